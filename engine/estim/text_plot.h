@@ -1,0 +1,8 @@
+// The character plot canvas.
+#pragma once
+
+namespace quorin {
+
+void InitTextPlot();
+
+}  // namespace quorin

@@ -1,0 +1,473 @@
+// The command loop and dispatcher, error recovery and session start.
+#include "kernel/command_loop.h"
+
+#include <initializer_list>
+
+#include "banks/targets.h"
+#include "kernel/expressions.h"
+#include "kernel/group_handlers.h"
+#include "kernel/input_sources.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/series_pool.h"
+#include "kernel/session_files.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+#include "server/server.h"
+
+namespace quorin {
+
+command_loop_type CommandLoop;
+
+namespace {
+
+using CodeList = std::initializer_list<int>;
+
+const CodeList SetCodes[CommandSetCount - 1] = {
+    {11, 12, 19, 24, 67, 79},
+    {7, 17, 20},
+    {5, 10, 21, 45, 61, 72, 93, 107},
+    {48, 69},
+    {55, 76},
+    {14},
+    {46, 109},
+    {22, 23, 27, 85, 96, 114},
+    {30},
+    {1, 35, 71, 110},
+    {43},
+    {44},
+    {49},
+    {18, 25, 59, 77, 78, 86, 106},
+    {8, 57, 98},
+    {40, 56, 113},
+    {62},
+    {4, 13, 58, 87, 90},
+    {16, 64},
+    {70, 84},
+    {3, 28, 33, 41, 53, 63, 65, 89, 103},
+    {73, 100},
+    {},
+    {9, 15, 36, 54, 91, 104},
+    {39, 99},
+    {29, 38, 52},
+    {66, 81, 94},
+    {26, 50, 60, 68, 92, 111},
+    {0, 2, 6, 31, 32, 34, 37, 42, 47, 51, 74, 80, 82, 83, 97, 101, 102, 105, 108, 112},
+    {},  // option classes, filled below
+};
+
+const CodeList WildcardCodes = {1,  4,  7,  10, 12, 19, 20, 23, 24, 26, 27, 29,  35,  36,
+                                38, 44, 46, 54, 55, 61, 64, 72, 77, 85, 86, 105, 107, 114};
+
+using GroupHandler = void (*)();
+
+struct dispatch_row {
+    int set;
+    GroupHandler handler;
+};
+
+// Command groups and their handlers. EDIT, FS, FSINDEX, GPRINT and PIECHART have words
+// but no handler and reach SORRY.
+const dispatch_row DispatchTable[] = {
+    {SetEstimation, RunEstimationCommand},
+    {SetEquation, RunEquationCommand},
+    {SetSeriesConversion, RunSeriesConversionCommand},
+    {SetAnalysis, RunAnalysisCommand},
+    {SetBankMaintenance, RunBankMaintenanceCommand},
+    {SetSystem, RunSystemGroup},
+    {SetSimulation, RunSimulationCommand},
+    {SetBank, RunBankCommand},
+    {SetCommunicate, RunCommunicateCommand},
+    {SetModelBuild, RunModelBuildCommand},
+    {SetHostLink, RunHostLinkCommand},
+    {SetDocument, RunDocumentCommand},
+    {SetInterchange, RunInterchangeCommand},
+    {SetTable, RunTableCommand},
+    {SetWorksheet, RunWorksheetCommand},
+    {SetGenerate, RunGenerateCommand},
+    {SetGraph, RunGraphCommand},
+    {SetIndex, RunIndexCommand},
+    {SetMatrix, RunMatrixCommand},
+    {SetPlot, RunPlotCommand},
+    {SetPrint, RunPrintCommand},
+};
+
+GroupHandler FindHandler(std::uint8_t code) {
+    if (code > CmdWRITE) return nullptr;
+    for (const dispatch_row& row : DispatchTable) {
+        if (InCommandSet(row.set, code)) return row.handler;
+    }
+    return nullptr;
+}
+
+// The state of an interrupted command, kept aside while control commands run.
+struct command_context_type {
+    expression_context_type expressions;
+    target_save targets;
+};
+
+void SaveCommandContext(command_context_type& context) {
+    context.expressions = Expressions.context;
+    SaveTargets(context.targets);
+}
+
+void RestoreCommandContext(const command_context_type& context) {
+    Expressions.context = context.expressions;
+    RestoreTargets(context.targets);
+}
+
+void CleanUpControlCommand(const command_context_type& context) {
+    ClearTargets();
+    FreeAllStrings();
+    CodeRelease(context.targets.code_mark);
+    TargetMemory.sequence = context.targets.sequence;
+    TargetMemory.node_count = context.targets.node_count;
+}
+
+const Key8 KeyCommand = MakeKey8("COMMAND");
+
+bool SourceIsExpanded() {
+    return InputState.kind == SourceFreedAsRead || InputState.kind == SourceMacro;
+}
+
+void WriteTracebackLine(std::string_view name, std::int32_t line) {
+    OutputString(" ** ");
+    OutputString(name);
+    OutputInteger(line, 5);
+    EndOutputLine();
+}
+
+// Lists the sources the failed command came through, innermost first.
+void WriteTraceback() {
+    std::uint8_t kind = InputState.kind;
+    const state_type* record = InputState.top;
+    while (kind != SourceConsole && record != nullptr) {
+        if (kind == SourceObey) {
+            OutputString(" ** ");
+            OutputFilename(record->file);
+            OutputInteger(record->line_number, 5);
+            EndOutputLine();
+        } else if (kind == SourceProcedure) {
+            if (record->procedure != nullptr) {
+                WriteTracebackLine(TrimName(record->procedure->name), record->line_number);
+            } else if (record->call_scope == nullptr && InputState.scope_top != nullptr &&
+                       record->scope_level != nullptr && record->scope_level->kind == ScopeObey) {
+                // A block of lines taken from an OBEY file: report the file's own line.
+                const state_type* obey = record->link;
+                std::uint8_t below = record->previous_kind;
+                while (obey != nullptr && below != SourceObey) {
+                    below = obey->previous_kind;
+                    obey = obey->link;
+                }
+                if (obey != nullptr) {
+                    OutputString(" ** ");
+                    OutputFilename(obey->file);
+                    OutputInteger(record->line_number + obey->line_offset, 5);
+                    EndOutputLine();
+                }
+            }
+        }
+        kind = record->previous_kind;
+        record = record->link;
+    }
+}
+
+struct handler_search_type {
+    bool top = false;
+    scope_type* handler = nullptr;
+};
+
+handler_search_type SearchErrorHandler() {
+    handler_search_type result;
+    for (scope_type* s = InputState.scope_top; s != nullptr; s = s->link) {
+        switch (s->kind) {
+            case ScopeGlobal:
+            case ScopeSuspended:
+                result.top = true;
+                return result;
+            case ScopeCall:
+            case ScopeObey:
+                if (s->has_handler) result.handler = s;
+                return result;
+            case ScopeErrorHandler:
+                return result;
+            default:
+                break;
+        }
+    }
+    result.top = true;
+    return result;
+}
+
+enum RecoveryAction : int { ActionAbort = 1, ActionSuspend = 2, ActionContinue = 3 };
+
+// Reads tokens up to the end of the failed command. Returns false when the input failed.
+bool SkipRestOfCommand(std::uint8_t failed_code) {
+    while (InputState.kind == SourceFreedAsRead || InputState.kind == SourceMacro) {
+        PopInputSource();
+    }
+    if (failed_code == CmdMATRIX) SetApostropheOperator(true);
+    bool saved_skip = Scanner.skip_mode;
+    Scanner.skip_mode = true;
+    bool ok = true;
+    for (;;) {
+        if (tokenBuffer.kind == TokNone) NextToken();
+        if (tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand) break;
+        if (tokenBuffer.kind == TokReadFailed) {
+            ok = false;
+            break;
+        }
+        tokenBuffer.kind = TokNone;
+    }
+    Scanner.skip_mode = saved_skip;
+    SetApostropheOperator(false);
+    return ok;
+}
+
+// Closes input sources down to and including the innermost OBEY file or procedure call.
+void PopInputLevel() {
+    while (InputState.kind != SourceConsole || InputState.top != nullptr) {
+        std::uint8_t kind = InputState.kind;
+        if (kind == SourceConsole && InputState.scope_top != nullptr &&
+            InputState.scope_top->kind == ScopeSuspended) {
+            break;
+        }
+        PopInputSource();
+        if (kind == SourceObey || kind == SourceProcedure) break;
+    }
+}
+
+void RunErrorHandler(scope_type* scope) {
+    if (!PushInputSource(SourceProcedure)) return;
+    InputState.cursor = scope->handler_position;
+    if (scope->handler_text != nullptr && scope->handler_position.chunk == nullptr) {
+        InputState.cursor.chunk = scope->handler_text;
+        InputState.cursor.index = 0;
+    }
+    InputState.top->text = nullptr;  // the text belongs to the scope that set the handler
+    Scanner.current = ' ';
+    PushScope(ScopeErrorHandler, 0);
+}
+
+}  // namespace
+
+void InitCommandSets() {
+    for (int i = 0; i < CommandSetCount - 1; ++i) {
+        CommandLoop.sets[i].reset();
+        for (int code : SetCodes[i])
+            CommandLoop.sets[i].set(code);
+    }
+    CommandLoop.sets[SetOptionClasses].reset();
+    for (int code = ClassGLOBAL; code <= ClassSYNTAX; ++code) {
+        CommandLoop.sets[SetOptionClasses].set(code);
+    }
+    CommandLoop.sets[SetWildcard].reset();
+    for (int code : WildcardCodes)
+        CommandLoop.sets[SetWildcard].set(code);
+}
+
+void RunUnavailableGroup(int set) {
+    do {
+        ReportCommandError("SORRY");
+        EndCommand();
+        ReadCommand();
+    } while (InCommandSet(set, CommandLoop.current_code) && CommandLoop.stop == 0);
+}
+
+void EndCommand() {
+    ClearTargets();
+    FreeAllStrings();
+    ResetCodeMemory();
+    AdvanceSeriesStamp();
+    ResetOutputMode();
+}
+
+void RunCommandLoop() {
+    CommandStatus = 1;
+    CommandLoop.stop = 0;
+    ReadCommand();
+    int counter = 1;
+    while (CommandLoop.stop == 0) {
+        std::uint8_t code = CommandLoop.current_code;
+        if (code == CmdSTOP) {
+            RunSessionFileCommand();
+            if (CommandLoop.stop != 0) {
+                counter = 5;
+            } else {
+                EndCommand();
+                ReadCommand();
+            }
+        } else if (GroupHandler handler = FindHandler(code)) {
+            handler();
+        } else {
+            ReportCommandError("SORRY");
+            EndCommand();
+            ReadCommand();
+        }
+        ++CommandLoop.handler_returns;
+        if (counter == 5) {
+            AutoCompressBanks(CommandLoop.stop != 0);
+            counter = 1;
+        } else {
+            ++counter;
+        }
+    }
+}
+
+void ReadCommand() {
+    command_context_type context;
+    SaveCommandContext(context);
+    for (;;) {
+        Expressions.new_command = true;
+        RestoreSessionSettings();
+        CommandLoop.current_code = CmdEXEC;
+        ActivateCommandClass(CmdEXEC);
+        std::uint8_t code = CmdEXEC;
+        do {
+            if (BreakFlag.load() != 0 && CommandStatus == 1) ReportCommandError("BREAKIN");
+            if (CommandStatus == 0) {
+                RecoverFromError();
+                RestoreSessionSettings();
+            }
+            CommandLoop.command_ended = 0;
+            CommandLoop.reading_command_word = 1;
+            ReadCommandWord(KeyCommand, code);
+            CommandLoop.reading_command_word = 0;
+            if (CommandStatus == 1 && code == CmdEXEC) {
+                if (tokenBuffer.kind == TokReadFailed) {
+                    code = CmdSTOP;
+                } else {
+                    target_node* node = nullptr;
+                    AddTargetOfCommand(ObjectTypeProcedure, true, true, node);
+                    LocateAllTargets();
+                }
+            }
+            if ((code == CmdFS || code == CmdINTERFACE) && InputState.kind != SourcePushedBack &&
+                InputState.kind != SourceMacro) {
+                CheckSystemSource();
+            }
+            // Once the client has gone there is nothing left to recover for.
+            if (CommandLoop.stop != 0 && CommandStatus == 0) {
+                CommandStatus = 1;
+                code = CmdSTOP;
+            }
+        } while (CommandStatus != 1);
+
+        CommandLoop.current_code = code;
+        ResetMessageRecord();
+        tokenBuffer.kind = TokNone;
+        ActivateCommandClass(code);
+        SetWildcardMode(InCommandSet(SetWildcard, code));
+
+        if (InCommandSet(SetControl, code)) {
+            RunControlCommand();
+        } else if (InCommandSet(SetDisplay, code)) {
+            RunDisplayGroup();
+        } else if (InCommandSet(SetSessionFile, code)) {
+            RunSessionFileCommand();
+        } else if (code == CmdQUERY) {
+            QueryCommand();
+        } else if (code == CmdSET) {
+            SetCommand();
+        } else {
+            RestoreCommandContext(context);
+            return;
+        }
+        CleanUpControlCommand(context);
+    }
+}
+
+void CheckSystemSource() {
+    for (scope_type* s = InputState.scope_top; s != nullptr; s = s->link) {
+        if (s->kind == ScopeCall) {
+            if (!s->system_procedure) ReportCommandError("NOSYSMAC");
+            return;
+        }
+        if (s->kind == ScopeGlobal || s->kind == ScopeObey || s->kind == ScopeSuspended) {
+            ReportCommandError("NOSYSMAC");
+            return;
+        }
+    }
+    ReportCommandError("NOSYSMAC");
+}
+
+void RecoverFromError() {
+    CommandStatus = 1;
+    ClearBreak();
+    std::uint8_t failed = CommandLoop.current_code;
+    if (InputState.kind != SourceConsole && failed != CmdEXEC) {
+        OutputString(" ** ");
+        OutputName16(Keywords.command_table[failed].word);
+        EndOutputLine();
+    }
+    WriteTraceback();
+
+    handler_search_type search = SearchErrorHandler();
+    int action = ActionAbort;
+    bool skip = false;
+    bool ended_or_expanded = CommandLoop.command_ended != 0 || SourceIsExpanded();
+    if (search.handler != nullptr) {
+        skip = !ended_or_expanded;
+    } else if (!search.top) {
+        static const Key8 choices[3] = {MakeKey8("ABORT"), MakeKey8("SUSPEND"),
+                                        MakeKey8("CONTINUE")};
+        // The answer comes from the client even inside a file.
+        std::uint8_t saved_kind = tokenBuffer.kind;
+        if (PushInputSource(SourceConsole)) {
+            tokenBuffer.kind = TokNone;
+            ReadChoiceOption(MakeKey8("ACTION"), choices, 3, ActionAbort, action);
+            PopInputSource();
+        }
+        tokenBuffer.kind = saved_kind;
+        CommandStatus = 1;
+        skip = action != ActionAbort && !ended_or_expanded;
+    }
+    if (skip && !SkipRestOfCommand(failed)) action = ActionAbort;
+    tokenBuffer.kind = TokNone;
+
+    if (search.handler == nullptr) {
+        switch (action) {
+            case ActionAbort:
+                while (!search.top && search.handler == nullptr) {
+                    PopInputLevel();
+                    search = SearchErrorHandler();
+                    if (InputState.kind == SourceConsole && InputState.top == nullptr) break;
+                }
+                if (search.handler == nullptr) {
+                    tokenBuffer.kind = TokEndLine;
+                    Scanner.current = 0;
+                    SetClientReply(2, nullptr);
+                }
+                break;
+            case ActionSuspend:
+                if (PushInputSource(SourceConsole)) {
+                    PushScope(ScopeSuspended, 0);
+                    ReportMessage("SUSPEND");
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (search.handler != nullptr) RunErrorHandler(search.handler);
+    CommandStatus = 1;
+}
+
+void InitSession() {
+    Settings.options_being_parsed = false;
+    InitCommandSets();
+    SetAllDefaults();
+    SaveSessionSettings();
+    Settings.changed_mask = 0;
+    CommandLoop.reading_command_word = 0;
+    OpenObeyFile("PROFILE", "CMD", MakeKey8("PROFFILE"));
+    OpenObeyFile(PackName8(ProductIdentity.word), "OPT", MakeKey8("OBEYFILE"));
+}
+
+}  // namespace quorin

@@ -1,0 +1,131 @@
+// Input sources and scopes: the stack of sources the scanner reads from (the client's
+// lines, OBEY files, procedure texts, pushed-back and expanded texts), the special
+// characters acted on as they are read, and the stack of variable scopes of the macro language.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kernel/engine_types.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+
+enum INPUT_SOURCE_KIND : std::uint8_t {
+    SourceConsole = 0,
+    SourceObey = 1,
+    SourcePushedBack = 2,
+    SourceProcedure = 3,
+    SourceFreedAsRead = 4,
+    SourceMacro = 5,
+};
+
+enum ScopeKind : std::uint8_t {
+    ScopeGlobal = 0,
+    ScopeCall = 1,
+    ScopeObey = 2,
+    ScopeFor = 3,
+    ScopeErrorHandler = 7,
+    ScopeSuspended = 8,
+};
+
+struct variable_type {
+    variable_type* next = nullptr;
+    Name16 name = MakeName16("");
+    text_type value = nullptr;
+};
+
+// Frequency, period, TOLERATE and the CALENDAR block a procedure call restores.
+struct call_defaults_type;
+
+struct for_slot_type {
+    std::uint8_t type = 0;  // 0: the slot holds a text
+    text_type text = nullptr;
+    std::int32_t value = 0;
+};
+
+struct scope_type {
+    std::uint8_t kind = ScopeGlobal;
+    scope_type* link = nullptr;  // next outer scope
+    variable_type* variables = nullptr;
+    // Procedure call: error-handler position; OBEY file: error-handler text.
+    text_type handler_text = nullptr;
+    text_cursor handler_position;
+    bool has_handler = false;
+    bool system_procedure = false;
+    call_defaults_type* call_defaults = nullptr;
+    int slot_count = 0;
+    for_slot_type* slots = nullptr;
+};
+
+// A procedure being run; the block compiler fills the rest of it.
+struct procedure_record_type {
+    Name16 name = MakeName16("");
+};
+
+// One pushed source: what the source below looked like.
+struct state_type {
+    std::uint8_t previous_kind = 0;
+    state_type* link = nullptr;
+    scope_type* scope_level = nullptr;
+    text_cursor saved_cursor;
+    char saved_character = 0;
+    bool saved_echo = false;
+    int saved_column = 0;
+    filename file;
+    text_type text = nullptr;
+    std::int32_t line_number = 0;
+    std::int32_t line_offset = 0;  // a block of lines taken from an OBEY file
+    scope_type* call_scope = nullptr;
+    procedure_record_type* procedure = nullptr;
+};
+
+struct input_state_type {
+    std::uint8_t kind = SourceConsole;
+    text_cursor cursor;
+    text_type line = nullptr;  // line buffer of a console or OBEY source
+    bool echo = false;
+    int obey_index = 0;  // innermost open OBEY text file; 0 none
+    bool macro_off = false;
+    bool capture = false;
+    text_cursor capture_cursor;
+    text_type capture_text = nullptr;
+    std::int32_t capture_lines = 0;
+    std::int32_t line_counter = 0;
+    int column = 0;  // position of the current character in the current line
+    scope_type* scope_top = nullptr;
+    state_type* top = nullptr;  // record of the current source (nullptr below the console)
+};
+extern input_state_type InputState;
+
+void InitInputSources();  // the global scope, then the console source
+bool PushInputSource(std::uint8_t kind);
+void PopInputSource();
+std::uint32_t InputSourceSize(std::uint8_t kind);
+void NextChar();
+void HandleSpecialChar();
+void ReadInputLine(int& failure);
+void ReadConsoleLine(text_type prompt, int& failure);
+void ReadObeyLine();
+void NextInputLine(bool first, int& failure, bool& more);
+void SetInputCapture(bool on);
+void JumpInProcedureText(std::int32_t chunks, int index);
+void EchoProcedureLine(text_cursor cursor);
+
+// Opens the file at path as the text file of the OBEY source just pushed.
+bool OpenObeyText(const std::string& path);
+
+bool PushScope(std::uint8_t kind, int slots);
+void PopScope();
+std::uint32_t ScopeSize(std::uint8_t kind, int slots);
+void SaveCallDefaults(bool save, call_defaults_type*& saved);
+bool NewVariable(variable_type*& record);
+void DisposeVariable(variable_type* record);
+void FindVariable(const Name16& name, bool outer, scope_type*& scope, variable_type*& variable);
+
+// The current source's record, when one is pushed over the console.
+inline bool InputIsConsole() {
+    return InputState.kind == SourceConsole;
+}
+
+}  // namespace quorin

@@ -1,0 +1,219 @@
+// The keyword table (every word of the command language, replaceable through a language
+// object), the 128-slot command table, command-word lookup and the cache of option slots
+// loaded from the SYNTAX objects of the commands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "kernel/engine_types.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+
+inline constexpr int KeywordCount = 271;
+inline constexpr int CommandSlots = 128;
+inline constexpr int OptionSlots = 151;  // slot 0 is the temporary slot of an unknown key
+
+// Command codes 0..114 and option classes 115..127.
+enum CommandCode : std::uint8_t {
+    CmdABORT = 0,
+    CmdAUTOBJ,
+    CmdACCEPT,
+    CmdADD,
+    CmdADORN,
+    CmdANALYSE,
+    CmdASSIGN,
+    CmdBACKUP,
+    CmdCALL,
+    CmdCHANGE,
+    CmdCHECK,
+    CmdCLEAR,
+    CmdCLOSE,
+    CmdCOLLAPSE,
+    CmdCOMMUNICATE,
+    CmdCOMPARE,
+    CmdCOMPILE,
+    CmdCOMPRESS,
+    CmdCONNECT,
+    CmdCOPY,
+    CmdCOUNT,
+    CmdDATAFILE,
+    CmdDBREAD,
+    CmdDBWRITE,
+    CmdDELETE,
+    CmdDISCONN,
+    CmdDISPLAY,
+    CmdDOCUMENT,
+    CmdDROP,
+    CmdDUMP,
+    CmdEDIT,
+    CmdELSE,
+    CmdEND,
+    CmdEQUATION,
+    CmdERROR,
+    CmdESTIMATE,
+    CmdEXCLUDE,
+    CmdEXEC,
+    CmdEXPORT,
+    CmdEXPTABLE,
+    CmdEXTRACT,
+    CmdFIT,
+    CmdFOR,
+    CmdFS,
+    CmdFSINDEX,
+    CmdFUNCTION,
+    CmdGENERATE,
+    CmdGOTO,
+    CmdGPRINT,
+    CmdGRAPH,
+    CmdHELP,
+    CmdIF,
+    CmdIMPORT,
+    CmdIMPOSE,
+    CmdINCLUDE,
+    CmdINDEX,
+    CmdINSERT,
+    CmdINTERFACE,
+    CmdINTERPOLATE,
+    CmdLINK,
+    CmdLIST,
+    CmdLOAD,
+    CmdMATRIX,
+    CmdMETRIC,
+    CmdMODEL,
+    CmdNORMALIZE,
+    CmdOBEY,
+    CmdOPEN,
+    CmdPAUSE,
+    CmdPIECHART,
+    CmdPLOT,
+    CmdPOOL,
+    CmdPREDICT,
+    CmdPRINT,
+    CmdPROCEDURE,
+    CmdQUERY,
+    CmdRANK,
+    CmdRECEIVE,
+    CmdREMOTE,
+    CmdRENAME,
+    CmdREPEAT,
+    CmdRESTORE,
+    CmdRESUME,
+    CmdRETURN,
+    CmdSCATTER,
+    CmdSEARCH,
+    CmdSEND,
+    CmdSERIES,
+    CmdSET,
+    CmdSHOW,
+    CmdSMOOTH,
+    CmdSOLVE,
+    CmdSPECIFY,
+    CmdSPLICE,
+    CmdSTORE,
+    CmdSTOP,
+    CmdSTRUCTURE,
+    CmdSUSPEND,
+    CmdSYSTEM,
+    CmdTABLE,
+    CmdTABULATE,
+    CmdTARGET,
+    CmdTELL,
+    CmdTEST,
+    CmdTRACE,
+    CmdUNASSIGN,
+    CmdUNLINK,
+    CmdUNLOAD,
+    CmdUNTIL,
+    CmdUPDATE,
+    CmdVAR,
+    CmdVIEW,
+    CmdWHILE,
+    CmdWORKSHEET,
+    CmdWRITE,
+    ClassGLOBAL = 115,
+    ClassFORMAT,
+    ClassCALENDAR,
+    ClassGOAL,
+    ClassNONLINEAR,
+    ClassDATABANK,
+    ClassCALCULATE,
+    ClassCHART,
+    ClassFILE,
+    ClassREPORT,
+    ClassSAVEFILE,
+    ClassSCREEN,
+    ClassSYNTAX,
+};
+
+// First entries of the keyword-table sections.
+enum KeywordSection : int {
+    KwObjectTypes = 0,
+    KwFunctions = 15,
+    KwCommands = 63,
+    KwOptionClasses = 167,
+    KwFrequencies = 178,
+    KwMonths = 188,
+    KwWeekdays = 200,
+    KwCollapse = 207,
+    KwInterpolation = 216,
+    KwColours = 222,
+    KwAnswers = 230,
+    KwModelWords = 241,
+    KwDollarVariables = 254,
+};
+
+// The built-in English words, by entry.
+extern const std::array<Name16, KeywordCount> DefaultKeywords;
+
+struct command_slot_type {
+    Name16 word = MakeName16("");
+    std::uint8_t first_option = 0;
+    std::int32_t activation_stamp = 0;
+    std::int32_t syntax_block = 0;
+    std::uint8_t syntax_bank = 0;
+};
+
+struct option_slot_type {
+    Key8 key = MakeKey8("");
+    Name16 word = MakeName16("");
+    std::int32_t minimum_length = 0;
+    text_type help = nullptr;  // permanent text
+    std::int32_t prompt_level = 0;
+    std::uint8_t next = 0;
+};
+
+struct keyword_unit_type {
+    std::array<Name16, KeywordCount> keyword_table{};  // as loaded: English or translated
+    std::array<Name16, 31> object_type_names{};
+    std::array<Name16, 48> function_names{};  // by function code
+    std::array<command_slot_type, CommandSlots> command_table{};
+    std::array<option_slot_type, OptionSlots> option_slots{};
+    std::int32_t activation_counter = 0;
+    std::uint8_t free_head = 1;
+    std::uint8_t current_first = 0;
+    std::uint8_t last_found = 0;
+    std::uint8_t current_class = ClassGLOBAL;
+    Name16 LANGUAGE = MakeName16("ENGLISH");
+    std::int32_t PROMPT = 5;
+};
+extern keyword_unit_type Keywords;
+
+void InitOptionState();
+void LanguageDefaults();
+void InitCommandTable();
+void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool& found);
+void FindCommandCode(std::uint8_t& code, bool& found);
+void ReadCommandWord(const Key8& key, std::uint8_t& code);
+void ActivateCommandClass(std::uint8_t code);
+void FreeLeastUsedClass(std::uint8_t keep);
+void FindOptionSlot(const Key8& key, std::uint8_t& slot);
+void SwitchCommandClass(std::uint8_t code, std::uint8_t& previous);
+
+// The current option slot (the one last found).
+inline option_slot_type& CurrentOptionSlot() {
+    return Keywords.option_slots[Keywords.last_found];
+}
+
+}  // namespace quorin

@@ -1,0 +1,100 @@
+// Machine primitives and the break flag.
+#include "kernel/machine.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "kernel/command_loop.h"
+#include "kernel/messages.h"
+
+namespace quorin {
+
+std::atomic<std::uint8_t> BreakFlag{0};
+int LeadByteCodePage = 0;
+
+namespace {
+
+std::vector<std::string> ProgramArguments;
+
+extern "C" void OnInterruptSignal(int) {
+    handlerBreak();
+}
+
+}  // namespace
+
+void RegisterBreakHandler() {
+    ClearBreak();
+    struct sigaction action {};
+    action.sa_handler = OnInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void ClearBreak() {
+    BreakFlag.store(0);
+}
+
+void HaltProgram() {
+    std::_Exit(EXIT_FAILURE);
+}
+
+now_type GetNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+void SetProgramArguments(int argc, char** argv) {
+    ProgramArguments.assign(argv, argv + argc);
+}
+
+std::string GetParam(int n) {
+    if (n < 0 || static_cast<std::size_t>(n) >= ProgramArguments.size()) return {};
+    return ProgramArguments[static_cast<std::size_t>(n)];
+}
+
+void FillBytes(void* address, std::uint16_t count, std::uint8_t byte) {
+    std::memset(address, byte, count);
+}
+
+void MoveBytes(void* destination, const void* source, std::uint16_t count, bool forward) {
+    if (forward) {
+        std::memmove(destination, source, count);
+    } else {
+        std::memmove(static_cast<char*>(destination) - count,
+                     static_cast<const char*>(source) - count, count);
+    }
+}
+
+bool IsLeadByte(std::uint8_t byte) {
+    switch (LeadByteCodePage) {
+        case 932:  // Shift-JIS
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        case 936:  // GBK
+        case 949:  // Unified Hangul
+        case 950:  // Big5
+            return byte >= 0x81 && byte <= 0xFE;
+        default:
+            return false;
+    }
+}
+
+bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t character) {
+    return byte == character && !IsLeadByte(before);
+}
+
+void RunSystemGroup() {
+    RunUnavailableGroup(SetSystem);
+}
+
+}  // namespace quorin
+
+extern "C" void handlerBreak() {
+    quorin::BreakFlag.store(1);
+}

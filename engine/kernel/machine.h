@@ -1,0 +1,44 @@
+// Machine primitives: the break flag that another thread sets, byte moves, the clock,
+// program arguments and the double-byte lead-byte test. The SYSTEM command group lives here too.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace quorin {
+
+// 1 after a break request. The only engine value written by another thread.
+extern std::atomic<std::uint8_t> BreakFlag;
+
+void RegisterBreakHandler();
+void ClearBreak();
+[[noreturn]] void HaltProgram();
+
+struct now_type {
+    int year, month, day, hour, minute, second;
+};
+now_type GetNow();
+
+void SetProgramArguments(int argc, char** argv);
+std::string GetParam(int n);
+
+void FillBytes(void* address, std::uint16_t count, std::uint8_t byte);
+// forward: copies count bytes from source to destination (overlap handled); otherwise copies
+// the count bytes that end at source to the count bytes that end at destination.
+void MoveBytes(void* destination, const void* source, std::uint16_t count, bool forward);
+
+// Code page whose lead bytes the text writers protect: 932, 936, 949 or 950; 0 for none.
+// Chosen by a setting, never by the system locale.
+extern int LeadByteCodePage;
+bool IsLeadByte(std::uint8_t byte);
+bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t character);
+
+// Group handler of CALL, INTERFACE and SYSTEM.
+void RunSystemGroup();
+
+}  // namespace quorin
+
+// The engine's one exported routine: the break service calls it on its own thread.
+extern "C" void handlerBreak();

@@ -1,0 +1,43 @@
+// Error and message reporting by 8-character key. The texts are ERROR and MSG objects of
+// the SUPPORT bank; without one the key itself is shown. Owns the current message record.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "kernel/engine_types.h"
+
+namespace quorin {
+
+inline constexpr int MessageTextSize = 80;
+
+struct message_record_type {
+    Key8 key = MakeKey8("");
+    char text[MessageTextSize] = {};
+    std::int32_t position = 0;    // index of the last character used, 0 before the start
+    std::int32_t insertions = 0;  // insertion points passed
+};
+extern message_record_type CurrentMessage;
+
+inline constexpr std::uint8_t ObjectTypeError = 22;
+inline constexpr std::uint8_t ObjectTypeMsg = 26;
+
+void InitMessages();
+void ResetMessageRecord();
+void ReportCommandError(const Key8& key);
+void ReportErrorName(const Key8& key, const Name16& name);
+void ReportMessage(const Key8& key);
+void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found);
+void OutputMessageText(bool error, bool message);
+void ShowErrorPosition();
+void OutputExternalLine(const char* text);
+
+// Convenience forms taking a key as text.
+inline void ReportCommandError(std::string_view key) {
+    ReportCommandError(MakeKey8(key));
+}
+inline void ReportMessage(std::string_view key) {
+    ReportMessage(MakeKey8(key));
+}
+
+}  // namespace quorin

@@ -1,0 +1,114 @@
+// The output writer: every character a command produces goes through here to the client
+// screen and the capture file, each with its own switch. Owns the output settings
+// (REPORT, SAVEFILE, SCREEN, FILE), the line state and the capture file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "kernel/engine_types.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+
+enum CaptureChoice : std::uint8_t {
+    CaptureOutput = 1,
+    CaptureInput = 2,
+    CaptureBoth = 3,
+    CaptureNeither = 4
+};
+enum ScrollChoice : std::uint8_t { ScrollPartial = 1, ScrollNone = 2, ScrollFull = 3 };
+
+struct cg_output_type {
+    bool MUTE = false;
+    std::int32_t PAGE_WID = 79;
+    std::int32_t PAGE_DEP = 22;
+    bool OFFLINE = false;
+    std::uint8_t CAPTURE = CaptureOutput;
+    filename TRANSPUT;
+    bool EJECT = false;
+    bool APPEND = false;
+    std::string PATH;
+    std::string DIR;
+    std::int32_t WIDTH = 10;
+    std::int32_t PLACES = 2;
+    bool DOTS = false;
+    std::int32_t GAP = 2;
+    bool GRID = false;
+    Name16 NC = MakeName16("NC");
+    Name16 NA = MakeName16("NA");
+    bool MESSAGE = true;
+    std::uint8_t SCROLL = ScrollPartial;
+    std::int32_t HOLD = 5;
+    bool capture_ERROR = true;
+    bool capture_MESSAGE = true;
+    bool capture_MUTE = false;
+};
+
+struct output_line_state_type {
+    bool forced_screen = false;
+    bool quiet_screen = false;
+    bool quiet_capture = false;
+    bool error_line = false;
+    bool message_line = false;
+    bool input_echo_line = false;
+    bool capture_error = true;
+    bool capture_message = true;
+    bool capture_mute = false;
+    bool screen_mute = false;
+    std::uint8_t screen_scroll = ScrollPartial;
+};
+
+struct capture_file_type {
+    bool open = false;
+    filename name;
+    std::FILE* file = nullptr;  // owned; closed by ApplyOutputSettings or CaptureFailed
+    bool line_start = true;
+    char pending = 0;  // 12: a form feed waits for the next captured text
+};
+
+struct output_unit_type {
+    cg_output_type settings;
+    cg_output_type saved;
+    output_line_state_type line;
+    capture_file_type capture;
+    std::string applied_dir;
+    std::int32_t text_column = 0;
+};
+extern output_unit_type Output;
+
+void InitOutput();
+void OutputDefaults();
+void ApplyOutputSettings();
+void ResetOutputMode();
+void CaptureFailed();
+
+bool ScreenActive();
+bool CaptureActive();
+
+void OutputChar(char c);
+void OutputRepeat(char c, std::int32_t count);
+void OutputString(std::string_view text);
+void OutputLine(std::string_view text);
+void EndOutputLine();
+void OutputLineAlways(std::string_view text);
+void OutputInteger(std::int64_t value, std::int32_t width);
+void OutputNumber(std::int64_t value);
+void OutputName16(const Name16& name);
+void OutputName(const Name16& name);
+void OutputName8(const Key8& key);
+void OutputObjectName(const object_name_type& name, std::uint8_t type_code);
+void OutputFilename(const filename& name);
+void OutputPackedDate(std::uint16_t packed);
+void OutputTextChar(char c);
+void OutputText(std::int32_t indent, text_type text);
+void OutputBuffer(const char* buffer, std::int32_t length);
+void EjectPage();
+
+// Writes an object as a directory entry: type word, bank:name.version.
+void OutputObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
+                       const Name16& name, const Name16& version);
+
+}  // namespace quorin

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs one end-to-end script: squor32 -c reads the script in a fresh folder; its standard
+# output and exit status are compared with NAME.out and, when present, NAME.status (default 0).
+# With QUORIN_BLESS=1 the expected output is written instead of compared.
+set -uo pipefail
+engine="$1"
+script="$2"
+expected="${script%.cmd}.out"
+want_status=0
+[ -f "${script%.cmd}.status" ] && want_status="$(cat "${script%.cmd}.status")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+actual="$work/.actual"
+"$engine" -c < "$script" > "$actual" 2> "$work/.stderr"
+status=$?
+if [ "${QUORIN_BLESS:-0}" = 1 ]; then
+    cp "$actual" "$expected"
+    echo "$status" > /dev/null
+fi
+fail=0
+if [ "$status" != "$want_status" ]; then
+    echo "exit status $status, expected $want_status"
+    fail=1
+fi
+if ! diff -u "$expected" "$actual"; then
+    fail=1
+fi
+if [ -s "$work/.stderr" ]; then
+    echo "--- standard error:"
+    cat "$work/.stderr"
+    fail=1
+fi
+exit $fail
