@@ -23,6 +23,7 @@ namespace {
 // A failed open or create: an error by key and the file name, or with quiet only the
 // cleared status. An error already reported stands.
 void FailOpen(std::string_view key, const filename& file, bool quiet) {
+    BankTable.last_error = MakeKey8(key);
     if (quiet || CommandStatus == 0) {
         CommandStatus = 0;
         return;
