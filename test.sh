@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# When clang is present, the libFuzzer targets are built too and run for a short, bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/deps.sh"
-build="$root/build/asan"
 jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+build="$root/build/asan"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_SANITIZE=ON -DQUORIN_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+fuzz="$root/build/fuzz"
+if command -v clang++ >/dev/null; then
+    CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_FUZZ=ON -DQUORIN_TESTS=OFF >/dev/null
+    cmake --build "$fuzz" -j "$jobs"
+fi
+
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+if [ -d "$fuzz" ] && command -v clang++ >/dev/null; then
+    ctest --test-dir "$fuzz" --output-on-failure "$@"
+fi

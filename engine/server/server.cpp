@@ -69,7 +69,7 @@ void ReadClientLine(std::string& line, int& failure) {
     } else {
         int c;
         bool any = false;
-        while ((c = std::getc(stdin)) != EOF && c != '\n') {
+        while ((c = std::getc(ClientConsole.input)) != EOF && c != '\n') {
             any = true;
             // A NUL would end the engine's text early and hide the rest of the line.
             line.push_back(c == 0 ? ' ' : static_cast<char>(c));
@@ -87,25 +87,25 @@ void ReadClientLine(std::string& line, int& failure) {
 void SendClientLine(text_type text) {
     if (!ClientConsole.prompts) return;
     std::string prompt = TextToString(text);
-    std::fwrite(prompt.data(), 1, prompt.size(), stdout);
-    std::fputc(' ', stdout);
-    std::fflush(stdout);
+    std::fwrite(prompt.data(), 1, prompt.size(), ClientConsole.output);
+    std::fputc(' ', ClientConsole.output);
+    std::fflush(ClientConsole.output);
 }
 
 void WriteClientText(std::string_view text) {
     if (!ClientConsole.active) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(text.data(), 1, text.size(), ClientConsole.output);
     ClientConsole.output_count += static_cast<std::int32_t>(text.size());
 }
 
 void SetClientOutputMode(char c) {
     if (!ClientConsole.active) return;
-    std::fputc(static_cast<unsigned char>(c), stdout);
+    std::fputc(static_cast<unsigned char>(c), ClientConsole.output);
 }
 
 void EndClientOutput() {
     if (!ClientConsole.active) return;
-    std::fputc('\n', stdout);
+    std::fputc('\n', ClientConsole.output);
 }
 
 void SetClientReply(std::uint8_t mode, text_type text) {
@@ -118,7 +118,7 @@ void EjectClientScreen() {}
 void ResizeClientScreen() {}
 
 void FlushClientOutput() {
-    std::fflush(stdout);
+    std::fflush(ClientConsole.output);
 }
 
 void InitLinkState() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,8 @@ struct client_console_type {
     text_type reply_text = nullptr;  // permanent; belongs to the server
     bool prompts = false;            // console mode on a terminal shows prompts
     bool input_closed = false;
-    std::string pending;  // output not yet handed to the client
+    std::FILE* input = stdin;    // console mode: where command lines come from
+    std::FILE* output = stdout;  // console mode: where output goes
 };
 extern client_console_type ClientConsole;
 
