@@ -4,6 +4,7 @@
 #include "kernel/output.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -19,35 +20,9 @@ output_unit_type Output;
 
 namespace {
 
-std::string* ScreenSink = nullptr;
-
 constexpr char FormFeed = 12;
 
-// ---- the two destinations -------------------------------------------------------------
-
-void ScreenText(std::string_view text) {
-    if (ScreenSink != nullptr) {
-        ScreenSink->append(text);
-    } else {
-        WriteClientText(text);
-    }
-}
-
-void ScreenChar(char c) {
-    if (ScreenSink != nullptr) {
-        ScreenSink->push_back(c);
-    } else {
-        SetClientOutputMode(c);
-    }
-}
-
-void ScreenEndLine() {
-    if (ScreenSink != nullptr) {
-        ScreenSink->push_back('\n');
-    } else {
-        EndClientOutput();
-    }
-}
+// ---- the capture file (the screen is the client console) --------------------------------
 
 // Writes raw bytes to the open capture file. A failed write closes the file and reports it.
 void CaptureBytes(std::string_view bytes) {
@@ -80,11 +55,9 @@ void CaptureEndLine() {
 
 // Sends text to each destination that is active for the current line.
 void WriteBoth(std::string_view text) {
-    if (ScreenActive()) ScreenText(text);
+    if (ScreenActive()) WriteClientText(text);
     if (CaptureActive()) CaptureText(text);
 }
-
-// ---- the capture file -------------------------------------------------------------------
 
 std::string CapturePath(const filename& name) {
     std::string path = name.directory + name.name;
@@ -284,7 +257,7 @@ bool CaptureActive() {
 // ---- writers ----------------------------------------------------------------------------
 
 void OutputChar(char c) {
-    if (ScreenActive()) ScreenChar(c);
+    if (ScreenActive()) SetClientOutputMode(c);
     if (CaptureActive()) CaptureText(std::string_view(&c, 1));
 }
 
@@ -309,7 +282,7 @@ void OutputLine(std::string_view text) {
 }
 
 void EndOutputLine() {
-    if (ScreenActive()) ScreenEndLine();
+    if (ScreenActive()) EndClientOutput();
     if (CaptureActive()) CaptureEndLine();
     Output.line.error_line = false;
     Output.line.message_line = false;
@@ -317,8 +290,8 @@ void EndOutputLine() {
 }
 
 void OutputLineAlways(std::string_view text) {
-    ScreenText(text);
-    ScreenEndLine();
+    WriteClientText(text);
+    EndClientOutput();
     if (Output.capture.open) {
         CaptureText(text);
         if (Output.capture.open) CaptureEndLine();
@@ -513,10 +486,6 @@ void EjectPage() {
     if (!CaptureActive() || !Output.settings.EJECT) return;
     if (!Output.capture.line_start) CaptureEndLine();
     if (Output.capture.open) Output.capture.pending = FormFeed;
-}
-
-void RedirectScreenForTest(std::string* sink) {
-    ScreenSink = sink;
 }
 
 }  // namespace quorin

@@ -69,8 +69,8 @@ struct capture_file_closer {
 struct capture_file_type {
     bool open = false;
     filename name;
-    std::unique_ptr<std::FILE, capture_file_closer>
-        file;  // closed by ApplyOutputSettings or CaptureFailed
+    // Closed by ApplyOutputSettings or CaptureFailed.
+    std::unique_ptr<std::FILE, capture_file_closer> file;
     bool line_start = true;
     char pending = 0;  // 12: a form feed waits for the next captured text
 };
@@ -119,9 +119,5 @@ void EjectPage();
 // Writes an object as a directory entry: type word, bank:name.version.
 void OutputObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
                        const Name16& name, const Name16& version);
-
-// Tests only: while a sink is set, what would reach the client screen is appended to it
-// instead (a line end as "\n"); nullptr gives the screen back to the client.
-void RedirectScreenForTest(std::string* sink);
 
 }  // namespace quorin

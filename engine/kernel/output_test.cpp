@@ -1,6 +1,7 @@
 #include "kernel/output.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <deque>
@@ -14,6 +15,7 @@
 #include "kernel/messages.h"
 #include "kernel/settings.h"
 #include "kernel/startup.h"
+#include "server/server.h"
 
 namespace quorin {
 namespace {
@@ -45,6 +47,43 @@ std::string ReadFile(const fs::path& path) {
     return s.str();
 }
 
+// The client console's output, caught in memory for the test.
+class ScreenCapture {
+  public:
+    ScreenCapture() {
+        stream_ = open_memstream(&buffer_, &size_);
+        saved_output_ = ClientConsole.output;
+        saved_active_ = ClientConsole.active;
+        ClientConsole.output = stream_;
+        ClientConsole.active = true;
+    }
+    ~ScreenCapture() {
+        ClientConsole.output = saved_output_;
+        ClientConsole.active = saved_active_;
+        std::fclose(stream_);
+        std::free(buffer_);
+    }
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
+
+    std::string str() {
+        std::fflush(stream_);
+        return std::string(buffer_ + start_, size_ - start_);
+    }
+    void clear() {
+        std::fflush(stream_);
+        start_ = size_;
+    }
+
+  private:
+    std::FILE* stream_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t start_ = 0;
+    std::FILE* saved_output_ = nullptr;
+    bool saved_active_ = false;
+};
+
 class OutputWriter : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -60,7 +99,6 @@ class OutputWriter : public ::testing::Test {
             Keywords.keyword_table[KwMonths + m] = MakeName16(months[m]);
         Keywords.object_type_names.fill(BlankName16);
         Keywords.object_type_names[2] = MakeName16("SERIES");
-        RedirectScreenForTest(&screen);
         char pattern[] = "/tmp/quorin-output-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -70,7 +108,6 @@ class OutputWriter : public ::testing::Test {
     void TearDown() override {
         Output.settings.OFFLINE = false;
         ApplyOutputSettings();
-        RedirectScreenForTest(nullptr);
         fs::current_path(home);
         fs::remove_all(dir);
     }
@@ -88,7 +125,7 @@ class OutputWriter : public ::testing::Test {
         return ReadFile(dir / "OFFLINE.LST");
     }
 
-    std::string screen;
+    ScreenCapture screen;
     fs::path dir;
     fs::path home;
 };
@@ -119,7 +156,7 @@ TEST_F(OutputWriter, MuteHidesOrdinaryOutputButNotMessagesOrErrors) {
     OutputLine("message");
     Output.line.error_line = true;
     OutputLine("error");
-    EXPECT_EQ(screen, "message\nerror\n");
+    EXPECT_EQ(screen.str(), "message\nerror\n");
 }
 
 TEST_F(OutputWriter, MessageSettingHidesMessagesOnly) {
@@ -129,7 +166,7 @@ TEST_F(OutputWriter, MessageSettingHidesMessagesOnly) {
     Output.line.error_line = true;
     OutputLine("error");
     OutputLine("ordinary");
-    EXPECT_EQ(screen, "error\nordinary\n");
+    EXPECT_EQ(screen.str(), "error\nordinary\n");
 }
 
 TEST_F(OutputWriter, LineEndClearsTheErrorAndMessageFlags) {
@@ -147,7 +184,7 @@ TEST_F(OutputWriter, QuietAndForcedScreen) {
     Output.line.forced_screen = true;
     Output.line.screen_mute = true;
     OutputString("shown");
-    EXPECT_EQ(screen, "shown");
+    EXPECT_EQ(screen.str(), "shown");
 }
 
 TEST_F(OutputWriter, ResetOutputModeRestoresTheScreenMute) {
@@ -155,21 +192,21 @@ TEST_F(OutputWriter, ResetOutputModeRestoresTheScreenMute) {
     ResetOutputMode();
     EXPECT_FALSE(Output.line.screen_mute);
     OutputString("x");
-    EXPECT_EQ(screen, "x");
+    EXPECT_EQ(screen.str(), "x");
 }
 
 TEST_F(OutputWriter, OutputLineAlwaysIgnoresEverySwitch) {
     Output.line.screen_mute = true;
     Output.line.quiet_screen = true;
     OutputLineAlways("always");
-    EXPECT_EQ(screen, "always\n");
+    EXPECT_EQ(screen.str(), "always\n");
 }
 
 TEST_F(OutputWriter, ExternalLinePassesTheScreenMuteForThatLineOnly) {
     Output.line.screen_mute = true;
     OutputExternalLine("from the link");
     OutputLine("after");
-    EXPECT_EQ(screen, "from the link\n");
+    EXPECT_EQ(screen.str(), "from the link\n");
     EXPECT_TRUE(Output.line.screen_mute);
 }
 
@@ -180,7 +217,7 @@ TEST_F(OutputWriter, CaptureOutputTakesOrdinaryOutput) {
     ApplyOutputSettings();
     OutputLine("kept out");
     EXPECT_EQ(Captured(), "first\n");
-    EXPECT_EQ(screen, "first\nkept out\n");
+    EXPECT_EQ(screen.str(), "first\nkept out\n");
 }
 
 TEST_F(OutputWriter, CaptureInputTakesOnlyEchoedLinesErrorsAndMessages) {
@@ -214,7 +251,7 @@ TEST_F(OutputWriter, OfflineToAMissingDirectoryGivesBadDump) {
     ApplyOutputSettings();
     EXPECT_FALSE(Output.capture.open);
     EXPECT_EQ(CommandStatus, 0);
-    EXPECT_EQ(screen, " ** BADDUMP  \n");
+    EXPECT_EQ(screen.str(), " ** BADDUMP  \n");
 }
 
 TEST_F(OutputWriter, OfflineWithADriveLetterGivesBadDump) {
@@ -266,10 +303,10 @@ TEST_F(OutputWriter, FailedCaptureWriteClosesTheFileAndSaysSo) {
     EXPECT_FALSE(Output.settings.OFFLINE);
     EXPECT_FALSE(Output.saved.OFFLINE);
     // Without the message's text the key ends its line and the name follows.
-    EXPECT_EQ(screen, "lost\n CANTWRIT \n/dev/full\n");
+    EXPECT_EQ(screen.str(), "lost\n CANTWRIT \n/dev/full\n");
     // The screen goes on.
     OutputLine("more");
-    EXPECT_EQ(screen, "lost\n CANTWRIT \n/dev/full\nmore\n");
+    EXPECT_EQ(screen.str(), "lost\n CANTWRIT \n/dev/full\nmore\n");
 }
 
 TEST_F(OutputWriter, PageEjectQueuesAFormFeedForTheNextText) {
@@ -280,7 +317,7 @@ TEST_F(OutputWriter, PageEjectQueuesAFormFeedForTheNextText) {
     EndOutputLine();
     OutputLine("next");
     EXPECT_EQ(Captured(), "partial\n\n\fnext\n");
-    EXPECT_EQ(screen, "partial\nnext\n");
+    EXPECT_EQ(screen.str(), "partial\nnext\n");
 }
 
 TEST_F(OutputWriter, PageEjectWithoutEjectSettingDoesNothing) {
@@ -305,7 +342,7 @@ TEST_F(OutputWriter, DirToAMissingDirectoryGivesBadDir) {
     ApplyOutputSettings();
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(fs::current_path(), home);
-    EXPECT_EQ(screen, " ** BADDIR   \n");
+    EXPECT_EQ(screen.str(), " ** BADDIR   \n");
 }
 
 TEST_F(OutputWriter, DirNamingAFileGivesBadDir) {
@@ -334,37 +371,37 @@ TEST_F(OutputWriter, IntegersInTheirFields) {
     for (const Case& c : cases) {
         screen.clear();
         OutputInteger(c.value, c.width);
-        EXPECT_EQ(screen, c.text) << c.value << " in " << c.width;
+        EXPECT_EQ(screen.str(), c.text) << c.value << " in " << c.width;
     }
     screen.clear();
     OutputNumber(-42);
-    EXPECT_EQ(screen, "-42");
+    EXPECT_EQ(screen.str(), "-42");
 }
 
 TEST_F(OutputWriter, RepeatWritesNothingForCountsBelowOne) {
     OutputRepeat('-', 0);
     OutputRepeat('-', -3);
     OutputRepeat('=', 3);
-    EXPECT_EQ(screen, "===");
+    EXPECT_EQ(screen.str(), "===");
     screen.clear();
     OutputRepeat('.', 1000);
-    EXPECT_EQ(screen, std::string(1000, '.'));
+    EXPECT_EQ(screen.str(), std::string(1000, '.'));
 }
 
 TEST_F(OutputWriter, PackedDatesAroundTheCentury) {
     OutputPackedDate(PackFileDate(1999, 12, 31));
-    EXPECT_EQ(screen, "31 DEC 99 ");
+    EXPECT_EQ(screen.str(), "31 DEC 99 ");
     screen.clear();
     OutputPackedDate(PackFileDate(2000, 1, 1));
-    EXPECT_EQ(screen, " 1 JAN 2000 ");
+    EXPECT_EQ(screen.str(), " 1 JAN 2000 ");
     screen.clear();
     OutputPackedDate(PackFileDate(1980, 1, 1));
-    EXPECT_EQ(screen, " 1 JAN 80 ");
+    EXPECT_EQ(screen.str(), " 1 JAN 80 ");
 }
 
 TEST_F(OutputWriter, PackedDateWithAnImpossibleMonthKeepsItsWidth) {
     OutputPackedDate(static_cast<std::uint16_t>(15 * 32 + 3));
-    EXPECT_EQ(screen, " 3 ??? 80 ");
+    EXPECT_EQ(screen.str(), " 3 ??? 80 ");
 }
 
 TEST_F(OutputWriter, Names) {
@@ -374,7 +411,7 @@ TEST_F(OutputWriter, Names) {
     OutputString("|");
     OutputName8(MakeKey8("KEY"));
     OutputString("|");
-    EXPECT_EQ(screen, "GDP|ABCDEFGHIJKLMNO |KEY      |");
+    EXPECT_EQ(screen.str(), "GDP|ABCDEFGHIJKLMNO |KEY      |");
 }
 
 TEST_F(OutputWriter, ObjectNamesDropTheDefaultVersion) {
@@ -388,7 +425,7 @@ TEST_F(OutputWriter, ObjectNamesDropTheDefaultVersion) {
     OutputObjectName(n, 2);
     n.version = BlankName16;
     OutputObjectName(n, 2);
-    EXPECT_EQ(screen, "GDP WORK:GDP.V2 WORK:GDP ");
+    EXPECT_EQ(screen.str(), "GDP WORK:GDP.V2 WORK:GDP ");
 }
 
 TEST_F(OutputWriter, ObjectEntriesShowTheBankUnlessItIsTheFirst) {
@@ -397,7 +434,7 @@ TEST_F(OutputWriter, ObjectEntriesShowTheBankUnlessItIsTheFirst) {
     OutputObjectEntry(2, MakeName16("DATA"), 3, MakeName16("GDP"), MakeName16("V1"));
     OutputString("|");
     OutputObjectEntry(40, MakeName16("DATA"), 0, MakeName16("X"), BlankName16);
-    EXPECT_EQ(screen, "SERIES   GDP |SERIES   DATA:GDP.V1 |   X ");
+    EXPECT_EQ(screen.str(), "SERIES   GDP |SERIES   DATA:GDP.V1 |   X ");
 }
 
 TEST_F(OutputWriter, FileNames) {
@@ -410,14 +447,14 @@ TEST_F(OutputWriter, FileNames) {
     f.quoted = true;
     f.extension = BlankName16;
     OutputFilename(f);
-    EXPECT_EQ(screen, "data/gdp.CSV|\"data/gdp\"");
+    EXPECT_EQ(screen.str(), "data/gdp.CSV|\"data/gdp\"");
 }
 
 TEST_F(OutputWriter, TextsBreakAtThePageWidthAndIndentTheRest) {
     std::string text(100, 'a');
     TestText t(text);
     OutputText(5, t.get());
-    EXPECT_EQ(screen, std::string(79, 'a') + "\n     " + std::string(21, 'a') + "\n");
+    EXPECT_EQ(screen.str(), std::string(79, 'a') + "\n     " + std::string(21, 'a') + "\n");
 }
 
 TEST_F(OutputWriter, TextsBreakAtFortyWhenThePageIsNarrower) {
@@ -425,8 +462,9 @@ TEST_F(OutputWriter, TextsBreakAtFortyWhenThePageIsNarrower) {
     std::string text(90, 'b');
     TestText t(text);
     OutputText(10, t.get());
-    EXPECT_EQ(screen, std::string(40, 'b') + "\n" + std::string(10, ' ') + std::string(30, 'b') +
-                          "\n" + std::string(10, ' ') + std::string(20, 'b') + "\n");
+    EXPECT_EQ(screen.str(), std::string(40, 'b') + "\n" + std::string(10, ' ') +
+                                std::string(30, 'b') + "\n" + std::string(10, ' ') +
+                                std::string(20, 'b') + "\n");
 }
 
 TEST_F(OutputWriter, TextEscapesAndLineBreaks) {
@@ -442,7 +480,7 @@ TEST_F(OutputWriter, TextEscapesAndLineBreaks) {
         screen.clear();
         TestText t(c.text);
         OutputText(2, t.get());
-        EXPECT_EQ(screen, c.shown) << c.text;
+        EXPECT_EQ(screen.str(), c.shown) << c.text;
     }
 }
 
@@ -450,7 +488,7 @@ TEST_F(OutputWriter, EmptyTextWritesNothing) {
     TestText t("");
     OutputText(3, t.get());
     OutputText(3, nullptr);
-    EXPECT_EQ(screen, "");
+    EXPECT_EQ(screen.str(), "");
 }
 
 TEST_F(OutputWriter, TextRunsAcrossChunks) {
@@ -458,7 +496,7 @@ TEST_F(OutputWriter, TextRunsAcrossChunks) {
     TestText t(text);
     Output.settings.PAGE_WID = 200;
     OutputText(0, t.get());
-    EXPECT_EQ(screen, text + "\n");
+    EXPECT_EQ(screen.str(), text + "\n");
 }
 
 TEST_F(OutputWriter, DoubleByteCharactersAreNotSplitOrEscaped) {
@@ -468,14 +506,14 @@ TEST_F(OutputWriter, DoubleByteCharactersAreNotSplitOrEscaped) {
     std::string pair = "\x81\\";
     TestText t1("a" + pair + "b");
     OutputText(0, t1.get());
-    EXPECT_EQ(screen, "a" + pair + "b\n");
+    EXPECT_EQ(screen.str(), "a" + pair + "b\n");
 
     // A pair that would straddle the limit stays whole on the first line.
     screen.clear();
     Output.settings.PAGE_WID = 40;
     TestText t2(std::string(39, 'c') + pair + "d");
     OutputText(0, t2.get());
-    EXPECT_EQ(screen, std::string(39, 'c') + pair + "\nd\n");
+    EXPECT_EQ(screen.str(), std::string(39, 'c') + pair + "\nd\n");
     LeadByteCodePage = saved;
 }
 
@@ -484,7 +522,7 @@ TEST_F(OutputWriter, BufferLinesEndOnce) {
     OutputBuffer(buffer, 12);
     OutputBuffer(buffer, 0);
     OutputBuffer(buffer, -4);
-    EXPECT_EQ(screen, "value\\ here\n\n\n");
+    EXPECT_EQ(screen.str(), "value\\ here\n\n\n");
 }
 
 }  // namespace
