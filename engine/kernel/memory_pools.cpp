@@ -258,7 +258,10 @@ void HeapPoolFree(pool_descriptor_type& d, void* block) {
             continue;
         std::uint32_t at = data - HeapBlockHeader;
         // Only an address that some allocation handed out can head a block.
-        if (data == c.top || data % 8 != 0 || BlockDataSize(c, at) > c.top - data) return;
+        std::uint32_t size = BlockDataSize(c, at);
+        if (data == c.top || data % 8 != 0 || size % 8 != 0 || size < SmallestHeapBlock ||
+            size > c.top - data)
+            return;
         FreeHeapBlock(c, at);
         return;
     }
