@@ -74,6 +74,13 @@ std::string LabelOf(int slot) {
     return ReadRecordString();
 }
 
+// Files are compared without regard to letter case, as they are found.
+bool SamePathIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return UpperCase(x) == UpperCase(y);
+           });
+}
+
 filename BankFileName(const Key8& name) {
     filename file;
     file.name = PackName8(name);
@@ -396,9 +403,19 @@ int FindOpenBankByPath(const std::string& path) {
     for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
         const bank_type* bank = BankAt(slot);
         if (bank == nullptr || bank->external) continue;
-        if (bank->handle.IsFileAt(path) || bank->path == path) return slot;
+        if (bank->handle.IsFileAt(path) || SamePathIgnoringCase(bank->path, path)) return slot;
     }
     return 0;
+}
+
+void FindOpenBankFile(const filename& file, bool& not_writable, bool& open) {
+    not_writable = false;
+    open = false;
+    if (file.drive != ' ') return;
+    const bank_type* bank = BankAt(FindOpenBankByPath(AbsoluteBankPath(file)));
+    if (bank == nullptr) return;
+    open = true;
+    not_writable = !bank->file_writable;
 }
 
 // ---- Start-up and shut-down --------------------------------------------------------------

@@ -86,6 +86,8 @@ void RecomputeSearchRanks();
 void CloseBankSlot(int slot);
 // The slot of the open bank whose file is at path; 0 for none.
 int FindOpenBankByPath(const std::string& path);
+// Whether the file is the file of an open bank, and if so whether it cannot be written.
+void FindOpenBankFile(const filename& file, bool& not_writable, bool& open);
 
 // Start-up: SUPPORT when it is there, and a WORK bank (fatal when none can be had).
 void InitBanks();

@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/record_io.h"
+#include "banks/screen_capture_test_util.h"
+#include "kernel/command_loop.h"
+#include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
@@ -34,6 +39,15 @@ class OpenBanks : public ::testing::Test {
         InitRecordIo();
         BankTable = bank_table_type{};
         CommandStatus = 1;
+        CommandLoop.command_ended = 1;
+        SetMessageTextSourceForTest(
+            [this](const Key8& key, std::uint8_t, char(&text)[MessageTextSize]) {
+                auto it = texts_.find(std::string(TrimName(key)));
+                if (it == texts_.end()) return false;
+                std::memset(text, 0, MessageTextSize);
+                std::memcpy(text, it->second.data(), it->second.size());
+                return true;
+            });
         const char* apath = std::getenv("APATH");
         had_apath_ = apath != nullptr;
         if (had_apath_) old_apath_ = apath;
@@ -41,6 +55,8 @@ class OpenBanks : public ::testing::Test {
     }
     void TearDown() override {
         CloseAllBanks();
+        SetMessageTextSourceForTest(nullptr);
+        BreakFlag.store(0);
         if (had_apath_) {
             ::setenv("APATH", old_apath_.c_str(), 1);
         } else {
@@ -83,6 +99,12 @@ class OpenBanks : public ::testing::Test {
     }
 
     fixture::TempFolder folder_;
+    fixture::ScreenCapture screen_;
+    std::map<std::string, std::string> texts_ = {
+        {"CREATING", "Creating bank$"},     {"WORK", "Work bank opened"},
+        {"LINKFAIL", "Cannot open bank$"},  {"NOCREATE", "Bank exists already$"},
+        {"NOCLOSE", "Bank was not closed"},
+    };
     bool had_apath_ = false;
     std::string old_apath_;
 };
@@ -124,6 +146,7 @@ TEST_F(OpenBanks, CreatingOverAnExistingBankIsRefusedAndLeavesItWhole) {
     const std::vector<std::uint8_t> before = OnDisk("OLD").bytes;
     EXPECT_FALSE(CreateBank(FileAt("OLD"), 3, false, false));
     EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(screen_.str(), " ** Bank exists already " + PathOf("OLD") + "\n");
     EXPECT_EQ(BankTable.last_error, MakeKey8("NOCREATE"));
     EXPECT_EQ(BankAt(3), nullptr);
     EXPECT_EQ(OnDisk("OLD").bytes, before);
@@ -195,9 +218,12 @@ TEST_F(OpenBanks, AnUnclosedBankIsMarkedForRebuildingUnlessProtected) {
     fixture::WriteHeader(bank, h);
     bank.Save(PathOf("UNCLOSED"));
     ASSERT_TRUE(Open("UNCLOSED", 3));
+    EXPECT_EQ(screen_.str(), "    Bank was not closed\n");
     EXPECT_TRUE(BankAt(3)->needs_check);
     CloseAllBanks();
+    screen_.clear();
     ASSERT_TRUE(Open("UNCLOSED", 3, true));
+    EXPECT_EQ(screen_.str(), "");
     EXPECT_FALSE(BankAt(3)->needs_check);
 }
 
@@ -237,7 +263,11 @@ TEST_F(OpenBanks, ADamagedHeaderFailsTheOpenAndLeavesTheFileAlone) {
 TEST_F(OpenBanks, AMissingFileIsNoBank) {
     EXPECT_FALSE(Open("ABSENT", 3));
     EXPECT_EQ(BankTable.last_error, MakeKey8("LINKFAIL"));
+    EXPECT_EQ(screen_.str(), "");  // quiet
     EXPECT_FALSE(fixture::Exists(PathOf("ABSENT")));
+    CommandStatus = 1;
+    EXPECT_FALSE(OpenBank(FileAt("ABSENT"), 3, false, false, false, false, true));
+    EXPECT_EQ(screen_.str(), " ** Cannot open bank " + PathOf("ABSENT") + "\n");
 }
 
 TEST_F(OpenBanks, ABankOpenForWritingIsHeldAgainstEveryOtherOpen) {
@@ -417,7 +447,21 @@ TEST_F(OpenBanks, AnOpenBankIsFoundByAnySpellingOfItsPath) {
     ASSERT_TRUE(CreateBank(FileAt("FINDME"), 5, false, true));
     EXPECT_EQ(FindOpenBankByPath(PathOf("FINDME")), 5);
     EXPECT_EQ(FindOpenBankByPath(folder_.Path() + "/./FINDME.BNK"), 5);
+    EXPECT_EQ(FindOpenBankByPath(folder_.File("findme.bnk")), 5);
     EXPECT_EQ(FindOpenBankByPath(PathOf("OTHER")), 0);
+
+    FixtureBank().Save(PathOf("READONLY"));
+    ASSERT_TRUE(Open("READONLY", 6, true));
+    bool not_writable = false;
+    bool open = false;
+    FindOpenBankFile(FileAt("readonly"), not_writable, open);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(not_writable);
+    FindOpenBankFile(FileAt("FINDME"), not_writable, open);
+    EXPECT_TRUE(open);
+    EXPECT_FALSE(not_writable);
+    FindOpenBankFile(FileAt("NOBANK"), not_writable, open);
+    EXPECT_FALSE(open);
 }
 
 TEST_F(OpenBanks, AlmostFullBanksStopCommandsThatAskForIt) {
@@ -445,6 +489,7 @@ TEST_F(OpenBanks, StartUpCreatesWorkAndRunsWithoutSupport) {
     EXPECT_EQ(BankIo.write_slot, 1);
     EXPECT_EQ(BankTable.order[1], 1);
     EXPECT_EQ(BankTable.cache_excluded, 0);
+    EXPECT_EQ(screen_.str(), " ** Cannot find/open the support bank\n    Creating bank WORK.BNK\n");
     EXPECT_TRUE(fixture::Exists(folder_.File("WORK.BNK")));
     EXPECT_EQ(CommandStatus, 1);
     CloseAllBanks();
@@ -476,6 +521,7 @@ TEST_F(OpenBanks, StartUpOpensAnExistingWorkBankWhateverTheCaseOfItsName) {
     work.Save(folder_.File("work.bnk"));
     fixture::InFolder here(folder_.Path());
     ASSERT_TRUE(OpenStartupBanks());
+    EXPECT_EQ(screen_.str(), " ** Cannot find/open the support bank\n    Work bank opened\n");
     EXPECT_FALSE(BankAt(1)->created_here);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))

@@ -7,7 +7,10 @@
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/open_banks.h"
+#include "banks/screen_capture_test_util.h"
 #include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
@@ -37,8 +40,13 @@ class RecordIo : public ::testing::Test {
         InitRecordIo();
         BankTable = bank_table_type{};
         CommandStatus = 1;
+        CommandLoop.command_ended = 1;
     }
-    void TearDown() override { CloseAllBanks(); }
+    void TearDown() override {
+        CloseAllBanks();
+        FreeAllStrings();
+        BreakFlag.store(0);
+    }
 
     filename FileAt(const std::string& name) const {
         filename file;
@@ -52,7 +60,9 @@ class RecordIo : public ::testing::Test {
     // A new bank of this engine in kSlot, which becomes the write slot.
     void CreateTestBank(const std::string& name = "NEW") {
         ASSERT_TRUE(CreateBank(FileAt(name), kSlot, false, true));
+        BankAt(kSlot)->bank_name = MakeName16(name);
         BankIo.write_slot = kSlot;
+        screen_.clear();
     }
 
     // Saves a fixture bank and opens it in slot.
@@ -60,7 +70,11 @@ class RecordIo : public ::testing::Test {
                      bool protect = false, int slot = kSlot) {
         bank.Save(PathOf(name));
         bool opened = OpenBank(FileAt(name), slot, protect, true, false, false, !protect);
-        if (opened) BankIo.write_slot = static_cast<std::uint8_t>(slot);
+        if (opened) {
+            BankIo.write_slot = static_cast<std::uint8_t>(slot);
+            BankAt(slot)->bank_name = MakeName16(name);
+        }
+        screen_.clear();
         return opened;
     }
 
@@ -85,6 +99,7 @@ class RecordIo : public ::testing::Test {
     }
 
     fixture::TempFolder folder_;
+    fixture::ScreenCapture screen_;
 };
 
 // ---- Writing, checked by the fixture -----------------------------------------------------
@@ -400,6 +415,101 @@ TEST_F(RecordIo, SeriesRangeAndIntegersOfEachWidth) {
     ExpectDamaged();
 }
 
+// ---- Texts of text memory ----------------------------------------------------------------
+
+TEST_F(RecordIo, TextsOfTextMemoryAreStoredAndReadBack) {
+    CreateTestBank();
+    std::string long_text(300, ' ');
+    for (std::size_t i = 0; i < long_text.size(); ++i)
+        long_text[i] = static_cast<char>('A' + i % 26);
+    text_type text = StringToText(long_text);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->next, nullptr);
+    StartWriteChain(AllocateBlock());
+    WriteRecordText(text);
+    WriteRecordText(nullptr);
+    WriteRecordTextUpTo(text, text->next, 10);  // one whole chunk and ten characters
+    WriteRecordString("tail");
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+
+    fixture::Bank bank = OnDisk("NEW");
+    RecordReader r(bank, 2);
+    EXPECT_EQ(r.Text(), long_text);
+    EXPECT_EQ(r.Int32(), 0);
+    EXPECT_EQ(r.Text(), long_text.substr(0, 90));
+
+    StartReadChain(2, kSlot);
+    EXPECT_EQ(TextToString(ReadRecordText()), long_text);
+    EXPECT_EQ(TextToString(ReadRecordText()), "");
+    text_type into = StringToText("ab");
+    text_cursor cursor{into, 2};
+    ReadRecordTextInto(cursor);
+    EXPECT_EQ(TextToString(into), "ab" + long_text.substr(0, 90));
+    EXPECT_EQ(ReadRecordString(), "tail");
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(RecordIo, AChunkThatIsNotPartOfTheTextIsNotWritten) {
+    CreateTestBank();
+    text_type text = StringToText("short");
+    text_type other = StringToText("other");
+    StartWriteChain(AllocateBlock());
+    WriteRecordTextUpTo(text, other, 3);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+}
+
+// ---- Report lines ------------------------------------------------------------------------
+
+TEST_F(RecordIo, ReportLinesNameTheFaultAndTheBank) {
+    CreateTestBank("MAIN BANK");
+    struct Case {
+        void (*report)(int slot);
+        const char* lines;
+    };
+    const Case cases[] = {
+        {[](int slot) { ReportDamagedBank(slot); },
+         " -- GetError df=3\n ** BACKUP damaged data bank\n ** MAIN\n"},
+        {[](int slot) { ReportWriteError(slot); }, " ** Write error - Check data bank\n ** MAIN\n"},
+        {[](int slot) { ReportBankError(slot, "Open failed"); }, " ** Open failed\n ** MAIN\n"},
+        {[](int slot) { ReportExternalBank(slot); },
+         " ** External Bank DB Error df=3\n ** Attempt to perform Quorin Native Bank I/O \n"
+         " ** MAIN\n"},
+        {[](int) { ReportDamagedBank(9); },
+         " -- GetError df=9\n ** BACKUP damaged data bank\n"},  // no bank there: no name
+    };
+    for (const Case& c : cases) {
+        CommandStatus = 1;
+        screen_.clear();
+        c.report(kSlot);
+        EXPECT_EQ(screen_.str(), c.lines);
+        EXPECT_EQ(CommandStatus, 0);
+    }
+}
+
+TEST_F(RecordIo, ANewerRecordIsReportedWithItsNameAndTheBank) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    {
+        RecordWriter w(bank, {2}, kStamp);
+        w.Mark(4);
+        w.Key(fixture::Key("GDP", 2));
+        w.Text("");
+        w.Int32(0);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    OpenObjectAt(MakeBankKey("GDP", TypeSeries), 2, kSlot);
+    EXPECT_EQ(screen_.str(), " ** GDP\n ** Incompatible with this Quorin\n ** FIX\n");
+}
+
+TEST_F(RecordIo, ABankThatCannotGrowSaysSo) {
+    CreateTestBank();
+    BankAt(kSlot)->block_count = MaxBlockNumber;
+    AllocateBlock();
+    EXPECT_EQ(screen_.str(), " ** Bank is too big\n ** Write error - Check data bank\n ** NEW\n");
+    BankAt(kSlot)->block_count = 1;
+}
+
 // ---- Damaged chains ----------------------------------------------------------------------
 
 struct DamageCase {
@@ -446,6 +556,7 @@ TEST_F(RecordIo, DamagedChainsAreReportedAndNeverOverrun) {
         std::string text = ReadRecordString();
         std::int32_t after = ReadRecordInt32();
         ExpectDamaged();
+        EXPECT_EQ(screen_.str(), " -- GetError df=3\n ** BACKUP damaged data bank\n ** FIX\n");
         EXPECT_TRUE(text.empty());
         EXPECT_EQ(after, 0);
         CloseAllBanks();
