@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "banks/targets.h"
+#include "kernel/command_loop.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
+#include "kernel/output.h"
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 
@@ -23,24 +25,29 @@ std::array<std::uint8_t, 16> Key(std::string_view name, std::uint8_t type) {
     return key;
 }
 
-std::string MessageKey() {
-    return std::string(TrimName(CurrentMessage.key));
-}
-
 class SeriesPoolTest : public ::testing::Test {
   protected:
     void SetUp() override {
         InitCharTables();
         InitSupportName();
+        InitOutput();
+        InitMessages();
         InitMemoryPools();
         InitSeriesPool();
         CommandStatus = 1;
-        CurrentMessage.key = BlankKey8;
+        CommandLoop.command_ended = 1;
+        // Errors are observed by the key whose text is looked up.
+        SetMessageTextSourceForTest(
+            [this](const Key8& key, std::uint8_t type, char(&)[MessageTextSize]) {
+                if (type == ObjectTypeError) error_keys.emplace_back(TrimName(key));
+                return false;
+            });
         Settings.session.frequency_code = 100;
         Settings.session.default_versions[ObjectTypeSeries] = MakeName16("NULL");
         version_node.key = Key("NULL", ObjectTypeVersion);
     }
     void TearDown() override {
+        SetMessageTextSourceForTest(nullptr);
         ClearSeriesPool();
         for (int pool = PoolSources; pool <= PoolCode; ++pool) {
             ReleasePool(pool);
@@ -73,7 +80,11 @@ class SeriesPoolTest : public ::testing::Test {
         return t;
     }
 
+    // The key of the error the command failed with.
+    std::string MessageKey() const { return error_keys.empty() ? "" : error_keys.front(); }
+
     target_node version_node;
+    std::vector<std::string> error_keys;
 };
 
 TEST_F(SeriesPoolTest, StartsEmptyWithStampOne) {
@@ -212,6 +223,32 @@ TEST_F(SeriesPoolTest, SlotForAPeriodRange) {
             SeriesRecord(slot)->use_stamp = SeriesPool.use_stamp;
         }
     }
+}
+
+// One record of 8000 values fills a heap chunk; no further chunk can be had.
+TEST_F(SeriesPoolTest, HeapShortageFreesTheUnusedSeriesAndTriesAgain) {
+    int old = Fill(1, MaxSeriesValues);
+    MemoryPools.chunks_allowed = 0;
+    AdvanceSeriesStamp();
+    int slot = 0;
+    FindSeriesSlot(slot, MaxSeriesValues);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_NE(slot, old);
+    EXPECT_EQ(SeriesRecord(old), nullptr);
+    EXPECT_EQ(SeriesRecord(slot)->values()[MaxSeriesValues - 1], NA);
+}
+
+TEST_F(SeriesPoolTest, HeapShortageWithEveryRecordInUseIsFullwork) {
+    int used = Fill(SeriesPool.use_stamp, MaxSeriesValues);
+    MemoryPools.chunks_allowed = 0;
+    EXPECT_FALSE(AllocSeriesSlot(used + 1, MaxSeriesValues));
+    EXPECT_EQ(CommandStatus, 1);  // no message of its own
+    int slot = 0;
+    FindSeriesSlot(slot, MaxSeriesValues);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(MessageKey(), "FULLWORK");
+    EXPECT_EQ(slot, 1);
+    EXPECT_NE(SeriesRecord(used), nullptr);
 }
 
 TEST_F(SeriesPoolTest, NewSeriesIsStampedNowWithNoBank) {
