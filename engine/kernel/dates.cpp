@@ -114,6 +114,12 @@ std::uint8_t WeekdayOf(std::int64_t day_number) {
     return static_cast<std::uint8_t>(FloorMod(day_number + 2, 7));
 }
 
+// The session record may have been put back without the rest of the state.
+void KeepStateInStep() {
+    if (Dates.state_code != Settings.session.frequency_code)
+        SetFrequency(Settings.session.frequency_code);
+}
+
 std::uint8_t SessionKind() {
     return Settings.session.frequency_kind;
 }
@@ -141,11 +147,12 @@ std::int64_t SessionWeekEnd() {
     return FloorMod(Dates.calendar.WEEKEND, 7);
 }
 
-// The number of the first period of a year, of periods of length `len` starting at
-// anchor + len * (P - 1): the first one that starts (or ends) on or after 1 January.
-std::int64_t FirstPeriodOfYear(std::int64_t year_days, std::int64_t len, std::int64_t anchor) {
-    std::int64_t c = FloorDiv(year_days, len);
-    if (year_days > len * c + anchor) ++c;
+// Periods of `len` days whose marked day (the first day of a lunar period, the last of a
+// week) falls on day anchor + len * i: the count i of marked days before day `from`, so that
+// i + k is the k-th one on or after it.
+std::int64_t MarkedDaysBefore(std::int64_t from, std::int64_t len, std::int64_t anchor) {
+    std::int64_t c = FloorDiv(from, len);
+    if (from > len * c + anchor) ++c;
     return c;
 }
 
@@ -166,7 +173,7 @@ void CompleteFixed(period_date_type& date, std::int64_t n, bool start) {
     std::int64_t year = date.year;
     // Positions on a year of twelve 30-day months. A period owns the positions whose index
     // times n div 360 is its own index, as the conversion back to a period number counts;
-    // positions 29 and 30 of a month stand for its last days.
+    // the 29th and 30th position of a month stand for whichever of its days exist from there.
     std::int64_t pos =
         start ? CeilDiv((date.period - 1) * 360, n) : CeilDiv(date.period * 360, n) - 1;
     year += FloorDiv(pos, 360);
@@ -189,7 +196,7 @@ void CompleteFixed(period_date_type& date, std::int64_t n, bool start) {
 void CompleteLunar(period_date_type& date, bool start) {
     const std::int64_t phase = SessionKind() == FreqLUNAR ? SessionPhase() : MoonPhase();
     const std::int64_t d = DaysBefore(NotationYearOf(date));
-    const std::int64_t c = FirstPeriodOfYear(d, 28, phase);
+    const std::int64_t c = MarkedDaysBefore(d, 28, phase);
     std::int64_t first = phase + 28 * (c + date.period - 1);
     if (!start) first += 27;
     SetYmd(date, DayToYmd(first));
@@ -201,7 +208,7 @@ void CompleteWeekly(period_date_type& date, bool start) {
         SessionKind() == FreqWEEKLY ? SessionWeekEnd() : FloorMod(Dates.calendar.WEEKEND, 7);
     const std::int64_t r = (w + 5) % 7;
     const std::int64_t d = DaysBefore(NotationYearOf(date));
-    const std::int64_t c = FirstPeriodOfYear(d, 7, r);
+    const std::int64_t c = MarkedDaysBefore(d, 7, r);
     std::int64_t last = r + 7 * (c + date.period - 1);
     if (start) last -= 6;
     SetYmd(date, DayToYmd(last));
@@ -325,6 +332,7 @@ void CalendarDefaults() {
 
 void ApplyCalendarSettings() {
     if (CommandStatus != 1) return;
+    KeepStateInStep();
     const calendar_settings_type& cal = Dates.calendar;
     std::int32_t code = 0;
     switch (SessionKind()) {
@@ -388,6 +396,7 @@ void DayOfYearToDate(std::int32_t day_of_year, std::int16_t& year, std::int16_t&
 }
 
 void CompleteDate(period_date_type& date, bool start) {
+    KeepStateInStep();
     if (date.day != 0) {
         if (date.day == 32 && date.month >= 1 && date.month <= 12)
             date.day = DaysInMonth(date.year, date.month);
@@ -436,6 +445,7 @@ void CheckDateField(std::int16_t& field, std::int32_t low, std::int32_t high, bo
 }
 
 void ValidateDate(period_date_type& date, bool start) {
+    KeepStateInStep();
     CheckDateField(date.year, FirstValidYear, LastValidYear, start);
     if (date.kind == CalendarDateKind) {
         if (date.period != 0 && date.month == 0 && date.day == 0) {
@@ -464,6 +474,7 @@ void ValidateDate(period_date_type& date, bool start) {
 }
 
 std::int32_t DateToPeriod(const period_date_type& date, bool start) {
+    KeepStateInStep();
     std::int64_t p = 0;
     if (date.year != 0) {
         const std::uint8_t s = SessionKind();
@@ -490,12 +501,12 @@ std::int32_t DateToPeriod(const period_date_type& date, bool start) {
         } else if (k == FreqLUNAR && s == FreqLUNAR && notation_only) {
             // The k-th lunar period of a year is the k-th one that starts in it.
             const std::int64_t d = DaysBefore(NotationYearOf(date));
-            p = FirstPeriodOfYear(d, 28, SessionPhase()) + date.period;
+            p = MarkedDaysBefore(d, 28, SessionPhase()) + date.period;
         } else if (k == FreqWEEKLY && s == FreqWEEKLY && notation_only) {
             // The k-th week of a year is the k-th week that ends in it.
             const std::int64_t r = (SessionWeekEnd() + 5) % 7;
             const std::int64_t d = DaysBefore(NotationYearOf(date));
-            p = FirstPeriodOfYear(d, 7, r) + date.period - (r == 0 ? 1 : 0);
+            p = MarkedDaysBefore(d, 7, r) + date.period - (r == 0 ? 1 : 0);
         } else {
             p = CalendarPeriod(date, start);
         }
@@ -505,6 +516,7 @@ std::int32_t DateToPeriod(const period_date_type& date, bool start) {
 }
 
 void PeriodToDate(std::int32_t period, bool start, period_date_type& date) {
+    KeepStateInStep();
     const std::uint8_t s = SessionKind();
     date = period_date_type{};
     date.kind = s;
@@ -598,6 +610,7 @@ void ConvertPeriodRange(std::int32_t frequency_code, std::int32_t& first, std::i
 }
 
 void NextPeriodDate(period_date_type& date, std::int32_t& period, bool& flag) {
+    KeepStateInStep();
     flag = false;
     const std::uint8_t s = SessionKind();
     switch (s) {
@@ -712,6 +725,7 @@ void SetFrequencyState(std::uint8_t kind, std::uint8_t periods_per_year, std::in
 
 void SetFrequency(std::int32_t frequency_code) {
     Settings.session.frequency_code = frequency_code;
+    Dates.state_code = frequency_code;
     if (frequency_code < 0) return;
     switch (frequency_code / 100) {
         case 0:
@@ -765,6 +779,7 @@ void SetFrequency(std::int32_t frequency_code) {
 }
 
 void SaveFrequency(frequency_state_type& state) {
+    KeepStateInStep();
     state.kind = Settings.session.frequency_kind;
     state.frequency_code = Settings.session.frequency_code;
     state.live_day_count = Dates.live_day_count;
@@ -780,6 +795,7 @@ void RestoreFrequency(const frequency_state_type& state) {
     Dates.weekday_mask = state.weekday_mask;
     Dates.periods_per_year = state.periods_per_year;
     Dates.date_width = state.date_width;
+    Dates.state_code = state.frequency_code;
 }
 
 void SetSessionPeriod() {

@@ -121,6 +121,9 @@ struct dates_unit_type {
     // As the frequency says; the live-day count for DAILY; 5 for WEEKLY; the phase for LUNAR.
     std::uint8_t periods_per_year = 1;
     std::int32_t date_width = 4;
+    // The frequency code the state above was set for. When the session record is put back
+    // with another code, the state is set again from it before it is next used.
+    std::int32_t state_code = 100;
     // The session PERIOD as the two dates it was given with.
     period_date_type period_start = MakeDate(1980, 1, 1);
     period_date_type period_end = MakeDate(1985, 12, 31);

@@ -545,6 +545,19 @@ TEST_F(Calendar, SavedFrequencyComesBackWhole) {
     EXPECT_EQ(Dates.weekday_mask, (weekday_mask_type{0, 1, 1, 1, 1, 1, 1}));
 }
 
+// Putting back a saved session record brings the rest of the frequency state with it.
+TEST_F(Calendar, RestoredSessionRecordBringsItsFrequencyBack) {
+    SetFrequency(300);
+    const session_type monthly = Settings.session;
+    SetFrequency(402);
+    Settings.session = monthly;
+    EXPECT_EQ(Start(1086), Ymd(1990, 7, 1));
+    frequency_state_type state;
+    SaveFrequency(state);
+    EXPECT_EQ(state.periods_per_year, 12);
+    EXPECT_EQ(Dates.date_width, 3);
+}
+
 TEST_F(Calendar, ConversionAtAnotherFrequencyLeavesTheSessionAlone) {
     SetFrequency(462);
     frequency_state_type before;
