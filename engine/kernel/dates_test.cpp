@@ -73,7 +73,7 @@ class Calendar : public ::testing::Test {
     }
 
     bool Failed(std::string_view key) const {
-        return CommandStatus == 0 && Key(CurrentMessage.key) == key;
+        return CommandStatus == 0 && Key(FirstErrorKey) == key;
     }
 
     static Ymd Start(std::int32_t period) {
