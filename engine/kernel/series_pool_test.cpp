@@ -36,18 +36,11 @@ class SeriesPoolTest : public ::testing::Test {
         InitSeriesPool();
         CommandStatus = 1;
         CommandLoop.command_ended = 1;
-        // Errors are observed by the key whose text is looked up.
-        SetMessageTextSourceForTest(
-            [this](const Key8& key, std::uint8_t type, char(&)[MessageTextSize]) {
-                if (type == ObjectTypeError) error_keys.emplace_back(TrimName(key));
-                return false;
-            });
         Settings.session.frequency_code = 100;
         Settings.session.default_versions[ObjectTypeSeries] = MakeName16("NULL");
         version_node.key = Key("NULL", ObjectTypeVersion);
     }
     void TearDown() override {
-        SetMessageTextSourceForTest(nullptr);
         ClearSeriesPool();
         for (int pool = PoolSources; pool <= PoolCode; ++pool) {
             ReleasePool(pool);
@@ -81,10 +74,9 @@ class SeriesPoolTest : public ::testing::Test {
     }
 
     // The key of the error the command failed with.
-    std::string MessageKey() const { return error_keys.empty() ? "" : error_keys.front(); }
+    static std::string MessageKey() { return std::string(TrimName(FirstErrorKey)); }
 
     target_node version_node;
-    std::vector<std::string> error_keys;
 };
 
 TEST_F(SeriesPoolTest, StartsEmptyWithStampOne) {
