@@ -23,7 +23,6 @@ namespace {
 // A failed open or create: an error by key and the file name, or with quiet only the
 // cleared status. An error already reported stands.
 void FailOpen(std::string_view key, const filename& file, bool quiet) {
-    BankTable.last_error = MakeKey8(key);
     if (quiet || CommandStatus == 0) {
         CommandStatus = 0;
         return;
@@ -396,7 +395,7 @@ void CloseBankSlot(int slot) {
     SetOpenBankCount(count - 1);
     RecomputeSearchRanks();
     if (was_primary && BankAt(1) != nullptr) SetSearchPosition(1, 1);
-    EmptySeriesPool();
+    ClearSeriesPool();
 }
 
 int FindOpenBankByPath(const std::string& path) {

@@ -54,7 +54,6 @@ struct bank_table_type {
     std::array<std::uint8_t, MaxOpenBanks + 1> order{};  // position -> slot; 1 is primary
     std::array<std::uint8_t, MaxOpenBanks + 1> rank{};   // slot -> position
     std::uint8_t cache_excluded = 0;                     // slot kept out of the index cache
-    Key8 last_error = MakeKey8("");  // key of the last refused open or create, even quiet
 };
 extern bank_table_type BankTable;
 

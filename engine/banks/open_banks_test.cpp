@@ -147,7 +147,7 @@ TEST_F(OpenBanks, CreatingOverAnExistingBankIsRefusedAndLeavesItWhole) {
     EXPECT_FALSE(CreateBank(FileAt("OLD"), 3, false, false));
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(screen_.str(), " ** Bank exists already " + PathOf("OLD") + "\n");
-    EXPECT_EQ(BankTable.last_error, MakeKey8("NOCREATE"));
+    EXPECT_EQ(FirstErrorKey, MakeKey8("NOCREATE"));
     EXPECT_EQ(BankAt(3), nullptr);
     EXPECT_EQ(OnDisk("OLD").bytes, before);
 }
@@ -196,6 +196,7 @@ TEST_F(OpenBanks, BankFormatsZeroToThreeOpenAndLaterOnesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         CommandStatus = 1;
+        ResetMessageRecord();
         fixture::Header h;
         h.format = c.format;
         h.mark = c.mark;
@@ -205,7 +206,7 @@ TEST_F(OpenBanks, BankFormatsZeroToThreeOpenAndLaterOnesAreRefused) {
             EXPECT_EQ(BankAt(3)->format_version, c.read_as);
             CloseAllBanks();
         } else {
-            EXPECT_EQ(BankTable.last_error, MakeKey8("LINKOLDF"));
+            EXPECT_EQ(FirstErrorKey, MakeKey8("LINKOLDF"));
             EXPECT_EQ(BankAt(3), nullptr);
         }
     }
@@ -230,7 +231,7 @@ TEST_F(OpenBanks, AnUnclosedBankIsMarkedForRebuildingUnlessProtected) {
 TEST_F(OpenBanks, ProtectTogetherWithMultipleIsRefused) {
     FixtureBank().Save(PathOf("FIX"));
     EXPECT_FALSE(OpenBank(FileAt("FIX"), 3, true, false, false, true, false));
-    EXPECT_EQ(BankTable.last_error, MakeKey8("MULPROTE"));
+    EXPECT_EQ(FirstErrorKey, MakeKey8("MULPROTE"));
     EXPECT_EQ(BankAt(3), nullptr);
 }
 
@@ -239,8 +240,8 @@ TEST_F(OpenBanks, AFileShorterThanABlockIsNoBankAndIsKept) {
         std::ofstream out(PathOf("SHORT"), std::ios::binary);
         out << "not a bank";
     }
-    EXPECT_FALSE(Open("SHORT", 3));
-    EXPECT_EQ(BankTable.last_error, MakeKey8("LINKFAIL"));
+    EXPECT_FALSE(OpenBank(FileAt("SHORT"), 3, false, false, false, false, true));
+    EXPECT_EQ(FirstErrorKey, MakeKey8("LINKFAIL"));
     EXPECT_TRUE(fixture::Exists(PathOf("SHORT")));
     // An empty file in the WORK slot is a leftover of a creation and goes.
     { std::ofstream out(PathOf("EMPTY"), std::ios::binary); }
@@ -262,11 +263,13 @@ TEST_F(OpenBanks, ADamagedHeaderFailsTheOpenAndLeavesTheFileAlone) {
 
 TEST_F(OpenBanks, AMissingFileIsNoBank) {
     EXPECT_FALSE(Open("ABSENT", 3));
-    EXPECT_EQ(BankTable.last_error, MakeKey8("LINKFAIL"));
+    EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(screen_.str(), "");  // quiet
+    EXPECT_TRUE(IsBlankName(FirstErrorKey));
     EXPECT_FALSE(fixture::Exists(PathOf("ABSENT")));
     CommandStatus = 1;
     EXPECT_FALSE(OpenBank(FileAt("ABSENT"), 3, false, false, false, false, true));
+    EXPECT_EQ(FirstErrorKey, MakeKey8("LINKFAIL"));
     EXPECT_EQ(screen_.str(), " ** Cannot open bank " + PathOf("ABSENT") + "\n");
 }
 
