@@ -15,6 +15,8 @@
 #include "banks/record_io.h"
 #include "banks/screen_capture_test_util.h"
 #include "kernel/command_loop.h"
+#include "kernel/dates.h"
+#include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
@@ -35,6 +37,13 @@ class OpenBanks : public ::testing::Test {
         InitMessages();
         InitMemoryPools();
         InitStringMemory();
+        InitDates();
+        // The month words come with the keyword table, which the test fills itself.
+        const char* months[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+        for (int m = 0; m < 12; ++m)
+            Keywords.keyword_table[KwMonths + m] = MakeName16(months[m]);
         CloseAllBanks();
         InitRecordIo();
         BankTable = bank_table_type{};
@@ -103,7 +112,8 @@ class OpenBanks : public ::testing::Test {
     std::map<std::string, std::string> texts_ = {
         {"CREATING", "Creating bank$"},     {"WORK", "Work bank opened"},
         {"LINKFAIL", "Cannot open bank$"},  {"NOCREATE", "Bank exists already$"},
-        {"NOCLOSE", "Bank was not closed"},
+        {"NOCLOSE", "Bank was not closed"}, {"FILEIS", "Bank label$"},
+        {"FILEDATE", "Created$, updated$"},
     };
     bool had_apath_ = false;
     std::string old_apath_;
@@ -259,6 +269,35 @@ TEST_F(OpenBanks, ADamagedHeaderFailsTheOpenAndLeavesTheFileAlone) {
     EXPECT_EQ(BankAt(3), nullptr);
     CloseAllBanks();
     EXPECT_EQ(OnDisk("BROKEN").bytes, bank.bytes);
+}
+
+TEST_F(OpenBanks, ListingShowsTheLabelAndTheDates) {
+    fixture::Header h;
+    h.created = (1999 - 1980) * 512 + 12 * 32 + 31;
+    h.updated = (2024 - 1980) * 512 + 2 * 32 + 29;
+    h.label_block = 4;
+    fixture::Bank bank = FixtureBank(h);
+    {
+        fixture::RecordWriter w(bank, {4}, 77);
+        w.Text("National accounts");
+    }
+    fixture::Header fixed = fixture::ReadHeader(bank);
+    fixed.block_count = 4;
+    fixture::WriteHeader(bank, fixed);
+    bank.Save(PathOf("LISTED"));
+    ASSERT_TRUE(OpenBank(FileAt("LISTED"), 3, true, false, true, false, false));
+    EXPECT_EQ(screen_.str(),
+              "    Bank label National accounts\n"
+              "    Created 31 DEC 99 , updated 29 FEB 2024 \n");
+    CloseAllBanks();
+
+    // A label that cannot be read fails the open.
+    fixture::Put32(bank.At(4) + 8, 5000);
+    bank.Save(PathOf("LISTED"));
+    CommandStatus = 1;
+    EXPECT_FALSE(OpenBank(FileAt("LISTED"), 3, true, false, true, false, false));
+    EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+    EXPECT_EQ(BankAt(3), nullptr);
 }
 
 TEST_F(OpenBanks, AMissingFileIsNoBank) {
