@@ -59,6 +59,7 @@ extern bank_table_type BankTable;
 
 // The descriptor in slot 1..25, nullptr when the slot is empty or out of range.
 bank_type* BankAt(int slot);
+// Sets the number of slots in use, which start-up's OpenBankCount mirrors.
 void SetOpenBankCount(int count);
 
 // Opens an existing bank file into an empty slot and reads its header. With quiet a failure
