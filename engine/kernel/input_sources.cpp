@@ -538,16 +538,12 @@ void ReadConsoleLine(text_type prompt, int& failure) {
     if (failure != 0) return;
 
     if ((Output.settings.CAPTURE == CaptureInput || Output.settings.CAPTURE == CaptureBoth) &&
-        Output.capture.open && Output.capture.file != nullptr) {
-        std::FILE* f = Output.capture.file;
+        Output.capture.open && Output.capture.file) {
+        std::FILE* f = Output.capture.file.get();
         bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
                   std::fputc('\n', f) != EOF;
-        if (!ok) {
-            ReportMessage("CANTWRIT");
-            OutputFilename(Output.capture.name);
-            ReportMessage("CANTWRIT");
-            CaptureFailed();
-        }
+        Output.capture.line_start = true;
+        if (!ok) CaptureFailed();  // reports CANTWRIT with the file's name
     }
     line.append(" \0\0", 3);
     SetLineBuffer(std::move(line));

@@ -420,6 +420,7 @@ void ReadQuoted() {
         NextChar();
     }
     PutTextChar(cursor, 0);
+    tokenBuffer.kind = TokQuoted;  // reading a further line clears the kind
     if (closed) {
         tokenBuffer.punctuation = quote;
         NextChar();
@@ -838,14 +839,14 @@ void NextToken() {
                 ExtendMacroText();
                 return;
             }
-            ScanError("SURPRISE");
             tokenBuffer.kind = TokInvalid;
             NextChar();
+            ScanError("SURPRISE");
             return;
         default:
-            ScanError("SURPRISE");
             tokenBuffer.kind = TokInvalid;
             NextChar();
+            ScanError("SURPRISE");
             return;
     }
     if (MacroTextKept() && CommandStatus == 1 && IsMacroMark(Scanner.current)) {
