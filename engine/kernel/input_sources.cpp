@@ -373,9 +373,10 @@ LineResult ReadLineOfSource(int& failure) {
             return LineResult::Read;
         }
         case SourceProcedure:
+            if (TextExhausted(InputState.cursor)) return LineResult::None;
             Scanner.current = ' ';
             ReplaceTokenCurrent(' ');
-            return TextExhausted(InputState.cursor) ? LineResult::None : LineResult::Read;
+            return LineResult::Read;
         default:
             ReportCommandError("SYSERR3");
             return LineResult::None;

@@ -762,11 +762,13 @@ void SkipBlanks(int& failure) {
         NextChar();
     while (Scanner.current == 0) {
         bool more = false;
+        const state_type* source = InputState.top;
         NextInputLine(true, failure, more);
         if (failure != 0 || !more) return;
         while (Scanner.current == ' ')
             NextChar();
-        if (InputIsConsole()) return;
+        // A console line is not skipped over; a source that ended hands over to the one below.
+        if (InputIsConsole() && InputState.top == source) return;
     }
 }
 

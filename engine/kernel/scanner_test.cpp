@@ -51,6 +51,7 @@ class ScannerTest : public ::testing::Test {
         });
         InitScanner();
         CommandStatus = 1;
+        Feed("\n");  // never the test's own standard input
     }
     void TearDown() override {
         SetMessageTextSourceForTest(nullptr);
