@@ -12,6 +12,7 @@
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
+#include "kernel/number_text.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
@@ -622,52 +623,6 @@ void PutQuotedText(text_cursor& cursor, char quote, text_type text) {
     PutTextChar(cursor, quote);
 }
 
-void ParseFilenameText(std::string text, const Key8& default_extension, filename& name) {
-    name = filename{};
-    name.key = MakeKey8("X_______");
-    TrimInPlace(text);
-    if (text.size() > 1 && text.front() == '"' && text.back() == '"') {
-        text = text.substr(1, text.size() - 2);
-        name.quoted = true;
-    }
-    if (text.size() >= 2 && text[1] == ':') {
-        char drive = UpperCase(text[0]);
-        if (drive >= 'A' && drive <= 'Z') {
-            name.drive = drive;
-            text.erase(0, 2);
-        }
-    }
-    std::size_t mark = text.find_last_of("./\\");
-    if (mark != std::string::npos && text[mark] == '.') {
-        std::size_t after = text.size() - mark - 1;
-        if (after == 0) {
-            text.pop_back();
-        } else if (after <= 16) {
-            name.extension = MakeName16(std::string_view(text).substr(mark + 1));
-            text.erase(mark);
-        }
-    } else {
-        name.extension = Name8To16(default_extension);
-    }
-    std::size_t separator = text.find_last_of("/\\");
-    std::size_t start = separator == std::string::npos ? 0 : separator + 1;
-    std::size_t length = text.size() - start;
-    if (length > 0 && length <= 255) {
-        name.name = text.substr(start);
-        text.erase(start);
-    }
-    TrimInPlace(text);
-    name.directory = text;
-    if (!name.name.empty()) {
-        Key8 key = MakeKey8("________");
-        for (std::size_t i = 0; i < name.name.size() && i < 8; ++i) {
-            char c = UpperCase(name.name[i]);
-            key[i] = CharTables.name_chars.test(Byte(c)) ? c : '_';
-        }
-        name.key = key;
-    }
-}
-
 }  // namespace
 
 void InitScanner() {
@@ -868,7 +823,7 @@ void TokenToFilename(filename& name, const Key8& default_extension) {
     } else {
         text = std::string(TokenTextAsTyped());
     }
-    ParseFilenameText(std::move(text), default_extension, name);
+    ParseFilename(text, default_extension, name);
     name.quoted = tokenBuffer.kind == TokQuoted;
     tokenBuffer.kind = TokNone;
 }
