@@ -629,13 +629,17 @@ void JumpInProcedureText(std::int32_t chunks, int index) {
     text_cursor& cursor = InputState.cursor;
     if (cursor.chunk == nullptr) return;
     index = std::clamp(index, 0, TextChunkSize);
-    // Jumps only go forward: a mark pointing back would read itself for ever.
-    if (chunks > 0 || index > cursor.index) {
-        for (std::int32_t i = 0; i < chunks && cursor.chunk->next != nullptr; ++i) {
-            cursor.chunk = cursor.chunk->next;
-        }
+    std::int32_t moved = 0;
+    while (moved < chunks && cursor.chunk->next != nullptr) {
+        cursor.chunk = cursor.chunk->next;
+        ++moved;
+    }
+    if (moved < chunks) {
+        cursor.index = TextChunkSize;  // a jump past the text ends it
+    } else if (moved > 0 || index > cursor.index) {
         cursor.index = index;
     }
+    // Otherwise the mark points back at itself and would be read for ever: it is ignored.
     Scanner.current = ' ';
 }
 

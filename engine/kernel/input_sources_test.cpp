@@ -312,6 +312,16 @@ TEST_F(InputSourcesTest, JumpMarkPointingBackDoesNotLoop) {
     EXPECT_EQ(Words(), (std::vector<std::string>{"A", "B"}));
 }
 
+TEST_F(InputSourcesTest, JumpMarkPastTheTextEndsIt) {
+    std::string bytes = "A ";
+    bytes += static_cast<char>(253);
+    bytes += "\x7F\x7F\x01 B";
+    bytes += '\0';
+    PushText(SourceProcedure, PermanentText(bytes));
+    EXPECT_EQ(Words(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(tokenBuffer.kind, TokEndLine);
+}
+
 TEST_F(InputSourcesTest, ProcedureTextWithoutEndGivesEndOfLine) {
     PushText(SourceProcedure, PermanentText(std::string("A\0B", 3)));
     EXPECT_EQ(Words(), (std::vector<std::string>{"A", "B"}));
