@@ -482,10 +482,15 @@ std::string NameText(const Name16& name) {
 
 std::string ObjectNameText(const object_name_type& name, std::uint8_t type_code) {
     std::string text;
-    if (!IsBlankName(name.bank)) text = NameText(name.bank) + ":";
-    text += NameText(name.name);
-    if (!IsBlankName(name.version) && !SameName15(name.version, DefaultVersion(type_code)))
-        text += "." + NameText(name.version);
+    if (!IsBlankName(name.bank)) {
+        text.append(NameText(name.bank));
+        text.push_back(':');
+    }
+    text.append(NameText(name.name));
+    if (!IsBlankName(name.version) && !SameName15(name.version, DefaultVersion(type_code))) {
+        text.push_back('.');
+        text.append(NameText(name.version));
+    }
     return text;
 }
 
