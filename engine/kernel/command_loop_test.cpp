@@ -1,0 +1,123 @@
+#include "kernel/command_loop.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/series_pool.h"
+#include "kernel/startup.h"
+#include "server/server.h"
+
+namespace quorin {
+namespace {
+
+// Runs a whole engine session in console mode on the given input, in a fresh folder, and
+// gives back what it wrote to the client.
+class EngineSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorin-loop-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
+        ASSERT_EQ(chdir(folder_.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(previous_), 0);
+        std::string command = "rm -rf '" + folder_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string Run(std::string input) {
+        char arg0[] = "squor32";
+        char arg1[] = "-c";
+        char* argv[] = {arg0, arg1, nullptr};
+        SetProgramArguments(2, argv);
+        std::FILE* in = input.empty() ? std::fopen("/dev/null", "r")
+                                      : fmemopen(input.data(), input.size(), "r");
+        char* buffer = nullptr;
+        std::size_t length = 0;
+        std::FILE* out = open_memstream(&buffer, &length);
+        ClientConsole.input = in;
+        ClientConsole.output = out;
+        StartAllUnits();
+        RunCommandLoop();
+        StopAllUnits();
+        std::fclose(out);
+        std::fclose(in);
+        ClientConsole.input = stdin;
+        ClientConsole.output = stdout;
+        std::string text(buffer, length);
+        std::free(buffer);
+        return text;
+    }
+
+  private:
+    std::string folder_;
+    char previous_[4096] = {};
+};
+
+TEST_F(EngineSession, GroupHandlerRunsConsecutiveCommandsOfItsGroupInOneCall) {
+    // PRINT PRINT | SERIES | PRINT | STOP: three handler returns and the STOP pass.
+    Run("PRINT;\nPRINT;\nSERIES;\nPRINT;\nSTOP;\n");
+    EXPECT_EQ(CommandLoop.handler_returns, 4u);
+}
+
+TEST_F(EngineSession, EveryCommandEndsWithEndCommand) {
+    // Two at start-up, one after each of the four commands.
+    Run("PRINT;\nPRINT;\nSERIES;\nPRINT;\nSTOP;\n");
+    EXPECT_EQ(SeriesPool.use_stamp, 1u + 2u + 4u);
+}
+
+TEST_F(EngineSession, EndOfInputEndsTheSessionLikeStop) {
+    Run("PRINT;\n");
+    EXPECT_EQ(CommandLoop.stop, 1);
+    Run("");
+    EXPECT_EQ(CommandLoop.stop, 1);
+}
+
+TEST_F(EngineSession, StopEndsTheSessionBeforeLaterLines) {
+    std::string out = Run("STOP;\nPRINT;\n");
+    EXPECT_EQ(out.find("SORRY"), std::string::npos) << out;
+}
+
+struct unavailable_case {
+    const char* line;
+    const char* key;
+};
+
+class CommandWordAnswers : public EngineSession,
+                           public ::testing::WithParamInterface<unavailable_case> {};
+
+TEST_P(CommandWordAnswers, ReportsTheKey) {
+    std::string out = Run(std::string(GetParam().line) + "\nSTOP;\n");
+    EXPECT_NE(out.find(std::string(" ** ") + GetParam().key), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandWordAnswers,
+    ::testing::Values(unavailable_case{"S;", "CONFUSE"}, unavailable_case{"SE;", "CONFUSE"},
+                      unavailable_case{"TAB;", "CONFUSE"}, unavailable_case{"GLOBAL;", "MISSCMND"},
+                      unavailable_case{"GPRINT;", "SORRY"}, unavailable_case{"CALL;", "SORRY"},
+                      unavailable_case{"SER;", "SORRY"}));
+
+TEST_F(EngineSession, OnlyTheFirstErrorOfACommandWritesText) {
+    std::string out = Run("S;\nSTOP;\n");
+    std::size_t first = out.find(" ** ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(out.find(" ** ", first + 1), std::string::npos) << out;
+}
+
+TEST_F(EngineSession, UnknownWordIsLookedUpAsAProcedure) {
+    std::string out = Run("BOGUSCMD;\nSTOP;\n");
+    EXPECT_NE(out.find("CANTFIND"), std::string::npos) << out;
+    EXPECT_NE(out.find("BOGUSCMD"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,7 @@
+BOGUSCMD;
+S;
+TAB;
+GLOBAL;
+SER;
+SET;
+STOP;
