@@ -4,7 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "kernel/engine_types.h"
 #include "kernel/texts.h"
@@ -14,6 +18,14 @@ namespace quorin {
 inline constexpr int KeywordCount = 271;
 inline constexpr int CommandSlots = 128;
 inline constexpr int OptionSlots = 151;  // slot 0 is the temporary slot of an unknown key
+inline constexpr std::uint8_t TemporaryOptionSlot = 0;
+inline constexpr int FunctionCount = 48;
+inline constexpr int InterpolationCount = 8;
+inline constexpr int ModelWordCount = 15;
+inline constexpr int FrequencyCount = 10;
+// Words passed through the language object: the 271 entries, 17 of them a second time where
+// they serve another section, less CONNECT and DISCONN, which are never translated.
+inline constexpr int LanguageRecordCount = 286;
 
 // Command codes 0..114 and option classes 115..127.
 enum CommandCode : std::uint8_t {
@@ -167,6 +179,37 @@ enum KeywordSection : int {
 // The built-in English words, by entry.
 extern const std::array<Name16, KeywordCount> DefaultKeywords;
 
+// One option of a SYNTAX object, or one translated word of a language object.
+struct syntax_option_record {
+    Key8 key = MakeKey8("");
+    Name16 word = MakeName16("");
+    std::uint8_t minimum_length = 0;  // 0: only given by position
+    std::string help;
+    std::uint8_t prompt_level = 0;
+};
+
+// Reads the option records of the SYNTAX object stored at a block of an open bank, in
+// stored order. False when no object can be read there. The bank unit installs the real
+// reader; until one is installed every object reads as absent.
+using syntax_reader_type = std::function<bool(std::int32_t block, std::uint8_t bank,
+                                              std::vector<syntax_option_record>& records)>;
+// Installs a reader; an empty one restores the reader that finds nothing.
+void SetSyntaxReader(syntax_reader_type reader);
+bool ReadSyntaxRecords(std::int32_t block, std::uint8_t bank,
+                       std::vector<syntax_option_record>& records);
+
+// One pass of the keyword loader over the records of a language object.
+struct language_pass_type {
+    bool found = false;  // a language object was found
+    std::vector<syntax_option_record> records;
+    std::size_t read = 0;  // records read so far
+    bool pending = false;  // a record read ahead that waits for the word with its key
+    Key8 pending_key = MakeKey8("");
+    Name16 pending_word = MakeName16("");
+    bool mismatch = false;
+    Key8 wrong_key = MakeKey8("");  // key of the last record that did not match when read
+};
+
 struct command_slot_type {
     Name16 word = MakeName16("");
     std::uint8_t first_option = 0;
@@ -185,9 +228,12 @@ struct option_slot_type {
 };
 
 struct keyword_unit_type {
-    std::array<Name16, KeywordCount> keyword_table{};  // as loaded: English or translated
-    std::array<Name16, 31> object_type_names{};
-    std::array<Name16, 48> function_names{};  // by function code
+    std::array<Name16, KeywordCount> keyword_table{};      // as loaded: English or translated
+    std::array<Name16, 31> object_type_names{};            // by object type code
+    std::array<Name16, FunctionCount> function_names{};    // by function code
+    std::array<Name16, FrequencyCount> frequency_names{};  // by frequency kind
+    std::array<Name16, InterpolationCount> interpolation_names{};  // by method code
+    std::array<Name16, ModelWordCount> model_words{};  // PREDICT, NORMALIZE, ENDOGENOUS ..
     std::array<command_slot_type, CommandSlots> command_table{};
     std::array<option_slot_type, OptionSlots> option_slots{};
     std::int32_t activation_counter = 0;
@@ -203,6 +249,9 @@ extern keyword_unit_type Keywords;
 void InitOptionState();
 void LanguageDefaults();
 void InitCommandTable();
+// Passes every word through the language pass into the tables where the engine looks for it.
+void LoadKeywordTable(language_pass_type& pass);
+void ReadLanguageWord(language_pass_type& pass, const Name16& default_word, Name16& destination);
 void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool& found);
 void FindCommandCode(std::uint8_t& code, bool& found);
 void ReadCommandWord(const Key8& key, std::uint8_t& code);
