@@ -1,24 +1,205 @@
-// Placeholder definitions; replaced as the unit is built.
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+// Error and message reporting by key: the first error of a command writes its text and
+// fails the command; messages only inform. Texts come from the SUPPORT bank, and a key
+// without a text is shown as itself. Owns the current message record.
 #include "kernel/messages.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/input_sources.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
 #include "kernel/startup.h"
+#include "server/server.h"
 
 namespace quorin {
 
 message_record_type CurrentMessage;
 
-void InitMessages() {}
-void ResetMessageRecord() {}
-void ReportCommandError(const Key8& key) {
-    if (CommandStatus == 1) CurrentMessage.key = key;
-    CommandStatus = 0;
+namespace {
+
+message_text_source TestTextSource;
+
+constexpr std::uint8_t HostDeviceBreaking = 6;
+
+void SetLineFlag(bool error, bool message) {
+    if (error) Output.line.error_line = true;
+    if (message) Output.line.message_line = true;
 }
-void ReportErrorName(const Key8& key, const Name16& name) { ReportCommandError(key); }
-void ReportMessage(const Key8& key) {}
-void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {}
-void OutputMessageText(bool error, bool message) {}
-void ShowErrorPosition() {}
-void OutputExternalLine(const char* text) {}
+
+}  // namespace
+
+void InitMessages() {
+    ResetMessageRecord();
+}
+
+void ResetMessageRecord() {
+    CurrentMessage.key = BlankKey8;
+    CurrentMessage.position = 0;
+    CurrentMessage.insertions = 0;
+}
+
+void SetMessageTextSourceForTest(message_text_source source) {
+    TestTextSource = std::move(source);
+}
+
+void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {
+    found = false;
+    char text[MessageTextSize] = {};
+    if (TestTextSource) {
+        found = TestTextSource(key, object_type, text);
+    } else {
+        target_node* node = nullptr;
+        if (LookupObject(MakeName16("SUPPORT"), Name8To16(key), Keywords.LANGUAGE, node,
+                         object_type) &&
+            node != nullptr) {
+            found = ReadMessageObjectText(*node, text);
+        }
+    }
+    if (!found) return;
+    std::memcpy(CurrentMessage.text, text, MessageTextSize);
+    CurrentMessage.key = key;
+    CurrentMessage.position = 0;
+    CurrentMessage.insertions = 0;
+}
+
+// Writes the text from the current position to its next insertion point or its end. A ":"
+// is held back until the next character shows it is not the last before a stop; a text or
+// a piece that ends in ":" or "$" leaves the line open for the caller's value.
+void OutputMessageText(bool error, bool message) {
+    message_record_type& m = CurrentMessage;
+    if (m.position == 0 && CommandStatus == 1) OutputRepeat(' ', 3);
+    std::int32_t p = std::clamp<std::int32_t>(m.position, 0, MessageTextSize - 1);
+    bool ended = true;
+    bool at_insertion = false;
+    // Writing stops at a NUL, a "$" or the 80th character.
+    for (; p < MessageTextSize - 1; ++p) {
+        char c = m.text[p];
+        if (c == 0) break;
+        if (c == '$') {
+            at_insertion = true;
+            ended = false;
+            break;
+        }
+        char previous = p > 0 ? m.text[p - 1] : 0;
+        if (c == '\\') {
+            EndOutputLine();
+            SetLineFlag(error, message);
+            OutputRepeat(' ', 4);
+            continue;
+        }
+        if (previous == ':') OutputChar(':');
+        if (c != ':') OutputChar(c);
+    }
+    char before_stop = p > 0 ? m.text[p - 1] : 0;
+    if (ended) {
+        ResetMessageRecord();
+    } else {
+        m.position = p + 1;
+        ++m.insertions;
+    }
+    if (before_stop == ':' || (at_insertion && p > 0)) {
+        OutputChar(' ');
+    } else if (!at_insertion) {
+        EndOutputLine();
+    }
+}
+
+void ShowErrorPosition() {
+    if (InputState.kind != SourceConsole && InputState.kind != SourceObey) return;
+    if (InputState.line == nullptr || InputState.column <= 0) return;
+    const char* line = InputState.line->text;
+    const std::int32_t n =
+        static_cast<std::int32_t>(std::find(line, line + TextChunkSize, '\0') - line);
+    const std::int32_t column = InputState.column;
+    const std::int32_t token = std::max(Scanner.token_length - 1, 0);
+
+    Output.line.error_line = true;
+    OutputRepeat('-', n);
+    EndOutputLine();
+    Output.line.error_line = true;
+    OutputString(std::string_view(line, static_cast<std::size_t>(n)));
+    EndOutputLine();
+    if (column >= token + 1) {
+        Output.line.error_line = true;
+        OutputRepeat('-', column - token - 1);
+        OutputRepeat('*', token);
+        OutputRepeat('-', n - column + 1);
+        EndOutputLine();
+    }
+}
+
+void ReportCommandError(const Key8& key) {
+    bool report = CommandStatus == 1 || key == CurrentMessage.key;
+    CommandStatus = 0;
+    if (HostLink.linked != 0 && HostLink.device == HostDeviceBreaking) SendHostBreakByte();
+    if (!report) return;
+
+    if (key == CurrentMessage.key && CurrentMessage.insertions >= 1) {
+        Output.line.error_line = true;
+        OutputMessageText(true, false);
+        return;
+    }
+    if (IsBlankName(key)) {
+        BreakFlag.store(1);
+        return;
+    }
+    // A lookup that fails on its own reports with the key alone instead of nesting.
+    bool found = false;
+    if (!Output.line.error_line) {
+        Output.line.error_line = true;
+        CommandStatus = 1;
+        LoadMessageText(key, ObjectTypeError, found);
+        CommandStatus = 0;
+    }
+    if (CommandLoop.command_ended == 0) ShowErrorPosition();
+    Output.line.error_line = true;
+    OutputString(" ** ");
+    if (found) {
+        OutputMessageText(true, false);
+    } else {
+        OutputName8(key);
+        EndOutputLine();
+    }
+}
+
+void ReportErrorName(const Key8& key, const Name16& name) {
+    if (CommandStatus != 1) return;
+    ReportCommandError(key);
+    OutputName(name);
+    EndOutputLine();
+}
+
+void ReportMessage(const Key8& key) {
+    if (CurrentMessage.insertions >= 1 && key == CurrentMessage.key) {
+        Output.line.message_line = true;
+        OutputMessageText(false, true);
+        return;
+    }
+    if (IsBlankName(key)) return;
+    Output.line.message_line = true;
+    bool found = false;
+    LoadMessageText(key, ObjectTypeMsg, found);
+    Output.line.message_line = true;
+    OutputChar(' ');
+    if (found) {
+        OutputMessageText(false, true);
+    } else {
+        OutputName8(key);
+        EndOutputLine();
+    }
+}
+
+void OutputExternalLine(const char* text) {
+    bool mute = Output.line.screen_mute;
+    Output.line.screen_mute = false;
+    OutputLine(text != nullptr ? std::string_view(text) : std::string_view());
+    Output.line.screen_mute = mute;
+}
 
 }  // namespace quorin

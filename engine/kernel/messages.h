@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "kernel/engine_types.h"
@@ -31,6 +32,12 @@ void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found);
 void OutputMessageText(bool error, bool message);
 void ShowErrorPosition();
 void OutputExternalLine(const char* text);
+
+// Tests only: while set, message texts come from this source instead of the SUPPORT bank.
+// It fills the text and returns true when the key has one.
+using message_text_source =
+    std::function<bool(const Key8& key, std::uint8_t object_type, char (&text)[MessageTextSize])>;
+void SetMessageTextSourceForTest(message_text_source source);
 
 // Convenience forms taking a key as text.
 inline void ReportCommandError(std::string_view key) {

@@ -1,41 +1,491 @@
-// Placeholder definitions; replaced as the unit is built.
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+// The output writer: every piece of command output goes to the client screen and to the
+// capture file, each behind its own switch. Owns the output settings, the line state, the
+// capture file and the working directory. Number and date text of reports lives elsewhere.
 #include "kernel/output.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/settings.h"
+#include "server/server.h"
 
 namespace quorin {
 
 output_unit_type Output;
 
-void InitOutput() {}
-void OutputDefaults() {}
-void ApplyOutputSettings() {}
-void ResetOutputMode() {}
-void CaptureFailed() {}
+namespace {
+
+constexpr char FormFeed = 12;
+
+// ---- the capture file (the screen is the client console) --------------------------------
+
+// Writes raw bytes to the open capture file. A failed write closes the file and reports it.
+void CaptureBytes(std::string_view bytes) {
+    std::FILE* f = Output.capture.file.get();
+    if (f == nullptr || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::ferror(f) != 0) {
+        CaptureFailed();
+    }
+}
+
+void CaptureText(std::string_view text) {
+    if (text.empty()) return;
+    capture_file_type& cap = Output.capture;
+    if (cap.line_start) {
+        cap.line_start = false;
+        if (cap.pending != 0) {
+            char pending = cap.pending;
+            cap.pending = 0;
+            CaptureBytes(std::string_view(&pending, 1));
+            if (!cap.open) return;
+        }
+    }
+    CaptureBytes(text);
+}
+
+void CaptureEndLine() {
+    CaptureBytes("\n");
+    Output.capture.line_start = true;
+}
+
+// Sends text to each destination that is active for the current line.
+void WriteBoth(std::string_view text) {
+    if (ScreenActive()) WriteClientText(text);
+    if (CaptureActive()) CaptureText(text);
+}
+
+std::string CapturePath(const filename& name) {
+    std::string path = name.directory + name.name;
+    std::string_view extension = TrimName(name.extension);
+    if (!extension.empty()) {
+        path += '.';
+        path += extension;
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+bool SameFile(const filename& a, const filename& b) {
+    return a.drive == b.drive && a.directory == b.directory && a.name == b.name &&
+           a.extension == b.extension;
+}
+
+// Closes the capture file; false when data written earlier could not be stored.
+bool CloseCaptureFile() {
+    capture_file_type& cap = Output.capture;
+    cap.open = false;
+    cap.line_start = true;
+    cap.pending = 0;
+    std::FILE* f = cap.file.release();
+    if (f == nullptr) return true;
+    bool failed = std::ferror(f) != 0;
+    failed = std::fclose(f) != 0 || failed;
+    return !failed;
+}
+
+void ReportCantWrite(const filename& name) {
+    ReportMessage("CANTWRIT");
+    OutputFilename(name);
+    EndOutputLine();
+}
+
+void CloseCaptureReporting() {
+    filename name = Output.capture.name;
+    if (!CloseCaptureFile()) ReportCantWrite(name);
+}
+
+// Opens TRANSPUT for capture; false when it cannot be opened. A drive letter names no
+// place on this system.
+bool OpenCaptureFile(const cg_output_type& s) {
+    if (s.TRANSPUT.drive != ' ' || s.TRANSPUT.name.empty()) return false;
+    std::string path = CapturePath(s.TRANSPUT);
+    std::FILE* f = std::fopen(path.c_str(), s.APPEND ? "a" : "w");
+    if (f == nullptr) return false;
+    // Line buffering: a full disk shows at the line it hit, and the file reads whole lines.
+    std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
+    capture_file_type& cap = Output.capture;
+    cap.file.reset(f);
+    cap.open = true;
+    cap.line_start = true;
+    cap.pending = 0;
+    return true;
+}
+
+filename DefaultTransput() {
+    filename f;
+    f.name = "OFFLINE";
+    f.extension = MakeName16("LST");
+    f.key = MakeKey8("TRANSPUT");
+    return f;
+}
+
+std::string CurrentDirectory() {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::current_path(ec);
+    return ec ? std::string() : p.string();
+}
+
+// A directory name as the command language writes it, or nothing when it names a drive.
+bool DirectoryPath(const std::string& dir, std::string& path) {
+    if (dir.empty()) return false;
+    if (dir.size() >= 2 && dir[1] == ':' &&
+        ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'))) {
+        return false;
+    }
+    path = dir;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return true;
+}
+
+bool ChangeDirectory(const std::string& dir) {
+    std::string path;
+    if (!DirectoryPath(dir, path)) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec) || ec) return false;
+    std::filesystem::current_path(path, ec);
+    return !ec;
+}
+
+// ---- small formatting -------------------------------------------------------------------
+
+// The characters before the first blank (or NUL), at most 15.
+std::string_view Name16Text(const Name16& name) {
+    std::string_view v(name.data(), 15);
+    return v.substr(0, v.find_first_of(std::string_view(" \0", 2)));
+}
+
+}  // namespace
+
+// ---- settings ---------------------------------------------------------------------------
+
+void InitOutput() {
+    CloseCaptureFile();
+    Output.start_dir = CurrentDirectory();
+    Output.applied_dir = Output.start_dir;
+    OutputDefaults();
+    Output.line = output_line_state_type{};
+    Output.line.screen_mute = Output.settings.MUTE;
+    Output.line.screen_scroll = Output.settings.SCROLL;
+    Output.capture.name = DefaultTransput();
+    Output.text_column = 0;
+    Output.text_escaped = false;
+    Output.text_trail = false;
+}
+
+void OutputDefaults() {
+    cg_output_type& s = Output.settings;
+    s = cg_output_type{};
+    s.TRANSPUT = DefaultTransput();
+    s.DIR = Output.start_dir;
+}
+
+void ApplyOutputSettings() {
+    cg_output_type& s = Output.settings;
+    capture_file_type& cap = Output.capture;
+    if (s.OFFLINE && cap.open && !SameFile(cap.name, s.TRANSPUT)) CloseCaptureReporting();
+    if (s.OFFLINE != cap.open) {
+        if (s.OFFLINE) {
+            if (OpenCaptureFile(s)) {
+                cap.name = s.TRANSPUT;
+            } else {
+                ReportCommandError("BADDUMP");
+            }
+        } else {
+            CloseCaptureReporting();
+        }
+    }
+    Output.line.screen_scroll = s.SCROLL;
+    Output.line.screen_mute = s.MUTE;
+    if (s.PAGE_DEP != ClientConsole.rows || s.PAGE_WID != ClientConsole.columns) {
+        ResizeClientScreen();
+    }
+    Output.line.capture_error = s.capture_ERROR;
+    Output.line.capture_message = s.capture_MESSAGE;
+    Output.line.capture_mute = s.capture_MUTE;
+    if (s.DIR != Output.applied_dir) {
+        if (ChangeDirectory(s.DIR)) {
+            Output.applied_dir = s.DIR;
+        } else {
+            ReportCommandError("BADDIR");
+        }
+    }
+}
+
+void ResetOutputMode() {
+    Output.line.screen_mute = Output.settings.MUTE;
+    Output.line.screen_scroll = Output.settings.SCROLL;
+}
+
+// A failed capture write: the file is closed and OFFLINE cleared, so that a later change
+// of the output settings does not reopen the file and wipe what it already holds.
+void CaptureFailed() {
+    filename name = Output.capture.name;
+    CloseCaptureFile();
+    Output.settings.OFFLINE = false;
+    Output.saved.OFFLINE = false;
+    ReportCantWrite(name);
+}
+
+// ---- destinations -----------------------------------------------------------------------
+
 bool ScreenActive() {
-    return {};
+    const output_line_state_type& l = Output.line;
+    if (l.forced_screen) return true;
+    if (l.quiet_screen) return false;
+    if (l.error_line) return true;
+    if (l.message_line) return Output.settings.MESSAGE;
+    return !l.screen_mute;
 }
+
 bool CaptureActive() {
-    return {};
+    const output_line_state_type& l = Output.line;
+    if (!Output.capture.open) return false;
+    if (l.input_echo_line) return true;
+    if (l.quiet_capture) return false;
+    if (l.error_line) return l.capture_error;
+    if (l.message_line) return l.capture_message;
+    std::uint8_t mode = Output.settings.CAPTURE;
+    if (mode == CaptureInput || mode == CaptureNeither) return false;
+    return !l.capture_mute;
 }
-void OutputChar(char c) {}
-void OutputRepeat(char c, std::int32_t count) {}
-void OutputString(std::string_view text) {}
-void OutputLine(std::string_view text) {}
-void EndOutputLine() {}
-void OutputLineAlways(std::string_view text) {}
-void OutputInteger(std::int64_t value, std::int32_t width) {}
-void OutputNumber(std::int64_t value) {}
-void OutputName16(const Name16& name) {}
-void OutputName(const Name16& name) {}
-void OutputName8(const Key8& key) {}
-void OutputObjectName(const object_name_type& name, std::uint8_t type_code) {}
-void OutputFilename(const filename& name) {}
-void OutputPackedDate(std::uint16_t packed) {}
-void OutputTextChar(char c) {}
-void OutputText(std::int32_t indent, text_type text) {}
-void OutputBuffer(const char* buffer, std::int32_t length) {}
-void EjectPage() {}
+
+// ---- writers ----------------------------------------------------------------------------
+
+void OutputChar(char c) {
+    if (ScreenActive()) SetClientOutputMode(c);
+    if (CaptureActive()) CaptureText(std::string_view(&c, 1));
+}
+
+void OutputRepeat(char c, std::int32_t count) {
+    if (count < 1) return;
+    // In pieces, so that a wild count never asks for a huge buffer.
+    const std::string piece(static_cast<std::size_t>(std::min<std::int32_t>(count, 256)), c);
+    while (count > 0) {
+        std::int32_t n = std::min<std::int32_t>(count, 256);
+        WriteBoth(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+        count -= n;
+    }
+}
+
+void OutputString(std::string_view text) {
+    WriteBoth(text);
+}
+
+void OutputLine(std::string_view text) {
+    WriteBoth(text);
+    EndOutputLine();
+}
+
+void EndOutputLine() {
+    if (ScreenActive()) EndClientOutput();
+    if (CaptureActive()) CaptureEndLine();
+    Output.line.error_line = false;
+    Output.line.message_line = false;
+    Output.text_column = 0;
+}
+
+void OutputLineAlways(std::string_view text) {
+    WriteClientText(text);
+    EndClientOutput();
+    if (Output.capture.open) {
+        CaptureText(text);
+        if (Output.capture.open) CaptureEndLine();
+    }
+}
+
+void OutputInteger(std::int64_t value, std::int32_t width) {
+    std::string digits = std::to_string(value);
+    std::int64_t pad =
+        std::abs(static_cast<std::int64_t>(width)) - static_cast<std::int64_t>(digits.size());
+    std::int32_t blanks = static_cast<std::int32_t>(std::max<std::int64_t>(pad, 0));
+    if (width > 0) OutputRepeat(' ', blanks);
+    WriteBoth(digits);
+    if (width < 0) OutputRepeat(' ', blanks);
+}
+
+void OutputNumber(std::int64_t value) {
+    WriteBoth(std::to_string(value));
+}
+
+void OutputName16(const Name16& name) {
+    WriteBoth(Name16Text(name));
+}
+
+void OutputName(const Name16& name) {
+    OutputName16(name);
+    OutputChar(' ');
+}
+
+void OutputName8(const Key8& key) {
+    WriteBoth(std::string_view(key.data(), key.size()));
+    OutputChar(' ');
+}
+
+namespace {
+
+// The first 15 characters decide whether a version is the type's default.
+bool IsDefaultVersion(const Name16& version, std::uint8_t type_code) {
+    const Name16& d = DefaultVersion(type_code);
+    return std::equal(version.begin(), version.begin() + 15, d.begin());
+}
+
+void OutputVersion(const Name16& version, std::uint8_t type_code) {
+    if (IsBlankName(version) || IsDefaultVersion(version, type_code)) return;
+    OutputChar('.');
+    OutputName16(version);
+}
+
+}  // namespace
+
+void OutputObjectName(const object_name_type& name, std::uint8_t type_code) {
+    if (name.no_bank == 0 && !IsBlankName(name.bank)) {
+        OutputName16(name.bank);
+        OutputChar(':');
+    }
+    OutputName16(name.name);
+    OutputVersion(name.version, type_code);
+    OutputChar(' ');
+}
+
 void OutputObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
-                       const Name16& name, const Name16& version) {}
+                       const Name16& name, const Name16& version) {
+    if (type_code < Keywords.object_type_names.size()) {
+        OutputName16(Keywords.object_type_names[type_code]);
+    }
+    OutputString("   ");
+    if (bank_slot > 1 && !IsBlankName(bank)) {
+        OutputName16(bank);
+        OutputChar(':');
+    }
+    OutputName16(name);
+    OutputVersion(version, type_code);
+    OutputChar(' ');
+}
+
+void OutputFilename(const filename& name) {
+    if (name.quoted) OutputChar('"');
+    if (name.drive != ' ') {
+        OutputChar(name.drive);
+        OutputChar(':');
+    }
+    OutputString(name.directory);
+    OutputString(name.name);
+    if (!IsBlankName(name.extension)) {
+        OutputChar('.');
+        OutputName16(name.extension);
+    }
+    if (name.quoted) OutputChar('"');
+}
+
+// Packed as (year - 1980) * 512 + month * 32 + day.
+void OutputPackedDate(std::uint16_t packed) {
+    int day = packed & 31;
+    int month = (packed >> 5) & 15;
+    int year = 1980 + (packed >> 9);
+    OutputInteger(day, 2);
+    OutputChar(' ');
+    if (month >= 1 && month <= 12) {
+        const Name16& word = Keywords.keyword_table[KwMonths + month - 1];
+        WriteBoth(std::string_view(word.data(), 3));
+    } else {
+        OutputRepeat('?', 3);  // no such month: the field keeps its width
+    }
+    OutputChar(' ');
+    if (year >= 2000) {
+        OutputInteger(year, 4);
+    } else {
+        OutputInteger(year % 100, 2);
+    }
+    OutputChar(' ');
+}
+
+// ---- texts ------------------------------------------------------------------------------
+
+// "~" makes the next character literal; an unescaped "\" ends the line. The second byte of
+// a double-byte character is never taken for either.
+void OutputTextChar(char c) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (Output.text_escaped || Output.text_trail) {
+        Output.text_escaped = false;
+        Output.text_trail = false;
+        OutputChar(c);
+        ++Output.text_column;
+        return;
+    }
+    if (c == '\\') {
+        EndOutputLine();
+        return;
+    }
+    if (c == '~') {
+        Output.text_escaped = true;
+        return;
+    }
+    OutputChar(c);
+    ++Output.text_column;
+    Output.text_trail = IsLeadByte(byte);
+}
+
+namespace {
+
+void StartTextState() {
+    Output.text_column = 0;
+    Output.text_escaped = false;
+    Output.text_trail = false;
+}
+
+}  // namespace
+
+void OutputText(std::int32_t indent, text_type text) {
+    if (text == nullptr || text->text[0] == 0) return;
+    const std::int32_t limit = std::max<std::int32_t>(Output.settings.PAGE_WID, 40);
+    indent = std::max<std::int32_t>(indent, 0);
+    StartTextState();
+    bool indent_due = false;
+    for (const string_chunk_type* chunk = text; chunk != nullptr; chunk = chunk->next) {
+        for (char c : chunk->text) {
+            if (c == 0) {
+                if (Output.text_column > 0) EndOutputLine();
+                return;
+            }
+            if (indent_due) {
+                OutputRepeat(' ', indent);
+                Output.text_column = indent;
+                indent_due = false;
+            }
+            bool ends_line = c == '\\' && !Output.text_escaped && !Output.text_trail;
+            std::int32_t before = Output.text_column;
+            OutputTextChar(c);
+            if (ends_line) {
+                indent_due = true;
+            } else if (Output.text_column >= limit && !Output.text_trail &&
+                       Output.text_column > before) {
+                EndOutputLine();
+                indent_due = true;
+            }
+        }
+    }
+    if (Output.text_column > 0) EndOutputLine();
+}
+
+void OutputBuffer(const char* buffer, std::int32_t length) {
+    StartTextState();
+    if (buffer != nullptr) {
+        length = std::clamp<std::int32_t>(length, 0, TextChunkSize);
+        for (std::int32_t i = 0; i < length; ++i)
+            OutputTextChar(buffer[i]);
+    }
+    EndOutputLine();
+}
+
+void EjectPage() {
+    if (!CaptureActive() || !Output.settings.EJECT) return;
+    if (!Output.capture.line_start) CaptureEndLine();
+    if (Output.capture.open) Output.capture.pending = FormFeed;
+}
 
 }  // namespace quorin

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -61,10 +62,15 @@ struct output_line_state_type {
     std::uint8_t screen_scroll = ScrollPartial;
 };
 
+struct capture_file_closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 struct capture_file_type {
     bool open = false;
     filename name;
-    std::FILE* file = nullptr;  // owned; closed by ApplyOutputSettings or CaptureFailed
+    // Closed by ApplyOutputSettings or CaptureFailed.
+    std::unique_ptr<std::FILE, capture_file_closer> file;
     bool line_start = true;
     char pending = 0;  // 12: a form feed waits for the next captured text
 };
@@ -74,8 +80,11 @@ struct output_unit_type {
     cg_output_type saved;
     output_line_state_type line;
     capture_file_type capture;
+    std::string start_dir;  // the working directory at start-up: DIR's default
     std::string applied_dir;
-    std::int32_t text_column = 0;
+    std::int32_t text_column = 0;  // characters of the current OutputText line
+    bool text_escaped = false;     // the next text character follows an unescaped "~"
+    bool text_trail = false;       // the next text character is the second byte of a pair
 };
 extern output_unit_type Output;
 

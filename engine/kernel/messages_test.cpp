@@ -1,0 +1,354 @@
+#include "kernel/messages.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "kernel/command_loop.h"
+#include "kernel/input_sources.h"
+#include "kernel/machine.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/startup.h"
+#include "server/server.h"
+
+namespace quorin {
+namespace {
+
+// The client console's output, caught in memory for the test.
+class ScreenCapture {
+  public:
+    ScreenCapture() {
+        stream_ = open_memstream(&buffer_, &size_);
+        saved_output_ = ClientConsole.output;
+        saved_active_ = ClientConsole.active;
+        ClientConsole.output = stream_;
+        ClientConsole.active = true;
+    }
+    ~ScreenCapture() {
+        ClientConsole.output = saved_output_;
+        ClientConsole.active = saved_active_;
+        std::fclose(stream_);
+        std::free(buffer_);
+    }
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
+
+    std::string str() {
+        std::fflush(stream_);
+        return std::string(buffer_ + start_, size_ - start_);
+    }
+    void clear() {
+        std::fflush(stream_);
+        start_ = size_;
+    }
+
+  private:
+    std::FILE* stream_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t start_ = 0;
+    std::FILE* saved_output_ = nullptr;
+    bool saved_active_ = false;
+};
+
+class MessageReporting : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitCharTables();
+        InitOutput();
+        InitMessages();
+        CommandStatus = 1;
+        CommandLoop.command_ended = 1;
+        BreakFlag.store(0);
+        saved_input = InputState;
+        InputState.kind = SourceConsole;
+        InputState.line = nullptr;
+        InputState.column = 0;
+        SetMessageTextSourceForTest(
+            [this](const Key8& key, std::uint8_t type, char(&text)[MessageTextSize]) {
+                auto it = texts.find({std::string(key.data(), 8), type});
+                if (it == texts.end()) return false;
+                std::strncpy(text, it->second.c_str(), MessageTextSize);
+                return true;
+            });
+    }
+    void TearDown() override {
+        SetMessageTextSourceForTest(nullptr);
+        InputState = saved_input;
+        BreakFlag.store(0);
+    }
+
+    void AddError(std::string_view key, std::string text) {
+        texts[{std::string(MakeKey8(key).data(), 8), ObjectTypeError}] = std::move(text);
+    }
+    void AddMessage(std::string_view key, std::string text) {
+        texts[{std::string(MakeKey8(key).data(), 8), ObjectTypeMsg}] = std::move(text);
+    }
+
+    ScreenCapture screen;
+    std::map<std::pair<std::string, std::uint8_t>, std::string> texts;
+    input_state_type saved_input;
+};
+
+TEST_F(MessageReporting, OnlyTheFirstErrorOfACommandWritesText) {
+    AddError("FIRST", "The first one");
+    AddError("SECOND", "The second one");
+    ReportCommandError("FIRST");
+    EXPECT_EQ(CommandStatus, 0);
+    ReportCommandError("SECOND");
+    ReportCommandError("FIRST");
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(screen.str(), " ** The first one\n");
+}
+
+TEST_F(MessageReporting, InsertionBetweenTwoCallsMakesOneLine) {
+    AddError("BADVALUE", "Option$ has a bad value");
+    ReportCommandError("BADVALUE");
+    OutputString("WIDTH");
+    ReportCommandError("BADVALUE");
+    EXPECT_EQ(screen.str(), " ** Option WIDTH has a bad value\n");
+    EXPECT_TRUE(IsBlankName(CurrentMessage.key));
+    EXPECT_EQ(CurrentMessage.position, 0);
+    EXPECT_EQ(CurrentMessage.insertions, 0);
+}
+
+TEST_F(MessageReporting, AnotherErrorCannotContinueAnOpenText) {
+    AddError("BADVALUE", "Option$ has a bad value");
+    AddError("OTHER", "Other");
+    ReportCommandError("BADVALUE");
+    ReportCommandError("OTHER");
+    OutputString("X");
+    ReportCommandError("BADVALUE");
+    EXPECT_EQ(screen.str(), " ** Option X has a bad value\n");
+}
+
+TEST_F(MessageReporting, InsertionPointsAndColons) {
+    struct Case {
+        const char* text;
+        const char* shown;  // the text as far as the first stop
+    };
+    const Case cases[] = {
+        {"Plain text", " ** Plain text\n"},
+        {"Cannot find:", " ** Cannot find "},
+        {"Name:$ is bad", " ** Name "},
+        {"$ is bad", " ** "},
+        {"Time: 10:30 a::b", " ** Time: 10:30 a::b\n"},
+        {"First\\second", " ** First\n    second\n"},
+        {"Cut:\\next", " ** Cut\n    next\n"},
+    };
+    for (const Case& c : cases) {
+        EndOutputLine();  // a text left open is the caller's to end
+        screen.clear();
+        InitMessages();
+        CommandStatus = 1;
+        texts.clear();
+        AddError("KEY", c.text);
+        ReportCommandError("KEY");
+        EXPECT_EQ(screen.str(), c.shown) << c.text;
+    }
+}
+
+TEST_F(MessageReporting, ErrorDuringAnOpenErrorLineShowsItsKey) {
+    AddError("FIRST", "First:");
+    AddError("INNER", "Inner");
+    ReportCommandError("FIRST");
+    CommandStatus = 1;  // as during the lookup of a text
+    ReportCommandError("INNER");
+    EXPECT_EQ(screen.str(), " ** First  ** INNER    \n");
+}
+
+TEST_F(MessageReporting, TextEndingInAColonIsReadyForTheName) {
+    AddError("CANTFIND", "Cannot find:");
+    ReportErrorName(MakeKey8("CANTFIND"), MakeName16("GDP"));
+    ReportErrorName(MakeKey8("CANTFIND"), MakeName16("CPI"));
+    EXPECT_EQ(screen.str(), " ** Cannot find GDP \n");
+    EXPECT_EQ(CommandStatus, 0);
+}
+
+TEST_F(MessageReporting, TwoInsertionPoints) {
+    AddError("RANGE", "Value$ not in$ for this option");
+    ReportCommandError("RANGE");
+    OutputString("12");
+    ReportCommandError("RANGE");
+    OutputString("1..10");
+    ReportCommandError("RANGE");
+    EXPECT_EQ(screen.str(), " ** Value 12 not in 1..10 for this option\n");
+}
+
+TEST_F(MessageReporting, TheEightiethCharacterEndsTheText) {
+    AddError("LONG", std::string(80, 'x'));
+    ReportCommandError("LONG");
+    EXPECT_EQ(screen.str(), " ** " + std::string(79, 'x') + "\n");
+}
+
+TEST_F(MessageReporting, MissingErrorTextShowsTheKey) {
+    SetMessageTextSourceForTest(nullptr);  // the SUPPORT bank itself
+    ReportCommandError("NOSUCH");
+    EXPECT_EQ(screen.str(), " ** NOSUCH   \n");
+    EXPECT_EQ(CommandStatus, 0);
+}
+
+TEST_F(MessageReporting, MissingMessageTextShowsTheKey) {
+    SetMessageTextSourceForTest(nullptr);
+    ReportMessage("NOSUCH");
+    EXPECT_EQ(screen.str(), " NOSUCH   \n");
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(MessageReporting, MessagesAreIndentedByFourBlanks) {
+    AddMessage("DONE", "Done\\all of it");
+    ReportMessage("DONE");
+    EXPECT_EQ(screen.str(), "    Done\n    all of it\n");
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(MessageReporting, MessageWithAnInsertion) {
+    AddMessage("MISSING", "Missing values:$");
+    ReportMessage("MISSING");
+    OutputInteger(3, -3);
+    ReportMessage("MISSING");
+    EXPECT_EQ(screen.str(), "    Missing values 3  \n");
+}
+
+TEST_F(MessageReporting, MessageAfterAFailureHasOneBlank) {
+    AddMessage("NOTE", "Note");
+    CommandStatus = 0;
+    ReportMessage("NOTE");
+    EXPECT_EQ(screen.str(), " Note\n");
+}
+
+TEST_F(MessageReporting, BlankMessageKeyDoesNothing) {
+    ReportMessage(BlankKey8);
+    EXPECT_EQ(screen.str(), "");
+}
+
+TEST_F(MessageReporting, MuteKeepsMessagesAndErrorsButMessageOffHidesMessages) {
+    AddMessage("NOTE", "Note");
+    AddError("BAD", "Bad");
+    Output.line.screen_mute = true;
+    ReportMessage("NOTE");
+    OutputLine("ordinary");
+    EXPECT_EQ(screen.str(), "    Note\n");
+    screen.clear();
+    Output.settings.MESSAGE = false;
+    ReportMessage("NOTE");
+    ReportCommandError("BAD");
+    EXPECT_EQ(screen.str(), " ** Bad\n");
+}
+
+TEST_F(MessageReporting, ErrorsAndMessagesFollowTheCaptureSwitches) {
+    AddMessage("NOTE", "Note");
+    AddError("BAD", "Bad");
+    Output.capture.open = true;  // no file behind it: only the decision is looked at
+    Output.line.capture_message = false;
+    Output.line.message_line = true;
+    EXPECT_FALSE(CaptureActive());
+    Output.line.message_line = false;
+    Output.line.error_line = true;
+    EXPECT_TRUE(CaptureActive());
+    Output.line.capture_error = false;
+    EXPECT_FALSE(CaptureActive());
+    Output.line.error_line = false;
+    Output.capture.open = false;
+}
+
+TEST_F(MessageReporting, BlankKeyStopsSilently) {
+    ReportCommandError(BlankKey8);
+    EXPECT_EQ(BreakFlag.load(), 1);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(screen.str(), "");
+}
+
+TEST_F(MessageReporting, ErrorWhileReadingShowsWhereItWasFound) {
+    string_chunk_type line;
+    std::strcpy(line.text, "PRINT ABC,DEF ");
+    InputState.line = &line;
+    InputState.column = 10;    // the "," after ABC
+    Scanner.token_length = 4;  // ABC and the current character
+    CommandLoop.command_ended = 0;
+    AddError("BADNAME", "Bad name");
+    ReportCommandError("BADNAME");
+    EXPECT_EQ(screen.str(),
+              "--------------\n"
+              "PRINT ABC,DEF \n"
+              "------***-----\n"
+              " ** Bad name\n");
+}
+
+TEST_F(MessageReporting, ErrorPositionPassesMute) {
+    string_chunk_type line;
+    std::strcpy(line.text, "X");
+    InputState.line = &line;
+    InputState.column = 2;
+    Scanner.token_length = 2;
+    Output.line.screen_mute = true;
+    ShowErrorPosition();
+    EXPECT_EQ(screen.str(), "-\nX\n*\n");
+}
+
+TEST_F(MessageReporting, ErrorPositionNeedsALineAndAColumn) {
+    string_chunk_type line;
+    std::strcpy(line.text, "PRINT X");
+    Scanner.token_length = 2;
+    InputState.line = nullptr;
+    InputState.column = 3;
+    ShowErrorPosition();
+    InputState.line = &line;
+    InputState.column = 0;
+    ShowErrorPosition();
+    InputState.column = 3;
+    InputState.kind = SourceProcedure;
+    ShowErrorPosition();
+    EXPECT_EQ(screen.str(), "");
+}
+
+TEST_F(MessageReporting, ErrorPositionWithoutRoomForTheTokenHasNoMarkerLine) {
+    string_chunk_type line;
+    std::strcpy(line.text, "AB");
+    InputState.line = &line;
+    InputState.column = 2;
+    Scanner.token_length = 5;
+    ShowErrorPosition();
+    EXPECT_EQ(screen.str(), "--\nAB\n");
+}
+
+TEST_F(MessageReporting, ErrorPositionReadsOnlyTheFirstChunkOfTheLine) {
+    string_chunk_type line;
+    std::memset(line.text, 'Z', sizeof line.text);  // no NUL in the chunk
+    InputState.line = &line;
+    InputState.column = 90;
+    Scanner.token_length = 3;
+    ShowErrorPosition();
+    EXPECT_EQ(screen.str(), std::string(80, '-') + "\n" + std::string(80, 'Z') + "\n" +
+                                std::string(87, '-') + "**" + "\n");
+}
+
+TEST_F(MessageReporting, EndedCommandShowsNoPosition) {
+    string_chunk_type line;
+    std::strcpy(line.text, "PRINT X");
+    InputState.line = &line;
+    InputState.column = 7;
+    Scanner.token_length = 2;
+    CommandLoop.command_ended = 1;
+    ReportCommandError("GONE");
+    EXPECT_EQ(screen.str(), " ** GONE     \n");
+}
+
+TEST_F(MessageReporting, ResetClearsTheRecord) {
+    AddError("BADVALUE", "Option$ bad");
+    ReportCommandError("BADVALUE");
+    EXPECT_EQ(CurrentMessage.key, MakeKey8("BADVALUE"));
+    EXPECT_EQ(CurrentMessage.insertions, 1);
+    ResetMessageRecord();
+    EXPECT_TRUE(IsBlankName(CurrentMessage.key));
+    EXPECT_EQ(CurrentMessage.position, 0);
+    EXPECT_EQ(CurrentMessage.insertions, 0);
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,529 @@
+#include "kernel/output.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kernel/command_loop.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "server/server.h"
+
+namespace quorin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A text as a chain of chunks owned by the test.
+class TestText {
+  public:
+    explicit TestText(std::string_view s) {
+        // Always room for the closing 0 byte.
+        for (std::size_t i = 0; i <= s.size(); i += TextChunkSize) {
+            string_chunk_type& chunk = chunks_.emplace_back();
+            if (chunks_.size() > 1) chunks_[chunks_.size() - 2].next = &chunk;
+            std::size_t n = std::min<std::size_t>(s.size() - i, TextChunkSize);
+            std::copy_n(s.data() + i, n, chunk.text);
+        }
+    }
+    text_type get() { return &chunks_.front(); }
+
+  private:
+    std::deque<string_chunk_type> chunks_;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The client console's output, caught in memory for the test.
+class ScreenCapture {
+  public:
+    ScreenCapture() {
+        stream_ = open_memstream(&buffer_, &size_);
+        saved_output_ = ClientConsole.output;
+        saved_active_ = ClientConsole.active;
+        ClientConsole.output = stream_;
+        ClientConsole.active = true;
+    }
+    ~ScreenCapture() {
+        ClientConsole.output = saved_output_;
+        ClientConsole.active = saved_active_;
+        std::fclose(stream_);
+        std::free(buffer_);
+    }
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
+
+    std::string str() {
+        std::fflush(stream_);
+        return std::string(buffer_ + start_, size_ - start_);
+    }
+    void clear() {
+        std::fflush(stream_);
+        start_ = size_;
+    }
+
+  private:
+    std::FILE* stream_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t start_ = 0;
+    std::FILE* saved_output_ = nullptr;
+    bool saved_active_ = false;
+};
+
+class OutputWriter : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitCharTables();
+        InitOutput();
+        InitMessages();
+        CommandStatus = 1;
+        CommandLoop.command_ended = 1;
+        Settings.session.default_versions.fill(MakeName16("NULL"));
+        static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+        for (int m = 0; m < 12; ++m)
+            Keywords.keyword_table[KwMonths + m] = MakeName16(months[m]);
+        Keywords.object_type_names.fill(BlankName16);
+        Keywords.object_type_names[2] = MakeName16("SERIES");
+        char pattern[] = "/tmp/quorin-output-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        home = fs::current_path();
+        Output.settings.TRANSPUT.directory = dir.string() + "/";
+    }
+    void TearDown() override {
+        Output.settings.OFFLINE = false;
+        ApplyOutputSettings();
+        fs::current_path(home);
+        fs::remove_all(dir);
+    }
+
+    // Opens the capture file as OFFLINE does.
+    void GoOffline() {
+        Output.settings.OFFLINE = true;
+        ApplyOutputSettings();
+        ASSERT_TRUE(Output.capture.open);
+    }
+    // What the capture file holds so far (the file is closed first).
+    std::string Captured() {
+        Output.settings.OFFLINE = false;
+        ApplyOutputSettings();
+        return ReadFile(dir / "OFFLINE.LST");
+    }
+
+    ScreenCapture screen;
+    fs::path dir;
+    fs::path home;
+};
+
+TEST_F(OutputWriter, DefaultsAfterStart) {
+    const cg_output_type& s = Output.settings;
+    EXPECT_EQ(s.PAGE_WID, 79);
+    EXPECT_EQ(s.PAGE_DEP, 22);
+    EXPECT_EQ(s.CAPTURE, CaptureOutput);
+    EXPECT_TRUE(s.MESSAGE);
+    EXPECT_FALSE(s.OFFLINE);
+    EXPECT_EQ(s.DIR, home.string());
+    OutputDefaults();
+    EXPECT_EQ(Output.settings.TRANSPUT.name, "OFFLINE");
+    EXPECT_EQ(Output.settings.TRANSPUT.extension, MakeName16("LST"));
+    EXPECT_EQ(Output.settings.TRANSPUT.key, MakeKey8("TRANSPUT"));
+    EXPECT_TRUE(Output.settings.TRANSPUT.directory.empty());
+    EXPECT_TRUE(Output.line.capture_error);
+    EXPECT_TRUE(Output.line.capture_message);
+    EXPECT_FALSE(Output.line.capture_mute);
+}
+
+TEST_F(OutputWriter, MuteHidesOrdinaryOutputButNotMessagesOrErrors) {
+    Output.settings.MUTE = true;
+    ApplyOutputSettings();
+    OutputLine("ordinary");
+    Output.line.message_line = true;
+    OutputLine("message");
+    Output.line.error_line = true;
+    OutputLine("error");
+    EXPECT_EQ(screen.str(), "message\nerror\n");
+}
+
+TEST_F(OutputWriter, MessageSettingHidesMessagesOnly) {
+    Output.settings.MESSAGE = false;
+    Output.line.message_line = true;
+    OutputLine("message");
+    Output.line.error_line = true;
+    OutputLine("error");
+    OutputLine("ordinary");
+    EXPECT_EQ(screen.str(), "error\nordinary\n");
+}
+
+TEST_F(OutputWriter, LineEndClearsTheErrorAndMessageFlags) {
+    Output.line.error_line = true;
+    Output.line.message_line = true;
+    EndOutputLine();
+    EXPECT_FALSE(Output.line.error_line);
+    EXPECT_FALSE(Output.line.message_line);
+}
+
+TEST_F(OutputWriter, QuietAndForcedScreen) {
+    Output.line.quiet_screen = true;
+    Output.line.error_line = true;
+    OutputString("hidden");
+    Output.line.forced_screen = true;
+    Output.line.screen_mute = true;
+    OutputString("shown");
+    EXPECT_EQ(screen.str(), "shown");
+}
+
+TEST_F(OutputWriter, ResetOutputModeRestoresTheScreenMute) {
+    Output.line.screen_mute = true;
+    ResetOutputMode();
+    EXPECT_FALSE(Output.line.screen_mute);
+    OutputString("x");
+    EXPECT_EQ(screen.str(), "x");
+}
+
+TEST_F(OutputWriter, OutputLineAlwaysIgnoresEverySwitch) {
+    Output.line.screen_mute = true;
+    Output.line.quiet_screen = true;
+    OutputLineAlways("always");
+    EXPECT_EQ(screen.str(), "always\n");
+}
+
+TEST_F(OutputWriter, ExternalLinePassesTheScreenMuteForThatLineOnly) {
+    Output.line.screen_mute = true;
+    OutputExternalLine("from the link");
+    OutputLine("after");
+    EXPECT_EQ(screen.str(), "from the link\n");
+    EXPECT_TRUE(Output.line.screen_mute);
+}
+
+TEST_F(OutputWriter, CaptureOutputTakesOrdinaryOutput) {
+    GoOffline();
+    OutputLine("first");
+    Output.settings.capture_MUTE = true;
+    ApplyOutputSettings();
+    OutputLine("kept out");
+    EXPECT_EQ(Captured(), "first\n");
+    EXPECT_EQ(screen.str(), "first\nkept out\n");
+}
+
+TEST_F(OutputWriter, CaptureInputTakesOnlyEchoedLinesErrorsAndMessages) {
+    Output.settings.CAPTURE = CaptureInput;
+    Output.settings.capture_MESSAGE = false;
+    GoOffline();
+    OutputLine("ordinary");
+    Output.line.input_echo_line = true;
+    OutputLine("| PRINT X");
+    Output.line.input_echo_line = false;
+    Output.line.error_line = true;
+    OutputLine(" ** error");
+    Output.line.message_line = true;
+    OutputLine(" message");
+    EXPECT_EQ(Captured(), "| PRINT X\n ** error\n");
+}
+
+TEST_F(OutputWriter, CaptureNeitherStillTakesEchoedLines) {
+    Output.settings.CAPTURE = CaptureNeither;
+    GoOffline();
+    OutputLine("ordinary");
+    Output.line.input_echo_line = true;
+    OutputLine("| echo");
+    Output.line.input_echo_line = false;
+    EXPECT_EQ(Captured(), "| echo\n");
+}
+
+TEST_F(OutputWriter, OfflineToAMissingDirectoryGivesBadDump) {
+    Output.settings.TRANSPUT.directory = (dir / "missing").string() + "/";
+    Output.settings.OFFLINE = true;
+    ApplyOutputSettings();
+    EXPECT_FALSE(Output.capture.open);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(screen.str(), " ** BADDUMP  \n");
+}
+
+TEST_F(OutputWriter, OfflineWithADriveLetterGivesBadDump) {
+    Output.settings.TRANSPUT.directory.clear();
+    Output.settings.TRANSPUT.drive = 'C';
+    Output.settings.OFFLINE = true;
+    ApplyOutputSettings();
+    EXPECT_FALSE(Output.capture.open);
+    EXPECT_EQ(CommandStatus, 0);
+}
+
+TEST_F(OutputWriter, AppendKeepsWhatTheFileHeld) {
+    { std::ofstream(dir / "OFFLINE.LST") << "old\n"; }
+    Output.settings.APPEND = true;
+    GoOffline();
+    OutputLine("new");
+    EXPECT_EQ(Captured(), "old\nnew\n");
+
+    Output.settings.APPEND = false;
+    GoOffline();
+    OutputLine("fresh");
+    EXPECT_EQ(Captured(), "fresh\n");
+}
+
+TEST_F(OutputWriter, RenamingTransputMovesTheCapture) {
+    GoOffline();
+    OutputLine("one");
+    Output.settings.TRANSPUT.name = "OTHER";
+    ApplyOutputSettings();
+    ASSERT_TRUE(Output.capture.open);
+    EXPECT_EQ(Output.capture.name.name, "OTHER");
+    OutputLine("two");
+    Output.settings.OFFLINE = false;
+    ApplyOutputSettings();
+    EXPECT_EQ(ReadFile(dir / "OFFLINE.LST"), "one\n");
+    EXPECT_EQ(ReadFile(dir / "OTHER.LST"), "two\n");
+}
+
+TEST_F(OutputWriter, FailedCaptureWriteClosesTheFileAndSaysSo) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Output.settings.TRANSPUT.directory = "/dev/";
+    Output.settings.TRANSPUT.name = "full";
+    Output.settings.TRANSPUT.extension = BlankName16;
+    Output.saved = Output.settings;
+    Output.saved.OFFLINE = true;
+    GoOffline();
+    OutputLine("lost");
+    EXPECT_FALSE(Output.capture.open);
+    EXPECT_FALSE(Output.settings.OFFLINE);
+    EXPECT_FALSE(Output.saved.OFFLINE);
+    // Without the message's text the key ends its line and the name follows.
+    EXPECT_EQ(screen.str(), "lost\n CANTWRIT \n/dev/full\n");
+    // The screen goes on.
+    OutputLine("more");
+    EXPECT_EQ(screen.str(), "lost\n CANTWRIT \n/dev/full\nmore\n");
+}
+
+TEST_F(OutputWriter, PageEjectQueuesAFormFeedForTheNextText) {
+    Output.settings.EJECT = true;
+    GoOffline();
+    OutputString("partial");
+    EjectPage();
+    EndOutputLine();
+    OutputLine("next");
+    EXPECT_EQ(Captured(), "partial\n\n\fnext\n");
+    EXPECT_EQ(screen.str(), "partial\nnext\n");
+}
+
+TEST_F(OutputWriter, PageEjectWithoutEjectSettingDoesNothing) {
+    GoOffline();
+    OutputLine("a");
+    EjectPage();
+    OutputLine("b");
+    EXPECT_EQ(Captured(), "a\nb\n");
+}
+
+TEST_F(OutputWriter, DirChangesTheWorkingDirectory) {
+    fs::create_directory(dir / "sub");
+    Output.settings.DIR = (dir / "sub").string();
+    ApplyOutputSettings();
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(fs::current_path(), fs::canonical(dir / "sub"));
+    EXPECT_EQ(Output.applied_dir, Output.settings.DIR);
+}
+
+TEST_F(OutputWriter, DirToAMissingDirectoryGivesBadDir) {
+    Output.settings.DIR = (dir / "missing").string();
+    ApplyOutputSettings();
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(fs::current_path(), home);
+    EXPECT_EQ(screen.str(), " ** BADDIR   \n");
+}
+
+TEST_F(OutputWriter, DirNamingAFileGivesBadDir) {
+    std::ofstream(dir / "plain") << "x";
+    Output.settings.DIR = (dir / "plain").string();
+    ApplyOutputSettings();
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(fs::current_path(), home);
+}
+
+TEST_F(OutputWriter, IntegersInTheirFields) {
+    struct Case {
+        std::int64_t value;
+        std::int32_t width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {123456, 4, "123456"},
+        {123456, -4, "123456"},
+        {123456, 8, "  123456"},
+        {123456, -8, "123456  "},
+        {-5, 3, " -5"},
+        {0, 0, "0"},
+        {7, 1, "7"},
+    };
+    for (const Case& c : cases) {
+        screen.clear();
+        OutputInteger(c.value, c.width);
+        EXPECT_EQ(screen.str(), c.text) << c.value << " in " << c.width;
+    }
+    screen.clear();
+    OutputNumber(-42);
+    EXPECT_EQ(screen.str(), "-42");
+}
+
+TEST_F(OutputWriter, RepeatWritesNothingForCountsBelowOne) {
+    OutputRepeat('-', 0);
+    OutputRepeat('-', -3);
+    OutputRepeat('=', 3);
+    EXPECT_EQ(screen.str(), "===");
+    screen.clear();
+    OutputRepeat('.', 1000);
+    EXPECT_EQ(screen.str(), std::string(1000, '.'));
+}
+
+TEST_F(OutputWriter, PackedDatesAroundTheCentury) {
+    OutputPackedDate(PackFileDate(1999, 12, 31));
+    EXPECT_EQ(screen.str(), "31 DEC 99 ");
+    screen.clear();
+    OutputPackedDate(PackFileDate(2000, 1, 1));
+    EXPECT_EQ(screen.str(), " 1 JAN 2000 ");
+    screen.clear();
+    OutputPackedDate(PackFileDate(1980, 1, 1));
+    EXPECT_EQ(screen.str(), " 1 JAN 80 ");
+}
+
+TEST_F(OutputWriter, PackedDateWithAnImpossibleMonthKeepsItsWidth) {
+    OutputPackedDate(static_cast<std::uint16_t>(15 * 32 + 3));
+    EXPECT_EQ(screen.str(), " 3 ??? 80 ");
+}
+
+TEST_F(OutputWriter, Names) {
+    OutputName16(MakeName16("GDP REAL"));
+    OutputString("|");
+    OutputName(MakeName16("ABCDEFGHIJKLMNOP"));
+    OutputString("|");
+    OutputName8(MakeKey8("KEY"));
+    OutputString("|");
+    EXPECT_EQ(screen.str(), "GDP|ABCDEFGHIJKLMNO |KEY      |");
+}
+
+TEST_F(OutputWriter, ObjectNamesDropTheDefaultVersion) {
+    object_name_type n;
+    n.name = MakeName16("GDP");
+    n.version = MakeName16("NULL");
+    OutputObjectName(n, 2);
+    n.no_bank = 0;
+    n.bank = MakeName16("WORK");
+    n.version = MakeName16("V2");
+    OutputObjectName(n, 2);
+    n.version = BlankName16;
+    OutputObjectName(n, 2);
+    EXPECT_EQ(screen.str(), "GDP WORK:GDP.V2 WORK:GDP ");
+}
+
+TEST_F(OutputWriter, ObjectEntriesShowTheBankUnlessItIsTheFirst) {
+    OutputObjectEntry(2, MakeName16("WORK"), 1, MakeName16("GDP"), MakeName16("NULL"));
+    OutputString("|");
+    OutputObjectEntry(2, MakeName16("DATA"), 3, MakeName16("GDP"), MakeName16("V1"));
+    OutputString("|");
+    OutputObjectEntry(40, MakeName16("DATA"), 0, MakeName16("X"), BlankName16);
+    EXPECT_EQ(screen.str(), "SERIES   GDP |SERIES   DATA:GDP.V1 |   X ");
+}
+
+TEST_F(OutputWriter, FileNames) {
+    filename f;
+    f.directory = "data/";
+    f.name = "gdp";
+    f.extension = MakeName16("CSV");
+    OutputFilename(f);
+    OutputString("|");
+    f.quoted = true;
+    f.extension = BlankName16;
+    OutputFilename(f);
+    EXPECT_EQ(screen.str(), "data/gdp.CSV|\"data/gdp\"");
+}
+
+TEST_F(OutputWriter, TextsBreakAtThePageWidthAndIndentTheRest) {
+    std::string text(100, 'a');
+    TestText t(text);
+    OutputText(5, t.get());
+    EXPECT_EQ(screen.str(), std::string(79, 'a') + "\n     " + std::string(21, 'a') + "\n");
+}
+
+TEST_F(OutputWriter, TextsBreakAtFortyWhenThePageIsNarrower) {
+    Output.settings.PAGE_WID = 20;
+    std::string text(90, 'b');
+    TestText t(text);
+    OutputText(10, t.get());
+    EXPECT_EQ(screen.str(), std::string(40, 'b') + "\n" + std::string(10, ' ') +
+                                std::string(30, 'b') + "\n" + std::string(10, ' ') +
+                                std::string(20, 'b') + "\n");
+}
+
+TEST_F(OutputWriter, TextEscapesAndLineBreaks) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"one\\two", "one\n  two\n"}, {"a~\\b", "a\\b\n"},     {"tilde ~~ kept", "tilde ~ kept\n"},
+        {"~~~\\x", "~\\x\n"},         {"hidden~", "hidden\n"}, {"end\\", "end\n"},
+    };
+    for (const Case& c : cases) {
+        screen.clear();
+        TestText t(c.text);
+        OutputText(2, t.get());
+        EXPECT_EQ(screen.str(), c.shown) << c.text;
+    }
+}
+
+TEST_F(OutputWriter, EmptyTextWritesNothing) {
+    TestText t("");
+    OutputText(3, t.get());
+    OutputText(3, nullptr);
+    EXPECT_EQ(screen.str(), "");
+}
+
+TEST_F(OutputWriter, TextRunsAcrossChunks) {
+    std::string text = std::string(80, 'x') + "yz";
+    TestText t(text);
+    Output.settings.PAGE_WID = 200;
+    OutputText(0, t.get());
+    EXPECT_EQ(screen.str(), text + "\n");
+}
+
+TEST_F(OutputWriter, DoubleByteCharactersAreNotSplitOrEscaped) {
+    int saved = LeadByteCodePage;
+    LeadByteCodePage = 932;
+    // A second byte that looks like a backslash stays part of its character.
+    std::string pair = "\x81\\";
+    TestText t1("a" + pair + "b");
+    OutputText(0, t1.get());
+    EXPECT_EQ(screen.str(), "a" + pair + "b\n");
+
+    // A pair that would straddle the limit stays whole on the first line.
+    screen.clear();
+    Output.settings.PAGE_WID = 40;
+    TestText t2(std::string(39, 'c') + pair + "d");
+    OutputText(0, t2.get());
+    EXPECT_EQ(screen.str(), std::string(39, 'c') + pair + "\nd\n");
+    LeadByteCodePage = saved;
+}
+
+TEST_F(OutputWriter, BufferLinesEndOnce) {
+    const char buffer[] = "value~\\ here";
+    OutputBuffer(buffer, 12);
+    OutputBuffer(buffer, 0);
+    OutputBuffer(buffer, -4);
+    EXPECT_EQ(screen.str(), "value\\ here\n\n\n");
+}
+
+}  // namespace
+}  // namespace quorin
