@@ -13,6 +13,7 @@
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
+#include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
@@ -50,7 +51,13 @@ class CommandTableTest : public ::testing::Test {
         InitCharTables();
         InitMemoryPools();
         InitStringMemory();
+        InitOutput();
         InitMessages();
+        SetMessageTextSourceForTest(
+            [this](const Key8& key, std::uint8_t type, char(&)[MessageTextSize]) {
+                looked_up.emplace_back(KeyText(key), type);
+                return false;
+            });
         InitTargetMemory();
         CommandStatus = 1;
         BreakFlag = 0;
@@ -69,9 +76,22 @@ class CommandTableTest : public ::testing::Test {
         ResetCodeMemory();
         tokenBuffer = token_type{};
         Scanner.word_length = 0;
-        CurrentMessage = message_record_type{};
+        CommandLoop.command_ended = 1;
+        ResetMessageRecord();
     }
-    void TearDown() override { SetSyntaxReader(nullptr); }
+    void TearDown() override {
+        SetSyntaxReader(nullptr);
+        SetMessageTextSourceForTest(nullptr);
+        BreakFlag = 0;
+    }
+
+    // The key of the last error reported with a text.
+    std::string LastError() const {
+        for (auto it = looked_up.rbegin(); it != looked_up.rend(); ++it) {
+            if (it->second == ObjectTypeError) return it->first;
+        }
+        return "";
+    }
 
     // Gives a command a SYNTAX object holding these options.
     void GiveSyntax(std::uint8_t code, std::vector<syntax_option_record> options) {
@@ -123,6 +143,7 @@ class CommandTableTest : public ::testing::Test {
     }
 
     std::map<std::int32_t, std::vector<syntax_option_record>> objects;
+    std::vector<std::pair<std::string, std::uint8_t>> looked_up;  // message keys and types
     int reads = 0;
     std::uint8_t last_bank = 0;
 };
@@ -431,7 +452,7 @@ TEST_F(CommandTableTest, FindCommandCodeMatchesAbbreviations) {
     };
     for (const lookup_case& c : cases) {
         CommandStatus = 1;
-        CurrentMessage.key = BlankKey8;
+        looked_up.clear();
         TypeWord(c.typed);
         std::uint8_t code = 0;
         bool found = true;
@@ -440,7 +461,7 @@ TEST_F(CommandTableTest, FindCommandCodeMatchesAbbreviations) {
         EXPECT_EQ(code, c.code) << c.typed;
         EXPECT_EQ(CommandStatus, c.confused ? 0 : 1) << c.typed;
         if (c.confused) {
-            EXPECT_EQ(KeyText(CurrentMessage.key), "CONFUSE") << c.typed;
+            EXPECT_EQ(LastError(), "CONFUSE") << c.typed;
         }
     }
 }
@@ -479,7 +500,7 @@ TEST_F(CommandTableTest, ReadCommandWordRejectsAnOptionClass) {
     ReadCommandWord(MakeKey8("COMMAND"), code);
     EXPECT_EQ(code, ClassGLOBAL);
     EXPECT_EQ(CommandStatus, 0);
-    EXPECT_EQ(KeyText(CurrentMessage.key), "MISSCMND");
+    EXPECT_EQ(LastError(), "MISSCMND");
 }
 
 TEST_F(CommandTableTest, ReadCommandWordLeavesAProcedureName) {
@@ -510,17 +531,19 @@ TEST_F(CommandTableTest, ReadCommandWordWithoutAWord) {
     std::uint8_t code = 0;
     ReadCommandWord(MakeKey8("COMMAND"), code);
     EXPECT_EQ(code, CmdEXEC);
-    EXPECT_EQ(KeyText(CurrentMessage.key), "MISSCMND");
+    EXPECT_EQ(LastError(), "MISSCMND");
 
-    // An empty line is a silent stop: the blank key.
+    // An empty line is a silent stop: the blank key sets the break flag and writes nothing.
     CommandStatus = 1;
-    CurrentMessage.key = MakeKey8("X");
+    ResetMessageRecord();
+    looked_up.clear();
     Keywords.PROMPT = -1;
     tokenBuffer.kind = TokEndLine;
     ReadCommandWord(MakeKey8("COMMAND"), code);
     EXPECT_EQ(code, CmdEXEC);
     EXPECT_EQ(CommandStatus, 0);
-    EXPECT_TRUE(IsBlankName(CurrentMessage.key));
+    EXPECT_EQ(BreakFlag.load(), 1);
+    EXPECT_TRUE(looked_up.empty());
 }
 
 // ---------------------------------------------------------------- option slots
