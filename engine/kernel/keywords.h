@@ -246,18 +246,36 @@ struct keyword_unit_type {
 };
 extern keyword_unit_type Keywords;
 
+// LANGUAGE and PROMPT to their defaults, no help texts, GLOBAL current. Start-up only:
+// string memory must have been started afresh.
 void InitOptionState();
 void LanguageDefaults();
+// Loads the words (translated by the SYNTAX object named and versioned by LANGUAGE, when
+// one is open), finds the SYNTAX object of every command and empties the option cache.
 void InitCommandTable();
 // Passes every word through the language pass into the tables where the engine looks for it.
 void LoadKeywordTable(language_pass_type& pass);
 void ReadLanguageWord(language_pass_type& pass, const Name16& default_word, Name16& destination);
+// Finds the command whose word the typed word abbreviates. An exact word wins; a second
+// prefix makes the lookup ambiguous: found false, code the first prefix's. No match: code 37.
 void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool& found);
+// LookupCommandWord on the current token; an ambiguous word reports CONFUSE and gives 37.
 void FindCommandCode(std::uint8_t& code, bool& found);
+// Reads the command word of a new command: code 37 for a procedure name (or no command),
+// MISSCMND for an option class or no word, the blank key for an empty line. The token stays
+// pending for the caller.
 void ReadCommandWord(const Key8& key, std::uint8_t& code);
+// Makes the class of a code current, loading its options from its SYNTAX object (or one
+// positional option named by the command word) and evicting the least used classes to
+// make room.
 void ActivateCommandClass(std::uint8_t code);
+// Returns the option slots of the least recently activated class (of keep when no other
+// class is older than the current one) to the free list.
 void FreeLeastUsedClass(std::uint8_t keep);
+// The slot of an option key in the current class; an unknown key gets the temporary slot 0,
+// prepared as a positional option whose word is the key. The slot becomes the current one.
 void FindOptionSlot(const Key8& key, std::uint8_t& slot);
+// Makes code the current command code and activates its class; previous gets the old code.
 void SwitchCommandClass(std::uint8_t code, std::uint8_t& previous);
 
 // The current option slot (the one last found).
