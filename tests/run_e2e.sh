@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Runs one end-to-end script: squor32 -c reads the script in a fresh folder; its standard
 # output and exit status are compared with NAME.out and, when present, NAME.status (default 0).
+# A NAME.gen instead of NAME.cmd is a program whose output is the input (for inputs that are
+# too large or too odd to keep as a file).
 # With QUORIN_BLESS=1 the expected output is written instead of compared.
 set -uo pipefail
 engine="$1"
 script="$2"
-expected="${script%.cmd}.out"
+base="${script%.*}"
+expected="$base.out"
 want_status=0
-[ -f "${script%.cmd}.status" ] && want_status="$(cat "${script%.cmd}.status")"
+[ -f "$base.status" ] && want_status="$(cat "$base.status")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+input="$script"
+if [ "${script##*.}" = gen ]; then
+    input="$work/.input"
+    "$script" > "$input"
+fi
 cd "$work"
 actual="$work/.actual"
-"$engine" -c < "$script" > "$actual" 2> "$work/.stderr"
+"$engine" -c < "$input" > "$actual" 2> "$work/.stderr"
 status=$?
 if [ "${QUORIN_BLESS:-0}" = 1 ]; then
     cp "$actual" "$expected"
-    echo "$status" > /dev/null
 fi
 fail=0
 if [ "$status" != "$want_status" ]; then
