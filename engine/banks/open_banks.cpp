@@ -5,5 +5,9 @@ namespace quorin {
 
 void InitBanks() {}
 void CloseAllBanks() {}
+void FindOpenBankFile(const filename&, bool& not_writable, bool& open) {
+    not_writable = false;
+    open = false;
+}
 
 }  // namespace quorin

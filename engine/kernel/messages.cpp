@@ -20,6 +20,7 @@
 namespace quorin {
 
 message_record_type CurrentMessage;
+Key8 FirstErrorKey = MakeKey8("");
 
 namespace {
 
@@ -39,6 +40,7 @@ void InitMessages() {
 }
 
 void ResetMessageRecord() {
+    FirstErrorKey = BlankKey8;
     CurrentMessage.key = BlankKey8;
     CurrentMessage.position = 0;
     CurrentMessage.insertions = 0;
@@ -136,6 +138,7 @@ void ShowErrorPosition() {
 
 void ReportCommandError(const Key8& key) {
     bool report = CommandStatus == 1 || key == CurrentMessage.key;
+    if (CommandStatus == 1) FirstErrorKey = key;
     CommandStatus = 0;
     if (HostLink.linked != 0 && HostLink.device == HostDeviceBreaking) SendHostBreakByte();
     if (!report) return;

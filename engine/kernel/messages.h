@@ -20,6 +20,10 @@ struct message_record_type {
 };
 extern message_record_type CurrentMessage;
 
+// The key of the first error of the current command; blank when there was none. Cleared
+// with the message record before every command.
+extern Key8 FirstErrorKey;
+
 inline constexpr std::uint8_t ObjectTypeError = 22;
 inline constexpr std::uint8_t ObjectTypeMsg = 26;
 

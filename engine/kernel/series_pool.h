@@ -1,21 +1,114 @@
-// The series pool: series held in memory for the commands that use them.
+// The series pool: numbered slots holding the in-memory records of the series and matrices
+// that commands read, compute and write, kept across commands under a use stamp, and the
+// table of version names those records refer to. Records live in the heap pool and the
+// version table in pool 2; loading a command's series from its banks is not done here.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kernel/engine_types.h"
 
 namespace quorin {
 
+struct target_node;
+
+inline constexpr std::uint8_t ObjectTypeSeries = 2;
+inline constexpr std::uint8_t ObjectTypeMatrix = 4;
+
+inline constexpr std::int32_t MaxSeriesValues = 8000;
+inline constexpr std::int32_t MaxSeriesSlots = 25000;
+inline constexpr std::int32_t MaxVersionNames = 250;
+// A slot unused for more than this many commands is recycled before the count grows.
+inline constexpr std::int32_t SeriesGraceCommands = 50;
+
+// One record in the heap: this header, then the values, one double per held period (a
+// matrix: rows x columns, row after row). The value of period t is values()[t + offset - 1].
+struct series_type {
+    std::int32_t use_stamp = 0;  // stamp of the command that last used it; 0 = reusable
+    std::int32_t offset = 0;     // 1 - first held period
+    std::int32_t first_data = 0;
+    std::int32_t last_data = 0;
+    std::int32_t first_held = 0;
+    std::int32_t last_held = 0;
+    std::int32_t frequency = 0;
+    std::int32_t version_index = 0;  // 1..250 into the version-name table
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+    std::int32_t record_block = 0;       // first block of the object's record in its bank
+    std::uint8_t bank_slot = 0;          // 0 = none
+    std::array<std::uint8_t, 16> key{};  // name and type byte; 16 blanks = no object
+    std::uint8_t first_in_search = 0;
+    std::uint16_t value_count = 0;  // values allocated behind the header
+
+    double* values() {
+        return reinterpret_cast<double*>(reinterpret_cast<std::byte*>(this) + sizeof *this);
+    }
+    const double* values() const {
+        return reinterpret_cast<const double*>(reinterpret_cast<const std::byte*>(this) +
+                                               sizeof *this);
+    }
+};
+static_assert(sizeof(series_type) == 64, "a record of n values takes 64 + 8n bytes");
+
 struct series_pool_type {
-    std::uint32_t use_stamp = 0;
-    std::int32_t slots_in_use = 0;
+    std::vector<series_type*> slots;  // 1..slot_limit; index 0 unused; nullptr = empty
+    std::int32_t slot_limit = 0;
+    std::int32_t slots_in_use = 0;  // slots above it have not been handed out since a clearing
+    std::int32_t use_stamp = 1;
+    std::span<Name16> version_table;  // in pool 2; empty when it could not be had
     std::int32_t version_names = 0;
+    std::int32_t CommandFrequency = 0;  // 0 = none
+    std::uint8_t MixedFrequency = 0;
 };
 extern series_pool_type SeriesPool;
 
+// Start-up: takes the version table from pool 2 and the slot limit from start-up.
 void InitSeriesPool();
-// Drops the pool series the current command does not use.
+// Frees, from the highest slot down, every record the current command does not use.
 void FreeUnusedSeries();
+// Forgets every slot and version name without freeing: the heap is being released whole.
 void EmptySeriesPool();
+// Called once after every command.
 void AdvanceSeriesStamp();
+
+// The record of a slot, or nullptr for an empty or invalid slot.
+series_type* SeriesRecord(int slot);
+
+// Gives the slot a record of n values, all NA. On heap shortage the unused series are freed
+// and the allocation tried once more; false (no message) when the heap cannot serve it.
+bool AllocSeriesSlot(int slot, std::int32_t n);
+void FreeSeriesSlot(int slot);
+void ClearSeriesPool();
+
+// Chooses a slot and gives it a fresh record of n values (blank key, version 0, stamp 0).
+// On failure (MANYOBS, FULLWORK) the slot is 1 and the command status is cleared: the caller
+// tests the status before touching the record.
+void FindSeriesSlot(int& slot, std::int32_t n);
+// The same for the periods first..last (one value when last < first).
+void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last);
+// A fresh record stamped for the current command with no bank; nullptr after a failure.
+void NewSeries(series_type*& record, std::int32_t n);
+series_type* NewSeriesFor(std::int32_t first, std::int32_t last);
+
+// The number 1..250 of a version name, entered when new. A 251st name empties the whole
+// pool, reports VERSIONS and gives 0.
+void VersionIndex(const Name16& version, std::int32_t& index);
+
+// Makes the pool copy of a series target hold at least first..last, keeping the values it
+// already holds at their periods and filling new periods with NA.
+void ReserveSeriesRange(target_node& target, std::int32_t first, std::int32_t last);
+// The target's record (nullptr when it has none), its offset, and first..last clipped to
+// the periods the record holds (from > to when nothing is held there).
+void SeriesWindow(const target_node& target, std::int32_t first, std::int32_t last,
+                  series_type*& record, std::int32_t& offset, std::int32_t& from, std::int32_t& to);
+
+// Makes the highest pool copy of a series with this name and version, from this bank or from
+// none, reusable at once. A blank version is the session's default series version.
+void ForgetPoolSeries(const Name16& name, const Name16& version, std::uint8_t bank_slot);
+void ForgetObjectSeries(const target_node& target);
 
 }  // namespace quorin

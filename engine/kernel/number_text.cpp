@@ -1,0 +1,650 @@
+// Number and name text: parsers, formatters, text writers and file-name splitting.
+// Works only on its arguments; reads the output settings WIDTH and PLACES and the session's
+// default versions, which belong to the output and settings units.
+#include "kernel/number_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "kernel/output.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+
+namespace quorin {
+
+namespace {
+
+// Decimals beyond this make every nonzero value overflow when scaled; capping them keeps
+// the fitting loop short whatever a caller passes.
+constexpr int MaxDecimals = 340;
+
+std::int64_t Magnitude(std::int64_t width) {
+    if (width >= 0) return width;
+    return width == std::numeric_limits<std::int64_t>::min()
+               ? std::numeric_limits<std::int64_t>::max()
+               : -width;
+}
+
+int ClampDecimals(int decimals) {
+    return std::clamp(decimals, 0, MaxDecimals);
+}
+
+bool IsDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The character at a 1-based cursor, or 0 past the end.
+char CharAt(std::string_view text, std::size_t cursor) {
+    return cursor >= 1 && cursor <= text.size() ? text[cursor - 1] : '\0';
+}
+
+// Reads a run of digits; the magnitude saturates just above the int32 range so that
+// callers can tell an overflow.
+constexpr std::uint64_t DigitCap = 4294967296ULL;
+
+bool ReadDigitsCapped(std::string_view text, std::size_t& cursor, std::uint64_t& value) {
+    value = 0;
+    bool any = false;
+    int digit = 0;
+    bool end = false;
+    for (;;) {
+        NextDigit(text, cursor, digit, end);
+        if (end) break;
+        any = true;
+        value = std::min(value * 10 + static_cast<std::uint64_t>(digit), DigitCap);
+    }
+    return any;
+}
+
+// Sign, digits; the value clamped to int32. Returns whether a digit was read; overflow
+// tells that the clamp was needed.
+bool ReadSignedCapped(std::string_view text, std::size_t& cursor, std::int32_t& value, bool& minus,
+                      bool skip_blanks, bool& overflow) {
+    if (skip_blanks) SkipTextBlanks(text, cursor);
+    minus = false;
+    char c = CharAt(text, cursor);
+    if (c == '+' || c == '-') {
+        minus = c == '-';
+        ++cursor;
+    }
+    std::uint64_t magnitude = 0;
+    bool any = ReadDigitsCapped(text, cursor, magnitude);
+    std::int64_t signed_value =
+        minus ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    std::int64_t clamped =
+        std::clamp<std::int64_t>(signed_value, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
+    overflow = clamped != signed_value;
+    value = static_cast<std::int32_t>(clamped);
+    return any;
+}
+
+std::string TrimBlanks(std::string_view s) {
+    auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    auto last = s.find_last_not_of(' ');
+    return std::string(s.substr(first, last - first + 1));
+}
+
+// Name fields may carry a 0 byte in their last position; it is padding, never text.
+bool IsNamePad(char c) {
+    return c == ' ' || c == '\0';
+}
+
+// Fills a text from its start with the characters and the terminator.
+void FillText(std::string_view s, text_type& text, bool make_new) {
+    text_cursor cursor;
+    if (make_new || text == nullptr) {
+        NextStringChunk(cursor);
+        text = cursor.chunk;
+    } else {
+        cursor.chunk = text;
+        cursor.index = 0;
+    }
+    for (char c : s)
+        PutTextChar(cursor, c);
+    PutTextChar(cursor, '\0');
+}
+
+void PutChars(text_cursor& cursor, std::string_view s) {
+    for (char c : s)
+        PutTextChar(cursor, c);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- numbers from text
+
+void SkipTextBlanks(std::string_view text, std::size_t& cursor) {
+    if (cursor < 1) cursor = 1;
+    while (cursor <= text.size() && text[cursor - 1] == ' ')
+        ++cursor;
+}
+
+void NextDigit(std::string_view text, std::size_t& cursor, int& digit, bool& end) {
+    char c = CharAt(text, cursor);
+    if (IsDigitChar(c)) {
+        digit = c - '0';
+        ++cursor;
+        end = false;
+    } else {
+        end = true;
+    }
+}
+
+void ReadDigits(std::string_view text, std::size_t& cursor, std::int32_t& value) {
+    std::uint64_t magnitude = 0;
+    ReadDigitsCapped(text, cursor, magnitude);
+    value = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(magnitude, std::numeric_limits<std::int32_t>::max()));
+}
+
+void ReadDigitsReal(std::string_view text, std::size_t& cursor, double& value) {
+    value = 0.0;
+    int digit = 0;
+    bool end = false;
+    for (;;) {
+        NextDigit(text, cursor, digit, end);
+        if (end) break;
+        value = value * 10.0 + digit;
+    }
+}
+
+void ReadSignedInteger(std::string_view text, std::size_t& cursor, std::int32_t& value, bool& minus,
+                       bool skip_blanks) {
+    bool overflow = false;
+    ReadSignedCapped(text, cursor, value, minus, skip_blanks, overflow);
+}
+
+void ReadSignedReal(std::string_view text, std::size_t& cursor, double& value, bool& minus,
+                    bool skip_blanks) {
+    if (skip_blanks) SkipTextBlanks(text, cursor);
+    minus = false;
+    char c = CharAt(text, cursor);
+    if (c == '+' || c == '-') {
+        minus = c == '-';
+        ++cursor;
+    }
+    ReadDigitsReal(text, cursor, value);
+    if (minus) value = -value;
+}
+
+// A text without any digit, or one beyond the int32 range, is not a complete integer.
+void ParseIntegerString(std::string_view text, std::int32_t& value, bool& complete) {
+    std::size_t cursor = 1;
+    bool minus = false;
+    bool overflow = false;
+    bool any = ReadSignedCapped(text, cursor, value, minus, true, overflow);
+    SkipTextBlanks(text, cursor);
+    complete = any && !overflow && cursor > text.size();
+}
+
+// The digits after the point are accumulated as a double, so long fractions keep their
+// value. A text without any digit before the exponent, or a value beyond the double range,
+// is not complete.
+void ParseRealString(std::string_view text, double& value, bool& complete) {
+    std::size_t cursor = 1;
+    bool minus = false;
+    SkipTextBlanks(text, cursor);
+    std::size_t start = cursor;
+    ReadSignedReal(text, cursor, value, minus, true);
+    bool any =
+        cursor > start + ((CharAt(text, start) == '+' || CharAt(text, start) == '-') ? 1 : 0);
+    if (CharAt(text, cursor) == '.') {
+        ++cursor;
+        std::size_t first = cursor;
+        double fraction = 0.0;
+        ReadDigitsReal(text, cursor, fraction);
+        std::size_t count = cursor - first;
+        any = any || count > 0;
+        if (count > 0 && fraction != 0.0) {
+            double part = fraction / Power10(static_cast<double>(count));
+            if (!std::isfinite(part)) part = 0.0;  // more digits than a double can scale
+            value += minus ? -part : part;
+        }
+    }
+    if (CharAt(text, cursor) == 'E') {
+        ++cursor;
+        std::int32_t exponent = 0;
+        bool exponent_minus = false;
+        ReadSignedInteger(text, cursor, exponent, exponent_minus, false);
+        if (value != 0.0) value *= Power10(exponent);
+    }
+    SkipTextBlanks(text, cursor);
+    complete = any && cursor > text.size();
+    if (!std::isfinite(value)) {
+        value = std::copysign(std::numeric_limits<double>::max(), value);
+        complete = false;
+    }
+}
+
+double Log10(double x) {
+    return std::log10(x);
+}
+
+double Power10(double x) {
+    return std::pow(10.0, x);
+}
+
+int IntegerWidth(std::int64_t a) {
+    if (a == 0) return 1;
+    std::uint64_t magnitude =
+        a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
+    int digits = 0;
+    while (magnitude > 0) {
+        magnitude /= 10;
+        ++digits;
+    }
+    return digits + (a < 0 ? 1 : 0);
+}
+
+int RealWidth(double x) {
+    if (x == 0.0) return 1;
+    double m = std::fabs(x);
+    int width = 0;
+    if (!std::isfinite(m)) {
+        width = 400;  // wider than any finite double
+    } else if (m >= 1.0) {
+        // The logarithm may land just beside an exact power of ten; the powers decide.
+        double t = std::floor(Log10(m));
+        if (Power10(t) > m)
+            t -= 1.0;
+        else if (Power10(t + 1.0) <= m)
+            t += 1.0;
+        width = static_cast<int>(t) + 1;
+    } else {
+        width = static_cast<int>(std::trunc(Log10(m))) + 1;
+    }
+    return width + (x < 0 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- numbers to text
+
+std::string IntegerToString(std::int64_t value) {
+    return std::to_string(value);
+}
+
+void PadText(std::string& text, std::int64_t width) {
+    std::int64_t target = Magnitude(width);
+    if (static_cast<std::int64_t>(text.size()) >= target) return;
+    std::size_t blanks = static_cast<std::size_t>(target) - text.size();
+    if (width > 0)
+        text.insert(0, blanks, ' ');
+    else
+        text.append(blanks, ' ');
+}
+
+void ZeroPad(std::string& text, std::int64_t width, bool plus_sign) {
+    if (plus_sign && (text.empty() || text[0] != '-')) text.insert(0, 1, '+');
+    std::int64_t target = Magnitude(width);
+    if (static_cast<std::int64_t>(text.size()) >= target) return;
+    std::size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    text.insert(at, static_cast<std::size_t>(target) - text.size(), '0');
+}
+
+std::string ZeroText(int count, bool with_point) {
+    count = std::max(count, 0);
+    if (!with_point) return std::string(static_cast<std::size_t>(count), '0');
+    if (count == 0) return "0";
+    return "0." + std::string(static_cast<std::size_t>(count), '0');
+}
+
+void DigitsOf(std::string& text, bool& ok, double x) {
+    text.clear();
+    if (!(x >= 0.0) || !std::isfinite(x)) {
+        ok = false;
+        return;
+    }
+    int n = 1;
+    double p = 10.0;
+    while (p <= x) {
+        p *= 10.0;
+        ++n;
+    }
+    text.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        p /= 10.0;
+        // Representation error may push a quotient just outside 0..9.
+        int digit = static_cast<int>(std::clamp(std::trunc(x / p), 0.0, 9.0));
+        text.push_back(static_cast<char>('0' + digit));
+        x -= p * digit;
+    }
+    ok = true;
+}
+
+void FormatInteger(std::int64_t value, std::int64_t width, std::string& text, bool& ok) {
+    text = IntegerToString(value);
+    PadText(text, width);
+    ok = true;
+}
+
+void FormatRealFixed(std::int64_t width, int decimals, std::string& text, bool& ok, double x) {
+    text.clear();
+    ok = false;
+    if (!std::isfinite(x)) return;
+    int d = ClampDecimals(decimals);
+    std::int64_t room = Magnitude(width) - (d > 0 ? d + 1 : 0);
+    if (room < RealWidth(x)) return;
+    if (x == 0.0) {
+        text = ZeroText(d, true);
+    } else {
+        bool negative = x < 0.0;
+        double m = std::fabs(x);
+        if (d > 0) m *= Power10(d);
+        if (!std::isfinite(m)) return;
+        int e = std::max(RealWidth(m) - 16, 0);
+        if (e > 0) m /= Power10(e);
+        std::string digits;
+        bool digits_ok = false;
+        DigitsOf(digits, digits_ok, m + 0.500000000001);
+        if (!digits_ok) return;
+        if (d > 0 && digits.size() + static_cast<std::size_t>(e) < static_cast<std::size_t>(d) + 1)
+            digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size() - e, '0');
+        digits.append(static_cast<std::size_t>(e), '0');
+        if (d > 0) digits.insert(digits.size() - static_cast<std::size_t>(d), 1, '.');
+        text = negative ? "-" + digits : digits;
+    }
+    PadText(text, width);
+    ok = true;
+}
+
+void FormatRealAuto(std::int64_t width, std::string& text, bool& ok, double x) {
+    ok = false;
+    if (!std::isfinite(x) || std::fabs(x) > 2147483647.0) return;
+    std::int64_t available =
+        Magnitude(width) - IntegerWidth(static_cast<std::int64_t>(std::trunc(x))) - 1;
+    available = std::min<std::int64_t>(available, 7);
+    if (available < 0) {
+        text.clear();
+        return;
+    }
+    double m = std::fabs(x) + 0.0000001;
+    int preferred = 1;
+    if (m < 0.0000002)
+        preferred = 1;
+    else if (m < 0.000001)
+        preferred = 7;
+    else if (m < 0.00001)
+        preferred = 6;
+    else if (m < 0.0001)
+        preferred = 5;
+    else if (m < 0.001)
+        preferred = 4;
+    else if (m < 0.01)
+        preferred = 3;
+    else if (m <= 1000.0)
+        preferred = 2;
+    else if (m <= 10000.0)
+        preferred = 3;
+    else if (m <= 100000.0)
+        preferred = 2;
+    else
+        preferred = 1;
+    FormatRealFixed(width, static_cast<int>(std::min<std::int64_t>(available, preferred)), text, ok,
+                    x);
+}
+
+void FormatRealExponent(std::int64_t width, std::string& text, bool& ok, double x) {
+    text.clear();
+    ok = false;
+    if (!std::isfinite(x)) return;
+    std::int64_t d = width == 7 ? 0 : width - 8;
+    if (d < 0 || d > 27) return;
+    std::string result = x >= 0.0 ? "  " : " -";
+    x = std::fabs(x);
+    if (width == 8) result.insert(0, 1, ' ');
+    int exponent = 0;
+    if (x != 0.0) {
+        exponent = static_cast<int>(std::trunc(Log10(x) + 0.0001));
+        double mantissa = x / Power10(exponent);
+        std::int64_t field = width <= 8 ? 1 : d + 2;
+        std::string digits;
+        bool digits_ok = false;
+        FormatRealFixed(field, static_cast<int>(d), digits, digits_ok, mantissa);
+        if (!digits_ok) return;
+        result += digits;
+    } else {
+        result += ZeroText(static_cast<int>(d), true);
+    }
+    result += 'E';
+    if (x != 0.0) {
+        std::string power = IntegerToString(exponent);
+        ZeroPad(power, 3, true);
+        result += power;
+    } else {
+        result += "+00";
+    }
+    text = std::move(result);
+    ok = true;
+}
+
+void FormatRealFit(std::int64_t width, int decimals, std::string& text, double x) {
+    if (!std::isfinite(x)) {
+        text.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(Magnitude(width), 1, 400)),
+                    '*');
+        return;
+    }
+    int d = ClampDecimals(decimals);
+    bool ok = false;
+    FormatRealFixed(width, d, text, ok, x);
+    while (!ok) {
+        if (d > 0) {
+            --d;
+        } else {
+            // Every narrower field fails too, so the first width that fits is the number's own.
+            width = std::max<std::int64_t>(width + 1, RealWidth(x));
+        }
+        FormatRealFixed(width, d, text, ok, x);
+    }
+}
+
+void FormatNumberField(std::string& field, std::int64_t width, int decimals, bool as_integer,
+                       bool as_exponent, double x) {
+    std::string text;
+    bool ok = true;
+    if (as_integer) {
+        double rounded = std::nearbyint(x);
+        if (std::isfinite(rounded) && std::fabs(rounded) < 9.0e18)
+            FormatInteger(static_cast<std::int64_t>(rounded), width, text, ok);
+    } else if (as_exponent) {
+        FormatRealExponent(width, text, ok, x);
+    } else {
+        FormatRealFit(width, decimals, text, x);
+    }
+    if (width <= 0) {
+        field.clear();
+        return;
+    }
+    std::size_t w = static_cast<std::size_t>(width);
+    // A text shorter than the field only comes from a failed formatter: no number to show.
+    if (text.size() != w)
+        field.assign(w, '*');
+    else
+        field = text;
+}
+
+// ---------------------------------------------------------------- writers into texts
+
+std::string RealText(double x) {
+    std::string text;
+    FormatRealFit(Output.settings.WIDTH, Output.settings.PLACES, text, x);
+    return text;
+}
+
+std::string NameText(const Name16& name) {
+    std::size_t n = 0;
+    while (n < 15 && !IsNamePad(name[n]))
+        ++n;
+    return std::string(name.data(), n);
+}
+
+std::string ObjectNameText(const object_name_type& name, std::uint8_t type_code) {
+    std::string text;
+    if (!IsBlankName(name.bank)) {
+        text.append(NameText(name.bank));
+        text.push_back(':');
+    }
+    text.append(NameText(name.name));
+    if (!IsBlankName(name.version) && !SameName15(name.version, DefaultVersion(type_code))) {
+        text.push_back('.');
+        text.append(NameText(name.version));
+    }
+    return text;
+}
+
+void AppendIntegerText(text_cursor& cursor, std::int64_t value) {
+    PutChars(cursor, IntegerToString(value));
+}
+
+void AppendRealText(text_cursor& cursor, double x) {
+    PutChars(cursor, RealText(x));
+}
+
+void AppendNameText(text_cursor& cursor, const Name16& name) {
+    PutChars(cursor, NameText(name));
+}
+
+void AppendObjectNameText(text_cursor& cursor, const object_name_type& name,
+                          std::uint8_t type_code) {
+    PutChars(cursor, ObjectNameText(name, type_code));
+}
+
+void AppendFilenameText(text_cursor& cursor, const filename& name) {
+    PutChars(cursor, FilenameToString(name, true));
+}
+
+// ---------------------------------------------------------------- names and file names
+
+std::string Name16ToTrimmed(const Name16& name) {
+    std::string_view v(name.data(), name.size());
+    std::size_t first = 0;
+    while (first < v.size() && IsNamePad(v[first]))
+        ++first;
+    std::size_t last = v.size();
+    while (last > first && IsNamePad(v[last - 1]))
+        --last;
+    return std::string(v.substr(first, last - first));
+}
+
+void AssignTrimmed(std::string_view s, std::string& target) {
+    target = TrimBlanks(s);
+}
+
+void AssignString(std::string_view s, std::string& target) {
+    target.assign(s);
+}
+
+Name16 StringToName16(std::string_view s) {
+    return MakeName16(s);
+}
+
+std::string ObjectNameToString(const object_name_type& name) {
+    std::string n = Name16ToTrimmed(name.name);
+    if (n.empty()) return {};
+    std::string bank = Name16ToTrimmed(name.bank);
+    std::string version = Name16ToTrimmed(name.version);
+    std::string text = bank.empty() ? n : bank + ":" + n;
+    if (!version.empty()) text += "." + version;
+    return text;
+}
+
+std::string FilenameToString(const filename& name, bool quote) {
+    bool quoted = quote && name.quoted;
+    std::string text;
+    if (quoted) text += '"';
+    if (name.drive != ' ') {
+        text += name.drive;
+        text += ':';
+    }
+    text += name.directory;
+    text += name.name;
+    std::string_view extension = TrimRightName(name.extension);
+    if (!extension.empty()) {
+        text += '.';
+        text += extension;
+    }
+    if (quoted) text += '"';
+    return text;
+}
+
+Key8 FilenameKey(std::string_view name) {
+    if (name.empty()) return MakeKey8("X_______");
+    Key8 key;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        char c = i < name.size() ? UpperCase(name[i]) : '_';
+        key[i] = CharTables.name_chars.test(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return key;
+}
+
+void ParseFilename(std::string_view text, const Key8& default_extension, filename& name) {
+    name = filename{};
+    std::string t = TrimBlanks(text);
+    if (t.size() > 1 && t.front() == '"' && t.back() == '"') {
+        t = t.substr(1, t.size() - 2);
+        name.quoted = true;
+    }
+    if (t.find(':') == 1) {
+        char letter = UpperCase(t[0]);
+        if (letter >= 'A' && letter <= 'Z') {
+            name.drive = letter;
+            t.erase(0, 2);
+        }
+    }
+    std::size_t mark = t.find_last_of("./\\");
+    if (mark != std::string::npos && t[mark] == '.') {
+        std::size_t following = t.size() - mark - 1;
+        if (following == 0) {
+            t.erase(mark);
+        } else if (following <= 16) {
+            name.extension = MakeName16(std::string_view(t).substr(mark + 1));
+            t.erase(mark);
+        }
+    } else {
+        name.extension = Name8To16(default_extension);
+    }
+    std::size_t separator = t.find_last_of("/\\");
+    std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+    std::size_t length = t.size() - start;
+    if (length > 0 && length <= 255) {
+        name.name = t.substr(start);
+        t.erase(start);
+    }
+    name.directory = TrimBlanks(t);
+    name.key = FilenameKey(name.name);
+}
+
+bool SameName15(const Name16& a, const Name16& b) {
+    return std::equal(a.begin(), a.begin() + 15, b.begin());
+}
+
+bool SameCharNoCase(char a, char b) {
+    return UpperCase(a) == UpperCase(b);
+}
+
+bool SameName16NoCase(const Name16& a, const Name16& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), SameCharNoCase);
+}
+
+bool SameTextNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameCharNoCase);
+}
+
+void Name16ToText(const Name16& name, text_type& text, bool make_new) {
+    FillText(std::string_view(name.data(), name.size()), text, make_new);
+}
+
+void CharToText(char c, text_type& text, bool make_new) {
+    FillText(std::string_view(&c, 1), text, make_new);
+}
+
+void NumberToText(std::uint32_t value, int width, text_type& text, bool make_new) {
+    std::string digits = std::to_string(value);
+    if (width > 0 && digits.size() < static_cast<std::size_t>(width))
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    FillText(digits, text, make_new);
+}
+
+}  // namespace quorin

@@ -1,0 +1,576 @@
+#include "kernel/series_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+
+namespace quorin {
+namespace {
+
+std::array<std::uint8_t, 16> Key(std::string_view name, std::uint8_t type) {
+    std::array<std::uint8_t, 16> key{};
+    key.fill(' ');
+    for (std::size_t i = 0; i < name.size() && i < 15; ++i)
+        key[i] = static_cast<std::uint8_t>(name[i]);
+    key[15] = type;
+    return key;
+}
+
+class SeriesPoolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitCharTables();
+        InitSupportName();
+        InitOutput();
+        InitMessages();
+        InitMemoryPools();
+        InitSeriesPool();
+        CommandStatus = 1;
+        CommandLoop.command_ended = 1;
+        Settings.session.frequency_code = 100;
+        Settings.session.default_versions[ObjectTypeSeries] = MakeName16("NULL");
+        version_node.key = Key("NULL", ObjectTypeVersion);
+    }
+    void TearDown() override {
+        ClearSeriesPool();
+        for (int pool = PoolSources; pool <= PoolCode; ++pool) {
+            ReleasePool(pool);
+            ClearPool(pool);
+        }
+    }
+
+    // A record in a new slot, stamped as if a command had used it.
+    int Fill(std::int32_t stamp, std::int32_t n = 4) {
+        int slot = 0;
+        FindSeriesSlot(slot, n);
+        EXPECT_EQ(CommandStatus, 1);
+        SeriesRecord(slot)->use_stamp = stamp;
+        return slot;
+    }
+
+    // Restarts the pool with room for this many slots.
+    void Limit(std::int32_t limit) {
+        ClearSeriesPool();
+        SupportIdentity.series_slot_limit = limit;
+        InitSeriesPool();
+        SupportIdentity.series_slot_limit = MaxSeriesSlots;
+    }
+
+    target_node SeriesTarget(std::string_view name) {
+        target_node t;
+        t.key = Key(name, ObjectTypeSeries);
+        t.type = ObjectTypeSeries;
+        t.version = &version_node;
+        return t;
+    }
+
+    // The key of the error the command failed with.
+    static std::string MessageKey() { return std::string(TrimName(FirstErrorKey)); }
+
+    target_node version_node;
+};
+
+TEST_F(SeriesPoolTest, StartsEmptyWithStampOne) {
+    EXPECT_EQ(SeriesPool.use_stamp, 1);
+    EXPECT_EQ(SeriesPool.slots_in_use, 0);
+    EXPECT_EQ(SeriesPool.version_names, 0);
+    EXPECT_EQ(SeriesPool.slot_limit, 25000);
+    EXPECT_EQ(SeriesRecord(1), nullptr);
+    AdvanceSeriesStamp();
+    EXPECT_EQ(SeriesPool.use_stamp, 2);
+}
+
+TEST_F(SeriesPoolTest, FreshRecordIsAllNaWithBlankKeyAndNoStamp) {
+    int slot = 0;
+    FindSeriesSlot(slot, 5);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(SeriesPool.slots_in_use, 1);
+    series_type* r = SeriesRecord(slot);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->key, Key("", ' '));
+    EXPECT_EQ(r->version_index, 0);
+    EXPECT_EQ(r->use_stamp, 0);
+    EXPECT_EQ(r->value_count, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(r->values()[i], NA);
+}
+
+TEST_F(SeriesPoolTest, LowestEmptySlotIsTakenFirst) {
+    Fill(1);
+    int second = Fill(1);
+    Fill(1);
+    FreeSeriesSlot(second);
+    EXPECT_EQ(SeriesRecord(second), nullptr);
+    int slot = 0;
+    FindSeriesSlot(slot, 1);
+    EXPECT_EQ(slot, second);
+    EXPECT_EQ(SeriesPool.slots_in_use, 3);
+}
+
+// Pass 2: a slot more than 50 commands older than the best candidate so far replaces it.
+TEST_F(SeriesPoolTest, StaleSlotsAreRecycledBeforeTheCountGrows) {
+    struct Case {
+        std::vector<std::int32_t> stamps;
+        int expected;
+    };
+    const Case cases[] = {
+        {{10, 40, 100}, 1}, {{40, 10}, 1},
+        {{100, 10}, 2},     {{120, 0, 5}, 2},  // stamp 0 ends the search at once
+        {{160, 149}, 2},    {{150, 160}, 0},   // nothing old enough: the count grows
+    };
+    for (const Case& c : cases) {
+        Limit(25000);
+        for (std::int32_t stamp : c.stamps)
+            Fill(stamp);
+        SeriesPool.use_stamp = 200;
+        int slot = 0;
+        FindSeriesSlot(slot, 2);
+        ASSERT_EQ(CommandStatus, 1);
+        int expected = c.expected != 0 ? c.expected : static_cast<int>(c.stamps.size()) + 1;
+        EXPECT_EQ(slot, expected) << "stamps from " << c.stamps.front();
+        EXPECT_EQ(SeriesRecord(slot)->value_count, 2);
+    }
+}
+
+// Pass 4: at the limit the least recently used slot goes, the first of equals.
+TEST_F(SeriesPoolTest, AtTheLimitTheLeastRecentlyUsedSlotIsTaken) {
+    struct Case {
+        std::vector<std::int32_t> stamps;
+        int expected;
+    };
+    const Case cases[] = {
+        {{190, 180, 195}, 2},
+        {{180, 199, 180}, 1},
+        {{199, 199, 198}, 3},
+    };
+    for (const Case& c : cases) {
+        Limit(3);
+        for (std::int32_t stamp : c.stamps)
+            Fill(stamp);
+        SeriesPool.use_stamp = 200;
+        int slot = 0;
+        FindSeriesSlot(slot, 1);
+        ASSERT_EQ(CommandStatus, 1);
+        EXPECT_EQ(slot, c.expected) << "stamps from " << c.stamps.front();
+    }
+}
+
+TEST_F(SeriesPoolTest, SlotsOfTheCurrentCommandAreNeverTaken) {
+    Limit(2);
+    int a = Fill(1), b = Fill(1);
+    SeriesRecord(a)->values()[0] = 7.0;
+    int slot = 0;
+    FindSeriesSlot(slot, 1);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(MessageKey(), "FULLWORK");
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(SeriesRecord(a)->values()[0], 7.0);
+    EXPECT_EQ(SeriesRecord(b)->use_stamp, 1);
+}
+
+TEST_F(SeriesPoolTest, AtMost8000Values) {
+    int slot = 0;
+    FindSeriesSlot(slot, 8000);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(SeriesRecord(slot)->value_count, 8000);
+    EXPECT_EQ(SeriesRecord(slot)->values()[7999], NA);
+    SeriesRecord(slot)->use_stamp = 1;
+
+    FindSeriesSlot(slot, 8001);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(MessageKey(), "MANYOBS");
+    EXPECT_EQ(slot, 1);
+}
+
+TEST_F(SeriesPoolTest, SlotForAPeriodRange) {
+    struct Case {
+        std::int32_t first, last, values;
+        bool ok;
+    };
+    const Case cases[] = {
+        {80, 85, 6, true},
+        {85, 80, 1, true},
+        {5, 5, 1, true},
+        {1, 8000, 8000, true},
+        {1, 8001, 0, false},
+        {-2147483647 - 1, 2147483647, 0, false},  // the count does not overflow
+    };
+    for (const Case& c : cases) {
+        CommandStatus = 1;
+        int slot = 0;
+        FindSeriesSlotFor(slot, c.first, c.last);
+        EXPECT_EQ(CommandStatus == 1, c.ok) << c.first << ".." << c.last;
+        if (c.ok) {
+            EXPECT_EQ(SeriesRecord(slot)->value_count, c.values) << c.first << ".." << c.last;
+            SeriesRecord(slot)->use_stamp = SeriesPool.use_stamp;
+        }
+    }
+}
+
+// One record of 8000 values fills a heap chunk; no further chunk can be had.
+TEST_F(SeriesPoolTest, HeapShortageFreesTheUnusedSeriesAndTriesAgain) {
+    int old = Fill(1, MaxSeriesValues);
+    MemoryPools.chunks_allowed = 0;
+    AdvanceSeriesStamp();
+    int slot = 0;
+    FindSeriesSlot(slot, MaxSeriesValues);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_NE(slot, old);
+    EXPECT_EQ(SeriesRecord(old), nullptr);
+    EXPECT_EQ(SeriesRecord(slot)->values()[MaxSeriesValues - 1], NA);
+}
+
+TEST_F(SeriesPoolTest, HeapShortageWithEveryRecordInUseIsFullwork) {
+    int used = Fill(SeriesPool.use_stamp, MaxSeriesValues);
+    MemoryPools.chunks_allowed = 0;
+    EXPECT_FALSE(AllocSeriesSlot(used + 1, MaxSeriesValues));
+    EXPECT_EQ(CommandStatus, 1);  // no message of its own
+    int slot = 0;
+    FindSeriesSlot(slot, MaxSeriesValues);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(MessageKey(), "FULLWORK");
+    EXPECT_EQ(slot, 1);
+    EXPECT_NE(SeriesRecord(used), nullptr);
+}
+
+TEST_F(SeriesPoolTest, NewSeriesIsStampedNowWithNoBank) {
+    SeriesPool.use_stamp = 9;
+    series_type* r = nullptr;
+    NewSeries(r, 3);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->use_stamp, 9);
+    EXPECT_EQ(r->bank_slot, 0);
+    EXPECT_EQ(r->value_count, 3);
+
+    series_type* s = NewSeriesFor(10, 19);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s, r);
+    EXPECT_EQ(s->use_stamp, 9);
+    EXPECT_EQ(s->value_count, 10);
+
+    NewSeries(r, 9000);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(NewSeriesFor(1, 9000), nullptr);
+}
+
+TEST_F(SeriesPoolTest, FreeUnusedSeriesKeepsOnlyTheCurrentCommandsRecords) {
+    SeriesPool.use_stamp = 5;
+    int old = Fill(4), current = Fill(5), forgotten = Fill(0);
+    FreeUnusedSeries();
+    EXPECT_EQ(SeriesRecord(old), nullptr);
+    EXPECT_EQ(SeriesRecord(forgotten), nullptr);
+    EXPECT_NE(SeriesRecord(current), nullptr);
+    AdvanceSeriesStamp();
+    FreeUnusedSeries();
+    EXPECT_EQ(SeriesRecord(current), nullptr);
+    EXPECT_EQ(SeriesPool.slots_in_use, 3);
+}
+
+TEST_F(SeriesPoolTest, ClearingFreesEveryRecordAndForgetsTheVersions) {
+    Fill(1);
+    Fill(1);
+    std::int32_t index = 0;
+    VersionIndex(MakeName16("ACTUAL"), index);
+    ClearSeriesPool();
+    EXPECT_EQ(SeriesPool.slots_in_use, 0);
+    EXPECT_EQ(SeriesPool.version_names, 0);
+    EXPECT_EQ(SeriesRecord(1), nullptr);
+    EXPECT_EQ(SeriesRecord(2), nullptr);
+}
+
+// When the heap is released whole, the slots must not keep the released records.
+TEST_F(SeriesPoolTest, EmptiedPoolHandsOutFreshSlots) {
+    Fill(1);
+    Fill(1);
+    EmptySeriesPool();
+    EXPECT_EQ(SeriesRecord(1), nullptr);
+    EXPECT_EQ(SeriesRecord(2), nullptr);
+    EXPECT_EQ(SeriesPool.slots_in_use, 0);
+    int slot = 0;
+    FindSeriesSlot(slot, 1);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(slot, 1);
+}
+
+TEST_F(SeriesPoolTest, VersionNamesAreNumberedInOrderOfEntry) {
+    std::int32_t a = 0, b = 0, again = 0;
+    VersionIndex(MakeName16("ACTUAL"), a);
+    VersionIndex(MakeName16("PLAN"), b);
+    VersionIndex(MakeName16("ACTUAL"), again);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(again, 1);
+    // Only the first 15 characters count.
+    Name16 long_name = MakeName16("ABCDEFGHIJKLMNOX");
+    Name16 other_end = MakeName16("ABCDEFGHIJKLMNOY");
+    std::int32_t c = 0, d = 0;
+    VersionIndex(long_name, c);
+    VersionIndex(other_end, d);
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(d, 3);
+}
+
+TEST_F(SeriesPoolTest, The251stVersionNameEmptiesThePool) {
+    int slot = Fill(1);
+    std::int32_t index = 0;
+    for (int i = 1; i <= 250; ++i) {
+        VersionIndex(MakeName16("V" + std::to_string(i)), index);
+        ASSERT_EQ(index, i);
+    }
+    EXPECT_EQ(CommandStatus, 1);
+    VersionIndex(MakeName16("V1"), index);
+    EXPECT_EQ(index, 1);
+    VersionIndex(MakeName16("V251"), index);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(MessageKey(), "VERSIONS");
+    EXPECT_EQ(SeriesPool.version_names, 0);
+    EXPECT_EQ(SeriesPool.slots_in_use, 0);
+    EXPECT_EQ(SeriesRecord(slot), nullptr);
+}
+
+TEST_F(SeriesPoolTest, ReservingANewTargetNamesAndStampsItsRecord) {
+    SeriesPool.use_stamp = 12;
+    Settings.session.frequency_code = 400;
+    target_node twin;
+    target_node t = SeriesTarget("GDP");
+    t.any_bank = 1;
+    t.bank_slot = 3;
+    t.record = 77;
+    t.child = &twin;
+    ReserveSeriesRange(t, 80, 85);
+    ASSERT_EQ(CommandStatus, 1);
+    ASSERT_NE(t.pool_slot, 0);
+    EXPECT_EQ(twin.pool_slot, t.pool_slot);
+    const series_type& r = *SeriesRecord(t.pool_slot);
+    EXPECT_EQ(r.key, t.key);
+    EXPECT_EQ(r.version_index, 1);
+    EXPECT_EQ(r.use_stamp, 12);
+    EXPECT_EQ(r.record_block, 77);
+    EXPECT_EQ(r.bank_slot, 3);
+    EXPECT_EQ(r.frequency, 400);
+    EXPECT_EQ(r.first_held, 80);
+    EXPECT_EQ(r.last_held, 85);
+    EXPECT_EQ(r.first_data, 80);
+    EXPECT_EQ(r.last_data, 85);
+    EXPECT_EQ(r.offset, 1 - 80);
+    EXPECT_EQ(r.first_in_search, 1);
+    EXPECT_EQ(r.value_count, 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(r.values()[i], NA);
+}
+
+TEST_F(SeriesPoolTest, ABankBoundTargetIsNotFirstInSearchByItself) {
+    target_node t = SeriesTarget("GDP");
+    t.bank_slot = 3;
+    ReserveSeriesRange(t, 1, 2);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(SeriesRecord(t.pool_slot)->first_in_search, 0);
+}
+
+TEST_F(SeriesPoolTest, ReservingInsideTheHeldRangeChangesNothing) {
+    target_node t = SeriesTarget("GDP");
+    ReserveSeriesRange(t, 80, 85);
+    const int slot = t.pool_slot;
+    series_type* r = SeriesRecord(slot);
+    r->values()[2] = 3.5;
+    ReserveSeriesRange(t, 81, 84);
+    EXPECT_EQ(t.pool_slot, slot);
+    EXPECT_EQ(SeriesRecord(slot), r);
+    EXPECT_EQ(r->first_held, 80);
+    EXPECT_EQ(r->last_held, 85);
+    EXPECT_EQ(r->values()[2], 3.5);
+}
+
+TEST_F(SeriesPoolTest, ReservingWiderKeepsEveryValueAtItsPeriod) {
+    target_node twin;
+    target_node t = SeriesTarget("GDP");
+    t.any_bank = 1;
+    t.child = &twin;
+    ReserveSeriesRange(t, 80, 82);
+    const int old_slot = t.pool_slot;
+    series_type* old = SeriesRecord(old_slot);
+    old->first_data = 81;
+    old->last_data = 82;
+    for (int p = 80; p <= 82; ++p)
+        old->values()[p + old->offset - 1] = p * 10.0;
+
+    ReserveSeriesRange(t, 78, 84);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_NE(t.pool_slot, old_slot);
+    EXPECT_EQ(SeriesRecord(old_slot), nullptr);
+    EXPECT_EQ(twin.pool_slot, t.pool_slot);
+    const series_type& r = *SeriesRecord(t.pool_slot);
+    EXPECT_EQ(r.first_held, 78);
+    EXPECT_EQ(r.last_held, 84);
+    EXPECT_EQ(r.offset, 1 - 78);
+    EXPECT_EQ(r.first_data, 81);  // the data range is the old record's
+    EXPECT_EQ(r.last_data, 82);
+    EXPECT_EQ(r.first_in_search, 1);
+    for (int p = 78; p <= 84; ++p) {
+        double expected = p >= 80 && p <= 82 ? p * 10.0 : NA;
+        EXPECT_EQ(r.values()[p + r.offset - 1], expected) << p;
+    }
+}
+
+TEST_F(SeriesPoolTest, ReservingWiderWidensToIncludeTheHeldRange) {
+    target_node t = SeriesTarget("GDP");
+    ReserveSeriesRange(t, 80, 82);
+    ReserveSeriesRange(t, 90, 91);
+    const series_type& r = *SeriesRecord(t.pool_slot);
+    EXPECT_EQ(r.first_held, 80);
+    EXPECT_EQ(r.last_held, 91);
+    EXPECT_EQ(r.value_count, 12);
+}
+
+// The record a target holds from an earlier command is in use again: the search for its
+// wider copy must not recycle it before its values are copied.
+TEST_F(SeriesPoolTest, WideningNeverRecyclesTheTargetsOwnRecord) {
+    Limit(3);
+    target_node t = SeriesTarget("GDP");
+    ReserveSeriesRange(t, 1, 3);
+    const int old_slot = t.pool_slot;
+    SeriesRecord(old_slot)->values()[1] = 42.0;
+    SeriesPool.use_stamp = 500;
+    ReserveSeriesRange(t, 1, 5);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_NE(t.pool_slot, old_slot);
+    EXPECT_EQ(SeriesRecord(t.pool_slot)->values()[1], 42.0);
+}
+
+TEST_F(SeriesPoolTest, ReservingBeyond8000ValuesFailsAndKeepsTheOldRecord) {
+    target_node t = SeriesTarget("GDP");
+    ReserveSeriesRange(t, 1, 10);
+    const int slot = t.pool_slot;
+    ReserveSeriesRange(t, 1, 8001);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(MessageKey(), "MANYOBS");
+    EXPECT_EQ(t.pool_slot, slot);
+    EXPECT_NE(SeriesRecord(slot), nullptr);
+}
+
+TEST_F(SeriesPoolTest, AFullVersionTableLeavesTheTargetWithoutASlot) {
+    target_node twin;
+    target_node t = SeriesTarget("GDP");
+    t.child = &twin;
+    ReserveSeriesRange(t, 1, 3);
+    std::int32_t index = 0;
+    for (int i = 2; i <= 250; ++i)
+        VersionIndex(MakeName16("V" + std::to_string(i)), index);
+    ASSERT_EQ(SeriesPool.version_names, 250);
+    target_node other = SeriesTarget("CPI");
+    target_node new_version;
+    new_version.key = Key("FORECAST", ObjectTypeVersion);
+    other.version = &new_version;
+    other.pool_slot = t.pool_slot;
+    other.child = &twin;
+    ReserveSeriesRange(other, 1, 5);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(MessageKey(), "VERSIONS");
+    EXPECT_EQ(other.pool_slot, 0);
+    EXPECT_EQ(twin.pool_slot, 0);
+    EXPECT_EQ(SeriesPool.slots_in_use, 0);
+}
+
+TEST_F(SeriesPoolTest, SeriesWindowClipsToTheHeldRange) {
+    target_node t = SeriesTarget("GDP");
+    ReserveSeriesRange(t, 80, 85);
+    struct Case {
+        std::int32_t first, last, from, to;
+    };
+    const Case cases[] = {
+        {70, 90, 80, 85},
+        {82, 83, 82, 83},
+        {84, 99, 84, 85},
+        {90, 95, 90, 85},
+    };
+    for (const Case& c : cases) {
+        series_type* r = nullptr;
+        std::int32_t offset = 0, from = 0, to = 0;
+        SeriesWindow(t, c.first, c.last, r, offset, from, to);
+        EXPECT_EQ(r, SeriesRecord(t.pool_slot));
+        EXPECT_EQ(offset, -79);
+        EXPECT_EQ(from, c.from) << c.first << ".." << c.last;
+        EXPECT_EQ(to, c.to) << c.first << ".." << c.last;
+    }
+    target_node none = SeriesTarget("CPI");
+    series_type* r = SeriesRecord(t.pool_slot);
+    std::int32_t offset = 5, from = 0, to = 0;
+    SeriesWindow(none, 1, 10, r, offset, from, to);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_GT(from, to);
+}
+
+class ForgetPoolSeriesTest : public SeriesPoolTest {
+  protected:
+    // A named copy of a series in a new slot.
+    int Named(std::string_view name, std::string_view version, std::uint8_t bank) {
+        int slot = Fill(SeriesPool.use_stamp);
+        series_type* r = SeriesRecord(slot);
+        r->key = Key(name, ObjectTypeSeries);
+        VersionIndex(MakeName16(version), r->version_index);
+        r->bank_slot = bank;
+        return slot;
+    }
+    bool Forgotten(int slot) {
+        const series_type* r = SeriesRecord(slot);
+        return r->use_stamp == 0 && r->key == Key("", ' ');
+    }
+};
+
+TEST_F(ForgetPoolSeriesTest, OnlyTheHighestMatchingCopyIsForgotten) {
+    int low = Named("GDP", "NULL", 3);
+    int high = Named("GDP", "NULL", 3);
+    ForgetPoolSeries(MakeName16("GDP"), MakeName16("NULL"), 3);
+    EXPECT_TRUE(Forgotten(high));
+    EXPECT_FALSE(Forgotten(low));
+}
+
+TEST_F(ForgetPoolSeriesTest, MatchesNameVersionAndBankOrNoBank) {
+    int other_bank = Named("GDP", "NULL", 4);
+    int no_bank = Named("GDP", "NULL", 0);
+    int other_version = Named("GDP", "PLAN", 3);
+    int other_name = Named("CPI", "NULL", 3);
+    ForgetPoolSeries(MakeName16("GDP"), MakeName16("NULL"), 3);
+    EXPECT_TRUE(Forgotten(no_bank));
+    EXPECT_FALSE(Forgotten(other_bank));
+    EXPECT_FALSE(Forgotten(other_version));
+    EXPECT_FALSE(Forgotten(other_name));
+}
+
+TEST_F(ForgetPoolSeriesTest, ABlankVersionIsTheDefaultSeriesVersion) {
+    Settings.session.default_versions[ObjectTypeSeries] = MakeName16("ACTUAL");
+    int actual = Named("GDP", "ACTUAL", 1);
+    int null_version = Named("GDP", "NULL", 1);
+    ForgetPoolSeries(MakeName16("GDP"), BlankName16, 1);
+    EXPECT_TRUE(Forgotten(actual));
+    EXPECT_FALSE(Forgotten(null_version));
+}
+
+TEST_F(ForgetPoolSeriesTest, AnUnknownVersionForgetsNothingAndAddsNoName) {
+    int slot = Named("GDP", "NULL", 1);
+    ForgetPoolSeries(MakeName16("GDP"), MakeName16("OTHER"), 1);
+    EXPECT_FALSE(Forgotten(slot));
+    EXPECT_EQ(SeriesPool.version_names, 1);
+}
+
+TEST_F(ForgetPoolSeriesTest, ATargetForgetsItsOwnCopy) {
+    target_node t = SeriesTarget("GDP");
+    t.bank_slot = 2;
+    ReserveSeriesRange(t, 1, 4);
+    ForgetObjectSeries(t);
+    EXPECT_TRUE(Forgotten(t.pool_slot));
+}
+
+}  // namespace
+}  // namespace quorin
