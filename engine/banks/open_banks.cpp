@@ -1,13 +1,511 @@
-// The open-bank table.
+// The open-bank table: descriptors, search order, bank headers, opening, creating and closing
+// banks, and the WORK and SUPPORT banks of start-up and shut-down.
 #include "banks/open_banks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "banks/bank_format.h"
+#include "banks/record_io.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/series_pool.h"
+#include "kernel/startup.h"
 
 namespace quorin {
 
-void InitBanks() {}
-void CloseAllBanks() {}
-void FindOpenBankFile(const filename&, bool& not_writable, bool& open) {
+bank_table_type BankTable;
+
+namespace {
+
+// A failed open or create: an error by key and the file name, or with quiet only the
+// cleared status. An error already reported stands.
+void FailOpen(std::string_view key, const filename& file, bool quiet) {
+    if (quiet || CommandStatus == 0) {
+        CommandStatus = 0;
+        return;
+    }
+    ReportCommandError(key);
+    OutputFilename(file);
+    EndOutputLine();
+}
+
+void ReleaseSlot(int slot) {
+    ClearIndexCache();
+    DropChainList();
+    BankTable.banks[static_cast<std::size_t>(slot)].reset();
+}
+
+bool SlotFree(int slot) {
+    return slot >= 1 && slot <= MaxOpenBanks && !BankTable.banks[static_cast<std::size_t>(slot)];
+}
+
+// Only a bank this session created (or cleared) and never filled is erased on closing; a
+// bank that was there before is the analyst's, however empty.
+bool ErasedOnClose(const bank_type& bank) {
+    return bank.created_here && !bank.external && !bank.is_protected && bank.block_count <= 1;
+}
+
+// Closes a native bank's file: erased when ErasedOnClose, else its changed header written
+// first.
+void CloseNativeBank(int slot) {
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external) return;
+    if (ErasedOnClose(*bank)) {
+        ClearIndexCache();
+        DropChainList();
+        // Erased while still open, and only if the path still names this very file.
+        if (bank->handle.IsFileAt(bank->path)) EraseBankFile(bank->path);
+        bank->handle.Close();
+        return;
+    }
+    if (bank->changed && !bank->is_protected && !bank->multiple) WriteBankHeader(slot);
+    bool error = false;
+    CloseBankFile(slot, error, true);
+}
+
+std::string LabelOf(int slot) {
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->label_block <= 0) return {};
+    StartReadChain(bank->label_block, slot);
+    return ReadRecordString();
+}
+
+// Files are compared without regard to letter case, as they are found.
+bool SamePathIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return UpperCase(x) == UpperCase(y);
+           });
+}
+
+filename BankFileName(const Key8& name) {
+    filename file;
+    file.name = PackName8(name);
+    file.extension = MakeName16("BNK");
+    return file;
+}
+
+}  // namespace
+
+bank_type* BankAt(int slot) {
+    if (slot < 1 || slot > MaxOpenBanks) return nullptr;
+    return BankTable.banks[static_cast<std::size_t>(slot)].get();
+}
+
+void SetOpenBankCount(int count) {
+    BankTable.count = count;
+    OpenBankCount = count;
+}
+
+void OpenBankFile(int slot, const filename& file, bool writable, bool report, bool& error,
+                  bool multiple) {
+    (void)multiple;  // shared writing comes with MULTIPLE banks
+    error = true;
+    ClearIndexCache();
+    DropChainList();
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr) return;
+    bank->multiple = false;
+    bank->lock_limit = 0;
+    bank->file = file;
+    bank->path = AbsoluteBankPath(file);
+    BankFileStatus status = BankFileStatus::NotFound;
+    if (file.drive == ' ') bank->handle = BankFile::OpenExisting(bank->path, writable, status);
+    std::int64_t blocks = bank->handle.IsOpen() ? bank->handle.Size() / BankBlockSize : -1;
+    if (status != BankFileStatus::Ok || blocks < 0 || blocks > MaxBlockNumber) {
+        bank->handle.Close();
+        if (report) ReportBankError(slot, "Open failed");
+        return;
+    }
+    bank->block_count = static_cast<std::int32_t>(blocks);
+    error = false;
+}
+
+void CloseBankFile(int slot, bool& error, bool report) {
+    error = false;
+    ClearIndexCache();
+    DropChainList();
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr) return;
+    if (bank->multiple) {
+        bank->multiple = false;
+        bank->lock_limit = 0;
+        OutputString("    Closing MULTIPLE ");
+        OutputName16(bank->bank_name);
+        EndOutputLine();
+        WriteBankHeader(slot);
+    }
+    if (!bank->handle.Close()) {
+        error = true;
+        if (report) ReportBankError(slot, "Close failed");
+    }
+}
+
+bool OpenBank(const filename& file, int slot, bool protect, bool quiet, bool list, bool multiple,
+              bool file_writable) {
+    if (CommandStatus == 0) return false;
+    if (!SlotFree(slot)) {
+        FailOpen("LINKFAIL", file, quiet);
+        return false;
+    }
+    if (protect && multiple) {
+        FailOpen("MULPROTE", file, quiet);
+        return false;
+    }
+    BankTable.banks[static_cast<std::size_t>(slot)] = std::make_unique<bank_type>();
+    bank_type* bank = BankAt(slot);
+    bool error = false;
+    OpenBankFile(slot, file, !protect, false, error, multiple);
+    if (!error && bank->block_count == 0) {
+        // Not a bank. An empty WORK file is a leftover of an interrupted creation.
+        if (slot == 1 && bank->handle.Size() == 0 && bank->handle.IsFileAt(bank->path))
+            EraseBankFile(bank->path);
+        error = true;
+    }
+    if (error) {
+        ReleaseSlot(slot);
+        FailOpen("LINKFAIL", file, quiet);
+        return false;
+    }
+    bank->bank_name = MakeName16("");
+    bank->is_protected = protect;
+    bank->file_writable = file_writable;
+    bank->AUTO = true;
+    bank->changed = false;
+    bank->free_top = 0;
+    bank->rewrite_counter = 0;
+    bank->external = false;
+    ReadBankHeader(slot);
+    if (CommandStatus == 0) {
+        ReleaseSlot(slot);
+        return false;
+    }
+    if (bank->format_version > CurrentBankFormat) {
+        ReleaseSlot(slot);
+        FailOpen("LINKOLDF", file, quiet);
+        return false;
+    }
+    if (list) {
+        if (bank->label_block > 0) {
+            std::string label = LabelOf(slot);
+            if (CommandStatus == 0) {
+                ReleaseSlot(slot);
+                return false;
+            }
+            ReportMessage("FILEIS");
+            OutputString(label);
+            EndOutputLine();
+        }
+        ReportMessage("FILEDATE");
+        OutputPackedDate(static_cast<std::uint16_t>(bank->created));
+        ReportMessage("FILEDATE");
+        OutputPackedDate(static_cast<std::uint16_t>(bank->updated));
+        EndOutputLine();
+        WarnBankSize(slot, false);
+    }
+    return true;
+}
+
+bool CreateBank(const filename& file, int slot, bool announce, bool quiet) {
+    if (CommandStatus == 0) return false;
+    if (!SlotFree(slot) || file.drive != ' ') {
+        FailOpen("LINKFAIL", file, quiet);
+        return false;
+    }
+    std::string path = AbsoluteBankPath(file);
+    BankFileStatus status = BankFileStatus::Failed;
+    BankFile handle = BankFile::CreateNew(path, status);
+    const bool made = status == BankFileStatus::Ok;
+    if (status == BankFileStatus::Exists) {
+        // Only a file too short to hold a block may be taken over; a bank never is.
+        handle = BankFile::OpenExisting(path, true, status);
+        if (handle.IsOpen() && handle.Size() >= BankBlockSize) {
+            handle.Close();
+            FailOpen("NOCREATE", file, quiet);
+            return false;
+        }
+    }
+    if (!handle.IsOpen()) {
+        FailOpen("LINKFAIL", file, quiet);
+        return false;
+    }
+    BankTable.banks[static_cast<std::size_t>(slot)] = std::make_unique<bank_type>();
+    bank_type* bank = BankAt(slot);
+    bank->file = file;
+    bank->path = path;
+    bank->handle = std::move(handle);
+    bank->created = Today.packed;
+    bank->updated = Today.packed;
+    bank->creator_version = ProductIdentity.version;
+    bank->block_count = 1;
+    bank->format_version = CurrentBankFormat;
+    bank->file_writable = true;
+    bank->created_here = true;
+    ClearIndexCache();
+    DropChainList();
+    WriteBankHeader(slot);
+    if (CommandStatus == 0) {
+        if (made && bank->handle.IsFileAt(path)) EraseBankFile(path);
+        ReleaseSlot(slot);
+        return false;
+    }
+    if (announce) {
+        ReportMessage("CREATING");
+        OutputFilename(file);
+        EndOutputLine();
+    }
+    return true;
+}
+
+void ReadBankHeader(int slot) {
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr) return;
+    StartReadChain(1, slot);
+    bank->created = ReadRecordInt32();
+    bank->creator_version = ReadRecordName();
+    bank->label_block = ReadRecordInt32();
+    bank->updated = ReadRecordInt32();
+    bank->write_stamp = ReadRecordInt32();
+    std::int32_t stored_count = ReadRecordInt32();
+    bank->reserved = ReadRecordInt32();
+    bank->index_root = ReadRecordInt32();
+    bank->format_version = ReadRecordVersion();
+    if (CommandStatus == 0) return;
+    if (!bank->is_protected && stored_count != bank->block_count) {
+        ReportMessage("NOCLOSE");
+        bank->needs_check = true;
+    }
+}
+
+void WriteBankHeader(int slot) {
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->multiple) return;
+    const std::uint8_t saved_slot = BankIo.write_slot;
+    const bool saved_changed = bank->changed;
+    BankIo.write_slot = static_cast<std::uint8_t>(slot);
+    StartWriteChain(1);
+    bank->updated = Today.packed;
+    WriteRecordInt32(bank->created);
+    WriteRecordName(bank->creator_version);
+    WriteRecordInt32(bank->label_block);
+    WriteRecordInt32(bank->updated);
+    WriteRecordInt32(bank->write_stamp);
+    WriteRecordInt32(bank->block_count);
+    WriteRecordInt32(bank->reserved);
+    WriteRecordInt32(bank->index_root);
+    WriteRecordVersion(CurrentBankFormat);
+    WriteRecordByte(0);
+    WriteRecordByte(0);
+    FlushRecordBlock(false);
+    BankIo.write_slot = saved_slot;
+    bank->changed = saved_changed;
+    if (CommandStatus != 0) bank->format_version = CurrentBankFormat;
+}
+
+void FlushBankHeaders() {
+    for (int slot = 1; slot <= BankTable.count && CommandStatus != 0; ++slot) {
+        bank_type* bank = BankAt(slot);
+        if (bank != nullptr && bank->changed && !bank->is_protected && !bank->external)
+            WriteBankHeader(slot);
+    }
+}
+
+void WarnBankSize(int slot, bool stop) {
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr) return;
+    // Percentage of the largest possible bank, rounded to the nearest (the divisor is odd,
+    // so there are no halves).
+    std::int64_t scaled = static_cast<std::int64_t>(bank->block_count) * 100;
+    std::int64_t percent = scaled / MaxBlockNumber;
+    if (2 * (scaled % MaxBlockNumber) > MaxBlockNumber) ++percent;
+    if (percent >= 75) {
+        ReportMessage("FILESIZE");
+        OutputFilename(bank->file);
+        ReportMessage("FILESIZE");
+        OutputInteger(percent, 3);
+        ReportMessage("FILESIZE");
+    }
+    if (percent >= 90 && stop) ReportCommandError(BlankKey8);
+}
+
+bool MakeBankName(const filename& file, Name16& name) {
+    name = MakeName16("");
+    const std::string& text = file.name;
+    auto is_name_char = [](char c) {
+        return CharTables.name_chars.test(static_cast<unsigned char>(c));
+    };
+    auto first = std::find_if(text.begin(), text.end(), is_name_char);
+    if (first == text.end()) {
+        ReportCommandError("NEEDPREF");
+        return false;
+    }
+    auto last = std::find_if_not(first, text.end(), is_name_char);
+    std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(last - first), 15);
+    std::transform(first, first + static_cast<std::ptrdiff_t>(length), name.begin(), UpperCase);
+    return true;
+}
+
+void RecomputeSearchRanks() {
+    BankTable.rank.fill(0);
+    for (int position = 1; position <= BankTable.count; ++position) {
+        std::uint8_t slot = BankTable.order[static_cast<std::size_t>(position)];
+        if (slot >= 1 && slot <= MaxOpenBanks)
+            BankTable.rank[slot] = static_cast<std::uint8_t>(position);
+    }
+}
+
+void SetSearchPosition(int slot, int position) {
+    if (slot < 1 || slot > BankTable.count || position < 1) return;
+    int current = BankTable.rank[static_cast<std::size_t>(slot)];
+    if (position >= current) return;
+    for (int p = current; p > position; --p)
+        BankTable.order[static_cast<std::size_t>(p)] =
+            BankTable.order[static_cast<std::size_t>(p - 1)];
+    BankTable.order[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(slot);
+    RecomputeSearchRanks();
+}
+
+void CloseBankSlot(int slot) {
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || slot > BankTable.count) return;
+    const bool was_primary = BankTable.order[1] == slot;
+    CloseNativeBank(slot);
+    ReleaseSlot(slot);
+    const int count = BankTable.count;
+    for (int s = slot; s < count; ++s)
+        BankTable.banks[static_cast<std::size_t>(s)] =
+            std::move(BankTable.banks[static_cast<std::size_t>(s + 1)]);
+    std::vector<std::uint8_t> order;
+    for (int p = 1; p <= count; ++p) {
+        std::uint8_t s = BankTable.order[static_cast<std::size_t>(p)];
+        if (s == slot || s == 0) continue;
+        order.push_back(static_cast<std::uint8_t>(s > slot ? s - 1 : s));
+    }
+    BankTable.order.fill(0);
+    std::copy(order.begin(), order.end(), BankTable.order.begin() + 1);
+    if (BankTable.cache_excluded == slot) {
+        BankTable.cache_excluded = 0;
+    } else if (BankTable.cache_excluded > slot) {
+        --BankTable.cache_excluded;
+    }
+    SetOpenBankCount(count - 1);
+    RecomputeSearchRanks();
+    if (was_primary && BankAt(1) != nullptr) SetSearchPosition(1, 1);
+    ClearSeriesPool();
+}
+
+int FindOpenBankByPath(const std::string& path) {
+    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
+        const bank_type* bank = BankAt(slot);
+        if (bank == nullptr || bank->external) continue;
+        if (bank->handle.IsFileAt(path) || SamePathIgnoringCase(bank->path, path)) return slot;
+    }
+    return 0;
+}
+
+void FindOpenBankFile(const filename& file, bool& not_writable, bool& open) {
     not_writable = false;
     open = false;
+    if (file.drive != ' ') return;
+    const bank_type* bank = BankAt(FindOpenBankByPath(AbsoluteBankPath(file)));
+    if (bank == nullptr) return;
+    open = true;
+    not_writable = !bank->file_writable;
+}
+
+// ---- Start-up and shut-down --------------------------------------------------------------
+
+void OpenSupportBank() {
+    filename file = BankFileName(SupportIdentity.name);
+    if (FindBankFile(file)) {
+        BankTable.order[2] = 2;
+        SetOpenBankCount(2);
+        if (OpenBank(file, 2, true, true, false, false, false)) {
+            BankAt(2)->bank_name = MakeName16("SUPPORT");
+            BankTable.cache_excluded = 2;
+            return;
+        }
+    }
+    OutputLineAlways(" ** Cannot find/open the support bank");
+    BankTable.order[2] = 0;
+    SetOpenBankCount(1);
+    CommandStatus = 1;
+}
+
+void OpenWorkBank(const Key8& name, bool& try_next, bool& failed) {
+    try_next = false;
+    failed = false;
+    filename file = BankFileName(name);
+    if (FindBankFile(file)) {
+        if (::access(AbsoluteBankPath(file).c_str(), W_OK) != 0) {
+            OutputLine(" ** Cannot run Quorin");
+            OutputLine(" ** WORK bank is protected");
+            failed = true;
+            return;
+        }
+        if (!OpenBank(file, 1, false, true, false, false, true)) {
+            CommandStatus = 1;
+            try_next = true;
+            return;
+        }
+        ReportMessage("WORK");
+    } else if (!CreateBank(file, 1, true, true)) {
+        OutputLine(" ** Cannot run Quorin");
+        OutputLine(" ** Cannot create WORK bank");
+        CommandStatus = 1;
+        failed = true;
+        return;
+    }
+    BankAt(1)->bank_name = MakeName16("WORK");
+    BankIo.write_slot = 1;
+}
+
+bool OpenStartupBanks() {
+    CloseAllBanks();
+    InitRecordIo();
+    BankTable = bank_table_type{};
+    BankTable.order[1] = 1;
+    SetOpenBankCount(0);
+    OpenSupportBank();
+    static const Key8 names[] = {MakeKey8("WORK"), MakeKey8("WORK1"), MakeKey8("WORK2"),
+                                 MakeKey8("WORK3"), MakeKey8("WORK4")};
+    for (const Key8& name : names) {
+        bool try_next = false;
+        bool failed = false;
+        OpenWorkBank(name, try_next, failed);
+        if (failed) return false;
+        if (!try_next) {
+            RecomputeSearchRanks();
+            return true;
+        }
+    }
+    OutputLine(" ** Cannot run Quorin");
+    OutputLine(" ** Cannot open WORK bank");
+    return false;
+}
+
+void InitBanks() {
+    if (!OpenStartupBanks()) FatalError(" ** WORK bank required");
+}
+
+void CloseAllBanks() {
+    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
+        if (BankAt(slot) == nullptr) continue;
+        // Each bank is closed whatever became of the one before it.
+        CommandStatus = 1;
+        CloseNativeBank(slot);
+        BankTable.banks[static_cast<std::size_t>(slot)].reset();
+    }
+    ClearIndexCache();
+    DropChainList();
+    BankTable.order.fill(0);
+    BankTable.rank.fill(0);
+    BankTable.cache_excluded = 0;
+    SetOpenBankCount(0);
 }
 
 }  // namespace quorin

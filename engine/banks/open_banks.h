@@ -1,14 +1,102 @@
-// The open-bank table: WORK, SUPPORT and the banks a session opens.
+// The open-bank table: WORK in slot 1, SUPPORT in slot 2 and the banks a session opens, with
+// their descriptors, search order, headers, opening, creating and closing. The blocks of a
+// bank are read and written only through record_io.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "banks/bank_file.h"
 #include "kernel/engine_types.h"
 
 namespace quorin {
 
-void InitBanks();
-void CloseAllBanks();
+inline constexpr int MaxOpenBanks = 25;
+inline constexpr int FreeStackSize = 500;
 
+// Descriptor of one open bank.
+struct bank_type {
+    filename file;
+    std::string path;  // where the file was opened, absolute
+    Name16 bank_name = MakeName16("");
+    Name16 creator_version = MakeName16("");
+    BankFile handle;
+    std::int32_t format_version = 0;
+    std::int32_t free_top = 0;
+    std::int32_t created = 0;  // packed dates
+    std::int32_t updated = 0;
+    std::int32_t label_block = 0;
+    std::int32_t reserved = 0;
+    std::int32_t write_stamp = 0;
+    std::int32_t index_root = 0;
+    std::int32_t block_count = 0;
+    std::int32_t rewrite_counter = 0;
+    std::array<std::int32_t, FreeStackSize> free_stack{};
+    std::int32_t lock_limit = 0;
+    bool multiple = false;
+    bool external = false;
+    std::int32_t connection = 0;
+    bool changed = false;
+    bool AUTO = true;
+    bool needs_check = false;
+    bool is_protected = false;
+    bool file_writable = false;
+    // Created (or cleared) by this session: only such a bank is erased when it is closed
+    // empty, never one that was there before.
+    bool created_here = false;
+};
+
+struct bank_table_type {
+    std::array<std::unique_ptr<bank_type>, MaxOpenBanks + 1> banks;  // slots 1..25
+    int count = 0;                                                   // slots 1..count in use
+    std::array<std::uint8_t, MaxOpenBanks + 1> order{};  // position -> slot; 1 is primary
+    std::array<std::uint8_t, MaxOpenBanks + 1> rank{};   // slot -> position
+    std::uint8_t cache_excluded = 0;                     // slot kept out of the index cache
+};
+extern bank_table_type BankTable;
+
+// The descriptor in slot 1..25, nullptr when the slot is empty or out of range.
+bank_type* BankAt(int slot);
+// Sets the number of slots in use, which start-up's OpenBankCount mirrors.
+void SetOpenBankCount(int count);
+
+// Opens an existing bank file into an empty slot and reads its header. With quiet a failure
+// only clears CommandStatus; otherwise it is an error by key followed by the file name.
+bool OpenBank(const filename& file, int slot, bool protect, bool quiet, bool list, bool multiple,
+              bool file_writable);
+// Creates a new bank file (never over an existing bank) in an empty slot and writes its
+// header.
+bool CreateBank(const filename& file, int slot, bool announce, bool quiet);
+// Opens the file of a descriptor; the block count comes from the file size.
+void OpenBankFile(int slot, const filename& file, bool writable, bool report, bool& error,
+                  bool multiple);
+// Closes the file of a descriptor (a MULTIPLE bank's header written first).
+void CloseBankFile(int slot, bool& error, bool report);
+void ReadBankHeader(int slot);
+void WriteBankHeader(int slot);
+// Rewrites every changed header of a writable bank, in slot order.
+void FlushBankHeaders();
+void WarnBankSize(int slot, bool stop);
+bool MakeBankName(const filename& file, Name16& name);
+void SetSearchPosition(int slot, int position);
+void RecomputeSearchRanks();
+// Closes one bank and closes the gap in the table.
+void CloseBankSlot(int slot);
+// The slot of the open bank whose file is at path; 0 for none.
+int FindOpenBankByPath(const std::string& path);
 // Whether the file is the file of an open bank, and if so whether it cannot be written.
 void FindOpenBankFile(const filename& file, bool& not_writable, bool& open);
+
+// Start-up: SUPPORT when it is there, and a WORK bank (fatal when none can be had).
+void InitBanks();
+// The same without the fatal end: false when no WORK bank could be opened or created.
+bool OpenStartupBanks();
+void OpenSupportBank();
+void OpenWorkBank(const Key8& name, bool& try_next, bool& failed);
+// Shut-down: headers of changed banks written, files closed, empty banks of this session
+// erased.
+void CloseAllBanks();
 
 }  // namespace quorin

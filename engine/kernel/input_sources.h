@@ -63,7 +63,8 @@ struct procedure_record_type {
     Name16 name = MakeName16("");
 };
 
-// One pushed source: what the source below looked like.
+// One pushed source: its own file, text and line number, and what the source below looked
+// like (the saved fields), so that popping it puts the source below back exactly.
 struct state_type {
     std::uint8_t previous_kind = 0;
     state_type* link = nullptr;
@@ -78,6 +79,10 @@ struct state_type {
     std::int32_t line_offset = 0;  // a block of lines taken from an OBEY file
     scope_type* call_scope = nullptr;
     procedure_record_type* procedure = nullptr;
+    text_type saved_line = nullptr;  // line buffer of the source below
+    bool saved_line_ended = false;
+    bool saved_column_held = false;
+    int obey_file = 0;  // this OBEY source's open text file (1-based), 0 none
 };
 
 struct input_state_type {
@@ -95,14 +100,26 @@ struct input_state_type {
     int column = 0;  // position of the current character in the current line
     scope_type* scope_top = nullptr;
     state_type* top = nullptr;  // record of the current source (nullptr below the console)
+    // Console: the scanner has delivered the end of the current line, so the next request
+    // reads a new line rather than a continuation.
+    bool line_ended = true;
+    bool in_macro = false;       // a macro reference is being read: glue characters are kept
+    bool reading_quote = false;  // the line being read continues a quoted text
+    bool column_held = false;    // the current character stands in for a consumed one
 };
 extern input_state_type InputState;
 
 void InitInputSources();  // the global scope, then the console source
+// Kinds 2, 4 and 5 take their text from the caller, who sets top->text and the cursor.
+// A pushed-back (2) or procedure (3) text must be permanent: popping the source releases it.
+// The text of kind 4 must be temporary (it is freed as it is read); kind 5 is not freed.
 bool PushInputSource(std::uint8_t kind);
 void PopInputSource();
 std::uint32_t InputSourceSize(std::uint8_t kind);
 void NextChar();
+// As NextChar, but the character read is taken as it stands: only the end of a pushed or
+// expanded text is still acted on.
+void NextLiteralChar();
 void HandleSpecialChar();
 void ReadInputLine(int& failure);
 void ReadConsoleLine(text_type prompt, int& failure);
@@ -112,10 +129,13 @@ void SetInputCapture(bool on);
 void JumpInProcedureText(std::int32_t chunks, int index);
 void EchoProcedureLine(text_cursor cursor);
 
-// Opens the file at path as the text file of the OBEY source just pushed.
+// Opens the file at path as the text file of the OBEY source just pushed; false when the
+// current source is no OBEY source or the file cannot be opened.
 bool OpenObeyText(const std::string& path);
 
 bool PushScope(std::uint8_t kind, int slots);
+// Value texts of variables, OBEY handler texts and FOR slot texts are permanent; popping
+// the scope releases them.
 void PopScope();
 std::uint32_t ScopeSize(std::uint8_t kind, int slots);
 void SaveCallDefaults(bool save, call_defaults_type*& saved);
@@ -123,7 +143,6 @@ bool NewVariable(variable_type*& record);
 void DisposeVariable(variable_type* record);
 void FindVariable(const Name16& name, bool outer, scope_type*& scope, variable_type*& variable);
 
-// The current source's record, when one is pushed over the console.
 inline bool InputIsConsole() {
     return InputState.kind == SourceConsole;
 }

@@ -1,31 +1,883 @@
-// Placeholder definitions; replaced as the unit is built.
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+// The scanner: turns the characters delivered by the input sources into the engine's one
+// current token. Owns the token record, the character classes and the scanner modes; the
+// reading of characters and the special characters belong to the input sources.
 #include "kernel/scanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "kernel/dates.h"
+#include "kernel/input_sources.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/number_text.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
 
 namespace quorin {
 
 token_type tokenBuffer;
 scanner_state_type Scanner;
 
-void InitScanner() {}
-void ArgfailDefault() {}
-void SetRelationalMode(bool on) {}
-void SetWildcardMode(bool on) {}
-void SetFilenameMode(bool on) {}
-void SetApostropheOperator(bool on) {}
-void SaveScannerModes(scanner_modes_type& modes) {}
-void RestoreScannerModes(const scanner_modes_type& modes) {}
-void SkipBlanks(int& failure) {}
-void NextToken() {}
-bool TokenIn(TokenKindSet kinds) {
-    return {};
+namespace {
+
+constexpr double LargestReal = 1.0e38;
+constexpr int IntegerLimit = 32767;
+constexpr int CalendarKind = 8;
+
+unsigned char Byte(char c) {
+    return static_cast<unsigned char>(c);
 }
-void TokenToFilename(filename& name, const Key8& default_extension) {}
-void ReportBadArgument() {}
-void AppendTokenText(text_cursor& text, std::uint8_t previous_kind) {}
-void CopyRestOfCommand(text_cursor& text) {}
+
+std::uint8_t ClassOf(char c) {
+    return Scanner.modes.classes[Byte(c)];
+}
+
+bool IsDelimiter(char c) {
+    return Scanner.modes.delimiters.test(Byte(c));
+}
+
+bool IsWordChar(char c) {
+    return Scanner.modes.word_chars.test(Byte(c));
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsMacroMark(char c) {
+    return c == '#' || c == '^' || c == '|';
+}
+
+// Errors of the scanner are silent while the rest of a failed command is skipped.
+void ScanError(std::string_view key) {
+    if (!Scanner.skip_mode) ReportCommandError(key);
+}
+
+// Makes a blank the current character in place of the consumed one without reading ahead,
+// so that nothing after it (a new line, a macro reference) is read yet.
+void StandInBlank() {
+    Scanner.previous = Scanner.current;
+    Scanner.current = ' ';
+    if (Scanner.token_length < TokenTextSize) {
+        Scanner.token_text[Scanner.token_length++] = ' ';
+    }
+    if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
+        ++InputState.column;
+        InputState.column_held = true;
+    }
+}
+
+void RestartTokenText() {
+    Scanner.token_text[0] = Scanner.current;
+    Scanner.token_length = 1;
+}
+
+// After a "!" at the end of the line the statement goes on with the next line.
+bool ContinuationPending() {
+    return Scanner.current == 0 && tokenBuffer.punctuation == '!';
+}
+
+void FetchContinuationLine() {
+    int failure = 0;
+    bool more = false;
+    NextInputLine(false, failure, more);
+}
+
+// Digits read as one number part of a date or an exponent; nothing once the command failed.
+int ReadExponentDigits() {
+    if (CommandStatus != 1) return 0;
+    int value = 0;
+    while (IsDigit(Scanner.current)) {
+        value = std::min(value * 10 + (Scanner.current - '0'), 99999);
+        NextChar();
+    }
+    return value;
+}
+
+std::int16_t Field16(int value) {
+    return static_cast<std::int16_t>(std::clamp(value, -IntegerLimit, IntegerLimit));
+}
+
+void CheckMassive() {
+    if (tokenBuffer.real > LargestReal) {
+        ScanError("MASSIVE");
+        tokenBuffer.real = LargestReal;
+    }
+}
+
+void ConsumeNonDelimiters() {
+    while (!IsDelimiter(Scanner.current))
+        NextChar();
+}
+
+void ReadFraction() {
+    tokenBuffer.kind = TokReal;
+    double value = tokenBuffer.real;
+    if (Scanner.current == '.') NextChar();
+    double scale = 1.0;
+    while (IsDigit(Scanner.current)) {
+        scale *= 10.0;
+        value += (Scanner.current - '0') / scale;
+        NextChar();
+    }
+    tokenBuffer.real = value;
+    if (Scanner.current == 'E' || Scanner.current == 'e') {
+        NextChar();
+        char sign = Scanner.current;
+        if (sign != '+' && sign != '-') {
+            tokenBuffer.kind = TokInvalid;
+            return;
+        }
+        NextChar();
+        int n = ReadExponentDigits();
+        double power = std::pow(10.0, n);
+        tokenBuffer.real = sign == '-' ? value / power : value * power;
+    }
+    CheckMassive();
+}
+
+int DateYear() {
+    int year = tokenBuffer.kind == TokInteger ? tokenBuffer.integer : 0;
+    return year > 1900 ? year - 1900 : year;
+}
+
+// A part after ":" of a date; a minus sign there is no date.
+int ReadDatePart() {
+    NextChar();
+    if (Scanner.current == '-') ScanError("BADINPUT");
+    return ReadExponentDigits();
+}
+
+void ReadCalendarDate() {
+    period_date_type date;
+    date.year = Field16(DateYear());
+    date.month = Field16(ReadDatePart());
+    if (Scanner.current == ':') date.day = Field16(ReadDatePart());
+    date.kind = CalendarKind;
+    tokenBuffer.date = date;
+    tokenBuffer.kind = TokDate;
+}
+
+void ReadPeriodDate(std::uint8_t kind, bool letter_form) {
+    period_date_type date;
+    int year = DateYear();
+    date.year = Field16(year);
+    date.kind = kind;
+    int period = 0;
+    if (letter_form) {
+        NextChar();
+        period = ReadExponentDigits();
+        if (period == 0) {
+            tokenBuffer.kind = TokWord;
+            return;
+        }
+    } else {
+        period = ReadDatePart();
+        if (Scanner.current == ':') {
+            date.day = Field16(ReadDatePart());
+            date.kind = CalendarKind;
+        }
+        if (date.kind == CalendarKind) {
+            date.month = Field16(period);
+            period = 0;
+        }
+    }
+    date.period = Field16(period);
+    date.notation_year = period > 0 ? Field16(year) : 0;
+    tokenBuffer.date = date;
+    tokenBuffer.kind = TokDate;
+}
+
+char FrequencyLetter(int kind) {
+    static constexpr char Defaults[] = "ASQBMTLWDP";
+    char c = Keywords.keyword_table[KwFrequencies + kind][0];
+    return c == ' ' || c == 0 ? Defaults[kind] : c;
+}
+
+// Upper-cased word characters into a 16-character name; 16 or more is LONGNAME (15 kept).
+int ReadNamePart(Name16& name) {
+    name = MakeName16("");
+    int n = 0;
+    while (IsWordChar(Scanner.current)) {
+        name[std::min(n, 15)] = UpperCase(Scanner.current);
+        ++n;
+        NextChar();
+    }
+    if (n >= 16) {
+        ScanError("LONGNAME");
+        name[15] = ' ';
+    }
+    return n;
+}
+
+bool ClassifyNamePart(const Name16& part, int length, int& value) {
+    if (length < 1 || length > 2) return false;
+    value = 0;
+    for (int i = 0; i < length; ++i) {
+        if (!IsDigit(part[i])) return false;
+        value = value * 10 + (part[i] - '0');
+    }
+    return true;
+}
+
+// The ".version" after a word or a name part.
+void ReadVersionPart() {
+    NextChar();
+    Name16 part;
+    int length = ReadNamePart(part);
+    int value = 0;
+    if (ClassifyNamePart(part, length, value)) {
+        tokenBuffer.kind = TokNameNumber;
+        tokenBuffer.integer = value;
+    } else if (IsBlankName(tokenBuffer.version)) {
+        tokenBuffer.kind = TokQualified;
+        tokenBuffer.version = part;
+    } else {
+        tokenBuffer.kind = TokInvalid;
+    }
+    if (Scanner.current == ':' || Scanner.current == '.') {
+        tokenBuffer.kind = TokInvalid;
+        ConsumeNonDelimiters();
+    }
+}
+
+void ReadWord() {
+    tokenBuffer.kind = TokWord;
+    tokenBuffer.bank = MakeName16("");
+    tokenBuffer.version = MakeName16("");
+    int n = ReadNamePart(tokenBuffer.word);
+    Scanner.word_length = std::min(n, 15);
+    if (Scanner.current == ':') {
+        NextChar();
+        tokenBuffer.kind = TokQualified;
+        tokenBuffer.bank = tokenBuffer.word;
+        n = ReadNamePart(tokenBuffer.word);
+        Scanner.word_length = std::min(n, 15);
+        if (Scanner.current == ':') {
+            tokenBuffer.kind = TokInvalid;
+            ConsumeNonDelimiters();
+            return;
+        }
+    }
+    if (Scanner.current == '.') ReadVersionPart();
+}
+
+// A number that turned out to be a word: its characters as typed become the word.
+void NumberToWord() {
+    tokenBuffer.kind = TokWord;
+    while (IsWordChar(Scanner.current))
+        NextChar();
+    std::string_view typed = TokenTextAsTyped();
+    tokenBuffer.word = MakeName16("");
+    tokenBuffer.bank = MakeName16("");
+    tokenBuffer.version = MakeName16("");
+    for (std::size_t i = 0; i < typed.size() && i < 15; ++i) {
+        tokenBuffer.word[i] = UpperCase(typed[i]);
+    }
+    if (typed.size() > 15) ScanError("LONGNAME");
+    Scanner.word_length = static_cast<int>(std::min<std::size_t>(typed.size(), 15));
+    if (Scanner.current == '.') ReadVersionPart();
+}
+
+void ReadNumber() {
+    double value = 0.0;
+    while (IsDigit(Scanner.current)) {
+        value = value * 10.0 + (Scanner.current - '0');
+        NextChar();
+    }
+    tokenBuffer.real = value;
+    if (value > IntegerLimit) {
+        tokenBuffer.kind = TokReal;
+        tokenBuffer.integer = 0;
+    } else {
+        tokenBuffer.kind = TokInteger;
+        tokenBuffer.integer = static_cast<std::int32_t>(value);
+    }
+
+    if (Scanner.current == '.') {
+        ReadFraction();
+    } else if (Scanner.current == ':') {
+        if (Dates.calendar.NOTATION) {
+            ReadCalendarDate();
+        } else {
+            ReadPeriodDate(Settings.session.frequency_kind, false);
+        }
+    } else if (tokenBuffer.kind == TokInteger && Scanner.letters.test(Byte(Scanner.current))) {
+        char letter = UpperCase(Scanner.current);
+        bool matched = false;
+        for (int kind = 0; kind < 10 && !matched; ++kind) {
+            if (letter == FrequencyLetter(kind)) {
+                ReadPeriodDate(static_cast<std::uint8_t>(kind), true);
+                matched = true;
+            }
+        }
+        if (!matched) tokenBuffer.kind = TokWord;
+    }
+    CheckMassive();
+
+    if (tokenBuffer.kind == TokInvalid) {
+        ConsumeNonDelimiters();
+        return;
+    }
+    if (tokenBuffer.kind == TokWord || !IsDelimiter(Scanner.current)) NumberToWord();
+    if (!IsDelimiter(Scanner.current)) {
+        tokenBuffer.kind = TokInvalid;
+        ConsumeNonDelimiters();
+    }
+}
+
+void ReadFilenameToken() {
+    std::string text;
+    while (IsWordChar(Scanner.current) && text.size() < 16) {
+        text.push_back(Scanner.current);
+        NextChar();
+    }
+    if (text.size() <= 15 && ClassOf(Scanner.current) != ClassFilename) {
+        tokenBuffer.kind = TokWord;
+        tokenBuffer.word = MakeName16("");
+        tokenBuffer.bank = MakeName16("");
+        tokenBuffer.version = MakeName16("");
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            tokenBuffer.word[i] = UpperCase(text[i]);
+        }
+        Scanner.word_length = static_cast<int>(text.size());
+        return;
+    }
+    while (ClassOf(Scanner.current) == ClassFilename) {
+        text.push_back(Scanner.current);
+        NextChar();
+    }
+    tokenBuffer.kind = TokFilename;
+    tokenBuffer.quoted = StringToText(text);
+}
+
+// The bytes 253 and 254 mean jump and line marks in a procedure text: a captured quote
+// keeps them literal.
+void CaptureLiteralMark() {
+    unsigned char b = Byte(Scanner.current);
+    if (InputState.capture && (b == 253 || b == 254) && InputState.capture_cursor.chunk) {
+        PutTextChar(InputState.capture_cursor, '~');
+    }
+}
+
+void ReadQuoted() {
+    const char quote = Scanner.current;
+    tokenBuffer.kind = TokQuoted;
+    tokenBuffer.punctuation = quote;
+    text_cursor cursor;
+    NextStringChunk(cursor);
+    tokenBuffer.quoted = cursor.chunk;
+    NextChar();
+    bool closed = false;
+    for (;;) {
+        char c = Scanner.current;
+        if (c == quote) {
+            closed = true;
+            break;
+        }
+        if (InputIsConsole() && BreakFlag.load() != 0) break;
+        if (c == 0) {
+            bool continued = tokenBuffer.punctuation == '!' || InputState.kind == SourceProcedure;
+            bool more = false;
+            if (continued) {
+                int failure = 0;
+                InputState.reading_quote = true;
+                std::uint8_t kind = InputState.kind;
+                const state_type* top = InputState.top;
+                NextInputLine(false, failure, more);
+                InputState.reading_quote = false;
+                // A source that ended (an OBEY file popped) does not continue the quote.
+                if (InputState.kind != kind || InputState.top != top) more = false;
+                tokenBuffer.punctuation = quote;
+            }
+            if (!more) {
+                ScanError("NOQUOTE");
+                break;
+            }
+            while (Scanner.current == ' ')
+                NextChar();
+            continue;
+        }
+        if (c == '~' && !IsLeadByte(Byte(Scanner.previous))) {
+            // The next character is taken as it stands, straight from the source.
+            NextLiteralChar();
+            char literal = Scanner.current;
+            if (literal == 0) {
+                ScanError("NOLITERA");
+                break;
+            }
+            if (literal == '\\') PutTextChar(cursor, '~');
+            PutTextChar(cursor, literal);
+            NextChar();
+            continue;
+        }
+        CaptureLiteralMark();
+        PutTextChar(cursor, c);
+        NextChar();
+    }
+    PutTextChar(cursor, 0);
+    tokenBuffer.kind = TokQuoted;  // reading a further line clears the kind
+    if (closed) {
+        tokenBuffer.punctuation = quote;
+        NextChar();
+    }
+}
+
+void ReadPunctuation() {
+    const char c = Scanner.current;
+    tokenBuffer.kind = TokPunct;
+    tokenBuffer.punctuation = c;
+    if (c == '>') {
+        if (InputState.capture) {
+            NextChar();
+        } else {
+            StandInBlank();
+        }
+        return;
+    }
+    NextChar();
+    if (ContinuationPending()) {
+        FetchContinuationLine();
+        Scanner.token_text[0] = c;
+        Scanner.token_text[1] = Scanner.current;
+        Scanner.token_length = 2;
+    }
+    tokenBuffer.punctuation = c;
+    switch (c) {
+        case '(':
+            tokenBuffer.kind = TokLParen;
+            break;
+        case ')':
+            tokenBuffer.kind = TokRParen;
+            break;
+        case '*':
+            tokenBuffer.kind = TokStar;
+            if (Scanner.current == '*') {
+                NextChar();
+                tokenBuffer.kind = TokPower;
+            }
+            break;
+        case '+':
+            tokenBuffer.kind = TokPlus;
+            break;
+        case ',':
+            tokenBuffer.kind = TokComma;
+            if (Scanner.current == ',') ScanError("SURPRISE");
+            break;
+        case '-':
+            tokenBuffer.kind = TokMinus;
+            break;
+        case '/':
+            tokenBuffer.kind = TokSlash;
+            break;
+        case '=':
+            tokenBuffer.kind = TokEquals;
+            break;
+        case '?':
+            tokenBuffer.kind = TokQuestion;
+            if (Scanner.current == '?') {
+                NextChar();
+                tokenBuffer.kind = TokDoubleQuestion;
+            }
+            break;
+        case '[':
+            tokenBuffer.kind = TokLBracket;
+            break;
+        case ']':
+            tokenBuffer.kind = TokRBracket;
+            break;
+        default:
+            break;
+    }
+}
+
+void ReadRelational() {
+    const char c = Scanner.current;
+    tokenBuffer.punctuation = c;
+    NextChar();
+    for (;;) {
+        while (Scanner.current == ' ')
+            NextChar();
+        if (!ContinuationPending()) break;
+        FetchContinuationLine();
+        tokenBuffer.punctuation = c;
+        if (Scanner.current == 0) break;
+    }
+    tokenBuffer.punctuation = c;
+    const char next = Scanner.current;
+    switch (c) {
+        case '<':
+            tokenBuffer.kind = TokLess;
+            if (next == '=') tokenBuffer.kind = TokLessEq;
+            if (next == '>') tokenBuffer.kind = TokNotEqual;
+            break;
+        case '>':
+            tokenBuffer.kind = TokGreater;
+            if (next == '=') tokenBuffer.kind = TokGreaterEq;
+            break;
+        default:
+            tokenBuffer.kind = TokEquals;
+            if (next == '=') tokenBuffer.kind = TokEqualEqual;
+            break;
+    }
+    if (tokenBuffer.kind != TokLess && tokenBuffer.kind != TokGreater &&
+        tokenBuffer.kind != TokEquals) {
+        NextChar();
+    }
+}
+
+// Unexpanded macro text: the token runs on to the next blank or delimiter; a "(" right
+// after a mark opens a group that runs to its balancing ")", blanks included.
+void ExtendMacroText() {
+    tokenBuffer.kind = TokMacroText;
+    for (;;) {
+        if (IsMacroMark(Scanner.current)) {
+            NextChar();
+            if (Scanner.current != '(') continue;
+            int depth = 0;
+            do {
+                if (Scanner.current == '(') ++depth;
+                if (Scanner.current == ')') --depth;
+                NextChar();
+            } while (depth > 0 && Scanner.current != 0);
+            if (depth > 0) {
+                ScanError("NOASSIGN");
+                return;
+            }
+            continue;
+        }
+        if (Scanner.current == ' ' || IsDelimiter(Scanner.current)) return;
+        NextChar();
+    }
+}
+
+bool MacroTextKept() {
+    return InputState.capture || InputState.macro_off;
+}
+
+void SetClass(char c, std::uint8_t cls) {
+    Scanner.modes.classes[Byte(c)] = cls;
+}
+
+bool WildcardOn() {
+    return Scanner.modes.word_chars.test('*');
+}
+
+// Appends the bytes of a text without its terminator.
+void PutText(text_cursor& cursor, std::string_view bytes) {
+    for (char c : bytes)
+        PutTextChar(cursor, c);
+}
+
+// Ends the text after what was written, without moving past it.
+void TerminateText(text_cursor& cursor) {
+    PutTextChar(cursor, 0);
+    --cursor.index;
+}
+
+bool JoinsWithBlank(int kind) {
+    switch (kind) {
+        case TokInteger:
+        case TokReal:
+        case 5:
+        case TokWord:
+        case TokQualified:
+        case TokNameNumber:
+        case TokFilename:
+        case TokLParen:
+        case 39:
+        case 40:
+        case 41:
+        case TokDoubleQuestion:
+        case 56:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A quoted text written back so that scanning it again gives the same text.
+void PutQuotedText(text_cursor& cursor, char quote, text_type text) {
+    PutTextChar(cursor, quote);
+    text_cursor reader{text, 0};
+    char previous = 0;
+    while (reader.chunk != nullptr) {
+        if (reader.index >= TextChunkSize) {
+            if (reader.chunk->next == nullptr) break;
+            reader.chunk = reader.chunk->next;
+            reader.index = 0;
+        }
+        char c = reader.chunk->text[reader.index++];
+        if (c == 0) break;
+        unsigned char b = Byte(c);
+        bool special = c == quote || c == '~' || c == '!' || IsMacroMark(c) || b == 253 || b == 254;
+        if (special && !IsLeadByte(Byte(previous))) PutTextChar(cursor, '~');
+        PutTextChar(cursor, c);
+        previous = c;
+    }
+    PutTextChar(cursor, quote);
+}
+
+}  // namespace
+
+void InitScanner() {
+    ArgfailDefault();
+    const char_tables_type& t = CharTables;
+    Scanner = scanner_state_type{};
+    Scanner.letters = t.name_start;
+    Scanner.digits = t.digits;
+    Scanner.quotes = t.quotes;
+    Scanner.punctuation = t.punctuation;
+    for (int c : {0, int{'!'}, int{'#'}, int{'^'}, int{'|'}, 253, 254})
+        Scanner.special.set(static_cast<std::size_t>(c));
+
+    scanner_modes_type& m = Scanner.modes;
+    m.classes.fill(ClassInvalid);
+    for (unsigned c = 0; c < 256; ++c) {
+        if (t.digits.test(c)) m.classes[c] = ClassNumber;
+        if (t.name_start.test(c)) m.classes[c] = ClassWord;
+        if (t.quotes.test(c)) m.classes[c] = ClassQuote;
+        if (t.punctuation.test(c)) m.classes[c] = ClassPunct;
+    }
+    SetClass('.', ClassReal);
+    SetClass('\\', ClassFilename);
+    SetClass(0, ClassEndLine);
+    SetClass(';', ClassEndCommand);
+    for (char c : {'#', '^', '|'})
+        SetClass(c, ClassMacro);
+
+    m.delimiters = t.quotes | t.punctuation;
+    for (int c : {0, int{' '}, int{'!'}, int{';'}, 252})
+        m.delimiters.set(static_cast<std::size_t>(c));
+    m.word_chars = t.name_start | t.digits;
+
+    Scanner.argfail = true;
+    Scanner.current = 0;
+    tokenBuffer = token_type{};
+    tokenBuffer.kind = TokEndLine;
+    InitInputSources();
+}
+
+void ArgfailDefault() {
+    Scanner.argfail = true;
+}
+
+void SetRelationalMode(bool on) {
+    SetClass('<', on ? ClassLess : ClassPunct);
+    SetClass('>', on ? ClassGreater : ClassPunct);
+    SetClass('=', on ? ClassEquals : ClassPunct);
+}
+
+void SetWildcardMode(bool on) {
+    for (char c : {'*', '?'}) {
+        Scanner.modes.word_chars.set(Byte(c), on);
+        Scanner.modes.delimiters.set(Byte(c), !on);
+        SetClass(c, on ? ClassWord : ClassPunct);
+    }
+}
+
+void SetFilenameMode(bool on) {
+    scanner_modes_type& m = Scanner.modes;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (Scanner.letters.test(c)) m.classes[c] = on ? ClassFilename : ClassWord;
+        if (Scanner.digits.test(c)) m.classes[c] = on ? ClassFilename : ClassNumber;
+    }
+    SetClass('.', on ? ClassFilename : ClassReal);
+    for (char c : {'-', '/', '(', ')'})
+        SetClass(c, on ? ClassFilename : ClassPunct);
+    SetClass(':', on ? ClassFilename : ClassInvalid);
+    if (WildcardOn()) {
+        SetClass('*', on ? ClassFilename : ClassWord);
+        SetClass('?', on ? ClassFilename : ClassWord);
+    }
+}
+
+void SetApostropheOperator(bool on) {
+    Scanner.apostrophe_is_operator = on;
+    SetClass('\'', on ? ClassPunct : ClassQuote);
+}
+
+void SaveScannerModes(scanner_modes_type& modes) {
+    modes = Scanner.modes;
+}
+
+void RestoreScannerModes(const scanner_modes_type& modes) {
+    Scanner.modes = modes;
+}
+
+void SkipBlanks(int& failure) {
+    failure = 0;
+    Scanner.token_length = 0;
+    while (Scanner.current == ' ')
+        NextChar();
+    while (Scanner.current == 0) {
+        bool more = false;
+        const state_type* source = InputState.top;
+        NextInputLine(true, failure, more);
+        if (failure != 0 || !more) return;
+        while (Scanner.current == ' ')
+            NextChar();
+        // A console line is not skipped over; a source that ended hands over to the one below.
+        if (InputIsConsole() && InputState.top == source) return;
+    }
+}
+
+void NextToken() {
+    int failure = 0;
+    SkipBlanks(failure);
+    if (failure != 0) {
+        tokenBuffer.kind = TokReadFailed;
+        tokenBuffer.integer = failure;
+        return;
+    }
+    ++Scanner.token_count;
+    tokenBuffer.punctuation = ' ';
+    RestartTokenText();
+    const char c = Scanner.current;
+    const std::uint8_t cls = ClassOf(c);
+    tokenBuffer.kind = cls;
+    switch (cls) {
+        case ClassNumber:
+        case ClassReal:
+            if (cls == ClassReal) {
+                tokenBuffer.real = 0.0;
+                tokenBuffer.integer = 0;
+                ReadFraction();
+                if (tokenBuffer.kind == TokInvalid) {
+                    ConsumeNonDelimiters();
+                } else if (!IsDelimiter(Scanner.current)) {
+                    NumberToWord();
+                    if (!IsDelimiter(Scanner.current)) {
+                        tokenBuffer.kind = TokInvalid;
+                        ConsumeNonDelimiters();
+                    }
+                }
+            } else {
+                ReadNumber();
+            }
+            break;
+        case ClassWord:
+            ReadWord();
+            break;
+        case ClassFilename:
+            ReadFilenameToken();
+            break;
+        case ClassQuote:
+            ReadQuoted();
+            break;
+        case ClassPunct:
+            ReadPunctuation();
+            break;
+        case ClassLess:
+        case ClassGreater:
+        case ClassEquals:
+            ReadRelational();
+            break;
+        case ClassEndLine:
+            tokenBuffer.kind = TokEndLine;
+            if (InputIsConsole()) InputState.line_ended = true;
+            return;
+        case ClassEndCommand:
+            tokenBuffer.kind = TokEndCommand;
+            if (InputState.capture) {
+                NextChar();
+            } else {
+                StandInBlank();
+            }
+            return;
+        case ClassMacro:
+            // "#" is unexpanded here only until macro references are expanded as read.
+            if (MacroTextKept() || c == '#') {
+                ExtendMacroText();
+                return;
+            }
+            tokenBuffer.kind = TokInvalid;
+            NextChar();
+            ScanError("SURPRISE");
+            return;
+        default:
+            tokenBuffer.kind = TokInvalid;
+            NextChar();
+            ScanError("SURPRISE");
+            return;
+    }
+    if (MacroTextKept() && CommandStatus == 1 && IsMacroMark(Scanner.current)) {
+        ExtendMacroText();
+    }
+}
+
+bool TokenIn(TokenKindSet kinds) {
+    if (tokenBuffer.kind == TokNone) NextToken();
+    return KindIn(kinds, tokenBuffer.kind);
+}
+
+void TokenToFilename(filename& name, const Key8& default_extension) {
+    std::string text;
+    if (tokenBuffer.kind == TokFilename || tokenBuffer.kind == TokQuoted) {
+        text = TextToString(tokenBuffer.quoted);
+    } else {
+        text = std::string(TokenTextAsTyped());
+    }
+    ParseFilename(text, default_extension, name);
+    name.quoted = tokenBuffer.kind == TokQuoted;
+    tokenBuffer.kind = TokNone;
+}
+
+void ReportBadArgument() {
+    if (Scanner.skip_mode || CommandStatus != 1) {
+        ScanError("BADARG");
+        return;
+    }
+    ReportCommandError("BADARG");
+    if (tokenBuffer.kind == TokQuoted) {
+        OutputText(4, tokenBuffer.quoted);
+    } else {
+        OutputString(TokenTextAsTyped());
+    }
+    EndOutputLine();
+}
+
+void AppendTokenText(text_cursor& text, std::uint8_t previous_kind) {
+    const std::uint8_t kind = tokenBuffer.kind;
+    if (kind == TokEndLine) return;
+    if (kind == TokQuoted) {
+        PutQuotedText(text, tokenBuffer.punctuation, tokenBuffer.quoted);
+    } else {
+        if ((JoinsWithBlank(previous_kind) && JoinsWithBlank(kind)) ||
+            (kind == TokMinus && previous_kind != TokNone)) {
+            PutTextChar(text, ' ');
+        }
+        if (kind == TokFilename) {
+            PutText(text, TextToString(tokenBuffer.quoted));
+        } else {
+            PutText(text, TokenTextAsTyped());
+        }
+        if (kind == TokRBracket && Scanner.current == ' ') PutTextChar(text, ' ');
+    }
+    TerminateText(text);
+}
+
+void CopyRestOfCommand(text_cursor& text) {
+    ReadOptionToken(MakeKey8("ANYTHING"));
+    std::uint8_t previous = TokNone;
+    while (CommandStatus == 1) {
+        if (tokenBuffer.kind == TokNone) NextToken();
+        const std::uint8_t kind = tokenBuffer.kind;
+        if (kind == TokEndCommand || kind == TokEndLine || kind == TokReadFailed) break;
+        AppendTokenText(text, previous);
+        previous = kind == TokLParen ? std::uint8_t{TokNone} : kind;
+        tokenBuffer.kind = TokNone;
+    }
+}
+
 std::string_view TokenTextAsTyped() {
-    return {};
+    int n = std::clamp(Scanner.token_length - 1, 0, TokenTextSize);
+    return std::string_view(Scanner.token_text, static_cast<std::size_t>(n));
 }
 
 }  // namespace quorin

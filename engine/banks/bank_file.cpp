@@ -1,0 +1,261 @@
+// The bank layer's file seam over POSIX descriptors.
+#include "banks/bank_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace quorin {
+
+namespace {
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
+BankFileStatus StatusOfErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return BankFileStatus::NotFound;
+        case EEXIST:
+            return BankFileStatus::Exists;
+        case EWOULDBLOCK:
+            return BankFileStatus::Busy;
+        default:
+            return BankFileStatus::Failed;
+    }
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The name of an entry of folder that equals leaf apart from letter case; empty if none.
+std::string FindCaseVariant(const std::string& folder, const std::string& leaf) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return {};
+    std::string found;
+    while (dirent* entry = ::readdir(dir)) {
+        if (SameIgnoringCase(entry->d_name, leaf) && IsRegularFile(folder + entry->d_name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string Leaf(const filename& file) {
+    std::string leaf = file.name;
+    std::string_view extension = TrimRightName(file.extension);
+    if (!extension.empty()) {
+        leaf += '.';
+        leaf += extension;
+    }
+    return leaf;
+}
+
+std::string NormalFolder(std::string folder) {
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// Splits a found leaf back into name and extension, keeping the record's extension width.
+void SetLeaf(filename& file, const std::string& leaf) {
+    if (TrimRightName(file.extension).empty()) {
+        file.name = leaf;
+        return;
+    }
+    auto dot = leaf.rfind('.');
+    file.name = leaf.substr(0, dot);
+    file.extension = MakeName16(leaf.substr(dot + 1));
+}
+
+bool FindInFolder(filename& file, const std::string& folder) {
+    std::string leaf = Leaf(file);
+    if (IsRegularFile(folder + leaf)) {
+        file.directory = folder;
+        return true;
+    }
+    std::string variant = FindCaseVariant(folder, leaf);
+    if (variant.empty()) return false;
+    file.directory = folder;
+    SetLeaf(file, variant);
+    return true;
+}
+
+std::vector<std::string> SearchPathEntries() {
+    std::vector<std::string> entries;
+    const char* value = std::getenv("APATH");
+    if (value == nullptr) return entries;
+    std::string_view rest(value);
+    while (!rest.empty()) {
+        auto cut = rest.find_first_of(":;");
+        std::string entry(rest.substr(0, cut));
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+            entry = entry.substr(1, entry.size() - 2);
+        if (!entry.empty()) entries.push_back(NormalFolder(entry));
+    }
+    return entries;
+}
+
+}  // namespace
+
+BankFile::~BankFile() {
+    Close();
+}
+
+BankFile::BankFile(BankFile&& other) noexcept
+    : fd_(other.fd_), writable_(other.writable_), written_(other.written_) {
+    other.fd_ = -1;
+}
+
+BankFile& BankFile::operator=(BankFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        writable_ = other.writable_;
+        written_ = other.written_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+BankFile BankFile::OpenExisting(const std::string& path, bool writable, BankFileStatus& status) {
+    BankFile file;
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        status = StatusOfErrno(errno);
+        return file;
+    }
+    file.fd_ = fd;
+    file.writable_ = writable;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        status = BankFileStatus::Failed;
+        file.Close();
+        return file;
+    }
+    if (::flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        status = StatusOfErrno(errno);
+        file.Close();
+        return file;
+    }
+    status = BankFileStatus::Ok;
+    return file;
+}
+
+BankFile BankFile::CreateNew(const std::string& path, BankFileStatus& status) {
+    BankFile file;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        status = StatusOfErrno(errno);
+        return file;
+    }
+    file.fd_ = fd;
+    file.writable_ = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        status = StatusOfErrno(errno);
+        file.Close();
+        return file;
+    }
+    status = BankFileStatus::Ok;
+    return file;
+}
+
+std::int64_t BankFile::Size() const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
+    return info.st_size;
+}
+
+bool BankFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const {
+    if (fd_ < 0 || offset < 0) return false;
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t got = ::pread(fd_, out.data() + done, out.size() - done,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
+    if (fd_ < 0 || !writable_ || offset < 0) return false;
+    written_ = true;
+    std::size_t done = 0;
+    while (done < in.size()) {
+        ssize_t put = ::pwrite(fd_, in.data() + done, in.size() - done,
+                               static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool BankFile::Close() {
+    if (fd_ < 0) return true;
+    bool ok = !written_ || ::fsync(fd_) == 0;
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    writable_ = false;
+    written_ = false;
+    return ok;
+}
+
+bool BankFile::IsFileAt(const std::string& path) const {
+    struct stat mine {
+    }, theirs{};
+    if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &theirs) != 0) return false;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+std::string BankFilePath(const filename& file) {
+    return NormalFolder(file.directory) + Leaf(file);
+}
+
+std::string AbsoluteBankPath(const filename& file) {
+    std::string path = BankFilePath(file);
+    if (!path.empty() && path.front() == '/') return path;
+    std::string folder(4096, '\0');
+    if (::getcwd(folder.data(), folder.size()) == nullptr) return path;
+    folder.resize(folder.find('\0'));
+    return NormalFolder(folder) + path;
+}
+
+bool FindBankFile(filename& file) {
+    if (file.drive != ' ') return false;
+    if (!file.directory.empty()) return FindInFolder(file, NormalFolder(file.directory));
+    if (FindInFolder(file, "")) return true;
+    for (const std::string& folder : SearchPathEntries())
+        if (FindInFolder(file, folder)) return true;
+    return false;
+}
+
+bool EraseBankFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace quorin

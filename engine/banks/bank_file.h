@@ -1,0 +1,72 @@
+// The bank layer's file seam: finding bank files, opening and creating them, and moving whole
+// blocks at given offsets. Owns the open descriptor of each bank file; knows nothing of the
+// bank format. Kept thin so that it can later stand on the kernel's file search.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "kernel/engine_types.h"
+
+namespace quorin {
+
+enum class BankFileStatus {
+    Ok,
+    NotFound,  // no such file (or a drive letter, which this system refuses)
+    Exists,    // CreateNew: a file of that name is already there
+    Busy,      // another session holds the file
+    Failed,    // any other refusal of the system
+};
+
+// An open bank file. A writable file is held exclusively against every other open of it
+// (in this process or another); a read-only one is shared with other readers.
+class BankFile {
+  public:
+    BankFile() = default;
+    ~BankFile();
+    BankFile(BankFile&& other) noexcept;
+    BankFile& operator=(BankFile&& other) noexcept;
+    BankFile(const BankFile&) = delete;
+    BankFile& operator=(const BankFile&) = delete;
+
+    // Opens an existing file; never creates and never truncates.
+    static BankFile OpenExisting(const std::string& path, bool writable, BankFileStatus& status);
+    // Creates a new file, refusing one that already exists (Exists).
+    static BankFile CreateNew(const std::string& path, BankFileStatus& status);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Writable() const { return writable_; }
+    // File size in bytes, -1 on failure.
+    std::int64_t Size() const;
+    // Whole transfers: false unless every byte moved.
+    bool ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const;
+    bool WriteAt(std::int64_t offset, std::span<const std::uint8_t> in);
+    // Pushes written blocks to the disk and closes; false when either failed.
+    bool Close();
+    // Whether the file at path is this open file.
+    bool IsFileAt(const std::string& path) const;
+
+  private:
+    int fd_ = -1;
+    bool writable_ = false;
+    bool written_ = false;
+};
+
+// The path of a filename record: folder, name, and "." with the extension when it is not
+// blank. Both separators are accepted; the result uses "/".
+std::string BankFilePath(const filename& file);
+// The same made absolute against the current folder, so that the bank's file stays named
+// the same whatever folder the session moves to.
+std::string AbsoluteBankPath(const filename& file);
+
+// Looks for an existing file: a name with a folder only there, otherwise in the current
+// folder and then along APATH (entries split on ':' and ';'). In each folder the exact name
+// wins; failing that, a name that differs only in letter case. On success the record holds
+// the folder and the name as found.
+bool FindBankFile(filename& file);
+
+// Deletes the file; false when it could not be deleted.
+bool EraseBankFile(const std::string& path);
+
+}  // namespace quorin

@@ -1,0 +1,955 @@
+// Block and record I/O of native banks. Every count, length and link read from a bank is
+// checked against its block, its chain or the bank's block count before it is used.
+#include "banks/record_io.h"
+
+#include <algorithm>
+
+#include "banks/open_banks.h"
+#include "banks/targets.h"
+#include "kernel/output.h"
+#include "kernel/startup.h"
+
+namespace quorin {
+
+record_io_type BankIo;
+
+namespace {
+
+// Read buffer of the record being read; the same object as the writer's.
+data_block& Buffer() {
+    return BankIo.buffer;
+}
+
+std::int64_t BlockOffset(std::int32_t block) {
+    return static_cast<std::int64_t>(block - 1) * BankBlockSize;
+}
+
+void OutputBankNameLine(int slot) {
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr || IsBlankName(bank->bank_name)) return;
+    OutputString(" ** ");
+    OutputString(TrimName(bank->bank_name));
+    EndOutputLine();
+}
+
+// Gives the report of a failed block operation and clears the command status.
+void FailRead(int slot, bool report) {
+    if (report) {
+        ReportDamagedBank(slot);
+    } else {
+        CommandStatus = 0;
+    }
+}
+
+void FailWrite(int slot, bool report) {
+    if (report) {
+        ReportWriteError(slot);
+    } else {
+        CommandStatus = 0;
+    }
+}
+
+// A node is bad when its frame is wrong, a link leaves the bank, a type byte is unknown or
+// its live keys are out of order. Bad links are zeroed as they are found; a type byte 255
+// (a dead version key) reads as TypeAny.
+bool CheckIndexNode(index_node& node, std::int32_t block_count) {
+    if (node.lead[0] != 0 || node.lead[1] != 0) return false;
+    if (node.count < 1 || node.count > IndexNodeKeys) return false;
+    const int count = node.count;
+    bool good = true;
+    for (int i = 0; i <= count; ++i) {
+        if (node.child[i] < 0 || node.child[i] > block_count) {
+            node.child[i] = 0;
+            good = false;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (node.data[i] < 0 || node.data[i] > block_count) {
+            node.data[i] = 0;
+            good = false;
+        }
+        std::uint8_t& type = node.keys[i][BankKeySize - 1];
+        if (type == DeadVersionKeyByte) {
+            type = TypeAny;
+        } else if (type > TypeAny) {
+            node.data[i] = 0;
+            good = false;
+        }
+    }
+    const BankKey* previous = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (node.data[i] <= 0) continue;
+        if (previous != nullptr && !(*previous < node.keys[i])) good = false;
+        previous = &node.keys[i];
+    }
+    return good;
+}
+
+bool NodeLinksInside(const index_node& node, std::int32_t block_count) {
+    for (int i = 0; i <= node.count; ++i)
+        if (node.child[i] < 0 || node.child[i] > block_count) return false;
+    for (int i = 0; i < node.count; ++i)
+        if (node.data[i] < 0 || node.data[i] > block_count) return false;
+    return true;
+}
+
+void StoreInCache(int slot, std::int32_t block, const index_node& node) {
+    int chosen = 0;
+    if (BankIo.cache_used < IndexCacheSize) {
+        chosen = BankIo.cache_used++;
+    } else {
+        for (int i = 0; i < IndexCacheSize; ++i) {
+            if (BankIo.cache[i].hits < BankIo.cache[chosen].hits) chosen = i;
+            if (BankIo.cache[chosen].hits == 0) break;
+        }
+    }
+    index_cache_entry& entry = BankIo.cache[chosen];
+    entry.hits = 1;
+    entry.node = node;
+    entry.block = block;
+    entry.slot = static_cast<std::uint8_t>(slot);
+}
+
+index_cache_entry* FindInCache(int slot, std::int32_t block) {
+    for (int i = 0; i < BankIo.cache_used; ++i) {
+        index_cache_entry& entry = BankIo.cache[i];
+        if (entry.block == block && entry.slot == slot) return &entry;
+    }
+    return nullptr;
+}
+
+void ForgetChain() {
+    BankIo.chain.clear();
+    BankIo.chain_seen.clear();
+}
+
+// Adds a block that the chain links to; a chain that loops or grows past the limit is
+// damaged.
+bool AppendChainLink(std::int32_t link) {
+    if (link <= 0) return true;
+    if (BankIo.chain.size() >= static_cast<std::size_t>(MaxChainBlocks) ||
+        !BankIo.chain_seen.insert(link).second) {
+        ReportDamagedBank(BankIo.read_slot);
+        return false;
+    }
+    BankIo.chain.push_back(link);
+    return true;
+}
+
+// Moves the reader on when the next item of width bytes does not fit in this block.
+bool ReadyToRead(int width) {
+    if (CommandStatus == 0) return false;
+    if (!ItemFits(BankIo.position, width)) ReadNextBlock();
+    return CommandStatus != 0;
+}
+
+std::span<const std::uint8_t> ReadSpan() {
+    return Buffer().data;
+}
+
+// Characters the rest of the chain could hold at most: the limit on chain length bounds
+// every stored length before anything is allocated for it.
+std::int64_t ChainRoomLeft() {
+    std::int64_t room = BlockDataSize - BankIo.position;
+    if (BankIo.next_block > 0) {
+        // The chain list already holds the next block, so the blocks still possible after
+        // the current one are the limit less the listed ones, plus that one.
+        std::int64_t after = MaxChainBlocks - static_cast<std::int64_t>(BankIo.chain.size()) + 1;
+        room += std::max<std::int64_t>(after, 0) * BlockDataSize;
+    }
+    return room;
+}
+
+// Reads a stored text length and checks it against limit and the chain; 0 on damage.
+bool ReadTextLength(std::int64_t limit, std::int32_t& length) {
+    length = ReadRecordInt32();
+    if (CommandStatus == 0) return false;
+    if (length < 0 || length > limit || length > ChainRoomLeft()) {
+        length = 0;
+        ReportDamagedBank(BankIo.read_slot);
+        return false;
+    }
+    return true;
+}
+
+void SkipRecordBytes(std::int64_t count) {
+    while (count > 0 && CommandStatus != 0) {
+        if (BankIo.position >= BlockDataSize) {
+            ReadNextBlock();
+            continue;
+        }
+        std::int64_t step = std::min<std::int64_t>(count, BlockDataSize - BankIo.position);
+        BankIo.position += static_cast<int>(step);
+        count -= step;
+    }
+}
+
+bool ReadyToWrite(int width) {
+    if (CommandStatus == 0) return false;
+    if (!ItemFits(BankIo.position, width)) FlushRecordBlock(true);
+    return CommandStatus != 0;
+}
+
+std::span<std::uint8_t> WriteSpan() {
+    return Buffer().data;
+}
+
+Name16 KeyName(const BankKey& key) {
+    Name16 name = MakeName16("");
+    std::copy(key.begin(), key.end() - 1, name.begin());
+    return name;
+}
+
+}  // namespace
+
+void InitRecordIo() {
+    BankIo = record_io_type{};
+}
+
+// ---- Reports -----------------------------------------------------------------------------
+
+void ReportBankError(int slot, std::string_view message) {
+    OutputString(" ** ");
+    OutputString(message);
+    EndOutputLine();
+    OutputBankNameLine(slot);
+    CommandStatus = 0;
+    BankIo.last_report = BankReport::BankError;
+}
+
+void ReportWriteError(int slot) {
+    const bank_type* bank = BankAt(slot);
+    if (bank != nullptr && bank->external) {
+        ReportExternalBank(slot);
+        return;
+    }
+    OutputLine(" ** Write error - Check data bank");
+    OutputBankNameLine(slot);
+    CommandStatus = 0;
+    BankIo.last_report = BankReport::WriteError;
+}
+
+void ReportDamagedBank(int slot) {
+    const bank_type* bank = BankAt(slot);
+    if (bank != nullptr && bank->external) {
+        ReportExternalBank(slot);
+        return;
+    }
+    OutputString(" -- GetError df=");
+    OutputNumber(slot);
+    EndOutputLine();
+    OutputLine(" ** BACKUP damaged data bank");
+    OutputBankNameLine(slot);
+    CommandStatus = 0;
+    BankIo.last_report = BankReport::Damaged;
+}
+
+void ReportExternalBank(int slot) {
+    OutputString(" ** External Bank DB Error df=");
+    OutputNumber(slot);
+    EndOutputLine();
+    OutputLine(" ** Attempt to perform Quorin Native Bank I/O ");
+    OutputBankNameLine(slot);
+    CommandStatus = 0;
+    BankIo.last_report = BankReport::ExternalBank;
+}
+
+// ---- Block level -------------------------------------------------------------------------
+
+void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report, bool& error) {
+    error = true;
+    buffer = data_block{};
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || block < 1 || block > bank->block_count) {
+        FailRead(slot, report);
+        return;
+    }
+    BlockBytes bytes{};
+    if (!bank->handle.ReadAt(BlockOffset(block), bytes)) {
+        FailRead(slot, report);
+        return;
+    }
+    data_block read = DecodeDataBlock(bytes);
+    if (read.link < 0 || read.link > bank->block_count) {
+        FailRead(slot, report);
+        return;
+    }
+    buffer = read;
+    error = false;
+}
+
+void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error) {
+    error = true;
+    if (CommandStatus == 0) {
+        node = EmptyIndexNode();
+        return;
+    }
+    bank_type* bank = BankAt(slot);
+    bool cached = false;
+    bool good = bank != nullptr && !bank->external && block >= 2 && block <= bank->block_count;
+    if (good) {
+        index_cache_entry* entry =
+            slot == BankTable.cache_excluded ? nullptr : FindInCache(slot, block);
+        if (entry != nullptr) {
+            if (entry->hits < MaxBlockNumber) ++entry->hits;
+            node = entry->node;
+            cached = true;
+        } else {
+            BlockBytes bytes{};
+            good = bank->handle.ReadAt(BlockOffset(block), bytes);
+            if (good) node = DecodeIndexNode(bytes);
+        }
+    }
+    if (good) good = CheckIndexNode(node, bank->block_count);
+    if (!good) {
+        node = EmptyIndexNode();
+        ClearIndexCache();
+        FailRead(slot, report);
+        return;
+    }
+    if (!cached && slot != BankTable.cache_excluded) StoreInCache(slot, block, node);
+    error = false;
+}
+
+void ReadIndexNode(std::int32_t block, int slot, index_node& node) {
+    bool error = false;
+    ReadIndexBlock(slot, block, node, true, error);
+}
+
+void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool report,
+                    bool& error) {
+    error = true;
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->is_protected || block < 1 ||
+        block > bank->block_count || buffer.link < 0 || buffer.link > bank->block_count) {
+        FailWrite(slot, report);
+        return;
+    }
+    BlockBytes bytes{};
+    EncodeDataBlock(buffer, bytes);
+    if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
+        FailWrite(slot, report);
+        return;
+    }
+    error = false;
+}
+
+void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error) {
+    error = true;
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->is_protected || block < 2 ||
+        block > bank->block_count || node.count < 1 || node.count > IndexNodeKeys ||
+        !NodeLinksInside(node, bank->block_count)) {
+        FailWrite(slot, report);
+        return;
+    }
+    node.lead[0] = 0;
+    node.lead[1] = 0;
+    BlockBytes bytes{};
+    EncodeIndexNode(node, bytes);
+    // The cached copy goes first, so that a failed write cannot leave a stale node behind.
+    if (index_cache_entry* entry = FindInCache(slot, block)) *entry = index_cache_entry{};
+    if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
+        FailWrite(slot, report);
+        return;
+    }
+    error = false;
+}
+
+void WriteIndexNode(std::int32_t block, index_node& node) {
+    bool error = false;
+    WriteIndexBlock(BankIo.write_slot, block, node, true, error);
+}
+
+std::int32_t AllocateBlock() {
+    if (CommandStatus == 0) return 0;
+    const int slot = BankIo.write_slot;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->is_protected) {
+        ReportWriteError(slot);
+        return 0;
+    }
+    if (bank->free_top > 0) return bank->free_stack[--bank->free_top];
+    if (bank->block_count >= MaxBlockNumber) {
+        OutputLine(" ** Bank is too big");
+        ReportWriteError(slot);
+        return 0;
+    }
+    bank->changed = true;
+    return ++bank->block_count;
+}
+
+void FreeBlock(std::int32_t block) {
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(BankIo.write_slot);
+    if (bank == nullptr || block < 2 || block > bank->block_count) return;
+    if (bank->free_top >= FreeStackSize) return;
+    if (bank->multiple && block <= bank->lock_limit) return;
+    auto used = bank->free_stack.begin() + bank->free_top;
+    if (std::find(bank->free_stack.begin(), used, block) != used) return;
+    bank->free_stack[bank->free_top++] = block;
+}
+
+void ClearIndexCache() {
+    BankIo.cache.fill(index_cache_entry{});
+    BankIo.cache_used = 0;
+}
+
+void DropChainList() {
+    ForgetChain();
+    BankIo.chain_slot = 0;
+}
+
+// ---- Record reading ----------------------------------------------------------------------
+
+void StartReadChain(std::int32_t first_block, int slot) {
+    if (CommandStatus == 0) return;
+    BankIo.read_slot = static_cast<std::uint8_t>(slot);
+    BankIo.chain_slot = static_cast<std::uint8_t>(slot);
+    BankIo.position = 0;
+    BankIo.current_block = first_block;
+    BankIo.next_block = 0;
+    ForgetChain();
+    bool error = false;
+    ReadDataBlock(slot, first_block, Buffer(), true, error);
+    if (error) return;
+    if (Buffer().stamp <= 0) {
+        ReportDamagedBank(slot);
+        return;
+    }
+    BankIo.expected_stamp = Buffer().stamp;
+    BankIo.chain.push_back(first_block);
+    BankIo.chain_seen.insert(first_block);
+    if (!AppendChainLink(Buffer().link)) return;
+    BankIo.next_block = Buffer().link;
+}
+
+void ReadNextBlock() {
+    if (CommandStatus == 0) return;
+    BankIo.position = 0;
+    BankIo.current_block = BankIo.next_block;
+    BankIo.next_block = 0;
+    bool error = false;
+    ReadDataBlock(BankIo.read_slot, BankIo.current_block, Buffer(), true, error);
+    if (error) return;
+    if (Buffer().stamp != BankIo.expected_stamp) {
+        ReportDamagedBank(BankIo.read_slot);
+        return;
+    }
+    if (!AppendChainLink(Buffer().link)) return;
+    BankIo.next_block = Buffer().link;
+}
+
+std::uint8_t ReadRecordByte() {
+    if (!ReadyToRead(1)) return 0;
+    return Buffer().data[static_cast<std::size_t>(BankIo.position++)];
+}
+
+void ReadRecordBytes(std::span<std::uint8_t> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        if (!ReadyToRead(1)) {
+            std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), 0);
+            return;
+        }
+        std::size_t step =
+            std::min<std::size_t>(out.size() - done, BlockDataSize - BankIo.position);
+        auto from = Buffer().data.begin() + BankIo.position;
+        std::copy(from, from + static_cast<std::ptrdiff_t>(step),
+                  out.begin() + static_cast<std::ptrdiff_t>(done));
+        BankIo.position += static_cast<int>(step);
+        done += step;
+    }
+}
+
+bool ReadRecordBoolean() {
+    return ReadRecordByte() != 0;
+}
+
+std::int32_t ReadRecordInt(int width) {
+    switch (width) {
+        case 1:
+            return ReadRecordByte();
+        case 2:
+            return ReadRecordShort();
+        case 4:
+            return ReadRecordInt32();
+        default:
+            if (CommandStatus != 0) ReportDamagedBank(BankIo.read_slot);
+            return 0;
+    }
+}
+
+std::int16_t ReadRecordShort() {
+    if (!ReadyToRead(2)) return 0;
+    std::int16_t value = LoadInt16(ReadSpan(), static_cast<std::size_t>(BankIo.position));
+    BankIo.position += 2;
+    return value;
+}
+
+std::int32_t ReadRecordInt32() {
+    if (!ReadyToRead(4)) return 0;
+    std::int32_t value = LoadInt32(ReadSpan(), static_cast<std::size_t>(BankIo.position));
+    BankIo.position += 4;
+    return value;
+}
+
+std::uint32_t ReadRecordWord32() {
+    return static_cast<std::uint32_t>(ReadRecordInt32());
+}
+
+double ReadRecordReal() {
+    if (!ReadyToRead(8)) return 0.0;
+    double value = LoadReal(ReadSpan(), static_cast<std::size_t>(BankIo.position));
+    BankIo.position += 8;
+    return value;
+}
+
+namespace {
+
+template <std::size_t N>
+std::array<std::uint8_t, N> ReadFixedItem() {
+    std::array<std::uint8_t, N> bytes{};
+    if (!ReadyToRead(static_cast<int>(N))) return bytes;
+    auto from = Buffer().data.begin() + BankIo.position;
+    std::copy(from, from + static_cast<std::ptrdiff_t>(N), bytes.begin());
+    BankIo.position += static_cast<int>(N);
+    return bytes;
+}
+
+template <std::size_t N>
+std::array<char, N> AsChars(const std::array<std::uint8_t, N>& bytes) {
+    std::array<char, N> chars{};
+    std::transform(bytes.begin(), bytes.end(), chars.begin(),
+                   [](std::uint8_t b) { return static_cast<char>(b); });
+    return chars;
+}
+
+}  // namespace
+
+Key8 ReadRecordKey() {
+    if (CommandStatus == 0) return MakeKey8("");
+    return AsChars(ReadFixedItem<8>());
+}
+
+Name16 ReadRecordName() {
+    if (CommandStatus == 0) return MakeName16("");
+    return AsChars(ReadFixedItem<16>());
+}
+
+BankKey ReadRecordBankKey() {
+    return ReadFixedItem<BankKeySize>();
+}
+
+void SkipRecordItems(int width, std::int32_t count) {
+    if (CommandStatus == 0) return;
+    if (width < 1 || width > BlockDataSize || count < 0) {
+        ReportDamagedBank(BankIo.read_slot);
+        return;
+    }
+    while (count > 0 && CommandStatus != 0) {
+        std::int32_t fit = (BlockDataSize - BankIo.position) / width;
+        if (fit < count) {
+            count -= fit;
+            ReadNextBlock();
+        } else {
+            BankIo.position += width * count;
+            count = 0;
+        }
+    }
+}
+
+std::string ReadRecordString() {
+    std::int32_t length = 0;
+    if (!ReadTextLength(MaxChainBlocks * static_cast<std::int64_t>(BlockDataSize), length))
+        return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ReadRecordBytes(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    if (CommandStatus == 0) return {};
+    return text;
+}
+
+text_type ReadRecordText() {
+    std::int32_t length = 0;
+    if (!ReadTextLength(MaxTextLength, length)) return nullptr;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ReadRecordBytes(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    if (CommandStatus == 0) return nullptr;
+    return StringToText(text);
+}
+
+void ReadRecordTextInto(text_cursor& cursor) {
+    std::int32_t length = 0;
+    if (!ReadTextLength(MaxTextLength, length)) return;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ReadRecordBytes(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    if (CommandStatus == 0) return;
+    PutTextString(cursor, text);
+}
+
+void SkipRecordText() {
+    std::int32_t length = 0;
+    if (!ReadTextLength(MaxChainBlocks * static_cast<std::int64_t>(BlockDataSize), length)) return;
+    SkipRecordBytes(length);
+}
+
+std::int32_t ReadRecordShortText(std::array<char, 80>& text) {
+    text.fill(' ');
+    std::int32_t length = 0;
+    if (!ReadTextLength(MaxChainBlocks * static_cast<std::int64_t>(BlockDataSize), length))
+        return 1;
+    std::int32_t keep = std::min<std::int32_t>(length, static_cast<std::int32_t>(text.size()));
+    std::array<std::uint8_t, 80> kept{};
+    ReadRecordBytes(std::span(kept.data(), static_cast<std::size_t>(keep)));
+    SkipRecordBytes(length - keep);
+    if (CommandStatus == 0) return 1;
+    std::transform(kept.begin(), kept.begin() + keep, text.begin(),
+                   [](std::uint8_t b) { return static_cast<char>(b); });
+    return keep == 0 ? 1 : keep;
+}
+
+std::string ReadRecordCountedText(int keep) {
+    std::int16_t length = ReadRecordShort();
+    if (CommandStatus == 0) return {};
+    if (length < 0 || length > ChainRoomLeft()) {
+        ReportDamagedBank(BankIo.read_slot);
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ReadRecordBytes(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    if (CommandStatus == 0) return {};
+    if (keep >= 0 && text.size() > static_cast<std::size_t>(keep))
+        text.resize(static_cast<std::size_t>(keep));
+    return text;
+}
+
+int ReadRecordVersion() {
+    std::uint8_t version = ReadRecordByte();
+    std::int32_t block = BankIo.current_block;
+    std::uint8_t mark = ReadRecordByte();
+    if (CommandStatus == 0) return 0;
+    if (mark == FormatMarkByte) return version;
+    // No mark: both bytes belong to the next item and are read again.
+    if (BankIo.current_block != block || BankIo.position < 2) {
+        ReportDamagedBank(BankIo.read_slot);
+        return 0;
+    }
+    BankIo.position -= 2;
+    return 0;
+}
+
+std::uint8_t ReadRecordUByte() {
+    return ReadRecordByte();
+}
+
+std::uint8_t ReadRecordUByte2() {
+    return ReadRecordByte();
+}
+
+series_range ReadSeriesRange() {
+    series_range range;
+    range.frequency = ReadRecordInt32();
+    range.first = ReadRecordInt32();
+    range.last = ReadRecordInt32();
+    range.width = ReadRecordByte();
+    return range;
+}
+
+void ReadObjectFormatVersion() {
+    BankIo.current_format_version = ReadRecordVersion();
+}
+
+void OpenObjectStream(object_header& header, const BankKey& key, std::int32_t first_block,
+                      bool keep_label, int slot) {
+    header = object_header{};
+    header.slot = static_cast<std::uint8_t>(slot);
+    header.first_block = first_block;
+    header.key = key;
+    header.type = KeyTypeByte(key);
+    header.format_version = static_cast<std::uint8_t>(CurrentFormatVersion(header.type));
+    StartReadChain(first_block, slot);
+    int version = ReadRecordVersion();
+    if (CommandStatus != 0) {
+        header.format_version = static_cast<std::uint8_t>(version);
+        BankIo.current_format_version = version;
+        if (version > CurrentFormatVersion(header.type)) {
+            OutputString(" ** ");
+            OutputString(TrimRightName(KeyName(key)));
+            EndOutputLine();
+            OutputLine(" ** Incompatible with this Quorin");
+            OutputBankNameLine(slot);
+            CommandStatus = 0;
+            BankIo.last_report = BankReport::Incompatible;
+        }
+    }
+    BankKey stored = ReadRecordBankKey();
+    if (CommandStatus != 0 && stored != key) ReportDamagedBank(slot);
+    if (keep_label) {
+        header.label = ReadRecordString();
+    } else {
+        SkipRecordText();
+    }
+    header.date = ReadRecordInt32();
+    header.error = CommandStatus == 0;
+    BankIo.read_header = header;
+}
+
+void OpenObjectWithLabel(const target_node& target, std::string& label, std::int32_t& date) {
+    OpenObjectStream(BankIo.read_header, target.key, target.record, true, target.bank_slot);
+    label = BankIo.read_header.label;
+    date = BankIo.read_header.date;
+}
+
+void OpenObjectNoLabel(const target_node& target) {
+    OpenObjectStream(BankIo.read_header, target.key, target.record, false, target.bank_slot);
+}
+
+void OpenObjectLabel(const target_node& target, std::string& label) {
+    OpenObjectStream(BankIo.read_header, target.key, target.record, true, target.bank_slot);
+    label = BankIo.read_header.label;
+}
+
+void OpenObjectAt(const BankKey& key, std::int32_t first_block, int slot) {
+    OpenObjectStream(BankIo.read_header, key, first_block, false, slot);
+}
+
+void OpenObjectAtWithLabel(const BankKey& key, std::int32_t first_block, int slot,
+                           std::string& label) {
+    OpenObjectStream(BankIo.read_header, key, first_block, true, slot);
+    label = BankIo.read_header.label;
+}
+
+// ---- Record writing ----------------------------------------------------------------------
+
+void StartWriteChain(std::int32_t first_block) {
+    if (CommandStatus == 0) return;
+    const int slot = BankIo.write_slot;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->is_protected) {
+        ReportWriteError(slot);
+        return;
+    }
+    if (first_block != 0) {
+        if (first_block < 1 || first_block > bank->block_count) {
+            ReportWriteError(slot);
+            return;
+        }
+        ForgetChain();
+        BankIo.chain_slot = static_cast<std::uint8_t>(slot);
+        BankIo.current_block = first_block;
+    } else {
+        // Reuse is only sound over a chain just read from this very bank.
+        if (BankIo.chain.empty() || BankIo.chain_slot != slot || BankIo.chain.front() < 2) {
+            ReportWriteError(slot);
+            return;
+        }
+        BankIo.current_block = BankIo.chain.front();
+    }
+    BankIo.chain_position = 1;
+    BankIo.next_block = 0;
+    bank->write_stamp = NextOwnerStamp(bank->write_stamp);
+    bank->changed = true;
+    Buffer() = data_block{};
+    Buffer().stamp = bank->write_stamp;
+    BankIo.position = 0;
+}
+
+void FlushRecordBlock(bool more) {
+    if (CommandStatus == 0) return;
+    const int slot = BankIo.write_slot;
+    std::int32_t next = 0;
+    if (more) {
+        // A longer chain could never be read back.
+        if (BankIo.chain_position >= MaxChainBlocks) {
+            ReportWriteError(slot);
+            return;
+        }
+        if (static_cast<std::size_t>(BankIo.chain_position) < BankIo.chain.size()) {
+            next = BankIo.chain[static_cast<std::size_t>(BankIo.chain_position)];
+        } else {
+            next = AllocateBlock();
+            if (CommandStatus == 0) return;
+        }
+    }
+    Buffer().link = next;
+    bool error = false;
+    WriteDataBlock(slot, BankIo.current_block, Buffer(), true, error);
+    if (error) return;
+    if (more) {
+        BankIo.current_block = next;
+        ++BankIo.chain_position;
+    } else {
+        for (std::size_t i = static_cast<std::size_t>(BankIo.chain_position);
+             i < BankIo.chain.size(); ++i)
+            FreeBlock(BankIo.chain[i]);
+        ForgetChain();
+    }
+    Buffer().data.fill(0);
+    Buffer().link = 0;
+    BankIo.position = 0;
+}
+
+void WriteRecordByte(std::uint8_t value) {
+    if (!ReadyToWrite(1)) return;
+    Buffer().data[static_cast<std::size_t>(BankIo.position++)] = value;
+}
+
+void WriteRecordBytes(std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        if (!ReadyToWrite(1)) return;
+        std::size_t step =
+            std::min<std::size_t>(bytes.size() - done, BlockDataSize - BankIo.position);
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(done + step),
+                  Buffer().data.begin() + BankIo.position);
+        BankIo.position += static_cast<int>(step);
+        done += step;
+    }
+}
+
+void WriteRecordFlag(bool value) {
+    WriteRecordByte(value ? 1 : 0);
+}
+
+void WriteRecordInt(std::int32_t value, int width) {
+    switch (width) {
+        case 1:
+            WriteRecordByte(static_cast<std::uint8_t>(value));
+            break;
+        case 2:
+            WriteRecordShort(static_cast<std::int16_t>(value));
+            break;
+        case 4:
+            WriteRecordInt32(value);
+            break;
+        default:
+            if (CommandStatus != 0) ReportWriteError(BankIo.write_slot);
+    }
+}
+
+void WriteRecordShort(std::int16_t value) {
+    if (!ReadyToWrite(2)) return;
+    StoreInt16(WriteSpan(), static_cast<std::size_t>(BankIo.position), value);
+    BankIo.position += 2;
+}
+
+void WriteRecordInt32(std::int32_t value) {
+    if (!ReadyToWrite(4)) return;
+    StoreInt32(WriteSpan(), static_cast<std::size_t>(BankIo.position), value);
+    BankIo.position += 4;
+}
+
+void WriteRecordWord32(std::uint32_t value) {
+    WriteRecordInt32(static_cast<std::int32_t>(value));
+}
+
+void WriteRecordReal(double value) {
+    if (!ReadyToWrite(8)) return;
+    StoreReal(WriteSpan(), static_cast<std::size_t>(BankIo.position), value);
+    BankIo.position += 8;
+}
+
+namespace {
+
+void WriteFixedItem(std::span<const std::uint8_t> bytes) {
+    if (!ReadyToWrite(static_cast<int>(bytes.size()))) return;
+    std::copy(bytes.begin(), bytes.end(), Buffer().data.begin() + BankIo.position);
+    BankIo.position += static_cast<int>(bytes.size());
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> AsBytes(const std::array<char, N>& chars) {
+    std::array<std::uint8_t, N> bytes{};
+    std::transform(chars.begin(), chars.end(), bytes.begin(),
+                   [](char c) { return static_cast<std::uint8_t>(c); });
+    return bytes;
+}
+
+}  // namespace
+
+void WriteRecordKey(const Key8& key) {
+    WriteFixedItem(AsBytes(key));
+}
+
+void WriteRecordName(const Name16& name) {
+    WriteFixedItem(AsBytes(name));
+}
+
+void WriteRecordBankKey(const BankKey& key) {
+    WriteFixedItem(key);
+}
+
+void WriteRecordString(std::string_view text) {
+    if (CommandStatus == 0) return;
+    // Readers take no longer text, so none is stored.
+    if (text.size() > static_cast<std::size_t>(MaxTextLength)) {
+        ReportWriteError(BankIo.write_slot);
+        return;
+    }
+    WriteRecordInt32(static_cast<std::int32_t>(text.size()));
+    WriteRecordBytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void WriteRecordText(text_type text) {
+    if (CommandStatus == 0) return;
+    WriteRecordString(text == nullptr ? std::string() : TextToString(text));
+}
+
+void WriteRecordTextUpTo(text_type text, const string_chunk_type* chunk, int position) {
+    if (CommandStatus == 0) return;
+    std::string characters;
+    const string_chunk_type* at = text;
+    while (at != nullptr && at != chunk) {
+        characters.append(at->text, TextChunkSize);
+        at = at->next;
+    }
+    if (at == nullptr || position < 0 || position > TextChunkSize) {
+        ReportWriteError(BankIo.write_slot);
+        return;
+    }
+    characters.append(at->text, static_cast<std::size_t>(position));
+    WriteRecordString(characters);
+}
+
+void WriteRecordCountedText(std::int16_t count, std::span<const char> buffer) {
+    if (CommandStatus == 0) return;
+    if (count < 0 || static_cast<std::size_t>(count) > buffer.size()) {
+        ReportWriteError(BankIo.write_slot);
+        return;
+    }
+    WriteRecordShort(count);
+    WriteRecordBytes(std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                               static_cast<std::size_t>(count)));
+}
+
+void WriteRecordVersion(int version) {
+    WriteRecordByte(static_cast<std::uint8_t>(version));
+    WriteRecordByte(FormatMarkByte);
+}
+
+void BeginObjectRecord(object_header& header, const target_node& target, std::int32_t first_block,
+                       std::string_view label, int slot) {
+    header = object_header{};
+    header.slot = static_cast<std::uint8_t>(slot);
+    header.first_block = first_block;
+    header.key = target.key;
+    header.type = KeyTypeByte(target.key);
+    header.format_version = static_cast<std::uint8_t>(CurrentFormatVersion(header.type));
+    header.label = std::string(label);
+    header.date = Today.packed;
+    BankIo.write_slot = static_cast<std::uint8_t>(slot);
+    StartWriteChain(first_block);
+    header.first_block = BankIo.current_block;
+    WriteRecordVersion(header.format_version);
+    WriteRecordBankKey(header.key);
+    WriteRecordString(header.label);
+    WriteRecordInt32(header.date);
+    header.error = CommandStatus == 0;
+    BankIo.write_header = header;
+}
+
+}  // namespace quorin

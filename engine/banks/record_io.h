@@ -1,0 +1,209 @@
+// Block and record I/O of native banks: the only code that reads or writes bank blocks. Owns
+// the record reader and writer state (one of each for the engine, sharing one block buffer
+// and chain list), the index-node cache and the free-block handling. Banks are named by their
+// slot in the open-bank table (open_banks.h), which owns the descriptors.
+//
+// Every operation does nothing while CommandStatus is 0, and every failure clears it after
+// writing its report; readers then return zeros, so a caller can read a whole record and
+// test CommandStatus once at the end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "banks/bank_format.h"
+#include "kernel/engine_types.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+
+struct target_node;
+
+inline constexpr int IndexCacheSize = 50;
+
+// The report given last, kept so that callers and tests can tell damage from a refusal.
+enum class BankReport : std::uint8_t {
+    None,
+    BankError,     // " ** " message and bank name
+    WriteError,    // " ** Write error - Check data bank"
+    Damaged,       // " ** BACKUP damaged data bank"
+    ExternalBank,  // native block I/O on a database bank
+    Incompatible,  // record format newer than this engine
+};
+
+// Describes the object record being read or written.
+struct object_header {
+    std::uint8_t slot = 0;
+    std::int32_t first_block = 0;
+    BankKey key{};
+    std::uint8_t type = 0;
+    std::uint8_t format_version = 0;
+    std::uint8_t width = 8;
+    std::int32_t date = 0;  // packed date
+    std::string label;
+    bool error = false;
+};
+
+struct index_cache_entry {
+    std::int32_t hits = 0;
+    index_node node;
+    std::int32_t block = 0;
+    std::uint8_t slot = 0;
+};
+
+struct series_range {
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::uint8_t width = 0;
+};
+
+struct record_io_type {
+    // Shared by reader and writer.
+    data_block buffer;
+    int position = 0;  // data bytes of the current block used, 0..248
+    std::int32_t current_block = 0;
+    std::int32_t next_block = 0;
+    std::vector<std::int32_t> chain;              // blocks of the chain read so far (one ahead)
+    std::uint8_t chain_slot = 0;                  // bank the chain list belongs to
+    std::unordered_set<std::int32_t> chain_seen;  // the same blocks, to catch cycles
+
+    // Reader.
+    std::uint8_t read_slot = 0;
+    std::int32_t expected_stamp = 0;
+
+    // Writer.
+    std::uint8_t write_slot = 0;
+    int chain_position = 0;  // ordinal of the block being filled, 1 for the first
+
+    object_header read_header;
+    object_header write_header;
+    bool write_header_fresh = true;
+    int current_format_version = 0;  // of the record whose body is being read
+
+    std::array<index_cache_entry, IndexCacheSize> cache;
+    int cache_used = 0;
+
+    BankReport last_report = BankReport::None;
+};
+extern record_io_type BankIo;
+
+// Empties the reader, writer and cache state (start-up and tests).
+void InitRecordIo();
+
+// ---- Reports (each clears CommandStatus) -------------------------------------------------
+void ReportBankError(int slot, std::string_view message);
+void ReportWriteError(int slot);
+void ReportDamagedBank(int slot);
+void ReportExternalBank(int slot);
+
+// ---- Block level -------------------------------------------------------------------------
+
+// Reads and checks block 1..block count. On failure the buffer is all zeros and error set;
+// with report the damaged-bank report is given.
+void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report, bool& error);
+// Reads index node 2..block count through the cache and checks it. A bad node comes back
+// reset to EmptyIndexNode(), the cache is emptied and, with report, the bank is reported.
+void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error);
+void ReadIndexNode(std::int32_t block, int slot, index_node& node);
+// Writes a chain block; refuses a protected bank, a block outside 1..block count and a link
+// outside 0..block count. With report any failure gives the write-error report.
+void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool report,
+                    bool& error);
+// Writes an index node (its leading words set to 0) and drops its cache entry. Refuses a
+// count outside 1..10 and links outside 0..block count.
+void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error);
+void WriteIndexNode(std::int32_t block, index_node& node);
+// A block for the bank in the write slot: the top of its free-block stack, else a new block
+// at the end. 0 (with the write-error report) when none can be had.
+std::int32_t AllocateBlock();
+// Gives a block of the bank in the write slot back to its free-block stack, when there is
+// room and it is not already there; otherwise it stays unused until the bank is rebuilt.
+void FreeBlock(std::int32_t block);
+void ClearIndexCache();
+// Forgets the chain list, so that no later write can reuse its blocks (a bank file was
+// opened or closed).
+void DropChainList();
+
+// ---- Record reading ----------------------------------------------------------------------
+
+void StartReadChain(std::int32_t first_block, int slot);
+void ReadNextBlock();
+std::uint8_t ReadRecordByte();
+void ReadRecordBytes(std::span<std::uint8_t> out);
+bool ReadRecordBoolean();
+std::int32_t ReadRecordInt(int width);  // 1: unsigned byte, 2: int16, 4: int32
+std::int16_t ReadRecordShort();
+std::int32_t ReadRecordInt32();
+std::uint32_t ReadRecordWord32();
+double ReadRecordReal();
+Key8 ReadRecordKey();
+Name16 ReadRecordName();
+BankKey ReadRecordBankKey();  // the 16-byte key, read as a 16-byte item
+void SkipRecordItems(int width, std::int32_t count);
+// A text item. Its stored length is checked (0..MaxTextLength) before any character is
+// taken; a chain that ends first is damage. Damage gives an empty result.
+std::string ReadRecordString();
+text_type ReadRecordText();
+void ReadRecordTextInto(text_cursor& cursor);
+void SkipRecordText();
+// At most 80 characters of a text, in a buffer of blanks; returns the count kept (a length
+// of 0 as 1).
+std::int32_t ReadRecordShortText(std::array<char, 80>& text);
+// int16 length, then the characters; at most keep of them are returned.
+std::string ReadRecordCountedText(int keep);
+// A format mark; without its 255 the version is 0 and the two bytes are read again.
+int ReadRecordVersion();
+std::uint8_t ReadRecordUByte();
+std::uint8_t ReadRecordUByte2();
+series_range ReadSeriesRange();
+void ReadObjectFormatVersion();
+
+// Opens an object record: checks the format version against the type's current one and the
+// stored key against key, reads the label (kept with keep_label) and the date stamp.
+void OpenObjectStream(object_header& header, const BankKey& key, std::int32_t first_block,
+                      bool keep_label, int slot);
+void OpenObjectWithLabel(const target_node& target, std::string& label, std::int32_t& date);
+void OpenObjectNoLabel(const target_node& target);
+void OpenObjectLabel(const target_node& target, std::string& label);
+void OpenObjectAt(const BankKey& key, std::int32_t first_block, int slot);
+void OpenObjectAtWithLabel(const BankKey& key, std::int32_t first_block, int slot,
+                           std::string& label);
+
+// ---- Record writing ----------------------------------------------------------------------
+
+// Starts a new chain in the write slot: at first_block, or with 0 over the blocks of the
+// chain list that was last read from that bank (the old record being rewritten).
+void StartWriteChain(std::int32_t first_block);
+// Writes the buffer as the current block; with more the chain goes on in the next block,
+// otherwise it ends and the old chain's leftover blocks are freed.
+void FlushRecordBlock(bool more);
+void WriteRecordByte(std::uint8_t value);
+void WriteRecordBytes(std::span<const std::uint8_t> bytes);
+void WriteRecordFlag(bool value);
+void WriteRecordInt(std::int32_t value, int width);
+void WriteRecordShort(std::int16_t value);
+void WriteRecordInt32(std::int32_t value);
+void WriteRecordWord32(std::uint32_t value);
+void WriteRecordReal(double value);
+void WriteRecordKey(const Key8& key);
+void WriteRecordName(const Name16& name);
+void WriteRecordBankKey(const BankKey& key);
+void WriteRecordString(std::string_view text);
+void WriteRecordText(text_type text);  // nullptr is written as length 0
+// The characters of text up to the position given in its chunk.
+void WriteRecordTextUpTo(text_type text, const string_chunk_type* chunk, int position);
+void WriteRecordCountedText(std::int16_t count, std::span<const char> buffer);
+void WriteRecordVersion(int version);
+
+// Starts the record of an object: header filled, chain started in slot at first_block, the
+// common head (format mark, key, label, date stamp) written.
+void BeginObjectRecord(object_header& header, const target_node& target, std::int32_t first_block,
+                       std::string_view label, int slot);
+
+}  // namespace quorin

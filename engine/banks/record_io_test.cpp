@@ -1,0 +1,998 @@
+#include "banks/record_io.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "banks/bank_fixture_test_util.h"
+#include "banks/open_banks.h"
+#include "banks/screen_capture_test_util.h"
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/machine.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+namespace {
+
+using fixture::RecordReader;
+using fixture::RecordWriter;
+
+constexpr int kSlot = 3;
+constexpr std::int32_t kStamp = 500;
+
+class RecordIo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitCharTables();
+        InitProductIdentity();
+        InitSupportName();
+        InitOutput();
+        InitMessages();
+        InitMemoryPools();
+        InitStringMemory();
+        CloseAllBanks();
+        InitRecordIo();
+        BankTable = bank_table_type{};
+        CommandStatus = 1;
+        CommandLoop.command_ended = 1;
+    }
+    void TearDown() override {
+        CloseAllBanks();
+        FreeAllStrings();
+        BreakFlag.store(0);
+    }
+
+    filename FileAt(const std::string& name) const {
+        filename file;
+        file.directory = folder_.Path() + "/";
+        file.name = name;
+        file.extension = MakeName16("BNK");
+        return file;
+    }
+    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
+
+    // A new bank of this engine in kSlot, which becomes the write slot.
+    void CreateTestBank(const std::string& name = "NEW") {
+        ASSERT_TRUE(CreateBank(FileAt(name), kSlot, false, true));
+        BankAt(kSlot)->bank_name = MakeName16(name);
+        BankIo.write_slot = kSlot;
+        screen_.clear();
+    }
+
+    // Saves a fixture bank and opens it in slot.
+    bool OpenFixture(const fixture::Bank& bank, const std::string& name = "FIX",
+                     bool protect = false, int slot = kSlot) {
+        bank.Save(PathOf(name));
+        bool opened = OpenBank(FileAt(name), slot, protect, true, false, false, !protect);
+        if (opened) {
+            BankIo.write_slot = static_cast<std::uint8_t>(slot);
+            BankAt(slot)->bank_name = MakeName16(name);
+        }
+        screen_.clear();
+        return opened;
+    }
+
+    // A fixture bank of the given size with a header that agrees with it.
+    static fixture::Bank FixtureOfBlocks(int blocks) {
+        fixture::Bank bank;
+        fixture::Header header;
+        header.block_count = blocks;
+        header.stamp = kStamp + 100;
+        fixture::WriteHeader(bank, header);
+        bank.Grow(blocks);
+        return bank;
+    }
+
+    fixture::Bank OnDisk(const std::string& name) const {
+        return fixture::Bank::Load(PathOf(name));
+    }
+
+    void ExpectDamaged() {
+        EXPECT_EQ(CommandStatus, 0);
+        EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+    }
+
+    fixture::TempFolder folder_;
+    fixture::ScreenCapture screen_;
+};
+
+// ---- Writing, checked by the fixture -----------------------------------------------------
+
+TEST_F(RecordIo, ItemsOfEveryKindAreStoredAsTheFixtureExpects) {
+    CreateTestBank();
+    std::int32_t first = AllocateBlock();
+    ASSERT_EQ(first, 2);
+    StartWriteChain(first);
+    WriteRecordVersion(3);
+    WriteRecordByte(0xE9);
+    WriteRecordFlag(true);
+    WriteRecordShort(-2);
+    WriteRecordInt32(123456789);
+    WriteRecordWord32(0xFFFFFFFEu);
+    WriteRecordReal(NA);
+    WriteRecordKey(MakeKey8("KEY8"));
+    WriteRecordName(MakeName16("NAME16"));
+    WriteRecordString("label text");
+    const char counted[] = "abcdef";
+    WriteRecordCountedText(4, std::span(counted, 6));
+    WriteRecordInt(7, 1);
+    WriteRecordInt(-7, 2);
+    WriteRecordInt(-70000, 4);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+
+    fixture::Bank bank = OnDisk("NEW");
+    ASSERT_EQ(bank.Blocks(), 2);
+    RecordReader r(bank, 2);
+    EXPECT_EQ(r.Byte(), 3);
+    EXPECT_EQ(r.Byte(), 255);
+    EXPECT_EQ(r.Byte(), 0xE9);
+    EXPECT_EQ(r.Byte(), 1);
+    EXPECT_EQ(r.Int16(), -2);
+    EXPECT_EQ(r.Int32(), 123456789);
+    EXPECT_EQ(r.Int32(), -2);
+    EXPECT_EQ(r.Real(), NA);
+    EXPECT_EQ(r.Bytes(8), "KEY8    ");
+    EXPECT_EQ(r.Bytes(16), "NAME16          ");
+    EXPECT_EQ(r.Text(), "label text");
+    EXPECT_EQ(r.Int16(), 4);
+    EXPECT_EQ(r.Bytes(4), "abcd");
+    EXPECT_EQ(r.Byte(), 7);
+    EXPECT_EQ(r.Int16(), -7);
+    EXPECT_EQ(r.Int32(), -70000);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(bank.Link(2), 0);
+    EXPECT_GT(bank.Stamp(2), 0);
+    // Everything after the last item is zero.
+    int used = r.Position();
+    for (int i = used; i < fixture::kData; ++i)
+        ASSERT_EQ(bank.Data(2)[i], 0) << "data byte " << i;
+}
+
+TEST_F(RecordIo, AnInt32ThatWouldStartAtByte246StartsTheNextBlock) {
+    CreateTestBank();
+    StartWriteChain(AllocateBlock());
+    std::vector<std::uint8_t> filler(246, 0x11);
+    WriteRecordBytes(filler);
+    WriteRecordInt32(0x01020304);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+
+    fixture::Bank bank = OnDisk("NEW");
+    ASSERT_EQ(bank.Blocks(), 3);
+    EXPECT_EQ(bank.Link(2), 3);
+    EXPECT_EQ(bank.Stamp(2), bank.Stamp(3));
+    EXPECT_EQ(bank.Data(2)[246], 0);
+    EXPECT_EQ(bank.Data(2)[247], 0);
+    EXPECT_EQ(fixture::Get32(bank.Data(3)), 0x01020304);
+
+    // And the reader skips the two bytes the same way.
+    StartReadChain(2, kSlot);
+    std::vector<std::uint8_t> back(246);
+    ReadRecordBytes(back);
+    EXPECT_EQ(ReadRecordInt32(), 0x01020304);
+    EXPECT_EQ(BankIo.current_block, 3);
+    EXPECT_EQ(BankIo.position, 4);
+}
+
+TEST_F(RecordIo, ATextOf300CharactersTakes244InTheFirstBlockAnd56InTheNext) {
+    CreateTestBank();
+    std::string text(300, 'x');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    StartWriteChain(AllocateBlock());
+    WriteRecordString(text);
+    FlushRecordBlock(false);
+
+    fixture::Bank bank = OnDisk("NEW");
+    EXPECT_EQ(fixture::Get32(bank.Data(2)), 300);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bank.Data(2)) + 4, 244),
+              text.substr(0, 244));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bank.Data(3)), 56), text.substr(244));
+    EXPECT_EQ(bank.Data(3)[56], 0);
+
+    StartReadChain(2, kSlot);
+    EXPECT_EQ(ReadRecordString(), text);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(RecordIo, ObjectRecordHeadIsMarkKeyLabelAndDate) {
+    CreateTestBank();
+    target_node target;
+    target.key = MakeBankKey("GDP", TypeSeries);
+    object_header header;
+    BeginObjectRecord(header, target, AllocateBlock(), "Gross product", kSlot);
+    WriteRecordInt32(42);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(header.first_block, 2);
+    EXPECT_EQ(header.format_version, 3);
+    EXPECT_FALSE(header.error);
+
+    fixture::Bank bank = OnDisk("NEW");
+    RecordReader r(bank, 2);
+    EXPECT_EQ(r.Byte(), 3);
+    EXPECT_EQ(r.Byte(), 255);
+    EXPECT_EQ(r.Key(), fixture::Key("GDP", 2));
+    EXPECT_EQ(r.Text(), "Gross product");
+    EXPECT_EQ(r.Int32(), Today.packed);
+    EXPECT_EQ(r.Int32(), 42);
+
+    target.record = 2;
+    target.bank_slot = kSlot;
+    std::string label;
+    std::int32_t date = 0;
+    OpenObjectWithLabel(target, label, date);
+    EXPECT_EQ(label, "Gross product");
+    EXPECT_EQ(date, Today.packed);
+    EXPECT_EQ(ReadRecordInt32(), 42);
+    EXPECT_EQ(BankIo.read_header.format_version, 3);
+    EXPECT_FALSE(BankIo.read_header.error);
+}
+
+TEST_F(RecordIo, EachRecordGetsTheNextOwnerStamp) {
+    CreateTestBank();
+    std::int32_t before = BankAt(kSlot)->write_stamp;
+    StartWriteChain(AllocateBlock());
+    WriteRecordByte(1);
+    FlushRecordBlock(false);
+    StartWriteChain(AllocateBlock());
+    WriteRecordByte(2);
+    FlushRecordBlock(false);
+    fixture::Bank bank = OnDisk("NEW");
+    EXPECT_EQ(bank.Stamp(2), before + 1);
+    EXPECT_EQ(bank.Stamp(3), before + 2);
+    EXPECT_EQ(BankAt(kSlot)->write_stamp, before + 2);
+
+    BankAt(kSlot)->write_stamp = MaxOwnerStamp;
+    StartWriteChain(2);
+    FlushRecordBlock(false);
+    EXPECT_EQ(OnDisk("NEW").Stamp(2), 1);
+}
+
+// ---- Reading what the fixture wrote ------------------------------------------------------
+
+TEST_F(RecordIo, ARecordTheFixtureWroteReadsBackAcrossScatteredBlocks) {
+    fixture::Bank bank = FixtureOfBlocks(8);
+    {
+        RecordWriter w(bank, {5, 3, 7}, kStamp);
+        w.Mark(3);
+        w.Key(fixture::Key("M1", 4));
+        w.Text("a matrix");
+        w.Int32(33);
+        w.Int16(10);
+        w.Int16(4);
+        for (int i = 0; i < 40; ++i)
+            w.Real(i + 0.5);
+        w.Byte(9);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    std::string label;
+    OpenObjectAtWithLabel(MakeBankKey("M1", TypeMatrix), 5, kSlot, label);
+    EXPECT_EQ(label, "a matrix");
+    EXPECT_EQ(BankIo.read_header.date, 33);
+    EXPECT_EQ(ReadRecordShort(), 10);
+    EXPECT_EQ(ReadRecordShort(), 4);
+    // The first reals fill block 5; skipping 35 crosses into block 3.
+    SkipRecordItems(8, 35);
+    EXPECT_EQ(BankIo.current_block, 3);
+    EXPECT_EQ(ReadRecordReal(), 35.5);
+    SkipRecordItems(8, 3);
+    EXPECT_EQ(ReadRecordReal(), 39.5);
+    EXPECT_EQ(ReadRecordByte(), 9);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(BankIo.chain, (std::vector<std::int32_t>{5, 3}));
+}
+
+TEST_F(RecordIo, ARecordWithoutFormatMarkIsVersionZeroFromItsFirstByte) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    {
+        RecordWriter w(bank, {2}, kStamp);
+        w.Key(fixture::Key("OLDLIST", 12));
+        w.Text("label");
+        w.Int32(0);
+        w.Text("A,B,C");
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    OpenObjectAt(MakeBankKey("OLDLIST", TypeList), 2, kSlot);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(BankIo.read_header.format_version, 0);
+    EXPECT_EQ(BankIo.current_format_version, 0);
+    EXPECT_EQ(ReadRecordString(), "A,B,C");
+}
+
+struct VersionCase {
+    std::uint8_t type;
+    int version;
+    bool accepted;
+};
+
+TEST_F(RecordIo, RecordFormatsNewerThanTheTypesCurrentOneAreRefused) {
+    const VersionCase cases[] = {
+        {TypeSeries, 3, true},    {TypeSeries, 4, false},    {TypeEquation, 5, true},
+        {TypeEquation, 6, false}, {TypeSeries + 1, 3, true}, {TypeFunction, 7, true},
+    };
+    fixture::Bank bank = FixtureOfBlocks(2 + static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        RecordWriter w(bank, {static_cast<int>(i) + 2}, kStamp + static_cast<int>(i));
+        w.Mark(cases[i].version);
+        w.Key(fixture::Key("OBJ", cases[i].type));
+        w.Text("");
+        w.Int32(0);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        CommandStatus = 1;
+        BankIo.last_report = BankReport::None;
+        OpenObjectAt(MakeBankKey("OBJ", cases[i].type), static_cast<int>(i) + 2, kSlot);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(CommandStatus, cases[i].accepted ? 1 : 0);
+        EXPECT_EQ(BankIo.read_header.error, !cases[i].accepted);
+        if (!cases[i].accepted) {
+            EXPECT_EQ(BankIo.last_report, BankReport::Incompatible);
+        }
+    }
+}
+
+TEST_F(RecordIo, AStoredKeyThatDiffersFromTheIndexKeyIsDamage) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    {
+        RecordWriter w(bank, {2}, kStamp);
+        w.Mark(3);
+        w.Key(fixture::Key("OTHER", 2));
+        w.Text("");
+        w.Int32(0);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    OpenObjectAt(MakeBankKey("GDP", TypeSeries), 2, kSlot);
+    ExpectDamaged();
+    EXPECT_TRUE(BankIo.read_header.error);
+}
+
+TEST_F(RecordIo, ShortTextKeepsEightyCharactersAndSkipsTheRest) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    {
+        RecordWriter w(bank, {2, 3}, kStamp);
+        w.Text(std::string(300, 'q'));
+        w.Text("");
+        w.Int32(77);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    StartReadChain(2, kSlot);
+    std::array<char, 80> text{};
+    EXPECT_EQ(ReadRecordShortText(text), 80);
+    EXPECT_EQ(std::string(text.data(), 80), std::string(80, 'q'));
+    EXPECT_EQ(ReadRecordShortText(text), 1);  // an empty text counts as one blank
+    EXPECT_EQ(text[0], ' ');
+    EXPECT_EQ(ReadRecordInt32(), 77);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(RecordIo, CountedTextKeepsAtMostTheAskedCount) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    {
+        RecordWriter w(bank, {2}, kStamp);
+        w.Int16(10);
+        w.Bytes("0123456789");
+        w.Int32(5);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    StartReadChain(2, kSlot);
+    EXPECT_EQ(ReadRecordCountedText(4), "0123");
+    EXPECT_EQ(ReadRecordInt32(), 5);
+}
+
+TEST_F(RecordIo, SeriesRangeAndIntegersOfEachWidth) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    {
+        RecordWriter w(bank, {2}, kStamp);
+        w.Int32(12);
+        w.Int32(1990);
+        w.Int32(2000);
+        w.Byte(8);
+        w.Byte(200);
+        w.Int16(-3);
+        w.Int32(-4);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    StartReadChain(2, kSlot);
+    series_range range = ReadSeriesRange();
+    EXPECT_EQ(range.frequency, 12);
+    EXPECT_EQ(range.first, 1990);
+    EXPECT_EQ(range.last, 2000);
+    EXPECT_EQ(range.width, 8);
+    EXPECT_EQ(ReadRecordInt(1), 200);
+    EXPECT_EQ(ReadRecordInt(2), -3);
+    EXPECT_EQ(ReadRecordInt(4), -4);
+    EXPECT_EQ(CommandStatus, 1);
+    ReadRecordInt(3);
+    ExpectDamaged();
+}
+
+// ---- Texts of text memory ----------------------------------------------------------------
+
+TEST_F(RecordIo, TextsOfTextMemoryAreStoredAndReadBack) {
+    CreateTestBank();
+    std::string long_text(300, ' ');
+    for (std::size_t i = 0; i < long_text.size(); ++i)
+        long_text[i] = static_cast<char>('A' + i % 26);
+    text_type text = StringToText(long_text);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->next, nullptr);
+    StartWriteChain(AllocateBlock());
+    WriteRecordText(text);
+    WriteRecordText(nullptr);
+    WriteRecordTextUpTo(text, text->next, 10);  // one whole chunk and ten characters
+    WriteRecordString("tail");
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+
+    fixture::Bank bank = OnDisk("NEW");
+    RecordReader r(bank, 2);
+    EXPECT_EQ(r.Text(), long_text);
+    EXPECT_EQ(r.Int32(), 0);
+    EXPECT_EQ(r.Text(), long_text.substr(0, 90));
+
+    StartReadChain(2, kSlot);
+    EXPECT_EQ(TextToString(ReadRecordText()), long_text);
+    EXPECT_EQ(TextToString(ReadRecordText()), "");
+    text_type into = StringToText("ab");
+    text_cursor cursor{into, 2};
+    ReadRecordTextInto(cursor);
+    EXPECT_EQ(TextToString(into), "ab" + long_text.substr(0, 90));
+    EXPECT_EQ(ReadRecordString(), "tail");
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(RecordIo, AChunkThatIsNotPartOfTheTextIsNotWritten) {
+    CreateTestBank();
+    text_type text = StringToText("short");
+    text_type other = StringToText("other");
+    StartWriteChain(AllocateBlock());
+    WriteRecordTextUpTo(text, other, 3);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+}
+
+// ---- Report lines ------------------------------------------------------------------------
+
+TEST_F(RecordIo, ReportLinesNameTheFaultAndTheBank) {
+    CreateTestBank("MAIN BANK");
+    struct Case {
+        void (*report)(int slot);
+        const char* lines;
+    };
+    const Case cases[] = {
+        {[](int slot) { ReportDamagedBank(slot); },
+         " -- GetError df=3\n ** BACKUP damaged data bank\n ** MAIN\n"},
+        {[](int slot) { ReportWriteError(slot); }, " ** Write error - Check data bank\n ** MAIN\n"},
+        {[](int slot) { ReportBankError(slot, "Open failed"); }, " ** Open failed\n ** MAIN\n"},
+        {[](int slot) { ReportExternalBank(slot); },
+         " ** External Bank DB Error df=3\n ** Attempt to perform Quorin Native Bank I/O \n"
+         " ** MAIN\n"},
+        {[](int) { ReportDamagedBank(9); },
+         " -- GetError df=9\n ** BACKUP damaged data bank\n"},  // no bank there: no name
+    };
+    for (const Case& c : cases) {
+        CommandStatus = 1;
+        screen_.clear();
+        c.report(kSlot);
+        EXPECT_EQ(screen_.str(), c.lines);
+        EXPECT_EQ(CommandStatus, 0);
+    }
+}
+
+TEST_F(RecordIo, ANewerRecordIsReportedWithItsNameAndTheBank) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    {
+        RecordWriter w(bank, {2}, kStamp);
+        w.Mark(4);
+        w.Key(fixture::Key("GDP", 2));
+        w.Text("");
+        w.Int32(0);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    OpenObjectAt(MakeBankKey("GDP", TypeSeries), 2, kSlot);
+    EXPECT_EQ(screen_.str(), " ** GDP\n ** Incompatible with this Quorin\n ** FIX\n");
+}
+
+TEST_F(RecordIo, ABankThatCannotGrowSaysSo) {
+    CreateTestBank();
+    BankAt(kSlot)->block_count = MaxBlockNumber;
+    AllocateBlock();
+    EXPECT_EQ(screen_.str(), " ** Bank is too big\n ** Write error - Check data bank\n ** NEW\n");
+    BankAt(kSlot)->block_count = 1;
+}
+
+// ---- Damaged chains ----------------------------------------------------------------------
+
+struct DamageCase {
+    const char* name;
+    void (*damage)(fixture::Bank& bank);
+};
+
+// The record under test: a 300-character text over blocks 2 and 3, then an int32.
+void WriteTwoBlockRecord(fixture::Bank& bank) {
+    RecordWriter w(bank, {2, 3}, kStamp);
+    w.Text(std::string(300, 'd'));
+    w.Int32(99);
+}
+
+TEST_F(RecordIo, DamagedChainsAreReportedAndNeverOverrun) {
+    const DamageCase cases[] = {
+        {"stamp changes in the second block", [](fixture::Bank& b) { fixture::Put32(b.At(3), 1); }},
+        {"link beyond the block count", [](fixture::Bank& b) { fixture::Put32(b.At(2) + 4, 9); }},
+        {"negative link", [](fixture::Bank& b) { fixture::Put32(b.At(2) + 4, -1); }},
+        {"link back to the first block",
+         [](fixture::Bank& b) {
+             fixture::Put32(b.At(3) + 4, 2);
+             fixture::Put32(b.At(2), 0x5A5A);  // so the text runs on past block 3
+             fixture::Put32(b.At(3), 0x5A5A);
+             fixture::Put32(b.At(2) + 8, 100000);
+         }},
+        {"link to itself", [](fixture::Bank& b) { fixture::Put32(b.At(2) + 4, 2); }},
+        {"zeroed first block", [](fixture::Bank& b) { std::memset(b.At(2), 0, 256); }},
+        {"zeroed second block", [](fixture::Bank& b) { std::memset(b.At(3), 0, 256); }},
+        {"text length beyond the chain",
+         [](fixture::Bank& b) { fixture::Put32(b.At(2) + 8, 1000); }},
+        {"text length far beyond any chain",
+         [](fixture::Bank& b) { fixture::Put32(b.At(2) + 8, 2147483647); }},
+        {"negative text length", [](fixture::Bank& b) { fixture::Put32(b.At(2) + 8, -5); }},
+        {"chain ends early", [](fixture::Bank& b) { fixture::Put32(b.At(2) + 4, 0); }},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Bank bank = FixtureOfBlocks(4);
+        WriteTwoBlockRecord(bank);
+        c.damage(bank);
+        ASSERT_TRUE(OpenFixture(bank));
+        StartReadChain(2, kSlot);
+        std::string text = ReadRecordString();
+        std::int32_t after = ReadRecordInt32();
+        ExpectDamaged();
+        EXPECT_EQ(screen_.str(), " -- GetError df=3\n ** BACKUP damaged data bank\n ** FIX\n");
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(after, 0);
+        CloseAllBanks();
+        CommandStatus = 1;
+        BankIo.last_report = BankReport::None;
+    }
+}
+
+TEST_F(RecordIo, ATruncatedFileIsDamageWhereTheChainLeavesIt) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    WriteTwoBlockRecord(bank);
+    bank.bytes.resize(2 * 256 + 100);  // block 3 cut short
+    ASSERT_TRUE(OpenFixture(bank));
+    EXPECT_EQ(BankAt(kSlot)->block_count, 2);
+    EXPECT_TRUE(BankAt(kSlot)->needs_check);  // the header counted 4 blocks
+    StartReadChain(2, kSlot);
+    ExpectDamaged();  // its link (3) lies beyond the file
+}
+
+TEST_F(RecordIo, DamagedTextsGiveNoTextObject) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    WriteTwoBlockRecord(bank);
+    fixture::Put32(bank.At(2) + 8, 200000);  // longer than any text, within the chain limit
+    ASSERT_TRUE(OpenFixture(bank));
+    StartReadChain(2, kSlot);
+    EXPECT_EQ(ReadRecordText(), nullptr);
+    ExpectDamaged();
+}
+
+TEST_F(RecordIo, SkippingWithAWidthOutsideABlockIsDamageNotALoop) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    WriteTwoBlockRecord(bank);
+    ASSERT_TRUE(OpenFixture(bank));
+    for (int width : {0, -8, 249}) {
+        CommandStatus = 1;
+        StartReadChain(2, kSlot);
+        SkipRecordItems(width, 3);
+        ExpectDamaged();
+    }
+    CommandStatus = 1;
+    StartReadChain(2, kSlot);
+    SkipRecordItems(8, -1);
+    ExpectDamaged();
+    CommandStatus = 1;
+    StartReadChain(2, kSlot);
+    SkipRecordItems(8, 1000);  // more than the chain holds
+    ExpectDamaged();
+}
+
+TEST_F(RecordIo, AChainOf4000BlocksReadsAndOneThatLinksFurtherIsDamage) {
+    const int blocks = MaxChainBlocks;
+    fixture::Bank bank = FixtureOfBlocks(blocks + 2);
+    std::vector<int> chain;
+    for (int b = 2; b < blocks + 2; ++b)
+        chain.push_back(b);
+    const int payload = blocks * fixture::kData;
+    {
+        RecordWriter w(bank, chain, kStamp);
+        for (int i = 0; i < payload; ++i)
+            w.Byte(static_cast<std::uint8_t>(i % 251));
+        EXPECT_EQ(w.UsedBlocks(), blocks);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    StartReadChain(2, kSlot);
+    std::vector<std::uint8_t> back(payload);
+    ReadRecordBytes(back);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(back[payload - 1], static_cast<std::uint8_t>((payload - 1) % 251));
+    EXPECT_EQ(BankIo.chain.size(), static_cast<std::size_t>(blocks));
+    CloseAllBanks();
+
+    // The 4000th block links on to one more block of the same record.
+    CommandStatus = 1;
+    fixture::Put32(bank.At(blocks + 1) + 4, blocks + 2);
+    fixture::Put32(bank.At(blocks + 2), kStamp);
+    ASSERT_TRUE(OpenFixture(bank, "LONGER"));
+    StartReadChain(2, kSlot);
+    ReadRecordBytes(back);
+    ExpectDamaged();
+}
+
+TEST_F(RecordIo, TheWriterNeverMakesAChainLongerThanAReaderTakes) {
+    CreateTestBank();
+    StartWriteChain(AllocateBlock());
+    std::vector<std::uint8_t> bytes(MaxChainBlocks * BlockDataSize, 0x42);
+    WriteRecordBytes(bytes);
+    EXPECT_EQ(CommandStatus, 1);
+    WriteRecordByte(1);  // would need block 4001
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+}
+
+// ---- Block allocation and reuse ----------------------------------------------------------
+
+TEST_F(RecordIo, RewritingAThreeBlockRecordWithOneBlockReusesTheFirstAndFreesTwo) {
+    CreateTestBank();
+    StartWriteChain(AllocateBlock());
+    WriteRecordString(std::string(600, 'o'));
+    FlushRecordBlock(false);
+    ASSERT_EQ(BankAt(kSlot)->block_count, 4);
+
+    StartReadChain(2, kSlot);
+    SkipRecordText();
+    ASSERT_EQ(BankIo.chain, (std::vector<std::int32_t>{2, 3, 4}));
+    StartWriteChain(0);
+    WriteRecordString("short");
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+
+    const bank_type& bank = *BankAt(kSlot);
+    EXPECT_EQ(bank.free_top, 2);
+    EXPECT_EQ(bank.free_stack[0], 3);
+    EXPECT_EQ(bank.free_stack[1], 4);
+    EXPECT_TRUE(BankIo.chain.empty());
+    fixture::Bank disk = OnDisk("NEW");
+    RecordReader r(disk, 2);
+    EXPECT_EQ(r.Text(), "short");
+    EXPECT_EQ(disk.Link(2), 0);
+    // The next record takes a freed block before the file grows.
+    EXPECT_EQ(AllocateBlock(), 4);
+    EXPECT_EQ(AllocateBlock(), 3);
+    EXPECT_EQ(AllocateBlock(), 5);
+}
+
+TEST_F(RecordIo, ReuseNeedsAChainJustReadFromTheSameBank) {
+    CreateTestBank();
+    StartWriteChain(0);  // nothing read
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+
+    CommandStatus = 1;
+    ASSERT_TRUE(CreateBank(FileAt("OTHER"), kSlot + 1, false, true));
+    BankIo.write_slot = kSlot + 1;
+    StartWriteChain(AllocateBlock());
+    WriteRecordByte(1);
+    FlushRecordBlock(false);
+    StartReadChain(2, kSlot + 1);
+    ReadRecordByte();
+    BankIo.write_slot = kSlot;
+    StartWriteChain(0);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+
+    // Nor can a chain of the header be taken over by a record.
+    CommandStatus = 1;
+    StartReadChain(1, kSlot);
+    StartWriteChain(0);
+    EXPECT_EQ(CommandStatus, 0);
+}
+
+TEST_F(RecordIo, TheFreeStackKeepsAtMost500DistinctBlocksThenAllocationAppends) {
+    CreateTestBank();
+    bank_type& bank = *BankAt(kSlot);
+    bank.block_count = 600;
+    for (std::int32_t b = 2; b <= 501; ++b)
+        FreeBlock(b);
+    EXPECT_EQ(bank.free_top, 500);
+    FreeBlock(502);
+    EXPECT_EQ(bank.free_top, 500);
+    EXPECT_EQ(bank.free_stack[499], 501);
+
+    bank.free_top = 2;
+    FreeBlock(2);  // already on the stack
+    FreeBlock(1);  // the header is never free
+    FreeBlock(601);
+    EXPECT_EQ(bank.free_top, 2);
+
+    EXPECT_EQ(AllocateBlock(), 3);
+    EXPECT_EQ(AllocateBlock(), 2);
+    EXPECT_EQ(AllocateBlock(), 601);
+    EXPECT_TRUE(bank.changed);
+}
+
+TEST_F(RecordIo, ABankAtTheLargestBlockCountCannotGrow) {
+    CreateTestBank();
+    BankAt(kSlot)->block_count = MaxBlockNumber;
+    EXPECT_EQ(AllocateBlock(), 0);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+    BankAt(kSlot)->block_count = 1;
+}
+
+TEST_F(RecordIo, AProtectedBankRefusesEveryWrite) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    WriteTwoBlockRecord(bank);
+    ASSERT_TRUE(OpenFixture(bank, "FIX", true));
+    const std::vector<std::uint8_t> before = OnDisk("FIX").bytes;
+
+    data_block block;
+    block.stamp = 1;
+    bool error = false;
+    WriteDataBlock(kSlot, 2, block, true, error);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+
+    CommandStatus = 1;
+    index_node node = EmptyIndexNode();
+    WriteIndexBlock(kSlot, 2, node, true, error);
+    EXPECT_TRUE(error);
+
+    CommandStatus = 1;
+    StartWriteChain(2);
+    EXPECT_EQ(CommandStatus, 0);
+    CommandStatus = 1;
+    EXPECT_EQ(AllocateBlock(), 0);
+    EXPECT_EQ(OnDisk("FIX").bytes, before);
+}
+
+TEST_F(RecordIo, BlockWritesRefuseBlocksAndLinksOutsideTheBank) {
+    CreateTestBank();
+    data_block block;
+    block.stamp = 1;
+    bool error = false;
+    for (std::int32_t bad_block : {0, 2, -1}) {
+        CommandStatus = 1;
+        WriteDataBlock(kSlot, bad_block, block, true, error);
+        EXPECT_TRUE(error) << bad_block;
+    }
+    CommandStatus = 1;
+    block.link = 2;
+    WriteDataBlock(kSlot, 1, block, true, error);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(OnDisk("NEW").Blocks(), 1);
+}
+
+TEST_F(RecordIo, NothingHappensOnceTheCommandHasFailed) {
+    CreateTestBank();
+    StartWriteChain(AllocateBlock());
+    WriteRecordInt32(5);
+    FlushRecordBlock(false);
+    const std::vector<std::uint8_t> before = OnDisk("NEW").bytes;
+    CommandStatus = 0;
+    BankIo.last_report = BankReport::None;
+    StartWriteChain(2);
+    WriteRecordInt32(6);
+    FlushRecordBlock(false);
+    EXPECT_EQ(AllocateBlock(), 0);
+    StartReadChain(2, kSlot);
+    EXPECT_EQ(ReadRecordInt32(), 0);
+    EXPECT_EQ(OnDisk("NEW").bytes, before);
+    EXPECT_EQ(BankIo.last_report, BankReport::None);
+}
+
+TEST_F(RecordIo, NativeBlockIoOnADatabaseBankIsRefused) {
+    CreateTestBank();
+    BankAt(kSlot)->external = true;
+    data_block block;
+    bool error = false;
+    ReadDataBlock(kSlot, 1, block, true, error);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(BankIo.last_report, BankReport::ExternalBank);
+    BankAt(kSlot)->external = false;
+}
+
+// ---- Index nodes -------------------------------------------------------------------------
+
+fixture::Node ThreeKeyNode() {
+    fixture::Node n;
+    n.count = 3;
+    n.keys = {fixture::Key("A", 2), fixture::Key("B", 2), fixture::Key("C", 2)};
+    n.data = {3, 3, 3};
+    n.child = {0, 0, 0, 0};
+    return n;
+}
+
+TEST_F(RecordIo, AnIndexNodeTheFixtureWroteIsReadAndCached) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    fixture::WriteNode(bank, 2, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    ReadIndexNode(2, kSlot, node);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(node.count, 3);
+    EXPECT_EQ(node.keys[1], MakeBankKey("B", TypeSeries));
+    EXPECT_EQ(node.data[2], 3);
+    EXPECT_EQ(BankIo.cache_used, 1);
+    EXPECT_EQ(BankIo.cache[0].hits, 1);
+    ReadIndexNode(2, kSlot, node);
+    EXPECT_EQ(BankIo.cache[0].hits, 2);
+    EXPECT_EQ(BankIo.cache_used, 1);
+}
+
+struct NodeCase {
+    const char* name;
+    void (*spoil)(fixture::Node& node);
+};
+
+TEST_F(RecordIo, BadIndexNodesAreResetAndReportedAndEmptyTheCache) {
+    const NodeCase cases[] = {
+        {"key count 0", [](fixture::Node& n) { n.count = 0; }},
+        {"key count 11", [](fixture::Node& n) { n.count = 11; }},
+        {"first word not 0", [](fixture::Node& n) { n.lead0 = 7; }},
+        {"child link beyond the bank", [](fixture::Node& n) { n.child[3] = 50; }},
+        {"negative data link", [](fixture::Node& n) { n.data[0] = -3; }},
+        {"unknown type byte", [](fixture::Node& n) { n.keys[1][15] = 31; }},
+        {"live keys out of order", [](fixture::Node& n) { std::swap(n.keys[0], n.keys[2]); }},
+        {"equal live keys", [](fixture::Node& n) { n.keys[1] = n.keys[0]; }},
+    };
+    for (const NodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Bank bank = FixtureOfBlocks(4);
+        fixture::WriteNode(bank, 2, ThreeKeyNode());
+        fixture::Node bad = ThreeKeyNode();
+        c.spoil(bad);
+        fixture::WriteNode(bank, 3, bad);
+        ASSERT_TRUE(OpenFixture(bank));
+        index_node node;
+        ReadIndexNode(2, kSlot, node);
+        ASSERT_EQ(BankIo.cache_used, 1);
+        ReadIndexNode(3, kSlot, node);
+        ExpectDamaged();
+        EXPECT_EQ(BankIo.cache_used, 0);
+        EXPECT_EQ(node.count, 1);
+        EXPECT_EQ(node.keys[0], BankKey{});
+        EXPECT_EQ(node.data[0], 0);
+        EXPECT_EQ(node.child[0], 0);
+        EXPECT_EQ(node.child[1], 0);
+        CloseAllBanks();
+        CommandStatus = 1;
+        BankIo.last_report = BankReport::None;
+    }
+}
+
+TEST_F(RecordIo, IndexNodesLieAboveTheHeaderAndInsideTheBank) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    fixture::WriteNode(bank, 2, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    for (std::int32_t block : {1, 4, 0}) {
+        CommandStatus = 1;
+        index_node node;
+        ReadIndexNode(block, kSlot, node);
+        ExpectDamaged();
+    }
+}
+
+TEST_F(RecordIo, DeadKeysReadAsTheyAreAndADeadVersionKeyAsTypeAny) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    fixture::Node n = ThreeKeyNode();
+    n.keys[0][15] = 255;  // dead version key, out of order but not live
+    n.keys[0][0] = 'Z';
+    n.data[0] = 0;
+    fixture::WriteNode(bank, 2, n);
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    ReadIndexNode(2, kSlot, node);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(KeyTypeByte(node.keys[0]), TypeAny);
+}
+
+TEST_F(RecordIo, WrittenIndexNodesMatchTheLayoutAndDropTheirCacheEntry) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    fixture::WriteNode(bank, 2, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    ReadIndexNode(2, kSlot, node);
+    ASSERT_EQ(BankIo.cache[0].block, 2);
+
+    std::vector<BankKey> keys = {MakeBankKey("\xC4VAL", TypeSeries), MakeBankKey("GDP", 3),
+                                 MakeBankKey("GDP", TypeSeries), MakeBankKey("AB", TypeList)};
+    std::sort(keys.begin(), keys.end());
+    node = index_node{};
+    node.lead[0] = 99;  // always written as 0
+    node.count = static_cast<std::int32_t>(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        node.keys[i] = keys[i];
+        node.data[i] = 3;
+    }
+    node.child[4] = 4;
+    WriteIndexNode(2, node);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(BankIo.cache[0].block, 0);
+    EXPECT_EQ(BankIo.cache[0].hits, 0);
+
+    fixture::Node back = fixture::ReadNode(OnDisk("FIX"), 2);
+    EXPECT_EQ(back.lead0, 0);
+    EXPECT_EQ(back.count, 4);
+    EXPECT_EQ(back.keys[0], fixture::Key("AB", 12));
+    EXPECT_EQ(back.keys[1], fixture::Key("GDP", 2));
+    EXPECT_EQ(back.keys[2], fixture::Key("GDP", 3));
+    EXPECT_EQ(back.keys[3], fixture::Key("\xC4VAL", 2));
+    EXPECT_EQ(back.child[4], 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(back.data[static_cast<std::size_t>(i)], 3);
+
+    index_node reread;
+    ReadIndexNode(2, kSlot, reread);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(reread.keys, node.keys);
+}
+
+TEST_F(RecordIo, IndexWritesRefuseNodesThatWouldReadBackAsBad) {
+    CreateTestBank();
+    BankIo.write_slot = kSlot;
+    StartWriteChain(AllocateBlock());
+    FlushRecordBlock(false);
+    index_node node = EmptyIndexNode();
+    for (auto spoil :
+         {+[](index_node& n) { n.count = 0; }, +[](index_node& n) { n.count = 11; },
+          +[](index_node& n) { n.child[0] = 9; }, +[](index_node& n) { n.data[0] = -1; }}) {
+        CommandStatus = 1;
+        index_node bad = EmptyIndexNode();
+        spoil(bad);
+        WriteIndexNode(2, bad);
+        EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+    }
+    CommandStatus = 1;
+    WriteIndexNode(1, node);  // the header block
+    EXPECT_EQ(CommandStatus, 0);
+}
+
+TEST_F(RecordIo, TheCacheReplacesTheFirstLeastUsedEntry) {
+    const int nodes = IndexCacheSize + 1;
+    fixture::Bank bank = FixtureOfBlocks(nodes + 3);
+    for (int b = 2; b < nodes + 2; ++b)
+        fixture::WriteNode(bank, b, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    for (int b = 2; b < IndexCacheSize + 2; ++b)
+        ReadIndexNode(b, kSlot, node);
+    ASSERT_EQ(BankIo.cache_used, IndexCacheSize);
+    ReadIndexNode(2, kSlot, node);  // entry 0 now has 2 hits
+    ReadIndexNode(nodes + 1, kSlot, node);
+    EXPECT_EQ(BankIo.cache[0].block, 2);
+    EXPECT_EQ(BankIo.cache[1].block, nodes + 1);
+    EXPECT_EQ(BankIo.cache[1].hits, 1);
+}
+
+TEST_F(RecordIo, TheExcludedBankIsNeverCached) {
+    fixture::Bank bank = FixtureOfBlocks(3);
+    fixture::WriteNode(bank, 2, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    BankTable.cache_excluded = kSlot;
+    index_node node;
+    ReadIndexNode(2, kSlot, node);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(BankIo.cache_used, 0);
+}
+
+}  // namespace
+}  // namespace quorin

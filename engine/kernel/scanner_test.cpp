@@ -1,0 +1,610 @@
+#include "kernel/scanner.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kernel/command_loop.h"
+#include "kernel/dates.h"
+#include "kernel/input_sources.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+#include "server/server.h"
+
+namespace quorin {
+namespace {
+
+// Scans console lines given as one string (lines separated by '\n'). Errors are recorded
+// by key; prompts and output go to a memory stream.
+class ScannerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_input_ = ClientConsole.input;
+        saved_output_ = ClientConsole.output;
+        out_ = open_memstream(&out_buffer_, &out_size_);
+        ClientConsole.output = out_;
+        ClientConsole.active = true;
+        ClientConsole.prompts = true;
+        InitCharTables();
+        InitMemoryPools();
+        InitStringMemory();
+        InitOutput();
+        InitMessages();
+        Keywords = keyword_unit_type{};
+        Settings = settings_unit_type{};
+        Dates = dates_unit_type{};
+        CommandLoop.command_ended = 1;
+        CommandLoop.reading_command_word = 0;
+        BreakFlag.store(0);
+        SetMessageTextSourceForTest([this](const Key8& key, std::uint8_t, char(&)[80]) {
+            errors_.push_back(std::string(TrimName(key)));
+            return false;
+        });
+        InitScanner();
+        CommandStatus = 1;
+        Feed("\n");  // never the test's own standard input
+    }
+    void TearDown() override {
+        SetMessageTextSourceForTest(nullptr);
+        if (in_ != nullptr) std::fclose(in_);
+        ClientConsole.input = saved_input_;
+        ClientConsole.output = saved_output_;
+        ClientConsole.active = false;
+        ClientConsole.prompts = false;
+        ClientConsole.input_closed = false;
+        std::fclose(out_);
+        std::free(out_buffer_);
+        BreakFlag.store(0);
+    }
+
+    // A fresh scanner for the next case of a table.
+    void Reset() {
+        InitStringMemory();
+        Keywords = keyword_unit_type{};
+        Settings = settings_unit_type{};
+        Dates = dates_unit_type{};
+        InitScanner();
+        CommandStatus = 1;
+        errors_.clear();
+        std::fflush(out_);
+        screen_start_ = out_size_;
+    }
+
+    void Feed(const std::string& text) {
+        if (in_ != nullptr) std::fclose(in_);
+        input_ = text;
+        in_ = fmemopen(input_.data(), input_.size(), "r");
+        ClientConsole.input = in_;
+        ClientConsole.input_closed = false;
+    }
+
+    // The next token, consuming the one before.
+    token_type& Next() {
+        tokenBuffer.kind = TokNone;
+        NextToken();
+        return tokenBuffer;
+    }
+
+    // The kinds of tokens up to and including the first end of line (or failure).
+    std::vector<int> KindsToEndOfLine() {
+        std::vector<int> kinds;
+        for (int i = 0; i < 100; ++i) {
+            int k = Next().kind;
+            kinds.push_back(k);
+            if (k == TokEndLine || k == TokReadFailed) break;
+        }
+        return kinds;
+    }
+
+    std::string Word() const { return std::string(TrimRightName(tokenBuffer.word)); }
+    std::string Screen() {
+        std::fflush(out_);
+        return std::string(out_buffer_ + screen_start_, out_size_ - screen_start_);
+    }
+    std::string FirstError() const { return errors_.empty() ? "" : errors_.front(); }
+
+    std::vector<std::string> errors_;
+    std::string input_;
+    std::FILE* in_ = nullptr;
+    std::FILE* out_ = nullptr;
+    char* out_buffer_ = nullptr;
+    std::size_t out_size_ = 0;
+    std::size_t screen_start_ = 0;
+    std::FILE* saved_input_ = nullptr;
+    std::FILE* saved_output_ = nullptr;
+};
+
+TEST_F(ScannerTest, NumbersIntegersRealsAndWords) {
+    struct Case {
+        const char* typed;
+        int kind;
+        int integer;
+        double real;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"32767", TokInteger, 32767, 32767, ""}, {"32768", TokReal, 0, 32768, ""},
+        {"1.5E+3", TokReal, 1, 1500, ""},        {"1.5E3", TokInvalid, 1, 1.5, ""},
+        {"2.5E-2", TokReal, 2, 0.025, ""},       {".5", TokReal, 0, 0.5, ""},
+        {"12X", TokWord, 12, 12, "12X"},         {"12x", TokWord, 12, 12, "12X"},
+        {"1990Q", TokWord, 1990, 1990, "1990Q"}, {"1990Q3X", TokWord, 1990, 1990, "1990Q3X"},
+        {"12X:", TokInvalid, 12, 12, "12X"},     {"1.5X", TokWord, 1, 1.5, "1.5X"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        Feed(std::string(c.typed) + "\n");
+        token_type& t = Next();
+        EXPECT_EQ(t.kind, c.kind) << c.typed;
+        if (c.kind == TokInteger || c.kind == TokReal) {
+            EXPECT_EQ(t.integer, c.integer) << c.typed;
+            EXPECT_DOUBLE_EQ(t.real, c.real) << c.typed;
+        }
+        if (c.kind == TokWord) {
+            EXPECT_EQ(Word(), c.word) << c.typed;
+        }
+        EXPECT_EQ(Next().kind, TokEndLine) << c.typed << ": the whole text is one token";
+        EXPECT_TRUE(errors_.empty()) << c.typed << " " << FirstError();
+    }
+}
+
+TEST_F(ScannerTest, RealAboveLimitIsMassiveAndBecomesTheLimit) {
+    for (const char* typed : {"1.0E+39", "1000000000000000000000000000000000000000000"}) {
+        Reset();
+        Feed(std::string(typed) + "\n");
+        EXPECT_EQ(Next().kind, TokReal) << typed;
+        EXPECT_DOUBLE_EQ(tokenBuffer.real, 1.0e38) << typed;
+        EXPECT_EQ(FirstError(), "MASSIVE") << typed;
+    }
+}
+
+TEST_F(ScannerTest, DatesInPeriodAndCalendarNotation) {
+    Settings.session.frequency_kind = 2;  // QUARTERLY
+    Feed("1990Q3 1990:3 1990:3:15 1990D45 2000A1\n");
+    token_type& t = Next();
+    ASSERT_EQ(t.kind, TokDate);
+    EXPECT_EQ(t.date.kind, 2);
+    EXPECT_EQ(t.date.notation_year, 90);
+    EXPECT_EQ(t.date.year, 90);
+    EXPECT_EQ(t.date.period, 3);
+
+    ASSERT_EQ(Next().kind, TokDate);
+    EXPECT_EQ(t.date.kind, 2) << "the session frequency";
+    EXPECT_EQ(t.date.period, 3);
+    EXPECT_EQ(t.date.notation_year, 90);
+
+    ASSERT_EQ(Next().kind, TokDate);
+    EXPECT_EQ(t.date.kind, 8);
+    EXPECT_EQ(t.date.month, 3);
+    EXPECT_EQ(t.date.day, 15);
+    EXPECT_EQ(t.date.period, 0);
+    EXPECT_EQ(t.date.notation_year, 0);
+
+    ASSERT_EQ(Next().kind, TokDate);
+    EXPECT_EQ(t.date.kind, 8);
+    EXPECT_EQ(t.date.period, 45) << "a day of the year in the letter form";
+    EXPECT_EQ(t.date.notation_year, 90);
+
+    ASSERT_EQ(Next().kind, TokDate);
+    EXPECT_EQ(t.date.kind, 0);
+    EXPECT_EQ(t.date.year, 100);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ScannerTest, CalendarNotationReadsYearMonthDay) {
+    Dates.calendar.NOTATION = true;
+    Feed("1990:3 85:12:31\n");
+    token_type& t = Next();
+    ASSERT_EQ(t.kind, TokDate);
+    EXPECT_EQ(t.date.kind, 8);
+    EXPECT_EQ(t.date.year, 90);
+    EXPECT_EQ(t.date.month, 3);
+    EXPECT_EQ(t.date.day, 0);
+    EXPECT_EQ(t.date.notation_year, 0);
+    ASSERT_EQ(Next().kind, TokDate);
+    EXPECT_EQ(t.date.year, 85);
+    EXPECT_EQ(t.date.month, 12);
+    EXPECT_EQ(t.date.day, 31);
+}
+
+TEST_F(ScannerTest, FrequencyLettersComeFromTheLoadedKeywords) {
+    Keywords.keyword_table[KwFrequencies + 2] = MakeName16("KVARTAL");
+    Feed("1990K2 1990Q2\n");
+    EXPECT_EQ(Next().kind, TokDate);
+    EXPECT_EQ(tokenBuffer.date.kind, 2);
+    EXPECT_EQ(Next().kind, TokWord) << "Q is no frequency letter any more";
+}
+
+TEST_F(ScannerTest, MinusAfterDateColonIsBadInput) {
+    Feed("1990:-3\n");
+    EXPECT_EQ(Next().kind, TokDate);
+    EXPECT_EQ(FirstError(), "BADINPUT");
+}
+
+TEST_F(ScannerTest, WordsAndQualifiedNames) {
+    struct Case {
+        const char* typed;
+        int kind;
+        const char* bank;
+        const char* word;
+        const char* version;
+        int integer;
+    };
+    const Case cases[] = {
+        {"gdp", TokWord, "", "GDP", "", 0},
+        {"WORK:GDP", TokQualified, "WORK", "GDP", "", 0},
+        {"GDP.V2", TokQualified, "", "GDP", "V2", 0},
+        {"WORK:GDP.V2", TokQualified, "WORK", "GDP", "V2", 0},
+        {"GDP.2", TokNameNumber, "", "GDP", "", 2},
+        {"GDP.12", TokNameNumber, "", "GDP", "", 12},
+        {"GDP.123", TokQualified, "", "GDP", "123", 0},
+        {"WORK:GDP.V2.X", TokInvalid, "", "", "", 0},
+        {"A:B:C", TokInvalid, "", "", "", 0},
+        {"$X%_&@", TokWord, "", "$X%_&@", "", 0},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        Feed(std::string(c.typed) + "\n");
+        token_type& t = Next();
+        EXPECT_EQ(t.kind, c.kind) << c.typed;
+        if (c.kind != TokInvalid) {
+            EXPECT_EQ(std::string(TrimRightName(t.bank)), c.bank) << c.typed;
+            EXPECT_EQ(Word(), c.word) << c.typed;
+            EXPECT_EQ(std::string(TrimRightName(t.version)), c.version) << c.typed;
+        }
+        if (c.kind == TokNameNumber) {
+            EXPECT_EQ(t.integer, c.integer) << c.typed;
+        }
+        EXPECT_EQ(Next().kind, TokEndLine) << c.typed;
+    }
+}
+
+TEST_F(ScannerTest, SixteenLetterWordIsLongNameAndKeepsFifteen) {
+    Feed("ABCDEFGHIJKLMNOP PRI\n");
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(Scanner.word_length, 15);
+    EXPECT_EQ(FirstError(), "LONGNAME");
+    Next();
+    EXPECT_EQ(Word(), "PRI");
+    EXPECT_EQ(Scanner.word_length, 3);
+}
+
+TEST_F(ScannerTest, PunctuationKinds) {
+    Feed("( ) * ** + , - / = ? ?? [ ] < \\\n");
+    const std::vector<int> expected = {TokLParen,   TokRParen,   TokStar,           TokPower,
+                                       TokPlus,     TokComma,    TokMinus,          TokSlash,
+                                       TokEquals,   TokQuestion, TokDoubleQuestion, TokLBracket,
+                                       TokRBracket, TokPunct,    TokFilename,       TokEndLine};
+    EXPECT_EQ(KindsToEndOfLine(), expected);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ScannerTest, DoubleCommaIsSurprise) {
+    Feed("A,,B\n");
+    Next();
+    EXPECT_EQ(Next().kind, TokComma);
+    EXPECT_EQ(FirstError(), "SURPRISE");
+}
+
+TEST_F(ScannerTest, InvalidCharacterIsSurpriseAndConsumed) {
+    Feed("A { B\n");
+    Next();
+    EXPECT_EQ(Next().kind, TokInvalid);
+    EXPECT_EQ(FirstError(), "SURPRISE");
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "B");
+}
+
+TEST_F(ScannerTest, SkipModeReportsNothing) {
+    Scanner.skip_mode = true;
+    Feed("{ 'abc\n");
+    EXPECT_EQ(Next().kind, TokInvalid);
+    EXPECT_EQ(Next().kind, TokQuoted);
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(ScannerTest, GreaterThanAloneLeavesTheNextWordForTheNextToken) {
+    Feed(">ABC;X\n");
+    EXPECT_EQ(Next().kind, TokPunct);
+    EXPECT_EQ(tokenBuffer.punctuation, '>');
+    EXPECT_EQ(Scanner.current, ' ');
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "ABC");
+    EXPECT_EQ(Next().kind, TokEndCommand);
+    EXPECT_EQ(TokenTextAsTyped(), ";");
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "X");
+}
+
+TEST_F(ScannerTest, RelationalModeJoinsTwoCharacterOperators) {
+    SetRelationalMode(true);
+    Feed("< = <> < A == = >= > 3\n");
+    const std::vector<int> expected = {TokLessEq,     TokNotEqual, TokLess,      TokWord,
+                                       TokEqualEqual, TokEquals,   TokGreaterEq, TokGreater,
+                                       TokInteger,    TokEndLine};
+    EXPECT_EQ(KindsToEndOfLine(), expected);
+    SetRelationalMode(false);
+    Feed("<\n");
+    EXPECT_EQ(Next().kind, TokPunct);
+}
+
+TEST_F(ScannerTest, WildcardModeMakesStarAndQuestionWordCharacters) {
+    Feed("GDP*\n");
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "GDP");
+    EXPECT_EQ(Next().kind, TokStar);
+    SetWildcardMode(true);
+    Feed("GDP*? *\n");
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "GDP*?");
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "*");
+}
+
+TEST_F(ScannerTest, FilenameModeReadsPathsAsOneToken) {
+    SetFilenameMode(true);
+    Feed("C:\\DATA\\X.DAT ABC abcdefghijklmnop\n");
+    EXPECT_EQ(Next().kind, TokFilename);
+    EXPECT_EQ(TextToString(tokenBuffer.quoted), "C:\\DATA\\X.DAT");
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "ABC");
+    EXPECT_EQ(Next().kind, TokFilename) << "sixteen characters make a file name";
+    EXPECT_EQ(TextToString(tokenBuffer.quoted), "abcdefghijklmnop");
+    SetFilenameMode(false);
+    EXPECT_EQ(Scanner.modes.classes['A'], ClassWord);
+    EXPECT_EQ(Scanner.modes.classes['7'], ClassNumber);
+    EXPECT_EQ(Scanner.modes.classes[':'], ClassInvalid);
+    EXPECT_EQ(Scanner.modes.classes['.'], ClassReal);
+}
+
+TEST_F(ScannerTest, SavedModesComeBack) {
+    scanner_modes_type saved;
+    SaveScannerModes(saved);
+    SetWildcardMode(true);
+    SetFilenameMode(true);
+    SetRelationalMode(true);
+    RestoreScannerModes(saved);
+    EXPECT_EQ(Scanner.modes.classes['A'], ClassWord);
+    EXPECT_EQ(Scanner.modes.classes['<'], ClassPunct);
+    EXPECT_FALSE(Scanner.modes.word_chars.test('*'));
+    EXPECT_TRUE(Scanner.modes.delimiters.test('*'));
+}
+
+TEST_F(ScannerTest, QuotedTexts) {
+    struct Case {
+        const char* typed;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"'It~'s'", "It's", ""},  {"\"a'b\"", "a'b", ""}, {"'a~!b'", "a!b", ""},
+        {"'a~\\b'", "a~\\b", ""}, {"'a^b'", "ab", ""},    {"'a||b'", "a|b", ""},
+        {"'a|^b'", "a^b", ""},    {"''", "", ""},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        Feed(std::string(c.typed) + "\n");
+        EXPECT_EQ(Next().kind, TokQuoted) << c.typed;
+        EXPECT_EQ(TextToString(tokenBuffer.quoted), c.text) << c.typed;
+        EXPECT_EQ(FirstError(), c.error) << c.typed;
+        EXPECT_EQ(Next().kind, TokEndLine) << c.typed;
+    }
+}
+
+TEST_F(ScannerTest, QuoteReachingTheEndOfAConsoleLineIsNoQuote) {
+    Feed("'abc\nX\n");
+    EXPECT_EQ(Next().kind, TokQuoted);
+    EXPECT_EQ(FirstError(), "NOQUOTE");
+    EXPECT_EQ(Next().kind, TokEndLine) << "the next line is not read for the quote";
+}
+
+TEST_F(ScannerTest, QuoteContinuesOnTheNextLineAfterTheContinuationMark) {
+    Feed("'abc! comment\n   def' X\n");
+    EXPECT_EQ(Next().kind, TokQuoted);
+    EXPECT_EQ(TextToString(tokenBuffer.quoted), "abcdef");
+    EXPECT_EQ(tokenBuffer.punctuation, '\'');
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(Screen(), " .... ");
+}
+
+TEST_F(ScannerTest, ApostropheOperatorIsPunctuation) {
+    SetApostropheOperator(true);
+    Feed("A'\n");
+    Next();
+    EXPECT_EQ(Next().kind, TokPunct);
+    EXPECT_EQ(tokenBuffer.punctuation, '\'');
+    SetApostropheOperator(false);
+    EXPECT_EQ(Scanner.modes.classes['\''], ClassQuote);
+}
+
+TEST_F(ScannerTest, ConsoleLineEndsWithEndOfLineAndTheNextRequestReadsANewLine) {
+    Feed("PRINT X\nY\n");
+    EXPECT_EQ(KindsToEndOfLine(), (std::vector<int>{TokWord, TokWord, TokEndLine}));
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Word(), "Y");
+    EXPECT_EQ(Next().kind, TokEndLine);
+    EXPECT_EQ(Next().kind, TokReadFailed) << "standard input has ended";
+    EXPECT_EQ(tokenBuffer.integer, 1);
+}
+
+TEST_F(ScannerTest, LineEndingInAContinuationCharacterContinuesAfterTheDotsPrompt) {
+    for (const char* mark : {"(", "*", "+", ",", "-", "/", "=", "[", "!"}) {
+        Reset();
+        Feed(std::string("A ") + mark + "\nB\n");
+        std::vector<int> kinds = KindsToEndOfLine();
+        ASSERT_GE(kinds.size(), 2u) << mark;
+        EXPECT_EQ(kinds[kinds.size() - 2], TokWord) << mark;
+        EXPECT_EQ(Word(), "B") << mark;
+        EXPECT_EQ(Screen(), " .... ") << mark;
+    }
+}
+
+TEST_F(ScannerTest, TheCommentAfterTheContinuationMarkIsIgnored) {
+    Feed("PRINT X !the rest\n  Y\n");
+    EXPECT_EQ(KindsToEndOfLine(), (std::vector<int>{TokWord, TokWord, TokWord, TokEndLine}));
+    EXPECT_EQ(Word(), "Y");
+}
+
+TEST_F(ScannerTest, PromptIsTheHelpTextOfTheCurrentOptionSlot) {
+    Keywords.last_found = 3;
+    Keywords.option_slots[3].help = StringToText("COMMAND?");
+    Feed("X\n");
+    Next();
+    EXPECT_EQ(Screen(), "COMMAND? ");
+}
+
+TEST_F(ScannerTest, DiscardedLineMakesTheNextRequestReadANewLine) {
+    Feed("A B C\nD\n");
+    Next();
+    // What the command reader does to drop the rest of a line after an error.
+    tokenBuffer.kind = TokEndLine;
+    Scanner.current = 0;
+    NextToken();
+    EXPECT_EQ(tokenBuffer.kind, TokWord);
+    EXPECT_EQ(Word(), "D");
+}
+
+TEST_F(ScannerTest, LongLinesAndEveryByteAreSafe) {
+    std::string line(100000, 'A');
+    line += " ";
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\n') line.push_back(static_cast<char>(b));
+    }
+    line += "\nZ\n";
+    Feed(line);
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(FirstError(), "LONGNAME");
+    int tokens = 0;
+    while (tokenBuffer.kind != TokReadFailed && tokens < 1000) {
+        CommandStatus = 1;
+        Next();
+        ++tokens;
+    }
+    EXPECT_LT(tokens, 1000);
+}
+
+TEST_F(ScannerTest, ColumnAndTokenTextShowWhereTheErrorWas) {
+    Feed("PRINT {\n");
+    Next();
+    EXPECT_EQ(Next().kind, TokInvalid);
+    EXPECT_EQ(InputState.column, 8);
+    EXPECT_EQ(TokenTextAsTyped(), "{");
+
+    Reset();
+    CommandLoop.command_ended = 0;
+    ClientConsole.prompts = false;
+    Feed("PRINT ABCDEFGHIJKLMNOPQ X\n");
+    Next();
+    Next();
+    EXPECT_EQ(Screen(),
+              "--------------------------\n"
+              "PRINT ABCDEFGHIJKLMNOPQ X \n"
+              "------*****************---\n"
+              " ** LONGNAME \n");
+}
+
+TEST_F(ScannerTest, MacroMarkWithoutExpansionIsMacroText) {
+    Feed("#X #(A B) C\n");
+    EXPECT_EQ(Next().kind, TokMacroText);
+    EXPECT_EQ(TokenTextAsTyped(), "#X");
+    InputState.macro_off = true;
+    EXPECT_EQ(Next().kind, TokMacroText);
+    EXPECT_EQ(TokenTextAsTyped(), "#(A B)");
+    EXPECT_EQ(Next().kind, TokWord);
+}
+
+TEST_F(ScannerTest, MacroTextKeptInACaptureRunsOnFromAWord) {
+    SetInputCapture(true);
+    Feed("A^#B^C D #(X\n");
+    EXPECT_EQ(Next().kind, TokMacroText);
+    EXPECT_EQ(TokenTextAsTyped(), "A^#B^C");
+    EXPECT_EQ(Next().kind, TokWord);
+    EXPECT_EQ(Next().kind, TokMacroText);
+    EXPECT_EQ(FirstError(), "NOASSIGN");
+}
+
+TEST_F(ScannerTest, AppendTokenTextRebuildsTheCommand) {
+    Feed("X+Y 'it~'s' A-B (C D) E[1] F;\n");
+    tokenBuffer.kind = TokNone;
+    text_cursor cursor;
+    NextStringChunk(cursor);
+    text_type text = cursor.chunk;
+    CopyRestOfCommand(cursor);
+    EXPECT_EQ(TextToString(text), "X+Y'it~'s'A -B (C D)E[1] F");
+    EXPECT_EQ(tokenBuffer.kind, TokEndCommand) << "the end of the command stays pending";
+}
+
+TEST_F(ScannerTest, QuotedTextWrittenBackKeepsItsSpecialCharacters) {
+    Feed("'a~!b||c~~'\n");
+    Next();
+    text_cursor cursor;
+    NextStringChunk(cursor);
+    text_type text = cursor.chunk;
+    AppendTokenText(cursor, TokNone);
+    std::string written = TextToString(text);
+    EXPECT_EQ(written, "'a~!b~|c~~'");
+    // Scanning it again gives the same text.
+    Feed(written + "\n");
+    Next();
+    EXPECT_EQ(TextToString(tokenBuffer.quoted), "a!b|c~");
+}
+
+TEST_F(ScannerTest, TokenToFilenameSplitsTheName) {
+    SetFilenameMode(true);
+    Feed("C:\\DATA\\MYBANK.BNK 'my file' sub/name\n");
+    Next();
+    filename name;
+    TokenToFilename(name, MakeKey8("DAT"));
+    EXPECT_EQ(tokenBuffer.kind, TokNone);
+    EXPECT_EQ(name.drive, 'C');
+    EXPECT_EQ(name.directory, "\\DATA\\");
+    EXPECT_EQ(name.name, "MYBANK");
+    EXPECT_EQ(name.extension, MakeName16("BNK"));
+    EXPECT_EQ(name.key, MakeKey8("MYBANK__"));
+    EXPECT_FALSE(name.quoted);
+
+    Next();
+    TokenToFilename(name, MakeKey8("DAT"));
+    EXPECT_EQ(name.name, "my file");
+    EXPECT_EQ(name.extension, MakeName16("DAT"));
+    EXPECT_EQ(name.key, MakeKey8("MY_FILE_"));
+    EXPECT_TRUE(name.quoted);
+
+    Next();
+    TokenToFilename(name, MakeKey8("DAT"));
+    EXPECT_EQ(name.directory, "sub/");
+    EXPECT_EQ(name.name, "name");
+}
+
+TEST_F(ScannerTest, ReportBadArgumentWritesTheToken) {
+    Feed("'the text'\n");
+    Next();
+    ReportBadArgument();
+    EXPECT_EQ(FirstError(), "BADARG");
+    EXPECT_NE(Screen().find("the text"), std::string::npos);
+}
+
+TEST_F(ScannerTest, TokenInReadsOnlyWhenNoTokenIsPending) {
+    Feed("A 1\n");
+    tokenBuffer.kind = TokNone;
+    EXPECT_TRUE(TokenIn(KindSet({TokWord})));
+    EXPECT_TRUE(TokenIn(KindSet({TokWord, TokInteger})));
+    EXPECT_EQ(Scanner.token_count, 1u);
+    tokenBuffer.kind = TokNone;
+    EXPECT_FALSE(TokenIn(KindSet({TokWord})));
+    EXPECT_EQ(tokenBuffer.kind, TokInteger);
+}
+
+}  // namespace
+}  // namespace quorin
