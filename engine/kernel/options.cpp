@@ -173,11 +173,15 @@ token_type& ExpectEndOfCommand() {
 
 void PushBackToken() {
     if (tokenBuffer.kind == TokNone) return;
+    // The source releases its text when it is popped, so the text must be permanent.
     text_type text = StringToText(TokenTextAsTyped());
-    if (!PushInputSource(SourcePushedBack)) return;
-    if (InputState.top != nullptr) InputState.top->text = text;
-    InputState.cursor.chunk = text;
-    InputState.cursor.index = 0;
+    DetachText(text);
+    if (!PushInputSource(SourcePushedBack)) {
+        ReleaseText(text);
+        return;
+    }
+    InputState.top->text = text;
+    InputState.cursor = text_cursor{text, 0};
     tokenBuffer.kind = TokNone;
     if (Scanner.token_count > 0) --Scanner.token_count;
 }

@@ -5,16 +5,19 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
+#include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
+#include "kernel/scanner.h"
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
@@ -419,6 +422,177 @@ TEST_F(OptionReaderTest, OtherTokensLeaveTheYesNoDefault) {
     ReadYesNoOption(MakeKey8("ALIGN"), flag, true);
     EXPECT_TRUE(flag);
     EXPECT_EQ(tokenBuffer.kind, TokInteger);
+}
+
+// ---------------------------------------------------------------- with the scanner
+
+// Console lines fed to the real scanner; prompts and output are caught in memory.
+class ScannedOptionTest : public OptionReaderTest {
+  protected:
+    void SetUp() override {
+        saved_input_ = ClientConsole.input;
+        screen_ = std::make_unique<ScreenCapture>();
+        ClientConsole.prompts = true;
+        OptionReaderTest::SetUp();
+        Feed("\n");  // never the test's own standard input
+    }
+    void TearDown() override {
+        OptionReaderTest::TearDown();
+        ClientConsole.input = saved_input_;
+        ClientConsole.prompts = false;
+        ClientConsole.input_closed = false;
+        if (in_ != nullptr) std::fclose(in_);
+        screen_.reset();
+    }
+
+    void Feed(const std::string& text) {
+        if (in_ != nullptr) std::fclose(in_);
+        input_ = text;
+        in_ = fmemopen(input_.data(), input_.size(), "r");
+        ClientConsole.input = in_;
+        ClientConsole.input_closed = false;
+        InitScanner();               // a fresh console source
+        tokenBuffer.kind = TokNone;  // the next request reads the first line
+    }
+    // Reads up to the end of the current (empty) line, as a command would have.
+    void ReachEndOfLine() {
+        for (int i = 0; i < 10 && tokenBuffer.kind != TokEndLine; ++i) {
+            tokenBuffer.kind = TokNone;
+            NextToken();
+        }
+        ASSERT_EQ(tokenBuffer.kind, TokEndLine);
+    }
+    std::string Screen() { return screen_->str(); }
+    std::string TokenWord() const { return std::string(TrimRightName(tokenBuffer.word)); }
+
+    std::unique_ptr<ScreenCapture> screen_;
+    std::string input_;
+    std::FILE* in_ = nullptr;
+    std::FILE* saved_input_ = nullptr;
+};
+
+TEST_F(ScannedOptionTest, NamedOptionGivesTheTokenAfterIt) {
+    const char* lines[] = {"FREQUENCY = 4\n", "FREQ 4\n", "freq=4\n"};
+    for (const char* line : lines) {
+        Feed(line);
+        bool found = false;
+        SeekOption(MakeKey8("FREQ"), KindSet({TokInteger}), found);
+        EXPECT_TRUE(found) << line;
+        EXPECT_EQ(tokenBuffer.kind, TokInteger) << line;
+        EXPECT_EQ(tokenBuffer.integer, 4) << line;
+        EXPECT_EQ(CommandStatus, 1) << line;
+    }
+}
+
+TEST_F(ScannedOptionTest, NamedOptionWithAValueOfAnotherKindIsASurprise) {
+    Feed("FREQ SALES\n");
+    bool found = true;
+    SeekOption(MakeKey8("FREQ"), KindSet({TokInteger}), found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(LastError(), "SURPRISE");
+}
+
+TEST_F(ScannedOptionTest, NamedYesNoOptionIsTrueUnlessNoFollows) {
+    Feed("ALIGN\n");
+    bool flag = false;
+    ReadYesNoOption(MakeKey8("ALIGN"), flag, false);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(tokenBuffer.kind, TokEndLine);
+
+    Feed("ALIGN NO\n");
+    ReadYesNoOption(MakeKey8("ALIGN"), flag, true);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(tokenBuffer.kind, TokNone);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(ScannedOptionTest, EndOfLinePromptsWithTheHelpText) {
+    Feed("\nSALES\n");
+    ReachEndOfLine();
+    bool found = false;
+    SeekOption(MakeKey8("ACTION"), KindSet({TokWord}), found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(TokenWord(), "SALES");
+    EXPECT_NE(Screen().find("ACTION?"), std::string::npos) << Screen();
+}
+
+TEST_F(ScannedOptionTest, QuitAtThePromptAbandonsTheValue) {
+    Feed("\nQUIT\n");
+    ReachEndOfLine();
+    bool found = true;
+    SeekOption(MakeKey8("ACTION"), KindSet({TokWord}), found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(tokenBuffer.kind, TokInvalid);
+}
+
+TEST_F(ScannedOptionTest, PromptLevelDecidesWhetherTheLineContinues) {
+    Keywords.PROMPT = 5;  // LIMIT prompts from level 9 only
+    Feed("\nSALES\n");
+    ReachEndOfLine();
+    EXPECT_EQ(ReadOptionToken(MakeKey8("LIMIT")).kind, TokEndLine);
+    bool is_word = false;
+    PeekOptionWord(MakeKey8("LIMIT"), is_word);  // reads on whatever the level
+    EXPECT_TRUE(is_word);
+    EXPECT_EQ(TokenWord(), "SALES");
+
+    Feed("\nPROFITS\n");
+    ReachEndOfLine();
+    Keywords.PROMPT = 9;
+    EXPECT_EQ(ReadOptionToken(MakeKey8("LIMIT")).kind, TokWord);
+    EXPECT_EQ(TokenWord(), "PROFITS");
+}
+
+TEST_F(ScannedOptionTest, PushedBackTokenIsScannedAgain) {
+    Feed("abc DEF\n");
+    NextToken();
+    ASSERT_EQ(TokenWord(), "ABC");
+    const std::uint32_t count = Scanner.token_count;
+    PushBackToken();
+    EXPECT_EQ(tokenBuffer.kind, TokNone);
+    EXPECT_EQ(Scanner.token_count, count - 1);
+    NextToken();
+    EXPECT_EQ(tokenBuffer.kind, TokWord);
+    EXPECT_EQ(TokenWord(), "ABC");
+    tokenBuffer.kind = TokNone;
+    NextToken();
+    EXPECT_EQ(TokenWord(), "DEF");
+    tokenBuffer.kind = TokNone;
+    NextToken();
+    EXPECT_EQ(tokenBuffer.kind, TokEndLine);
+    EXPECT_EQ(InputState.kind, SourceConsole);
+}
+
+TEST_F(ScannedOptionTest, LeftOverTokenIsEchoed) {
+    Feed("EXTRA\n");
+    ExpectEndOfCommand();
+    EXPECT_EQ(LastError(), "BADINPUT");
+    EXPECT_NE(Screen().find("EXTRA"), std::string::npos) << Screen();
+}
+
+TEST_F(ScannedOptionTest, CommandWordsAsTyped) {
+    struct command_case {
+        const char* line;
+        int code;
+        const char* error;
+    };
+    const command_case cases[] = {
+        {"SER X\n", CmdSERIES, ""},    {"set prompt 3\n", CmdSET, ""},
+        {"TAB\n", CmdEXEC, "CONFUSE"}, {"S\n", CmdEXEC, "CONFUSE"},
+        {"PRINTX\n", CmdEXEC, ""},     {"GLOBAL\n", ClassGLOBAL, "MISSCMND"},
+        {"\nTABLE\n", CmdTABLE, ""},   {"WORK:PRINT\n", CmdEXEC, ""},
+        {"12\n", CmdEXEC, "MISSCMND"},
+    };
+    for (const command_case& c : cases) {
+        CommandStatus = 1;
+        errors.clear();
+        ActivateCommandClass(CmdEXEC);
+        Feed(c.line);
+        std::uint8_t code = 0;
+        ReadCommandWord(MakeKey8("COMMAND"), code);
+        EXPECT_EQ(code, c.code) << c.line;
+        EXPECT_EQ(LastError(), c.error) << c.line;
+    }
 }
 
 }  // namespace
