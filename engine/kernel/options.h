@@ -10,19 +10,35 @@
 
 namespace quorin {
 
+// Finds the option of the key at the current token: named by its word (typed with at least
+// its minimum length; then its value becomes the current token, SURPRISE when its kind is
+// not allowed), or given by position (an option of minimum length 0 and an allowed kind).
+// At the end of a line the option may prompt for its value. Finds nothing once the command
+// has failed.
 void SeekOption(const Key8& key, TokenKindSet allowed, bool& found);
+// The current token for a caller that parses the value itself; prompts as SeekOption.
 token_type& ReadOptionToken(const Key8& key);
+// As ReadOptionToken, but at the end of a line always reads on; QUIT there is invalid.
 void PeekOptionWord(const Key8& key, bool& is_word);
+// The current word, typed with at least 5 characters, abbreviates an option class other
+// than GLOBAL.
 bool IsOptionClassWord();
+// Consumes the current token when it is the punctuation character c.
 void AcceptSymbol(char c, bool& found);
+// Checks that the command ends at the current token (end of line or ";", which is
+// consumed) and marks it ended; anything else is BADINPUT, echoed.
 token_type& ExpectEndOfCommand();
+// Scans the current token again from its characters.
 void PushBackToken();
+// Writes the word of the current option slot and a blank.
 void OutputOptionWord();
-// Up to 15 choice keys, each an option key of the current class; result is 1-based.
+// Up to 15 choice keys, each an option key of the current class whose word is the choice
+// word; result is the 1-based index of the first choice the typed word abbreviates with at
+// least its minimum length, the default otherwise.
 void ReadChoiceOption(const Key8& key, const Key8* choices, int count, int default_choice,
                       int& result);
+// The default, true when the option is named, and then YES or ON, NO or OFF as typed.
 void ReadYesNoOption(const Key8& key, bool& flag, bool default_value);
-
 // The 16-byte abbreviation mask of the typed word: 0xFF at each typed position.
 using abbreviation_mask = std::array<std::uint8_t, 16>;
 abbreviation_mask TypedWordMask(int typed_length);
