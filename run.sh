@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")" && pwd)"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=OFF >/dev/null
-cmake --build "$build" --target squor32 support_bank
+cmake --build "$build" --target squor32
 mkdir -p "$root/data"
 cd "$root/data"
 export APATH="${APATH:-$build/engine/support}"

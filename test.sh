@@ -23,5 +23,5 @@ fi
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 if [ -d "$fuzz" ] && command -v clang++ >/dev/null; then
-    ctest --test-dir "$fuzz" --output-on-failure "$@"
+    ctest --test-dir "$fuzz" --output-on-failure -j "$jobs" "$@"
 fi

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineSession, OnlyTheFirstErrorOfACommandWritesText) {
     std::string out = Run("S;\nSTOP;\n");
-    std::size_t first = out.find(" ** ");
+    std::size_t first = out.find(" ** ", out.find("S; "));
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(out.find(" ** ", first + 1), std::string::npos) << out;
 }

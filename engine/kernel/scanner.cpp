@@ -551,9 +551,14 @@ void ExtendMacroText() {
             }
             continue;
         }
-        if (Scanner.current == ' ' || IsDelimiter(Scanner.current)) return;
+        if (Scanner.current == ' ' || IsDelimiter(Scanner.current)) break;
         NextChar();
     }
+    // The word carries the text as typed, so that no reader sees an earlier token's word.
+    std::string_view typed = TokenTextAsTyped();
+    tokenBuffer.word = MakeName16(typed.substr(0, std::min<std::size_t>(typed.size(), 15)));
+    tokenBuffer.bank = BlankName16;
+    tokenBuffer.version = BlankName16;
 }
 
 bool MacroTextKept() {
