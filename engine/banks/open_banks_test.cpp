@@ -13,7 +13,7 @@
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/record_io.h"
-#include "banks/screen_capture_test_util.h"
+#include "kernel/screen_capture_test_util.h"
 #include "kernel/command_loop.h"
 #include "kernel/dates.h"
 #include "kernel/keywords.h"

@@ -7,7 +7,7 @@
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/open_banks.h"
-#include "banks/screen_capture_test_util.h"
+#include "kernel/screen_capture_test_util.h"
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
 #include "kernel/machine.h"

@@ -14,47 +14,13 @@
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/startup.h"
+#include "kernel/screen_capture_test_util.h"
 #include "server/server.h"
 
 namespace quorin {
 namespace {
 
-// The client console's output, caught in memory for the test.
-class ScreenCapture {
-  public:
-    ScreenCapture() {
-        stream_ = open_memstream(&buffer_, &size_);
-        saved_output_ = ClientConsole.output;
-        saved_active_ = ClientConsole.active;
-        ClientConsole.output = stream_;
-        ClientConsole.active = true;
-    }
-    ~ScreenCapture() {
-        ClientConsole.output = saved_output_;
-        ClientConsole.active = saved_active_;
-        std::fclose(stream_);
-        std::free(buffer_);
-    }
-    ScreenCapture(const ScreenCapture&) = delete;
-    ScreenCapture& operator=(const ScreenCapture&) = delete;
-
-    std::string str() {
-        std::fflush(stream_);
-        return std::string(buffer_ + start_, size_ - start_);
-    }
-    void clear() {
-        std::fflush(stream_);
-        start_ = size_;
-    }
-
-  private:
-    std::FILE* stream_ = nullptr;
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t start_ = 0;
-    std::FILE* saved_output_ = nullptr;
-    bool saved_active_ = false;
-};
+using fixture::ScreenCapture;
 
 class MessageReporting : public ::testing::Test {
   protected:

@@ -21,42 +21,13 @@
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
+#include "kernel/screen_capture_test_util.h"
 #include "server/server.h"
 
 namespace quorin {
 namespace {
 
-// The client console's output, caught in memory for the test.
-class ScreenCapture {
-  public:
-    ScreenCapture() {
-        stream_ = open_memstream(&buffer_, &size_);
-        saved_output_ = ClientConsole.output;
-        saved_active_ = ClientConsole.active;
-        ClientConsole.output = stream_;
-        ClientConsole.active = true;
-    }
-    ~ScreenCapture() {
-        ClientConsole.output = saved_output_;
-        ClientConsole.active = saved_active_;
-        std::fclose(stream_);
-        std::free(buffer_);
-    }
-    ScreenCapture(const ScreenCapture&) = delete;
-    ScreenCapture& operator=(const ScreenCapture&) = delete;
-
-    std::string str() {
-        std::fflush(stream_);
-        return std::string(buffer_, size_);
-    }
-
-  private:
-    std::FILE* stream_ = nullptr;
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* saved_output_ = nullptr;
-    bool saved_active_ = false;
-};
+using fixture::ScreenCapture;
 
 syntax_option_record Option(std::string_view key, std::string_view word, int minimum,
                             int prompt = 0) {
