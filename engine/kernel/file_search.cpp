@@ -502,21 +502,25 @@ bool CommitFile(std::int32_t) {
     return false;
 }
 
-void WriteBlock(std::int32_t handle, std::int32_t count, const void* buffer, bool strict,
-                std::int32_t& result, std::int32_t& moved) {
+namespace {
+
+// One platform transfer of count bytes; the two block calls differ only in the call made.
+template <typename Transfer>
+void TransferBlock(std::int32_t handle, std::int32_t count, bool has_buffer, bool strict,
+                   std::int32_t& result, std::int32_t& moved, Transfer transfer) {
     moved = 0;
     int fd = HandleFd(handle);
     if (fd < 0) {
         result = -EBADF;
         return;
     }
-    if (count < 0 || (count > 0 && buffer == nullptr)) {
+    if (count < 0 || (count > 0 && !has_buffer)) {
         result = -1;
         return;
     }
     ssize_t n = 0;
     do {
-        n = ::write(fd, buffer, static_cast<std::size_t>(count));
+        n = transfer(fd, static_cast<std::size_t>(count));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         result = ErrnoResult();
@@ -526,28 +530,18 @@ void WriteBlock(std::int32_t handle, std::int32_t count, const void* buffer, boo
     result = (moved < count && strict) ? -1 : 0;
 }
 
+}  // namespace
+
+void WriteBlock(std::int32_t handle, std::int32_t count, const void* buffer, bool strict,
+                std::int32_t& result, std::int32_t& moved) {
+    TransferBlock(handle, count, buffer != nullptr, strict, result, moved,
+                  [buffer](int fd, std::size_t n) { return ::write(fd, buffer, n); });
+}
+
 void ReadBlock(std::int32_t handle, std::int32_t count, void* buffer, bool strict,
                std::int32_t& result, std::int32_t& moved) {
-    moved = 0;
-    int fd = HandleFd(handle);
-    if (fd < 0) {
-        result = -EBADF;
-        return;
-    }
-    if (count < 0 || (count > 0 && buffer == nullptr)) {
-        result = -1;
-        return;
-    }
-    ssize_t n = 0;
-    do {
-        n = ::read(fd, buffer, static_cast<std::size_t>(count));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        result = ErrnoResult();
-        return;
-    }
-    moved = static_cast<std::int32_t>(n);
-    result = (moved < count && strict) ? -1 : 0;
+    TransferBlock(handle, count, buffer != nullptr, strict, result, moved,
+                  [buffer](int fd, std::size_t n) { return ::read(fd, buffer, n); });
 }
 
 std::int32_t SeekFile(std::int32_t handle, std::int64_t offset) {
