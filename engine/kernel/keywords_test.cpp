@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "banks/targets.h"
-#include "kernel/command_loop.h"
-#include "kernel/machine.h"
-#include "kernel/memory_pools.h"
-#include "kernel/messages.h"
-#include "kernel/output.h"
-#include "kernel/scanner.h"
-#include "kernel/startup.h"
-#include "kernel/texts.h"
+#include "kernel/console_test_util.h"
 
 namespace quorin {
 namespace {
+
+using fixture::TypeWord;
 
 std::string Word(const Name16& name) {
     return std::string(TrimRightName(name));
@@ -48,19 +42,8 @@ syntax_option_record Option(std::string_view key, std::string_view word, int min
 class CommandTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitMemoryPools();
-        InitStringMemory();
-        InitOutput();
-        InitMessages();
-        SetMessageTextSourceForTest(
-            [this](const Key8& key, std::uint8_t type, char(&)[MessageTextSize]) {
-                looked_up.emplace_back(KeyText(key), type);
-                return false;
-            });
-        InitTargetMemory();
-        CommandStatus = 1;
-        BreakFlag = 0;
+        fixture::StartKernelUnits();
+        fixture::ReadyForCommand();
         SetSyntaxReader([this](std::int32_t block, std::uint8_t bank,
                                std::vector<syntax_option_record>& records) {
             ++reads;
@@ -70,28 +53,15 @@ class CommandTableTest : public ::testing::Test {
             records = it->second;
             return true;
         });
-        InitOptionState();
-        InitCommandTable();
-        ClearTargets();
-        ResetCodeMemory();
-        tokenBuffer = token_type{};
-        Scanner.word_length = 0;
-        CommandLoop.command_ended = 1;
-        ResetMessageRecord();
+        fixture::StartCommandTables();
     }
     void TearDown() override {
         SetSyntaxReader(nullptr);
-        SetMessageTextSourceForTest(nullptr);
         BreakFlag = 0;
     }
 
     // The key of the last error reported with a text.
-    std::string LastError() const {
-        for (auto it = looked_up.rbegin(); it != looked_up.rend(); ++it) {
-            if (it->second == ObjectTypeError) return it->first;
-        }
-        return "";
-    }
+    std::string LastError() const { return messages.LastError(); }
 
     // Gives a command a SYNTAX object holding these options.
     void GiveSyntax(std::uint8_t code, std::vector<syntax_option_record> options) {
@@ -136,14 +106,8 @@ class CommandTableTest : public ::testing::Test {
             EXPECT_EQ(seen[s], 1) << "slot " << s;
     }
 
-    void TypeWord(std::string_view word) {
-        tokenBuffer.kind = TokWord;
-        tokenBuffer.word = MakeName16(word);
-        Scanner.word_length = static_cast<int>(word.size());
-    }
-
     std::map<std::int32_t, std::vector<syntax_option_record>> objects;
-    std::vector<std::pair<std::string, std::uint8_t>> looked_up;  // message keys and types
+    fixture::MessageKeys messages;
     int reads = 0;
     std::uint8_t last_bank = 0;
 };
@@ -452,7 +416,7 @@ TEST_F(CommandTableTest, FindCommandCodeMatchesAbbreviations) {
     };
     for (const lookup_case& c : cases) {
         CommandStatus = 1;
-        looked_up.clear();
+        messages.looked_up.clear();
         TypeWord(c.typed);
         std::uint8_t code = 0;
         bool found = true;
@@ -536,14 +500,14 @@ TEST_F(CommandTableTest, ReadCommandWordWithoutAWord) {
     // An empty line is a silent stop: the blank key sets the break flag and writes nothing.
     CommandStatus = 1;
     ResetMessageRecord();
-    looked_up.clear();
+    messages.looked_up.clear();
     Keywords.PROMPT = -1;
     tokenBuffer.kind = TokEndLine;
     ReadCommandWord(MakeKey8("COMMAND"), code);
     EXPECT_EQ(code, CmdEXEC);
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(BreakFlag.load(), 1);
-    EXPECT_TRUE(looked_up.empty());
+    EXPECT_TRUE(messages.looked_up.empty());
 }
 
 // ---------------------------------------------------------------- option slots

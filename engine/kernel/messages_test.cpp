@@ -1,21 +1,13 @@
 #include "kernel/messages.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
-#include "kernel/command_loop.h"
+#include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
-#include "kernel/machine.h"
-#include "kernel/output.h"
-#include "kernel/scanner.h"
-#include "kernel/startup.h"
 #include "kernel/screen_capture_test_util.h"
-#include "server/server.h"
 
 namespace quorin {
 namespace {
@@ -25,39 +17,27 @@ using fixture::ScreenCapture;
 class MessageReporting : public ::testing::Test {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitOutput();
-        InitMessages();
-        CommandStatus = 1;
-        CommandLoop.command_ended = 1;
-        BreakFlag.store(0);
+        fixture::StartOutputUnits();
+        fixture::ReadyForCommand();
         saved_input = InputState;
         InputState.kind = SourceConsole;
         InputState.line = nullptr;
         InputState.column = 0;
-        SetMessageTextSourceForTest(
-            [this](const Key8& key, std::uint8_t type, char(&text)[MessageTextSize]) {
-                auto it = texts.find({std::string(key.data(), 8), type});
-                if (it == texts.end()) return false;
-                std::strncpy(text, it->second.c_str(), MessageTextSize);
-                return true;
-            });
     }
     void TearDown() override {
-        SetMessageTextSourceForTest(nullptr);
         InputState = saved_input;
         BreakFlag.store(0);
     }
 
     void AddError(std::string_view key, std::string text) {
-        texts[{std::string(MakeKey8(key).data(), 8), ObjectTypeError}] = std::move(text);
+        messages.Give(ObjectTypeError, key, std::move(text));
     }
     void AddMessage(std::string_view key, std::string text) {
-        texts[{std::string(MakeKey8(key).data(), 8), ObjectTypeMsg}] = std::move(text);
+        messages.Give(ObjectTypeMsg, key, std::move(text));
     }
 
     ScreenCapture screen;
-    std::map<std::pair<std::string, std::uint8_t>, std::string> texts;
+    fixture::MessageKeys messages;
     input_state_type saved_input;
 };
 
@@ -112,7 +92,7 @@ TEST_F(MessageReporting, InsertionPointsAndColons) {
         screen.clear();
         InitMessages();
         CommandStatus = 1;
-        texts.clear();
+        messages.ForgetTexts();
         AddError("KEY", c.text);
         ReportCommandError("KEY");
         EXPECT_EQ(screen.str(), c.shown) << c.text;
