@@ -241,6 +241,14 @@ Name16 Translation(std::size_t record) {
     return MakeName16("T" + std::to_string(record));
 }
 
+// A language object that was found, holding these records.
+language_pass_type FoundObject(std::vector<syntax_option_record> records) {
+    language_pass_type pass;
+    pass.found = true;
+    pass.records = std::move(records);
+    return pass;
+}
+
 TEST(LanguageObject, RecordsInStepTranslateEveryWordOnce) {
     const std::vector<int> entries = LanguageRecordEntries();
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(LanguageRecordCount));
@@ -298,10 +306,8 @@ TEST(LanguageObject, RecordsInStepTranslateEveryWordOnce) {
 }
 
 TEST(LanguageObject, FirstRecordForTheFifthWordWaitsForIt) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("EQUATION", "GLEICHUNG", 0));
-    pass.records.push_back(Option("METRIC", "METRIK", 0));
+    language_pass_type pass =
+        FoundObject({Option("EQUATION", "GLEICHUNG", 0), Option("METRIC", "METRIK", 0)});
     LoadKeywordTable(pass);
     for (int e = 0; e < 4; ++e)
         EXPECT_EQ(Keywords.keyword_table[e], DefaultKeywords[e]);
@@ -314,10 +320,8 @@ TEST(LanguageObject, FirstRecordForTheFifthWordWaitsForIt) {
 }
 
 TEST(LanguageObject, PendingLastRecordIsNeverUsed) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("VERSION", "FASSUNG", 0));
-    pass.records.push_back(Option("MATRIX", "MATRIZE", 0));
+    language_pass_type pass =
+        FoundObject({Option("VERSION", "FASSUNG", 0), Option("MATRIX", "MATRIZE", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "FASSUNG");
     // SERIES read the second record, which waits for MATRIX; but every record has been read,
@@ -329,10 +333,8 @@ TEST(LanguageObject, PendingLastRecordIsNeverUsed) {
 }
 
 TEST(LanguageObject, PendingRecordIsUsedWhileMoreRecordsRemain) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("MATRIX", "MATRIZE", 0));
-    pass.records.push_back(Option("MODEL", "MODELL", 0));
+    language_pass_type pass =
+        FoundObject({Option("MATRIX", "MATRIZE", 0), Option("MODEL", "MODELL", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "VERSION");
     EXPECT_EQ(Word(Keywords.keyword_table[1]), "SERIES");
@@ -343,11 +345,9 @@ TEST(LanguageObject, PendingRecordIsUsedWhileMoreRecordsRemain) {
 }
 
 TEST(LanguageObject, RecordsAreNeverSkippedBackwards) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("SERIES", "REIHE", 0));
-    pass.records.push_back(Option("VERSION", "FASSUNG", 0));
-    pass.records.push_back(Option("MODEL", "MODELL", 0));
+    language_pass_type pass =
+        FoundObject({Option("SERIES", "REIHE", 0), Option("VERSION", "FASSUNG", 0),
+                     Option("MODEL", "MODELL", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "VERSION");
     EXPECT_EQ(Word(Keywords.keyword_table[1]), "REIHE");
@@ -374,9 +374,7 @@ TEST(LanguageObject, NoObjectLeavesTheDefaults) {
 }
 
 TEST(LanguageObject, KeyIsTheFirstEightCharactersOfTheWord) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("COMMUNIC", "KOMMUNIZIEREN", 0));
+    language_pass_type pass = FoundObject({Option("COMMUNIC", "KOMMUNIZIEREN", 0)});
     Name16 destination = MakeName16("");
     ReadLanguageWord(pass, MakeName16("COMMUNICATE"), destination);
     EXPECT_EQ(Word(destination), "KOMMUNIZIEREN");

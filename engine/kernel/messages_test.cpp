@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -36,9 +37,20 @@ class MessageReporting : public ::testing::Test {
         messages.Give(ObjectTypeMsg, key, std::move(text));
     }
 
+    // The scanner is reading this console line (with no NUL when it fills the chunk), has
+    // reached this column and holds a token of this length.
+    void Reading(std::string_view text, int column, int token_length) {
+        std::memset(line.text, 0, sizeof line.text);
+        std::memcpy(line.text, text.data(), std::min(text.size(), sizeof line.text));
+        InputState.line = &line;
+        InputState.column = column;
+        Scanner.token_length = token_length;
+    }
+
     ScreenCapture screen;
     fixture::MessageKeys messages;
     input_state_type saved_input;
+    string_chunk_type line;
 };
 
 TEST_F(MessageReporting, OnlyTheFirstErrorOfACommandWritesText) {
@@ -211,11 +223,8 @@ TEST_F(MessageReporting, BlankKeyStopsSilently) {
 }
 
 TEST_F(MessageReporting, ErrorWhileReadingShowsWhereItWasFound) {
-    string_chunk_type line;
-    std::strcpy(line.text, "PRINT ABC,DEF ");
-    InputState.line = &line;
-    InputState.column = 10;    // the "," after ABC
-    Scanner.token_length = 4;  // ABC and the current character
+    // At the "," after ABC, holding ABC and the current character.
+    Reading("PRINT ABC,DEF ", 10, 4);
     CommandLoop.command_ended = 0;
     AddError("BADNAME", "Bad name");
     ReportCommandError("BADNAME");
@@ -227,22 +236,15 @@ TEST_F(MessageReporting, ErrorWhileReadingShowsWhereItWasFound) {
 }
 
 TEST_F(MessageReporting, ErrorPositionPassesMute) {
-    string_chunk_type line;
-    std::strcpy(line.text, "X");
-    InputState.line = &line;
-    InputState.column = 2;
-    Scanner.token_length = 2;
+    Reading("X", 2, 2);
     Output.line.screen_mute = true;
     ShowErrorPosition();
     EXPECT_EQ(screen.str(), "-\nX\n*\n");
 }
 
 TEST_F(MessageReporting, ErrorPositionNeedsALineAndAColumn) {
-    string_chunk_type line;
-    std::strcpy(line.text, "PRINT X");
-    Scanner.token_length = 2;
+    Reading("PRINT X", 3, 2);
     InputState.line = nullptr;
-    InputState.column = 3;
     ShowErrorPosition();
     InputState.line = &line;
     InputState.column = 0;
@@ -254,32 +256,20 @@ TEST_F(MessageReporting, ErrorPositionNeedsALineAndAColumn) {
 }
 
 TEST_F(MessageReporting, ErrorPositionWithoutRoomForTheTokenHasNoMarkerLine) {
-    string_chunk_type line;
-    std::strcpy(line.text, "AB");
-    InputState.line = &line;
-    InputState.column = 2;
-    Scanner.token_length = 5;
+    Reading("AB", 2, 5);
     ShowErrorPosition();
     EXPECT_EQ(screen.str(), "--\nAB\n");
 }
 
 TEST_F(MessageReporting, ErrorPositionReadsOnlyTheFirstChunkOfTheLine) {
-    string_chunk_type line;
-    std::memset(line.text, 'Z', sizeof line.text);  // no NUL in the chunk
-    InputState.line = &line;
-    InputState.column = 90;
-    Scanner.token_length = 3;
+    Reading(std::string(TextChunkSize, 'Z'), 90, 3);  // no NUL in the chunk
     ShowErrorPosition();
     EXPECT_EQ(screen.str(), std::string(80, '-') + "\n" + std::string(80, 'Z') + "\n" +
                                 std::string(87, '-') + "**" + "\n");
 }
 
 TEST_F(MessageReporting, EndedCommandShowsNoPosition) {
-    string_chunk_type line;
-    std::strcpy(line.text, "PRINT X");
-    InputState.line = &line;
-    InputState.column = 7;
-    Scanner.token_length = 2;
+    Reading("PRINT X", 7, 2);
     CommandLoop.command_ended = 1;
     ReportCommandError("GONE");
     EXPECT_EQ(screen.str(), " ** GONE     \n");
