@@ -77,6 +77,19 @@ inline void StartCommandTables() {
     ResetMessageRecord();
 }
 
+// A record of a SYNTAX object: an option's key and word, its minimum abbreviation, help and
+// prompt level.
+inline syntax_option_record SyntaxOption(std::string_view key, std::string_view word, int minimum,
+                                         std::string_view help = "", int prompt = 0) {
+    syntax_option_record r;
+    r.key = MakeKey8(key);
+    r.word = MakeName16(word);
+    r.minimum_length = static_cast<std::uint8_t>(minimum);
+    r.help = std::string(help);
+    r.prompt_level = static_cast<std::uint8_t>(prompt);
+    return r;
+}
+
 // A word in the token buffer, as if the scanner had just read it.
 inline void TypeWord(std::string_view word) {
     tokenBuffer.kind = TokWord;

@@ -13,6 +13,7 @@
 namespace quorin {
 namespace {
 
+using fixture::SyntaxOption;
 using fixture::TypeWord;
 
 std::string Word(const Name16& name) {
@@ -25,17 +26,6 @@ std::string KeyText(const Key8& key) {
 
 Key8 KeyOf(std::string_view word) {
     return MakeKey8(word.substr(0, std::min<std::size_t>(word.size(), 8)));
-}
-
-syntax_option_record Option(std::string_view key, std::string_view word, int minimum,
-                            std::string_view help = "", int prompt = 0) {
-    syntax_option_record r;
-    r.key = MakeKey8(key);
-    r.word = MakeName16(word);
-    r.minimum_length = static_cast<std::uint8_t>(minimum);
-    r.help = std::string(help);
-    r.prompt_level = static_cast<std::uint8_t>(prompt);
-    return r;
 }
 
 // The engine's tables started afresh, with SYNTAX objects the test supplies by block.
@@ -76,7 +66,7 @@ class CommandTableTest : public ::testing::Test {
         std::vector<syntax_option_record> options;
         for (int i = 0; i < n; ++i) {
             std::string key = "K" + std::to_string(i);
-            options.push_back(Option(key, key, 2));
+            options.push_back(SyntaxOption(key, key, 2));
         }
         GiveSyntax(code, std::move(options));
     }
@@ -306,8 +296,8 @@ TEST(LanguageObject, RecordsInStepTranslateEveryWordOnce) {
 }
 
 TEST(LanguageObject, FirstRecordForTheFifthWordWaitsForIt) {
-    language_pass_type pass =
-        FoundObject({Option("EQUATION", "GLEICHUNG", 0), Option("METRIC", "METRIK", 0)});
+    language_pass_type pass = FoundObject(
+        {SyntaxOption("EQUATION", "GLEICHUNG", 0), SyntaxOption("METRIC", "METRIK", 0)});
     LoadKeywordTable(pass);
     for (int e = 0; e < 4; ++e)
         EXPECT_EQ(Keywords.keyword_table[e], DefaultKeywords[e]);
@@ -321,7 +311,7 @@ TEST(LanguageObject, FirstRecordForTheFifthWordWaitsForIt) {
 
 TEST(LanguageObject, PendingLastRecordIsNeverUsed) {
     language_pass_type pass =
-        FoundObject({Option("VERSION", "FASSUNG", 0), Option("MATRIX", "MATRIZE", 0)});
+        FoundObject({SyntaxOption("VERSION", "FASSUNG", 0), SyntaxOption("MATRIX", "MATRIZE", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "FASSUNG");
     // SERIES read the second record, which waits for MATRIX; but every record has been read,
@@ -334,7 +324,7 @@ TEST(LanguageObject, PendingLastRecordIsNeverUsed) {
 
 TEST(LanguageObject, PendingRecordIsUsedWhileMoreRecordsRemain) {
     language_pass_type pass =
-        FoundObject({Option("MATRIX", "MATRIZE", 0), Option("MODEL", "MODELL", 0)});
+        FoundObject({SyntaxOption("MATRIX", "MATRIZE", 0), SyntaxOption("MODEL", "MODELL", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "VERSION");
     EXPECT_EQ(Word(Keywords.keyword_table[1]), "SERIES");
@@ -346,8 +336,8 @@ TEST(LanguageObject, PendingRecordIsUsedWhileMoreRecordsRemain) {
 
 TEST(LanguageObject, RecordsAreNeverSkippedBackwards) {
     language_pass_type pass =
-        FoundObject({Option("SERIES", "REIHE", 0), Option("VERSION", "FASSUNG", 0),
-                     Option("MODEL", "MODELL", 0)});
+        FoundObject({SyntaxOption("SERIES", "REIHE", 0), SyntaxOption("VERSION", "FASSUNG", 0),
+                     SyntaxOption("MODEL", "MODELL", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "VERSION");
     EXPECT_EQ(Word(Keywords.keyword_table[1]), "REIHE");
@@ -362,7 +352,7 @@ TEST(LanguageObject, RecordsAreNeverSkippedBackwards) {
 
 TEST(LanguageObject, NoObjectLeavesTheDefaults) {
     language_pass_type pass;
-    pass.records.push_back(Option("VERSION", "FASSUNG", 0));  // not found: ignored
+    pass.records.push_back(SyntaxOption("VERSION", "FASSUNG", 0));  // not found: ignored
     Name16 destination = MakeName16("");
     ReadLanguageWord(pass, DefaultKeywords[0], destination);
     EXPECT_EQ(destination, DefaultKeywords[0]);
@@ -374,7 +364,7 @@ TEST(LanguageObject, NoObjectLeavesTheDefaults) {
 }
 
 TEST(LanguageObject, KeyIsTheFirstEightCharactersOfTheWord) {
-    language_pass_type pass = FoundObject({Option("COMMUNIC", "KOMMUNIZIEREN", 0)});
+    language_pass_type pass = FoundObject({SyntaxOption("COMMUNIC", "KOMMUNIZIEREN", 0)});
     Name16 destination = MakeName16("");
     ReadLanguageWord(pass, MakeName16("COMMUNICATE"), destination);
     EXPECT_EQ(Word(destination), "KOMMUNIZIEREN");
@@ -530,9 +520,9 @@ TEST_F(CommandTableTest, ClassWithoutSyntaxHasOnePositionalOption) {
 }
 
 TEST_F(CommandTableTest, ClassLoadsItsSyntaxOptionsInOrder) {
-    GiveSyntax(CmdPRINT, {Option("FREQ", "FREQUENCY", 4, "Frequency", 3),
-                          Option("LIMIT", "LIMIT", 0, "Limit", 1),
-                          Option("TITLE", "HEADING", 2, "Title", 7)});
+    GiveSyntax(CmdPRINT, {SyntaxOption("FREQ", "FREQUENCY", 4, "Frequency", 3),
+                          SyntaxOption("LIMIT", "LIMIT", 0, "Limit", 1),
+                          SyntaxOption("TITLE", "HEADING", 2, "Title", 7)});
     ActivateCommandClass(CmdPRINT);
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(last_bank, 1);
@@ -559,7 +549,8 @@ TEST_F(CommandTableTest, ClassLoadsItsSyntaxOptionsInOrder) {
 }
 
 TEST_F(CommandTableTest, OptionsAreFoundInAnyOrder) {
-    GiveSyntax(CmdPRINT, {Option("A", "A", 1), Option("B", "B", 1), Option("C", "C", 1)});
+    GiveSyntax(CmdPRINT,
+               {SyntaxOption("A", "A", 1), SyntaxOption("B", "B", 1), SyntaxOption("C", "C", 1)});
     ActivateCommandClass(CmdPRINT);
     std::uint8_t a = 0, b = 0, c = 0, again = 0;
     FindOptionSlot(MakeKey8("C"), c);
@@ -573,8 +564,8 @@ TEST_F(CommandTableTest, OptionsAreFoundInAnyOrder) {
 }
 
 TEST_F(CommandTableTest, SameKeyInAnotherClassIsThatClassesOption) {
-    GiveSyntax(CmdPRINT, {Option("TITLE", "TITLE", 2), Option("FREQ", "PRINTFREQ", 2)});
-    GiveSyntax(CmdPLOT, {Option("FREQ", "PLOTFREQ", 2)});
+    GiveSyntax(CmdPRINT, {SyntaxOption("TITLE", "TITLE", 2), SyntaxOption("FREQ", "PRINTFREQ", 2)});
+    GiveSyntax(CmdPLOT, {SyntaxOption("FREQ", "PLOTFREQ", 2)});
     ActivateCommandClass(CmdPRINT);
     std::uint8_t slot = 0;
     FindOptionSlot(MakeKey8("TITLE"), slot);  // the next PRINT slot is FREQ
@@ -584,7 +575,7 @@ TEST_F(CommandTableTest, SameKeyInAnotherClassIsThatClassesOption) {
 }
 
 TEST_F(CommandTableTest, UnknownKeyGetsTheTemporarySlot) {
-    GiveSyntax(CmdPRINT, {Option("FREQ", "FREQUENCY", 4)});
+    GiveSyntax(CmdPRINT, {SyntaxOption("FREQ", "FREQUENCY", 4)});
     ActivateCommandClass(CmdPRINT);
     std::uint8_t slot = 99;
     FindOptionSlot(MakeKey8("NOSUCH"), slot);

@@ -17,15 +17,10 @@ using fixture::ScreenCapture;
 using fixture::TypeWord;
 using fixture::Word;
 
+// An option whose help is its word with a question mark.
 syntax_option_record Option(std::string_view key, std::string_view word, int minimum,
                             int prompt = 0) {
-    syntax_option_record r;
-    r.key = MakeKey8(key);
-    r.word = MakeName16(word);
-    r.minimum_length = static_cast<std::uint8_t>(minimum);
-    r.help = std::string(word) + "?";
-    r.prompt_level = static_cast<std::uint8_t>(prompt);
-    return r;
+    return fixture::SyntaxOption(key, word, minimum, std::string(word) + "?", prompt);
 }
 
 // The tables started afresh with the PRINT class current, whose SYNTAX object the test
