@@ -138,7 +138,6 @@ void VisitNumbered(target_node* root, std::uint8_t type_filter, Visit visit) {
 void InitTargetMemory() {
     TargetMemory = target_memory_type{};
     InitIndexMaintenance();
-    SetSyntaxReader(ReadSyntaxObject);
 }
 
 void ClearTargets() {

@@ -144,7 +144,8 @@ void OutputTargetEntry(const target_node& node);
 // the text). Any record being read or written around it is left undisturbed.
 bool ReadMessageObjectText(const target_node& node, char (&text)[80]);
 // Reads the option records of the SYNTAX object whose record starts at block in the bank
-// of slot. False when there is no readable SYNTAX object there.
+// of slot. False when there is no readable SYNTAX object there. The bank unit's start-up
+// installs it as the keyword unit's SYNTAX reader.
 bool ReadSyntaxObject(std::int32_t block, std::uint8_t slot,
                       std::vector<syntax_option_record>& records);
 

@@ -590,6 +590,7 @@ class SupportObjects : public Targets {
   protected:
     void SetUp() override {
         Targets::SetUp();
+        SetSyntaxReader(ReadSyntaxObject);
         LanguageDefaults();
         NewBanks({"WORK", "SUPPORT"});
     }
