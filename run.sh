@@ -9,5 +9,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target squor32
 mkdir -p "$root/data"
 cd "$root/data"
-export APATH="${APATH:-$build/engine/support}"
+# The SUPPORT bank written by the build comes first on the search path.
+export APATH="$build/engine/support${APATH:+:$APATH}"
 exec "$build/engine/squor32" -c "$@"

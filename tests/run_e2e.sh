@@ -4,9 +4,11 @@
 # A NAME.gen instead of NAME.cmd is a program whose output is the input (for inputs that are
 # too large or too odd to keep as a file).
 # With QUORIN_BLESS=1 the expected output is written instead of compared.
+# The engine finds the SUPPORT bank that the build wrote beside it (engine/support).
 set -uo pipefail
 engine="$1"
 script="$2"
+export APATH="$(cd "$(dirname "$engine")" && pwd)/support"
 base="${script%.*}"
 expected="$base.out"
 want_status=0

@@ -520,11 +520,11 @@ bool ReadMessageObjectText(const target_node& node, char (&text)[80]) {
     const bank_type* bank = BankAt(node.bank_slot);
     if (bank == nullptr || bank->external) return false;
     RecordStreamKeeper keep;
-    OpenObjectNoLabel(node);
-    std::array<char, 80> stored{};
-    const std::int32_t kept = ReadRecordShortText(stored);
+    // The text is the object's label; the body holds only the name of further help.
+    std::string label;
+    OpenObjectLabel(node, label);
     if (CommandStatus == 0) return false;
-    std::copy_n(stored.begin(), std::clamp<std::int32_t>(kept, 0, 80), std::begin(text));
+    std::copy_n(label.begin(), std::min<std::size_t>(label.size(), 80), std::begin(text));
     return true;
 }
 

@@ -140,8 +140,9 @@ bool LookupObject(const Name16& bank, const Name16& name, const Name16& version,
 // Writes a target as an object directory entry: type word, bank:name.version.
 void OutputTargetEntry(const target_node& node);
 
-// Reads the 80-character text of an ERROR or MSG object found by LookupObject (NUL after
-// the text). Any record being read or written around it is left undisturbed.
+// Reads the text of an ERROR or MSG object found by LookupObject: the first 80 characters of
+// its label (NUL after a shorter text). Any record being read or written around it is left
+// undisturbed.
 bool ReadMessageObjectText(const target_node& node, char (&text)[80]);
 // Reads the option records of the SYNTAX object whose record starts at block in the bank
 // of slot. False when there is no readable SYNTAX object there. The bank unit's start-up

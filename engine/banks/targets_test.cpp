@@ -600,8 +600,9 @@ class SupportObjects : public Targets {
         target_node* node = Add("SUPPORT", key, false, false, type, "ENGLISH");
         ASSERT_NE(node, nullptr);
         LocateAllTargets();
-        BeginObjectWrite(*node, "");
-        WriteRecordString(text);
+        // The text is the label; the body names further help.
+        BeginObjectWrite(*node, text);
+        WriteRecordName(N(""));
         FlushRecordBlock(false);
         ASSERT_EQ(CommandStatus, 1);
         NextCommand();
@@ -654,6 +655,17 @@ TEST_F(SupportObjects, AMessageReadLeavesTheRecordBeingReadWhereItWas) {
     ASSERT_EQ(CommandStatus, 1);
     EXPECT_EQ(std::string(rest.begin(), rest.end()), long_text.substr(250));
     EXPECT_EQ(BankIo.read_header.key, Key("LONG", TypeList));
+}
+
+TEST_F(SupportObjects, AMessageTextIsTheFirst80CharactersOfTheLabel) {
+    std::string long_text(100, 'x');
+    long_text.replace(0, 4, "Long");
+    WriteMessage("LONGMSG", TypeMsg, long_text);
+    target_node* node = nullptr;
+    ASSERT_TRUE(LookupObject(N("SUPPORT"), N("LONGMSG"), N("ENGLISH"), node, TypeMsg));
+    char text[80];
+    ASSERT_TRUE(ReadMessageObjectText(*node, text));
+    EXPECT_EQ(std::string(text, 80), long_text.substr(0, 80));
 }
 
 TEST_F(SupportObjects, OnlyErrorAndMsgObjectsHaveMessageTexts) {

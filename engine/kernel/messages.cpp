@@ -33,6 +33,14 @@ void SetLineFlag(bool error, bool message) {
     if (message) Output.line.message_line = true;
 }
 
+// The record after its text has ended: blank key, nothing passed. The command's first error
+// key stays; it is cleared only with the record before a command.
+void EndMessageText() {
+    CurrentMessage.key = BlankKey8;
+    CurrentMessage.position = 0;
+    CurrentMessage.insertions = 0;
+}
+
 // The text just loaded, or the key alone on its line when the key has none.
 void OutputTextOrKey(bool found, const Key8& key, bool error, bool message) {
     if (found) {
@@ -51,9 +59,7 @@ void InitMessages() {
 
 void ResetMessageRecord() {
     FirstErrorKey = BlankKey8;
-    CurrentMessage.key = BlankKey8;
-    CurrentMessage.position = 0;
-    CurrentMessage.insertions = 0;
+    EndMessageText();
 }
 
 void SetMessageTextSourceForTest(message_text_source source) {
@@ -110,7 +116,7 @@ void OutputMessageText(bool error, bool message) {
     }
     char before_stop = p > 0 ? m.text[p - 1] : 0;
     if (ended) {
-        ResetMessageRecord();
+        EndMessageText();
     } else {
         m.position = p + 1;
         ++m.insertions;

@@ -64,6 +64,14 @@ TEST_F(MessageReporting, OnlyTheFirstErrorOfACommandWritesText) {
     EXPECT_EQ(screen.str(), " ** The first one\n");
 }
 
+TEST_F(MessageReporting, TheFirstErrorKeyOutlivesTheEndOfItsText) {
+    AddError("FIRST", "The first one");
+    ReportCommandError("FIRST");
+    EXPECT_EQ(FirstErrorKey, MakeKey8("FIRST"));
+    ResetMessageRecord();
+    EXPECT_EQ(FirstErrorKey, MakeKey8(""));
+}
+
 TEST_F(MessageReporting, InsertionBetweenTwoCallsMakesOneLine) {
     AddError("BADVALUE", "Option$ has a bad value");
     ReportCommandError("BADVALUE");

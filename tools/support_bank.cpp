@@ -1,0 +1,198 @@
+// The SUPPORT bank compiler: reads the text sources of engine/support/ and writes them as
+// objects of a new SUPPORT.BNK with the engine's own bank writer, all under the version
+// ENGLISH. The new bank is written beside the old one and renamed over it only when every
+// object was written, so a failed build leaves the previous bank whole.
+//
+//   support_bank SOURCE_FOLDER OUTPUT_FILE
+//
+// Object layouts (after the common object head of every record):
+//   ERROR, MSG  label: the message text; body: a 16-character name (further help, blank).
+//   SYNTAX      body: int16 option count, then per option key8, name16 word, byte minimum
+//               length, text help, byte prompt level.
+//   HELP        label: one line saying what the command does; body: int32 line count, then
+//               each line as a text.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "banks/bank_format.h"
+#include "banks/index.h"
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/keywords.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+#include "server/server.h"
+#include "support_sources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorin;
+using support::support_sources;
+
+constexpr int BankSlot = 1;
+
+// The units the bank writer needs; engine reports go to standard error.
+void StartWriterUnits() {
+    InitCharTables();
+    InitProductIdentity();
+    InitSupportName();
+    InitOutput();
+    InitMessages();
+    InitMemoryPools();
+    InitStringMemory();
+    SetAllDefaults();
+    InitRecordIo();
+    BankTable = bank_table_type{};
+    InitTargetMemory();
+    InitIndexMaintenance();
+    ClientConsole.output = stderr;
+    ClientConsole.active = true;
+    CommandStatus = 1;
+    CommandLoop.command_ended = 1;
+    CommandLoop.current_code = CmdEXEC;
+}
+
+// Writes one object as a command of its own would: target entered, located, record written.
+bool WriteObject(const std::string& name, std::uint8_t type, const std::string& label,
+                 const std::function<void()>& body) {
+    ClearTargets();
+    ResetCodeMemory();
+    FreeAllStrings();
+    ResetMessageRecord();
+    CommandStatus = 1;
+    target_node* node = nullptr;
+    AddTarget(MakeName16("SUPPORT"), MakeName16(name), MakeName16("ENGLISH"), node, false, false,
+              type);
+    if (node == nullptr) return false;
+    LocateAllTargets();
+    BeginObjectWrite(*node, label);
+    body();
+    FlushRecordBlock(false);
+    if (CommandStatus != 1)
+        std::fprintf(stderr, "support_bank: %s was not written\n", name.c_str());
+    return CommandStatus == 1;
+}
+
+bool WriteMessages(const std::vector<support::message_entry>& entries, std::uint8_t type) {
+    for (const support::message_entry& entry : entries) {
+        if (!WriteObject(entry.key, type, entry.text, [] { WriteRecordName(MakeName16("")); }))
+            return false;
+    }
+    return true;
+}
+
+bool WriteSyntax(const support::syntax_object& object) {
+    return WriteObject(object.name, TypeSyntax, object.label, [&object] {
+        WriteRecordShort(static_cast<std::int16_t>(object.options.size()));
+        for (const support::syntax_option& option : object.options) {
+            WriteRecordKey(MakeKey8(option.key));
+            WriteRecordName(MakeName16(option.word));
+            WriteRecordByte(static_cast<std::uint8_t>(option.minimum_length));
+            WriteRecordString(option.help);
+            WriteRecordByte(static_cast<std::uint8_t>(option.prompt_level));
+        }
+    });
+}
+
+bool WriteHelp(const support::help_object& object) {
+    return WriteObject(object.name, TypeHelp, object.label, [&object] {
+        WriteRecordInt32(static_cast<std::int32_t>(object.lines.size()));
+        for (const std::string& line : object.lines)
+            WriteRecordString(line);
+    });
+}
+
+bool WriteAll(const support_sources& sources) {
+    if (!WriteMessages(sources.errors, TypeError)) return false;
+    if (!WriteMessages(sources.messages, TypeMsg)) return false;
+    for (const support::syntax_object& object : sources.syntax)
+        if (!WriteSyntax(object)) return false;
+    for (const support::help_object& object : sources.help)
+        if (!WriteHelp(object)) return false;
+    CommandStatus = 1;
+    WriteBankHeader(BankSlot);
+    return CommandStatus == 1;
+}
+
+// A new, empty file beside the output, from mkstemp.
+bool MakeTemporary(const fs::path& output, fs::path& temporary) {
+    std::string pattern = (output.parent_path() / "SUPPORT-XXXXXX.BNK").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = ::mkstemps(buffer.data(), 4);
+    if (fd < 0) return false;
+    ::close(fd);
+    temporary = buffer.data();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: support_bank SOURCE_FOLDER OUTPUT_FILE\n");
+        return 2;
+    }
+    const fs::path sources_folder = argv[1];
+    const fs::path output = fs::absolute(argv[2]);
+
+    std::vector<std::string> problems;
+    support_sources sources = support::ReadSupportSources(sources_folder, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "%s/%s\n", sources_folder.string().c_str(), problem.c_str());
+    if (!problems.empty()) return 1;
+
+    std::error_code error;
+    fs::create_directories(output.parent_path(), error);
+    fs::path temporary;
+    if (!MakeTemporary(output, temporary)) {
+        std::fprintf(stderr, "support_bank: cannot create a file in %s\n",
+                     output.parent_path().string().c_str());
+        return 1;
+    }
+
+    StartWriterUnits();
+    filename file;
+    file.directory = temporary.parent_path().string() + "/";
+    file.name = temporary.stem().string();
+    file.extension = MakeName16("BNK");
+    bool written = CreateBank(file, BankSlot, false, false);
+    if (written) {
+        BankAt(BankSlot)->bank_name = MakeName16("SUPPORT");
+        BankTable.order[1] = BankSlot;
+        SetOpenBankCount(1);
+        RecomputeSearchRanks();
+        written = WriteAll(sources);
+    }
+    ClearTargets();
+    ResetCodeMemory();
+    FreeAllStrings();
+    CloseAllBanks();
+
+    // Anyone may read the bank; the engine never writes it.
+    if (written)
+        fs::permissions(temporary,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read,
+                        error);
+    if (written && !error) fs::rename(temporary, output, error);
+    if (!written || error) {
+        fs::remove(temporary, error);
+        std::fprintf(stderr, "support_bank: %s was not written\n", output.string().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,411 @@
+// Checks of the SUPPORT bank's text sources against the engine that reports them: every key
+// has a text of its kind, every insertion point has a caller that fills it, and the SYNTAX
+// objects give words the option reader can tell apart.
+#include "support_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_keys.inc"
+#include "kernel/keywords.h"
+
+namespace quorin::support {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SourceRoot = QUORIN_SOURCE_DIR;
+
+const support_sources& Sources() {
+    static const support_sources sources = [] {
+        std::vector<std::string> problems;
+        return ReadSupportSources(SourceRoot / "engine" / "support", problems);
+    }();
+    return sources;
+}
+
+const syntax_object* FindSyntax(const std::string& name) {
+    for (const syntax_object& object : Sources().syntax)
+        if (object.name == name) return &object;
+    return nullptr;
+}
+
+// ---- form ----------------------------------------------------------------------------
+
+TEST(SupportSources, ReadWithoutProblems) {
+    std::vector<std::string> problems;
+    ReadSupportSources(SourceRoot / "engine" / "support", problems);
+    for (const std::string& problem : problems)
+        ADD_FAILURE() << problem;
+}
+
+TEST(SupportSources, MalformedEntriesAreReportedWithTheirLine) {
+    const fs::path folder = fs::temp_directory_path() / "quorin-support-sources-test";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "syntax");
+    fs::create_directories(folder / "help");
+    std::ofstream(folder / "errors.txt") << "# comment\nGOOD\tfine\nlower\tbad key\n"
+                                         << "TOOLONG\t" << std::string(80, 'x') << "\n"
+                                         << "GOOD\tagain\nNOTAB text\nBLANK\t trailing \n";
+    std::ofstream(folder / "messages.txt") << "";
+    std::ofstream(folder / "syntax" / "STOP.txt")
+        << "# label\nERASE\tERASE\t1\t9\thelp\nERASE\tERASE\t1\t9\thelp\nX\tWORD\t9\t9\th\n";
+    std::ofstream(folder / "syntax" / "lower.txt") << "# label\n";
+    std::vector<std::string> problems;
+    support_sources sources = ReadSupportSources(folder, problems);
+    fs::remove_all(folder);
+
+    const std::vector<std::string> expected = {
+        "errors.txt:3: bad key 'lower'",
+        "errors.txt:4: TOOLONG: a text has 1 to 79 characters, this one 80",
+        "errors.txt:5: GOOD appears twice",
+        "errors.txt:6: expected KEY<tab>text",
+        "errors.txt:7: BLANK: printable characters only, no blank at either end",
+        "syntax/STOP.txt:3: ERASE appears twice in the object",
+        "syntax/STOP.txt:4: X: the minimum length lies between 0 and the word's length",
+        "syntax/lower.txt: an object name is 1 to 15 upper-case letters or digits",
+    };
+    EXPECT_EQ(problems, expected);
+    ASSERT_EQ(sources.errors.size(), 1u);
+    EXPECT_EQ(sources.errors[0].key, "GOOD");
+    ASSERT_EQ(sources.syntax.size(), 1u);
+    EXPECT_EQ(sources.syntax[0].label, "label");
+    EXPECT_EQ(sources.syntax[0].options.size(), 1u);
+}
+
+// ---- every key has its text -----------------------------------------------------------
+
+TEST(SupportSources, EveryKeyTheEngineReportsHasATextOfItsKind) {
+    for (const char* key : EngineErrorKeys)
+        EXPECT_NE(FindMessage(Sources().errors, key), nullptr) << "no error text for " << key;
+    for (const char* key : EngineMessageKeys)
+        EXPECT_NE(FindMessage(Sources().messages, key), nullptr) << "no message text for " << key;
+}
+
+// How the engine's code reports each key: the calls with the same key around the values it
+// inserts (insertions = "$" points), and whether a value follows the last call on its line
+// (the text then ends with ":" and the line stays open). Each change that reports a key
+// keeps its line here.
+struct caller_use {
+    const char* key;
+    char kind;  // 'E' error, 'M' message
+    int insertions;
+    bool value_after;
+};
+
+constexpr caller_use Callers[] = {
+    // Command reading, scanner, option readers, settings.
+    {"ABBREV", 'E', 0, false},
+    {"ABORTED", 'E', 0, false},
+    {"ARGMEM", 'E', 0, false},
+    {"BADARG", 'E', 0, false},
+    {"BADDATE", 'E', 0, false},
+    {"BADDIR", 'E', 0, false},
+    {"BADDUMP", 'E', 0, false},
+    {"BADFREQ", 'E', 0, false},
+    {"BADINPUT", 'E', 0, false},
+    {"BADLANG", 'E', 0, false},
+    {"BADLIVE", 'E', 0, false},
+    {"BADTPER", 'E', 0, false},
+    {"BADVALUE", 'E', 1, false},
+    {"BREAKIN", 'E', 0, false},
+    {"CONFUSE", 'E', 0, false},
+    {"FULLWORK", 'E', 0, false},
+    {"LONGKEY", 'E', 0, false},
+    {"LONGNAME", 'E', 0, false},
+    {"MACNOEND", 'E', 0, false},
+    {"MANYOBS", 'E', 0, false},
+    {"MASSIVE", 'E', 0, false},
+    {"MISSCMND", 'E', 0, false},
+    {"MISSDAY", 'E', 0, false},
+    {"MISSFILE", 'E', 0, false},
+    {"MISSNAME", 'E', 0, false},
+    {"MISSOBJT", 'E', 0, false},
+    {"MIXFREQ", 'E', 0, false},
+    {"NOASSIGN", 'E', 0, false},
+    {"NOCOMMA", 'E', 0, false},
+    {"NOLITERA", 'E', 0, false},
+    {"NOQUOTE", 'E', 0, false},
+    {"NOSYSMAC", 'E', 0, false},
+    {"NULLTPER", 'E', 0, false},
+    {"OPTCMND", 'E', 0, false},
+    {"OPTINVAL", 'E', 0, false},
+    {"OPTION", 'E', 0, false},
+    {"SORRY", 'E', 0, false},
+    {"STATEMEM", 'E', 0, false},
+    {"SURPRISE", 'E', 0, false},
+    {"SYSERR3", 'E', 0, false},
+    {"TOOMANY", 'E', 0, false},
+    {"VERSIONS", 'E', 0, false},
+    {"FUNCARGS", 'E', 0, true},
+    {"BANKS", 'M', 0, false},
+    {"CANTWRIT", 'M', 0, true},
+    {"FREQ", 'M', 0, true},
+    {"LANGUAGE", 'M', 0, true},
+    {"MISSING", 'M', 0, true},
+    {"NOINFO", 'M', 0, true},
+    {"QUORIN", 'M', 0, true},
+    {"RETCODE", 'M', 0, true},
+    {"SAMPLE", 'M', 3, true},
+    {"SUPPORT", 'M', 1, true},
+    {"SUSPEND", 'M', 0, false},
+    {"WRONGKEY", 'M', 0, true},
+    {"NOOBEY", 'E', 0, true},
+    {"NOOPTION", 'E', 0, true},
+    // Banks: an object or bank named after the text.
+    {"BADCLEAR", 'E', 0, false},
+    {"BADCOMBO", 'E', 0, false},
+    {"BADFILE", 'E', 0, true},
+    {"BADFNAME", 'E', 0, true},
+    {"BADWRITE", 'E', 0, true},
+    {"CANTFIND", 'E', 0, true},
+    {"CREATE", 'E', 0, true},
+    {"DFILEMEM", 'E', 0, false},
+    {"EXISTS", 'E', 0, true},
+    {"EXTCLEAR", 'E', 0, false},
+    {"EXTSTRUC", 'E', 0, true},
+    {"EXTWRDOC", 'E', 0, true},
+    {"LINKFAIL", 'E', 0, true},
+    {"LINKOLDF", 'E', 0, true},
+    {"MANYFILE", 'E', 0, false},
+    {"MULCLEAR", 'E', 0, false},
+    {"MULCREAT", 'E', 0, false},
+    {"MULPROTE", 'E', 0, true},
+    {"NEEDPREF", 'E', 0, false},
+    {"NOCHGCEN", 'E', 0, true},
+    {"NOCREATE", 'E', 0, true},
+    {"NODELETE", 'E', 0, true},
+    {"NOFILE", 'E', 0, true},
+    {"NONAME", 'E', 0, false},
+    {"NOTEQUAL", 'E', 0, false},
+    {"NOTOPEN", 'E', 0, true},
+    {"ONEPRIMA", 'E', 0, false},
+    {"RSVDFILE", 'E', 0, false},
+    {"SAMEPREF", 'E', 0, false},
+    {"SETLIMIT", 'E', 0, false},
+    {"TOWILD", 'E', 0, false},
+    {"TREEDEEP", 'E', 0, true},
+    {"UPDATE", 'E', 0, true},
+    {"BACKFAIL", 'E', 0, true},
+    {"BACKFIND", 'E', 0, true},
+    {"BACKLIMI", 'E', 0, true},
+    {"BACKOPEN", 'E', 0, true},
+    {"BACKOVER", 'E', 0, true},
+    {"BACKPROT", 'E', 0, true},
+    {"EXTBACK", 'E', 0, true},
+    {"EXTCOMPR", 'E', 0, true},
+    {"TOOBIG", 'E', 0, false},
+    {"CANTFIND", 'M', 0, true},
+    {"COPY1", 'M', 0, true},
+    {"COPY2", 'M', 0, true},
+    {"CREATING", 'M', 0, true},
+    {"DELETE1", 'M', 0, true},
+    {"DELETE2", 'M', 0, true},
+    {"FILEDATE", 'M', 1, true},
+    {"FILEIS", 'M', 0, true},
+    {"FILESIZE", 'M', 2, false},
+    {"LIMIT", 'M', 0, false},
+    {"NOCLOSE", 'M', 0, false},
+    {"NODOC", 'M', 0, true},
+    {"NOSTR", 'M', 0, true},
+    {"RENAME1", 'M', 0, true},
+    {"RENAME2", 'M', 0, true},
+    {"RENAME3", 'M', 0, true},
+    {"TREEDUPL", 'M', 0, true},
+    {"TREELESS", 'M', 0, true},
+    {"WORK", 'M', 0, false},
+    // SERIES.
+    {"NEXTOBS", 'M', 0, true},
+};
+
+const caller_use* FindCaller(const std::string& key, char kind) {
+    for (const caller_use& use : Callers)
+        if (key == use.key && kind == use.kind) return &use;
+    return nullptr;
+}
+
+const message_entry* TextOf(const std::string& key, char kind) {
+    return FindMessage(kind == 'E' ? Sources().errors : Sources().messages, key);
+}
+
+TEST(SupportSources, InsertionPointsAreTheOnesTheCallersFill) {
+    for (const caller_use& use : Callers) {
+        const message_entry* entry = TextOf(use.key, use.kind);
+        if (entry == nullptr) {
+            ADD_FAILURE() << use.key << " has no text";
+            continue;
+        }
+        const std::string& text = entry->text;
+        const auto dollars = std::count(text.begin(), text.end(), '$');
+        EXPECT_EQ(dollars, use.insertions)
+            << entry->place.file << ":" << entry->place.line << ": " << use.key << " has "
+            << dollars << " insertion points; its callers fill " << use.insertions;
+        // A value written after the last part needs the line left open, and only then.
+        EXPECT_EQ(text.back() == ':', use.value_after)
+            << entry->place.file << ":" << entry->place.line << ": " << use.key
+            << (use.value_after ? " is followed by a value: end the text with \":\""
+                                : " is followed by nothing: do not end the text with \":\"");
+    }
+}
+
+// The keys that the engine's code reports by name, with their kind: ReportMessage gives
+// messages, the error reporters errors.
+std::set<std::pair<std::string, char>> KeysReportedInCode() {
+    static const std::regex call(
+        R"re((ReportCommandError|ScanError|FailOpen|ReportMessage)\("([A-Z][A-Z0-9_]{0,7})")re");
+    static const std::regex named(
+        R"re((ReportCommandError|ReportErrorName)\((?:[^;]*?)MakeKey8\("([A-Z][A-Z0-9_]{0,7})"\))re");
+    std::set<std::pair<std::string, char>> keys;
+    for (const auto& item : fs::recursive_directory_iterator(SourceRoot / "engine")) {
+        const std::string leaf = item.path().filename().string();
+        if (item.path().extension() != ".cpp" || leaf.ends_with("_test.cpp") ||
+            leaf.ends_with("_fuzz.cpp"))
+            continue;
+        std::ifstream in(item.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string code = text.str();
+        for (const std::regex* pattern : {&call, &named}) {
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), *pattern);
+                 it != std::sregex_iterator(); ++it) {
+                const char kind = (*it)[1] == "ReportMessage" ? 'M' : 'E';
+                keys.insert({(*it)[2], kind});
+            }
+        }
+    }
+    return keys;
+}
+
+TEST(SupportSources, EveryKeyReportedInTheCodeHasATextAndAKnownCaller) {
+    const auto keys = KeysReportedInCode();
+    EXPECT_GT(keys.size(), 20u);
+    for (const auto& [key, kind] : keys) {
+        EXPECT_NE(TextOf(key, kind), nullptr)
+            << key << " is reported as " << (kind == 'E' ? "an error" : "a message")
+            << " and has no text in engine/support";
+        EXPECT_NE(FindCaller(key, kind), nullptr)
+            << key << " is reported in the code: add its callers to the table above";
+    }
+}
+
+// ---- SYNTAX objects ----------------------------------------------------------------------
+
+// Every word of the command table: SYNTAX and HELP objects are named by them.
+std::set<std::string> CommandAndClassWords() {
+    std::set<std::string> words;
+    auto add = [&words](int first, int last) {
+        for (int entry = first; entry <= last; ++entry)
+            words.insert(std::string(TrimName(DefaultKeywords[static_cast<std::size_t>(entry)])));
+    };
+    add(KwObjectTypes, KwFunctions - 1);
+    add(KwCommands, KwFrequencies - 1);
+    words.insert("CALENDAR");
+    return words;
+}
+
+TEST(SupportSyntax, ObjectsAreNamedByCommandAndClassWords) {
+    const std::set<std::string> words = CommandAndClassWords();
+    for (const syntax_object& object : Sources().syntax)
+        EXPECT_TRUE(words.contains(object.name)) << object.name << " names no command or class";
+    for (const help_object& object : Sources().help)
+        EXPECT_TRUE(words.contains(object.name)) << object.name << " names no command or class";
+}
+
+TEST(SupportSyntax, CommandsAndClassesWithOptionsHaveSyntaxAndHelp) {
+    const char* expected[] = {"EXEC",    "SET",       "QUERY",   "STOP",   "STORE",    "RESTORE",
+                              "OBEY",    "PROCEDURE", "IF",      "WHILE",  "UNTIL",    "FOR",
+                              "GOTO",    "TARGET",    "SUSPEND", "RESUME", "ASSIGN",   "UNASSIGN",
+                              "TELL",    "HELP",      "LIST",    "PAUSE",  "SPECIFY",  "VIEW",
+                              "DISPLAY", "SYSTEM",    "GLOBAL",  "FORMAT", "CALENDAR", "SYNTAX",
+                              "REPORT",  "SAVEFILE",  "SCREEN",  "FILE",   "DATABANK", "CALCULATE",
+                              "OPEN",    "CLOSE",     "CLEAR",   "COPY",   "DELETE",   "RENAME",
+                              "SERIES"};
+    std::set<std::string> help;
+    for (const help_object& object : Sources().help)
+        help.insert(object.name);
+    for (const char* name : expected) {
+        EXPECT_NE(FindSyntax(name), nullptr) << "no SYNTAX object for " << name;
+        EXPECT_TRUE(help.contains(name)) << "no HELP object for " << name;
+    }
+}
+
+std::size_t CommonPrefix(const std::string& a, const std::string& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+TEST(SupportSyntax, MinimumLengthsAreTheShortestUnambiguousAbbreviations) {
+    for (const syntax_object& object : Sources().syntax) {
+        for (const syntax_option& option : object.options) {
+            if (option.minimum_length == 0) continue;
+            // The option is told apart from every other option that can be named.
+            std::size_t needed = 1;
+            for (const syntax_option& other : object.options) {
+                if (&other == &option || other.minimum_length == 0) continue;
+                needed = std::max(needed, CommonPrefix(option.word, other.word) + 1);
+            }
+            needed = std::min(needed, option.word.size());
+            EXPECT_EQ(static_cast<std::size_t>(option.minimum_length), needed)
+                << option.place.file << ":" << option.place.line << ": " << option.key;
+        }
+    }
+}
+
+TEST(SupportSyntax, HelpTextsFitTheQueryLabel) {
+    constexpr std::size_t LabelWidth = 45;
+    for (const syntax_object& object : Sources().syntax) {
+        for (const syntax_option& option : object.options) {
+            std::stringstream lines(option.help);
+            std::string line;
+            while (std::getline(lines, line, '\\'))
+                EXPECT_LE(line.size(), LabelWidth)
+                    << option.place.file << ":" << option.place.line << ": " << option.key;
+        }
+    }
+}
+
+TEST(SupportSyntax, TheCommandReaderAndErrorRecoveryAlwaysReadTheNextLine) {
+    // Reading a command word and asking what to do after an error both depend on the next
+    // line being read at an end of line, whatever PROMPT is set to (0 at the lowest).
+    const syntax_object* exec = FindSyntax("EXEC");
+    ASSERT_NE(exec, nullptr);
+    for (const char* key : {"COMMAND", "ACTION"}) {
+        auto it = std::find_if(exec->options.begin(), exec->options.end(),
+                               [key](const syntax_option& o) { return o.key == key; });
+        ASSERT_NE(it, exec->options.end()) << key;
+        EXPECT_EQ(it->minimum_length, 0) << key;
+        EXPECT_EQ(it->prompt_level, 0) << key;
+    }
+}
+
+TEST(SupportSyntax, SettingsCanBeNamedSoThatStoredOptionsReadBack) {
+    // STORE writes "SET class option value;", which must read back through the option word.
+    for (const char* name : {"GLOBAL", "FORMAT", "CALENDAR", "SYNTAX", "REPORT", "SAVEFILE",
+                             "SCREEN", "FILE", "DATABANK", "CALCULATE"}) {
+        const syntax_object* object = FindSyntax(name);
+        ASSERT_NE(object, nullptr) << name;
+        for (const syntax_option& option : object->options) {
+            if (option.key == "LASTDAY" || option.key == "DAYS") continue;  // parts of a day list
+            EXPECT_GT(option.minimum_length, 0) << name << " " << option.key;
+        }
+    }
+}
+
+TEST(SupportSyntax, NoObjectIsTakenForALanguageObject) {
+    // A SYNTAX object named and versioned by the language would translate the command words.
+    EXPECT_EQ(FindSyntax("ENGLISH"), nullptr);
+}
+
+}  // namespace
+}  // namespace quorin::support
