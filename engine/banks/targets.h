@@ -37,6 +37,7 @@ struct target_node {
     std::uint8_t type = 0;
     std::int16_t lag_low = 8000;  // SERIES: lags used, 8000 and -8000 for none yet
     std::int16_t lag_high = -8000;
+    std::uint8_t loaded = 0;  // SERIES: brought into the series pool for this command
 };
 
 struct target_memory_type {
