@@ -108,12 +108,34 @@ void ReadWeekdayWord(const Key8& key, std::uint8_t& day, bool& found) {
     if (found) day = static_cast<std::uint8_t>(index);
 }
 
+// A weekday that a "," has tied to the list: the word after it, whatever option words say.
+void ReadListedWeekday(std::uint8_t& day, bool& found) {
+    found = false;
+    ReadNext();
+    if (CommandStatus != 1 || tokenBuffer.kind != TokWord || TypedLength() < 3) return;
+    int index = 0;
+    const int matches =
+        CountMatches(&Keywords.keyword_table[KwWeekdays], 7, TypedWordMask(TypedLength()), index);
+    if (matches > 1) {
+        ReportCommandError("ABBREV");
+    } else if (matches == 1) {
+        day = static_cast<std::uint8_t>(index);
+        found = true;
+        Consume();
+    }
+}
+
 // Sets first..last, wrapping past SATURDAY to SUNDAY.
 void SetDayRange(weekday_mask_type& days, std::uint8_t first, std::uint8_t last) {
     for (int d = first % 7, guard = 0; guard < 7; d = (d + 1) % 7, ++guard) {
         days[d] = 1;
         if (d == last % 7) break;
     }
+}
+
+bool AtLineEnd() {
+    ReadNext();
+    return tokenBuffer.kind == TokEndLine;
 }
 
 std::int32_t DayBits(const weekday_mask_type& days) {
@@ -489,10 +511,16 @@ void ReadDaysOption(const Key8& first_key, const Key8& last_key, const Key8& mor
     days = weekday_mask_type{};
     bool any = false;
     bool separated = true;  // a "," came before the next range
+    bool listed = false;    // the "," is in the line: the next range follows it
     while (CommandStatus == 1) {
         std::uint8_t first = 0;
         bool found = false;
-        ReadWeekdayWord(first_key, first, found);
+        if (listed) {
+            ReadListedWeekday(first, found);
+        } else {
+            ReadWeekdayWord(first_key, first, found);
+        }
+        listed = false;
         if (CommandStatus != 1) break;
         if (!found) {
             if (any && tokenBuffer.kind == TokEndLine) {
@@ -522,6 +550,7 @@ void ReadDaysOption(const Key8& first_key, const Key8& last_key, const Key8& mor
         SetDayRange(days, first, last);
         any = true;
         AcceptSymbol(',', separated);
+        listed = separated && CommandStatus == 1 && !AtLineEnd();
     }
     if (CommandStatus != 1) return;
     if (any) {
@@ -613,6 +642,11 @@ void ReadFrequencyOption(std::int32_t& code, std::int32_t default_code) {
 
 void ReadCommandClassOption(const Key8& key, std::uint8_t& code, bool required) {
     code = CmdEXEC;
+    // A class that may be left out is not asked for on the next line (SET DEFAULTS).
+    if (!required) {
+        ReadNext();
+        if (tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand) return;
+    }
     bool is_word = false;
     PeekOptionWord(key, is_word);
     if (CommandStatus != 1) return;

@@ -250,8 +250,8 @@ void ReportSettings(settings_request_type& request) {
 }
 
 void SaveFileSettings(settings_request_type& request) {
-    static const Key8 capture_choices[4] = {MakeKey8("OUTPUT"), MakeKey8("INPUT"),
-                                            MakeKey8("BOTH"), MakeKey8("NEITHER")};
+    static const Key8 capture_choices[4] = {MakeKey8("OUTPUT"), MakeKey8("INPUT"), MakeKey8("BOTH"),
+                                            MakeKey8("NEITHER")};
     cg_output_type& s = Output.settings;
     // An options file names APPEND first, so that the capture file it opens is appended to.
     if (request.kind == RequestStore) {
@@ -270,8 +270,7 @@ void SaveFileSettings(settings_request_type& request) {
 }
 
 void ScreenSettings(settings_request_type& request) {
-    static const Key8 scroll_choices[3] = {MakeKey8("PARTIAL"), MakeKey8("NONE"),
-                                           MakeKey8("FULL")};
+    static const Key8 scroll_choices[3] = {MakeKey8("PARTIAL"), MakeKey8("NONE"), MakeKey8("FULL")};
     cg_output_type& s = Output.settings;
     SettingBool(request, MakeKey8("MESSAGE"), s.MESSAGE, true);
     SettingBool(request, MakeKey8("MUTE"), s.MUTE, false);
@@ -283,7 +282,8 @@ void FileSettings(settings_request_type& request) {
     cg_output_type& s = Output.settings;
     SettingString(request, MakeKey8("PATH"), s.PATH, std::string());
     // The working folder belongs to the machine, not to an options file.
-    if (request.kind != RequestStore) SettingString(request, MakeKey8("DIR"), s.DIR, Output.start_dir);
+    if (request.kind != RequestStore)
+        SettingString(request, MakeKey8("DIR"), s.DIR, Output.start_dir);
 }
 
 // ---- destinations -----------------------------------------------------------------------
