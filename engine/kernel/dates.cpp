@@ -334,7 +334,7 @@ void CalendarSettings(settings_request_type& request) {
     if (request.kind == RequestDefaults) {
         CalendarDefaults();
         // The PERIOD dates went back to their defaults: the session range follows them.
-        SetSessionPeriod();
+        if (CommandStatus == 1) SetSessionPeriod();
         return;
     }
     static const Key8 months[2] = {MakeKey8("JANUARY"), MakeKey8("FEBRUARY")};

@@ -69,9 +69,10 @@ void ReadInterpolateOption(const Key8& key, std::uint8_t& method);
 void ReadWeekdayOption(const Key8& key, std::uint8_t& day, bool required);
 // 1 (JAN) or 2 (FEB); absent: the CALENDAR MONTHEND. ABBREV.
 void ReadBimonthStartOption(const Key8& key, std::uint8_t& month);
-// A list of weekdays and ranges (MONDAY - FRIDAY, SATURDAY) separated by ","; at the end of
-// a line the yes/no option of more_key decides whether the list goes on. None given: the
-// LIVEDAYS setting (MISSDAY when required); fewer than two days is BADLIVE.
+// A list of weekdays and ranges (MONDAY - FRIDAY, SATURDAY) separated by ","; the first day
+// is found through first_key, a day after "," is taken as it stands. At the end of a line
+// the yes/no option of more_key decides whether the list goes on. None given: the LIVEDAYS
+// setting (MISSDAY when required); fewer than two days is BADLIVE; NOCOMMA.
 void ReadDaysOption(const Key8& first_key, const Key8& last_key, const Key8& more_key,
                     weekday_mask_type& days, bool required);
 // A frequency word (with its weekday, day list, anchor date or start month) or a periodic
@@ -80,7 +81,8 @@ void ReadFrequencyOption(std::int32_t& code, std::int32_t default_code);
 // As ReadFrequencyOption; with integers refused, a number is left for the caller.
 void ReadFrequencyWord(std::int32_t& code, std::int32_t default_code, bool allow_integer);
 // A command or class word: its code, its class activated; 37 when absent (OPTION when
-// required). QUERY and SET are OPTINVAL.
+// required, and then the next line is read at the end of a line). QUERY and SET are
+// OPTINVAL.
 void ReadCommandClassOption(const Key8& key, std::uint8_t& code, bool required);
 // 0 to read another list item, 1 at the end of the list (TOOMANY past the limit).
 int MoreItems(const Key8& key, int count, int limit);

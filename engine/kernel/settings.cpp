@@ -910,10 +910,10 @@ void ParseCommandOptions() {
     Settings.options_being_parsed = true;
     BlockClosed = false;
     if (CommandStatus == 1 && OpenOptionBlock()) {
+        const std::int32_t prompt = Keywords.PROMPT;
+        Keywords.PROMPT = -1;  // nothing in a block prompts
         BlockClosed = ReadPeriodOverride();
         if (!BlockClosed && CommandStatus == 1) {
-            const std::int32_t prompt = Keywords.PROMPT;
-            Keywords.PROMPT = -1;  // nothing in a block prompts
             const std::uint8_t own = CommandLoop.current_code;
             int idle_passes = 0;
             while (!BlockEnds()) {
@@ -952,8 +952,8 @@ void ParseCommandOptions() {
                     break;
                 }
             }
-            Keywords.PROMPT = prompt;
         }
+        Keywords.PROMPT = prompt;
     }
     if (CommandStatus == 1) ApplyChangedSettings();
     Settings.options_being_parsed = false;
