@@ -442,7 +442,8 @@ void SettingWeekday(settings_request_type& request, const Key8& key, std::uint8_
         const std::uint32_t count = PendingTokenCount();
         std::uint8_t day = variable;
         ReadWeekdayOption(key, day, false);
-        if (CommandStatus == 1 && ConsumedSince(count)) variable = day;
+        if (CommandStatus == 1 && tokenBuffer.kind == TokNone && ConsumedSince(count))
+            variable = day;
     } else {
         const std::string word = DayWord(variable);
         Present(request, key, variable == default_value,

@@ -308,6 +308,7 @@ TEST_F(SettingsTest, BadValuesKeepTheOldValue) {
         {"SET GLOBAL WIDTH 13 COLOUR", "BADINPUT"},
         {"SET CMND", "OPTION"},
         {"SET CMND QUERY", "OPTINVAL"},
+        {"SET CALENDAR WEEKEND XYZ", "BADINPUT"},
     };
     for (const bad_case& c : cases) {
         Command(c.line);
@@ -315,6 +316,7 @@ TEST_F(SettingsTest, BadValuesKeepTheOldValue) {
         Command("QUERY GLOBAL");  // the saved copy is back before the next command
         EXPECT_EQ(Output.settings.WIDTH, 12) << c.line;
         EXPECT_EQ(Output.settings.PLACES, 2) << c.line;
+        EXPECT_EQ(Dates.calendar.WEEKEND, 5) << c.line;
     }
     Command("SET GLOBAL WIDTH 99");
     EXPECT_NE(screen_.str().find("BADVALUE"), std::string::npos);
