@@ -873,7 +873,7 @@ class ExpressionReader {
 
     // The suffix in square brackets after a name (the "[" is current).
     void Suffix(const Name16& bank, const Name16& name, const Name16& version) {
-        Consume();
+        if (!Expect(TokLBracket, "BADSUFIX")) return;
         token_type& t = Tok();
         range_ = false;
         if (t.kind == TokMinus || t.kind == TokPlus) {

@@ -14,6 +14,7 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/series_pool.h"
+#include "kernel/settings.h"
 #include "kernel/startup.h"
 
 namespace quorin {
@@ -302,6 +303,26 @@ expr_node_type* BuildBody(const std::vector<stored_node>& stored, int arguments,
     return first;
 }
 
+// A function already loaded by this command under the name and version.
+loaded_function_type* FindLoaded(const Name16& name, const Name16& version) {
+    const Name16& wanted = IsBlankName(version) ? DefaultVersion(TypeFunction) : version;
+    auto same = [](const std::array<std::uint8_t, 16>& key, const Name16& text) {
+        for (int i = 0; i < 15; ++i) {
+            if (key[static_cast<std::size_t>(i)] !=
+                static_cast<std::uint8_t>(UpperCase(text[static_cast<std::size_t>(i)])))
+                return false;
+        }
+        return true;
+    };
+    for (loaded_function_type* f = Expressions.context.list_head_a; f != nullptr; f = f->next) {
+        const target_node* t = f->target;
+        if (t != nullptr && same(t->key, name) && t->version != nullptr &&
+            same(t->version->key, wanted))
+            return f;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 loaded_function_type* ReadFunctionObject(target_node& target) {
@@ -399,6 +420,10 @@ loaded_function_type* ReadFunctionObject(target_node& target) {
 loaded_function_type* LoadFunctionObject(const Name16& bank, const Name16& name,
                                          const Name16& version) {
     if (!Ok()) return nullptr;
+    StartCommandCompile();
+    if (IsBlankName(bank)) {
+        if (loaded_function_type* f = FindLoaded(name, version)) return f;
+    }
     target_node* node = nullptr;
     if (!LookupObject(bank, name, version, node, TypeFunction) || node == nullptr ||
         node->found == 0) {
