@@ -189,8 +189,9 @@ void InitExpressions() {
     Expressions.packed_block = nullptr;
     Expressions.packed_size = 0;
     Expressions.packed_used = 0;
-    Expressions.allowed = KindSet({TokInteger, TokReal, TokDate, TokWord, TokQualified,
-                                   TokNameNumber, TokQuoted, TokPlus, TokMinus, TokLParen});
+    Expressions.allowed =
+        KindSet({TokInteger, TokReal, TokDate, TokWord, TokQualified, TokNameNumber, TokQuoted,
+                 TokPlus, TokMinus, TokLParen, TokDoubleQuestion});
     CalculateDefaults();
     InitRandomState();
 }
@@ -732,6 +733,10 @@ class ExpressionReader {
                 Consume();
                 Expression();
                 Expect(TokRParen, "RPAREN");
+                return;
+            case TokDoubleQuestion:
+                Consume();
+                Emit(ExprResult);
                 return;
             default:
                 ReportCommandError("SURPRISE");

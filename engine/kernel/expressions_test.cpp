@@ -36,6 +36,7 @@ TEST_F(ExpressionCompiler, NodesComeInPostfixOrderByPrecedence) {
         {"A >= B", "A B >= END"},
         {"(A + B) / 2", "A B + 2 / END"},
         {"2.5E+1 * A", "25 A * END"},
+        {"2E + 1", "2E 1 + END"},
         {"X.1 + X[-2] + X[+1] + X[-0]", "X.1 X.2 + X.-1 + X + END"},
         {"LOG(X) + EXP(1)", "X LOG/1 1 EXP/1 + END"},
         {"SQRT(ABS(X))", "X ABS/1 SQRT/1 END"},
