@@ -605,6 +605,9 @@ expr_node_type* RunExpression(expr_node_type* node, evaluation_context_type& c) 
                 continue;
             }
             case ExprLoop: {
+                // Nested loops can run long within one period: a break ends them.
+                if (BreakFlag.load(std::memory_order_relaxed) != 0) [[unlikely]]
+                    return nullptr;
                 const auto& loop = NodeAs<expr_loop_node>(node);
                 const std::int32_t saved = c.period;
                 expr_node_type* body = NextExprNode(node);

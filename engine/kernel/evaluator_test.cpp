@@ -329,6 +329,22 @@ TEST_F(ExpressionEvaluator, ABreakStopsTheEvaluation) {
     EXPECT_EQ(record->values()[0], NA);
 }
 
+TEST_F(ExpressionEvaluator, ABreakEndsTheLoopsOfAPeriod) {
+    Data("X", 70, std::vector<double>(20, 1.0));
+    expr_node_type* code = Compile("DIFF(DIFF(DIFF(X)))");
+    Load();
+    BindExpressionSeries(code);
+    BreakFlag.store(1);
+    std::int32_t missing = 0;
+    double value = 0;
+    EvaluateAtPeriod(code, value, 85, missing);
+    EXPECT_EQ(value, NA);
+    EXPECT_EQ(missing, 1);
+    BreakFlag.store(0);
+    EvaluateAtPeriod(code, value, 85, missing);
+    EXPECT_EQ(value, 0.0);
+}
+
 TEST_F(ExpressionEvaluator, AFullStackStopsThePeriod) {
     Data("X", 1, std::vector<double>(700, 1.0));
     Session(100, 1, 700);

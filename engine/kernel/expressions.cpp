@@ -550,6 +550,17 @@ class ExpressionReader {
     // ---- grammar
     void Expression() {
         if (!Ok()) return;
+        // Nesting is bounded so that no input can exhaust the machine stack.
+        if (depth_ >= MaxNesting) {
+            ReportCommandError("MANYTERM");
+            return;
+        }
+        ++depth_;
+        Nested();
+        --depth_;
+    }
+
+    void Nested() {
         if (!IsWord(WordIF())) {
             Logical();
             return;
@@ -1377,9 +1388,12 @@ class ExpressionReader {
         call.function = function;
     }
 
+    static constexpr int MaxNesting = 500;
+
     std::int32_t low_;
     std::int32_t high_;
     char next_char_;
+    int depth_ = 0;
     bool range_ = false;
     std::array<saved_token, 4> replay_{};
     int replay_count_ = 0;

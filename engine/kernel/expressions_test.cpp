@@ -230,6 +230,17 @@ TEST_F(ExpressionCompiler, BadExpressionsReportTheirKey) {
     EXPECT_NE(Compile(five_hundred), nullptr) << FirstError();
 }
 
+TEST_F(ExpressionCompiler, NestingIsBoundedBeforeTheMachineStackIs) {
+    auto nested = [](int depth) {
+        return std::string(static_cast<std::size_t>(depth), '(') + "X" +
+               std::string(static_cast<std::size_t>(depth), ')');
+    };
+    EXPECT_NE(Compile(nested(400)), nullptr) << FirstError();
+    NextCommand();
+    EXPECT_EQ(Compile(nested(5000)), nullptr);
+    EXPECT_EQ(FirstError(), "MANYTERM");
+}
+
 TEST_F(ExpressionCompiler, FunctionsRefusedWhereTheyCannotRun) {
     struct refusal {
         const char* text;
