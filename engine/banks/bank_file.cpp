@@ -118,6 +118,21 @@ std::vector<std::string> SearchPathEntries() {
     return entries;
 }
 
+// Repeats a positioned transfer until size bytes from offset have moved; false when the
+// file ends or fails first. The two calls differ only in the transfer made.
+template <typename Transfer>
+bool TransferAll(std::int64_t offset, std::size_t size, Transfer transfer) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t moved =
+            transfer(done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) return false;
+        done += static_cast<std::size_t>(moved);
+    }
+    return true;
+}
+
 }  // namespace
 
 BankFile::~BankFile() {
@@ -190,29 +205,17 @@ std::int64_t BankFile::Size() const {
 
 bool BankFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const {
     if (fd_ < 0 || offset < 0) return false;
-    std::size_t done = 0;
-    while (done < out.size()) {
-        ssize_t got = ::pread(fd_, out.data() + done, out.size() - done,
-                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return TransferAll(offset, out.size(), [&](std::size_t done, off_t at) {
+        return ::pread(fd_, out.data() + done, out.size() - done, at);
+    });
 }
 
 bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
     if (fd_ < 0 || !writable_ || offset < 0) return false;
     written_ = true;
-    std::size_t done = 0;
-    while (done < in.size()) {
-        ssize_t put = ::pwrite(fd_, in.data() + done, in.size() - done,
-                               static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    return TransferAll(offset, in.size(), [&](std::size_t done, off_t at) {
+        return ::pwrite(fd_, in.data() + done, in.size() - done, at);
+    });
 }
 
 bool BankFile::Close() {

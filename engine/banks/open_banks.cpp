@@ -9,6 +9,8 @@
 
 #include "banks/bank_format.h"
 #include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
@@ -489,6 +491,7 @@ bool OpenStartupBanks() {
 }
 
 void InitBanks() {
+    SetSyntaxReader(ReadSyntaxObject);
     if (!OpenStartupBanks()) FatalError(" ** WORK bank required");
 }
 

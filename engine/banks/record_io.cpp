@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
 #include "kernel/output.h"
@@ -396,6 +397,10 @@ void FreeBlock(std::int32_t block) {
 void ClearIndexCache() {
     BankIo.cache.fill(index_cache_entry{});
     BankIo.cache_used = 0;
+}
+
+void DropCachedIndexNode(int slot, std::int32_t block) {
+    if (index_cache_entry* entry = FindInCache(slot, block)) *entry = index_cache_entry{};
 }
 
 void DropChainList() {
@@ -950,6 +955,48 @@ void BeginObjectRecord(object_header& header, const target_node& target, std::in
     WriteRecordInt32(header.date);
     header.error = CommandStatus == 0;
     BankIo.write_header = header;
+}
+
+void BeginObjectWrite(target_node& target, std::string_view label) {
+    if (CommandStatus == 0) return;
+    if (!BankIo.write_header_fresh) BankIo.write_header = BankIo.read_header;
+    std::int32_t block = 0;
+    PrepareObjectWrite(target, block);
+    if (CommandStatus != 0) {
+        BeginObjectRecord(BankIo.write_header, target, block, label, target.bank_slot);
+        if (CommandStatus != 0) target.record = BankIo.write_header.first_block;
+    }
+    BankIo.write_header_fresh = true;
+}
+
+// ---- Reading one record in the middle of another -----------------------------------------
+
+RecordStreamKeeper::RecordStreamKeeper() {
+    saved_.buffer = BankIo.buffer;
+    saved_.position = BankIo.position;
+    saved_.current_block = BankIo.current_block;
+    saved_.next_block = BankIo.next_block;
+    saved_.chain = BankIo.chain;
+    saved_.chain_slot = BankIo.chain_slot;
+    saved_.chain_seen = BankIo.chain_seen;
+    saved_.read_slot = BankIo.read_slot;
+    saved_.expected_stamp = BankIo.expected_stamp;
+    saved_.read_header = BankIo.read_header;
+    saved_.current_format_version = BankIo.current_format_version;
+}
+
+RecordStreamKeeper::~RecordStreamKeeper() {
+    BankIo.buffer = saved_.buffer;
+    BankIo.position = saved_.position;
+    BankIo.current_block = saved_.current_block;
+    BankIo.next_block = saved_.next_block;
+    BankIo.chain = std::move(saved_.chain);
+    BankIo.chain_slot = saved_.chain_slot;
+    BankIo.chain_seen = std::move(saved_.chain_seen);
+    BankIo.read_slot = saved_.read_slot;
+    BankIo.expected_stamp = saved_.expected_stamp;
+    BankIo.read_header = std::move(saved_.read_header);
+    BankIo.current_format_version = saved_.current_format_version;
 }
 
 }  // namespace quorin

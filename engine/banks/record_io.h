@@ -126,6 +126,8 @@ std::int32_t AllocateBlock();
 // room and it is not already there; otherwise it stays unused until the bank is rebuilt.
 void FreeBlock(std::int32_t block);
 void ClearIndexCache();
+// Drops the cached copy of one index node (a block given back may be reused for anything).
+void DropCachedIndexNode(int slot, std::int32_t block);
 // Forgets the chain list, so that no later write can reuse its blocks (a bank file was
 // opened or closed).
 void DropChainList();
@@ -205,5 +207,41 @@ void WriteRecordVersion(int version);
 // common head (format mark, key, label, date stamp) written.
 void BeginObjectRecord(object_header& header, const target_node& target, std::int32_t first_block,
                        std::string_view label, int slot);
+// Starts the record of a target in its bank (the primary bank when it names none): its place
+// in the index is prepared (a rewrite reuses the old record's blocks), the common head is
+// written and the target's record block becomes the new first block. The caller writes the
+// body and ends with FlushRecordBlock(false).
+void BeginObjectWrite(target_node& target, std::string_view label);
+
+// ---- Reading one record in the middle of another -----------------------------------------
+
+// The reader's place in a record: block buffer, position, chain list and read header. A
+// record read in between (a message text, a SYNTAX object) must not disturb the record that
+// is being read or written around it, which shares the buffer and the chain list.
+struct record_stream_state {
+    data_block buffer;
+    int position = 0;
+    std::int32_t current_block = 0;
+    std::int32_t next_block = 0;
+    std::vector<std::int32_t> chain;
+    std::uint8_t chain_slot = 0;
+    std::unordered_set<std::int32_t> chain_seen;
+    std::uint8_t read_slot = 0;
+    std::int32_t expected_stamp = 0;
+    object_header read_header;
+    int current_format_version = 0;
+};
+
+// Keeps the stream state for its lifetime and puts it back when it ends.
+class RecordStreamKeeper {
+  public:
+    RecordStreamKeeper();
+    ~RecordStreamKeeper();
+    RecordStreamKeeper(const RecordStreamKeeper&) = delete;
+    RecordStreamKeeper& operator=(const RecordStreamKeeper&) = delete;
+
+  private:
+    record_stream_state saved_;
+};
 
 }  // namespace quorin

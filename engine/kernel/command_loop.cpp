@@ -291,6 +291,7 @@ void EndCommand() {
 void RunCommandLoop() {
     CommandStatus = 1;
     CommandLoop.stop = 0;
+    CommandLoop.handler_returns = 0;
     ReadCommand();
     int counter = 1;
     while (CommandLoop.stop == 0) {

@@ -52,6 +52,16 @@ period_date_type Notation(std::uint8_t kind, int year, int period) {
     return date;
 }
 
+// The date completed, or validated, for the start or the end of its period.
+period_date_type Completed(period_date_type date, bool start) {
+    CompleteDate(date, start);
+    return date;
+}
+period_date_type Validated(period_date_type date, bool start) {
+    ValidateDate(date, start);
+    return date;
+}
+
 std::string Key(const Key8& key) {
     return std::string(TrimName(key));
 }
@@ -330,12 +340,8 @@ TEST_F(Calendar, WeeklyWeeksAreCountedByTheirLastDay) {
     EXPECT_EQ(End(1), Ymd(1901, 1, 4));
     EXPECT_EQ(Start(1), Ymd(1900, 12, 29));
     // 1999 begins on a Friday: its first week ends on 1 January.
-    period_date_type date = Notation(FreqWEEKLY, 1999, 1);
-    CompleteDate(date, false);
-    EXPECT_EQ(YmdOf(date), Ymd(1999, 1, 1));
-    date = Notation(FreqWEEKLY, 1999, 1);
-    CompleteDate(date, true);
-    EXPECT_EQ(YmdOf(date), Ymd(1998, 12, 26));
+    EXPECT_EQ(YmdOf(Completed(Notation(FreqWEEKLY, 1999, 1), false)), Ymd(1999, 1, 1));
+    EXPECT_EQ(YmdOf(Completed(Notation(FreqWEEKLY, 1999, 1), true)), Ymd(1998, 12, 26));
 }
 
 TEST_F(Calendar, WeeklyEndDayComesFromWeekendOutsideWeekly) {
@@ -404,21 +410,11 @@ TEST_F(Calendar, ValidYearsAre1901To2099) {
 
 TEST_F(Calendar, ZeroFieldsTakeTheFirstOrLastValue) {
     // As read from 1990: the period field is 0 in a y:m:d form.
-    period_date_type date = Notation(CalendarDateKind, 1990, 0);
-    ValidateDate(date, true);
-    EXPECT_EQ(YmdOf(date), Ymd(1990, 1, 1));
-    date = Notation(CalendarDateKind, 1990, 0);
-    ValidateDate(date, false);
-    EXPECT_EQ(YmdOf(date), Ymd(1990, 12, 31));
-    date = MakeDate(2000, 2, 0);
-    ValidateDate(date, false);
-    EXPECT_EQ(YmdOf(date), Ymd(2000, 2, 29));
-    date = Notation(FreqQUARTERLY, 1990, 0);
-    ValidateDate(date, false);
-    EXPECT_EQ(date.period, 4);
-    date = Notation(FreqWEEKLY, 1990, 0);
-    ValidateDate(date, true);
-    EXPECT_EQ(date.period, 1);
+    EXPECT_EQ(YmdOf(Validated(Notation(CalendarDateKind, 1990, 0), true)), Ymd(1990, 1, 1));
+    EXPECT_EQ(YmdOf(Validated(Notation(CalendarDateKind, 1990, 0), false)), Ymd(1990, 12, 31));
+    EXPECT_EQ(YmdOf(Validated(MakeDate(2000, 2, 0), false)), Ymd(2000, 2, 29));
+    EXPECT_EQ(Validated(Notation(FreqQUARTERLY, 1990, 0), false).period, 4);
+    EXPECT_EQ(Validated(Notation(FreqWEEKLY, 1990, 0), true).period, 1);
     EXPECT_EQ(CommandStatus, 1);
 }
 

@@ -96,16 +96,11 @@ void DropTokenCurrent() {
 // Reads the next byte of a text in place. At the end of the chunk chain it answers 0 and
 // leaves the cursor where it is (moved is then false).
 char ReadTextByte(text_cursor& cursor, bool& moved) {
-    moved = false;
-    if (cursor.chunk == nullptr) return 0;
-    if (cursor.index >= TextChunkSize) {
-        if (cursor.chunk->next == nullptr) return 0;
-        cursor.chunk = cursor.chunk->next;
-        cursor.index = 0;
-    }
-    if (cursor.index < 0) cursor.index = 0;
-    moved = true;
-    return cursor.chunk->text[cursor.index++];
+    const text_cursor before = cursor;
+    char c = GetTextChar(cursor);
+    // Every byte read advances the cursor; only the end leaves it where it was.
+    moved = cursor.chunk != before.chunk || cursor.index != before.index;
+    return c;
 }
 
 bool TextExhausted(const text_cursor& cursor) {

@@ -1,75 +1,34 @@
 #include "kernel/input_sources.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "kernel/command_loop.h"
-#include "kernel/machine.h"
-#include "kernel/memory_pools.h"
-#include "kernel/messages.h"
-#include "kernel/output.h"
-#include "kernel/scanner.h"
-#include "kernel/settings.h"
-#include "kernel/startup.h"
-#include "kernel/texts.h"
-#include "server/server.h"
+#include "kernel/console_test_util.h"
+#include "kernel/screen_capture_test_util.h"
 
 namespace quorin {
 namespace {
 
+using fixture::Next;
+using fixture::Word;
+
 class InputSourcesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_input_ = ClientConsole.input;
-        saved_output_ = ClientConsole.output;
-        out_ = open_memstream(&out_buffer_, &out_size_);
-        ClientConsole.output = out_;
-        ClientConsole.active = true;
-        ClientConsole.prompts = false;
-        InitCharTables();
-        InitMemoryPools();
-        InitStringMemory();
-        InitOutput();
-        InitMessages();
-        Settings = settings_unit_type{};
-        CommandLoop.command_ended = 1;
-        CommandLoop.reading_command_word = 0;
-        BreakFlag.store(0);
-        SetMessageTextSourceForTest([this](const Key8& key, std::uint8_t, char(&)[80]) {
-            errors_.push_back(std::string(TrimName(key)));
-            return false;
-        });
-        InitScanner();
-        CommandStatus = 1;
-        Feed("\n");  // never the test's own standard input
+        fixture::StartKernelUnits();
+        fixture::StartScannerUnits();
     }
     void TearDown() override {
         while (InputState.top != nullptr)
             PopInputSource();
-        SetMessageTextSourceForTest(nullptr);
-        if (in_ != nullptr) std::fclose(in_);
-        ClientConsole.input = saved_input_;
-        ClientConsole.output = saved_output_;
-        ClientConsole.active = false;
-        ClientConsole.input_closed = false;
-        std::fclose(out_);
-        std::free(out_buffer_);
         for (const std::string& path : files_)
             unlink(path.c_str());
     }
 
-    void Feed(const std::string& text) {
-        if (in_ != nullptr) std::fclose(in_);
-        input_ = text;
-        in_ = fmemopen(input_.data(), input_.size(), "r");
-        ClientConsole.input = in_;
-        ClientConsole.input_closed = false;
-    }
+    void Feed(const std::string& text) { console_.Feed(text); }
 
     std::string WriteFile(const std::string& content) {
         char path[] = "/tmp/quorin_obey_XXXXXX";
@@ -103,12 +62,21 @@ class InputSourcesTest : public ::testing::Test {
         InputState.cursor = text_cursor{text, 0};
     }
 
-    token_type& Next() {
-        tokenBuffer.kind = TokNone;
-        NextToken();
-        return tokenBuffer;
+    // Reads the next console line as the scanner would, without scanning a token.
+    static void ReadConsoleLine() {
+        int failure = 0;
+        bool more = false;
+        NextInputLine(true, failure, more);
     }
-    std::string Word() const { return std::string(TrimRightName(tokenBuffer.word)); }
+    // The characters the scanner is given from here to the end of the line.
+    static std::string CharactersToLineEnd() {
+        std::string read;
+        for (int i = 0; i < 20 && Scanner.current != 0; ++i) {
+            read.push_back(Scanner.current);
+            NextChar();
+        }
+        return read;
+    }
 
     // Words up to the first token that is no word.
     std::vector<std::string> Words() {
@@ -118,21 +86,13 @@ class InputSourcesTest : public ::testing::Test {
         return words;
     }
 
-    std::string Screen() {
-        std::fflush(out_);
-        return std::string(out_buffer_, out_size_);
-    }
-    std::string FirstError() const { return errors_.empty() ? "" : errors_.front(); }
+    std::string Screen() { return screen_.str(); }
+    std::string FirstError() const { return messages_.First(); }
 
-    std::vector<std::string> errors_;
+    fixture::ScreenCapture screen_;
+    fixture::ConsoleInput console_;
+    fixture::MessageKeys messages_;
     std::vector<std::string> files_;
-    std::string input_;
-    std::FILE* in_ = nullptr;
-    std::FILE* out_ = nullptr;
-    char* out_buffer_ = nullptr;
-    std::size_t out_size_ = 0;
-    std::FILE* saved_input_ = nullptr;
-    std::FILE* saved_output_ = nullptr;
 };
 
 TEST_F(InputSourcesTest, ObeyCommandsRunOnAcrossLinesUntilTheSemicolon) {
@@ -209,37 +169,21 @@ TEST_F(InputSourcesTest, QuoteContinuesOnTheNextObeyLineWithoutDashRules) {
 
 TEST_F(InputSourcesTest, GlueCharactersAreRemovedAsRead) {
     Feed("A||B^C|^D\n");
-    int failure = 0;
-    bool more = false;
-    NextInputLine(true, failure, more);
-    std::string read;
-    for (int i = 0; i < 20 && Scanner.current != 0; ++i) {
-        read.push_back(Scanner.current);
-        NextChar();
-    }
-    EXPECT_EQ(read, "A|BC^D ");
+    ReadConsoleLine();
+    EXPECT_EQ(CharactersToLineEnd(), "A|BC^D ");
 }
 
 TEST_F(InputSourcesTest, GlueCharactersStayWhileCapturing) {
     Feed("A|^B\n");
     SetInputCapture(true);
-    int failure = 0;
-    bool more = false;
-    NextInputLine(true, failure, more);
-    std::string read;
-    for (int i = 0; i < 20 && Scanner.current != 0; ++i) {
-        read.push_back(Scanner.current);
-        NextChar();
-    }
-    EXPECT_EQ(read, "A|^B ");
+    ReadConsoleLine();
+    EXPECT_EQ(CharactersToLineEnd(), "A|^B ");
     SetInputCapture(false);
 }
 
 TEST_F(InputSourcesTest, ExpandedTextEndingInsideATokenContinuesItFromBelow) {
     Feed("CD E\n");
-    int failure = 0;
-    bool more = false;
-    NextInputLine(true, failure, more);
+    ReadConsoleLine();
     ASSERT_EQ(Scanner.current, 'C');
     PushText(SourceMacro, StringToText("AB"));
     EXPECT_EQ(Next().kind, TokWord);
@@ -262,12 +206,10 @@ TEST_F(InputSourcesTest, PushedBackTextIsReadAgainAndReleased) {
 
 TEST_F(InputSourcesTest, ContinuationMarkInAnExpandedTextDropsOnlyItsRest) {
     Feed("X Y\n");
-    int failure = 0;
-    bool more = false;
-    NextInputLine(true, failure, more);
+    ReadConsoleLine();
     PushText(SourceFreedAsRead, StringToText("A !B C "));
     EXPECT_EQ(Words(), (std::vector<std::string>{"A", "X", "Y"}));
-    EXPECT_TRUE(errors_.empty()) << FirstError();
+    EXPECT_TRUE(messages_.looked_up.empty()) << FirstError();
 }
 
 TEST_F(InputSourcesTest, CapturedLinesReplayAsAProcedureWithMarks) {

@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "banks/targets.h"
-#include "kernel/command_loop.h"
-#include "kernel/machine.h"
-#include "kernel/memory_pools.h"
-#include "kernel/messages.h"
-#include "kernel/output.h"
-#include "kernel/scanner.h"
-#include "kernel/startup.h"
-#include "kernel/texts.h"
+#include "kernel/console_test_util.h"
 
 namespace quorin {
 namespace {
+
+using fixture::SyntaxOption;
+using fixture::TypeWord;
 
 std::string Word(const Name16& name) {
     return std::string(TrimRightName(name));
@@ -33,34 +28,12 @@ Key8 KeyOf(std::string_view word) {
     return MakeKey8(word.substr(0, std::min<std::size_t>(word.size(), 8)));
 }
 
-syntax_option_record Option(std::string_view key, std::string_view word, int minimum,
-                            std::string_view help = "", int prompt = 0) {
-    syntax_option_record r;
-    r.key = MakeKey8(key);
-    r.word = MakeName16(word);
-    r.minimum_length = static_cast<std::uint8_t>(minimum);
-    r.help = std::string(help);
-    r.prompt_level = static_cast<std::uint8_t>(prompt);
-    return r;
-}
-
 // The engine's tables started afresh, with SYNTAX objects the test supplies by block.
 class CommandTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitMemoryPools();
-        InitStringMemory();
-        InitOutput();
-        InitMessages();
-        SetMessageTextSourceForTest(
-            [this](const Key8& key, std::uint8_t type, char(&)[MessageTextSize]) {
-                looked_up.emplace_back(KeyText(key), type);
-                return false;
-            });
-        InitTargetMemory();
-        CommandStatus = 1;
-        BreakFlag = 0;
+        fixture::StartKernelUnits();
+        fixture::ReadyForCommand();
         SetSyntaxReader([this](std::int32_t block, std::uint8_t bank,
                                std::vector<syntax_option_record>& records) {
             ++reads;
@@ -70,28 +43,15 @@ class CommandTableTest : public ::testing::Test {
             records = it->second;
             return true;
         });
-        InitOptionState();
-        InitCommandTable();
-        ClearTargets();
-        ResetCodeMemory();
-        tokenBuffer = token_type{};
-        Scanner.word_length = 0;
-        CommandLoop.command_ended = 1;
-        ResetMessageRecord();
+        fixture::StartCommandTables();
     }
     void TearDown() override {
         SetSyntaxReader(nullptr);
-        SetMessageTextSourceForTest(nullptr);
         BreakFlag = 0;
     }
 
     // The key of the last error reported with a text.
-    std::string LastError() const {
-        for (auto it = looked_up.rbegin(); it != looked_up.rend(); ++it) {
-            if (it->second == ObjectTypeError) return it->first;
-        }
-        return "";
-    }
+    std::string LastError() const { return messages.LastError(); }
 
     // Gives a command a SYNTAX object holding these options.
     void GiveSyntax(std::uint8_t code, std::vector<syntax_option_record> options) {
@@ -106,7 +66,7 @@ class CommandTableTest : public ::testing::Test {
         std::vector<syntax_option_record> options;
         for (int i = 0; i < n; ++i) {
             std::string key = "K" + std::to_string(i);
-            options.push_back(Option(key, key, 2));
+            options.push_back(SyntaxOption(key, key, 2));
         }
         GiveSyntax(code, std::move(options));
     }
@@ -136,14 +96,8 @@ class CommandTableTest : public ::testing::Test {
             EXPECT_EQ(seen[s], 1) << "slot " << s;
     }
 
-    void TypeWord(std::string_view word) {
-        tokenBuffer.kind = TokWord;
-        tokenBuffer.word = MakeName16(word);
-        Scanner.word_length = static_cast<int>(word.size());
-    }
-
     std::map<std::int32_t, std::vector<syntax_option_record>> objects;
-    std::vector<std::pair<std::string, std::uint8_t>> looked_up;  // message keys and types
+    fixture::MessageKeys messages;
     int reads = 0;
     std::uint8_t last_bank = 0;
 };
@@ -277,6 +231,14 @@ Name16 Translation(std::size_t record) {
     return MakeName16("T" + std::to_string(record));
 }
 
+// A language object that was found, holding these records.
+language_pass_type FoundObject(std::vector<syntax_option_record> records) {
+    language_pass_type pass;
+    pass.found = true;
+    pass.records = std::move(records);
+    return pass;
+}
+
 TEST(LanguageObject, RecordsInStepTranslateEveryWordOnce) {
     const std::vector<int> entries = LanguageRecordEntries();
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(LanguageRecordCount));
@@ -334,10 +296,8 @@ TEST(LanguageObject, RecordsInStepTranslateEveryWordOnce) {
 }
 
 TEST(LanguageObject, FirstRecordForTheFifthWordWaitsForIt) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("EQUATION", "GLEICHUNG", 0));
-    pass.records.push_back(Option("METRIC", "METRIK", 0));
+    language_pass_type pass = FoundObject(
+        {SyntaxOption("EQUATION", "GLEICHUNG", 0), SyntaxOption("METRIC", "METRIK", 0)});
     LoadKeywordTable(pass);
     for (int e = 0; e < 4; ++e)
         EXPECT_EQ(Keywords.keyword_table[e], DefaultKeywords[e]);
@@ -350,10 +310,8 @@ TEST(LanguageObject, FirstRecordForTheFifthWordWaitsForIt) {
 }
 
 TEST(LanguageObject, PendingLastRecordIsNeverUsed) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("VERSION", "FASSUNG", 0));
-    pass.records.push_back(Option("MATRIX", "MATRIZE", 0));
+    language_pass_type pass =
+        FoundObject({SyntaxOption("VERSION", "FASSUNG", 0), SyntaxOption("MATRIX", "MATRIZE", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "FASSUNG");
     // SERIES read the second record, which waits for MATRIX; but every record has been read,
@@ -365,10 +323,8 @@ TEST(LanguageObject, PendingLastRecordIsNeverUsed) {
 }
 
 TEST(LanguageObject, PendingRecordIsUsedWhileMoreRecordsRemain) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("MATRIX", "MATRIZE", 0));
-    pass.records.push_back(Option("MODEL", "MODELL", 0));
+    language_pass_type pass =
+        FoundObject({SyntaxOption("MATRIX", "MATRIZE", 0), SyntaxOption("MODEL", "MODELL", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "VERSION");
     EXPECT_EQ(Word(Keywords.keyword_table[1]), "SERIES");
@@ -379,11 +335,9 @@ TEST(LanguageObject, PendingRecordIsUsedWhileMoreRecordsRemain) {
 }
 
 TEST(LanguageObject, RecordsAreNeverSkippedBackwards) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("SERIES", "REIHE", 0));
-    pass.records.push_back(Option("VERSION", "FASSUNG", 0));
-    pass.records.push_back(Option("MODEL", "MODELL", 0));
+    language_pass_type pass =
+        FoundObject({SyntaxOption("SERIES", "REIHE", 0), SyntaxOption("VERSION", "FASSUNG", 0),
+                     SyntaxOption("MODEL", "MODELL", 0)});
     LoadKeywordTable(pass);
     EXPECT_EQ(Word(Keywords.keyword_table[0]), "VERSION");
     EXPECT_EQ(Word(Keywords.keyword_table[1]), "REIHE");
@@ -398,7 +352,7 @@ TEST(LanguageObject, RecordsAreNeverSkippedBackwards) {
 
 TEST(LanguageObject, NoObjectLeavesTheDefaults) {
     language_pass_type pass;
-    pass.records.push_back(Option("VERSION", "FASSUNG", 0));  // not found: ignored
+    pass.records.push_back(SyntaxOption("VERSION", "FASSUNG", 0));  // not found: ignored
     Name16 destination = MakeName16("");
     ReadLanguageWord(pass, DefaultKeywords[0], destination);
     EXPECT_EQ(destination, DefaultKeywords[0]);
@@ -410,9 +364,7 @@ TEST(LanguageObject, NoObjectLeavesTheDefaults) {
 }
 
 TEST(LanguageObject, KeyIsTheFirstEightCharactersOfTheWord) {
-    language_pass_type pass;
-    pass.found = true;
-    pass.records.push_back(Option("COMMUNIC", "KOMMUNIZIEREN", 0));
+    language_pass_type pass = FoundObject({SyntaxOption("COMMUNIC", "KOMMUNIZIEREN", 0)});
     Name16 destination = MakeName16("");
     ReadLanguageWord(pass, MakeName16("COMMUNICATE"), destination);
     EXPECT_EQ(Word(destination), "KOMMUNIZIEREN");
@@ -452,7 +404,7 @@ TEST_F(CommandTableTest, FindCommandCodeMatchesAbbreviations) {
     };
     for (const lookup_case& c : cases) {
         CommandStatus = 1;
-        looked_up.clear();
+        messages.looked_up.clear();
         TypeWord(c.typed);
         std::uint8_t code = 0;
         bool found = true;
@@ -536,14 +488,14 @@ TEST_F(CommandTableTest, ReadCommandWordWithoutAWord) {
     // An empty line is a silent stop: the blank key sets the break flag and writes nothing.
     CommandStatus = 1;
     ResetMessageRecord();
-    looked_up.clear();
+    messages.looked_up.clear();
     Keywords.PROMPT = -1;
     tokenBuffer.kind = TokEndLine;
     ReadCommandWord(MakeKey8("COMMAND"), code);
     EXPECT_EQ(code, CmdEXEC);
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(BreakFlag.load(), 1);
-    EXPECT_TRUE(looked_up.empty());
+    EXPECT_TRUE(messages.looked_up.empty());
 }
 
 // ---------------------------------------------------------------- option slots
@@ -568,9 +520,9 @@ TEST_F(CommandTableTest, ClassWithoutSyntaxHasOnePositionalOption) {
 }
 
 TEST_F(CommandTableTest, ClassLoadsItsSyntaxOptionsInOrder) {
-    GiveSyntax(CmdPRINT, {Option("FREQ", "FREQUENCY", 4, "Frequency", 3),
-                          Option("LIMIT", "LIMIT", 0, "Limit", 1),
-                          Option("TITLE", "HEADING", 2, "Title", 7)});
+    GiveSyntax(CmdPRINT, {SyntaxOption("FREQ", "FREQUENCY", 4, "Frequency", 3),
+                          SyntaxOption("LIMIT", "LIMIT", 0, "Limit", 1),
+                          SyntaxOption("TITLE", "HEADING", 2, "Title", 7)});
     ActivateCommandClass(CmdPRINT);
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(last_bank, 1);
@@ -597,7 +549,8 @@ TEST_F(CommandTableTest, ClassLoadsItsSyntaxOptionsInOrder) {
 }
 
 TEST_F(CommandTableTest, OptionsAreFoundInAnyOrder) {
-    GiveSyntax(CmdPRINT, {Option("A", "A", 1), Option("B", "B", 1), Option("C", "C", 1)});
+    GiveSyntax(CmdPRINT,
+               {SyntaxOption("A", "A", 1), SyntaxOption("B", "B", 1), SyntaxOption("C", "C", 1)});
     ActivateCommandClass(CmdPRINT);
     std::uint8_t a = 0, b = 0, c = 0, again = 0;
     FindOptionSlot(MakeKey8("C"), c);
@@ -611,8 +564,8 @@ TEST_F(CommandTableTest, OptionsAreFoundInAnyOrder) {
 }
 
 TEST_F(CommandTableTest, SameKeyInAnotherClassIsThatClassesOption) {
-    GiveSyntax(CmdPRINT, {Option("TITLE", "TITLE", 2), Option("FREQ", "PRINTFREQ", 2)});
-    GiveSyntax(CmdPLOT, {Option("FREQ", "PLOTFREQ", 2)});
+    GiveSyntax(CmdPRINT, {SyntaxOption("TITLE", "TITLE", 2), SyntaxOption("FREQ", "PRINTFREQ", 2)});
+    GiveSyntax(CmdPLOT, {SyntaxOption("FREQ", "PLOTFREQ", 2)});
     ActivateCommandClass(CmdPRINT);
     std::uint8_t slot = 0;
     FindOptionSlot(MakeKey8("TITLE"), slot);  // the next PRINT slot is FREQ
@@ -622,7 +575,7 @@ TEST_F(CommandTableTest, SameKeyInAnotherClassIsThatClassesOption) {
 }
 
 TEST_F(CommandTableTest, UnknownKeyGetsTheTemporarySlot) {
-    GiveSyntax(CmdPRINT, {Option("FREQ", "FREQUENCY", 4)});
+    GiveSyntax(CmdPRINT, {SyntaxOption("FREQ", "FREQUENCY", 4)});
     ActivateCommandClass(CmdPRINT);
     std::uint8_t slot = 99;
     FindOptionSlot(MakeKey8("NOSUCH"), slot);

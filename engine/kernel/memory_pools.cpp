@@ -71,6 +71,23 @@ pool_memory TakeChunkMemory(pool_descriptor_type& d) {
     return NewChunkMemory(d.chunk_size);
 }
 
+// A chunk added as the pool's newest, with its top here; nullptr when the allocator gives
+// nothing.
+pool_chunk_type* AddChunk(pool_descriptor_type& d, std::uint32_t top) {
+    pool_memory memory = TakeChunkMemory(d);
+    if (memory == nullptr) return nullptr;
+    pool_chunk_type& c = d.chunks.emplace_back();
+    c.memory = std::move(memory);
+    c.top = top;
+    return &c;
+}
+
+// The chunk handed out by GetPoolChunk at this address, or the end of the list.
+std::vector<pool_memory>::iterator FindLooseChunk(pool_descriptor_type& d, const void* chunk) {
+    return std::find_if(d.loose.begin(), d.loose.end(),
+                        [chunk](const pool_memory& m) { return m.get() == chunk; });
+}
+
 // ---- heap blocks: an 8-byte header whose first word is the data size; a free block's
 // first four data words link it into the size list and the address list ----
 
@@ -97,34 +114,36 @@ std::uint32_t BlockEnd(const pool_chunk_type& c, std::uint32_t block) {
     return block + HeapBlockHeader + BlockDataSize(c, block);
 }
 
-void UnlinkSize(pool_chunk_type& c, std::uint32_t block) {
-    std::uint32_t next = Word(c, block + SizeNextAt);
-    std::uint32_t prev = Word(c, block + SizePrevAt);
+// A free list threaded through the free blocks: where a block keeps its two links, and the
+// chunk field that heads the list.
+struct free_list_links {
+    std::uint32_t next_at;
+    std::uint32_t prev_at;
+    std::uint32_t pool_chunk_type::*head;
+};
+constexpr free_list_links SizeList{SizeNextAt, SizePrevAt, &pool_chunk_type::size_list};
+constexpr free_list_links AddressList{AddressNextAt, AddressPrevAt, &pool_chunk_type::address_list};
+
+void Unlink(pool_chunk_type& c, const free_list_links& list, std::uint32_t block) {
+    std::uint32_t next = Word(c, block + list.next_at);
+    std::uint32_t prev = Word(c, block + list.prev_at);
     if (prev != 0)
-        SetWord(c, prev + SizeNextAt, next);
+        SetWord(c, prev + list.next_at, next);
     else
-        c.size_list = next;
-    if (next != 0) SetWord(c, next + SizePrevAt, prev);
+        c.*list.head = next;
+    if (next != 0) SetWord(c, next + list.prev_at, prev);
 }
 
-void UnlinkAddress(pool_chunk_type& c, std::uint32_t block) {
-    std::uint32_t next = Word(c, block + AddressNextAt);
-    std::uint32_t prev = Word(c, block + AddressPrevAt);
+// Links the block in between prev and next (0 for the head or the end of the list).
+void LinkBetween(pool_chunk_type& c, const free_list_links& list, std::uint32_t block,
+                 std::uint32_t prev, std::uint32_t next) {
+    SetWord(c, block + list.prev_at, prev);
+    SetWord(c, block + list.next_at, next);
     if (prev != 0)
-        SetWord(c, prev + AddressNextAt, next);
+        SetWord(c, prev + list.next_at, block);
     else
-        c.address_list = next;
-    if (next != 0) SetWord(c, next + AddressPrevAt, prev);
-}
-
-void LinkAddress(pool_chunk_type& c, std::uint32_t block, std::uint32_t prev, std::uint32_t next) {
-    SetWord(c, block + AddressPrevAt, prev);
-    SetWord(c, block + AddressNextAt, next);
-    if (prev != 0)
-        SetWord(c, prev + AddressNextAt, block);
-    else
-        c.address_list = block;
-    if (next != 0) SetWord(c, next + AddressPrevAt, block);
+        c.*list.head = block;
+    if (next != 0) SetWord(c, next + list.prev_at, block);
 }
 
 // Ascending size, ties by ascending address.
@@ -138,13 +157,7 @@ void InsertSize(pool_chunk_type& c, std::uint32_t block) {
         prev = next;
         next = Word(c, next + SizeNextAt);
     }
-    SetWord(c, block + SizePrevAt, prev);
-    SetWord(c, block + SizeNextAt, next);
-    if (prev != 0)
-        SetWord(c, prev + SizeNextAt, block);
-    else
-        c.size_list = block;
-    if (next != 0) SetWord(c, next + SizePrevAt, block);
+    LinkBetween(c, SizeList, block, prev, next);
 }
 
 // Gives a block back to the chunk's free lists, merging it with free neighbours and lowering
@@ -162,15 +175,15 @@ void FreeHeapBlock(pool_chunk_type& c, std::uint32_t block) {
 
     std::uint32_t merged = block;
     if (prev != 0 && BlockEnd(c, prev) == block) {
-        UnlinkSize(c, prev);
+        Unlink(c, SizeList, prev);
         SetWord(c, prev, BlockDataSize(c, prev) + HeapBlockHeader + BlockDataSize(c, block));
         merged = prev;
     } else {
-        LinkAddress(c, block, prev, next);
+        LinkBetween(c, AddressList, block, prev, next);
     }
     if (next != 0 && BlockEnd(c, merged) == next) {
-        UnlinkSize(c, next);
-        UnlinkAddress(c, next);
+        Unlink(c, SizeList, next);
+        Unlink(c, AddressList, next);
         SetWord(c, merged, BlockDataSize(c, merged) + HeapBlockHeader + BlockDataSize(c, next));
     }
     InsertSize(c, merged);
@@ -182,8 +195,8 @@ void FreeHeapBlock(pool_chunk_type& c, std::uint32_t block) {
             last = Word(c, last + AddressNextAt);
         if (BlockEnd(c, last) != c.top) break;
         c.top = last;
-        UnlinkSize(c, last);
-        UnlinkAddress(c, last);
+        Unlink(c, SizeList, last);
+        Unlink(c, AddressList, last);
     }
 }
 
@@ -193,8 +206,8 @@ std::uint32_t AllocHeapBlock(pool_chunk_type& c, std::uint32_t chunk_size, std::
     for (std::uint32_t block = c.size_list; block != 0; block = Word(c, block + SizeNextAt)) {
         std::uint32_t have = BlockDataSize(c, block);
         if (have < size) continue;
-        UnlinkSize(c, block);
-        UnlinkAddress(c, block);
+        Unlink(c, SizeList, block);
+        Unlink(c, AddressList, block);
         if (have - size > HeapSplitMinimum) {
             SetWord(c, block, size);
             std::uint32_t rest = block + HeapBlockHeader + size;
@@ -221,14 +234,11 @@ bool HeapPoolAlloc(pool_descriptor_type& d, std::uint32_t size, void*& block) {
             return true;
         }
     }
-    pool_memory memory = TakeChunkMemory(d);
-    if (memory == nullptr) return false;
-    pool_chunk_type& c = d.chunks.emplace_back();
-    c.memory = std::move(memory);
-    c.top = HeapChunkHeader;
-    std::uint32_t at = AllocHeapBlock(c, d.chunk_size, size);
+    pool_chunk_type* c = AddChunk(d, HeapChunkHeader);
+    if (c == nullptr) return false;
+    std::uint32_t at = AllocHeapBlock(*c, d.chunk_size, size);
     assert(at != 0);
-    block = Advance(c.memory.get(), at + HeapBlockHeader);
+    block = Advance(c->memory.get(), at + HeapBlockHeader);
     return true;
 }
 
@@ -242,12 +252,9 @@ bool StackPoolAlloc(pool_descriptor_type& d, std::uint32_t size, void*& block) {
             return true;
         }
     }
-    pool_memory memory = TakeChunkMemory(d);
-    if (memory == nullptr) return false;
-    pool_chunk_type& c = d.chunks.emplace_back();
-    c.memory = std::move(memory);
-    block = Advance(c.memory.get(), StackChunkHeader);
-    c.top = StackChunkHeader + size;
+    pool_chunk_type* c = AddChunk(d, StackChunkHeader + size);
+    if (c == nullptr) return false;
+    block = Advance(c->memory.get(), StackChunkHeader);
     return true;
 }
 
@@ -381,18 +388,16 @@ bool GetPoolChunk(int pool, void*& chunk) {
 
 void FreePoolChunk(int pool, void* chunk) {
     if (!ValidPool(pool)) return;
-    std::vector<pool_memory>& loose = Pool(pool).loose;
-    auto it = std::find_if(loose.begin(), loose.end(),
-                           [chunk](const pool_memory& m) { return m.get() == chunk; });
-    if (it != loose.end()) loose.erase(it);
+    pool_descriptor_type& d = Pool(pool);
+    auto it = FindLooseChunk(d, chunk);
+    if (it != d.loose.end()) d.loose.erase(it);
 }
 
 bool LinkPoolChunk(int pool, void* chunk, const void* top) {
     if (!ValidPool(pool)) return false;
     pool_descriptor_type& d = Pool(pool);
     if (d.kind != StackPoolKind) return false;
-    auto it = std::find_if(d.loose.begin(), d.loose.end(),
-                           [chunk](const pool_memory& m) { return m.get() == chunk; });
+    auto it = FindLooseChunk(d, chunk);
     if (it == d.loose.end()) return false;
     std::uint32_t at = 0;
     if (!OffsetWithin(it->get(), top, StackChunkHeader, d.chunk_size, at)) return false;

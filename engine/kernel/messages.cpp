@@ -33,6 +33,16 @@ void SetLineFlag(bool error, bool message) {
     if (message) Output.line.message_line = true;
 }
 
+// The text just loaded, or the key alone on its line when the key has none.
+void OutputTextOrKey(bool found, const Key8& key, bool error, bool message) {
+    if (found) {
+        OutputMessageText(error, message);
+    } else {
+        OutputName8(key);
+        EndOutputLine();
+    }
+}
+
 }  // namespace
 
 void InitMessages() {
@@ -163,12 +173,7 @@ void ReportCommandError(const Key8& key) {
     if (CommandLoop.command_ended == 0) ShowErrorPosition();
     Output.line.error_line = true;
     OutputString(" ** ");
-    if (found) {
-        OutputMessageText(true, false);
-    } else {
-        OutputName8(key);
-        EndOutputLine();
-    }
+    OutputTextOrKey(found, key, true, false);
 }
 
 void ReportErrorName(const Key8& key, const Name16& name) {
@@ -190,12 +195,7 @@ void ReportMessage(const Key8& key) {
     LoadMessageText(key, ObjectTypeMsg, found);
     Output.line.message_line = true;
     OutputChar(' ');
-    if (found) {
-        OutputMessageText(false, true);
-    } else {
-        OutputName8(key);
-        EndOutputLine();
-    }
+    OutputTextOrKey(found, key, false, true);
 }
 
 void OutputExternalLine(const char* text) {

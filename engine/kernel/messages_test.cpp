@@ -1,21 +1,14 @@
 #include "kernel/messages.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 
-#include "kernel/command_loop.h"
+#include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
-#include "kernel/machine.h"
-#include "kernel/output.h"
-#include "kernel/scanner.h"
-#include "kernel/startup.h"
 #include "kernel/screen_capture_test_util.h"
-#include "server/server.h"
 
 namespace quorin {
 namespace {
@@ -25,40 +18,39 @@ using fixture::ScreenCapture;
 class MessageReporting : public ::testing::Test {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitOutput();
-        InitMessages();
-        CommandStatus = 1;
-        CommandLoop.command_ended = 1;
-        BreakFlag.store(0);
+        fixture::StartOutputUnits();
+        fixture::ReadyForCommand();
         saved_input = InputState;
         InputState.kind = SourceConsole;
         InputState.line = nullptr;
         InputState.column = 0;
-        SetMessageTextSourceForTest(
-            [this](const Key8& key, std::uint8_t type, char(&text)[MessageTextSize]) {
-                auto it = texts.find({std::string(key.data(), 8), type});
-                if (it == texts.end()) return false;
-                std::strncpy(text, it->second.c_str(), MessageTextSize);
-                return true;
-            });
     }
     void TearDown() override {
-        SetMessageTextSourceForTest(nullptr);
         InputState = saved_input;
         BreakFlag.store(0);
     }
 
     void AddError(std::string_view key, std::string text) {
-        texts[{std::string(MakeKey8(key).data(), 8), ObjectTypeError}] = std::move(text);
+        messages.Give(ObjectTypeError, key, std::move(text));
     }
     void AddMessage(std::string_view key, std::string text) {
-        texts[{std::string(MakeKey8(key).data(), 8), ObjectTypeMsg}] = std::move(text);
+        messages.Give(ObjectTypeMsg, key, std::move(text));
+    }
+
+    // The scanner is reading this console line (with no NUL when it fills the chunk), has
+    // reached this column and holds a token of this length.
+    void Reading(std::string_view text, int column, int token_length) {
+        std::memset(line.text, 0, sizeof line.text);
+        std::memcpy(line.text, text.data(), std::min(text.size(), sizeof line.text));
+        InputState.line = &line;
+        InputState.column = column;
+        Scanner.token_length = token_length;
     }
 
     ScreenCapture screen;
-    std::map<std::pair<std::string, std::uint8_t>, std::string> texts;
+    fixture::MessageKeys messages;
     input_state_type saved_input;
+    string_chunk_type line;
 };
 
 TEST_F(MessageReporting, OnlyTheFirstErrorOfACommandWritesText) {
@@ -112,7 +104,7 @@ TEST_F(MessageReporting, InsertionPointsAndColons) {
         screen.clear();
         InitMessages();
         CommandStatus = 1;
-        texts.clear();
+        messages.ForgetTexts();
         AddError("KEY", c.text);
         ReportCommandError("KEY");
         EXPECT_EQ(screen.str(), c.shown) << c.text;
@@ -231,11 +223,8 @@ TEST_F(MessageReporting, BlankKeyStopsSilently) {
 }
 
 TEST_F(MessageReporting, ErrorWhileReadingShowsWhereItWasFound) {
-    string_chunk_type line;
-    std::strcpy(line.text, "PRINT ABC,DEF ");
-    InputState.line = &line;
-    InputState.column = 10;    // the "," after ABC
-    Scanner.token_length = 4;  // ABC and the current character
+    // At the "," after ABC, holding ABC and the current character.
+    Reading("PRINT ABC,DEF ", 10, 4);
     CommandLoop.command_ended = 0;
     AddError("BADNAME", "Bad name");
     ReportCommandError("BADNAME");
@@ -247,22 +236,15 @@ TEST_F(MessageReporting, ErrorWhileReadingShowsWhereItWasFound) {
 }
 
 TEST_F(MessageReporting, ErrorPositionPassesMute) {
-    string_chunk_type line;
-    std::strcpy(line.text, "X");
-    InputState.line = &line;
-    InputState.column = 2;
-    Scanner.token_length = 2;
+    Reading("X", 2, 2);
     Output.line.screen_mute = true;
     ShowErrorPosition();
     EXPECT_EQ(screen.str(), "-\nX\n*\n");
 }
 
 TEST_F(MessageReporting, ErrorPositionNeedsALineAndAColumn) {
-    string_chunk_type line;
-    std::strcpy(line.text, "PRINT X");
-    Scanner.token_length = 2;
+    Reading("PRINT X", 3, 2);
     InputState.line = nullptr;
-    InputState.column = 3;
     ShowErrorPosition();
     InputState.line = &line;
     InputState.column = 0;
@@ -274,32 +256,20 @@ TEST_F(MessageReporting, ErrorPositionNeedsALineAndAColumn) {
 }
 
 TEST_F(MessageReporting, ErrorPositionWithoutRoomForTheTokenHasNoMarkerLine) {
-    string_chunk_type line;
-    std::strcpy(line.text, "AB");
-    InputState.line = &line;
-    InputState.column = 2;
-    Scanner.token_length = 5;
+    Reading("AB", 2, 5);
     ShowErrorPosition();
     EXPECT_EQ(screen.str(), "--\nAB\n");
 }
 
 TEST_F(MessageReporting, ErrorPositionReadsOnlyTheFirstChunkOfTheLine) {
-    string_chunk_type line;
-    std::memset(line.text, 'Z', sizeof line.text);  // no NUL in the chunk
-    InputState.line = &line;
-    InputState.column = 90;
-    Scanner.token_length = 3;
+    Reading(std::string(TextChunkSize, 'Z'), 90, 3);  // no NUL in the chunk
     ShowErrorPosition();
     EXPECT_EQ(screen.str(), std::string(80, '-') + "\n" + std::string(80, 'Z') + "\n" +
                                 std::string(87, '-') + "**" + "\n");
 }
 
 TEST_F(MessageReporting, EndedCommandShowsNoPosition) {
-    string_chunk_type line;
-    std::strcpy(line.text, "PRINT X");
-    InputState.line = &line;
-    InputState.column = 7;
-    Scanner.token_length = 2;
+    Reading("PRINT X", 7, 2);
     CommandLoop.command_ended = 1;
     ReportCommandError("GONE");
     EXPECT_EQ(screen.str(), " ** GONE     \n");

@@ -58,10 +58,8 @@ bool ReadDigitsCapped(std::string_view text, std::size_t& cursor, std::uint64_t&
     return any;
 }
 
-// Sign, digits; the value clamped to int32. Returns whether a digit was read; overflow
-// tells that the clamp was needed.
-bool ReadSignedCapped(std::string_view text, std::size_t& cursor, std::int32_t& value, bool& minus,
-                      bool skip_blanks, bool& overflow) {
+// Blanks first when asked, then an optional sign, which it consumes.
+void ReadSign(std::string_view text, std::size_t& cursor, bool& minus, bool skip_blanks) {
     if (skip_blanks) SkipTextBlanks(text, cursor);
     minus = false;
     char c = CharAt(text, cursor);
@@ -69,6 +67,13 @@ bool ReadSignedCapped(std::string_view text, std::size_t& cursor, std::int32_t& 
         minus = c == '-';
         ++cursor;
     }
+}
+
+// Sign, digits; the value clamped to int32. Returns whether a digit was read; overflow
+// tells that the clamp was needed.
+bool ReadSignedCapped(std::string_view text, std::size_t& cursor, std::int32_t& value, bool& minus,
+                      bool skip_blanks, bool& overflow) {
+    ReadSign(text, cursor, minus, skip_blanks);
     std::uint64_t magnitude = 0;
     bool any = ReadDigitsCapped(text, cursor, magnitude);
     std::int64_t signed_value =
@@ -160,13 +165,7 @@ void ReadSignedInteger(std::string_view text, std::size_t& cursor, std::int32_t&
 
 void ReadSignedReal(std::string_view text, std::size_t& cursor, double& value, bool& minus,
                     bool skip_blanks) {
-    if (skip_blanks) SkipTextBlanks(text, cursor);
-    minus = false;
-    char c = CharAt(text, cursor);
-    if (c == '+' || c == '-') {
-        minus = c == '-';
-        ++cursor;
-    }
+    ReadSign(text, cursor, minus, skip_blanks);
     ReadDigitsReal(text, cursor, value);
     if (minus) value = -value;
 }

@@ -343,27 +343,21 @@ TEST_F(NumberText, NumberFieldIsExactlyTheWidthOrAsterisks) {
 }
 
 TEST_F(NumberText, PaddingHelpers) {
-    std::string t = "ab";
-    PadText(t, 4);
-    EXPECT_EQ(t, "  ab");
-    t = "ab";
-    PadText(t, -4);
-    EXPECT_EQ(t, "ab  ");
-    t = "abcdef";
-    PadText(t, 3);
-    EXPECT_EQ(t, "abcdef");
-    t = "5";
-    ZeroPad(t, 3, true);
-    EXPECT_EQ(t, "+05");
-    t = "-12";
-    ZeroPad(t, 3, true);
-    EXPECT_EQ(t, "-12");
-    t = "-1";
-    ZeroPad(t, 4, false);
-    EXPECT_EQ(t, "-001");
-    t = "123";
-    ZeroPad(t, 3, true);
-    EXPECT_EQ(t, "+123");
+    auto padded = [](std::string t, int width) {
+        PadText(t, width);
+        return t;
+    };
+    auto zero_padded = [](std::string t, int width, bool sign) {
+        ZeroPad(t, width, sign);
+        return t;
+    };
+    EXPECT_EQ(padded("ab", 4), "  ab");
+    EXPECT_EQ(padded("ab", -4), "ab  ");
+    EXPECT_EQ(padded("abcdef", 3), "abcdef");
+    EXPECT_EQ(zero_padded("5", 3, true), "+05");
+    EXPECT_EQ(zero_padded("-12", 3, true), "-12");
+    EXPECT_EQ(zero_padded("-1", 4, false), "-001");
+    EXPECT_EQ(zero_padded("123", 3, true), "+123");
     EXPECT_EQ(ZeroText(3, true), "0.000");
     EXPECT_EQ(ZeroText(0, true), "0");
     EXPECT_EQ(ZeroText(3, false), "000");

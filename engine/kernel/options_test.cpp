@@ -1,43 +1,26 @@
 #include "kernel/options.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
-#include <cstdlib>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
-#include "kernel/keywords.h"
-#include "kernel/machine.h"
-#include "kernel/memory_pools.h"
-#include "kernel/messages.h"
-#include "kernel/output.h"
-#include "kernel/scanner.h"
-#include "kernel/settings.h"
-#include "kernel/startup.h"
-#include "kernel/texts.h"
 #include "kernel/screen_capture_test_util.h"
-#include "server/server.h"
 
 namespace quorin {
 namespace {
 
+using fixture::Next;
 using fixture::ScreenCapture;
+using fixture::TypeWord;
+using fixture::Word;
 
+// An option whose help is its word with a question mark.
 syntax_option_record Option(std::string_view key, std::string_view word, int minimum,
                             int prompt = 0) {
-    syntax_option_record r;
-    r.key = MakeKey8(key);
-    r.word = MakeName16(word);
-    r.minimum_length = static_cast<std::uint8_t>(minimum);
-    r.help = std::string(word) + "?";
-    r.prompt_level = static_cast<std::uint8_t>(prompt);
-    return r;
+    return fixture::SyntaxOption(key, word, minimum, std::string(word) + "?", prompt);
 }
 
 // The tables started afresh with the PRINT class current, whose SYNTAX object the test
@@ -45,59 +28,35 @@ syntax_option_record Option(std::string_view key, std::string_view word, int min
 class OptionReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitMemoryPools();
-        InitStringMemory();
-        InitOutput();
-        InitMessages();
-        InitTargetMemory();
-        SetMessageTextSourceForTest(
-            [this](const Key8& key, std::uint8_t type, char(&)[MessageTextSize]) {
-                if (type == ObjectTypeError) errors.emplace_back(TrimRightName(key));
-                return false;
-            });
-        CommandStatus = 1;
-        BreakFlag = 0;
+        fixture::StartKernelUnits();
+        fixture::ReadyForCommand();
         Settings.options_being_parsed = false;
-        CommandLoop.command_ended = 1;
         SetSyntaxReader(
             [this](std::int32_t, std::uint8_t, std::vector<syntax_option_record>& records) {
                 records = print_options;
                 return true;
             });
-        InitOptionState();
-        InitCommandTable();
-        ClearTargets();
-        ResetCodeMemory();
+        fixture::StartCommandTables();
         Keywords.command_table[CmdPRINT].syntax_block = 1;
         ActivateCommandClass(CmdPRINT);
-        tokenBuffer = token_type{};
-        Scanner.word_length = 0;
-        ResetMessageRecord();
     }
     void TearDown() override {
         SetSyntaxReader(nullptr);
-        SetMessageTextSourceForTest(nullptr);
         BreakFlag = 0;
         Settings.options_being_parsed = false;
     }
 
-    void TypeWord(std::string_view word) {
-        tokenBuffer.kind = TokWord;
-        tokenBuffer.word = MakeName16(word);
-        Scanner.word_length = static_cast<int>(word.size());
-    }
     void Punctuation(std::uint8_t kind, char c) {
         tokenBuffer.kind = kind;
         tokenBuffer.punctuation = c;
     }
-    std::string LastError() const { return errors.empty() ? "" : errors.back(); }
+    std::string LastError() const { return messages_.LastError(); }
 
     std::vector<syntax_option_record> print_options = {
         Option("FREQ", "FREQUENCY", 4, 3), Option("LIMIT", "LIMIT", 0, 9),
         Option("ALIGN", "ALIGN", 2),       Option("LEFT", "LEFT", 3),
         Option("LEVEL", "LEVEL", 3),       Option("ACTION", "ACTION", 0)};
-    std::vector<std::string> errors;
+    fixture::MessageKeys messages_;
 };
 
 // ---------------------------------------------------------------- abbreviation masks
@@ -400,46 +359,21 @@ TEST_F(OptionReaderTest, OtherTokensLeaveTheYesNoDefault) {
 // Console lines fed to the real scanner; prompts and output are caught in memory.
 class ScannedOptionTest : public OptionReaderTest {
   protected:
-    void SetUp() override {
-        saved_input_ = ClientConsole.input;
-        screen_ = std::make_unique<ScreenCapture>();
-        ClientConsole.prompts = true;
-        OptionReaderTest::SetUp();
-        Feed("\n");  // never the test's own standard input
-    }
-    void TearDown() override {
-        OptionReaderTest::TearDown();
-        ClientConsole.input = saved_input_;
-        ClientConsole.prompts = false;
-        ClientConsole.input_closed = false;
-        if (in_ != nullptr) std::fclose(in_);
-        screen_.reset();
-    }
-
     void Feed(const std::string& text) {
-        if (in_ != nullptr) std::fclose(in_);
-        input_ = text;
-        in_ = fmemopen(input_.data(), input_.size(), "r");
-        ClientConsole.input = in_;
-        ClientConsole.input_closed = false;
+        console_.Feed(text);
         InitScanner();               // a fresh console source
         tokenBuffer.kind = TokNone;  // the next request reads the first line
     }
     // Reads up to the end of the current (empty) line, as a command would have.
     void ReachEndOfLine() {
-        for (int i = 0; i < 10 && tokenBuffer.kind != TokEndLine; ++i) {
-            tokenBuffer.kind = TokNone;
-            NextToken();
-        }
+        for (int i = 0; i < 10 && tokenBuffer.kind != TokEndLine; ++i)
+            Next();
         ASSERT_EQ(tokenBuffer.kind, TokEndLine);
     }
-    std::string Screen() { return screen_->str(); }
-    std::string TokenWord() const { return std::string(TrimRightName(tokenBuffer.word)); }
+    std::string Screen() { return screen_.str(); }
 
-    std::unique_ptr<ScreenCapture> screen_;
-    std::string input_;
-    std::FILE* in_ = nullptr;
-    std::FILE* saved_input_ = nullptr;
+    ScreenCapture screen_;
+    fixture::ConsoleInput console_{true};
 };
 
 TEST_F(ScannedOptionTest, NamedOptionGivesTheTokenAfterIt) {
@@ -484,7 +418,7 @@ TEST_F(ScannedOptionTest, EndOfLinePromptsWithTheHelpText) {
     bool found = false;
     SeekOption(MakeKey8("ACTION"), KindSet({TokWord}), found);
     EXPECT_TRUE(found);
-    EXPECT_EQ(TokenWord(), "SALES");
+    EXPECT_EQ(Word(), "SALES");
     EXPECT_NE(Screen().find("ACTION?"), std::string::npos) << Screen();
 }
 
@@ -505,29 +439,29 @@ TEST_F(ScannedOptionTest, PromptLevelDecidesWhetherTheLineContinues) {
     bool is_word = false;
     PeekOptionWord(MakeKey8("LIMIT"), is_word);  // reads on whatever the level
     EXPECT_TRUE(is_word);
-    EXPECT_EQ(TokenWord(), "SALES");
+    EXPECT_EQ(Word(), "SALES");
 
     Feed("\nPROFITS\n");
     ReachEndOfLine();
     Keywords.PROMPT = 9;
     EXPECT_EQ(ReadOptionToken(MakeKey8("LIMIT")).kind, TokWord);
-    EXPECT_EQ(TokenWord(), "PROFITS");
+    EXPECT_EQ(Word(), "PROFITS");
 }
 
 TEST_F(ScannedOptionTest, PushedBackTokenIsScannedAgain) {
     Feed("abc DEF\n");
     NextToken();
-    ASSERT_EQ(TokenWord(), "ABC");
+    ASSERT_EQ(Word(), "ABC");
     const std::uint32_t count = Scanner.token_count;
     PushBackToken();
     EXPECT_EQ(tokenBuffer.kind, TokNone);
     EXPECT_EQ(Scanner.token_count, count - 1);
     NextToken();
     EXPECT_EQ(tokenBuffer.kind, TokWord);
-    EXPECT_EQ(TokenWord(), "ABC");
+    EXPECT_EQ(Word(), "ABC");
     tokenBuffer.kind = TokNone;
     NextToken();
-    EXPECT_EQ(TokenWord(), "DEF");
+    EXPECT_EQ(Word(), "DEF");
     tokenBuffer.kind = TokNone;
     NextToken();
     EXPECT_EQ(tokenBuffer.kind, TokEndLine);
@@ -556,7 +490,7 @@ TEST_F(ScannedOptionTest, CommandWordsAsTyped) {
     };
     for (const command_case& c : cases) {
         CommandStatus = 1;
-        errors.clear();
+        messages_.looked_up.clear();
         ActivateCommandClass(CmdEXEC);
         Feed(c.line);
         std::uint8_t code = 0;

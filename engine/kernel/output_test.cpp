@@ -9,14 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "kernel/command_loop.h"
-#include "kernel/keywords.h"
-#include "kernel/machine.h"
-#include "kernel/messages.h"
-#include "kernel/settings.h"
-#include "kernel/startup.h"
+#include "kernel/console_test_util.h"
 #include "kernel/screen_capture_test_util.h"
-#include "server/server.h"
 
 namespace quorin {
 namespace {
@@ -53,11 +47,8 @@ using fixture::ScreenCapture;
 class OutputWriter : public ::testing::Test {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitOutput();
-        InitMessages();
-        CommandStatus = 1;
-        CommandLoop.command_ended = 1;
+        fixture::StartOutputUnits();
+        fixture::ReadyForCommand();
         Settings.session.default_versions.fill(MakeName16("NULL"));
         static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};

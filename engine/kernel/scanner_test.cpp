@@ -1,98 +1,38 @@
 #include "kernel/scanner.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "kernel/command_loop.h"
-#include "kernel/dates.h"
+#include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
-#include "kernel/keywords.h"
-#include "kernel/machine.h"
-#include "kernel/memory_pools.h"
-#include "kernel/messages.h"
-#include "kernel/output.h"
-#include "kernel/settings.h"
-#include "kernel/startup.h"
-#include "kernel/texts.h"
-#include "server/server.h"
+#include "kernel/screen_capture_test_util.h"
 
 namespace quorin {
 namespace {
 
-// Scans console lines given as one string (lines separated by '\n'). Errors are recorded
-// by key; prompts and output go to a memory stream.
+using fixture::Next;
+using fixture::Word;
+
+// Scans console lines given as one string (lines separated by '\n'). Message keys are
+// recorded; prompts and output are caught in memory.
 class ScannerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_input_ = ClientConsole.input;
-        saved_output_ = ClientConsole.output;
-        out_ = open_memstream(&out_buffer_, &out_size_);
-        ClientConsole.output = out_;
-        ClientConsole.active = true;
-        ClientConsole.prompts = true;
-        InitCharTables();
-        InitMemoryPools();
-        InitStringMemory();
-        InitOutput();
-        InitMessages();
-        Keywords = keyword_unit_type{};
-        Settings = settings_unit_type{};
-        Dates = dates_unit_type{};
-        CommandLoop.command_ended = 1;
-        CommandLoop.reading_command_word = 0;
-        BreakFlag.store(0);
-        SetMessageTextSourceForTest([this](const Key8& key, std::uint8_t, char(&)[80]) {
-            errors_.push_back(std::string(TrimName(key)));
-            return false;
-        });
-        InitScanner();
-        CommandStatus = 1;
-        Feed("\n");  // never the test's own standard input
+        fixture::StartKernelUnits();
+        fixture::StartScannerUnits();
     }
-    void TearDown() override {
-        SetMessageTextSourceForTest(nullptr);
-        if (in_ != nullptr) std::fclose(in_);
-        ClientConsole.input = saved_input_;
-        ClientConsole.output = saved_output_;
-        ClientConsole.active = false;
-        ClientConsole.prompts = false;
-        ClientConsole.input_closed = false;
-        std::fclose(out_);
-        std::free(out_buffer_);
-        BreakFlag.store(0);
-    }
+    void TearDown() override { BreakFlag.store(0); }
 
     // A fresh scanner for the next case of a table.
     void Reset() {
-        InitStringMemory();
-        Keywords = keyword_unit_type{};
-        Settings = settings_unit_type{};
-        Dates = dates_unit_type{};
-        InitScanner();
-        CommandStatus = 1;
-        errors_.clear();
-        std::fflush(out_);
-        screen_start_ = out_size_;
+        fixture::StartScannerUnits();
+        messages_.looked_up.clear();
+        screen_.clear();
     }
 
-    void Feed(const std::string& text) {
-        if (in_ != nullptr) std::fclose(in_);
-        input_ = text;
-        in_ = fmemopen(input_.data(), input_.size(), "r");
-        ClientConsole.input = in_;
-        ClientConsole.input_closed = false;
-    }
-
-    // The next token, consuming the one before.
-    token_type& Next() {
-        tokenBuffer.kind = TokNone;
-        NextToken();
-        return tokenBuffer;
-    }
+    void Feed(const std::string& text) { console_.Feed(text); }
 
     // The kinds of tokens up to and including the first end of line (or failure).
     std::vector<int> KindsToEndOfLine() {
@@ -105,22 +45,12 @@ class ScannerTest : public ::testing::Test {
         return kinds;
     }
 
-    std::string Word() const { return std::string(TrimRightName(tokenBuffer.word)); }
-    std::string Screen() {
-        std::fflush(out_);
-        return std::string(out_buffer_ + screen_start_, out_size_ - screen_start_);
-    }
-    std::string FirstError() const { return errors_.empty() ? "" : errors_.front(); }
+    std::string Screen() { return screen_.str(); }
+    std::string FirstError() const { return messages_.First(); }
 
-    std::vector<std::string> errors_;
-    std::string input_;
-    std::FILE* in_ = nullptr;
-    std::FILE* out_ = nullptr;
-    char* out_buffer_ = nullptr;
-    std::size_t out_size_ = 0;
-    std::size_t screen_start_ = 0;
-    std::FILE* saved_input_ = nullptr;
-    std::FILE* saved_output_ = nullptr;
+    fixture::ScreenCapture screen_;
+    fixture::ConsoleInput console_{true};
+    fixture::MessageKeys messages_;
 };
 
 TEST_F(ScannerTest, NumbersIntegersRealsAndWords) {
@@ -152,7 +82,7 @@ TEST_F(ScannerTest, NumbersIntegersRealsAndWords) {
             EXPECT_EQ(Word(), c.word) << c.typed;
         }
         EXPECT_EQ(Next().kind, TokEndLine) << c.typed << ": the whole text is one token";
-        EXPECT_TRUE(errors_.empty()) << c.typed << " " << FirstError();
+        EXPECT_TRUE(messages_.looked_up.empty()) << c.typed << " " << FirstError();
     }
 }
 
@@ -196,7 +126,7 @@ TEST_F(ScannerTest, DatesInPeriodAndCalendarNotation) {
     ASSERT_EQ(Next().kind, TokDate);
     EXPECT_EQ(t.date.kind, 0);
     EXPECT_EQ(t.date.year, 100);
-    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(messages_.looked_up.empty());
 }
 
 TEST_F(ScannerTest, CalendarNotationReadsYearMonthDay) {
@@ -285,7 +215,7 @@ TEST_F(ScannerTest, PunctuationKinds) {
                                        TokEquals,   TokQuestion, TokDoubleQuestion, TokLBracket,
                                        TokRBracket, TokPunct,    TokFilename,       TokEndLine};
     EXPECT_EQ(KindsToEndOfLine(), expected);
-    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(messages_.looked_up.empty());
 }
 
 TEST_F(ScannerTest, DoubleCommaIsSurprise) {
@@ -309,7 +239,7 @@ TEST_F(ScannerTest, SkipModeReportsNothing) {
     Feed("{ 'abc\n");
     EXPECT_EQ(Next().kind, TokInvalid);
     EXPECT_EQ(Next().kind, TokQuoted);
-    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(messages_.looked_up.empty());
     EXPECT_EQ(CommandStatus, 1);
 }
 
@@ -414,7 +344,7 @@ TEST_F(ScannerTest, QuoteContinuesOnTheNextLineAfterTheContinuationMark) {
     EXPECT_EQ(TextToString(tokenBuffer.quoted), "abcdef");
     EXPECT_EQ(tokenBuffer.punctuation, '\'');
     EXPECT_EQ(Next().kind, TokWord);
-    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(messages_.looked_up.empty());
     EXPECT_EQ(Screen(), " .... ");
 }
 

@@ -1,4 +1,4 @@
-// Test-only: catches what the output writer sends to the client console, so that bank tests
+// Test-only: catches what the output writer sends to the client console, so that tests
 // can check the report lines word for word. Included by tests only.
 #pragma once
 

@@ -65,6 +65,19 @@ class SeriesPoolTest : public ::testing::Test {
         SupportIdentity.series_slot_limit = MaxSeriesSlots;
     }
 
+    // Under this slot limit, fills a slot for each use stamp, then searches for a slot of
+    // n values at use stamp 200.
+    int SlotAfterFilling(std::int32_t limit, const std::vector<std::int32_t>& stamps,
+                         std::int32_t n) {
+        Limit(limit);
+        for (std::int32_t stamp : stamps)
+            Fill(stamp);
+        SeriesPool.use_stamp = 200;
+        int slot = 0;
+        FindSeriesSlot(slot, n);
+        return slot;
+    }
+
     target_node SeriesTarget(std::string_view name) {
         target_node t;
         t.key = Key(name, ObjectTypeSeries);
@@ -117,24 +130,21 @@ TEST_F(SeriesPoolTest, LowestEmptySlotIsTakenFirst) {
     EXPECT_EQ(SeriesPool.slots_in_use, 3);
 }
 
+// Use stamps of the slots filled before the search, and the slot it should give.
+struct stamps_case {
+    std::vector<std::int32_t> stamps;
+    int expected;
+};
+
 // Pass 2: a slot more than 50 commands older than the best candidate so far replaces it.
 TEST_F(SeriesPoolTest, StaleSlotsAreRecycledBeforeTheCountGrows) {
-    struct Case {
-        std::vector<std::int32_t> stamps;
-        int expected;
-    };
-    const Case cases[] = {
+    const stamps_case cases[] = {
         {{10, 40, 100}, 1}, {{40, 10}, 1},
         {{100, 10}, 2},     {{120, 0, 5}, 2},  // stamp 0 ends the search at once
         {{160, 149}, 2},    {{150, 160}, 0},   // nothing old enough: the count grows
     };
-    for (const Case& c : cases) {
-        Limit(25000);
-        for (std::int32_t stamp : c.stamps)
-            Fill(stamp);
-        SeriesPool.use_stamp = 200;
-        int slot = 0;
-        FindSeriesSlot(slot, 2);
+    for (const stamps_case& c : cases) {
+        int slot = SlotAfterFilling(25000, c.stamps, 2);
         ASSERT_EQ(CommandStatus, 1);
         int expected = c.expected != 0 ? c.expected : static_cast<int>(c.stamps.size()) + 1;
         EXPECT_EQ(slot, expected) << "stamps from " << c.stamps.front();
@@ -144,22 +154,13 @@ TEST_F(SeriesPoolTest, StaleSlotsAreRecycledBeforeTheCountGrows) {
 
 // Pass 4: at the limit the least recently used slot goes, the first of equals.
 TEST_F(SeriesPoolTest, AtTheLimitTheLeastRecentlyUsedSlotIsTaken) {
-    struct Case {
-        std::vector<std::int32_t> stamps;
-        int expected;
-    };
-    const Case cases[] = {
+    const stamps_case cases[] = {
         {{190, 180, 195}, 2},
         {{180, 199, 180}, 1},
         {{199, 199, 198}, 3},
     };
-    for (const Case& c : cases) {
-        Limit(3);
-        for (std::int32_t stamp : c.stamps)
-            Fill(stamp);
-        SeriesPool.use_stamp = 200;
-        int slot = 0;
-        FindSeriesSlot(slot, 1);
+    for (const stamps_case& c : cases) {
+        int slot = SlotAfterFilling(3, c.stamps, 1);
         ASSERT_EQ(CommandStatus, 1);
         EXPECT_EQ(slot, c.expected) << "stamps from " << c.stamps.front();
     }

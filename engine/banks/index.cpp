@@ -1,0 +1,636 @@
+// Index maintenance: the multiway trees of 10-key nodes that grow downward (a full node never
+// splits; a key that does not fit hangs a new node under it, and runs of ascending or
+// descending inserts are folded back near the top), dead keys, and the preparation of an
+// object's place before its record is written.
+#include "banks/index.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+
+namespace quorin {
+
+index_unit_type IndexUnit;
+
+namespace {
+
+constexpr int WindowLevels = 4;
+constexpr int LastKey = IndexNodeKeys - 1;
+
+BankKey BlankKey() {
+    BankKey key;
+    key.fill(' ');
+    return key;
+}
+
+index_node OneKeyNode(const BankKey& key, std::int32_t data) {
+    index_node node;
+    node.keys.fill(BlankKey());
+    node.count = 1;
+    node.keys[0] = key;
+    node.data[0] = data;
+    return node;
+}
+
+// Blank keys and zero links beyond the node's count.
+void ClearUnusedEntries(index_node& node) {
+    for (int e = node.count; e < IndexNodeKeys; ++e) {
+        node.keys[e] = BlankKey();
+        node.data[e] = 0;
+        node.child[e + 1] = 0;
+    }
+}
+
+// The first key not below key, or the last key (0-based).
+int ScanNode(const index_node& node, const BankKey& key) {
+    int i = 0;
+    while (i < node.count - 1 && node.keys[i] < key)
+        ++i;
+    return i;
+}
+
+// A descent that meets a block twice is going round a cycle of a damaged index.
+class DescentGuard {
+  public:
+    bool Enter(std::int32_t block) { return seen_.insert(block).second; }
+
+  private:
+    std::unordered_set<std::int32_t> seen_;
+};
+
+// The slot a target is written to: its own, or the primary bank's.
+int WriteSlotOf(const target_node& target) {
+    return target.bank_slot != 0 ? target.bank_slot : BankTable.order[1];
+}
+
+BankKey VersionKeyOf(const target_node& target) {
+    if (target.version != nullptr) return target.version->key;
+    std::uint8_t type = target.type % 2 == 1 ? target.type - 1 : target.type;
+    Name16 version = DefaultVersion(type);
+    BankKey key;
+    for (int i = 0; i < BankKeySize - 1; ++i)
+        key[i] = static_cast<std::uint8_t>(UpperCase(version[i]));
+    key[BankKeySize - 1] = TypeToKeyByte[TypeVersion];
+    return key;
+}
+
+Name16 NameOfKey(const BankKey& key) {
+    Name16 name = BlankName16;
+    for (int i = 0; i < BankKeySize - 1; ++i)
+        name[i] = static_cast<char>(key[i]);
+    return name;
+}
+
+// A usable bank for index work, made the write slot; reported when there is none.
+bank_type* IndexBank(int slot) {
+    if (CommandStatus == 0) return nullptr;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr) {
+        ReportWriteError(slot);
+        return nullptr;
+    }
+    if (bank->external) {
+        ReportExternalBank(slot);
+        return nullptr;
+    }
+    BankIo.write_slot = static_cast<std::uint8_t>(slot);
+    return bank;
+}
+
+// Number of leading (right edge) or trailing (left edge) nonzero child links, at most count.
+int EdgeChildren(const index_node& node, bool right) {
+    int k = 0;
+    if (right) {
+        while (k < node.count && node.child[k] != 0)
+            ++k;
+    } else {
+        while (k < node.count && node.child[node.count - k] != 0)
+            ++k;
+    }
+    return k;
+}
+
+// When every child of the top node is there: the first child near the edge that still has
+// room gives the split point; 10 when none has.
+int RoomyChild(const index_node& top, bool right, int slot) {
+    index_node scratch;
+    if (right) {
+        for (int position = 0; position <= 6; ++position) {
+            ReadIndexNode(top.child[position], slot, scratch);
+            if (CommandStatus == 0) return IndexNodeKeys;
+            if (scratch.count > EdgeChildren(scratch, true)) return position;
+        }
+    } else {
+        for (int position = IndexNodeKeys; position >= 4; --position) {
+            ReadIndexNode(top.child[position], slot, scratch);
+            if (CommandStatus == 0) return IndexNodeKeys;
+            if (scratch.count > EdgeChildren(scratch, false)) return IndexNodeKeys - position;
+        }
+    }
+    return IndexNodeKeys;
+}
+
+// The four window levels of an insertion's descent, reused cyclically.
+struct search_window {
+    std::array<index_node, WindowLevels + 1> nodes;  // levels 1..4
+    std::array<std::int32_t, WindowLevels + 1> blocks{};
+};
+
+// Folds a run of inserts along one edge back into the top node of the window. The new key
+// with data link d goes into the top node; every new node is written before the node that
+// will point at it.
+void Restructure(search_window& window, bool right, const BankKey& key, std::int32_t d, int slot) {
+    index_node& top = window.nodes[1];
+    const std::int32_t top_block = window.blocks[1];
+    int k = EdgeChildren(top, right);
+    if (k == IndexNodeKeys) k = RoomyChild(top, right, slot);
+    if (CommandStatus == 0) return;
+
+    std::int32_t n = AllocateBlock();
+    if (CommandStatus == 0) return;
+    if (k > 0 && k < IndexNodeKeys && right) {
+        // The top node's later entries move into a new child left of the new key.
+        index_node moved;
+        moved.keys.fill(BlankKey());
+        moved.count = IndexNodeKeys - k;
+        moved.child[0] = top.child[k];
+        for (int j = 1; j <= moved.count; ++j) {
+            moved.keys[j - 1] = top.keys[k + j - 1];
+            moved.data[j - 1] = top.data[k + j - 1];
+            moved.child[j] = top.child[k + j];
+        }
+        WriteIndexNode(n, moved);
+        if (CommandStatus == 0) return;
+        top.count = k + 1;
+        top.keys[k] = key;
+        top.data[k] = d;
+        top.child[k] = n;
+        top.child[k + 1] = 0;
+        ClearUnusedEntries(top);
+        WriteIndexNode(top_block, top);
+    } else if (k > 0 && k < IndexNodeKeys) {
+        // The top node's earlier entries move into a new child right of the new key.
+        index_node lower = top;
+        lower.count = IndexNodeKeys - k;
+        ClearUnusedEntries(lower);
+        WriteIndexNode(n, lower);
+        if (CommandStatus == 0) return;
+        index_node fresh = OneKeyNode(key, d);
+        fresh.count = 1 + k;
+        fresh.child[1] = n;
+        for (int j = 0; j < k; ++j) {
+            fresh.keys[1 + j] = top.keys[IndexNodeKeys - k + j];
+            fresh.data[1 + j] = top.data[IndexNodeKeys - k + j];
+            fresh.child[2 + j] = top.child[IndexNodeKeys - k + 1 + j];
+        }
+        WriteIndexNode(top_block, fresh);
+    } else {
+        // The whole top node moves down under the new key.
+        index_node copy = top;
+        WriteIndexNode(n, copy);
+        if (CommandStatus == 0) return;
+        index_node fresh = OneKeyNode(key, d);
+        fresh.child[right ? 0 : 1] = n;
+        WriteIndexNode(top_block, fresh);
+    }
+}
+
+// Inserts key with data link d and right child 0 at entry q (0-based) of a node with room.
+void InsertEntry(index_node& node, int q, const BankKey& key, std::int32_t d) {
+    for (int e = node.count - 1; e >= q; --e) {
+        node.keys[e + 1] = node.keys[e];
+        node.data[e + 1] = node.data[e];
+        node.child[e + 2] = node.child[e + 1];
+    }
+    node.keys[q] = key;
+    node.data[q] = d;
+    node.child[q + 1] = 0;
+    ++node.count;
+}
+
+// Removes entry d (0-based) with its right child.
+void RemoveEntry(index_node& node, int d) {
+    for (int e = d; e < node.count - 1; ++e) {
+        node.keys[e] = node.keys[e + 1];
+        node.data[e] = node.data[e + 1];
+        node.child[e + 1] = node.child[e + 2];
+    }
+    --node.count;
+    ClearUnusedEntries(node);
+}
+
+// Gives back an index block that nothing points at any more.
+void FreeIndexBlock(int slot, std::int32_t block) {
+    DropCachedIndexNode(slot, block);
+    FreeBlock(block);
+}
+
+// Reads a record chain from first to its end into blocks, checking every stamp and link.
+bool CollectChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks) {
+    blocks.clear();
+    data_block buffer;
+    bool error = false;
+    ReadDataBlock(slot, first, buffer, true, error);
+    if (error) return false;
+    const std::int32_t stamp = buffer.stamp;
+    if (stamp <= 0) {
+        ReportDamagedBank(slot);
+        return false;
+    }
+    std::unordered_set<std::int32_t> seen{first};
+    blocks.push_back(first);
+    while (buffer.link > 0) {
+        const std::int32_t next = buffer.link;
+        if (blocks.size() >= static_cast<std::size_t>(MaxChainBlocks) ||
+            !seen.insert(next).second) {
+            ReportDamagedBank(slot);
+            return false;
+        }
+        ReadDataBlock(slot, next, buffer, true, error);
+        if (error) return false;
+        if (buffer.stamp != stamp) {
+            ReportDamagedBank(slot);
+            return false;
+        }
+        blocks.push_back(next);
+    }
+    return true;
+}
+
+}  // namespace
+
+void InitIndexMaintenance() {
+    IndexUnit = index_unit_type{};
+}
+
+void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& found,
+                    std::int32_t& data) {
+    found = false;
+    data = 0;
+    bank_type* bank = IndexBank(slot);
+    if (bank == nullptr) return;
+
+    search_window window;
+    int level = 1;
+    bool right_edge = true;
+    bool left_edge = true;
+    int depth = 0;
+    index_node* current = nullptr;
+    int i = 0;
+    int p = 0;
+    bool greater = false;
+    DescentGuard guard;
+    for (std::int32_t link = root; link > 0;) {
+        if (++depth > DeepIndexLevels) bank->needs_check = true;
+        if (!guard.Enter(link)) {
+            ReportDamagedBank(slot);
+            return;
+        }
+        window.blocks[level] = link;
+        index_node& node = window.nodes[level];
+        ReadIndexNode(link, slot, node);
+        if (CommandStatus == 0) return;
+        current = &node;
+        i = ScanNode(node, key);
+        if (node.keys[i] == key) {
+            if (node.data[i] > 0) {
+                found = true;
+                data = node.data[i];
+                return;
+            }
+            // A key without a record is no object: it gets a fresh data block.
+            data = AllocateBlock();
+            if (CommandStatus == 0) return;
+            node.data[i] = data;
+            WriteIndexNode(link, node);
+            if (CommandStatus == 0) data = 0;
+            return;
+        }
+        greater = node.keys[i] < key;
+        if (node.count == IndexNodeKeys) {
+            right_edge = right_edge && greater && i == LastKey;
+            left_edge = left_edge && !greater && i == 0;
+        } else {
+            right_edge = false;
+            left_edge = false;
+        }
+        p = greater ? i + 1 : i;
+        link = node.child[p];
+        if (link > 0) {
+            level = level % WindowLevels + 1;
+            if (level == 1) {
+                right_edge = true;
+                left_edge = true;
+            }
+        }
+    }
+
+    const std::int32_t d = AllocateBlock();
+    if (CommandStatus == 0) return;
+    data = d;
+    if (current == nullptr) {
+        std::int32_t n = AllocateBlock();
+        if (CommandStatus == 0) return;
+        index_node fresh = OneKeyNode(key, d);
+        WriteIndexNode(n, fresh);
+        if (CommandStatus == 0) return;
+        root = n;
+        WriteBankHeader(slot);
+    } else if (level == WindowLevels && (right_edge || left_edge)) {
+        Restructure(window, right_edge, key, d, slot);
+    } else if (current->count == IndexNodeKeys) {
+        std::int32_t n = AllocateBlock();
+        if (CommandStatus == 0) return;
+        index_node fresh = OneKeyNode(key, d);
+        WriteIndexNode(n, fresh);
+        if (CommandStatus == 0) return;
+        current->child[p] = n;
+        WriteIndexNode(window.blocks[level], *current);
+    } else {
+        InsertEntry(*current, greater ? i + 1 : i, key, d);
+        WriteIndexNode(window.blocks[level], *current);
+    }
+    if (CommandStatus == 0) data = 0;
+}
+
+void FindIndexKey(const BankKey& key, int slot, std::int32_t& root, int& position, index_node& node,
+                  std::int32_t& node_block) {
+    std::int32_t link = root;
+    root = 0;
+    position = 0;
+    node_block = 0;
+    if (CommandStatus == 0) return;
+    DescentGuard guard;
+    while (link > 0) {
+        if (!guard.Enter(link)) {
+            ReportDamagedBank(slot);
+            return;
+        }
+        ReadIndexNode(link, slot, node);
+        if (CommandStatus == 0) return;
+        node_block = link;
+        int i = ScanNode(node, key);
+        position = i + 1;
+        if (node.keys[i] == key) {
+            root = node.data[i];
+            return;
+        }
+        link = node.keys[i] < key ? node.child[i + 1] : node.child[i];
+    }
+}
+
+void InsertKeyAt(const BankKey& key, int slot, std::int32_t data, int position, index_node& node,
+                 std::int32_t node_block) {
+    if (IndexBank(slot) == nullptr) return;
+    // Only where a plain search ended: a child there would be cut off.
+    const int i = position - 1;
+    const bool valid = node_block > 0 && node.count >= 1 && node.count <= IndexNodeKeys && i >= 0 &&
+                       i < node.count;
+    const bool smaller = valid && key < node.keys[i];
+    const int p = smaller ? i : i + 1;
+    if (!valid || node.keys[i] == key || node.child[p] != 0) {
+        ReportWriteError(slot);
+        return;
+    }
+    if (node.count < IndexNodeKeys) {
+        InsertEntry(node, p, key, data);
+        WriteIndexNode(node_block, node);
+        return;
+    }
+    std::int32_t n = AllocateBlock();
+    if (CommandStatus == 0) return;
+    index_node fresh = OneKeyNode(key, data);
+    WriteIndexNode(n, fresh);
+    if (CommandStatus == 0) return;
+    node.child[p] = n;
+    WriteIndexNode(node_block, node);
+}
+
+void SetIndexLink(const target_node& target, std::int32_t data) {
+    const int slot = WriteSlotOf(target);
+    bank_type* bank = IndexBank(slot);
+    if (bank == nullptr) return;
+    index_node node;
+    index_path path;
+    std::int32_t version_root =
+        SearchIndexTree(slot, VersionKeyOf(target), bank->index_root, node, path);
+    if (CommandStatus == 0) return;
+    if (version_root > 0) SearchIndexTree(slot, target.key, version_root, node, path);
+    if (CommandStatus == 0) return;
+    if (version_root <= 0 || path.data <= 0) {
+        ReportErrorName(MakeKey8("CANTFIND"), NameOfKey(target.key));
+        return;
+    }
+    node.data[path.position - 1] = data;
+    WriteIndexNode(path.block, node);
+}
+
+void DeleteIndexKey(int slot, const BankKey& key, std::int32_t root, std::int32_t& data,
+                    std::uint8_t type_code) {
+    data = 0;
+    bank_type* bank = IndexBank(slot);
+    if (bank == nullptr) return;
+    index_node node;
+    index_path path;
+    const std::int32_t found = SearchIndexTree(slot, key, root, node, path);
+    if (CommandStatus == 0 || found <= 0) return;
+    data = found;
+
+    const int d = path.position - 1;
+    node.data[d] = 0;
+    node.keys[d][BankKeySize - 1] = type_code == TypeVersion ? DeadVersionKeyByte : 0;
+
+    if (node.child[d] != 0 && node.child[d + 1] != 0) {
+        // The left subtree hangs under the leftmost node of the right one.
+        DescentGuard guard;
+        guard.Enter(path.block);
+        std::int32_t at = node.child[d + 1];
+        index_node below;
+        for (;;) {
+            if (!guard.Enter(at)) {
+                ReportDamagedBank(slot);
+                return;
+            }
+            ReadIndexNode(at, slot, below);
+            if (CommandStatus == 0) return;
+            if (below.child[0] == 0) break;
+            at = below.child[0];
+        }
+        if (!guard.Enter(node.child[d])) {
+            ReportDamagedBank(slot);
+            return;
+        }
+        below.child[0] = node.child[d];
+        WriteIndexNode(at, below);
+        if (CommandStatus == 0) return;
+        node.child[d] = 0;
+    }
+
+    if (node.count == 1) {
+        const std::int32_t left = node.child[0];
+        const std::int32_t right = node.child[1];
+        if (left != 0 || right != 0) {
+            // One child left: it takes the node's place (and block).
+            const std::int32_t only = left != 0 ? left : right;
+            if (only == path.block) {
+                ReportDamagedBank(slot);
+                return;
+            }
+            index_node moved;
+            ReadIndexNode(only, slot, moved);
+            if (CommandStatus == 0) return;
+            WriteIndexNode(path.block, moved);
+            if (CommandStatus == 0) return;
+            FreeIndexBlock(slot, only);
+            return;
+        }
+        if (path.previous_block != 0) {
+            index_node parent;
+            ReadIndexNode(path.previous_block, slot, parent);
+            if (CommandStatus == 0) return;
+            parent.child[path.previous_position] = 0;
+            WriteIndexNode(path.previous_block, parent);
+            if (CommandStatus == 0) return;
+            FreeIndexBlock(slot, path.block);
+            return;
+        }
+        // The root keeps its one key, dead.
+        WriteIndexNode(path.block, node);
+        return;
+    }
+    if (node.child[d] == 0 && node.child[d + 1] != 0) node.child[d] = node.child[d + 1];
+    RemoveEntry(node, d);
+    WriteIndexNode(path.block, node);
+}
+
+void PrepareObjectWrite(target_node& target, std::int32_t& block) {
+    if (CommandStatus == 0) return;
+    const int slot = WriteSlotOf(target);
+    bank_type* bank = IndexBank(slot);
+    if (bank == nullptr) return;
+    target.bank_slot = static_cast<std::uint8_t>(slot);
+    bank->changed = true;
+    ++bank->rewrite_counter;
+
+    if (target.found != 0) {
+        block = target.record;
+        PrepareRewrite(target, block, true);
+    } else {
+        bool version_found = false;
+        std::int32_t version_root = 0;
+        InsertIndexKey(VersionKeyOf(target), slot, bank->index_root, version_found, version_root);
+        if (CommandStatus == 0) return;
+        if (version_found) {
+            bool object_found = false;
+            std::int32_t object_data = 0;
+            InsertIndexKey(target.key, slot, version_root, object_found, object_data);
+            if (CommandStatus == 0) return;
+            block = object_data;
+            // In the index although the target was not found: the old record is replaced.
+            if (object_found) PrepareRewrite(target, block, false);
+        } else {
+            // A new version: its object index starts in the block its key was given.
+            std::int32_t first = AllocateBlock();
+            if (CommandStatus == 0) return;
+            index_node node = OneKeyNode(target.key, first);
+            WriteIndexNode(version_root, node);
+            block = first;
+        }
+    }
+    if (CommandStatus != 0) target.record = block;
+}
+
+void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
+    if (CommandStatus == 0) return;
+    if (!IndexUnit.OVERWRITE) {
+        ReportCommandError("EXISTS");
+        OutputTargetEntry(target);
+        EndOutputLine();
+        return;
+    }
+    const int slot = WriteSlotOf(target);
+    bank_type* bank = IndexBank(slot);
+    if (bank == nullptr) return;
+    if (block <= 0) {
+        ReportDamagedBank(slot);
+        return;
+    }
+    if (bank->multiple && block <= bank->lock_limit) {
+        // Other sessions may read the locked area: the record moves above it first.
+        std::int32_t copy = 0;
+        CopyChain(slot, slot, block, copy);
+        if (CommandStatus == 0) return;
+        SetIndexLink(target, copy);
+        if (CommandStatus == 0) return;
+        block = copy;
+    }
+    if (!collect) return;
+    StartReadChain(block, slot);
+    while (CommandStatus != 0 && BankIo.next_block > 0)
+        ReadNextBlock();
+    if (CommandStatus != 0) block = 0;
+}
+
+void CopyChain(int source_slot, int target_slot, std::int32_t first, std::int32_t& new_first) {
+    new_first = 0;
+    if (IndexBank(target_slot) == nullptr) return;
+    data_block buffer;
+    bool error = false;
+    ReadDataBlock(source_slot, first, buffer, true, error);
+    if (error) return;
+    const std::int32_t stamp = buffer.stamp;
+    if (stamp <= 0) {
+        ReportDamagedBank(source_slot);
+        return;
+    }
+    std::int32_t start = AllocateBlock();
+    std::int32_t at = start;
+    int blocks = 1;
+    while (CommandStatus != 0) {
+        const std::int32_t old_next = buffer.link;
+        std::int32_t next = 0;
+        if (old_next > 0) {
+            if (++blocks > MaxChainBlocks) {
+                ReportDamagedBank(source_slot);
+                return;
+            }
+            next = AllocateBlock();
+            if (CommandStatus == 0) return;
+        }
+        data_block out = buffer;
+        out.link = next;
+        WriteDataBlock(target_slot, at, out, true, error);
+        if (error) return;
+        if (old_next == 0) {
+            new_first = start;
+            return;
+        }
+        ReadDataBlock(source_slot, old_next, buffer, true, error);
+        if (error) return;
+        if (buffer.stamp != stamp) {
+            ReportDamagedBank(source_slot);
+            return;
+        }
+        at = next;
+    }
+}
+
+void FreeChain(int slot, std::int32_t first) {
+    if (IndexBank(slot) == nullptr) return;
+    std::vector<std::int32_t> blocks;
+    if (!CollectChain(slot, first, blocks)) return;
+    // A chain list read earlier may hold these blocks: it must not be reused over them.
+    if (BankIo.chain_slot == slot) DropChainList();
+    for (std::int32_t block : blocks)
+        FreeBlock(block);
+}
+
+}  // namespace quorin

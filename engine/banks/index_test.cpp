@@ -1,0 +1,941 @@
+#include "banks/index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "banks/bank_fixture_test_util.h"
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/screen_capture_test_util.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+namespace {
+
+using fixture::Key;
+using fixture::Key16;
+
+constexpr int kSlot = 1;
+
+// ---- An independent look at an index tree on disk -------------------------------------------
+
+struct TreeCheck {
+    std::string problem;                               // empty when the tree is sound
+    std::vector<std::pair<Key16, std::int32_t>> keys;  // every key in order, dead ones too
+    int depth = 0;
+    int nodes = 0;
+
+    std::map<Key16, std::int32_t> Live() const {
+        std::map<Key16, std::int32_t> live;
+        for (const auto& [key, data] : keys)
+            if (data > 0) live[key] = data;
+        return live;
+    }
+};
+
+bool KeyBelow(const Key16& a, const Key16& b) {
+    return std::memcmp(a.data(), b.data(), 16) < 0;
+}
+
+void WalkTree(const fixture::Bank& bank, int block, int limit, int level, std::set<int>& seen,
+              TreeCheck& check) {
+    if (!check.problem.empty()) return;
+    if (block < 2 || block > bank.Blocks() || !seen.insert(block).second) {
+        check.problem = "bad or repeated node block " + std::to_string(block);
+        return;
+    }
+    ++check.nodes;
+    check.depth = std::max(check.depth, level);
+    fixture::Node node = fixture::ReadNode(bank, block);
+    if (node.lead0 != 0 || node.lead1 != 0 || node.count < 1 || node.count > 10) {
+        check.problem = "bad frame in node " + std::to_string(block);
+        return;
+    }
+    for (int i = 0; i <= node.count; ++i) {
+        int child = node.child[static_cast<std::size_t>(i)];
+        if (child < 0 || child > limit) {
+            check.problem = "child link out of range in " + std::to_string(block);
+            return;
+        }
+        if (i < node.count && (node.data[static_cast<std::size_t>(i)] < 0 ||
+                               node.data[static_cast<std::size_t>(i)] > limit)) {
+            check.problem = "data link out of range in " + std::to_string(block);
+            return;
+        }
+    }
+    for (int i = 0; i <= node.count; ++i) {
+        if (int child = node.child[static_cast<std::size_t>(i)]; child != 0)
+            WalkTree(bank, child, limit, level + 1, seen, check);
+        if (i < node.count)
+            check.keys.emplace_back(node.keys[static_cast<std::size_t>(i)],
+                                    node.data[static_cast<std::size_t>(i)]);
+    }
+}
+
+TreeCheck CheckTree(const fixture::Bank& bank, int root, int limit) {
+    TreeCheck check;
+    std::set<int> seen;
+    if (root != 0) WalkTree(bank, root, limit, 1, seen, check);
+    for (std::size_t i = 1; i < check.keys.size() && check.problem.empty(); ++i)
+        if (!KeyBelow(check.keys[i - 1].first, check.keys[i].first))
+            check.problem = "keys out of order at " + std::to_string(i);
+    return check;
+}
+
+// The search of the file format, on the fixture's nodes: the data link, 0 when absent.
+std::int32_t FixtureFind(const fixture::Bank& bank, int root, const Key16& key) {
+    int link = root;
+    for (int steps = 0; link > 0 && link <= bank.Blocks() && steps < 1000; ++steps) {
+        fixture::Node node = fixture::ReadNode(bank, link);
+        int i = 0;
+        while (i < node.count - 1 && KeyBelow(node.keys[static_cast<std::size_t>(i)], key))
+            ++i;
+        if (node.keys[static_cast<std::size_t>(i)] == key)
+            return node.data[static_cast<std::size_t>(i)];
+        link = KeyBelow(key, node.keys[static_cast<std::size_t>(i)])
+                   ? node.child[static_cast<std::size_t>(i)]
+                   : node.child[static_cast<std::size_t>(node.count)];
+    }
+    return 0;
+}
+
+fixture::Node FixtureNode(const std::vector<Key16>& keys, const std::vector<std::int32_t>& data,
+                          std::array<std::int32_t, 11> child = {}) {
+    fixture::Node node;
+    node.count = static_cast<std::int32_t>(keys.size());
+    node.keys = keys;
+    node.data = data;
+    node.child = child;
+    return node;
+}
+
+Key16 NumberedKey(int n, std::uint8_t type = 2) {
+    char name[16];
+    std::snprintf(name, sizeof name, "K%05d", n);
+    return Key(name, type);
+}
+
+// ---- The fixture -------------------------------------------------------------------------
+
+class IndexTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitCharTables();
+        InitProductIdentity();
+        InitSupportName();
+        InitOutput();
+        InitMessages();
+        InitMemoryPools();
+        InitStringMemory();
+        SetAllDefaults();
+        CloseAllBanks();
+        InitRecordIo();
+        BankTable = bank_table_type{};
+        InitTargetMemory();
+        CommandStatus = 1;
+        CommandLoop.command_ended = 1;
+        CommandLoop.current_code = CmdEXEC;
+        ResetMessageRecord();
+        SetMessageTextSourceForTest(
+            [](const Key8&, std::uint8_t, char(&)[MessageTextSize]) { return false; });
+    }
+    void TearDown() override {
+        CloseAllBanks();
+        ClearTargets();
+        ResetCodeMemory();
+        FreeAllStrings();
+        SetMessageTextSourceForTest(nullptr);
+        BreakFlag.store(0);
+    }
+
+    filename FileAt(const std::string& name) const {
+        filename file;
+        file.directory = folder_.Path() + "/";
+        file.name = name;
+        file.extension = MakeName16("BNK");
+        return file;
+    }
+    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
+    fixture::Bank OnDisk(const std::string& name = "IDX") const {
+        return fixture::Bank::Load(PathOf(name));
+    }
+
+    void JoinSearchOrder(int slot) {
+        int count = BankTable.count + 1;
+        BankTable.order[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(slot);
+        SetOpenBankCount(count);
+        RecomputeSearchRanks();
+    }
+
+    // A new bank in the slot, last in the search order.
+    bank_type* NewBank(const std::string& name = "IDX", int slot = kSlot) {
+        EXPECT_TRUE(CreateBank(FileAt(name), slot, false, true));
+        bank_type* bank = BankAt(slot);
+        bank->bank_name = MakeName16(name);
+        JoinSearchOrder(slot);
+        screen_.clear();
+        return bank;
+    }
+
+    // A fixture bank of `blocks` blocks opened in the slot.
+    bank_type* OpenFixture(fixture::Bank& bank, int blocks, int root, const std::string& name,
+                           int slot = kSlot) {
+        fixture::Header header;
+        header.block_count = blocks;
+        header.root = root;
+        header.stamp = 900;
+        fixture::WriteHeader(bank, header);
+        bank.Grow(blocks);
+        bank.Save(PathOf(name));
+        EXPECT_TRUE(OpenBank(FileAt(name), slot, false, true, false, false, true));
+        bank_type* open = BankAt(slot);
+        open->bank_name = MakeName16(name);
+        JoinSearchOrder(slot);
+        screen_.clear();
+        return open;
+    }
+
+    TreeCheck Tree(int root, const std::string& name = "IDX", int slot = kSlot) const {
+        return CheckTree(OnDisk(name), root, BankAt(slot)->block_count);
+    }
+
+    std::int32_t Insert(const Key16& key, std::int32_t& root, bool* found = nullptr) {
+        bool was_found = false;
+        std::int32_t data = 0;
+        InsertIndexKey(key, kSlot, root, was_found, data);
+        if (found != nullptr) *found = was_found;
+        return data;
+    }
+
+    // Writes a series object through the index with a body of `values` reals.
+    target_node* WriteSeries(const std::string& name, int values, double first_value = 1.0,
+                             const std::string& version = "") {
+        target_node* node = nullptr;
+        AddTarget(BlankName16, MakeName16(name), MakeName16(version), node, false, false,
+                  TypeSeries);
+        LocateAllTargets();
+        if (node == nullptr) return nullptr;
+        BeginObjectWrite(*node, "label of " + name);
+        WriteRecordInt32(values);
+        for (int i = 0; i < values; ++i)
+            WriteRecordReal(first_value + i);
+        FlushRecordBlock(false);
+        return node;
+    }
+
+    fixture::TempFolder folder_;
+    fixture::ScreenCapture screen_;
+};
+
+// ---- Insertion ---------------------------------------------------------------------------
+
+using IndexMaintenance = IndexTest;
+
+TEST_F(IndexMaintenance, ANewTreeGetsItsRootAndTheHeaderPointsAtIt) {
+    bank_type* bank = NewBank();
+    std::int32_t data = Insert(Key("V1", 0), bank->index_root);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(data, 2);
+    EXPECT_EQ(bank->index_root, 3);
+
+    fixture::Bank disk = OnDisk();
+    EXPECT_EQ(fixture::ReadHeader(disk).root, 3);
+    fixture::Node root = fixture::ReadNode(disk, 3);
+    EXPECT_EQ(root.count, 1);
+    EXPECT_EQ(root.keys[0], Key("V1", 0));
+    EXPECT_EQ(root.data[0], 2);
+    EXPECT_EQ(root.child[0], 0);
+    EXPECT_EQ(root.child[1], 0);
+}
+
+TEST_F(IndexMaintenance, AnExistingKeyGivesItsDataLinkAndAllocatesNothing) {
+    bank_type* bank = NewBank();
+    std::int32_t root = 0;
+    std::int32_t first = Insert(Key("GDP", 2), root);
+    Insert(Key("CPI", 2), root);
+    const std::int32_t blocks = bank->block_count;
+    bool found = false;
+    EXPECT_EQ(Insert(Key("GDP", 2), root, &found), first);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(bank->block_count, blocks);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(IndexMaintenance, KeysAreOrderedAsUnsignedBytesWithTheTypeLast) {
+    bank_type* bank = NewBank();
+    std::int32_t root = 0;
+    // 0xC9 sorts after every ASCII letter; the type byte breaks ties of equal names.
+    const std::vector<Key16> keys = {Key("\xC9TAT", 2), Key("ZED", 2), Key("ZED", 3), Key("AB", 4),
+                                     Key("ZED", 0)};
+    for (const Key16& key : keys)
+        Insert(key, root);
+    (void)bank;
+    TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    std::vector<Key16> order;
+    for (const auto& [key, data] : tree.keys)
+        order.push_back(key);
+    EXPECT_EQ(order, (std::vector<Key16>{Key("AB", 4), Key("ZED", 0), Key("ZED", 2), Key("ZED", 3),
+                                         Key("\xC9TAT", 2)}));
+}
+
+TEST_F(IndexMaintenance, AscendingKeysFillTheRootThenHangOneKeyNodesToTheRight) {
+    NewBank();
+    std::int32_t root = 0;
+    for (int n = 1; n <= 11; ++n)
+        Insert(NumberedKey(n), root);
+    fixture::Bank disk = OnDisk();
+    fixture::Node top = fixture::ReadNode(disk, root);
+    ASSERT_EQ(top.count, 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(top.keys[static_cast<std::size_t>(i)], NumberedKey(i + 1));
+    ASSERT_NE(top.child[10], 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(top.child[static_cast<std::size_t>(i)], 0);
+    fixture::Node hung = fixture::ReadNode(disk, top.child[10]);
+    EXPECT_EQ(hung.count, 1);
+    EXPECT_EQ(hung.keys[0], NumberedKey(11));
+
+    Insert(NumberedKey(12), root);
+    EXPECT_EQ(fixture::ReadNode(OnDisk(), top.child[10]).count, 2);
+}
+
+struct RunCase {
+    const char* name;
+    bool ascending;
+};
+
+class IndexRuns : public IndexTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(IndexRuns, LongRunsStayOrderedFindableAndShallow) {
+    bank_type* bank = NewBank();
+    std::int32_t root = 0;
+    std::map<Key16, std::int32_t> model;
+    constexpr int kKeys = 3000;
+    for (int n = 0; n < kKeys; ++n) {
+        Key16 key = NumberedKey(GetParam().ascending ? n : kKeys - n);
+        model[key] = Insert(key, root);
+        ASSERT_EQ(CommandStatus, 1) << "insert " << n;
+    }
+    TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    EXPECT_EQ(tree.Live(), model);
+    fixture::Bank disk = OnDisk();
+    for (const auto& [key, data] : model)
+        ASSERT_EQ(FixtureFind(disk, root, key), data);
+    EXPECT_LE(tree.depth, DeepIndexLevels);
+    EXPECT_FALSE(bank->needs_check);
+
+    // Deleting every third key of the folded tree keeps the rest reachable.
+    for (int n = 0; n < kKeys; n += 3) {
+        Key16 key = NumberedKey(GetParam().ascending ? n : kKeys - n);
+        std::int32_t data = 0;
+        DeleteIndexKey(kSlot, key, root, data, 2);
+        ASSERT_EQ(data, model[key]);
+        model.erase(key);
+    }
+    ASSERT_EQ(CommandStatus, 1);
+    tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    EXPECT_EQ(tree.Live(), model);
+    disk = OnDisk();
+    for (const auto& [key, data] : model)
+        ASSERT_EQ(FixtureFind(disk, root, key), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, IndexRuns,
+                         ::testing::Values(RunCase{"Ascending", true},
+                                           RunCase{"Descending", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IndexMaintenance, ATreeDeeperThanTwentyLevelsMarksItsBankForRebuilding) {
+    // A chain of 22 one-key nodes, each the right child of the one before.
+    fixture::Bank disk;
+    constexpr int kDepth = 22;
+    for (int level = 0; level < kDepth; ++level) {
+        std::array<std::int32_t, 11> child{};
+        if (level + 1 < kDepth) child[1] = 3 + level;
+        fixture::WriteNode(disk, 2 + level, FixtureNode({NumberedKey(level)}, {100}, child));
+    }
+    bank_type* bank = OpenFixture(disk, 120, 2, "IDX");
+    std::int32_t root = 2;
+    Insert(NumberedKey(500), root);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_TRUE(bank->needs_check);
+    TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    EXPECT_EQ(tree.keys.back().first, NumberedKey(500));
+}
+
+// ---- Insertion and deletion against a model -----------------------------------------------
+
+TEST_F(IndexMaintenance, AThousandRandomInsertsAndDeletesAgreeWithAModel) {
+    NewBank();
+    std::mt19937 random(20240607);
+    std::int32_t root = 0;
+    std::map<Key16, std::int32_t> model;
+    std::set<Key16> deleted;
+    const std::uint8_t types[] = {0, 2, 3, 4, 12};
+    auto random_key = [&] {
+        return NumberedKey(static_cast<int>(random() % 300), types[random() % 5]);
+    };
+    auto verify = [&](int step) {
+        TreeCheck tree = Tree(root);
+        ASSERT_EQ(tree.problem, "") << "after step " << step;
+        ASSERT_EQ(tree.Live(), model) << "after step " << step;
+        fixture::Bank disk = OnDisk();
+        for (const auto& [key, data] : model)
+            ASSERT_EQ(FixtureFind(disk, root, key), data) << "after step " << step;
+        for (const Key16& key : deleted)
+            ASSERT_EQ(FixtureFind(disk, root, key), 0) << "after step " << step;
+    };
+    for (int step = 0; step < 1000; ++step) {
+        if (model.empty() || random() % 10 < 6) {
+            Key16 key = random_key();
+            bool found = false;
+            std::int32_t data = Insert(key, root, &found);
+            auto it = model.find(key);
+            ASSERT_EQ(found, it != model.end()) << "step " << step;
+            if (found) {
+                ASSERT_EQ(data, it->second);
+            } else {
+                model[key] = data;
+                deleted.erase(key);
+            }
+        } else {
+            // Mostly keys that are there, sometimes one that is not.
+            Key16 key = random_key();
+            if (random() % 4 != 0) {
+                auto it = model.begin();
+                std::advance(it, static_cast<long>(random() % model.size()));
+                key = it->first;
+            }
+            std::int32_t data = -1;
+            DeleteIndexKey(kSlot, key, root, data, KeyTypeByte(key));
+            auto it = model.find(key);
+            ASSERT_EQ(data, it == model.end() ? 0 : it->second) << "step " << step;
+            if (it != model.end()) {
+                model.erase(it);
+                deleted.insert(key);
+            }
+        }
+        ASSERT_EQ(CommandStatus, 1) << "step " << step;
+        if (step % 25 == 24) verify(step);
+    }
+    verify(1000);
+}
+
+// ---- Deletion ----------------------------------------------------------------------------
+
+struct DeadKeyCase {
+    const char* name;
+    std::uint8_t type;
+    std::uint8_t dead_type_byte;
+};
+
+class DeadKeys : public IndexTest, public ::testing::WithParamInterface<DeadKeyCase> {};
+
+TEST_P(DeadKeys, DeletingTheOnlyKeyOfARootLeavesItDead) {
+    NewBank();
+    std::int32_t root = 0;
+    const Key16 key = Key("ONLY", GetParam().type);
+    std::int32_t stored = Insert(key, root);
+    std::int32_t data = 0;
+    DeleteIndexKey(kSlot, key, root, data, GetParam().type);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(data, stored);
+
+    fixture::Node node = fixture::ReadNode(OnDisk(), root);
+    EXPECT_EQ(node.count, 1);
+    EXPECT_EQ(node.data[0], 0);
+    EXPECT_EQ(node.keys[0], Key("ONLY", GetParam().dead_type_byte));
+
+    index_node buffer;
+    index_path path;
+    EXPECT_EQ(SearchIndexTree(kSlot, key, root, buffer, path), 0);
+    // Entered again, the name is a live key beside the dead one.
+    bool found = true;
+    std::int32_t again = Insert(key, root, &found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(SearchIndexTree(kSlot, key, root, buffer, path), again);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DeadKeys,
+                         ::testing::Values(DeadKeyCase{"VersionKey", 0, 255},
+                                           DeadKeyCase{"ObjectKey", 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IndexMaintenance, DeletingAKeyWithBothChildrenHangsTheLeftSubtreeUnderTheRight) {
+    // Root [M] with left child [C, F] and right child [S]; [S] has left child [P].
+    fixture::Bank disk;
+    fixture::WriteNode(disk, 2, FixtureNode({Key("M", 2)}, {20}, {3, 4}));
+    fixture::WriteNode(disk, 3, FixtureNode({Key("C", 2), Key("F", 2)}, {21, 22}));
+    fixture::WriteNode(disk, 4, FixtureNode({Key("S", 2)}, {23}, {5, 0}));
+    fixture::WriteNode(disk, 5, FixtureNode({Key("P", 2)}, {24}));
+    OpenFixture(disk, 30, 2, "IDX");
+
+    std::int32_t data = 0;
+    DeleteIndexKey(kSlot, Key("M", 2), 2, data, 2);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(data, 20);
+
+    fixture::Bank after = OnDisk();
+    // The root's block now holds its right child, and [C, F] hangs under [P].
+    fixture::Node root = fixture::ReadNode(after, 2);
+    EXPECT_EQ(root.count, 1);
+    EXPECT_EQ(root.keys[0], Key("S", 2));
+    EXPECT_EQ(fixture::ReadNode(after, 5).child[0], 3);
+    EXPECT_EQ(BankAt(kSlot)->free_top, 1);
+    EXPECT_EQ(BankAt(kSlot)->free_stack[0], 4);
+    TreeCheck tree = Tree(2);
+    ASSERT_EQ(tree.problem, "");
+    EXPECT_EQ(tree.Live(),
+              (std::map<Key16, std::int32_t>{
+                  {Key("C", 2), 21}, {Key("F", 2), 22}, {Key("P", 2), 24}, {Key("S", 2), 23}}));
+}
+
+TEST_F(IndexMaintenance, DeletingTheOnlyKeyOfALeafFreesItAndClearsTheParentsLink) {
+    fixture::Bank disk;
+    fixture::WriteNode(disk, 2, FixtureNode({Key("M", 2), Key("T", 2)}, {20, 21}, {0, 3, 0}));
+    fixture::WriteNode(disk, 3, FixtureNode({Key("P", 2)}, {22}));
+    OpenFixture(disk, 30, 2, "IDX");
+    std::int32_t data = 0;
+    DeleteIndexKey(kSlot, Key("P", 2), 2, data, 2);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(data, 22);
+    EXPECT_EQ(fixture::ReadNode(OnDisk(), 2).child[1], 0);
+    EXPECT_EQ(BankAt(kSlot)->free_top, 1);
+    EXPECT_EQ(BankAt(kSlot)->free_stack[0], 3);
+    // The freed node is not served from the cache any more.
+    index_node node;
+    index_path path;
+    EXPECT_EQ(SearchIndexTree(kSlot, Key("P", 2), 2, node, path), 0);
+}
+
+TEST_F(IndexMaintenance, DeletingAKeyThatIsNotThereChangesNothing) {
+    NewBank();
+    std::int32_t root = 0;
+    for (int n = 0; n < 40; ++n)
+        Insert(NumberedKey(n * 2), root);
+    fixture::Bank before = OnDisk();
+    std::int32_t data = -1;
+    DeleteIndexKey(kSlot, NumberedKey(7), root, data, 2);
+    EXPECT_EQ(data, 0);
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(OnDisk().bytes, before.bytes);
+}
+
+// ---- Plain insertion and links ------------------------------------------------------------
+
+TEST_F(IndexMaintenance, APlainSearchEndsWhereInsertKeyAtEntersTheKey) {
+    NewBank();
+    std::int32_t root = 0;
+    for (int n = 1; n <= 10; ++n)
+        Insert(NumberedKey(n * 10), root);
+    struct Case {
+        int key;
+        std::int32_t data;
+    };
+    // One into a node with room, one below a full root, one beside it in the new node.
+    for (Case c : {Case{55, 7}, Case{5, 8}, Case{3, 9}}) {
+        std::int32_t link = root;
+        int position = 0;
+        index_node node;
+        std::int32_t block = 0;
+        FindIndexKey(NumberedKey(c.key), kSlot, link, position, node, block);
+        ASSERT_EQ(link, 0);
+        InsertKeyAt(NumberedKey(c.key), kSlot, c.data, position, node, block);
+        ASSERT_EQ(CommandStatus, 1);
+    }
+    TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    std::map<Key16, std::int32_t> live = tree.Live();
+    EXPECT_EQ(live.size(), 13u);
+    EXPECT_EQ(live[NumberedKey(55)], 7);
+    EXPECT_EQ(live[NumberedKey(5)], 8);
+    EXPECT_EQ(live[NumberedKey(3)], 9);
+    EXPECT_EQ(fixture::ReadNode(OnDisk(), root).count, 10);
+
+    // A search that finds its key gives the data link.
+    std::int32_t link = root;
+    int position = 0;
+    index_node node;
+    std::int32_t block = 0;
+    FindIndexKey(NumberedKey(55), kSlot, link, position, node, block);
+    EXPECT_EQ(link, 7);
+}
+
+TEST_F(IndexMaintenance, SetIndexLinkRewritesTheObjectsLinkOrReportsCantfind) {
+    NewBank();
+    target_node* node = WriteSeries("GDP", 1);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(CommandStatus, 1);
+    // Any block of the bank will do as a link.
+    SetIndexLink(*node, 2);
+    ASSERT_EQ(CommandStatus, 1);
+    fixture::Bank disk = OnDisk();
+    std::int32_t version_root = FixtureFind(disk, BankAt(kSlot)->index_root, Key("NULL", 0));
+    EXPECT_EQ(FixtureFind(disk, version_root, Key("GDP", 2)), 2);
+
+    target_node missing = *node;
+    missing.key = Key("CPI", 2);
+    SetIndexLink(missing, 2);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(FirstErrorKey, MakeKey8("CANTFIND"));
+}
+
+// ---- Damage ------------------------------------------------------------------------------
+
+enum class Damage { CountZero, CountEleven, LeadWord, LinkBeyondBank, CycleToRoot };
+enum class Operation { Insert, Delete, Search, FindKey };
+
+struct DamageCase {
+    const char* name;
+    Damage damage;
+    Operation operation;
+};
+
+class DamagedIndex : public IndexTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedIndex, IsReportedAndNothingIsWritten) {
+    // Root [M] whose right child [T] is the damaged node.
+    fixture::Bank disk;
+    fixture::WriteNode(disk, 2, FixtureNode({Key("M", 2)}, {10}, {0, 3}));
+    fixture::Node child = FixtureNode({Key("T", 2)}, {11});
+    switch (GetParam().damage) {
+        case Damage::CountZero:
+            child.count = 0;
+            break;
+        case Damage::CountEleven:
+            child.count = 11;
+            break;
+        case Damage::LeadWord:
+            child.lead1 = 7;
+            break;
+        case Damage::LinkBeyondBank:
+            child.child[1] = 5000;
+            break;
+        case Damage::CycleToRoot:
+            child.child[1] = 2;
+            break;
+    }
+    fixture::WriteNode(disk, 3, child);
+    OpenFixture(disk, 20, 2, "IDX");
+    fixture::Bank before = OnDisk();
+
+    const Key16 key = Key("Z", 2);
+    std::int32_t root = 2;
+    std::int32_t data = 0;
+    index_node node;
+    index_path path;
+    switch (GetParam().operation) {
+        case Operation::Insert: {
+            bool found = false;
+            InsertIndexKey(key, kSlot, root, found, data);
+            break;
+        }
+        case Operation::Delete:
+            DeleteIndexKey(kSlot, key, root, data, 2);
+            break;
+        case Operation::Search:
+            data = SearchIndexTree(kSlot, key, root, node, path);
+            break;
+        case Operation::FindKey: {
+            int position = 0;
+            std::int32_t block = 0;
+            FindIndexKey(key, kSlot, root, position, node, block);
+            data = root;
+            break;
+        }
+    }
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+    EXPECT_EQ(data, 0);
+    EXPECT_NE(screen_.str().find(" ** BACKUP damaged data bank"), std::string::npos);
+    fixture::Bank after = OnDisk();
+    after.bytes.resize(before.bytes.size());
+    EXPECT_EQ(after.bytes, before.bytes);
+}
+
+std::vector<DamageCase> DamageCases() {
+    std::vector<DamageCase> cases;
+    const std::pair<const char*, Damage> damages[] = {{"CountZero", Damage::CountZero},
+                                                      {"CountEleven", Damage::CountEleven},
+                                                      {"LeadWord", Damage::LeadWord},
+                                                      {"LinkBeyondBank", Damage::LinkBeyondBank},
+                                                      {"CycleToRoot", Damage::CycleToRoot}};
+    const std::pair<const char*, Operation> operations[] = {{"Insert", Operation::Insert},
+                                                            {"Delete", Operation::Delete},
+                                                            {"Search", Operation::Search},
+                                                            {"FindKey", Operation::FindKey}};
+    static std::vector<std::string> names;
+    names.reserve(20);
+    for (const auto& [damage_name, damage] : damages)
+        for (const auto& [operation_name, operation] : operations) {
+            names.push_back(std::string(damage_name) + operation_name);
+            cases.push_back({names.back().c_str(), damage, operation});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedIndex, ::testing::ValuesIn(DamageCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Object writes -----------------------------------------------------------------------
+
+using ObjectWrites = IndexTest;
+
+TEST_F(ObjectWrites, ANewObjectInANewVersionIsFoundThroughBothIndexes) {
+    NewBank();
+    target_node* node = WriteSeries("GDP", 3, 1.5);
+    ASSERT_EQ(CommandStatus, 1);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->bank_slot, kSlot);
+
+    fixture::Bank disk = OnDisk();
+    std::int32_t version_root = FixtureFind(disk, BankAt(kSlot)->index_root, Key("NULL", 0));
+    ASSERT_GT(version_root, 0);
+    std::int32_t first = FixtureFind(disk, version_root, Key("GDP", 2));
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(first, node->record);
+    fixture::RecordReader r(disk, first);
+    EXPECT_EQ(r.Byte(), 3);
+    EXPECT_EQ(r.Byte(), 255);
+    EXPECT_EQ(r.Key(), Key("GDP", 2));
+    EXPECT_EQ(r.Text(), "label of GDP");
+    EXPECT_EQ(r.Int32(), Today.packed);
+    EXPECT_EQ(r.Int32(), 3);
+    EXPECT_EQ(r.Real(), 1.5);
+    EXPECT_EQ(r.Real(), 2.5);
+    EXPECT_EQ(r.Real(), 3.5);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(BankAt(kSlot)->rewrite_counter, 1);
+}
+
+TEST_F(ObjectWrites, ObjectsOfOneVersionShareItsIndexAndVersionsAreApart) {
+    NewBank();
+    WriteSeries("GDP", 1);
+    ClearTargets();
+    WriteSeries("CPI", 1);
+    ClearTargets();
+    WriteSeries("GDP", 1, 9.0, "V2");
+    ASSERT_EQ(CommandStatus, 1);
+
+    fixture::Bank disk = OnDisk();
+    TreeCheck versions = Tree(BankAt(kSlot)->index_root);
+    ASSERT_EQ(versions.problem, "");
+    EXPECT_EQ(versions.Live().size(), 2u);
+    std::int32_t null_root = FixtureFind(disk, BankAt(kSlot)->index_root, Key("NULL", 0));
+    std::int32_t v2_root = FixtureFind(disk, BankAt(kSlot)->index_root, Key("V2", 0));
+    TreeCheck null_objects = Tree(null_root);
+    EXPECT_EQ(null_objects.Live().size(), 2u);
+    EXPECT_GT(FixtureFind(disk, null_root, Key("CPI", 2)), 0);
+    std::int32_t v2_gdp = FixtureFind(disk, v2_root, Key("GDP", 2));
+    ASSERT_GT(v2_gdp, 0);
+    EXPECT_NE(v2_gdp, FixtureFind(disk, null_root, Key("GDP", 2)));
+    fixture::RecordReader r(disk, v2_gdp);
+    r.Bytes(2);
+    r.Key();
+    r.Text();
+    r.Int32();
+    r.Int32();
+    EXPECT_EQ(r.Real(), 9.0);
+}
+
+TEST_F(ObjectWrites, RewritingReusesTheOldBlocksAndFreesTheRest) {
+    NewBank();
+    target_node* node = WriteSeries("GDP", 80);  // three blocks
+    ASSERT_EQ(CommandStatus, 1);
+    const std::int32_t first = node->record;
+    const std::int32_t blocks = BankAt(kSlot)->block_count;
+    std::vector<int> old_chain;
+    {
+        fixture::Bank stored1 = OnDisk();
+        fixture::RecordReader r(stored1, first);
+        r.Bytes(2 + 16);
+        r.Text();
+        r.Int32();
+        r.Int32();
+        for (int i = 0; i < 80; ++i)
+            r.Real();
+        ASSERT_EQ(r.blocks.size(), 3u);
+        old_chain = r.blocks;
+    }
+    ClearTargets();
+    target_node* again = WriteSeries("GDP", 2, 50.0);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(again->record, first);
+    EXPECT_EQ(BankAt(kSlot)->block_count, blocks);
+    ASSERT_EQ(BankAt(kSlot)->free_top, 2);
+    EXPECT_EQ(BankAt(kSlot)->free_stack[0], old_chain[1]);
+    EXPECT_EQ(BankAt(kSlot)->free_stack[1], old_chain[2]);
+
+    fixture::Bank disk = OnDisk();
+    fixture::RecordReader r(disk, first);
+    r.Bytes(2 + 16);
+    r.Text();
+    r.Int32();
+    EXPECT_EQ(r.Int32(), 2);
+    EXPECT_EQ(r.Real(), 50.0);
+    EXPECT_EQ(r.Real(), 51.0);
+    EXPECT_EQ(disk.Link(first), 0);
+    EXPECT_EQ(BankAt(kSlot)->rewrite_counter, 2);
+}
+
+TEST_F(ObjectWrites, ARewriteIsRefusedWhenOverwriteIsOff) {
+    NewBank();
+    WriteSeries("GDP", 1);
+    ClearTargets();
+    fixture::Bank before = OnDisk();
+    IndexUnit.OVERWRITE = false;
+    WriteSeries("GDP", 1, 42.0);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(FirstErrorKey, MakeKey8("EXISTS"));
+    EXPECT_NE(screen_.str().find("GDP"), std::string::npos);
+    EXPECT_EQ(OnDisk().bytes, before.bytes);
+}
+
+TEST_F(ObjectWrites, AnObjectInTheIndexThatWasNotLocatedIsRewrittenAtItsBlock) {
+    NewBank();
+    target_node* node = WriteSeries("GDP", 1);
+    const std::int32_t first = node->record;
+    ClearTargets();
+    target_node* unlocated = nullptr;
+    AddTarget(BlankName16, MakeName16("GDP"), BlankName16, unlocated, false, false, TypeSeries);
+    ASSERT_EQ(unlocated->found, 0);
+    BeginObjectWrite(*unlocated, "again");
+    WriteRecordInt32(0);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(unlocated->record, first);
+    fixture::Bank stored2 = OnDisk();
+    fixture::RecordReader r(stored2, first);
+    r.Bytes(2 + 16);
+    EXPECT_EQ(r.Text(), "again");
+}
+
+TEST_F(ObjectWrites, ARecordInTheLockedAreaOfAMultipleBankMovesAboveIt) {
+    NewBank();
+    target_node* node = WriteSeries("GDP", 1, 7.0);
+    ASSERT_EQ(CommandStatus, 1);
+    const std::int32_t old_first = node->record;
+    bank_type* bank = BankAt(kSlot);
+    bank->multiple = true;
+    bank->lock_limit = bank->block_count;
+    const std::int32_t limit = bank->lock_limit;
+    fixture::Bank before = OnDisk();
+    ClearTargets();
+
+    target_node* again = WriteSeries("GDP", 1, 8.0);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_GT(again->record, limit);
+    fixture::Bank disk = OnDisk();
+    // The old record is untouched; the index leads to the new one above the limit.
+    EXPECT_TRUE(
+        std::equal(disk.At(old_first), disk.At(old_first) + fixture::kBlock, before.At(old_first)));
+    std::int32_t version_root = FixtureFind(disk, bank->index_root, Key("NULL", 0));
+    EXPECT_EQ(FixtureFind(disk, version_root, Key("GDP", 2)), again->record);
+    fixture::RecordReader r(disk, again->record);
+    r.Bytes(2 + 16);
+    r.Text();
+    r.Int32();
+    r.Int32();
+    EXPECT_EQ(r.Real(), 8.0);
+    bank->multiple = false;
+    bank->lock_limit = 0;
+}
+
+TEST_F(ObjectWrites, AWriteToAProtectedBankIsRefusedAndChangesNothing) {
+    NewBank();
+    WriteSeries("GDP", 1);
+    ClearTargets();
+    target_node* node = nullptr;
+    AddTarget(BlankName16, MakeName16("GDP"), BlankName16, node, true, false, TypeSeries);
+    LocateAllTargets();
+    ASSERT_EQ(node->found, 1);
+    fixture::Bank before = OnDisk();
+    BankAt(kSlot)->is_protected = true;
+    BeginObjectWrite(*node, "x");
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+    EXPECT_EQ(OnDisk().bytes, before.bytes);
+    BankAt(kSlot)->is_protected = false;
+}
+
+// ---- Record chains -----------------------------------------------------------------------
+
+using RecordChains = IndexTest;
+
+TEST_F(RecordChains, CopyChainCopiesEveryBlockWithItsStamp) {
+    NewBank();
+    target_node* node = WriteSeries("GDP", 80, 3.0);
+    ASSERT_EQ(CommandStatus, 1);
+    std::int32_t copy = 0;
+    CopyChain(kSlot, kSlot, node->record, copy);
+    ASSERT_EQ(CommandStatus, 1);
+    ASSERT_GT(copy, 0);
+    fixture::Bank disk = OnDisk();
+    fixture::RecordReader original(disk, node->record);
+    fixture::RecordReader copied(disk, copy);
+    for (int i = 0; i < 2 + 16 + 4 + 12 + 4 + 4; ++i)
+        ASSERT_EQ(copied.Byte(), original.Byte());
+    for (int i = 0; i < 80; ++i)
+        ASSERT_EQ(copied.Real(), original.Real());
+    EXPECT_TRUE(copied.ok);
+    EXPECT_EQ(copied.blocks.size(), 3u);
+    EXPECT_EQ(disk.Stamp(copy), disk.Stamp(node->record));
+    for (int block : copied.blocks)
+        EXPECT_EQ(std::count(original.blocks.begin(), original.blocks.end(), block), 0);
+}
+
+TEST_F(RecordChains, FreeChainGivesEveryBlockBack) {
+    NewBank();
+    target_node* node = WriteSeries("GDP", 80);
+    std::vector<int> chain;
+    {
+        fixture::Bank stored3 = OnDisk();
+        fixture::RecordReader r(stored3, node->record);
+        for (int i = 0; i < 80 * 8 + 60; ++i)
+            r.Byte();
+        chain = r.blocks;
+    }
+    ASSERT_EQ(chain.size(), 3u);
+    FreeChain(kSlot, node->record);
+    ASSERT_EQ(CommandStatus, 1);
+    bank_type* bank = BankAt(kSlot);
+    std::vector<int> freed(bank->free_stack.begin(), bank->free_stack.begin() + bank->free_top);
+    EXPECT_EQ(freed, chain);
+}
+
+TEST_F(RecordChains, ADamagedChainIsReportedAndFreesNothing) {
+    // A two-block record whose second block carries another stamp.
+    fixture::Bank disk;
+    fixture::RecordWriter w(disk, {2, 3}, 40);
+    w.Bytes(std::string(300, 'x'));
+    fixture::Put32(disk.At(3), 41);
+    OpenFixture(disk, 3, 0, "IDX");
+    FreeChain(kSlot, 2);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+    EXPECT_EQ(BankAt(kSlot)->free_top, 0);
+}
+
+}  // namespace
+}  // namespace quorin

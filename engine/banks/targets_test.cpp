@@ -1,0 +1,786 @@
+#include "banks/targets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "banks/bank_fixture_test_util.h"
+#include "banks/index.h"
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "kernel/command_loop.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/screen_capture_test_util.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+namespace {
+
+using fixture::Key;
+
+Name16 N(std::string_view text) {
+    return MakeName16(text);
+}
+
+class Targets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitCharTables();
+        InitProductIdentity();
+        InitSupportName();
+        InitOutput();
+        InitMessages();
+        InitMemoryPools();
+        InitStringMemory();
+        SetAllDefaults();
+        Keywords.object_type_names.fill(BlankName16);
+        Keywords.object_type_names[TypeSeries] = N("SERIES");
+        Keywords.object_type_names[TypeSeries + 1] = N("DOCUMENT");
+        Keywords.object_type_names[TypeMatrix] = N("MATRIX");
+        CloseAllBanks();
+        InitRecordIo();
+        BankTable = bank_table_type{};
+        InitTargetMemory();
+        CommandStatus = 1;
+        CommandLoop.command_ended = 1;
+        CommandLoop.current_code = CmdEXEC;
+        ResetMessageRecord();
+        SetMessageTextSourceForTest(
+            [](const Key8&, std::uint8_t, char(&)[MessageTextSize]) { return false; });
+    }
+    void TearDown() override {
+        CloseAllBanks();
+        ClearTargets();
+        ResetCodeMemory();
+        FreeAllStrings();
+        SetMessageTextSourceForTest(nullptr);
+        SetSyntaxReader(nullptr);
+        MemoryPools.chunks_allowed = -1;
+        BreakFlag.store(0);
+    }
+
+    filename FileAt(const std::string& name) const {
+        filename file;
+        file.directory = folder_.Path() + "/";
+        file.name = name;
+        file.extension = MakeName16("BNK");
+        return file;
+    }
+    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
+    fixture::Bank OnDisk(const std::string& name) const {
+        return fixture::Bank::Load(PathOf(name));
+    }
+
+    void JoinSearchOrder(int slot) {
+        int count = BankTable.count + 1;
+        BankTable.order[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(slot);
+        SetOpenBankCount(count);
+        RecomputeSearchRanks();
+    }
+
+    // New banks in slots 1, 2, ... in that search order; slot 1 is primary.
+    void NewBanks(std::initializer_list<const char*> names) {
+        int slot = BankTable.count;
+        for (const char* name : names) {
+            ++slot;
+            ASSERT_TRUE(CreateBank(FileAt(name), slot, false, true));
+            BankAt(slot)->bank_name = N(name);
+            JoinSearchOrder(slot);
+        }
+        screen_.clear();
+    }
+
+    // A new command: the targets of the last one are gone.
+    void NextCommand() {
+        ClearTargets();
+        ResetCodeMemory();
+        ResetMessageRecord();
+        CommandStatus = 1;
+    }
+
+    // Writes an object (its body one int32) as its own command; its first block.
+    std::int32_t Write(const std::string& bank, const std::string& name, std::int32_t value,
+                       std::uint8_t type = TypeSeries, const std::string& version = "") {
+        NextCommand();
+        target_node* node = nullptr;
+        AddTarget(N(bank), N(name), N(version), node, false, false, type);
+        LocateAllTargets();
+        if (node == nullptr) return 0;
+        BeginObjectWrite(*node, "");
+        WriteRecordInt32(value);
+        FlushRecordBlock(false);
+        std::int32_t first = node->record;
+        NextCommand();
+        return first;
+    }
+
+    // The int32 body of a located object.
+    std::int32_t BodyOf(const target_node& node) {
+        OpenObjectNoLabel(node);
+        return ReadRecordInt32();
+    }
+
+    target_node* Add(const std::string& bank, const std::string& name, bool read_only,
+                     bool must_exist = false, std::uint8_t type = TypeSeries,
+                     const std::string& version = "") {
+        target_node* node = nullptr;
+        AddTarget(N(bank), N(name), N(version), node, read_only, must_exist, type);
+        return node;
+    }
+
+    static std::string NameOf(const target_node& node) {
+        std::string name(node.key.begin(), node.key.begin() + 15);
+        return name.substr(0, name.find_last_not_of(' ') + 1);
+    }
+
+    fixture::TempFolder folder_;
+    fixture::ScreenCapture screen_;
+};
+
+// ---- Entering targets --------------------------------------------------------------------
+
+TEST_F(Targets, ReadAndWriteRequestsOfOneObjectInOneBankShareANode) {
+    NewBanks({"WORK", "DATA"});
+    target_node* read = Add("DATA", "GDP", true);
+    target_node* write = Add("data", "gdp", false, true);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read, write);
+    EXPECT_EQ(read->read_only, 0);
+    EXPECT_EQ(read->must_exist, 1);
+    EXPECT_EQ(read->bank_slot, 2);
+    EXPECT_EQ(TargetMemory.node_count, 2u);  // its version node and itself
+    // Read-only again does not make it read-only.
+    Add("DATA", "GDP", true);
+    EXPECT_EQ(read->read_only, 0);
+}
+
+TEST_F(Targets, AnUnboundReadReturnsTheBoundWritableNode) {
+    NewBanks({"WORK", "DATA"});
+    target_node* write = Add("", "GDP", false);
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->bank_slot, 1);
+    EXPECT_EQ(write->must_exist, 0);
+    target_node* read = Add("", "GDP", true, true);
+    EXPECT_EQ(read, write);
+    EXPECT_EQ(write->must_exist, 1);
+    EXPECT_EQ(TargetMemory.node_count, 2u);
+    // A read-only bound node is not taken.
+    target_node* bound_read = Add("DATA", "CPI", true);
+    EXPECT_NE(Add("", "CPI", true), bound_read);
+}
+
+struct WriteBindingCase {
+    const char* name;
+    std::uint8_t command;
+    int slot;
+};
+
+class WriteBinding : public Targets, public ::testing::WithParamInterface<WriteBindingCase> {};
+
+TEST_P(WriteBinding, AWriteWithoutBankGoesToThePrimaryBankExceptInFourCommands) {
+    NewBanks({"WORK", "DATA"});
+    SetSearchPosition(2, 1);  // DATA is primary
+    CommandLoop.current_code = GetParam().command;
+    target_node* node = Add("", "GDP", false);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->bank_slot, GetParam().slot);
+    EXPECT_EQ(node->version->bank_slot, GetParam().slot);
+    EXPECT_EQ(node->any_bank, GetParam().slot == 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WriteBinding,
+                         ::testing::Values(WriteBindingCase{"Exec", CmdEXEC, 2},
+                                           WriteBindingCase{"Store", CmdSTORE, 2},
+                                           WriteBindingCase{"Compile", CmdCOMPILE, 0},
+                                           WriteBindingCase{"Series", CmdSERIES, 0},
+                                           WriteBindingCase{"Solve", CmdSOLVE, 0},
+                                           WriteBindingCase{"Trace", CmdTRACE, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Targets, ANamedBankMustBeOpenAndWritableForWriting) {
+    NewBanks({"WORK", "DATA"});
+    BankAt(2)->is_protected = true;
+    EXPECT_NE(Add("DATA", "GDP", true), nullptr);
+    EXPECT_EQ(CommandStatus, 1);
+
+    EXPECT_EQ(Add("DATA", "GDP", false), nullptr);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(FirstErrorKey, MakeKey8("BADWRITE"));
+
+    NextCommand();
+    EXPECT_EQ(Add("ELSEWHERE", "GDP", true), nullptr);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(FirstErrorKey, MakeKey8("NOTOPEN"));
+    EXPECT_NE(screen_.str().find("ELSEWHERE"), std::string::npos);
+}
+
+TEST_F(Targets, ABlankVersionIsTheDefaultOfTheTypeAndDocumentsTakeTheirObjectsDefault) {
+    NewBanks({"WORK"});
+    Settings.session.default_versions[TypeSeries] = N("HIST");
+    Settings.session.default_versions[TypeMatrix] = N("MAT");
+    struct Case {
+        std::uint8_t type;
+        const char* version;
+    };
+    for (Case c : {Case{TypeSeries, "HIST"}, Case{TypeSeries + 1, "HIST"}, Case{TypeMatrix, "MAT"},
+                   Case{TypeList, "NULL"}}) {
+        target_node* node = Add("", "X", true, false, c.type);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->version->key, Key(c.version, 0)) << int(c.type);
+        EXPECT_EQ(node->key, Key("X", c.type));
+    }
+    EXPECT_EQ(Add("", "X", true, false, TypeSeries, "v2")->version->key, Key("V2", 0));
+}
+
+TEST_F(Targets, ListsAreOrderedByKeyThenBySearchRankAndNumberedInEntryOrder) {
+    NewBanks({"WORK", "B2", "B3"});
+    SetSearchPosition(3, 2);  // order: WORK, B3, B2
+    target_node* e = Add("", "\xC9TAT", true);
+    target_node* z2 = Add("B2", "ZED", true);
+    target_node* z0 = Add("", "ZED", true);
+    target_node* z3 = Add("B3", "ZED", true);
+    target_node* z1 = Add("WORK", "ZED", true);
+    target_node* zdoc = Add("", "ZED", true, false, TypeSeries + 1);
+    target_node* a = Add("", "ABC", true);
+
+    std::vector<target_node*> unbound;
+    for (target_node* t = TargetMemory.root->child; t != nullptr; t = t->next)
+        unbound.push_back(t);
+    // The unbound version node comes first (rank 0), then WORK, B3, B2.
+    std::vector<int> version_slots;
+    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next)
+        version_slots.push_back(v->bank_slot);
+    EXPECT_EQ(version_slots, (std::vector<int>{0, 1, 3, 2}));
+    EXPECT_EQ(unbound, (std::vector<target_node*>{a, z0, zdoc, e}));
+    EXPECT_EQ(z1->version->next, z3->version);
+    EXPECT_EQ(z3->version->next, z2->version);
+    EXPECT_EQ(e->sequence, 1);
+    EXPECT_EQ(z2->sequence, 2);
+    EXPECT_EQ(a->sequence, 7);
+    EXPECT_EQ(TargetMemory.root->sequence, 0);
+    EXPECT_TRUE(TargetMemory.has_targets[0]);
+    EXPECT_TRUE(TargetMemory.has_targets[2]);
+
+    // The same key in one list: one node per slot, kept in rank order.
+    target_node* list = nullptr;
+    target_node* s2 = InsertTargetNode(Key("K", 2), TypeSeries, false, list, 2, true);
+    target_node* s1 = InsertTargetNode(Key("K", 2), TypeSeries, false, list, 1, true);
+    target_node* s3 = InsertTargetNode(Key("K", 2), TypeSeries, true, list, 3, true);
+    EXPECT_EQ(InsertTargetNode(Key("K", 2), TypeSeries, false, list, 3, false), s3);
+    EXPECT_EQ(s3->read_only, 0);
+    EXPECT_EQ(s3->must_exist, 1);
+    EXPECT_EQ(list, s1);
+    EXPECT_EQ(s1->next, s3);
+    EXPECT_EQ(s3->next, s2);
+}
+
+// ---- Locating ----------------------------------------------------------------------------
+
+TEST_F(Targets, LocatingGivesEachTargetItsRecordBankAndVersionRoot) {
+    NewBanks({"WORK", "DATA"});
+    std::int32_t gdp = Write("DATA", "GDP", 11);
+    std::int32_t cpi = Write("DATA", "CPI", 12);
+    std::int32_t old = Write("DATA", "GDP", 13, TypeSeries, "OLD");
+    ASSERT_EQ(CommandStatus, 1);
+
+    target_node* t_gdp = Add("", "GDP", true, true);
+    target_node* t_cpi = Add("DATA", "CPI", true, true);
+    target_node* t_old = Add("", "GDP", true, true, TypeSeries, "OLD");
+    LocateAllTargets();
+    ASSERT_EQ(CommandStatus, 1);
+    for (auto [node, block, value] :
+         {std::tuple{t_gdp, gdp, 11}, std::tuple{t_cpi, cpi, 12}, std::tuple{t_old, old, 13}}) {
+        EXPECT_EQ(node->found, 1);
+        EXPECT_EQ(node->record, block);
+        EXPECT_EQ(node->bank_slot, 2);
+        EXPECT_EQ(BodyOf(*node), value);
+    }
+    // The version node holds the root of its object index in the bank.
+    fixture::Bank disk = OnDisk("DATA");
+    fixture::Node versions = fixture::ReadNode(disk, BankAt(2)->index_root);
+    EXPECT_EQ(t_gdp->version->record, versions.data[0]);
+}
+
+TEST_F(Targets, TheFirstBankInSearchOrderWins) {
+    NewBanks({"WORK", "B2", "B3"});
+    Write("B2", "GDP", 2);
+    Write("B3", "GDP", 3);
+    for (auto [first, slot] : {std::pair{2, 2}, std::pair{3, 3}}) {
+        SetSearchPosition(first, 1);
+        NextCommand();
+        target_node* node = Add("", "GDP", true, true);
+        LocateAllTargets();
+        ASSERT_EQ(CommandStatus, 1);
+        EXPECT_EQ(node->bank_slot, slot);
+        EXPECT_EQ(BodyOf(*node), slot);
+    }
+}
+
+TEST_F(Targets, ABoundTargetIsLookedForOnlyInItsBankAndABankOutOfTheSearchIsSkipped) {
+    NewBanks({"WORK", "B2", "B3"});
+    Write("B2", "GDP", 2);
+    Write("B3", "CPI", 3);
+    BankAt(2)->AUTO = false;
+    target_node* unbound = Add("", "GDP", true);
+    target_node* bound = Add("B2", "GDP", true);
+    target_node* elsewhere = Add("B3", "GDP", true);
+    target_node* cpi = Add("", "CPI", true);
+    LocateAllTargets();
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(unbound->found, 0);
+    EXPECT_EQ(bound->found, 1);
+    EXPECT_EQ(elsewhere->found, 0);
+    EXPECT_EQ(elsewhere->record, 0);
+    EXPECT_EQ(cpi->found, 1);
+    EXPECT_EQ(cpi->bank_slot, 3);
+}
+
+struct MissingCase {
+    const char* name;
+    std::uint8_t type;
+    const char* key;
+    const char* lines;
+};
+
+class MissingTargets : public Targets, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingTargets, AreListedAndTheCommandFailsSilently) {
+    NewBanks({"WORK", "DATA"});
+    Write("DATA", "HERE", 1, GetParam().type);
+    target_node* here = Add("", "HERE", true, true, GetParam().type);
+    Add("", "GONE", true, true, GetParam().type);
+    Add("", "MAYBE", true, false, GetParam().type);
+    Add("DATA", "ALSO", true, true, GetParam().type);
+    screen_.clear();
+    LocateAllTargets();
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(FirstErrorKey, BlankKey8);
+    EXPECT_EQ(here->found, 1);
+    EXPECT_EQ(screen_.str(), GetParam().lines);
+    // The default series version is back.
+    EXPECT_EQ(Settings.session.default_versions[TypeSeries], DefaultVersion(TypeMatrix));
+}
+
+// Series are listed with their version; a bank other than WORK is named.
+INSTANTIATE_TEST_SUITE_P(Types, MissingTargets,
+                         ::testing::Values(MissingCase{"Series", TypeSeries, "CANTFIND",
+                                                       " CANTFIND \nSERIES   GONE.NULL \n"
+                                                       " CANTFIND \nSERIES   DATA:ALSO.NULL \n"},
+                                           MissingCase{"Document", TypeSeries + 1, "NODOC",
+                                                       " NODOC    \nDOCUMENT   GONE \n"
+                                                       " NODOC    \nDOCUMENT   DATA:ALSO \n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Targets, EachIndexNodeIsReadOnceForAllTargetsOfABank) {
+    NewBanks({"WORK"});
+    char name[16];
+    for (int n = 0; n < 60; ++n) {
+        std::snprintf(name, sizeof name, "S%02d", (n * 37) % 60);
+        Write("WORK", name, n);
+    }
+    ASSERT_EQ(CommandStatus, 1);
+    std::vector<target_node*> nodes;
+    for (int n = 0; n < 60; n += 2) {
+        std::snprintf(name, sizeof name, "S%02d", n);
+        nodes.push_back(Add("", name, true, true));
+    }
+    Add("", "S999", true);
+    ClearIndexCache();
+    LocateAllTargets();
+    ASSERT_EQ(CommandStatus, 1);
+    for (target_node* node : nodes)
+        EXPECT_EQ(node->found, 1) << NameOf(*node);
+    ASSERT_GT(BankIo.cache_used, 2);
+    for (int i = 0; i < BankIo.cache_used; ++i)
+        EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(i)].hits, 1) << "node " << i;
+}
+
+TEST_F(Targets, ADamagedIndexMetWhileLocatingIsReported) {
+    // Version index [NULL] leads to the object index [A], whose right child is itself.
+    fixture::Bank disk;
+    fixture::Header header;
+    header.block_count = 12;
+    header.root = 2;
+    fixture::WriteHeader(disk, header);
+    fixture::Node versions;
+    versions.count = 1;
+    versions.keys = {Key("NULL", 0)};
+    versions.data = {3};
+    fixture::WriteNode(disk, 2, versions);
+    fixture::Node objects;
+    objects.count = 1;
+    objects.keys = {Key("A", 2)};
+    objects.data = {10};
+    objects.child[1] = 3;
+    fixture::WriteNode(disk, 3, objects);
+    disk.Grow(12);
+    disk.Save(PathOf("BAD"));
+    ASSERT_TRUE(OpenBank(FileAt("BAD"), 1, false, true, false, false, true));
+    BankAt(1)->bank_name = N("BAD");
+    JoinSearchOrder(1);
+    target_node* a = Add("", "A", true);
+    Add("", "Z", true);
+    LocateAllTargets();
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+    EXPECT_EQ(a->found, 1);
+}
+
+TEST_F(Targets, CrossLinkingJoinsUnboundObjectsToTheirBoundEquals) {
+    NewBanks({"WORK", "DATA"});
+    Write("DATA", "GDP", 1);
+    target_node* unbound = Add("", "GDP", true);
+    target_node* other = Add("", "CPI", true);
+    target_node* bound = Add("DATA", "GDP", true);
+    LocateAllTargets();
+    ASSERT_EQ(unbound->bank_slot, 2);
+    CrossLinkTargets();
+    EXPECT_EQ(unbound->child, bound);
+    EXPECT_EQ(other->child, nullptr);
+}
+
+// ---- Pages -------------------------------------------------------------------------------
+
+TEST_F(Targets, PagesOf250TargetsHold100And100And50ThenNone) {
+    NewBanks({"WORK"});
+    char name[16];
+    for (int n = 0; n < 250; ++n) {
+        std::snprintf(name, sizeof name, "X%03d", 249 - n);
+        Add("", name, true);
+    }
+    std::int32_t position = 0;
+    target_page page;
+    int count = -1;
+    std::vector<int> counts;
+    std::uint16_t last = 0;
+    for (int call = 0; call < 4; ++call) {
+        PageTargets(TargetMemory.root, TypeSeries, position, true, true, page, count);
+        counts.push_back(count);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_GT(page[static_cast<std::size_t>(i)]->sequence, last);
+            last = page[static_cast<std::size_t>(i)]->sequence;
+        }
+    }
+    EXPECT_EQ(counts, (std::vector<int>{100, 100, 50, 0}));
+}
+
+TEST_F(Targets, PagesFilterByTypeAndFoundAndSkipEmptyWindows) {
+    NewBanks({"WORK"});
+    Write("WORK", "M150", 1, TypeMatrix);
+    char name[16];
+    for (int n = 0; n < 160; ++n) {
+        std::snprintf(name, sizeof name, "M%03d", n);
+        Add("", name, true, false, n < 150 ? TypeSeries : TypeMatrix);
+    }
+    Add("", "V", true, false, TypeSeries, "OTHER");
+    LocateAllTargets();
+
+    std::int32_t position = 0;
+    target_page page;
+    int count = 0;
+    // The matrices are numbered 151..160: the first window is empty and passed over.
+    PageTargets(TargetMemory.root, TypeMatrix, position, true, true, page, count);
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(position, 200);
+    EXPECT_EQ(NameOf(*page[0]), "M150");
+
+    position = 0;
+    PageTargets(TargetMemory.root, TypeAny, position, true, false, page, count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(NameOf(*page[0]), "M150");
+
+    position = 0;
+    PageTargets(TargetMemory.root, TypeAny, position, false, true, page, count);
+    EXPECT_EQ(count, 100);
+
+    position = 0;
+    PageTargets(TargetMemory.root, 0, position, true, true, page, count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(page[0]->key, Key("NULL", 0));
+    EXPECT_EQ(page[1]->key, Key("OTHER", 0));
+}
+
+// ---- One-off lookups and nesting ---------------------------------------------------------
+
+TEST_F(Targets, LookupObjectFindsAndLeavesTheCommandsTargetsAsTheyWere) {
+    NewBanks({"WORK", "DATA"});
+    Write("DATA", "GDP", 5);
+    target_node* mine = Add("", "CPI", true);
+    const std::uint32_t sequence = TargetMemory.sequence;
+    target_node* found = nullptr;
+    EXPECT_TRUE(LookupObject(N("DATA"), N("GDP"), BlankName16, found, TypeSeries));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->bank_slot, 2);
+    EXPECT_EQ(BodyOf(*found), 5);
+    EXPECT_EQ(TargetMemory.root, mine->version);
+    EXPECT_EQ(mine->version->next, nullptr);
+    EXPECT_EQ(TargetMemory.sequence, sequence);
+
+    EXPECT_FALSE(LookupObject(BlankName16, N("NONE"), BlankName16, found, TypeSeries));
+    // A bank that is not open holds nothing, and that is no error.
+    EXPECT_FALSE(LookupObject(N("SUPPORT"), N("GDP"), BlankName16, found, TypeSeries));
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(screen_.str(), "");
+}
+
+TEST_F(Targets, FindObjectInBanksNamesTheBankThatHoldsTheObject) {
+    NewBanks({"WORK", "DATA"});
+    std::int32_t block = Write("DATA", "GDP", 5);
+    Name16 bank = BlankName16;
+    std::int32_t first = 0;
+    int slot = 0;
+    std::int32_t version_root = 0;
+    ASSERT_TRUE(
+        FindObjectInBanks(bank, N("gdp"), BlankName16, first, slot, TypeSeries, &version_root));
+    EXPECT_EQ(bank, N("DATA"));
+    EXPECT_EQ(first, block);
+    EXPECT_EQ(slot, 2);
+    EXPECT_GT(version_root, 0);
+    bank = N("WORK");
+    EXPECT_FALSE(FindObjectInBanks(bank, N("GDP"), BlankName16, first, slot, TypeSeries));
+    EXPECT_EQ(first, 0);
+}
+
+TEST_F(Targets, SavedTargetsComeBackAndNodesMadeInBetweenAreGivenBack) {
+    NewBanks({"WORK"});
+    target_node* mine = Add("", "GDP", true);
+    target_save save;
+    SaveTargets(save);
+    EXPECT_EQ(TargetMemory.root, nullptr);
+    EXPECT_FALSE(TargetMemory.has_targets[0]);
+    void* mark = CodeMark();
+    Add("", "NESTED", true);
+    EXPECT_NE(CodeMark(), mark);
+    RestoreTargets(save);
+    EXPECT_EQ(CodeMark(), mark);
+    EXPECT_EQ(TargetMemory.root, mine->version);
+    EXPECT_TRUE(TargetMemory.has_targets[0]);
+    EXPECT_EQ(TargetMemory.node_count, 2u);
+    EXPECT_EQ(Add("", "CPI", true)->sequence, 2);
+}
+
+TEST_F(Targets, ExhaustedCodeMemoryIsReportedAndTheCallerStillGetsANode) {
+    NewBanks({"WORK"});
+    InitMemoryPools();
+    InitStringMemory();
+    EmptySeriesPool();
+    void* records = nullptr;
+    ASSERT_TRUE(PoolAlloc(PoolRecords, 8, records));
+    MemoryPools.chunks_allowed = 0;
+    target_node* node = Add("", "GDP", true);
+    EXPECT_NE(node, nullptr);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_NE(screen_.str().find(" ** Target memory exhausted."), std::string::npos);
+    MemoryPools.chunks_allowed = -1;
+}
+
+// ---- SUPPORT objects ---------------------------------------------------------------------
+
+class SupportObjects : public Targets {
+  protected:
+    void SetUp() override {
+        Targets::SetUp();
+        SetSyntaxReader(ReadSyntaxObject);
+        LanguageDefaults();
+        NewBanks({"WORK", "SUPPORT"});
+    }
+
+    void WriteMessage(const std::string& key, std::uint8_t type, const std::string& text) {
+        NextCommand();
+        target_node* node = Add("SUPPORT", key, false, false, type, "ENGLISH");
+        ASSERT_NE(node, nullptr);
+        LocateAllTargets();
+        BeginObjectWrite(*node, "");
+        WriteRecordString(text);
+        FlushRecordBlock(false);
+        ASSERT_EQ(CommandStatus, 1);
+        NextCommand();
+    }
+};
+
+TEST_F(SupportObjects, MessageTextsComeFromTheSupportBank) {
+    WriteMessage("NOTOPEN", TypeError, "Bank $ is not open");
+    WriteMessage("WORK", TypeMsg, "Work bank ready");
+    SetMessageTextSourceForTest(nullptr);
+    screen_.clear();
+    ReportMessage("WORK");
+    EXPECT_EQ(screen_.str(), "    Work bank ready\n");
+    screen_.clear();
+    ReportErrorName(MakeKey8("NOTOPEN"), N("XYZ"));
+    EXPECT_EQ(screen_.str().substr(0, 9), " ** Bank ");
+    EXPECT_NE(screen_.str().find("XYZ"), std::string::npos);
+    EXPECT_EQ(FirstErrorKey, MakeKey8("NOTOPEN"));
+
+    NextCommand();
+    screen_.clear();
+    ReportMessage("MISSING");
+    EXPECT_EQ(screen_.str(), " MISSING  \n");
+}
+
+TEST_F(SupportObjects, AMessageReadLeavesTheRecordBeingReadWhereItWas) {
+    WriteMessage("WORK", TypeMsg, "Work bank ready");
+    // A record of 300 characters read half way, then a message, then the rest.
+    std::string long_text(300, 'a');
+    for (std::size_t i = 0; i < long_text.size(); ++i)
+        long_text[i] = static_cast<char>('a' + i % 26);
+    target_node* node = Add("", "LONG", false, false, TypeList);
+    LocateAllTargets();
+    BeginObjectWrite(*node, "");
+    WriteRecordString(long_text);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+
+    OpenObjectNoLabel(*node);
+    ASSERT_EQ(ReadRecordInt32(), 300);
+    std::vector<std::uint8_t> first(250);
+    ReadRecordBytes(first);
+    target_node* message = nullptr;
+    ASSERT_TRUE(LookupObject(N("SUPPORT"), N("WORK"), N("ENGLISH"), message, TypeMsg));
+    char text[80];
+    ASSERT_TRUE(ReadMessageObjectText(*message, text));
+    EXPECT_STREQ(text, "Work bank ready");
+    std::vector<std::uint8_t> rest(50);
+    ReadRecordBytes(rest);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(std::string(rest.begin(), rest.end()), long_text.substr(250));
+    EXPECT_EQ(BankIo.read_header.key, Key("LONG", TypeList));
+}
+
+TEST_F(SupportObjects, OnlyErrorAndMsgObjectsHaveMessageTexts) {
+    Write("SUPPORT", "NOTMSG", 1, TypeList, "ENGLISH");
+    target_node* node = nullptr;
+    ASSERT_TRUE(LookupObject(N("SUPPORT"), N("NOTMSG"), N("ENGLISH"), node, TypeList));
+    char text[80];
+    EXPECT_FALSE(ReadMessageObjectText(*node, text));
+    EXPECT_EQ(text[0], '\0');
+}
+
+// The options of a SYNTAX object as the engine writes them (format 4: a 2-byte count).
+void WriteSyntaxBody(const std::vector<syntax_option_record>& options) {
+    WriteRecordShort(static_cast<std::int16_t>(options.size()));
+    for (const syntax_option_record& option : options) {
+        WriteRecordKey(option.key);
+        WriteRecordName(option.word);
+        WriteRecordByte(option.minimum_length);
+        WriteRecordString(option.help);
+        WriteRecordByte(option.prompt_level);
+    }
+}
+
+syntax_option_record Option(const char* key, const char* word, int minimum, const char* help,
+                            int prompt) {
+    syntax_option_record record;
+    record.key = MakeKey8(key);
+    record.word = MakeName16(word);
+    record.minimum_length = static_cast<std::uint8_t>(minimum);
+    record.help = help;
+    record.prompt_level = static_cast<std::uint8_t>(prompt);
+    return record;
+}
+
+bool SameOptions(const std::vector<syntax_option_record>& a,
+                 const std::vector<syntax_option_record>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].key != b[i].key || a[i].word != b[i].word ||
+            a[i].minimum_length != b[i].minimum_length || a[i].help != b[i].help ||
+            a[i].prompt_level != b[i].prompt_level)
+            return false;
+    return true;
+}
+
+TEST_F(SupportObjects, SyntaxOptionsAreReadThroughTheKeywordUnitsReader) {
+    std::vector<syntax_option_record> options;
+    for (int i = 0; i < 12; ++i)
+        options.push_back(Option(("OPT" + std::to_string(i)).c_str(),
+                                 ("OPTION" + std::to_string(i)).c_str(), i % 4,
+                                 std::string(30 * i, 'h').c_str(), i % 3));
+    target_node* node = Add("SUPPORT", "PRINT", false, false, TypeSyntax, "ENGLISH");
+    LocateAllTargets();
+    BeginObjectWrite(*node, "");
+    WriteSyntaxBody(options);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(BankIo.write_header.format_version, 4);
+
+    std::vector<syntax_option_record> read;
+    ASSERT_TRUE(ReadSyntaxRecords(node->record, node->bank_slot, read));
+    EXPECT_TRUE(SameOptions(read, options));
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(SupportObjects, AnOlderSyntaxObjectCountsItsOptionsInOneByte) {
+    CloseAllBanks();
+    BankTable = bank_table_type{};
+    fixture::Bank disk;
+    fixture::Header header;
+    header.block_count = 4;
+    fixture::WriteHeader(disk, header);
+    fixture::RecordWriter w(disk, {4}, 77);
+    w.Mark(3);
+    w.Key(Key("OLD", TypeSyntax));
+    w.Text("");
+    w.Int32(0);
+    w.Byte(2);
+    for (const char* word : {"FIRST", "SECOND"}) {
+        w.Bytes(std::string(word).substr(0, 3) + "     ");
+        w.Name(word);
+        w.Byte(2);
+        w.Text(std::string("help ") + word);
+        w.Byte(1);
+    }
+    disk.Grow(4);
+    disk.Save(PathOf("OLDSUP"));
+    ASSERT_TRUE(OpenBank(FileAt("OLDSUP"), 1, true, true, false, false, false));
+    std::vector<syntax_option_record> read;
+    ASSERT_TRUE(ReadSyntaxObject(4, 1, read));
+    EXPECT_TRUE(SameOptions(read, {Option("FIR", "FIRST", 2, "help FIRST", 1),
+                                   Option("SEC", "SECOND", 2, "help SECOND", 1)}));
+}
+
+TEST_F(SupportObjects, ABlockThatHoldsNoSyntaxObjectReadsAsNone) {
+    std::int32_t block = Write("SUPPORT", "LIST", 1, TypeList, "ENGLISH");
+    std::vector<syntax_option_record> read;
+    EXPECT_FALSE(ReadSyntaxObject(block, 2, read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+    NextCommand();
+    EXPECT_FALSE(ReadSyntaxObject(block, 9, read));
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+// ---- Bank upkeep -------------------------------------------------------------------------
+
+TEST_F(Targets, BankUpkeepWritesChangedHeaders) {
+    NewBanks({"WORK", "DATA", "SHUT"});
+    Write("WORK", "GDP", 1);
+    Write("DATA", "GDP", 1);
+    // The headers were last written when the version index was started.
+    ASSERT_NE(fixture::ReadHeader(OnDisk("WORK")).block_count, BankAt(1)->block_count);
+    const fixture::Header data_before = fixture::ReadHeader(OnDisk("DATA"));
+    BankAt(2)->is_protected = true;
+    BankAt(3)->needs_check = true;
+    AutoCompressBanks(true);
+    ASSERT_EQ(CommandStatus, 1);
+    fixture::Header work = fixture::ReadHeader(OnDisk("WORK"));
+    EXPECT_EQ(work.root, BankAt(1)->index_root);
+    EXPECT_EQ(work.block_count, BankAt(1)->block_count);
+    EXPECT_EQ(fixture::ReadHeader(OnDisk("DATA")).block_count, data_before.block_count);
+    // A bank of one block is never due for a rebuild; its mark goes.
+    EXPECT_FALSE(BankAt(3)->needs_check);
+    BankAt(2)->is_protected = false;
+}
+
+}  // namespace
+}  // namespace quorin

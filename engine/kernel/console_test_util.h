@@ -1,0 +1,186 @@
+// Test-only: what the kernel tests share to start their units afresh, to feed the scanner
+// console lines from memory, and to see which message keys a unit looked up. What reaches
+// the client console is caught by ScreenCapture (screen_capture_test_util.h).
+#pragma once
+
+#include <stdio.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/dates.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+#include "server/server.h"
+
+namespace quorin::fixture {
+
+// The output writer and the message record over fresh character classes. Memory is left
+// alone, so that what an earlier test left in it stays valid.
+inline void StartOutputUnits() {
+    InitCharTables();
+    InitOutput();
+    InitMessages();
+}
+
+// The units nearly every kernel test stands on: the memory pools and string memory beneath
+// the output writer and the message record.
+inline void StartKernelUnits() {
+    InitMemoryPools();
+    InitStringMemory();
+    StartOutputUnits();
+}
+
+// No failure, no break pending, and the previous command ended.
+inline void ReadyForCommand() {
+    CommandStatus = 1;
+    CommandLoop.command_ended = 1;
+    CommandLoop.reading_command_word = 0;
+    BreakFlag.store(0);
+}
+
+// The scanner over fresh string memory, with the language, the settings and the calendar at
+// their defaults. Leaves the console input alone.
+inline void StartScannerUnits() {
+    InitStringMemory();
+    Keywords = keyword_unit_type{};
+    Settings = settings_unit_type{};
+    Dates = dates_unit_type{};
+    InitScanner();
+    ReadyForCommand();
+}
+
+// The command and option tables afresh: every class unloaded, no targets, no compiled code,
+// no token read. A test installs its SYNTAX objects with SetSyntaxReader.
+inline void StartCommandTables() {
+    InitTargetMemory();
+    InitOptionState();
+    InitCommandTable();
+    ClearTargets();
+    ResetCodeMemory();
+    tokenBuffer = token_type{};
+    Scanner.word_length = 0;
+    ResetMessageRecord();
+}
+
+// A record of a SYNTAX object: an option's key and word, its minimum abbreviation, help and
+// prompt level.
+inline syntax_option_record SyntaxOption(std::string_view key, std::string_view word, int minimum,
+                                         std::string_view help = "", int prompt = 0) {
+    syntax_option_record r;
+    r.key = MakeKey8(key);
+    r.word = MakeName16(word);
+    r.minimum_length = static_cast<std::uint8_t>(minimum);
+    r.help = std::string(help);
+    r.prompt_level = static_cast<std::uint8_t>(prompt);
+    return r;
+}
+
+// A word in the token buffer, as if the scanner had just read it.
+inline void TypeWord(std::string_view word) {
+    tokenBuffer.kind = TokWord;
+    tokenBuffer.word = MakeName16(word);
+    Scanner.word_length = static_cast<int>(word.size());
+}
+
+// The next token, consuming the one before.
+inline token_type& Next() {
+    tokenBuffer.kind = TokNone;
+    NextToken();
+    return tokenBuffer;
+}
+
+// The word of the current token.
+inline std::string Word() {
+    return std::string(TrimRightName(tokenBuffer.word));
+}
+
+// Feeds the client console command lines from memory while it lives. It starts with one
+// empty line, so that a test never reads its own standard input.
+class ConsoleInput {
+  public:
+    explicit ConsoleInput(bool prompts = false)
+        : saved_input_(ClientConsole.input), saved_prompts_(ClientConsole.prompts) {
+        ClientConsole.prompts = prompts;
+        Feed("\n");
+    }
+    ~ConsoleInput() {
+        ClientConsole.input = saved_input_;
+        ClientConsole.prompts = saved_prompts_;
+        ClientConsole.input_closed = false;
+        if (in_ != nullptr) std::fclose(in_);
+    }
+    ConsoleInput(const ConsoleInput&) = delete;
+    ConsoleInput& operator=(const ConsoleInput&) = delete;
+
+    // The lines (each ended by '\n') that the console gives from now on.
+    void Feed(std::string lines) {
+        if (in_ != nullptr) std::fclose(in_);
+        lines_ = std::move(lines);
+        in_ = fmemopen(lines_.data(), lines_.size(), "r");
+        ClientConsole.input = in_;
+        ClientConsole.input_closed = false;
+    }
+
+  private:
+    std::string lines_;
+    std::FILE* in_ = nullptr;
+    std::FILE* saved_input_ = nullptr;
+    bool saved_prompts_ = false;
+};
+
+// Stands in for the SUPPORT bank's message texts while it lives: records every key looked
+// up, in order, and answers with a text only where the test gave one.
+class MessageKeys {
+  public:
+    MessageKeys() {
+        SetMessageTextSourceForTest(
+            [this](const Key8& key, std::uint8_t type, char(&text)[MessageTextSize]) {
+                looked_up.emplace_back(std::string(TrimRightName(key)), type);
+                auto it = texts_.find({key, type});
+                if (it == texts_.end()) return false;
+                std::strncpy(text, it->second.c_str(), MessageTextSize);
+                return true;
+            });
+    }
+    ~MessageKeys() { SetMessageTextSourceForTest(nullptr); }
+    MessageKeys(const MessageKeys&) = delete;
+    MessageKeys& operator=(const MessageKeys&) = delete;
+
+    // The text of the key for messages of this type (ObjectTypeError or ObjectTypeMsg).
+    void Give(std::uint8_t type, std::string_view key, std::string text) {
+        texts_[{MakeKey8(key), type}] = std::move(text);
+    }
+    void ForgetTexts() { texts_.clear(); }
+
+    // The first key looked up, of any type; "" when none.
+    std::string First() const { return looked_up.empty() ? "" : looked_up.front().first; }
+    // The last key looked up for an error text; "" when none.
+    std::string LastError() const {
+        for (auto it = looked_up.rbegin(); it != looked_up.rend(); ++it) {
+            if (it->second == ObjectTypeError) return it->first;
+        }
+        return "";
+    }
+
+    std::vector<std::pair<std::string, std::uint8_t>> looked_up;  // keys and object types
+
+  private:
+    std::map<std::pair<Key8, std::uint8_t>, std::string> texts_;
+};
+
+}  // namespace quorin::fixture
