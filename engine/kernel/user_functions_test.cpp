@@ -80,10 +80,22 @@ class UserFunctions : public fixture::ExpressionTest {
         InitRecordIo();
         fixture::Bank bank;
         fixture::Header header;
-        header.block_count = 12;
+        header.block_count = 13;
         header.stamp = kStamp + 10;
+        header.root = 2;
         fixture::WriteHeader(bank, header);
-        bank.Grow(12);
+        bank.Grow(13);
+        // The version index holds NULL; its object index holds the function.
+        fixture::Node versions;
+        versions.count = 1;
+        versions.keys = {fixture::Key("NULL", 0)};
+        versions.data = {12};
+        fixture::WriteNode(bank, 2, versions);
+        fixture::Node objects;
+        objects.count = 1;
+        objects.keys = {fixture::Key(name, 16)};
+        objects.data = {3};
+        fixture::WriteNode(bank, 12, objects);
         {
             fixture::RecordWriter w(bank, {3, 4, 5, 6, 7, 8, 9, 10, 11}, kStamp);
             w.Mark(f.version);
@@ -132,6 +144,10 @@ class UserFunctions : public fixture::ExpressionTest {
         file.name = "FUNCS";
         file.extension = MakeName16("BNK");
         EXPECT_TRUE(OpenBank(file, kSlot, true, true, false, false, false));
+        if (bank_type* open = BankAt(kSlot)) open->bank_name = MakeName16("FUNCS");
+        BankTable.order[1] = kSlot;
+        SetOpenBankCount(1);
+        RecomputeSearchRanks();
         target_node* target = nullptr;
         AddTarget(BlankName16, MakeName16(name), BlankName16, target, true, true, 16);
         target->found = 1;
@@ -164,6 +180,27 @@ TEST_F(UserFunctions, AStoredFunctionIsCalledWithItsArguments) {
     for (int t = 80; t <= 85; ++t)
         EXPECT_EQ(r.values[t - 80], (t - 79) * 2 + 10.0 * (t - 79) + 1) << t;
     EXPECT_EQ(Target("X")->lag_high, 1);
+}
+
+TEST_F(UserFunctions, ACallFindsTheObjectInTheOpenBanks) {
+    Stored("F", Twice());
+    ClearTargets();
+    Data("Y", 80, {1, 2, 3});
+    Data("X", 79, {10, 20, 30, 40});
+    fixture::evaluation_result r = Evaluate("FUNCS:F(Y)", 80, 82);
+    EXPECT_EQ(r.values, (std::vector<double>{12, 24, 36})) << FirstError();
+    ASSERT_NE(Expressions.context.list_head_a, nullptr);
+    EXPECT_EQ(Expressions.context.list_head_a->next, nullptr);
+
+    NextCommand();
+    r = Evaluate("F(Y) + F(2 * Y)", 80, 80);
+    EXPECT_EQ(r.values, (std::vector<double>{12 + 14})) << FirstError();
+    ASSERT_NE(Expressions.context.list_head_a, nullptr);
+    EXPECT_EQ(Expressions.context.list_head_a->next, nullptr);  // read once
+
+    NextCommand();
+    EXPECT_EQ(Compile("FUNCS:NOSUCH(Y)"), nullptr);
+    EXPECT_EQ(FirstError(), "CANTFIND");
 }
 
 TEST_F(UserFunctions, ArgumentsComeThroughTheirLoopHeads) {
