@@ -685,6 +685,8 @@ void BindExpressionSeries(expr_node_type* code) {
 
 void EvaluateAtPeriod(expr_node_type* code, double& value, std::int32_t period,
                       std::int32_t& missing) {
+    // A command that has already failed is not made good again here.
+    if (!Ok() || code == nullptr) return;
     evaluation_context_type c;
     c.missing_count = &missing;
     EvaluateWith(c, code, value, period);

@@ -312,6 +312,11 @@ TEST_F(ExpressionEvaluator, EvaluateAtPeriodLeavesTheCommandGood) {
     EXPECT_EQ(value, NA);
     EXPECT_EQ(missing, 1);
     EXPECT_EQ(CommandStatus, 1);
+    CommandStatus = 0;
+    value = 5;
+    EvaluateAtPeriod(code, value, 80, missing);
+    EXPECT_EQ(value, 5.0);
+    EXPECT_EQ(CommandStatus, 0);
 }
 
 TEST_F(ExpressionEvaluator, ABreakStopsTheEvaluation) {
