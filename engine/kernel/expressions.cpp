@@ -169,6 +169,10 @@ void* TakeNodeMemory(std::uint32_t size, bool& packed) {
 
 // ---- Places and allocation --------------------------------------------------------------
 
+void CalculateSettings(settings_request_type& request) {
+    SettingInteger(request, MakeKey8("G_MAX"), Expressions.G_MAX, DefaultG_MAX, 0, 99);
+}
+
 void CalculateDefaults() {
     Expressions.G_MAX = DefaultG_MAX;
 }

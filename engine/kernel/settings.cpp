@@ -10,6 +10,7 @@
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
 #include "kernel/file_search.h"
+#include "kernel/expressions.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -605,8 +606,11 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             ArgfailSetting(request);
             LanguageSettings(request);
             break;
+        case ClassCALCULATE:
+            CalculateSettings(request);
+            break;
         default:
-            // The classes of commands, and GOAL, NONLINEAR, DATABANK, CALCULATE and CHART,
+            // The classes of commands, and GOAL, NONLINEAR, DATABANK and CHART,
             // get their routines with the units that run them.
             break;
     }
@@ -698,6 +702,7 @@ void SaveSessionSettings() {
     saved.ARGFAIL = Scanner.argfail;
     saved.LANGUAGE = Keywords.LANGUAGE;
     saved.PROMPT = Keywords.PROMPT;
+    saved.G_MAX = Expressions.G_MAX;
 }
 
 void RestoreSessionSettings() {
@@ -716,6 +721,7 @@ void RestoreSessionSettings() {
         Scanner.argfail = saved.ARGFAIL;
         Keywords.LANGUAGE = saved.LANGUAGE;
         Keywords.PROMPT = saved.PROMPT;
+        Expressions.G_MAX = saved.G_MAX;
         ApplyChangedSettings();
         Settings.changed_mask = 0;
     }

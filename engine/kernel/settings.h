@@ -62,6 +62,7 @@ struct saved_settings_type {
     bool ARGFAIL = true;
     Name16 LANGUAGE = MakeName16("ENGLISH");
     std::int32_t PROMPT = 5;
+    std::int32_t G_MAX = 0;
 };
 
 struct settings_unit_type {
@@ -164,13 +165,14 @@ void CommandSettings(std::uint8_t code, settings_request_type& request);
 void GlobalSettings(settings_request_type& request);
 void FormatSettings(settings_request_type& request);
 // Settings routines kept beside their variables in other units.
-void ReportSettings(settings_request_type& request);    // output
-void SaveFileSettings(settings_request_type& request);  // output
-void ScreenSettings(settings_request_type& request);    // output
-void FileSettings(settings_request_type& request);      // output
-void CalendarSettings(settings_request_type& request);  // dates
-void ArgfailSetting(settings_request_type& request);    // scanner
-void LanguageSettings(settings_request_type& request);  // keywords
+void ReportSettings(settings_request_type& request);     // output
+void SaveFileSettings(settings_request_type& request);   // output
+void ScreenSettings(settings_request_type& request);     // output
+void FileSettings(settings_request_type& request);       // output
+void CalendarSettings(settings_request_type& request);   // dates
+void CalculateSettings(settings_request_type& request);  // expressions
+void ArgfailSetting(settings_request_type& request);     // scanner
+void LanguageSettings(settings_request_type& request);   // keywords
 
 // ---- the session
 
