@@ -669,7 +669,14 @@ void InitScanner() {
 }
 
 void ArgfailDefault() {
-    Scanner.argfail = true;
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    ArgfailSetting(request);
+}
+
+// ARGFAIL as a setting of the SYNTAX class (GLOBAL names the same value).
+void ArgfailSetting(settings_request_type& request) {
+    SettingBool(request, MakeKey8("ARGFAIL"), Scanner.argfail, true);
 }
 
 void SetRelationalMode(bool on) {
