@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "banks/bank_format.h"
-#include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -150,13 +149,6 @@ std::int64_t SeriesRecordBlocks(std::size_t label, std::size_t source, std::int6
     return blocks;
 }
 
-// The sample a series write reports.
-void ReportWrittenSample(std::int32_t first, std::int32_t last, std::int32_t missing) {
-    (void)first;
-    (void)last;
-    (void)missing;
-}
-
 // What the old record of a series gave for its rewrite.
 struct stored_series {
     std::string label;
@@ -210,12 +202,22 @@ void ForgetTargetPoolCopy(const target_node& target) {
 
 void InitObjectBodies() {
     ObjectBodies = object_bodies_type{};
-    ResetDatabankOptions();
+}
+
+void DefineDatabankOptions(settings_request_type& request) {
+    static const Key8 modify_choices[3] = {MakeKey8("OVERLAY"), MakeKey8("EXTEND"),
+                                           MakeKey8("REPLACE")};
+    write_modes_type& modes = Settings.write_modes;
+    SettingBool(request, MakeKey8("OVERWRIT"), modes.OVERWRIT, true);
+    SettingBool(request, MakeKey8("CREATE"), modes.CREATE, false);
+    SettingBool(request, MakeKey8("UPDATE"), modes.UPDATE, false);
+    SettingChoice(request, MakeKey8("MODIFY"), modes.MODIFY, ModifyOverlay, modify_choices, 3);
 }
 
 void ResetDatabankOptions() {
-    ObjectBodies.options = databank_options_type{};
-    IndexUnit.OVERWRITE = true;
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    DefineDatabankOptions(request);
 }
 
 bool CheckStoredCount(std::int64_t count, int width) {
@@ -287,23 +289,23 @@ void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t las
     target.record = exists ? series->record_block : 0;
     target.found = exists ? 1 : 0;
 
-    std::uint8_t mode = ObjectBodies.options.MODIFY;
+    std::uint8_t mode = Settings.write_modes.MODIFY;
     std::int64_t f = first;
     std::int64_t l = last;
     // Outside REPLACE the periods the pool series holds are written too.
-    if (l >= f && mode != SeriesReplace && series->first_held <= series->last_held) {
+    if (l >= f && mode != ModifyReplace && series->first_held <= series->last_held) {
         f = std::min<std::int64_t>(f, series->first_held);
         l = std::max<std::int64_t>(l, series->last_held);
     }
 
     bool ok = true;
-    if (exists && ObjectBodies.options.CREATE) {
+    if (exists && Settings.write_modes.CREATE) {
         ReportWithEntry("CREATE", target);
         ok = false;
-    } else if (exists && !IndexUnit.OVERWRITE) {
+    } else if (exists && !Settings.write_modes.OVERWRIT) {
         ReportWithEntry("EXISTS", target);
         ok = false;
-    } else if (!exists && ObjectBodies.options.UPDATE) {
+    } else if (!exists && Settings.write_modes.UPDATE) {
         ReportWithEntry("UPDATE", target);
         ok = false;
     }
@@ -337,7 +339,7 @@ void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t las
 
         const bool keep_only = l < f;
         if (CommandStatus != 0 &&
-            (keep_only || (stored.frequency == frequency && mode != SeriesReplace))) {
+            (keep_only || (stored.frequency == frequency && mode != ModifyReplace))) {
             std::int64_t lo = stored.first;
             std::int64_t hi = stored.last;
             if (keep_only) {
@@ -357,7 +359,7 @@ void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t las
                     const double stored_value = PoolValue(m, t);
                     const double new_value = PoolValue(*series, t);
                     const bool keep_stored =
-                        mode == SeriesExtend ? stored_value < NA : extract && new_value == NA;
+                        mode == ModifyExtend ? stored_value < NA : extract && new_value == NA;
                     if (keep_stored) {
                         SetPoolValue(*series, t, stored_value);
                     } else {
@@ -414,7 +416,7 @@ void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t las
         DropPoolRecord(series);
         return;
     }
-    if (report_width >= 0) ReportWrittenSample(series->first_data, series->last_data, missing);
+    if (report_width >= 0) ReportSample(series->first_data, series->last_data, missing, false);
 }
 
 void ReadObjectHeader(const target_node& target, std::string& label, std::string& source,

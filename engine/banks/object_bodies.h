@@ -1,8 +1,8 @@
 // Object bodies: how a series written now meets the one already stored (the DATABANK write
-// modes), put_series, the only way a series is stored, and the readers and writers of the
-// series, matrix, list, document and structure bodies. Records are read and written through
-// record_io; an object's place in the index is index.h's. Equation records are read by
-// equation_bodies.h.
+// options, whose variables the settings unit keeps), put_series, the only way a series is stored,
+// and the readers and writers of the series, matrix, list, document and structure bodies. Records
+// are read and written through record_io; an object's place in the index is index.h's. Equation
+// records are read by equation_bodies.h.
 //
 // Every operation does nothing while CommandStatus is 0; a failure has been reported when it
 // returns with CommandStatus cleared. Counts and lengths read from a bank are checked against
@@ -21,22 +21,8 @@
 
 namespace quorin {
 
+struct settings_request_type;
 struct target_node;
-
-// How a series written now combines with the stored one.
-enum SeriesModify : std::uint8_t {
-    SeriesOverlay = 1,  // new values replace stored ones
-    SeriesExtend = 2,   // stored values are kept where present
-    SeriesReplace = 3,  // the stored series is replaced whole
-};
-
-// The DATABANK write options besides OVERWRITE, which is the index unit's (IndexUnit) since
-// every rewrite of any object is refused there when it is off.
-struct databank_options_type {
-    bool CREATE = false;  // only objects that do not exist yet may be written
-    bool UPDATE = false;  // only objects that exist may be written
-    std::uint8_t MODIFY = SeriesOverlay;
-};
 
 // The head of the series record last read by ReadObjectHeader, which ReadSeriesValues
 // continues from.
@@ -48,14 +34,17 @@ struct stored_series_head {
 };
 
 struct object_bodies_type {
-    databank_options_type options;
     stored_series_head head;
 };
 extern object_bodies_type ObjectBodies;
 
-// Start-up: the write options at their defaults, no series head read.
+// Start-up: no series head read.
 void InitObjectBodies();
-// The DATABANK write options (OVERWRITE included) back to their defaults.
+
+// The DATABANK write options OVERWRIT, CREATE, UPDATE and MODIFY (the GLOBAL class shows the
+// same variables, Settings.write_modes) for every kind of settings request.
+void DefineDatabankOptions(settings_request_type& request);
+// The DATABANK write options back to their defaults.
 void ResetDatabankOptions();
 
 // ---- Series ------------------------------------------------------------------------------

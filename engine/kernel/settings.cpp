@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
@@ -609,8 +610,11 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
         case ClassCALCULATE:
             CalculateSettings(request);
             break;
+        case ClassDATABANK:
+            DefineDatabankOptions(request);
+            break;
         default:
-            // The classes of commands, and GOAL, NONLINEAR, DATABANK and CHART,
+            // The classes of commands, and GOAL, NONLINEAR and CHART,
             // get their routines with the units that run them.
             break;
     }
