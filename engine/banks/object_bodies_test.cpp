@@ -16,6 +16,7 @@ namespace {
 using fixture::Key;
 using fixture::RawRecord;
 using fixture::RecordWriter;
+using fixture::Series;
 using Values = std::vector<double>;
 
 class ObjectBodiesTest : public BodiesTest {
@@ -129,7 +130,7 @@ TEST_F(ObjectBodiesTest, ReadersTakeASeriesTheFixtureWrote) {
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = 100.0 + static_cast<double>(i);
     values[50] = NA;
-    FixtureBank("FIX", {{"GDP", 300, 90, values, "Gross product", "imported"}});
+    FixtureBank("FIX", {Series("GDP", 300, 90, values, "Gross product", "imported")});
     target_node* t = Located("FIX", "GDP", TypeSeries);
     ASSERT_NE(t, nullptr);
 
@@ -398,7 +399,8 @@ TEST_P(WriteModes, StoredRecordFollowsTheMode) {
     if (c.stored) {
         Values stored{1, 2, 3, 4, 5, 6};
         if (std::string(c.name) == "ExtendFillsStoredGaps") stored[4] = NA;
-        FixtureBank("WORK", {{"GDP", c.stored_frequency, 90, stored, "stored label", "stored"}});
+        FixtureBank("WORK",
+                    {Series("GDP", c.stored_frequency, 90, stored, "stored label", "stored")});
     } else {
         NewBanks({"WORK"});
     }
@@ -447,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteModes, ::testing::ValuesIn(kWriteModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ObjectBodiesTest, ExtendCopiesKeptStoredValuesIntoThePoolSeries) {
-    FixtureBank("WORK", {{"GDP", 100, 90, {1, 2, 3, 4, 5, 6}, "", ""}});
+    FixtureBank("WORK", {Series("GDP", 100, 90, {1, 2, 3, 4, 5, 6}, "", "")});
     Settings.write_modes.MODIFY = ModifyExtend;
     target_node* x = PoolSeries("", "GDP", 94, {40, 50, 60, 70});
     put_series(*x, 94, 97, -1, "", "");
@@ -460,7 +462,7 @@ TEST_F(ObjectBodiesTest, ExtendCopiesKeptStoredValuesIntoThePoolSeries) {
 
 TEST_F(ObjectBodiesTest, ASeriesOfAProtectedBankIsWrittenToThePrimaryBank) {
     NewBanks({"WORK"});
-    FixtureBank("PROT", {{"GDP", 100, 90, {1, 2, 3, 4, 5, 6}, "old", "src"}}, {}, true);
+    FixtureBank("PROT", {Series("GDP", 100, 90, {1, 2, 3, 4, 5, 6}, "old", "src")}, {}, true);
     const std::vector<std::uint8_t> before = OnDisk("PROT").bytes;
 
     target_node* x = Add("", "GDP", true);
@@ -485,7 +487,7 @@ TEST_F(ObjectBodiesTest, ASeriesOfAProtectedBankIsWrittenToThePrimaryBank) {
 }
 
 TEST_F(ObjectBodiesTest, AWriteTooLongForAChainLeavesTheStoredSeriesWhole) {
-    FixtureBank("WORK", {{"GDP", 100, 90, {1, 2, 3}, "", ""}});
+    FixtureBank("WORK", {Series("GDP", 100, 90, {1, 2, 3}, "", "")});
     Settings.write_modes.MODIFY = ModifyReplace;
     target_node* x = PoolSeries("", "GDP", 1, {5});
     const std::vector<std::uint8_t> before = OnDisk("WORK").bytes;
