@@ -32,7 +32,7 @@
 namespace quorin::fixture {
 
 // A series as the fixture writes it into a bank, or reads it back.
-struct SeriesSpec {
+struct SeriesData {
     std::string name;
     std::int32_t frequency = 100;
     std::int32_t first = 0;
@@ -42,14 +42,14 @@ struct SeriesSpec {
     std::int32_t last() const { return first + static_cast<std::int32_t>(values.size()) - 1; }
 };
 
-inline SeriesSpec Series(const std::string& name, std::int32_t frequency, std::int32_t first,
+inline SeriesData Series(const std::string& name, std::int32_t frequency, std::int32_t first,
                          std::vector<double> values, const std::string& label = "",
                          const std::string& source = "") {
-    return SeriesSpec{name, frequency, first, std::move(values), label, source};
+    return SeriesData{name, frequency, first, std::move(values), label, source};
 }
 
 // Writes the items of a series record (format 3) through a fixture writer.
-inline void WriteSeriesItems(RecordWriter& w, const SeriesSpec& s, std::int32_t date) {
+inline void WriteSeriesItems(RecordWriter& w, const SeriesData& s, std::int32_t date) {
     w.Mark(3);
     w.Key(Key(s.name, 2));
     w.Text(s.label);
@@ -213,7 +213,7 @@ class BodiesTest : public ::testing::Test {
 
     // Writes a fixture bank holding the series (and raw records) under version NULL and
     // opens it in the next slot, last in the search order.
-    int FixtureBank(const std::string& name, const std::vector<fixture::SeriesSpec>& series,
+    int FixtureBank(const std::string& name, const std::vector<fixture::SeriesData>& series,
                     const std::vector<fixture::RawRecord>& raw = {}, bool protect = false) {
         WriteFixtureFile(name, series, raw);
         const int slot = BankTable.count + 1;
@@ -226,7 +226,7 @@ class BodiesTest : public ::testing::Test {
 
     // The file of such a bank; written again over an open bank with the same layout, it
     // changes what the engine would read without the engine knowing.
-    void WriteFixtureFile(const std::string& name, const std::vector<fixture::SeriesSpec>& series,
+    void WriteFixtureFile(const std::string& name, const std::vector<fixture::SeriesData>& series,
                           const std::vector<fixture::RawRecord>& raw = {}) {
         struct Entry {
             fixture::Key16 key;
@@ -234,7 +234,7 @@ class BodiesTest : public ::testing::Test {
             int blocks;
         };
         std::vector<Entry> entries;
-        for (const fixture::SeriesSpec& s : series) {
+        for (const fixture::SeriesData& s : series) {
             const int bytes = 64 + static_cast<int>(s.label.size() + s.source.size()) +
                               8 * static_cast<int>(s.values.size());
             entries.push_back(

@@ -160,7 +160,7 @@ TEST_F(SeriesLoading, SeriesOfTwoFrequenciesMakeTheCommandMixedAtTheFinerOne) {
 // ---- Pool copies -------------------------------------------------------------------------
 
 TEST_F(SeriesLoading, APoolCopyCoveringTheNeedIsNotReadAgainAndAShortOneIs) {
-    const std::vector<fixture::SeriesSpec> stored{Series("X", 100, 90, Periods(90, 130))};
+    const std::vector<fixture::SeriesData> stored{Series("X", 100, 90, Periods(90, 130))};
     FixtureBank("DATA", stored);
     target_node* x = Ref("", "X", 0, 0);
     Load();
