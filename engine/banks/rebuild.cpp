@@ -4,7 +4,6 @@
 // interrupted at any point still opens with a valid index.
 #include "banks/rebuild.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
