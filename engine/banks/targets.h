@@ -150,8 +150,4 @@ bool ReadMessageObjectText(const target_node& node, char (&text)[80]);
 bool ReadSyntaxObject(std::int32_t block, std::uint8_t slot,
                       std::vector<syntax_option_record>& records);
 
-// Bank upkeep after every fifth handler return and at the end of the session: changed bank
-// headers are written.
-void AutoCompressBanks(bool stopping);
-
 }  // namespace quorin

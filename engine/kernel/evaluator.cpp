@@ -38,7 +38,7 @@ constexpr std::array<const char*, 8> FaultKeys = {"BADEXP", "BADLOG",  "BADPOWER
                                                   "STACK",  "MISSING", "RANGE",    "ZERODIV"};
 
 void WritePeriod(std::int32_t period) {
-    OutputString(PeriodText(period, true).view());
+    OutputPeriod(period, true);
 }
 
 // Points a bound series node at its record for the current period's reads.

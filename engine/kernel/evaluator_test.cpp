@@ -61,7 +61,7 @@ TEST_F(ExpressionEvaluator, DivisionByZeroIsMissingWithItsMessage) {
     EXPECT_EQ(r.values[2], 1.5);
     EXPECT_EQ(r.missing, 1);
     EXPECT_EQ(messages, std::vector<std::string>{"ZERODIV"});
-    EXPECT_NE(screen.str().find("81A1"), std::string::npos) << screen.str();
+    EXPECT_NE(screen.str().find("1981"), std::string::npos) << screen.str();
     EXPECT_EQ(CommandStatus, 1);
 
     NextCommand();

@@ -739,7 +739,9 @@ void SkipBlanks(int& failure) {
     }
 }
 
-void NextToken() {
+namespace {
+
+void ScanToken() {
     int failure = 0;
     SkipBlanks(failure);
     if (failure != 0) {
@@ -821,6 +823,13 @@ void NextToken() {
     if (MacroTextKept() && CommandStatus == 1 && IsMacroMark(Scanner.current)) {
         ExtendMacroText();
     }
+}
+
+}  // namespace
+
+void NextToken() {
+    ScanToken();
+    if (Scanner.token_tap) Scanner.token_tap();
 }
 
 bool TokenIn(TokenKindSet kinds) {

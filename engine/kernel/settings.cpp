@@ -9,9 +9,10 @@
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
+#include "datacmd/series_command.h"
 #include "kernel/command_loop.h"
-#include "kernel/file_search.h"
 #include "kernel/expressions.h"
+#include "kernel/file_search.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -612,6 +613,9 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case ClassDATABANK:
             DefineDatabankOptions(request);
+            break;
+        case CmdSERIES:
+            DefineSeriesOptions(request);
             break;
         default:
             // The classes of commands, and GOAL, NONLINEAR and CHART,
