@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one end-to-end script: squor32 -c reads the script in a fresh folder; its standard
 # output and exit status are compared with NAME.out and, when present, NAME.status (default 0).
+# A NAME.then is run as a second session in the same folder.
 # A NAME.gen instead of NAME.cmd is a program whose output is the input (for inputs that are
 # too large or too odd to keep as a file).
 # With QUORIN_BLESS=1 the expected output is written instead of compared.
@@ -24,6 +25,11 @@ cd "$work"
 actual="$work/.actual"
 "$engine" -c < "$input" > "$actual" 2> "$work/.stderr"
 status=$?
+# A NAME.then file is a second session run afterwards in the same folder.
+if [ "$status" = 0 ] && [ -f "$base.then" ]; then
+    "$engine" -c < "$base.then" >> "$actual" 2>> "$work/.stderr"
+    status=$?
+fi
 if [ "${QUORIN_BLESS:-0}" = 1 ]; then
     cp "$actual" "$expected"
 fi

@@ -18,8 +18,6 @@
 
 namespace quorin {
 
-index_unit_type IndexUnit;
-
 namespace {
 
 constexpr int WindowLevels = 4;
@@ -267,9 +265,7 @@ bool CollectChain(int slot, std::int32_t first, std::vector<std::int32_t>& block
 
 }  // namespace
 
-void InitIndexMaintenance() {
-    IndexUnit = index_unit_type{};
-}
+void InitIndexMaintenance() {}
 
 void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& found,
                     std::int32_t& data) {
@@ -550,7 +546,7 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
 
 void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
     if (CommandStatus == 0) return;
-    if (!IndexUnit.OVERWRITE) {
+    if (!Settings.write_modes.OVERWRIT) {
         ReportCommandError("EXISTS");
         OutputTargetEntry(target);
         EndOutputLine();

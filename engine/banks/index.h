@@ -19,12 +19,8 @@ struct target_node;
 // A tree deeper than this still works but marks its bank for rebuilding.
 inline constexpr int DeepIndexLevels = 20;
 
-struct index_unit_type {
-    // The DATABANK write option OVERWRITE: an object that exists may be replaced.
-    bool OVERWRITE = true;
-};
-extern index_unit_type IndexUnit;
-
+// The unit keeps no state of its own: the node cache is record_io's, and the write option
+// OVERWRIT that refuses rewrites is the settings unit's (Settings.write_modes).
 void InitIndexMaintenance();
 
 // Searches key in the tree under root. Found (with a live data link): found is set and data

@@ -804,7 +804,7 @@ TEST_F(ObjectWrites, ARewriteIsRefusedWhenOverwriteIsOff) {
     WriteSeries("GDP", 1);
     ClearTargets();
     fixture::Bank before = OnDisk();
-    IndexUnit.OVERWRITE = false;
+    Settings.write_modes.OVERWRIT = false;
     WriteSeries("GDP", 1, 42.0);
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(FirstErrorKey, MakeKey8("EXISTS"));

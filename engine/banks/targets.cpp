@@ -565,20 +565,4 @@ bool ReadSyntaxObject(std::int32_t block, std::uint8_t slot,
     return true;
 }
 
-void AutoCompressBanks(bool stopping) {
-    const std::int32_t limit = stopping ? 50 : 150;
-    for (int slot = 1; slot <= BankTable.count && CommandStatus != 0; ++slot) {
-        bank_type* bank = BankAt(slot);
-        if (bank == nullptr || bank->external || bank->is_protected || bank->multiple) continue;
-        if (bank->block_count >= 2 && (bank->needs_check || bank->rewrite_counter > limit)) {
-            // Due for an index rebuild, which is not available yet: the bank keeps its mark
-            // for it, and its header is written like any other.
-            if (bank->changed) WriteBankHeader(slot);
-            continue;
-        }
-        if (bank->changed) WriteBankHeader(slot);
-        bank->needs_check = false;
-    }
-}
-
 }  // namespace quorin

@@ -37,6 +37,7 @@ struct target_node {
     std::uint8_t type = 0;
     std::int16_t lag_low = 8000;  // SERIES: lags used, 8000 and -8000 for none yet
     std::int16_t lag_high = -8000;
+    std::uint8_t loaded = 0;  // SERIES: brought into the series pool for this command
 };
 
 struct target_memory_type {
@@ -149,9 +150,5 @@ bool ReadMessageObjectText(const target_node& node, char (&text)[80]);
 // installs it as the keyword unit's SYNTAX reader.
 bool ReadSyntaxObject(std::int32_t block, std::uint8_t slot,
                       std::vector<syntax_option_record>& records);
-
-// Bank upkeep after every fifth handler return and at the end of the session: changed bank
-// headers are written.
-void AutoCompressBanks(bool stopping);
 
 }  // namespace quorin

@@ -10,6 +10,7 @@
 #include "banks/bank_fixture_test_util.h"
 #include "banks/index.h"
 #include "banks/open_banks.h"
+#include "banks/rebuild.h"
 #include "banks/record_io.h"
 #include "kernel/command_loop.h"
 #include "kernel/keywords.h"

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "banks/rebuild.h"
 #include "banks/targets.h"
 #include "kernel/expressions.h"
 #include "kernel/group_handlers.h"

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(unavailable_case{"S;", "CONFUSE"}, unavailable_case{"SE;", "CONFUSE"},
                       unavailable_case{"TAB;", "CONFUSE"}, unavailable_case{"GLOBAL;", "MISSCMND"},
                       unavailable_case{"GPRINT;", "SORRY"}, unavailable_case{"CALL;", "SORRY"},
-                      unavailable_case{"SER;", "SORRY"}));
+                      unavailable_case{"SER;", "MISSOBJT"}));
 
 TEST_F(EngineSession, OnlyTheFirstErrorOfACommandWritesText) {
     std::string out = Run("S;\nSTOP;\n");

@@ -330,6 +330,26 @@ void CalendarDefaults() {
     }
 }
 
+void CalendarSettings(settings_request_type& request) {
+    if (request.kind == RequestDefaults) {
+        CalendarDefaults();
+        // The PERIOD dates went back to their defaults: the session range follows them.
+        if (CommandStatus == 1) SetSessionPeriod();
+        return;
+    }
+    static const Key8 months[2] = {MakeKey8("JANUARY"), MakeKey8("FEBRUARY")};
+    static const calendar_settings_type defaults{};
+    calendar_settings_type& cal = Dates.calendar;
+    SettingDays(request, MakeKey8("LIVEDAYS"), cal.LIVEDAYS, defaults.LIVEDAYS);
+    SettingWeekday(request, MakeKey8("WEEKEND"), cal.WEEKEND, defaults.WEEKEND);
+    SettingDate(request, MakeKey8("MOONDATE"), cal.MOONDATE, defaults.MOONDATE, true);
+    SettingChoice(request, MakeKey8("MONTHEND"), cal.MONTHEND, defaults.MONTHEND, months, 2);
+    SettingBool(request, MakeKey8("NOTATION"), cal.NOTATION, defaults.NOTATION);
+    SettingCollapse(request, MakeKey8("COLLAPSE"), cal.COLLAPSE, defaults.COLLAPSE);
+    SettingInterpolate(request, MakeKey8("INTERPOL"), cal.INTERPOL, defaults.INTERPOL);
+    SettingBool(request, MakeKey8("PARTIAL"), cal.PARTIAL, defaults.PARTIAL);
+}
+
 void ApplyCalendarSettings() {
     if (CommandStatus != 1) return;
     KeepStateInStep();

@@ -777,6 +777,7 @@ void SaveCallDefaults(bool save, call_defaults_type*& saved) {
     record->first_period = now.first_period;
     record->last_period = now.last_period;
     record->tolerate = Settings.TOLERATE;
+    record->calendar = Dates.calendar;
     saved = record.get();
     Store.call_defaults.push_back(std::move(record));
 }

@@ -15,6 +15,7 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
+#include "kernel/settings.h"
 #include "kernel/startup.h"
 
 namespace quorin {
@@ -382,8 +383,14 @@ bool ReadSyntaxRecords(std::int32_t block, std::uint8_t bank,
 }
 
 void LanguageDefaults() {
-    Keywords.LANGUAGE = MakeName16("ENGLISH");
-    Keywords.PROMPT = 5;
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    LanguageSettings(request);
+}
+
+void LanguageSettings(settings_request_type& request) {
+    SettingName16(request, MakeKey8("LANGUAGE"), Keywords.LANGUAGE, MakeName16("ENGLISH"));
+    SettingInteger(request, MakeKey8("PROMPT"), Keywords.PROMPT, 5, 0, 10);
 }
 
 void InitOptionState() {

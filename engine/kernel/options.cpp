@@ -216,10 +216,18 @@ void ReadChoiceOption(const Key8& key, const Key8* choices, int count, int defau
 
 void ReadYesNoOption(const Key8& key, bool& flag, bool default_value) {
     flag = default_value;
+    ReadPendingToken();
+    if (CommandStatus == 0) return;
+    const bool at_line_end = tokenBuffer.kind == TokEndLine;
+    const std::uint32_t count = Scanner.token_count;
     bool found = false;
     SeekOption(key, 0, found);
     if (found) flag = true;
     if (CommandStatus == 0) return;
+    // An answer word is taken only as the value of the named option or as the answer to its
+    // prompt: anywhere else it may be a name that a later option reads (SERIES N = 1).
+    const bool prompted = at_line_end && Scanner.token_count != count;
+    if (!found && !prompted) return;
     bool answered = false;
     if (TokenAbbreviates(KeywordAt(KwYes)) || TokenAbbreviates(KeywordAt(KwOn))) {
         flag = true;

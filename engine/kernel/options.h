@@ -37,7 +37,8 @@ void OutputOptionWord();
 // least its minimum length, the default otherwise.
 void ReadChoiceOption(const Key8& key, const Key8* choices, int count, int default_choice,
                       int& result);
-// The default, true when the option is named, and then YES or ON, NO or OFF as typed.
+// The default, true when the option is named; then YES or ON, NO or OFF, but only after the
+// option word or as the answer to its prompt, never in place of a value by position.
 void ReadYesNoOption(const Key8& key, bool& flag, bool default_value);
 // The 16-byte abbreviation mask of the typed word: 0xFF at each typed position.
 using abbreviation_mask = std::array<std::uint8_t, 16>;

@@ -317,33 +317,19 @@ TEST_F(OptionReaderTest, ChoiceCountIsLimited) {
     EXPECT_EQ(choice, 9);
 }
 
-TEST_F(OptionReaderTest, YesNoWordsSetTheFlagWithoutTheOption) {
-    struct yes_no_case {
-        const char* typed;
-        bool default_value;
-        bool flag;
-        bool consumed;
-    };
-    const yes_no_case cases[] = {
-        {"NO", true, false, true},  {"N", true, false, true},       {"OFF", true, false, true},
-        {"YES", false, true, true}, {"Y", false, true, true},       {"ON", false, true, true},
-        {"NOW", true, true, false}, {"SALES", false, false, false},
-    };
-    for (const yes_no_case& c : cases) {
-        TypeWord(c.typed);
-        bool flag = !c.default_value;
-        ReadYesNoOption(MakeKey8("ALIGN"), flag, c.default_value);
-        EXPECT_EQ(flag, c.flag) << c.typed;
-        EXPECT_EQ(tokenBuffer.kind, c.consumed ? TokNone : TokWord) << c.typed;
+// An answer word where the option was not named may be a name for a later option.
+TEST_F(OptionReaderTest, BareAnswerWordsAreLeftForTheNextOption) {
+    const char* words[] = {"NO", "N", "OFF", "OF", "O", "YES", "Y", "ON", "NOW", "SALES"};
+    for (const char* typed : words) {
+        for (bool default_value : {false, true}) {
+            TypeWord(typed);
+            bool flag = !default_value;
+            ReadYesNoOption(MakeKey8("ALIGN"), flag, default_value);
+            EXPECT_EQ(flag, default_value) << typed;
+            EXPECT_EQ(tokenBuffer.kind, TokWord) << typed;
+            EXPECT_EQ(TrimRightName(tokenBuffer.word), typed);
+        }
     }
-}
-
-TEST_F(OptionReaderTest, YesNoWordsFollowTheLanguage) {
-    Keywords.keyword_table[KwAnswers + 1] = MakeName16("NEIN");
-    TypeWord("NEI");
-    bool flag = true;
-    ReadYesNoOption(MakeKey8("ALIGN"), flag, true);
-    EXPECT_FALSE(flag);
 }
 
 TEST_F(OptionReaderTest, OtherTokensLeaveTheYesNoDefault) {
@@ -410,6 +396,15 @@ TEST_F(ScannedOptionTest, NamedYesNoOptionIsTrueUnlessNoFollows) {
     EXPECT_FALSE(flag);
     EXPECT_EQ(tokenBuffer.kind, TokNone);
     EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(ScannedOptionTest, YesNoWordsFollowTheLanguage) {
+    Keywords.keyword_table[KwAnswers + 1] = MakeName16("NEIN");
+    Feed("ALIGN NEI\n");
+    bool flag = true;
+    ReadYesNoOption(MakeKey8("ALIGN"), flag, true);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(tokenBuffer.kind, TokNone);
 }
 
 TEST_F(ScannedOptionTest, EndOfLinePromptsWithTheHelpText) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kernel/dates.h"
+#include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
@@ -231,6 +233,59 @@ void CaptureFailed() {
     ReportCantWrite(name);
 }
 
+// The settings routines of the output classes. The variables are shared: GLOBAL and FORMAT
+// name some of them too.
+
+void ReportSettings(settings_request_type& request) {
+    cg_output_type& s = Output.settings;
+    SettingInteger(request, MakeKey8("PAGE_WID"), s.PAGE_WID, 79, 72, 200);
+    SettingInteger(request, MakeKey8("PAGE_DEP"), s.PAGE_DEP, 22, 10, 120);
+    SettingInteger(request, MakeKey8("WIDTH"), s.WIDTH, 10, 5, 35);
+    SettingInteger(request, MakeKey8("PLACES"), s.PLACES, 2, 0, 20);
+    SettingBool(request, MakeKey8("DOTS"), s.DOTS, false);
+    SettingInteger(request, MakeKey8("GAP"), s.GAP, 2, 0, 10);
+    SettingBool(request, MakeKey8("GRID"), s.GRID, false);
+    SettingNameOrNull(request, MakeKey8("NC"), s.NC, MakeName16("NC"));
+    SettingNameOrNull(request, MakeKey8("NA"), s.NA, MakeName16("NA"));
+}
+
+void SaveFileSettings(settings_request_type& request) {
+    static const Key8 capture_choices[4] = {MakeKey8("OUTPUT"), MakeKey8("INPUT"), MakeKey8("BOTH"),
+                                            MakeKey8("NEITHER")};
+    cg_output_type& s = Output.settings;
+    // An options file names APPEND first, so that the capture file it opens is appended to.
+    if (request.kind == RequestStore) {
+        SettingBool(request, MakeKey8("APPEND"), s.APPEND, false);
+        SettingBool(request, MakeKey8("OFFLINE"), s.OFFLINE, false);
+    } else {
+        SettingBool(request, MakeKey8("OFFLINE"), s.OFFLINE, false);
+        SettingBool(request, MakeKey8("APPEND"), s.APPEND, false);
+    }
+    SettingChoice(request, MakeKey8("CAPTURE"), s.CAPTURE, CaptureOutput, capture_choices, 4);
+    SettingFilename(request, MakeKey8("TRANSPUT"), s.TRANSPUT, DefaultTransput());
+    SettingBool(request, MakeKey8("EJECT"), s.EJECT, false);
+    SettingBool(request, MakeKey8("ERROR"), s.capture_ERROR, true);
+    SettingBool(request, MakeKey8("MESSAGE"), s.capture_MESSAGE, true);
+    SettingBool(request, MakeKey8("MUTE"), s.capture_MUTE, false);
+}
+
+void ScreenSettings(settings_request_type& request) {
+    static const Key8 scroll_choices[3] = {MakeKey8("PARTIAL"), MakeKey8("NONE"), MakeKey8("FULL")};
+    cg_output_type& s = Output.settings;
+    SettingBool(request, MakeKey8("MESSAGE"), s.MESSAGE, true);
+    SettingBool(request, MakeKey8("MUTE"), s.MUTE, false);
+    SettingChoice(request, MakeKey8("SCROLL"), s.SCROLL, ScrollPartial, scroll_choices, 3);
+    SettingInteger(request, MakeKey8("HOLD"), s.HOLD, 5, 0, 60);
+}
+
+void FileSettings(settings_request_type& request) {
+    cg_output_type& s = Output.settings;
+    SettingString(request, MakeKey8("PATH"), s.PATH, std::string());
+    // The working folder belongs to the machine, not to an options file.
+    if (request.kind != RequestStore)
+        SettingString(request, MakeKey8("DIR"), s.DIR, Output.start_dir);
+}
+
 // ---- destinations -----------------------------------------------------------------------
 
 bool ScreenActive() {
@@ -402,6 +457,101 @@ void OutputPackedDate(std::uint16_t packed) {
         OutputInteger(year % 100, 2);
     }
     OutputChar(' ');
+}
+
+// ---- periods ----------------------------------------------------------------------------
+
+namespace {
+
+std::string_view MonthWord(std::int16_t month) {
+    if (month < 1 || month > 12) return "???";
+    return std::string_view(Keywords.keyword_table[KwMonths + month - 1].data(), 3);
+}
+
+void OutputMonthYear(const period_date_type& date) {
+    WriteBoth(MonthWord(date.month));
+    OutputChar(' ');
+    OutputInteger(date.year + 1900, 4);
+    OutputChar(' ');
+}
+
+std::int64_t NotationYear(const period_date_type& date) {
+    return (date.notation_year != 0 ? date.notation_year : date.year) + 1900;
+}
+
+}  // namespace
+
+void OutputPeriod(std::int32_t period, bool first) {
+    period_date_type date;
+    PeriodToDate(period, first, date);
+    const std::uint8_t kind = Settings.session.frequency_kind;
+    switch (kind) {
+        case FreqANNUAL:
+            OutputInteger(NotationYear(date), -5);
+            break;
+        case FreqMONTHLY:
+            OutputMonthYear(date);
+            break;
+        case FreqWEEKLY:
+        case FreqDAILY: {
+            std::int32_t day_number = 0;
+            std::uint8_t weekday = 0;
+            DateToDayNumber(date, day_number, weekday);
+            WriteBoth(std::string_view(Keywords.keyword_table[KwWeekdays + weekday % 7].data(), 3));
+            OutputChar(' ');
+            OutputInteger(date.day, -3);
+            OutputMonthYear(date);
+            break;
+        }
+        case FreqTENDAY:
+        case FreqLUNAR:
+            OutputInteger(date.day, -3);
+            OutputMonthYear(date);
+            break;
+        case FreqBIMONTHLY: {
+            period_date_type start;
+            period_date_type end;
+            PeriodToDate(period, true, start);
+            PeriodToDate(period, false, end);
+            WriteBoth(MonthWord(start.month));
+            if (start.year != end.year) {
+                OutputChar(' ');
+                OutputInteger(start.year + 1900, 4);
+            }
+            OutputChar('-');
+            OutputMonthYear(end);
+            break;
+        }
+        default: {  // SEMIANNUAL, QUARTERLY, PERIODIC
+            OutputInteger(NotationYear(date), 4);
+            OutputChar(FrequencyLetter(kind));
+            OutputInteger(date.period, kind == FreqPERIODIC ? -3 : -2);
+            break;
+        }
+    }
+}
+
+void ReportSample(std::int32_t first, std::int32_t last, std::int32_t missing, bool always) {
+    if (last < first) {
+        ReportCommandError("NULLTPER");
+        return;
+    }
+    if (!always && !InputIsConsole()) return;
+    const std::uint8_t kind = std::min<std::uint8_t>(Settings.session.frequency_kind, 9);
+    ReportMessage("SAMPLE");
+    OutputName(Keywords.frequency_names[kind]);
+    ReportMessage("SAMPLE");
+    OutputInteger(static_cast<std::int64_t>(last) - first + 1, 4);
+    ReportMessage("SAMPLE");
+    OutputPeriod(first, true);
+    ReportMessage("SAMPLE");
+    OutputPeriod(last, false);
+    EndOutputLine();
+    if (missing >= 1) {
+        ReportMessage("MISSING");
+        OutputInteger(missing, -3);
+        EndOutputLine();
+    }
 }
 
 // ---- texts ------------------------------------------------------------------------------

@@ -116,6 +116,13 @@ void OutputText(std::int32_t indent, text_type text);
 void OutputBuffer(const char* buffer, std::int32_t length);
 void EjectPage();
 
+// A period of the session frequency in the words of its notation (JAN 1990, 1990Q3 ..),
+// through its first day (first) or its last.
+void OutputPeriod(std::int32_t period, bool first);
+// The sample of a range: its frequency, number of periods, first and last period, and the
+// count of missing values when there are any; NULLTPER when last is before first.
+void ReportSample(std::int32_t first, std::int32_t last, std::int32_t missing, bool always);
+
 // Writes an object as a directory entry: type word, bank:name.version.
 void OutputObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
                        const Name16& name, const Name16& version);

@@ -669,7 +669,14 @@ void InitScanner() {
 }
 
 void ArgfailDefault() {
-    Scanner.argfail = true;
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    ArgfailSetting(request);
+}
+
+// ARGFAIL as a setting of the SYNTAX class (GLOBAL names the same value).
+void ArgfailSetting(settings_request_type& request) {
+    SettingBool(request, MakeKey8("ARGFAIL"), Scanner.argfail, true);
 }
 
 void SetRelationalMode(bool on) {
@@ -732,7 +739,9 @@ void SkipBlanks(int& failure) {
     }
 }
 
-void NextToken() {
+namespace {
+
+void ScanToken() {
     int failure = 0;
     SkipBlanks(failure);
     if (failure != 0) {
@@ -814,6 +823,13 @@ void NextToken() {
     if (MacroTextKept() && CommandStatus == 1 && IsMacroMark(Scanner.current)) {
         ExtendMacroText();
     }
+}
+
+}  // namespace
+
+void NextToken() {
+    ScanToken();
+    if (Scanner.token_tap) Scanner.token_tap();
 }
 
 bool TokenIn(TokenKindSet kinds) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -116,6 +117,8 @@ struct scanner_state_type {
     CharSet special;         // acted on as soon as read: 0 ! # ^ | 253 254
     bool skip_mode = false;  // skipping the rest of a failed command: no errors reported
     bool apostrophe_is_operator = false;
+    // Called after every token read, for a caller that keeps the text of what it parses.
+    std::function<void()> token_tap;
 };
 extern scanner_state_type Scanner;
 

@@ -1,13 +1,21 @@
-// Session settings: the session record, the saved copy that undoes what a command changed
-// for itself, and the defaults of every class.
+// Session settings: the session record, the settings request that every class's settings
+// routine serves (defaults, SET, command options, QUERY, one value, STORE lines, client
+// values) with its typed handlers, the saved copy that undoes what a command changed for
+// itself, the option block of a command, and the commands SET and QUERY. The settings
+// themselves live in the units that use them; this unit owns only the few whose units
+// are not built yet.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "kernel/dates.h"
 #include "kernel/engine_types.h"
 
 namespace quorin {
+
+struct text_file;
 
 struct session_type {
     std::uint8_t frequency_kind = 0;  // 0 ANNUAL .. 9 PERIODIC
@@ -23,6 +31,38 @@ struct call_defaults_type {
     std::int32_t first_period = 0;
     std::int32_t last_period = 0;
     std::int32_t tolerate = 0;
+    calendar_settings_type calendar;
+};
+
+// How an object written now meets one already stored (shared by GLOBAL and DATABANK).
+enum ModifyChoice : std::uint8_t { ModifyOverlay = 1, ModifyExtend = 2, ModifyReplace = 3 };
+struct write_modes_type {
+    bool OVERWRIT = true;
+    bool CREATE = false;
+    bool UPDATE = false;
+    std::uint8_t MODIFY = ModifyOverlay;
+};
+
+// The graphics settings of the FORMAT class.
+struct graphics_settings_type {
+    std::int32_t SPORT = 2;
+    filename FONT;  // SIMPLEX.FNT
+    bool CENTIMET = false;
+};
+
+// The parts of the saved copy that have no saved field in their own unit.
+struct saved_settings_type {
+    period_date_type period_start;
+    period_date_type period_end;
+    calendar_settings_type calendar;
+    write_modes_type write_modes;
+    graphics_settings_type graphics;
+    std::int32_t LIMIT = 500;
+    bool MONITOR = false;
+    bool ARGFAIL = true;
+    Name16 LANGUAGE = MakeName16("ENGLISH");
+    std::int32_t PROMPT = 5;
+    std::int32_t G_MAX = 0;
 };
 
 struct settings_unit_type {
@@ -33,20 +73,135 @@ struct settings_unit_type {
     std::int32_t TOLERATE = 0;
     std::int32_t saved_TOLERATE = 0;
     bool MONITOR = false;
+    std::int32_t LIMIT = 500;  // objects a collection gathers at most
+    write_modes_type write_modes;
+    graphics_settings_type graphics;
+    saved_settings_type saved;
 };
 extern settings_unit_type Settings;
+
+// ---- the settings request
+
+enum SettingsRequestKind : std::uint8_t {
+    RequestDefaults = 0,
+    RequestSet = 1,
+    RequestOptions = 2,  // the options of the current command
+    RequestQuery = 3,
+    RequestValue = 4,  // one named value as text
+    RequestStore = 5,
+    RequestClient = 7,  // all values as text for a client
+};
+
+struct settings_request_type {
+    std::uint8_t kind = RequestDefaults;
+    std::uint8_t class_code = 0;  // the class whose word the STORE lines carry
+    // QUERY: with a word named after the class only the setting it abbreviates is shown.
+    bool all = true;
+    bool one_found = false;
+    Name16 query_word = MakeName16("");
+    int query_length = 0;
+    // One value: the option key asked for.
+    Key8 wanted = MakeKey8("");
+    bool found = false;
+    // One value, client values: the text receiving them.
+    std::string text;
+    // STORE: the options file receiving the lines.
+    text_file* file = nullptr;
+};
+
+// The typed handlers. Each acts on its variable by the request kind: the default, a value
+// read (an absent value leaves the setting as it is), a QUERY line, its text, a STORE line
+// when it differs from the default.
+void SettingBool(settings_request_type& request, const Key8& key, bool& variable,
+                 bool default_value);
+void SettingInteger(settings_request_type& request, const Key8& key, std::int32_t& variable,
+                    std::int32_t default_value, std::int32_t minimum, std::int32_t maximum);
+void SettingIntegerReal(settings_request_type& request, const Key8& key, std::int32_t& variable,
+                        std::int32_t default_value, std::int32_t minimum, std::int32_t maximum);
+void SettingReal(settings_request_type& request, const Key8& key, double& variable,
+                 double default_value, double minimum, double maximum);
+void SettingName16(settings_request_type& request, const Key8& key, Name16& variable,
+                   const Name16& default_value);
+// The word NULL gives a blank name, shown as NULL.
+void SettingNameOrNull(settings_request_type& request, const Key8& key, Name16& variable,
+                       const Name16& default_value);
+// A version name; the 16th byte of the variable is kept.
+void SettingVersion(settings_request_type& request, const Key8& key, Name16& variable,
+                    const Name16& default_value);
+void SettingObjectName(settings_request_type& request, const Key8& key, object_name_type& variable,
+                       const object_name_type& default_value, std::uint8_t type);
+void SettingFilename(settings_request_type& request, const Key8& key, filename& variable,
+                     const filename& default_value);
+void SettingString(settings_request_type& request, const Key8& key, std::string& variable,
+                   const std::string& default_value);
+// choices: the option keys whose words are the choice words; the value counts from 1.
+void SettingChoice(settings_request_type& request, const Key8& key, std::uint8_t& variable,
+                   std::uint8_t default_value, const Key8* choices, int count);
+void SettingDays(settings_request_type& request, const Key8& key, weekday_mask_type& variable,
+                 const weekday_mask_type& default_value);
+void SettingWeekday(settings_request_type& request, const Key8& key, std::uint8_t& variable,
+                    std::uint8_t default_value);
+void SettingDate(settings_request_type& request, const Key8& key, period_date_type& variable,
+                 const period_date_type& default_value, bool first_day);
+void SettingCollapse(settings_request_type& request, const Key8& key, std::uint8_t& variable,
+                     std::uint8_t default_value);
+void SettingInterpolate(settings_request_type& request, const Key8& key, std::uint8_t& variable,
+                        std::uint8_t default_value);
+
+// QUERY support: the line start of a setting (its help text and option word), and whether
+// a setting is to be shown.
+void ShowSettingLabel(const Key8& key);
+bool QueryWanted(settings_request_type& request, const Key8& key);
+bool QueryOneWanted(settings_request_type& request);
+bool MatchQueryWord(const settings_request_type& request);
+// STORE support (text of the lines written to the request's file).
+std::string WriteNameField(const Name16& name);
+std::string WriteOptionWord(const Key8& key);
+std::string WriteSettingKey(const settings_request_type& request, const Key8& key);
+void WriteNameLine(settings_request_type& request, const Key8& key, const Name16& name);
+
+// Runs the settings routine of a class code (nothing for a code without one).
+void CommandSettings(std::uint8_t code, settings_request_type& request);
+void GlobalSettings(settings_request_type& request);
+void FormatSettings(settings_request_type& request);
+// Settings routines kept beside their variables in other units.
+void ReportSettings(settings_request_type& request);     // output
+void SaveFileSettings(settings_request_type& request);   // output
+void ScreenSettings(settings_request_type& request);     // output
+void FileSettings(settings_request_type& request);       // output
+void CalendarSettings(settings_request_type& request);   // dates
+void CalculateSettings(settings_request_type& request);  // expressions
+void ArgfailSetting(settings_request_type& request);     // scanner
+void LanguageSettings(settings_request_type& request);   // keywords
+
+// ---- the session
 
 void SetAllDefaults();
 void SaveSessionSettings();
 void RestoreSessionSettings();
 void MarkSettingsChanged(std::uint8_t class_code);
 void ApplyChangedSettings();
+// The session frequency from a code; the PERIOD is recomputed.
+void ChangeFrequency(std::int32_t code);
+void ChangePeriod(const period_date_type& from, const period_date_type& to);
+void ApplyCallDefaults(const call_defaults_type& defaults);
 
 // The session's default version of an object type ("NULL" unless set).
 const Name16& DefaultVersion(std::uint8_t type_code);
 
+// The option block "<...>" that may follow a command word: a frequency and period for the
+// command, then options of the command's own class, of option classes and of GLOBAL. What
+// it changes lasts for the current command only. Called by a command before its arguments.
+void ParseCommandOptions();
+// The frequency and period of a block; true when ">" closed the block.
+bool ReadPeriodOverride();
+// Options of one class, while they consume tokens; true when any was consumed.
+bool ParseClassOptions(std::uint8_t code);
+
 // SET and QUERY, run by the command reader.
 void SetCommand();
 void QueryCommand();
+// The variables of every scope, one a line.
+void ShowArgumentLists();
 
 }  // namespace quorin

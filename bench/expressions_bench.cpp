@@ -1,0 +1,114 @@
+// The evaluator's period loop: SERIES X = (A[-1] + LOG(B)) * 2 - MOVAVG(3, C) over 8,000
+// periods, reported as nanoseconds per period.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/dates.h"
+#include "kernel/evaluator.h"
+#include "kernel/expressions.h"
+#include "kernel/input_sources.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+
+namespace {
+
+using namespace quorin;
+
+constexpr std::int32_t Periods = 8000;
+
+void StartUnits() {
+    InitCharTables();
+    InitProductIdentity();
+    InitSupportName();
+    InitMemoryPools();
+    InitStringMemory();
+    InitOutput();
+    InitMessages();
+    Settings = settings_unit_type{};
+    Settings.session.default_versions[ObjectTypeSeries] = MakeName16("NULL");
+    InitDates();
+    SetFrequency(100);
+    Settings.session.first_period = 1;
+    Settings.session.last_period = Periods;
+    InitSeriesPool();
+    InitTargetMemory();
+    InitOptionState();
+    InitCommandTable();
+    ActivateCommandClass(CmdSERIES);
+    ClearTargets();
+    ResetCodeMemory();
+    CommandLoop.current_code = CmdSERIES;
+    InitScanner();
+    InitExpressions();
+    Expressions.new_command = true;
+    CommandStatus = 1;
+}
+
+// A pool series of 8,000 values for the target.
+void Fill(target_node* target, double start, double step) {
+    int slot = 0;
+    FindSeriesSlotFor(slot, 1, Periods);
+    series_type* r = SeriesRecord(slot);
+    r->use_stamp = SeriesPool.use_stamp;
+    r->key = target->key;
+    r->frequency = 100;
+    r->offset = 0;
+    r->first_held = r->first_data = 1;
+    r->last_held = r->last_data = Periods;
+    for (std::int32_t i = 0; i < Periods; ++i)
+        r->values()[i] = start + step * i;
+    target->pool_slot = static_cast<std::int16_t>(slot);
+    target->found = 1;
+}
+
+target_node* Named(const char* name) {
+    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next)
+        for (target_node* t = v->child; t != nullptr; t = t->next)
+            if (t->key[0] == static_cast<std::uint8_t>(name[0]) && t->key[1] == ' ') return t;
+    return nullptr;
+}
+
+void BM_SeriesExpressionPerPeriod(benchmark::State& state) {
+    StartUnits();
+    expr_node_type* code = nullptr;
+    CompileExpressionText(code, StringToText("(A[-1] + LOG(B)) * 2 - MOVAVG(3, C)"), 0, 0);
+    if (code == nullptr) {
+        state.SkipWithError("the expression did not compile");
+        return;
+    }
+    Fill(Named("A"), 1.0, 0.5);
+    Fill(Named("B"), 2.0, 0.25);
+    Fill(Named("C"), -100.0, 0.125);
+    series_type* result = NewSeriesFor(1, Periods);
+    result->offset = 0;
+    result->first_held = 1;
+    result->last_held = Periods;
+    std::int32_t missing = 0;
+    for (auto _ : state) {
+        EvaluateIntoSeries(code, result, 1, missing, Periods);
+        benchmark::DoNotOptimize(result->values());
+    }
+    state.SetItemsProcessed(state.iterations() * Periods);
+    state.counters["ns_per_period"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * Periods,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (missing != 2 || std::abs(result->values()[Periods - 1]) >= NA)
+        state.SkipWithError("unexpected result");
+}
+BENCHMARK(BM_SeriesExpressionPerPeriod)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

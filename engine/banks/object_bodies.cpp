@@ -1,0 +1,798 @@
+// Object bodies: series under the write modes, matrices, lists, documents and structures.
+// A series rewrite reads the old record first (its label, source and values when they are
+// kept), and only then starts the new record over the old chain, so that any failure before
+// the write leaves the stored object as it was.
+#include "banks/object_bodies.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+#include "banks/bank_format.h"
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/keywords.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+
+namespace quorin {
+
+object_bodies_type ObjectBodies;
+
+namespace {
+
+constexpr std::uint8_t ValueWidth = 8;
+constexpr std::int32_t MaxDocumentLines = 32767;
+constexpr std::int32_t MaxStructureFields = 32767 / 4;
+
+const std::array<std::uint8_t, 16> BlankPoolKey = [] {
+    std::array<std::uint8_t, 16> key{};
+    key.fill(' ');
+    return key;
+}();
+
+// The three refusals of put_series are plain lines, not message keys.
+void FailPutSeries(std::string_view line) {
+    OutputLine(line);
+    CommandStatus = 0;
+}
+
+void ReportWithEntry(std::string_view key, const target_node& target) {
+    ReportCommandError(key);
+    OutputTargetEntry(target);
+    EndOutputLine();
+}
+
+int PrimarySlot() {
+    return BankTable.order[1];
+}
+
+int BankSlotOf(const target_node& target) {
+    return target.bank_slot != 0 ? target.bank_slot : PrimarySlot();
+}
+
+void DropPoolRecord(series_type* record) {
+    if (record == nullptr) return;
+    record->key = BlankPoolKey;
+    record->use_stamp = 0;
+}
+
+// The pool value of period t; NA outside what the record holds.
+double PoolValue(const series_type& record, std::int64_t t) {
+    const std::int64_t i = t + record.offset - 1;
+    if (t < record.first_held || t > record.last_held || i < 0 || i >= record.value_count)
+        return NA;
+    return record.values()[i];
+}
+
+void SetPoolValue(series_type& record, std::int64_t t, double value) {
+    const std::int64_t i = t + record.offset - 1;
+    if (t < record.first_held || t > record.last_held || i < 0 || i >= record.value_count) return;
+    record.values()[i] = value;
+}
+
+// The version index of the target's version (the session default of its type without one).
+std::int32_t TargetVersionIndex(const target_node& target) {
+    Name16 version = BlankName16;
+    if (target.version != nullptr) {
+        std::copy(target.version->key.begin(), target.version->key.end() - 1, version.begin());
+    } else {
+        version = DefaultVersion(target.type % 2 == 1 ? target.type - 1 : target.type);
+    }
+    std::int32_t index = 0;
+    VersionIndex(version, index);
+    return index;
+}
+
+// Writes the series body after the common head; gives the number of missing values written.
+template <typename ValueOf>
+std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, std::int32_t first,
+                             std::int32_t last, ValueOf value_of) {
+    WriteRecordString(source);
+    WriteRecordInt32(frequency);
+    WriteRecordInt32(first);
+    WriteRecordInt32(last);
+    WriteRecordByte(ValueWidth);
+    std::int32_t missing = 0;
+    for (std::int64_t t = first; t <= last && CommandStatus != 0; ++t) {
+        const double value = value_of(t);
+        if (value >= NA) ++missing;
+        WriteRecordReal(value);
+    }
+    FlushRecordBlock(false);
+    return missing;
+}
+
+// Blocks the record of a series takes. A record longer than a chain may be is refused before
+// its first block is written, so that the stored record stays whole.
+std::int64_t SeriesRecordBlocks(std::size_t label, std::size_t source, std::int64_t count) {
+    std::int64_t blocks = 1;
+    std::int64_t position = 0;
+    const auto fixed = [&](int width) {
+        if (position + width > BlockDataSize) {
+            ++blocks;
+            position = 0;
+        }
+        position += width;
+    };
+    const auto characters = [&](std::int64_t n) {
+        while (n > 0) {
+            if (position >= BlockDataSize) {
+                ++blocks;
+                position = 0;
+            }
+            const std::int64_t step = std::min<std::int64_t>(n, BlockDataSize - position);
+            position += step;
+            n -= step;
+        }
+    };
+    characters(2);  // format mark
+    fixed(BankKeySize);
+    fixed(4);
+    characters(static_cast<std::int64_t>(label));
+    fixed(4);  // date stamp
+    fixed(4);
+    characters(static_cast<std::int64_t>(source));
+    fixed(4);
+    fixed(4);
+    fixed(4);
+    characters(1);  // value width
+    const std::int64_t here = (BlockDataSize - position) / ValueWidth;
+    const std::int64_t per_block = BlockDataSize / ValueWidth;
+    if (count > here) blocks += (count - here + per_block - 1) / per_block;
+    return blocks;
+}
+
+// What the old record of a series gave for its rewrite.
+struct stored_series {
+    std::string label;
+    std::string source;
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+
+// A temporary pool series for lo..hi, held by the current command until it is freed.
+class TemporarySeries {
+  public:
+    TemporarySeries(std::int32_t lo, std::int32_t hi) {
+        FindSeriesSlotFor(slot_, lo, hi);
+        if (CommandStatus == 0) {
+            slot_ = 0;
+            return;
+        }
+        record_ = SeriesRecord(slot_);
+        record_->use_stamp = SeriesPool.use_stamp;
+        record_->first_held = lo;
+        record_->last_held = hi;
+        record_->offset = static_cast<std::int32_t>(1 - std::int64_t{lo});
+    }
+    ~TemporarySeries() {
+        if (slot_ != 0) FreeSeriesSlot(slot_);
+    }
+    TemporarySeries(const TemporarySeries&) = delete;
+    TemporarySeries& operator=(const TemporarySeries&) = delete;
+    series_type* record() const { return record_; }
+
+  private:
+    int slot_ = 0;
+    series_type* record_ = nullptr;
+};
+
+// The pool matrix of a slot when it holds rows x columns values.
+series_type* MatrixRecord(int slot, std::int32_t rows, std::int32_t columns) {
+    series_type* record = SeriesRecord(slot);
+    if (record == nullptr || rows < 0 || columns < 0 ||
+        std::int64_t{rows} * columns > record->value_count)
+        return nullptr;
+    return record;
+}
+
+void ForgetTargetPoolCopy(const target_node& target) {
+    DropPoolRecord(SeriesRecord(target.pool_slot));
+}
+
+}  // namespace
+
+void InitObjectBodies() {
+    ObjectBodies = object_bodies_type{};
+}
+
+void DefineDatabankOptions(settings_request_type& request) {
+    static const Key8 modify_choices[3] = {MakeKey8("OVERLAY"), MakeKey8("EXTEND"),
+                                           MakeKey8("REPLACE")};
+    write_modes_type& modes = Settings.write_modes;
+    SettingBool(request, MakeKey8("OVERWRIT"), modes.OVERWRIT, true);
+    SettingBool(request, MakeKey8("CREATE"), modes.CREATE, false);
+    SettingBool(request, MakeKey8("UPDATE"), modes.UPDATE, false);
+    SettingChoice(request, MakeKey8("MODIFY"), modes.MODIFY, ModifyOverlay, modify_choices, 3);
+}
+
+void ResetDatabankOptions() {
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    DefineDatabankOptions(request);
+}
+
+bool CheckStoredCount(std::int64_t count, int width) {
+    if (CommandStatus == 0) return false;
+    std::int64_t fit = 0;
+    if (width > 0) {
+        fit = std::max(0, BlockDataSize - BankIo.position) / width;
+        if (BankIo.next_block > 0) {
+            // The chain list already holds the next block.
+            const std::int64_t after =
+                MaxChainBlocks - static_cast<std::int64_t>(BankIo.chain.size()) + 1;
+            fit += std::max<std::int64_t>(after, 0) * (BlockDataSize / width);
+        }
+    }
+    if (count < 0 || count > fit) {
+        ReportDamagedBank(BankIo.read_slot);
+        return false;
+    }
+    return true;
+}
+
+// ---- Series ------------------------------------------------------------------------------
+
+void put_series(target_node& target, std::int32_t first, std::int32_t last,
+                std::int32_t report_width, std::optional<std::string_view> source,
+                std::optional<std::string_view> label) {
+    if (CommandStatus == 0) return;
+    if (target.pool_slot == 0) {
+        FailPutSeries("LOCATION NOT SET FOR put_series");
+        return;
+    }
+    const series_type* series = SeriesRecord(target.pool_slot);
+    if (series == nullptr) {
+        FailPutSeries("NO SERIES AT LOCATION FOR put_series");
+        return;
+    }
+    if (series->bank_slot > BankTable.count) {
+        FailPutSeries("DF NOT SET IN PSERIES FOR put_series");
+        return;
+    }
+    const int slot = series->bank_slot != 0 ? series->bank_slot : PrimarySlot();
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr) {
+        ReportWriteError(slot);
+        return;
+    }
+    if (bank->external) {
+        // Database banks store series through the database link, which is not there yet.
+        ReportExternalBank(slot);
+        return;
+    }
+    WriteSeriesRecord(target, first, last, report_width, source, label);
+}
+
+void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
+                       std::int32_t report_width, std::optional<std::string_view> source,
+                       std::optional<std::string_view> label) {
+    if (CommandStatus == 0) return;
+    series_type* series = SeriesRecord(target.pool_slot);
+    if (series == nullptr) {
+        FailPutSeries("NO SERIES AT LOCATION FOR put_series");
+        return;
+    }
+    // The command holds its series: no temporary slot may recycle it.
+    series->use_stamp = SeriesPool.use_stamp;
+    const int slot = series->bank_slot != 0 ? series->bank_slot : PrimarySlot();
+    const bool exists = series->bank_slot != 0 && series->record_block > 0;
+    target.bank_slot = static_cast<std::uint8_t>(slot);
+    target.record = exists ? series->record_block : 0;
+    target.found = exists ? 1 : 0;
+
+    std::uint8_t mode = Settings.write_modes.MODIFY;
+    std::int64_t f = first;
+    std::int64_t l = last;
+    // Outside REPLACE the periods the pool series holds are written too.
+    if (l >= f && mode != ModifyReplace && series->first_held <= series->last_held) {
+        f = std::min<std::int64_t>(f, series->first_held);
+        l = std::max<std::int64_t>(l, series->last_held);
+    }
+
+    bool ok = true;
+    if (exists && Settings.write_modes.CREATE) {
+        ReportWithEntry("CREATE", target);
+        ok = false;
+    } else if (exists && !Settings.write_modes.OVERWRIT) {
+        ReportWithEntry("EXISTS", target);
+        ok = false;
+    } else if (!exists && Settings.write_modes.UPDATE) {
+        ReportWithEntry("UPDATE", target);
+        ok = false;
+    }
+    if (!ok) {
+        DropPoolRecord(series);
+        return;
+    }
+
+    // The record to write: the range, its frequency, and where its values come from.
+    std::int64_t write_first = f;
+    std::int64_t write_last = l;
+    std::int32_t frequency = Settings.session.frequency_code;
+    std::optional<TemporarySeries> merged;
+    stored_series stored;
+    if (exists) {
+        OpenObjectStream(BankIo.read_header, target.key, target.record, !label.has_value(), slot);
+        stored.label = BankIo.read_header.label;
+        if (source.has_value()) {
+            SkipRecordText();
+        } else {
+            stored.source = ReadRecordString();
+        }
+        const series_range head = ReadSeriesRange();
+        if (CommandStatus != 0 && head.width != ValueWidth) ReportDamagedBank(slot);
+        stored.frequency = head.frequency;
+        stored.first = head.first;
+        stored.last = head.last;
+        const std::int64_t stored_count =
+            stored.last >= stored.first ? std::int64_t{stored.last} - stored.first + 1 : 0;
+        CheckStoredCount(stored_count, ValueWidth);
+
+        const bool keep_only = l < f;
+        if (CommandStatus != 0 &&
+            (keep_only || (stored.frequency == frequency && mode != ModifyReplace))) {
+            std::int64_t lo = stored.first;
+            std::int64_t hi = stored.last;
+            if (keep_only) {
+                // Nothing new: the stored series goes back as it was, its frequency included.
+                frequency = stored.frequency;
+            } else {
+                lo = std::min(lo, f);
+                hi = std::max(hi, l);
+            }
+            merged.emplace(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi));
+            if (CommandStatus != 0) {
+                series_type& m = *merged->record();
+                for (std::int64_t t = stored.first; t <= stored.last && CommandStatus != 0; ++t)
+                    SetPoolValue(m, t, ReadRecordReal());
+                const bool extract = CommandLoop.current_code == CmdEXTRACT;
+                for (std::int64_t t = f; t <= l && !keep_only; ++t) {
+                    const double stored_value = PoolValue(m, t);
+                    const double new_value = PoolValue(*series, t);
+                    const bool keep_stored =
+                        mode == ModifyExtend ? stored_value < NA : extract && new_value == NA;
+                    if (keep_stored) {
+                        SetPoolValue(*series, t, stored_value);
+                    } else {
+                        SetPoolValue(m, t, new_value);
+                    }
+                }
+                write_first = lo;
+                write_last = hi;
+            }
+        }
+    }
+
+    std::int32_t missing = 0;
+    if (CommandStatus != 0) {
+        const bank_type* bank = BankAt(slot);
+        if (bank != nullptr && bank->is_protected) {
+            // A protected bank keeps its copy: the series becomes a new object of the
+            // primary bank, which a reference naming no bank then finds first.
+            target.bank_slot = 0;
+            target.found = 0;
+            target.record = 0;
+            series->first_in_search = 1;
+        }
+        const std::string_view label_text =
+            label.has_value() ? *label : std::string_view(stored.label);
+        const std::string_view source_text =
+            source.has_value() ? *source : std::string_view(stored.source);
+        const std::int32_t wf = static_cast<std::int32_t>(write_first);
+        const std::int32_t wl = static_cast<std::int32_t>(write_last);
+        const std::int64_t count = wl >= wf ? std::int64_t{wl} - wf + 1 : 0;
+        if (SeriesRecordBlocks(label_text.size(), source_text.size(), count) > MaxChainBlocks) {
+            ReportWriteError(slot);
+        } else {
+            BeginObjectWrite(target, label_text);
+        }
+        if (merged.has_value()) {
+            const series_type& m = *merged->record();
+            missing = WriteSeriesBody(source_text, frequency, wf, wl,
+                                      [&m](std::int64_t t) { return PoolValue(m, t); });
+        } else {
+            missing = WriteSeriesBody(source_text, frequency, wf, wl,
+                                      [series](std::int64_t t) { return PoolValue(*series, t); });
+        }
+        if (CommandStatus != 0) {
+            series->first_data = wf;
+            series->last_data = wl;
+            series->record_block = target.record;
+            series->bank_slot = target.bank_slot;
+            target.found = 1;
+        }
+    }
+    BankIo.write_header_fresh = true;
+    if (CommandStatus == 0) {
+        DropPoolRecord(series);
+        return;
+    }
+    if (report_width >= 0) ReportSample(series->first_data, series->last_data, missing, false);
+}
+
+void ReadObjectHeader(const target_node& target, std::string& label, std::string& source,
+                      bool read_source, bool read_label, bool open, std::int32_t& frequency,
+                      std::int32_t& first, std::int32_t& last) {
+    ObjectBodies.head = stored_series_head{};
+    frequency = 0;
+    first = 0;
+    last = 0;
+    if (CommandStatus == 0) return;
+    if (open) {
+        OpenObjectStream(BankIo.read_header, target.key, target.record, read_label,
+                         target.bank_slot);
+        if (read_label) label = BankIo.read_header.label;
+    }
+    if (read_source) {
+        source = ReadRecordString();
+    } else {
+        SkipRecordText();
+    }
+    const series_range head = ReadSeriesRange();
+    if (CommandStatus == 0) return;
+    if (head.width != ValueWidth) {
+        ReportDamagedBank(BankIo.read_slot);
+        return;
+    }
+    const std::int64_t count =
+        head.last >= head.first ? std::int64_t{head.last} - head.first + 1 : 0;
+    if (!CheckStoredCount(count, ValueWidth)) return;
+    frequency = head.frequency;
+    first = head.first;
+    last = head.last;
+    ObjectBodies.head = stored_series_head{true, head.frequency, head.first, head.last};
+}
+
+void ReadSeriesValues(const target_node& target, std::int32_t first, std::int32_t last) {
+    if (CommandStatus == 0 || !ObjectBodies.head.valid) return;
+    series_type* record = SeriesRecord(target.pool_slot);
+    const stored_series_head head = ObjectBodies.head;
+    // The values are read once: a second call would start in the middle of them.
+    ObjectBodies.head.valid = false;
+    const std::int64_t from = std::max(first, head.first);
+    const std::int64_t to = std::min(last, head.last);
+    if (from <= to) {
+        if (from > head.first)
+            SkipRecordItems(ValueWidth, static_cast<std::int32_t>(from - head.first));
+        for (std::int64_t t = from; t <= to && CommandStatus != 0; ++t) {
+            const double value = ReadRecordReal();
+            if (record != nullptr) SetPoolValue(*record, t, value);
+        }
+    }
+    if (record == nullptr) return;
+    // Periods asked for before and after the stored range, as far as the record holds them.
+    const std::int64_t held_first = std::max<std::int64_t>(first, record->first_held);
+    const std::int64_t held_last = std::min<std::int64_t>(last, record->last_held);
+    for (std::int64_t t = held_first; t <= std::min(held_last, from - 1); ++t)
+        SetPoolValue(*record, t, NA);
+    for (std::int64_t t = std::max(held_first, to + 1); t <= held_last; ++t)
+        SetPoolValue(*record, t, NA);
+}
+
+void OpenObjectRecord(const target_node& target, std::string& label, std::int32_t& date) {
+    OpenObjectWithLabel(target, label, date);
+}
+
+// ---- Matrices ----------------------------------------------------------------------------
+
+void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows, bool forget,
+                 int matrix_slot, std::int32_t columns) {
+    if (CommandStatus != 0) {
+        const series_type* matrix = MatrixRecord(matrix_slot, rows, columns);
+        if (matrix == nullptr) {
+            ReportWriteError(BankSlotOf(target));
+        } else {
+            WriteMatrixValues(target, label, rows, false,
+                              std::span<const double>(matrix->values(), matrix->value_count),
+                              columns);
+        }
+    }
+    if (forget) ForgetTargetPoolCopy(target);
+}
+
+void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t rows, bool forget,
+                       std::span<const double> values, std::int32_t columns) {
+    if (CommandStatus != 0) {
+        const std::int64_t count = std::int64_t{rows} * columns;
+        if (rows < 0 || columns < 0 || rows > INT16_MAX || columns > INT16_MAX ||
+            count > static_cast<std::int64_t>(values.size())) {
+            ReportWriteError(BankSlotOf(target));
+        } else {
+            BeginObjectWrite(target, label);
+            WriteRecordShort(static_cast<std::int16_t>(rows));
+            WriteRecordShort(static_cast<std::int16_t>(columns));
+            for (std::int64_t i = 0; i < count && CommandStatus != 0; ++i)
+                WriteRecordReal(values[static_cast<std::size_t>(i)]);
+            FlushRecordBlock(false);
+            BankIo.write_header_fresh = true;
+        }
+    }
+    if (forget) ForgetTargetPoolCopy(target);
+}
+
+void WriteMatrixObject(target_node& target, std::string_view label) {
+    if (CommandStatus == 0) return;
+    const series_type* matrix = SeriesRecord(target.pool_slot);
+    if (matrix == nullptr) {
+        FailPutSeries("NO SERIES AT LOCATION FOR put_series");
+        return;
+    }
+    WriteMatrix(target, label, matrix->rows, false, target.pool_slot, matrix->columns);
+}
+
+void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
+                   int matrix_slot, std::int32_t columns, std::int32_t rows,
+                   std::string_view label) {
+    if (CommandStatus == 0) return;
+    target_node* node = nullptr;
+    AddTarget(bank, name, version, node, false, false, TypeMatrix);
+    if (node == nullptr || CommandStatus == 0) return;
+    node->pool_slot = static_cast<std::int16_t>(matrix_slot);
+    WriteMatrix(*node, label, rows, forget, matrix_slot, columns);
+}
+
+void WriteWorkMatrix(const Name16& name, std::int32_t rows, std::int32_t columns, int matrix_slot) {
+    WriteMatrixAs(BlankName16, name, DefaultVersion(TypeMatrix), true, matrix_slot, columns, rows,
+                  "");
+}
+
+void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int32_t n,
+                          std::span<const double> packed) {
+    if (CommandStatus == 0) return;
+    if (n < 0 || n > INT16_MAX ||
+        std::int64_t{n} * (n + 1) / 2 > static_cast<std::int64_t>(packed.size())) {
+        ReportWriteError(BankSlotOf(target));
+        return;
+    }
+    int slot = 0;
+    const std::int64_t cells = std::int64_t{n} * n;
+    FindSeriesSlot(slot,
+                   static_cast<std::int32_t>(std::min<std::int64_t>(cells, MaxSeriesValues + 1)));
+    if (CommandStatus == 0) return;
+    series_type& matrix = *SeriesRecord(slot);
+    matrix.key = target.key;
+    matrix.use_stamp = SeriesPool.use_stamp;
+    matrix.rows = n;
+    matrix.columns = n;
+    matrix.bank_slot = target.bank_slot;
+    matrix.record_block = target.record;
+    for (std::int64_t r = 1; r <= n; ++r) {
+        for (std::int64_t c = 1; c <= r; ++c) {
+            const double value = packed[static_cast<std::size_t>(c + r * (r - 1) / 2 - 1)];
+            matrix.values()[(r - 1) * n + (c - 1)] = value;
+            matrix.values()[(c - 1) * n + (r - 1)] = value;
+        }
+    }
+    target.pool_slot = static_cast<std::int16_t>(slot);
+    WriteMatrix(target, label, n, true, slot, n);
+}
+
+void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t& columns) {
+    (void)target;
+    rows = 0;
+    columns = 0;
+    if (CommandStatus == 0) return;
+    const std::int32_t r = ReadRecordShort();
+    const std::int32_t c = ReadRecordShort();
+    if (CommandStatus == 0) return;
+    if (r < 0 || c < 0) {
+        ReportDamagedBank(BankIo.read_slot);
+        return;
+    }
+    if (!CheckStoredCount(std::int64_t{r} * c, ValueWidth)) return;
+    rows = r;
+    columns = c;
+}
+
+void ReadMatrixValues(const target_node& target, std::int32_t rows, std::int32_t columns,
+                      int matrix_slot) {
+    (void)target;
+    if (CommandStatus == 0 || rows < 0 || columns < 0) return;
+    const std::int64_t count = std::int64_t{rows} * columns;
+    if (!CheckStoredCount(count, ValueWidth)) return;
+    series_type* matrix = SeriesRecord(matrix_slot);
+    for (std::int64_t i = 0; i < count && CommandStatus != 0; ++i) {
+        const double value = ReadRecordReal();
+        if (matrix != nullptr && i < matrix->value_count) matrix->values()[i] = value;
+    }
+}
+
+void ReadMatrix(target_node& target, std::string& label, std::int32_t& date) {
+    if (CommandStatus == 0) return;
+    OpenObjectWithLabel(target, label, date);
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+    ReadMatrixSize(target, rows, columns);
+    if (CommandStatus == 0) return;
+    int slot = 0;
+    const std::int64_t cells = std::int64_t{rows} * columns;
+    FindSeriesSlot(slot,
+                   static_cast<std::int32_t>(std::min<std::int64_t>(cells, MaxSeriesValues + 1)));
+    if (CommandStatus == 0) return;
+    series_type& matrix = *SeriesRecord(slot);
+    matrix.use_stamp = SeriesPool.use_stamp;
+    const std::int32_t version_index = TargetVersionIndex(target);
+    if (CommandStatus == 0) return;
+    matrix.key = target.key;
+    matrix.version_index = version_index;
+    matrix.record_block = target.record;
+    matrix.bank_slot = target.bank_slot;
+    matrix.rows = rows;
+    matrix.columns = columns;
+    target.pool_slot = static_cast<std::int16_t>(slot);
+    ReadMatrixValues(target, rows, columns, slot);
+}
+
+// ---- Lists, documents, structures --------------------------------------------------------
+
+void WriteList(target_node& target, std::string_view label, std::string_view list) {
+    if (CommandStatus == 0) return;
+    if (target.bank_slot > BankTable.count) {
+        FailPutSeries("DF NOT SET IN PSERIES FOR put_series");
+        return;
+    }
+    BeginObjectWrite(target, label);
+    WriteRecordString(list);
+    FlushRecordBlock(false);
+    BankIo.write_header_fresh = true;
+}
+
+void ReadList(const target_node& target, text_type& text, bool keep) {
+    text = nullptr;
+    if (CommandStatus == 0) return;
+    OpenObjectNoLabel(target);
+    text = ReadRecordText();
+    if (CommandStatus == 0) {
+        text = nullptr;
+        return;
+    }
+    if (keep) DetachText(text);
+}
+
+void WriteDocument(target_node& target, std::span<const std::string> lines) {
+    if (CommandStatus == 0) return;
+    if (lines.size() > static_cast<std::size_t>(MaxDocumentLines)) {
+        ReportWriteError(BankSlotOf(target));
+        return;
+    }
+    BeginObjectWrite(target, "");
+    WriteRecordShort(static_cast<std::int16_t>(lines.size()));
+    for (const std::string& line : lines)
+        WriteRecordString(line);
+    FlushRecordBlock(false);
+    BankIo.write_header_fresh = true;
+}
+
+void ReadDocument(const target_node& target, std::vector<std::string>& lines) {
+    lines.clear();
+    if (CommandStatus == 0) return;
+    OpenObjectNoLabel(target);
+    const std::int32_t count = ReadRecordShort();
+    // Each line takes at least its 4-byte length.
+    if (!CheckStoredCount(count, 4)) return;
+    lines.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count && CommandStatus != 0; ++i)
+        lines.push_back(ReadRecordString());
+    if (CommandStatus == 0) lines.clear();
+}
+
+void WriteStructure(target_node& target, std::span<const structure_field> fields) {
+    if (CommandStatus == 0) return;
+    if (fields.size() > static_cast<std::size_t>(MaxStructureFields)) {
+        ReportWriteError(BankSlotOf(target));
+        return;
+    }
+    BeginObjectWrite(target, "");
+    WriteRecordShort(static_cast<std::int16_t>(4 * fields.size()));
+    for (const structure_field& field : fields) {
+        WriteRecordString(std::string_view(field.name.data(), field.name.size()));
+        WriteRecordString(field.label);
+        std::array<char, 4> length{};
+        std::snprintf(length.data(), length.size(), "%03d", std::clamp(field.length, 0, 999));
+        WriteRecordString(std::string_view(length.data(), 3));
+        WriteRecordString(std::string_view(&field.format, 1));
+    }
+    FlushRecordBlock(false);
+    BankIo.write_header_fresh = true;
+}
+
+void ReadStructure(const target_node& target, std::vector<structure_field>& fields) {
+    fields.clear();
+    if (CommandStatus == 0) return;
+    OpenObjectNoLabel(target);
+    const std::int32_t stored = ReadRecordShort();
+    if (CommandStatus == 0) return;
+    if (stored < 0) {
+        ReportDamagedBank(BankIo.read_slot);
+        return;
+    }
+    const std::int32_t count = stored / 4;
+    // A field is four texts of at least their 4-byte lengths.
+    if (!CheckStoredCount(count, 16)) return;
+    fields.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count && CommandStatus != 0; ++i) {
+        structure_field field;
+        field.name = MakeName16(ReadRecordString());
+        field.label = ReadRecordString();
+        const std::string length = ReadRecordString();
+        std::int32_t value = 0;
+        std::from_chars(length.data(), length.data() + length.size(), value);
+        field.length = std::clamp(value, 0, 999);
+        const std::string format = ReadRecordString();
+        field.format = format.empty() ? ' ' : format.front();
+        fields.push_back(std::move(field));
+    }
+    if (CommandStatus == 0) fields.clear();
+}
+
+// ---- Database banks ----------------------------------------------------------------------
+
+bool RefuseIfExternal(const target_node& target, const Key8& key) {
+    if (CommandStatus == 0) return false;
+    const bank_type* bank = BankAt(BankSlotOf(target));
+    if (bank == nullptr || !bank->external) return false;
+    ReportCommandError(key);
+    OutputTargetEntry(target);
+    EndOutputLine();
+    return true;
+}
+
+bool CheckExternalType(const target_node& target) {
+    const std::uint8_t type = target.type;
+    if (type % 2 == 1 && type < TypeAny) return false;  // documentation of any type
+    const char* key = "EXTWUNK";
+    switch (type) {
+        case TypeSeries:
+        case TypeMatrix:
+        case TypeList:
+        case TypeStructure:
+            return false;
+        case TypeVersion:
+            key = "EXTWVERS";
+            break;
+        case TypeModel:
+            key = "EXTMODEL";
+            break;
+        case TypeEquation:
+            key = "EXTWTEQ";
+            break;
+        case TypeMetric:
+            key = "EXTWMETR";
+            break;
+        case TypeProcedure:
+            key = "EXTWPROC";
+            break;
+        case TypeFunction:
+            key = "EXTFUNC";
+            break;
+        case TypeTemplate:
+            key = "EXTTEMPL";
+            break;
+        case TypeSyntax:
+            key = "EXTWSYNT";
+            break;
+        case TypeError:
+            key = "EXTWERR";
+            break;
+        case TypeHelp:
+            key = "EXTWHELP";
+            break;
+        case TypeMsg:
+            key = "EXTWMSG";
+            break;
+        default:
+            break;
+    }
+    return RefuseIfExternal(target, MakeKey8(key));
+}
+
+}  // namespace quorin

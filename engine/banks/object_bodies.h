@@ -1,0 +1,144 @@
+// Object bodies: how a series written now meets the one already stored (the DATABANK write
+// options, whose variables the settings unit keeps), put_series, the only way a series is stored,
+// and the readers and writers of the series, matrix, list, document and structure bodies. Records
+// are read and written through record_io; an object's place in the index is index.h's. Equation
+// records are read by equation_bodies.h.
+//
+// Every operation does nothing while CommandStatus is 0; a failure has been reported when it
+// returns with CommandStatus cleared. Counts and lengths read from a bank are checked against
+// what the record's chain can hold before anything is allocated or read for them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/engine_types.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+
+struct settings_request_type;
+struct target_node;
+
+// The head of the series record last read by ReadObjectHeader, which ReadSeriesValues
+// continues from.
+struct stored_series_head {
+    bool valid = false;
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+
+struct object_bodies_type {
+    stored_series_head head;
+};
+extern object_bodies_type ObjectBodies;
+
+// Start-up: no series head read.
+void InitObjectBodies();
+
+// The DATABANK write options OVERWRIT, CREATE, UPDATE and MODIFY (the GLOBAL class shows the
+// same variables, Settings.write_modes) for every kind of settings request.
+void DefineDatabankOptions(settings_request_type& request);
+// The DATABANK write options back to their defaults.
+void ResetDatabankOptions();
+
+// ---- Series ------------------------------------------------------------------------------
+
+// Stores the target's pool series over first..last under the write modes, in the series'
+// bank (the primary bank when it has none). A missing source or label keeps the stored one
+// of an existing series and is written empty for a new one. With report_width 0 or more the
+// written sample is reported afterwards. On failure the pool series is dropped (its key
+// blanked, its stamp 0) unless one of the three checks on the pool slot refused it.
+void put_series(target_node& target, std::int32_t first, std::int32_t last,
+                std::int32_t report_width, std::optional<std::string_view> source,
+                std::optional<std::string_view> label);
+// The native write behind put_series, for a series whose bank is native.
+void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
+                       std::int32_t report_width, std::optional<std::string_view> source,
+                       std::optional<std::string_view> label);
+
+// Reads the head of a stored series: with open the record is opened first (label kept with
+// read_label); the source text is read (read_source) or skipped; then the frequency code and
+// the first and last period. A value width other than 8, or more values than the chain can
+// hold, is bank damage. The head is kept for ReadSeriesValues.
+void ReadObjectHeader(const target_node& target, std::string& label, std::string& source,
+                      bool read_source, bool read_label, bool open, std::int32_t& frequency,
+                      std::int32_t& first, std::int32_t& last);
+// After ReadObjectHeader: fills the target's pool series over first..last with the stored
+// values; periods outside the stored range become NA. Periods the pool series does not hold
+// are not touched.
+void ReadSeriesValues(const target_node& target, std::int32_t first, std::int32_t last);
+// Opens any object record for reading, with its label and date stamp.
+void OpenObjectRecord(const target_node& target, std::string& label, std::int32_t& date);
+
+// ---- Matrices ----------------------------------------------------------------------------
+
+// Writes rows x columns values of the pool matrix in pool slot matrix_slot (row after row) as
+// the target's body. With forget the target's pool copy is dropped afterwards.
+void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows, bool forget,
+                 int matrix_slot, std::int32_t columns);
+// The same from plain values, which must hold rows x columns of them.
+void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t rows, bool forget,
+                       std::span<const double> values, std::int32_t columns);
+// The target's own pool matrix with its rows and columns.
+void WriteMatrixObject(target_node& target, std::string_view label);
+// Enters a MATRIX target for bank:name.version (written without a bank: the primary bank) as
+// a new object and writes the pool matrix to it.
+void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
+                   int matrix_slot, std::int32_t columns, std::int32_t rows,
+                   std::string_view label);
+// WriteMatrixAs to the primary bank under the session's MATRIX version, forgetting the pool
+// copy.
+void WriteWorkMatrix(const Name16& name, std::int32_t rows, std::int32_t columns, int matrix_slot);
+// Expands a packed symmetric matrix (element (r, c), c <= r, at c + r(r-1)/2 counting from 1)
+// into a full n x n pool matrix for the target and writes it, forgetting the pool copy.
+void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int32_t n,
+                          std::span<const double> packed);
+// After the record is opened: the stored size, checked against the chain (0 x 0 on damage).
+void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t& columns);
+// After ReadMatrixSize: the values into the pool matrix in matrix_slot; values beyond what
+// the pool matrix holds are skipped.
+void ReadMatrixValues(const target_node& target, std::int32_t rows, std::int32_t columns,
+                      int matrix_slot);
+// Opens the record, takes a pool slot of rows x columns for the target and reads the values.
+void ReadMatrix(target_node& target, std::string& label, std::int32_t& date);
+
+// ---- Lists, documents, structures --------------------------------------------------------
+
+void WriteList(target_node& target, std::string_view label, std::string_view list);
+// Opens the record and reads the list text; with keep the text is made permanent.
+void ReadList(const target_node& target, text_type& text, bool keep);
+
+// The document body: its lines, each a text. No label is written.
+void WriteDocument(target_node& target, std::span<const std::string> lines);
+void ReadDocument(const target_node& target, std::vector<std::string>& lines);
+
+struct structure_field {
+    Name16 name = MakeName16("");
+    std::string label;
+    std::int32_t length = 0;  // 0..999
+    char format = ' ';
+};
+void WriteStructure(target_node& target, std::span<const structure_field> fields);
+void ReadStructure(const target_node& target, std::vector<structure_field>& fields);
+
+// ---- Database banks ----------------------------------------------------------------------
+
+// When the target's bank (the primary bank when it has none) is a database bank: the error
+// key and the object entry; true when refused.
+bool RefuseIfExternal(const target_node& target, const Key8& key);
+// The same with the key of the target's type when a database bank does not store it.
+bool CheckExternalType(const target_node& target);
+
+// ---- Helpers shared with the other body readers ------------------------------------------
+
+// Whether count items of width bytes can still follow in the record being read, given the
+// chain-length limit; a negative count or one that cannot fit is bank damage (reported).
+bool CheckStoredCount(std::int64_t count, int width);
+
+}  // namespace quorin

@@ -1,0 +1,490 @@
+// The SERIES command and the options of its command group.
+#include "datacmd/series_command.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "banks/object_bodies.h"
+#include "banks/open_banks.h"
+#include "banks/targets.h"
+#include "datacmd/series_conversion.h"
+#include "kernel/command_loop.h"
+#include "kernel/dates.h"
+#include "kernel/evaluator.h"
+#include "kernel/expressions.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/missing_values.h"
+#include "kernel/option_readers.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/series_loading.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+
+namespace quorin {
+
+series_conversion_unit_type SeriesConversion;
+
+void DefineSeriesOptions(settings_request_type& request) {
+    series_options_type& o = SeriesConversion.series;
+    SettingBool(request, MakeKey8("NUMBER"), o.NUMBER, false);
+    SettingBool(request, MakeKey8("MOD"), o.MOD, true);
+    SettingBool(request, MakeKey8("TEXT"), o.TEXT, true);
+    SettingVersion(request, MakeKey8("VERSION"),
+                   Settings.session.default_versions[ObjectTypeSeries], MakeName16("A"));
+}
+
+void DefineCollapseOptions(settings_request_type& request) {
+    SettingBool(request, MakeKey8("PARTIAL"), SeriesConversion.collapse.PARTIAL, true);
+}
+
+void ResetSeriesConversionOptions() {
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    DefineSeriesOptions(request);
+    DefineCollapseOptions(request);
+}
+
+namespace {
+
+// Records the tokens the expression compiler reads, as typed, so that the text of an
+// expression piece can be kept as its source text.
+class ExpressionTextRecorder {
+  public:
+    ExpressionTextRecorder() {
+        NextStringChunk(cursor_);
+        text_ = cursor_.chunk;
+        Terminate();
+        if (tokenBuffer.kind != TokNone) Append();
+        Scanner.token_tap = [this] { Append(); };
+    }
+    ~ExpressionTextRecorder() { Scanner.token_tap = nullptr; }
+    ExpressionTextRecorder(const ExpressionTextRecorder&) = delete;
+    ExpressionTextRecorder& operator=(const ExpressionTextRecorder&) = delete;
+
+    // The text up to the token the compiler stopped at, which belongs to what follows.
+    std::string Text() {
+        Scanner.token_tap = nullptr;
+        if (tokenBuffer.kind != TokNone && has_last_) {
+            cursor_ = before_last_;
+            Terminate();
+        }
+        std::string s = TextToString(text_);
+        TrimInPlace(s);
+        return s;
+    }
+
+  private:
+    void Terminate() {
+        PutTextChar(cursor_, 0);
+        --cursor_.index;
+    }
+    void Append() {
+        before_last_ = cursor_;
+        has_last_ = true;
+        AppendTokenText(cursor_, previous_);
+        const std::uint8_t kind = tokenBuffer.kind;
+        previous_ = kind == TokLParen ? std::uint8_t{TokNone} : kind;
+    }
+
+    text_type text_ = nullptr;
+    text_cursor cursor_;
+    text_cursor before_last_;
+    bool has_last_ = false;
+    std::uint8_t previous_ = TokNone;
+};
+
+bool IsPeriodFunction(std::uint8_t code) {
+    switch (code) {
+        case FnSPIKE:
+        case FnSTEP:
+        case FnRANDU:
+        case FnPERIOD:
+        case FnAFTER:
+        case FnBEFORE:
+        case FnCALENDAR:
+        case FnTIMEPOINT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A piece spans when its value depends on the period: a series at the current period (with
+// or without lag) or a period-dependent function.
+bool ExpressionSpans(const expr_node_type* code) {
+    for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
+        if (node->kind == ExprSeries || node->kind == ExprLagged) return true;
+        if (node->kind == ExprFunction && IsPeriodFunction(node->function)) return true;
+        if (node->kind == ExprEnd) break;
+    }
+    return false;
+}
+
+// A compiled number, or a number with unary minus: the constant it stands for.
+bool ConstantValue(const expr_node_type* code, double& value) {
+    if (code == nullptr) return false;
+    if (code->kind != ExprInteger && code->kind != ExprReal) return false;
+    value = NodeAs<expr_constant_node>(code).value;
+    const expr_node_type* next = NextExprNode(code);
+    if (next != nullptr && next->kind == ExprNegate) {
+        value = NaNegate(value);
+        next = NextExprNode(next);
+    }
+    return next != nullptr && next->kind == ExprEnd;
+}
+
+bool AtEndOfLineOrCommand() {
+    return tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand ||
+           tokenBuffer.kind == TokReadFailed;
+}
+
+void ReadToken() {
+    if (tokenBuffer.kind == TokNone) NextToken();
+}
+
+struct saved_series_options {
+    series_options_type options = SeriesConversion.series;
+    Name16 version = Settings.session.default_versions[ObjectTypeSeries];
+    ~saved_series_options() {
+        SeriesConversion.series = options;
+        Settings.session.default_versions[ObjectTypeSeries] = version;
+    }
+};
+
+constexpr std::int64_t MaxPeriod = std::numeric_limits<std::int32_t>::max();
+
+Name16 NameOfKey(const std::array<std::uint8_t, 16>& key) {
+    Name16 name = BlankName16;
+    std::copy_n(key.begin(), 15, name.begin());
+    return name;
+}
+
+int PrimaryBankSlot() {
+    return BankTable.order[1];
+}
+
+// Step of the piece list after a piece: false when the list ends here.
+bool ListGoesOn(series_command_state& state) {
+    ReadToken();
+    if (CommandStatus != 1 || tokenBuffer.kind == TokEndCommand) return false;
+    bool comma = false;
+    AcceptSymbol(',', comma);
+    ReadToken();
+    const bool line_ended = AtEndOfLineOrCommand();
+    if (state.cursor > state.last) return !line_ended;
+    if (state.count >= MaxSeriesPieces) {
+        if (line_ended) return false;
+        ReportCommandError("MANYTERM");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
+    piece = series_piece_type{};
+    bool missing = false;
+    ReadYesNoOption(MakeKey8("MISSING"), missing, false);
+    if (CommandStatus != 1) return;
+    bool spans = false;
+    if (missing) {
+        piece.constant = 1;
+        piece.value = NA;
+    } else if (SeriesConversion.series.NUMBER) {
+        double value = NA;
+        ReadRealOption(MakeKey8("OBS"), value, NA, -1e38, 1e38);
+        if (CommandStatus != 1) return;
+        if (value == NA) {
+            ReportCommandError("NUMBER");
+            return;
+        }
+        piece.constant = 1;
+        piece.value = value;
+    } else {
+        expr_node_type* code = nullptr;
+        text_type quoted = nullptr;
+        std::string text;
+        {
+            ExpressionTextRecorder recorder;
+            ReadExpressionOption(MakeKey8("OBS"), code, quoted, 0, 0);
+            text = recorder.Text();
+        }
+        if (CommandStatus != 1 || code == nullptr) {
+            if (CommandStatus == 1) ReportCommandError("BADEXPRS");
+            return;
+        }
+        double value = 0.0;
+        if (ConstantValue(code, value)) {
+            piece.constant = 1;
+            piece.value = value;
+        } else {
+            piece.code = code;
+            spans = ExpressionSpans(code);
+            if (state.count == 1) state.first_text = text;
+        }
+    }
+
+    // FOR places the piece and cancels spanning; otherwise it starts at the cursor.
+    period_date_type from;
+    ReadDateOption(MakeKey8("FOR"), from, period_date_type{}, true);
+    if (CommandStatus != 1) return;
+    bool repeat_read = false;
+    if (from.year != 0) {
+        piece.first = DateToPeriod(from, true);
+        spans = false;
+    } else {
+        piece.first = state.cursor;
+        if (spans && state.count == 1) state.first_spans = true;
+        if (!spans) {
+            std::int32_t repeat = 0;
+            ReadIntegerOption(MakeKey8("REPEAT"), repeat, 0, 1, 32767);
+            if (CommandStatus != 1) return;
+            if (repeat == 32767) {
+                piece.last = state.last;
+                state.ran_to_end = true;
+                repeat_read = true;
+            } else if (repeat > 0) {
+                piece.last = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(std::int64_t{piece.first} + repeat - 1, MaxPeriod));
+                repeat_read = true;
+            }
+        }
+    }
+    state.last_spans = false;
+    if (!repeat_read) {
+        period_date_type to;
+        ReadDateOption(MakeKey8("TO"), to, period_date_type{}, false);
+        if (CommandStatus != 1) return;
+        if (to.year != 0) {
+            piece.last = DateToPeriod(to, false);
+            if (piece.last < piece.first) {
+                ReportCommandError("BADDATE");
+                return;
+            }
+        } else if (spans) {
+            piece.last = state.last;
+            state.ran_to_end = true;
+            state.last_spans = true;
+        } else {
+            piece.last = piece.first;
+        }
+    }
+
+    // Clipping against the session's range; a piece wholly outside it is dropped.
+    const std::int32_t range_first = Settings.session.first_period;
+    const std::int32_t range_last = Settings.session.last_period;
+    bool dropped = false;
+    if (piece.first < range_first) {
+        state.clipped = true;
+        if (piece.last < range_first) dropped = true;
+        piece.first = range_first;
+    }
+    if (piece.last > range_last) {
+        state.clipped = true;
+        if (piece.first > range_last) dropped = true;
+        piece.last = range_last;
+    }
+    state.cursor =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{piece.last} + 1, MaxPeriod));
+    if (dropped) {
+        if (state.count == 1) state.first_text.clear();
+        --state.count;
+    }
+}
+
+void FillSeriesPiece(const series_piece_type& piece, series_command_state& state,
+                     target_node& target) {
+    if (CommandStatus != 1) return;
+    series_type* record = SeriesRecord(target.pool_slot);
+    if (record == nullptr) return;
+    if (piece.constant != 0) {
+        // Only periods the reserved series holds are written.
+        const std::int32_t from = std::max(piece.first, record->first_held);
+        const std::int32_t to = std::min(piece.last, record->last_held);
+        double* values = record->values();
+        for (std::int64_t t = from; t <= to; ++t)
+            values[t + record->offset - 1] = piece.value;
+        return;
+    }
+    EvaluateIntoSeries(piece.code, record, piece.first, state.failures, piece.last);
+}
+
+void RunSeriesCommand() {
+    saved_series_options saved;
+    ParseCommandOptions();
+    series_command_state state;
+    state.first = Settings.session.first_period;
+    state.last = Settings.session.last_period;
+
+    target_node* target = nullptr;
+    ReadObjectOption(MakeKey8("SERIES"), ObjectTypeSeries, false, false, target);
+    if (CommandStatus != 1 || target == nullptr) return;
+    const bool unqualified = IsBlankName(tokenBuffer.bank);
+
+    text_type label_text = nullptr;
+    text_type source_text = nullptr;
+    ReadTextOption(MakeKey8("LABEL"), label_text);
+    ReadTextOption(MakeKey8("SOURCE"), source_text);
+    if (CommandStatus != 1) return;
+    bool equals = false;
+    AcceptSymbol('=', equals);
+    ReadToken();
+    if (CommandStatus != 1) return;
+    if (!equals && !AtEndOfLineOrCommand()) {
+        ReportCommandError("NOEQUALS");
+        return;
+    }
+
+    std::vector<series_piece_type> pieces(MaxSeriesPieces + 1);
+    state.cursor = state.first;
+    while (CommandStatus == 1) {
+        ReadToken();
+        if (tokenBuffer.kind == TokEndLine && CommandLoop.command_ended == 0) {
+            ReportMessage("NEXTOBS");
+            OutputPeriod(state.cursor, true);
+            EndOutputLine();
+            ReadOptionToken(MakeKey8("MISSING"));
+        }
+        if (CommandStatus != 1 || AtEndOfLineOrCommand()) break;
+        ++state.count;
+        CompileSeriesPiece(pieces[static_cast<std::size_t>(state.count)], state);
+        if (CommandStatus != 1) break;
+        const bool goes_on = ListGoesOn(state);
+        if (goes_on && state.ran_to_end && CommandStatus == 1) ReportCommandError("BADTERM");
+        if (!goes_on) break;
+    }
+    if (CommandStatus != 1) return;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+    if (state.clipped) {
+        if (state.count == 0) {
+            ReportCommandError("NOTERMS");
+            return;
+        }
+        ReportMessage("MANYPER");
+        EndOutputLine();
+    } else if (equals && state.count == 0) {
+        ReportCommandError("BADEXPRS");
+        return;
+    }
+
+    // A target that no expression reads is written into the primary bank.
+    const bool read_by_expression = target->lag_low <= target->lag_high;
+    if (unqualified && !read_by_expression) {
+        const bank_type* primary = BankAt(PrimaryBankSlot());
+        if (primary != nullptr) {
+            target_node* bound = nullptr;
+            const Name16 version =
+                target->version != nullptr ? NameOfKey(target->version->key) : BlankName16;
+            AddTarget(primary->bank_name, NameOfKey(target->key), version, bound, false, false,
+                      ObjectTypeSeries);
+            if (bound != nullptr) target = bound;
+        }
+    }
+
+    std::int32_t range_first = state.first;
+    std::int32_t range_last = state.last;
+    LoadCommandSeries(range_first, range_last, UnionRange);
+    CheckTargetPeriods(range_first, range_last, true, true, true);
+    if (CommandStatus != 1) return;
+
+    std::optional<std::string> label;
+    if (label_text != nullptr) label = TextToString(label_text);
+    std::optional<std::string> source;
+    if (source_text != nullptr) source = TextToString(source_text);
+
+    if (state.count == 0) {
+        if ((label || source) && target->found != 0) {
+            state.last = state.first - 1;
+        } else {
+            ReportCommandError("BADEXPRS");
+            return;
+        }
+    }
+
+    // The source text kept with the series.
+    const bool one_expression = state.count == 1 && pieces[1].constant == 0;
+    if (one_expression) {
+        if (!source) {
+            source = state.first_text;
+        } else if (!SeriesConversion.series.TEXT) {
+            ReportMessage("TEXTREPL");
+            EndOutputLine();
+            source = state.first_text;
+        }
+    }
+    if (source && !(one_expression && *source == state.first_text) &&
+        (!SeriesConversion.series.TEXT || !SeriesConversion.series.MOD)) {
+        ReportMessage("TEXTDISC");
+        EndOutputLine();
+        source.reset();
+    }
+    if (!SeriesConversion.series.MOD) source.reset();
+
+    if (const series_type* existing = SeriesRecord(target->pool_slot);
+        existing != nullptr && target->found != 0 &&
+        existing->frequency != Settings.session.frequency_code) {
+        ReportCommandError("NEWFREQ");
+        return;
+    }
+
+    if (state.count > 0) {
+        const series_piece_type& first_piece = pieces[1];
+        const series_piece_type& last_piece = pieces[static_cast<std::size_t>(state.count)];
+        if (!state.first_spans) state.first = first_piece.first;
+        if (!state.last_spans) state.last = last_piece.last;
+        for (int i = 1; i <= state.count && CommandStatus == 1; ++i) {
+            series_piece_type& piece = pieces[static_cast<std::size_t>(i)];
+            if (piece.constant != 0) continue;
+            std::int32_t frequency = 0;
+            ExpressionRange(piece.code, frequency, piece.last, piece.first);
+            if (CommandStatus == 1 && piece.first > piece.last) ReportCommandError("NULLTPER");
+        }
+        if (CommandStatus != 1) return;
+        if (state.first_spans) state.first = first_piece.first;
+        if (state.last_spans) state.last = last_piece.last;
+        // Pieces placed by FOR out of order still lie inside the written range.
+        for (int i = 1; i <= state.count; ++i) {
+            state.first = std::min(state.first, pieces[static_cast<std::size_t>(i)].first);
+            state.last = std::max(state.last, pieces[static_cast<std::size_t>(i)].last);
+        }
+    }
+
+    ReserveSeriesRange(*target, state.first, std::max(state.first, state.last));
+    if (CommandStatus != 1) {
+        if (target->pool_slot != 0) FreeSeriesSlot(target->pool_slot);
+        return;
+    }
+    for (int i = 1; i <= state.count && CommandStatus == 1; ++i)
+        FillSeriesPiece(pieces[static_cast<std::size_t>(i)], state, *target);
+
+    // An unqualified target found outside the primary bank leaves that copy alone.
+    bank_type* protect = nullptr;
+    bool was_protected = false;
+    if (const series_type* record = SeriesRecord(target->pool_slot);
+        unqualified && record != nullptr && record->bank_slot != 0 &&
+        record->bank_slot != PrimaryBankSlot()) {
+        protect = BankAt(record->bank_slot);
+        if (protect != nullptr) {
+            was_protected = protect->is_protected;
+            protect->is_protected = true;
+        }
+    }
+    std::optional<std::string_view> source_view;
+    if (source) source_view = *source;
+    std::optional<std::string_view> label_view;
+    if (label) label_view = *label;
+    put_series(*target, state.first, state.last, state.failures, source_view, label_view);
+    if (protect != nullptr) protect->is_protected = was_protected;
+    if (target->pool_slot != 0) FreeSeriesSlot(target->pool_slot);
+}
+
+}  // namespace quorin

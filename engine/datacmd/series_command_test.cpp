@@ -1,0 +1,149 @@
+// The SERIES command run through whole engine sessions, its bank checked by the independent
+// fixture reader.
+#include "datacmd/series_command.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "banks/bank_fixture_test_util.h"
+#include "banks/object_bodies_test_util.h"
+#include "kernel/command_loop.h"
+#include "kernel/machine.h"
+#include "kernel/missing_values.h"
+#include "kernel/startup.h"
+
+namespace quorin {
+namespace {
+
+class SeriesCommandSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorin-series-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
+        ASSERT_EQ(chdir(folder_.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(previous_), 0);
+        std::string command = "rm -rf '" + folder_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string Run(std::string input) {
+        char arg0[] = "squor32";
+        char arg1[] = "-c";
+        char* argv[] = {arg0, arg1, nullptr};
+        SetProgramArguments(2, argv);
+        std::FILE* in = fmemopen(input.data(), input.size(), "r");
+        char* buffer = nullptr;
+        std::size_t length = 0;
+        std::FILE* out = open_memstream(&buffer, &length);
+        ClientConsole.input = in;
+        ClientConsole.output = out;
+        StartAllUnits();
+        RunCommandLoop();
+        StopAllUnits();
+        std::fclose(out);
+        std::fclose(in);
+        ClientConsole.input = stdin;
+        ClientConsole.output = stdout;
+        std::string text(buffer, length);
+        std::free(buffer);
+        return text;
+    }
+
+    static fixture::ReadSeries Stored(const std::string& name) {
+        fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
+        const std::int32_t block = fixture::FindObject(bank, name, 2);
+        if (block <= 0) return fixture::ReadSeries{};
+        return fixture::ReadSeriesAt(bank, block);
+    }
+
+  private:
+    std::string folder_;
+    char previous_[4096] = {};
+};
+
+TEST_F(SeriesCommandSession, StoredSeriesIsReadBackInTheNextSession) {
+    Run("SERIES Y = 1, 2, 3, 4, 5, 6;\nSERIES X = Y*2;\nSTOP;\n");
+    fixture::ReadSeries x = Stored("X");
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.source, "Y*2");
+    EXPECT_EQ(x.frequency, 100);
+    EXPECT_EQ(x.first, 80);
+    EXPECT_EQ(x.last, 85);
+    EXPECT_EQ(x.values, (std::vector<double>{2, 4, 6, 8, 10, 12}));
+
+    const std::string out = Run("SERIES Z = X + 1;\nSTOP;\n");
+    EXPECT_EQ(out.find(" ** "), out.find(" ** Cannot find/open the support bank")) << out;
+    fixture::ReadSeries z = Stored("Z");
+    ASSERT_TRUE(z.ok);
+    EXPECT_EQ(z.values, (std::vector<double>{3, 5, 7, 9, 11, 13}));
+}
+
+TEST_F(SeriesCommandSession, ValueListFillsItsPeriodsAndConstantsCoverOnePeriod) {
+    Run("SERIES A = 1, 2, 3;\nSERIES B = -3;\nSERIES C = 1, 2, 3, 4, 5, 6, 7, 8;\nSTOP;\n");
+    EXPECT_EQ(Stored("A").values, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Stored("A").source, "");
+    fixture::ReadSeries b = Stored("B");
+    EXPECT_EQ(b.first, 80);
+    EXPECT_EQ(b.values, (std::vector<double>{-3}));
+    // Values past the end of the range are dropped, the others kept.
+    EXPECT_EQ(Stored("C").values, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(SeriesCommandSession, LaggedExpressionRunsWhereItsOperandsHaveData) {
+    Run("SERIES Y = 1, 2, 3, 4, 5, 6;\nSERIES X = Y[-1] + Y;\nSTOP;\n");
+    fixture::ReadSeries x = Stored("X");
+    EXPECT_EQ(x.first, 81);
+    EXPECT_EQ(x.values, (std::vector<double>{3, 5, 7, 9, 11}));
+    // Tokens are copied as the command text copier writes them.
+    EXPECT_EQ(x.source, "Y[ -1] +Y");
+}
+
+TEST_F(SeriesCommandSession, DivisionByZeroInOnePeriodStoresMissingThereOnly) {
+    Run("SERIES Y = 1, 2, 3, 4, 5, 6;\nSERIES X = 1/(Y-3);\nSTOP;\n");
+    fixture::ReadSeries x = Stored("X");
+    ASSERT_EQ(x.values.size(), 6u);
+    EXPECT_EQ(x.values[2], NA);
+    EXPECT_EQ(x.values[0], -0.5);
+    EXPECT_EQ(x.values[5], 1.0 / 3.0);
+}
+
+TEST_F(SeriesCommandSession, FailingCommandGivesItsKeyAndStoresNothing) {
+    struct Case {
+        const char* command;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"SERIES X = (Y*2;", "RPAREN"},    {"SERIES X = Y[;", "BADSUFIX"},
+        {"SERIES X = Y[-1.5];", "BADLAG"}, {"SERIES X Y*2;", "NOEQUALS"},
+        {"SERIES X = ;", "BADEXPRS"},      {"SERIES X = NOSUCH*2;", "CANTFIND"},
+        {"SERIES X = Y.ABC;", "CANTFIND"}, {"SERIES;", "MISSOBJT"},
+    };
+    for (const Case& c : cases) {
+        const std::string out =
+            Run(std::string("SERIES Y = 1, 2, 3, 4, 5, 6;\n") + c.command + "\nSTOP;\n");
+        EXPECT_NE(out.find(c.key), std::string::npos) << c.command << "\n" << out;
+        EXPECT_FALSE(Stored("X").ok) << c.command;
+        std::remove("WORK.BNK");
+    }
+}
+
+TEST_F(SeriesCommandSession, OptionBlockAppliesToOneCommandOnly) {
+    Run("SERIES Y = 1, 2, 3, 4, 5, 6;\nSERIES <82 83> X = Y;\nSERIES W = Y;\nSTOP;\n");
+    fixture::ReadSeries x = Stored("X");
+    EXPECT_EQ(x.first, 82);
+    EXPECT_EQ(x.values, (std::vector<double>{3, 4}));
+    fixture::ReadSeries w = Stored("W");
+    EXPECT_EQ(w.first, 80);
+    EXPECT_EQ(w.last, 85);
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,44 @@
+// The 48 built-in series functions as the evaluator runs them on its value stack at the
+// current period, the calendar arithmetic they share, the random-number generator's state
+// and the financial functions over the PERIOD. Compiling the calls is the compiler's.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/evaluator.h"
+#include "kernel/expressions.h"
+
+namespace quorin {
+
+struct random_state_type {
+    double seed = 0.3142857142857143;
+    bool first_call = true;
+};
+extern random_state_type RandomState;
+
+void InitRandomState();
+// The next value of RANDU for its argument.
+double NextRandom(double argument);
+
+// Periods per year of a frequency code: 52 at weekly frequency, 0 at daily frequency.
+std::int32_t PeriodsPerYearOf(std::int32_t frequency_code);
+// A frequency whose period k of year y is the period number y * n + k - 1.
+bool IsFixedFrequency(std::int32_t frequency_code);
+// The year (since 1900) of a period of the session frequency and its place in that year.
+void YearAndPeriodOf(std::int32_t period, std::int32_t& year, std::int32_t& within);
+
+// Completes a function node at binding: the exponent of the growth rates from the frequency
+// of the series in their argument (MIXFREQ, PCHYADAY).
+void BindFunctionNode(expr_function_node& node);
+// Runs a function node: takes its arguments from the stack and pushes its result. False
+// when a fault (or a failed command) stops the evaluation.
+bool RunSeriesFunction(expr_node_type* node, evaluation_context_type& context);
+// The range head of a financial function: the first time, every argument is evaluated over
+// the PERIOD into temporary pool series; their slots are pushed for the function node.
+bool RunFinancialRange(expr_range_node& head, evaluation_context_type& context);
+
+// Discount factor for k periods at the annual rate (percent): NA when the rate is missing,
+// the base is not positive or the discount reaches e**50.
+double DiscountFactor(double rate, double k, double periods_per_year);
+
+}  // namespace quorin

@@ -1,0 +1,14 @@
+SERIES Y = 1, 2, 3, 4, 5, 6;
+SERIES A = (Y*2;
+SERIES A = Y[;
+SERIES A = Y[-1.5];
+SERIES A Y*2;
+SERIES A = ;
+SERIES A = NOSUCH*2;
+SERIES A = Y.ABC;
+SERIES A = 1/(Y-3);
+SERIES B = 1, 2, 3, 4, 5, 6, 7, 8;
+SERIES C = -3;
+ADORN X;
+COLLAPSE X = Y;
+STOP;

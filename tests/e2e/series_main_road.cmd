@@ -1,0 +1,3 @@
+SERIES Y = 1, 2, 3, 4, 5, 6;
+SERIES X = Y*2;
+STOP;

@@ -1,0 +1,5 @@
+SERIES Y = 1, 2, 3, 4, 5, 6;
+SERIES <82 83> X = Y * 10;
+SERIES W = Y;
+QUERY PERIOD;
+STOP;
