@@ -5,11 +5,13 @@
 # A NAME.gen instead of NAME.cmd is a program whose output is the input (for inputs that are
 # too large or too odd to keep as a file).
 # With QUORIN_BLESS=1 the expected output is written instead of compared.
-# The engine finds the SUPPORT bank that the build wrote beside it (engine/support).
+# The engine finds the SUPPORT bank that the build wrote beside it (engine/support) along
+# APATH; it is copied into the folder first, so that the path the engine shows for it is
+# the same on every machine.
 set -uo pipefail
 engine="$1"
 script="$2"
-export APATH="$(cd "$(dirname "$engine")" && pwd)/support"
+support="$(cd "$(dirname "$engine")" && pwd)/support/SUPPORT.BNK"
 base="${script%.*}"
 expected="$base.out"
 want_status=0
@@ -22,6 +24,8 @@ if [ "${script##*.}" = gen ]; then
     "$script" > "$input"
 fi
 cd "$work"
+mkdir support && cp "$support" support/ || exit 1
+export APATH=support
 actual="$work/.actual"
 "$engine" -c < "$input" > "$actual" 2> "$work/.stderr"
 status=$?

@@ -291,9 +291,41 @@ struct provoked_error {
 };
 
 constexpr provoked_error ProvokedErrors[] = {
-    {"CONFUSE", "S;"},        {"MISSCMND", "GLOBAL;"},      {"SORRY", "PRINT;"},
-    {"NOSYSMAC", "FS;"},      {"BADINPUT", "STOP NOW;"},    {"LONGNAME", "ABCDEFGHIJKLMNOPQRSTU;"},
-    {"NOQUOTE", "'unclosed"}, {"NOASSIGN", "#(UNBALANCED"},
+    // Reading the command.
+    {"CONFUSE", "S;"},
+    {"MISSCMND", "GLOBAL;"},
+    {"SORRY", "PRINT;"},
+    {"NOSYSMAC", "FS;"},
+    {"BADINPUT", "STOP NOW;"},
+    {"LONGNAME", "ABCDEFGHIJKLMNOPQRSTU;"},
+    {"NOQUOTE", "'unclosed"},
+    {"NOASSIGN", "#(UNBALANCED"},
+    // SET and option blocks.
+    {"BADVALUE", "SET GLOBAL WIDTH 99;"},
+    {"OPTINVAL", "SET CMND QUERY;"},
+    {"OPTION", "SET CMND;"},
+    {"OPTCMND", "SERIES <PRINT> X = 1;"},
+    {"BADFREQ", "SET FREQ XYZ;"},
+    {"BADDATE", "SET DATE 79;"},
+    {"BADLANG", "SET LANGUAGE FRENCH;"},
+    {"NULLTPER", "SET PERIOD 1995 1990;"},
+    {"SURPRISE", "SET GLOBAL PLACES 4.5;"},
+    {"BADLIVE", "SET CALENDAR LIVEDAYS MONDAY;"},
+    // SERIES and its expressions.
+    {"MISSOBJT", "SERIES;"},
+    {"NOEQUALS", "SERIES A Y*2;"},
+    {"BADEXPRS", "SERIES A = ;"},
+    {"RPAREN", "SERIES A = (1*2;"},
+    {"BADSUFIX", "SERIES A = B[;"},
+    {"BADLAG", "SERIES A = B[-1.5];"},
+    {"BADTERM", "SERIES X = 1 REPEAT *, 2;"},
+    {"NUMBER", "SERIES <NUMBER> X = Y;"},
+    {"NOTERMS", "SERIES X = 1 FOR 2050;"},
+    {"FUNCARGS", "SERIES X = LOG(1, 2);"},
+    {"BADMVAVG", "SERIES X = MOVAVG(0, Y);"},
+    {"EXPNOELS", "SERIES X = IF 1 THEN 2;"},
+    {"ZEROARG", "SERIES X = CALENDAR(1);"},
+    {"ILLINTVL", "SERIES X = Y[1990-1980];"},
 };
 
 TEST(EngineSession, ErrorsShowTheirTextNotTheirKey) {
@@ -310,6 +342,30 @@ TEST(EngineSession, ErrorsShowTheirTextNotTheirKey) {
         EXPECT_EQ(run.output.find(" ** " + std::string(error.key)), std::string::npos)
             << run.output;
     }
+}
+
+// The date of a bank header as the engine writes it: day, month word, year.
+std::string ShownDate(std::int32_t packed) {
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const int day = packed & 31;
+    const int month = (packed >> 5) & 15;
+    const int year = 1980 + (packed >> 9);
+    char text[32];
+    std::snprintf(text, sizeof text, "%2d %s %d", day, months[(month + 11) % 12], year);
+    return text;
+}
+
+TEST(EngineSession, QueryQuorinShowsTheDatesOfTheSupportBank) {
+    const fixture::Header header =
+        fixture::ReadHeader(fixture::Bank::Load((BankFolder / "SUPPORT.BNK").string()));
+    fixture::TempFolder folder;
+    session_result run = RunEngine(folder.Path(), "QUERY QUORIN;\nSTOP;\n", BankFolder.string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("    Quorin version: 2.30"), std::string::npos) << run.output;
+    const std::string dates = "    Support bank created " + ShownDate(header.created) +
+                              " and updated " + ShownDate(header.updated) + " \n";
+    EXPECT_NE(run.output.find(dates), std::string::npos) << dates << run.output;
 }
 
 TEST(EngineSession, AnEmptyConsoleLineStopsSilently) {

@@ -223,8 +223,65 @@ constexpr caller_use Callers[] = {
     {"TREEDUPL", 'M', 0, true},
     {"TREELESS", 'M', 0, true},
     {"WORK", 'M', 0, false},
+    // Expressions: compiling, binding, evaluating (a fault message names its period).
+    {"BADEXPRS", 'E', 0, false},
+    {"BADIREF", 'E', 0, false},
+    {"BADLAG", 'E', 0, false},
+    {"BADMREF", 'E', 0, false},
+    {"BADMVAVG", 'E', 0, false},
+    {"BADPREF", 'E', 0, false},
+    {"BADSUFIX", 'E', 0, false},
+    {"EXPNOELS", 'E', 0, false},
+    {"EXPNOTHE", 'E', 0, false},
+    {"FUNIFNES", 'E', 0, false},
+    {"ILLINTVL", 'E', 0, false},
+    {"LAGFUNCT", 'E', 0, false},
+    {"MANYTERM", 'E', 0, false},
+    {"NOFORECA", 'E', 0, false},
+    {"NOMODPER", 'E', 0, false},
+    {"NOMODVER", 'E', 0, false},
+    {"NOSERFUN", 'E', 0, false},
+    {"NULL", 'E', 0, false},
+    {"PCHYADAY", 'E', 0, false},
+    {"RPAREN", 'E', 0, false},
+    {"YTDERROR", 'E', 0, false},
+    {"ZEROARG", 'E', 0, false},
+    {"NEWOBJCT", 'E', 0, false},
+    {"OLDOBJCT", 'E', 0, false},
+    {"NODATA", 'E', 0, false},
+    {"BADEXP", 'M', 0, true},
+    {"BADLOG", 'M', 0, true},
+    {"BADPOWER", 'M', 0, true},
+    {"BADSQRT", 'M', 0, true},
+    {"RANGE", 'M', 0, true},
+    {"STACK", 'M', 0, true},
+    {"UNDERFLO", 'M', 0, true},
+    {"ZERODIV", 'M', 0, true},
+    // Objects refused by a database bank: the object follows.
+    {"EXTFUNC", 'E', 0, true},
+    {"EXTMODEL", 'E', 0, true},
+    {"EXTTEMPL", 'E', 0, true},
+    {"EXTWERR", 'E', 0, true},
+    {"EXTWHELP", 'E', 0, true},
+    {"EXTWMETR", 'E', 0, true},
+    {"EXTWMSG", 'E', 0, true},
+    {"EXTWPROC", 'E', 0, true},
+    {"EXTWSYNT", 'E', 0, true},
+    {"EXTWTEQ", 'E', 0, true},
+    {"EXTWUNK", 'E', 0, true},
+    {"EXTWVERS", 'E', 0, true},
     // SERIES.
+    {"BADTERM", 'E', 0, false},
+    {"NEWFREQ", 'E', 0, false},
+    {"NOEQUALS", 'E', 0, false},
+    {"NOTERMS", 'E', 0, false},
+    {"NUMBER", 'E', 0, false},
+    {"MANYPER", 'M', 0, false},
     {"NEXTOBS", 'M', 0, true},
+    {"TEXTDISC", 'M', 0, false},
+    {"TEXTREPL", 'M', 0, false},
+    // Bank rebuild.
+    {"BACKSIZE", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {
@@ -260,10 +317,12 @@ TEST(SupportSources, InsertionPointsAreTheOnesTheCallersFill) {
 // The keys that the engine's code reports by name, with their kind: ReportMessage gives
 // messages, the error reporters errors.
 std::set<std::pair<std::string, char>> KeysReportedInCode() {
+    // The reporters and the helpers that report the key they are given.
     static const std::regex call(
-        R"re((ReportCommandError|ScanError|FailOpen|ReportMessage)\("([A-Z][A-Z0-9_]{0,7})")re");
+        R"re((ReportCommandError|ScanError|FailOpen|ReportWithEntry|ReportMessage)\("([A-Z][A-Z0-9_]{0,7})")re");
     static const std::regex named(
         R"re((ReportCommandError|ReportErrorName)\((?:[^;]*?)MakeKey8\("([A-Z][A-Z0-9_]{0,7})"\))re");
+    static const std::regex expected(R"re((Expect)\(\w+, "([A-Z][A-Z0-9_]{0,7})"\))re");
     std::set<std::pair<std::string, char>> keys;
     for (const auto& item : fs::recursive_directory_iterator(SourceRoot / "engine")) {
         const std::string leaf = item.path().filename().string();
@@ -274,7 +333,7 @@ std::set<std::pair<std::string, char>> KeysReportedInCode() {
         std::stringstream text;
         text << in.rdbuf();
         const std::string code = text.str();
-        for (const std::regex* pattern : {&call, &named}) {
+        for (const std::regex* pattern : {&call, &named, &expected}) {
             for (auto it = std::sregex_iterator(code.begin(), code.end(), *pattern);
                  it != std::sregex_iterator(); ++it) {
                 const char kind = (*it)[1] == "ReportMessage" ? 'M' : 'E';

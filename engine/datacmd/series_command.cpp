@@ -370,7 +370,6 @@ void RunSeriesCommand() {
             return;
         }
         ReportMessage("MANYPER");
-        EndOutputLine();
     } else if (equals && state.count == 0) {
         ReportCommandError("BADEXPRS");
         return;
@@ -417,14 +416,12 @@ void RunSeriesCommand() {
             source = state.first_text;
         } else if (!SeriesConversion.series.TEXT) {
             ReportMessage("TEXTREPL");
-            EndOutputLine();
             source = state.first_text;
         }
     }
     if (source && !(one_expression && *source == state.first_text) &&
         (!SeriesConversion.series.TEXT || !SeriesConversion.series.MOD)) {
         ReportMessage("TEXTDISC");
-        EndOutputLine();
         source.reset();
     }
     if (!SeriesConversion.series.MOD) source.reset();
