@@ -523,5 +523,41 @@ TEST_F(LanguageObjects, ARecordOutOfStepIsReportedWithTheLanguagesText) {
     EXPECT_EQ(CommandStatus, 1);
 }
 
+TEST_F(LanguageObjects, SetLanguageTranslatesTheCommandWordsOfASession) {
+    WriteLanguage("FRANCAIS", InStep({{EntrySTOP, "ARRET"}, {EntryQUERY, "DEMANDE"}}));
+    WriteMessage("LANGUAGE", "FRANCAIS", "Langue::");
+    CommandStatus = 1;
+    FlushBankHeaders();
+    CloseAllBanks();
+    const fs::path session = fs::path(folder_.Path()) / "session";
+    fs::create_directories(session);
+    session_result run =
+        RunEngine(session, "SET LANGUAGE FRANCAIS;\nDEMANDE LANGUAGE;\nSTOP;\nARRET;\n",
+                  copy_folder_.string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("    Langue: FRANCAIS"), std::string::npos) << run.output;
+    // STOP is no command any more: it is taken for a procedure that is not there.
+    EXPECT_NE(run.output.find("CANTFIND"), std::string::npos) << run.output;
+}
+
+TEST_F(LanguageObjects, SetLanguageReportsARecordOutOfStep) {
+    auto records = InStep({{EntrySTOP, "ARRET"}});
+    records.erase(records.begin(), records.begin() + 4);
+    WriteLanguage("FRANCAIS", records);
+    WriteMessage("WRONGKEY", "FRANCAIS", "Objet de langue en decalage, cle::");
+    CommandStatus = 1;
+    FlushBankHeaders();
+    CloseAllBanks();
+    const fs::path session = fs::path(folder_.Path()) / "session";
+    fs::create_directories(session);
+    session_result run =
+        RunEngine(session, "SET LANGUAGE FRANCAIS;\nARRET;\n", copy_folder_.string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("    Objet de langue en decalage, cle: " +
+                              Trimmed(DefaultKeywords[4]).substr(0, 8)),
+              std::string::npos)
+        << run.output;
+}
+
 }  // namespace
 }  // namespace quorin
