@@ -326,6 +326,10 @@ constexpr provoked_error ProvokedErrors[] = {
     {"EXPNOELS", "SERIES X = IF 1 THEN 2;"},
     {"ZEROARG", "SERIES X = CALENDAR(1);"},
     {"ILLINTVL", "SERIES X = Y[1990-1980];"},
+    {"MISSNAME", "SET LANGUAGE;"},
+    {"BADTPER", "SET FREQ DAILY;\nSET PERIOD 1980 2020;"},
+    {"NEWFREQ", "SERIES Y = 1;\nSET FREQ QUARTERLY;\nSERIES Y = 2;"},
+    {"MIXFREQ", "SERIES Y = 1;\nSET FREQ QUARTERLY;\nSERIES Q = 1;\nSERIES Z = Y + Q;"},
 };
 
 TEST(EngineSession, ErrorsShowTheirTextNotTheirKey) {
