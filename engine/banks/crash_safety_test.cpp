@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/bank_test_util.h"
 #include "banks/crash_objects_test_util.h"
 #include "banks/index.h"
 #include "banks/open_banks.h"
@@ -120,43 +121,27 @@ WriterRun RunAndKill(const std::string& writer, const std::string& folder, std::
     return run;
 }
 
-class CrashSafety : public ::testing::Test {
+class CrashSafety : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitProductIdentity();
-        InitSupportName();
-        InitOutput();
-        InitMessages();
-        InitMemoryPools();
-        InitStringMemory();
+        fixture::StartBaseUnits();
         SetAllDefaults();
-        CloseAllBanks();
-        InitRecordIo();
-        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
         InitTargetMemory();
         InitIndexMaintenance();
         CommandStatus = 1;
         CommandLoop.command_ended = 1;
-        SetMessageTextSourceForTest(
-            [](const Key8&, std::uint8_t, char(&)[MessageTextSize]) { return false; });
+        fixture::SilenceMessageTexts();
     }
     void TearDown() override {
-        CloseAllBanks();
-        ClearTargets();
-        ResetCodeMemory();
-        FreeAllStrings();
+        fixture::StopBankUnits();
         SetMessageTextSourceForTest(nullptr);
     }
 
-    std::string BankPath() const { return folder_.File("CRASH.BNK"); }
+    std::string BankPath() const { return PathOf("CRASH"); }
 
     bank_type* OpenCrashBank() {
-        filename file;
-        file.directory = folder_.Path() + "/";
-        file.name = "CRASH";
-        file.extension = MakeName16("BNK");
-        if (!OpenBank(file, 1, false, true, false, false, true)) return nullptr;
+        if (!OpenBank(FileAt("CRASH"), 1, false, true, false, false, true)) return nullptr;
         bank_type* bank = BankAt(1);
         bank->bank_name = MakeName16("CRASH");
         BankTable.order[1] = 1;
@@ -216,9 +201,6 @@ class CrashSafety : public ::testing::Test {
         EXPECT_FALSE(bank->needs_check);
         CloseAllBanks();
     }
-
-    fixture::TempFolder folder_;
-    fixture::ScreenCapture screen_;
 };
 
 TEST_F(CrashSafety, AWriterKilledAtRandomLeavesEveryCompletedObjectReadable) {

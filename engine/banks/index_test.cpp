@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/bank_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -133,54 +134,27 @@ Key16 NumberedKey(int n, std::uint8_t type = 2) {
 
 // ---- The fixture -------------------------------------------------------------------------
 
-class IndexTest : public ::testing::Test {
+class IndexTest : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitProductIdentity();
-        InitSupportName();
-        InitOutput();
-        InitMessages();
-        InitMemoryPools();
-        InitStringMemory();
+        fixture::StartBaseUnits();
         SetAllDefaults();
-        CloseAllBanks();
-        InitRecordIo();
-        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
         InitTargetMemory();
         CommandStatus = 1;
         CommandLoop.command_ended = 1;
         CommandLoop.current_code = CmdEXEC;
         ResetMessageRecord();
-        SetMessageTextSourceForTest(
-            [](const Key8&, std::uint8_t, char(&)[MessageTextSize]) { return false; });
+        fixture::SilenceMessageTexts();
     }
     void TearDown() override {
-        CloseAllBanks();
-        ClearTargets();
-        ResetCodeMemory();
-        FreeAllStrings();
+        fixture::StopBankUnits();
         SetMessageTextSourceForTest(nullptr);
         BreakFlag.store(0);
     }
 
-    filename FileAt(const std::string& name) const {
-        filename file;
-        file.directory = folder_.Path() + "/";
-        file.name = name;
-        file.extension = MakeName16("BNK");
-        return file;
-    }
-    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
     fixture::Bank OnDisk(const std::string& name = "IDX") const {
         return fixture::Bank::Load(PathOf(name));
-    }
-
-    void JoinSearchOrder(int slot) {
-        int count = BankTable.count + 1;
-        BankTable.order[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(slot);
-        SetOpenBankCount(count);
-        RecomputeSearchRanks();
     }
 
     // A new bank in the slot, last in the search order.
@@ -238,9 +212,6 @@ class IndexTest : public ::testing::Test {
         FlushRecordBlock(false);
         return node;
     }
-
-    fixture::TempFolder folder_;
-    fixture::ScreenCapture screen_;
 };
 
 // ---- Insertion ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/bank_test_util.h"
 #include "banks/index.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
@@ -139,24 +140,16 @@ inline ReadSeries ReadSeriesAt(const Bank& bank, int block) {
 
 namespace quorin {
 
-class BodiesTest : public ::testing::Test {
+class BodiesTest : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitProductIdentity();
-        InitSupportName();
-        InitOutput();
-        InitMessages();
-        InitMemoryPools();
-        InitStringMemory();
+        fixture::StartBaseUnits();
         SetAllDefaults();
         Keywords.object_type_names.fill(BlankName16);
         Keywords.object_type_names[TypeSeries] = MakeName16("SERIES");
         Keywords.object_type_names[TypeMatrix] = MakeName16("MATRIX");
         Keywords.object_type_names[TypeEquation] = MakeName16("EQUATION");
-        CloseAllBanks();
-        InitRecordIo();
-        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
         InitTargetMemory();
         InitSeriesPool();
         InitObjectBodies();
@@ -166,8 +159,7 @@ class BodiesTest : public ::testing::Test {
         Settings.session.first_period = 80;
         Settings.session.last_period = 85;
         NextCommand();
-        SetMessageTextSourceForTest(
-            [](const Key8&, std::uint8_t, char(&)[MessageTextSize]) { return false; });
+        fixture::SilenceMessageTexts();
     }
     void TearDown() override {
         CloseAllBanks();
@@ -178,37 +170,6 @@ class BodiesTest : public ::testing::Test {
         SetMessageTextSourceForTest(nullptr);
         MemoryPools.chunks_allowed = -1;
         BreakFlag.store(0);
-    }
-
-    filename FileAt(const std::string& name) const {
-        filename file;
-        file.directory = folder_.Path() + "/";
-        file.name = name;
-        file.extension = MakeName16("BNK");
-        return file;
-    }
-    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
-    fixture::Bank OnDisk(const std::string& name) const {
-        return fixture::Bank::Load(PathOf(name));
-    }
-
-    void JoinSearchOrder(int slot) {
-        int count = BankTable.count + 1;
-        BankTable.order[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(slot);
-        SetOpenBankCount(count);
-        RecomputeSearchRanks();
-    }
-
-    // New banks in the next slots, in that search order; the first of all is primary.
-    void NewBanks(std::initializer_list<const char*> names) {
-        int slot = BankTable.count;
-        for (const char* name : names) {
-            ++slot;
-            ASSERT_TRUE(CreateBank(FileAt(name), slot, false, true));
-            BankAt(slot)->bank_name = MakeName16(name);
-            JoinSearchOrder(slot);
-        }
-        screen_.clear();
     }
 
     // Writes a fixture bank holding the series (and raw records) under version NULL and
@@ -317,9 +278,6 @@ class BodiesTest : public ::testing::Test {
         fixture::Bank disk = OnDisk(bank);
         return fixture::ReadSeriesAt(disk, fixture::FindObject(disk, name, TypeSeries));
     }
-
-    fixture::TempFolder folder_;
-    fixture::ScreenCapture screen_;
 };
 
 }  // namespace quorin

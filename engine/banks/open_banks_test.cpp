@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/bank_test_util.h"
 #include "banks/record_io.h"
-#include "kernel/screen_capture_test_util.h"
 #include "kernel/command_loop.h"
 #include "kernel/dates.h"
 #include "kernel/keywords.h"
@@ -21,22 +21,17 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
+#include "kernel/screen_capture_test_util.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin {
 namespace {
 
-class OpenBanks : public ::testing::Test {
+class OpenBanks : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitProductIdentity();
-        InitSupportName();
-        InitOutput();
-        InitMessages();
-        InitMemoryPools();
-        InitStringMemory();
+        fixture::StartBaseUnits();
         InitDates();
         // The month words come with the keyword table, which the test fills itself.
         const char* months[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
@@ -44,9 +39,7 @@ class OpenBanks : public ::testing::Test {
                                 "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
         for (int m = 0; m < 12; ++m)
             Keywords.keyword_table[KwMonths + m] = MakeName16(months[m]);
-        CloseAllBanks();
-        InitRecordIo();
-        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
         CommandStatus = 1;
         CommandLoop.command_ended = 1;
         SetMessageTextSourceForTest(
@@ -73,18 +66,6 @@ class OpenBanks : public ::testing::Test {
         }
     }
 
-    filename FileAt(const std::string& name) const {
-        filename file;
-        file.directory = folder_.Path() + "/";
-        file.name = name;
-        file.extension = MakeName16("BNK");
-        return file;
-    }
-    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
-    fixture::Bank OnDisk(const std::string& name) const {
-        return fixture::Bank::Load(PathOf(name));
-    }
-
     // A fixture bank with one record (blocks 2 and 3) and a header that agrees with the file.
     static fixture::Bank FixtureBank(fixture::Header header = {}) {
         fixture::Bank bank;
@@ -107,8 +88,6 @@ class OpenBanks : public ::testing::Test {
         FlushRecordBlock(false);
     }
 
-    fixture::TempFolder folder_;
-    fixture::ScreenCapture screen_;
     std::map<std::string, std::string> texts_ = {
         {"CREATING", "Creating bank$"},     {"WORK", "Work bank opened"},
         {"LINKFAIL", "Cannot open bank$"},  {"NOCREATE", "Bank exists already$"},

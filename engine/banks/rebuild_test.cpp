@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/bank_test_util.h"
 #include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/rebuild_test_util.h"
@@ -45,20 +46,12 @@ std::string Padded(const std::string& name) {
     return name + std::string(15 - name.size(), ' ');
 }
 
-class RebuildTest : public ::testing::Test {
+class RebuildTest : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitProductIdentity();
-        InitSupportName();
-        InitOutput();
-        InitMessages();
-        InitMemoryPools();
-        InitStringMemory();
+        fixture::StartBaseUnits();
         SetAllDefaults();
-        CloseAllBanks();
-        InitRecordIo();
-        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
         InitTargetMemory();
         InitIndexMaintenance();
         CommandStatus = 1;
@@ -79,36 +72,16 @@ class RebuildTest : public ::testing::Test {
             });
     }
     void TearDown() override {
-        CloseAllBanks();
-        ClearTargets();
-        ResetCodeMemory();
-        FreeAllStrings();
+        fixture::StopBankUnits();
         MemoryPools.chunks_allowed = -1;
         SetMessageTextSourceForTest(nullptr);
         BreakFlag.store(0);
     }
 
-    filename FileAt(const std::string& name) const {
-        filename file;
-        file.directory = folder_.Path() + "/";
-        file.name = name;
-        file.extension = MakeName16("BNK");
-        return file;
-    }
-    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
-    fixture::Bank OnDisk(const std::string& name) const {
-        return fixture::Bank::Load(PathOf(name));
-    }
     fixture::WholeBank Whole(const std::string& name) const {
         return fixture::ReadWholeBank(OnDisk(name));
     }
 
-    void JoinSearchOrder(int slot) {
-        int count = BankTable.count + 1;
-        BankTable.order[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(slot);
-        SetOpenBankCount(count);
-        RecomputeSearchRanks();
-    }
     bank_type* Named(int slot, const std::string& name) {
         bank_type* bank = BankAt(slot);
         if (bank == nullptr) return nullptr;
@@ -184,9 +157,6 @@ class RebuildTest : public ::testing::Test {
         EXPECT_EQ(CommandStatus, 1);
         return root;
     }
-
-    fixture::TempFolder folder_;
-    fixture::ScreenCapture screen_;
 };
 
 // The first fault of the bank's index trees, records left aside; empty when they are sound.

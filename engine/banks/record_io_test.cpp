@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/bank_test_util.h"
 #include "banks/open_banks.h"
-#include "kernel/screen_capture_test_util.h"
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
+#include "kernel/screen_capture_test_util.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
 
@@ -26,19 +27,11 @@ using fixture::RecordWriter;
 constexpr int kSlot = 3;
 constexpr std::int32_t kStamp = 500;
 
-class RecordIo : public ::testing::Test {
+class RecordIo : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitProductIdentity();
-        InitSupportName();
-        InitOutput();
-        InitMessages();
-        InitMemoryPools();
-        InitStringMemory();
-        CloseAllBanks();
-        InitRecordIo();
-        BankTable = bank_table_type{};
+        fixture::StartBaseUnits();
+        fixture::StartBankUnits();
         CommandStatus = 1;
         CommandLoop.command_ended = 1;
     }
@@ -47,15 +40,6 @@ class RecordIo : public ::testing::Test {
         FreeAllStrings();
         BreakFlag.store(0);
     }
-
-    filename FileAt(const std::string& name) const {
-        filename file;
-        file.directory = folder_.Path() + "/";
-        file.name = name;
-        file.extension = MakeName16("BNK");
-        return file;
-    }
-    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
 
     // A new bank of this engine in kSlot, which becomes the write slot.
     void CreateTestBank(const std::string& name = "NEW") {
@@ -97,9 +81,6 @@ class RecordIo : public ::testing::Test {
         EXPECT_EQ(CommandStatus, 0);
         EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
     }
-
-    fixture::TempFolder folder_;
-    fixture::ScreenCapture screen_;
 };
 
 // ---- Writing, checked by the fixture -----------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/bank_test_util.h"
 #include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/rebuild.h"
@@ -33,72 +34,29 @@ Name16 N(std::string_view text) {
     return MakeName16(text);
 }
 
-class Targets : public ::testing::Test {
+class Targets : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
-        InitCharTables();
-        InitProductIdentity();
-        InitSupportName();
-        InitOutput();
-        InitMessages();
-        InitMemoryPools();
-        InitStringMemory();
+        fixture::StartBaseUnits();
         SetAllDefaults();
         Keywords.object_type_names.fill(BlankName16);
         Keywords.object_type_names[TypeSeries] = N("SERIES");
         Keywords.object_type_names[TypeSeries + 1] = N("DOCUMENT");
         Keywords.object_type_names[TypeMatrix] = N("MATRIX");
-        CloseAllBanks();
-        InitRecordIo();
-        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
         InitTargetMemory();
         CommandStatus = 1;
         CommandLoop.command_ended = 1;
         CommandLoop.current_code = CmdEXEC;
         ResetMessageRecord();
-        SetMessageTextSourceForTest(
-            [](const Key8&, std::uint8_t, char(&)[MessageTextSize]) { return false; });
+        fixture::SilenceMessageTexts();
     }
     void TearDown() override {
-        CloseAllBanks();
-        ClearTargets();
-        ResetCodeMemory();
-        FreeAllStrings();
+        fixture::StopBankUnits();
         SetMessageTextSourceForTest(nullptr);
         SetSyntaxReader(nullptr);
         MemoryPools.chunks_allowed = -1;
         BreakFlag.store(0);
-    }
-
-    filename FileAt(const std::string& name) const {
-        filename file;
-        file.directory = folder_.Path() + "/";
-        file.name = name;
-        file.extension = MakeName16("BNK");
-        return file;
-    }
-    std::string PathOf(const std::string& name) const { return folder_.File(name + ".BNK"); }
-    fixture::Bank OnDisk(const std::string& name) const {
-        return fixture::Bank::Load(PathOf(name));
-    }
-
-    void JoinSearchOrder(int slot) {
-        int count = BankTable.count + 1;
-        BankTable.order[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(slot);
-        SetOpenBankCount(count);
-        RecomputeSearchRanks();
-    }
-
-    // New banks in slots 1, 2, ... in that search order; slot 1 is primary.
-    void NewBanks(std::initializer_list<const char*> names) {
-        int slot = BankTable.count;
-        for (const char* name : names) {
-            ++slot;
-            ASSERT_TRUE(CreateBank(FileAt(name), slot, false, true));
-            BankAt(slot)->bank_name = N(name);
-            JoinSearchOrder(slot);
-        }
-        screen_.clear();
     }
 
     // A new command: the targets of the last one are gone.
@@ -143,9 +101,6 @@ class Targets : public ::testing::Test {
         std::string name(node.key.begin(), node.key.begin() + 15);
         return name.substr(0, name.find_last_not_of(' ') + 1);
     }
-
-    fixture::TempFolder folder_;
-    fixture::ScreenCapture screen_;
 };
 
 // ---- Entering targets --------------------------------------------------------------------
