@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "banks/bank_fuzz_util.h"
 #include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
@@ -25,42 +26,12 @@
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
-#include "server/server.h"
 
 namespace {
 
 using namespace quorin;
 
 constexpr int kSlot = 1;
-
-class FuzzFolder {
-  public:
-    FuzzFolder() {
-        char pattern[] = "/tmp/quorin-index-fuzz-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-bool StartUnits() {
-    InitCharTables();
-    InitProductIdentity();
-    InitSupportName();
-    InitOutput();
-    InitMessages();
-    InitMemoryPools();
-    InitStringMemory();
-    SetAllDefaults();
-    ClientConsole.active = false;
-    return true;
-}
 
 // A few names and types, so that operations meet each other's keys.
 BankKey FuzzKey(std::uint8_t param) {
@@ -162,8 +133,8 @@ void RunOperation(std::uint8_t op, std::uint8_t param) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = StartUnits();
-    static const FuzzFolder fuzz_folder;
+    static const bool started = fuzz::StartUnits([] { SetAllDefaults(); });
+    static const fuzz::FuzzFolder fuzz_folder("index");
     const std::string& folder = fuzz_folder.Path();
     if (folder.empty()) return 0;
     (void)started;
@@ -172,24 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* ops = data + 1;
     const std::uint8_t* file = ops + script;
     const std::size_t file_size = size - 1 - script;
-    {
-        std::ofstream out(folder + "/FUZZ.BNK", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file), static_cast<std::streamsize>(file_size));
-    }
-    CloseAllBanks();
-    InitRecordIo();
-    BankTable = bank_table_type{};
+    fuzz::WriteFile(folder + "/FUZZ.BNK", file, file_size);
+    fixture::StartBankUnits();
     InitTargetMemory();
     CommandStatus = 1;
-    filename name;
-    name.directory = folder + "/";
-    name.name = "FUZZ";
-    name.extension = MakeName16("BNK");
-    if (!OpenBank(name, kSlot, false, true, false, false, true)) return 0;
-    BankAt(kSlot)->bank_name = MakeName16("FUZZ");
-    BankTable.order[1] = kSlot;
-    SetOpenBankCount(1);
-    RecomputeSearchRanks();
+    if (!fuzz::OpenFuzzBank(folder, kSlot)) return 0;
     for (std::size_t i = 0; i + 1 < script; i += 2) {
         CommandStatus = 1;
         RunOperation(ops[i], ops[i + 1]);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/bank_fuzz_util.h"
 #include "banks/equation_bodies.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
@@ -29,7 +30,6 @@
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
-#include "server/server.h"
 
 namespace {
 
@@ -39,36 +39,6 @@ constexpr int kSlot = 1;
 constexpr std::size_t kMaxBody = 6 * 248;
 constexpr std::uint8_t kTypes[] = {TypeSeries,   TypeSeries + 1, TypeMatrix,
                                    TypeEquation, TypeList,       TypeStructure};
-
-class FuzzFolder {
-  public:
-    FuzzFolder() {
-        char pattern[] = "/tmp/quorin-bodies-fuzz-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-bool StartUnits() {
-    InitCharTables();
-    InitProductIdentity();
-    InitSupportName();
-    InitOutput();
-    InitMessages();
-    InitMemoryPools();
-    InitStringMemory();
-    SetAllDefaults();
-    InitSeriesPool();
-    ClientConsole.active = false;
-    return true;
-}
 
 // A bank with one record of each type named X, each a sound head and then the body bytes.
 void WriteBank(const std::string& path, const std::uint8_t* body, std::size_t size,
@@ -182,8 +152,11 @@ void ReadEveryBody(std::uint8_t mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = StartUnits();
-    static const FuzzFolder fuzz_folder;
+    static const bool started = fuzz::StartUnits([] {
+        SetAllDefaults();
+        InitSeriesPool();
+    });
+    static const fuzz::FuzzFolder fuzz_folder("bodies");
     const std::string& folder = fuzz_folder.Path();
     (void)started;
     if (folder.empty() || size == 0) return 0;
@@ -191,9 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t body = std::min(size - 1, kMaxBody);
     WriteBank(folder + "/FUZZ.BNK", data + 1, body, choice % 6);
 
-    CloseAllBanks();
-    InitRecordIo();
-    BankTable = bank_table_type{};
+    fixture::StartBankUnits();
     InitTargetMemory();
     ClearSeriesPool();
     InitObjectBodies();
@@ -202,15 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings.session.last_period = 20;
     CommandLoop.current_code = CmdEXEC;
     CommandStatus = 1;
-    filename name;
-    name.directory = folder + "/";
-    name.name = "FUZZ";
-    name.extension = MakeName16("BNK");
-    if (!OpenBank(name, kSlot, false, true, false, false, true)) return 0;
-    BankAt(kSlot)->bank_name = MakeName16("FUZZ");
-    BankTable.order[1] = kSlot;
-    SetOpenBankCount(1);
-    RecomputeSearchRanks();
+    if (!fuzz::OpenFuzzBank(folder, kSlot)) return 0;
     ReadEveryBody(static_cast<std::uint8_t>(choice / 6));
     CloseAllBanks();
     return 0;

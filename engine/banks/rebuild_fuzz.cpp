@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "banks/bank_fuzz_util.h"
 #include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/rebuild.h"
@@ -29,51 +30,16 @@
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
-#include "server/server.h"
 
 namespace {
 
 using namespace quorin;
 
-class FuzzFolder {
-  public:
-    FuzzFolder() {
-        char pattern[] = "/tmp/quorin-rebuild-fuzz-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-filename FileIn(const std::string& folder, const std::string& name) {
-    filename file;
-    file.directory = folder + "/";
-    file.name = name;
-    file.extension = MakeName16("BNK");
-    return file;
-}
-
 void ResetBanks() {
-    CloseAllBanks();
-    InitRecordIo();
-    BankTable = bank_table_type{};
+    fixture::StartBankUnits();
     InitTargetMemory();
     InitIndexMaintenance();
     CommandStatus = 1;
-}
-
-void Join(int slot, const char* name) {
-    BankAt(slot)->bank_name = MakeName16(name);
-    BankTable.order[static_cast<std::size_t>(BankTable.count + 1)] =
-        static_cast<std::uint8_t>(slot);
-    SetOpenBankCount(BankTable.count + 1);
-    RecomputeSearchRanks();
 }
 
 void WriteObject(const char* name, const char* version, std::size_t length) {
@@ -92,8 +58,8 @@ void WriteObject(const char* name, const char* version, std::size_t length) {
 // label, as the engine writes it.
 std::vector<std::uint8_t> MakeBaseBank(const std::string& folder) {
     ResetBanks();
-    if (!CreateBank(FileIn(folder, "BASE"), 1, false, true)) return {};
-    Join(1, "BASE");
+    if (!CreateBank(fixture::BankFileIn(folder, "BASE"), 1, false, true)) return {};
+    fuzz::NameAndJoin(1, "BASE");
     const char* versions[] = {"V1", "V2", "V3"};
     for (int n = 0; n < 90; ++n) {
         char name[16];
@@ -112,19 +78,6 @@ std::vector<std::uint8_t> MakeBaseBank(const std::string& folder) {
     std::ifstream in(folder + "/BASE.BNK", std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
                                      std::istreambuf_iterator<char>());
-}
-
-bool StartUnits() {
-    InitCharTables();
-    InitProductIdentity();
-    InitSupportName();
-    InitOutput();
-    InitMessages();
-    InitMemoryPools();
-    InitStringMemory();
-    SetAllDefaults();
-    ClientConsole.active = false;
-    return true;
 }
 
 // Every tree of the bank in slot walks without a fault, and with records every chain is
@@ -153,8 +106,8 @@ void CheckRebuilt(int slot, bool records) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = StartUnits();
-    static const FuzzFolder fuzz_folder;
+    static const bool started = fuzz::StartUnits([] { SetAllDefaults(); });
+    static const fuzz::FuzzFolder fuzz_folder("rebuild");
     const std::string& folder = fuzz_folder.Path();
     static const std::vector<std::uint8_t> base = MakeBaseBank(folder);
     (void)started;
@@ -173,29 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             file[offset] = data[i + 3];
         }
     }
-    {
-        std::ofstream out(folder + "/FUZZ.BNK", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()),
-                  static_cast<std::streamsize>(file.size()));
-    }
+    fuzz::WriteFile(folder + "/FUZZ.BNK", file.data(), file.size());
     std::filesystem::remove(folder + "/COPY.BNK");
 
     ResetBanks();
-    if (!OpenBank(FileIn(folder, "FUZZ"), 1, false, true, false, false, true)) {
+    if (!fuzz::OpenFuzzBank(folder, 1)) {
         ResetBanks();
         return 0;
     }
-    Join(1, "FUZZ");
     const bool check = (choices & 1) != 0;
     const bool print = (choices & 2) != 0;
     const bool copy = (choices & 4) != 0;
     int destination = 1;
     if (copy) {
-        if (!CreateBank(FileIn(folder, "COPY"), 2, false, true)) {
+        if (!CreateBank(fixture::BankFileIn(folder, "COPY"), 2, false, true)) {
             ResetBanks();
             return 0;
         }
-        Join(2, "COPY");
+        fuzz::NameAndJoin(2, "COPY");
         destination = 2;
     }
     const std::int32_t root = BankAt(1)->index_root;

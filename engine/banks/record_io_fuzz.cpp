@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "banks/bank_fuzz_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/memory_pools.h"
@@ -20,40 +21,10 @@
 #include "kernel/output.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
-#include "server/server.h"
 
 namespace {
 
 using namespace quorin;
-
-// A folder of its own for the bank file, removed when the fuzzer ends.
-class FuzzFolder {
-  public:
-    FuzzFolder() {
-        char pattern[] = "/tmp/quorin-bank-fuzz-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-bool StartUnits() {
-    InitCharTables();
-    InitProductIdentity();
-    InitSupportName();
-    InitOutput();
-    InitMessages();
-    InitMemoryPools();
-    InitStringMemory();
-    ClientConsole.active = false;
-    return true;
-}
 
 void RunOperation(std::uint8_t op, std::uint8_t param, int slot) {
     const bank_type* bank = BankAt(slot);
@@ -119,8 +90,8 @@ void RunOperation(std::uint8_t op, std::uint8_t param, int slot) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = StartUnits();
-    static const FuzzFolder fuzz_folder;
+    static const bool started = fuzz::StartUnits();
+    static const fuzz::FuzzFolder fuzz_folder("bank");
     const std::string& folder = fuzz_folder.Path();
     if (folder.empty()) return 0;
     (void)started;
@@ -129,18 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* ops = data + 1;
     const std::uint8_t* file = ops + script;
     const std::size_t file_size = size - 1 - script;
-    {
-        std::ofstream out(folder + "/FUZZ.BNK", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file), static_cast<std::streamsize>(file_size));
-    }
-    CloseAllBanks();
-    InitRecordIo();
-    BankTable = bank_table_type{};
+    fuzz::WriteFile(folder + "/FUZZ.BNK", file, file_size);
+    fixture::StartBankUnits();
     CommandStatus = 1;
-    filename name;
-    name.directory = folder + "/";
-    name.name = "FUZZ";
-    name.extension = MakeName16("BNK");
+    const filename name = fixture::BankFileIn(folder, "FUZZ");
     const bool protect = script > 0 && (ops[0] & 0x80) != 0;
     if (!OpenBank(name, 3, protect, true, true, false, !protect)) return 0;
     SetOpenBankCount(3);

@@ -1,0 +1,70 @@
+// Test-only: starting and stopping the units that bank tests and bank fuzzers stand on, and
+// naming and ordering the banks they open. Free of any test framework, so that the fuzzers
+// share it too. Included by tests and fuzzers only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+
+namespace quorin::fixture {
+
+// The units below the banks, started in start-up order.
+inline void StartBaseUnits() {
+    InitCharTables();
+    InitProductIdentity();
+    InitSupportName();
+    InitOutput();
+    InitMessages();
+    InitMemoryPools();
+    InitStringMemory();
+}
+
+// No bank open, the bank table empty and record I/O afresh.
+inline void StartBankUnits() {
+    CloseAllBanks();
+    InitRecordIo();
+    BankTable = bank_table_type{};
+}
+
+// Messages show their keys only: no message file is read.
+inline void SilenceMessageTexts() {
+    SetMessageTextSourceForTest(
+        [](const Key8&, std::uint8_t, char(&)[MessageTextSize]) { return false; });
+}
+
+// Closes the banks and frees what the last command held.
+inline void StopBankUnits() {
+    CloseAllBanks();
+    ClearTargets();
+    ResetCodeMemory();
+    FreeAllStrings();
+}
+
+// The bank file of the name in the folder.
+inline filename BankFileIn(const std::string& folder, const std::string& name) {
+    filename file;
+    file.directory = folder + "/";
+    file.name = name;
+    file.extension = MakeName16("BNK");
+    return file;
+}
+
+// The open bank in the slot joins the search order, last.
+inline void JoinSearchOrder(int slot) {
+    const int count = BankTable.count + 1;
+    BankTable.order[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(slot);
+    SetOpenBankCount(count);
+    RecomputeSearchRanks();
+}
+
+}  // namespace quorin::fixture
