@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/object_bodies_test_util.h"
 #include "kernel/command_loop.h"
+#include "kernel/console_test_util.h"
 #include "kernel/machine.h"
 #include "kernel/missing_values.h"
 #include "kernel/startup.h"
@@ -19,43 +21,9 @@
 namespace quorin {
 namespace {
 
-class SeriesCommandSession : public ::testing::Test {
+class SeriesCommandSession : public fixture::SessionFolderTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorin-series-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(previous_), 0);
-        std::string command = "rm -rf '" + folder_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string Run(std::string input) {
-        char arg0[] = "squor32";
-        char arg1[] = "-c";
-        char* argv[] = {arg0, arg1, nullptr};
-        SetProgramArguments(2, argv);
-        std::FILE* in = fmemopen(input.data(), input.size(), "r");
-        char* buffer = nullptr;
-        std::size_t length = 0;
-        std::FILE* out = open_memstream(&buffer, &length);
-        ClientConsole.input = in;
-        ClientConsole.output = out;
-        StartAllUnits();
-        RunCommandLoop();
-        StopAllUnits();
-        std::fclose(out);
-        std::fclose(in);
-        ClientConsole.input = stdin;
-        ClientConsole.output = stdout;
-        std::string text(buffer, length);
-        std::free(buffer);
-        return text;
-    }
+    static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
 
     static fixture::ReadSeries Stored(const std::string& name) {
         fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
@@ -63,10 +31,6 @@ class SeriesCommandSession : public ::testing::Test {
         if (block <= 0) return fixture::ReadSeries{};
         return fixture::ReadSeriesAt(bank, block);
     }
-
-  private:
-    std::string folder_;
-    char previous_[4096] = {};
 };
 
 TEST_F(SeriesCommandSession, StoredSeriesIsReadBackInTheNextSession) {

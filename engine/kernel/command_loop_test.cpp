@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "kernel/console_test_util.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/series_pool.h"
@@ -18,48 +20,9 @@ namespace {
 
 // Runs a whole engine session in console mode on the given input, in a fresh folder, and
 // gives back what it wrote to the client.
-class EngineSession : public ::testing::Test {
+class EngineSession : public fixture::SessionFolderTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorin-loop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(previous_), 0);
-        std::string command = "rm -rf '" + folder_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string Run(std::string input) {
-        char arg0[] = "squor32";
-        char arg1[] = "-c";
-        char* argv[] = {arg0, arg1, nullptr};
-        SetProgramArguments(2, argv);
-        std::FILE* in = input.empty() ? std::fopen("/dev/null", "r")
-                                      : fmemopen(input.data(), input.size(), "r");
-        char* buffer = nullptr;
-        std::size_t length = 0;
-        std::FILE* out = open_memstream(&buffer, &length);
-        ClientConsole.input = in;
-        ClientConsole.output = out;
-        StartAllUnits();
-        RunCommandLoop();
-        StopAllUnits();
-        std::fclose(out);
-        std::fclose(in);
-        ClientConsole.input = stdin;
-        ClientConsole.output = stdout;
-        std::string text(buffer, length);
-        std::free(buffer);
-        return text;
-    }
-
-  private:
-    std::string folder_;
-    char previous_[4096] = {};
+    static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
 };
 
 TEST_F(EngineSession, GroupHandlerRunsConsecutiveCommandsOfItsGroupInOneCall) {

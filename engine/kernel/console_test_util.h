@@ -1,11 +1,15 @@
 // Test-only: what the kernel tests share to start their units afresh, to feed the scanner
-// console lines from memory, and to see which message keys a unit looked up. What reaches
+// console lines from memory, to see which message keys a unit looked up, and to run whole
+// engine sessions in a folder of their own. What reaches
 // the client console is caught by ScreenCapture (screen_capture_test_util.h).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -181,6 +185,54 @@ class MessageKeys {
 
   private:
     std::map<std::pair<Key8, std::uint8_t>, std::string> texts_;
+};
+
+// Runs a whole engine session of squor32 in console mode on the input and gives back what it
+// wrote to the client. Empty input is a console that is at its end at once.
+inline std::string RunSession(std::string input) {
+    char arg0[] = "squor32";
+    char arg1[] = "-c";
+    char* argv[] = {arg0, arg1, nullptr};
+    SetProgramArguments(2, argv);
+    std::FILE* in =
+        input.empty() ? std::fopen("/dev/null", "r") : fmemopen(input.data(), input.size(), "r");
+    char* buffer = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&buffer, &length);
+    ClientConsole.input = in;
+    ClientConsole.output = out;
+    StartAllUnits();
+    RunCommandLoop();
+    StopAllUnits();
+    std::fclose(out);
+    std::fclose(in);
+    ClientConsole.input = stdin;
+    ClientConsole.output = stdout;
+    std::string text(buffer, length);
+    std::free(buffer);
+    return text;
+}
+
+// A test that runs in a fresh temporary folder as the current folder, removed afterwards;
+// what a session writes to its current folder stays there.
+class SessionFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorin-session-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
+        ASSERT_EQ(chdir(folder_.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(previous_), 0);
+        std::string command = "rm -rf '" + folder_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+  private:
+    std::string folder_;
+    char previous_[4096] = {};
 };
 
 }  // namespace quorin::fixture
