@@ -554,9 +554,7 @@ void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int3
         return;
     }
     int slot = 0;
-    const std::int64_t cells = std::int64_t{n} * n;
-    FindSeriesSlot(slot,
-                   static_cast<std::int32_t>(std::min<std::int64_t>(cells, MaxSeriesValues + 1)));
+    FindMatrixSlot(slot, n, n);
     if (CommandStatus == 0) return;
     series_type& matrix = *SeriesRecord(slot);
     matrix.key = target.key;
@@ -606,6 +604,26 @@ void ReadMatrixValues(const target_node& target, std::int32_t rows, std::int32_t
     }
 }
 
+void FindMatrixSlot(int& slot, std::int32_t rows, std::int32_t columns) {
+    const std::int64_t cells = std::int64_t{rows} * columns;
+    FindSeriesSlot(slot,
+                   static_cast<std::int32_t>(std::min<std::int64_t>(cells, MaxSeriesValues + 1)));
+}
+
+void LoadMatrixRecord(target_node& target, int slot, std::int32_t version_index, std::int32_t rows,
+                      std::int32_t columns) {
+    series_type& matrix = *SeriesRecord(slot);
+    matrix.key = target.key;
+    matrix.version_index = version_index;
+    matrix.use_stamp = SeriesPool.use_stamp;
+    matrix.record_block = target.record;
+    matrix.bank_slot = target.bank_slot;
+    matrix.rows = rows;
+    matrix.columns = columns;
+    target.pool_slot = static_cast<std::int16_t>(slot);
+    ReadMatrixValues(target, rows, columns, slot);
+}
+
 void ReadMatrix(target_node& target, std::string& label, std::int32_t& date) {
     if (CommandStatus == 0) return;
     OpenObjectWithLabel(target, label, date);
@@ -614,22 +632,13 @@ void ReadMatrix(target_node& target, std::string& label, std::int32_t& date) {
     ReadMatrixSize(target, rows, columns);
     if (CommandStatus == 0) return;
     int slot = 0;
-    const std::int64_t cells = std::int64_t{rows} * columns;
-    FindSeriesSlot(slot,
-                   static_cast<std::int32_t>(std::min<std::int64_t>(cells, MaxSeriesValues + 1)));
+    FindMatrixSlot(slot, rows, columns);
     if (CommandStatus == 0) return;
-    series_type& matrix = *SeriesRecord(slot);
-    matrix.use_stamp = SeriesPool.use_stamp;
+    // Stamped before the version lookup, which may take pool slots that are not in use.
+    SeriesRecord(slot)->use_stamp = SeriesPool.use_stamp;
     const std::int32_t version_index = TargetVersionIndex(target);
     if (CommandStatus == 0) return;
-    matrix.key = target.key;
-    matrix.version_index = version_index;
-    matrix.record_block = target.record;
-    matrix.bank_slot = target.bank_slot;
-    matrix.rows = rows;
-    matrix.columns = columns;
-    target.pool_slot = static_cast<std::int16_t>(slot);
-    ReadMatrixValues(target, rows, columns, slot);
+    LoadMatrixRecord(target, slot, version_index, rows, columns);
 }
 
 // ---- Lists, documents, structures --------------------------------------------------------

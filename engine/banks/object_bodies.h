@@ -105,6 +105,13 @@ void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t&
 // the pool matrix holds are skipped.
 void ReadMatrixValues(const target_node& target, std::int32_t rows, std::int32_t columns,
                       int matrix_slot);
+// A pool slot for a matrix of rows x columns (as many values as the pool allows); the
+// command fails when there is none.
+void FindMatrixSlot(int& slot, std::int32_t rows, std::int32_t columns);
+// After ReadMatrixSize: the pool record in slot becomes the target's matrix of that version
+// index and size, and the values are read into it.
+void LoadMatrixRecord(target_node& target, int slot, std::int32_t version_index, std::int32_t rows,
+                      std::int32_t columns);
 // Opens the record, takes a pool slot of rows x columns for the target and reads the values.
 void ReadMatrix(target_node& target, std::string& label, std::int32_t& date);
 

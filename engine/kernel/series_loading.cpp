@@ -328,20 +328,9 @@ void ReadStoredMatrix(target_node& target) {
         target.version != nullptr ? VersionIndexOf(*target.version) : 0;
     if (CommandStatus == 0) return;
     int slot = 0;
-    const std::int64_t cells = std::int64_t{rows} * columns;
-    FindSeriesSlot(slot,
-                   static_cast<std::int32_t>(std::min<std::int64_t>(cells, MaxSeriesValues + 1)));
+    FindMatrixSlot(slot, rows, columns);
     if (CommandStatus == 0) return;
-    series_type& record = *SeriesRecord(slot);
-    record.key = target.key;
-    record.version_index = version_index;
-    record.use_stamp = SeriesPool.use_stamp;
-    record.record_block = target.record;
-    record.bank_slot = target.bank_slot;
-    record.rows = rows;
-    record.columns = columns;
-    target.pool_slot = static_cast<std::int16_t>(slot);
-    ReadMatrixValues(target, rows, columns, slot);
+    LoadMatrixRecord(target, slot, version_index, rows, columns);
 }
 
 }  // namespace
