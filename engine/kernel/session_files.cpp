@@ -282,17 +282,17 @@ void ObeyCommand() {
     const bool echo = SessionFiles.ECHO;
     filename file;
     Name16 label = BlankName16;
-    ReadYesNoOption(MakeKey8("ECHO"), SessionFiles.ECHO, SessionFiles.ECHO);
     ReadFilenameOption(MakeKey8("OBEYFILE"), file, MakeKey8("CMD"), true);
     ReadName16Option(MakeKey8("FROM"), label, false);
+    ReadYesNoOption(MakeKey8("ECHO"), SessionFiles.ECHO, SessionFiles.ECHO);
     ExpectEndOfCommand();
+    // Starting at a label needs the jumps of GOTO, which come with the control commands.
+    if (CommandStatus == 1 && !IsBlankName(label)) ReportCommandError("SORRY");
     if (CommandStatus == 1 && !OpenObeyFile(file) && CommandStatus == 1) {
         ReportCommandError("NOOBEY");
         OutputFilename(file);
         EndOutputLine();
     }
-    // Starting at a label needs the jumps of GOTO, which come with the control commands.
-    if (CommandStatus == 1 && !IsBlankName(label)) ReportCommandError("SORRY");
     SessionFiles.ECHO = echo;
 }
 
