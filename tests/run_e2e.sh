@@ -2,6 +2,8 @@
 # Runs one end-to-end script: squor32 -c reads the script in a fresh folder; its standard
 # output and exit status are compared with NAME.out and, when present, NAME.status (default 0).
 # A NAME.then is run as a second session in the same folder.
+# The files of a folder NAME.files, when there is one, are copied into the test folder first
+# (command files for the script to obey, for instance).
 # A NAME.gen instead of NAME.cmd is a program whose output is the input (for inputs that are
 # too large or too odd to keep as a file).
 # With QUORIN_BLESS=1 the expected output is written instead of compared.
@@ -22,6 +24,9 @@ input="$script"
 if [ "${script##*.}" = gen ]; then
     input="$work/.input"
     "$script" > "$input"
+fi
+if [ -d "$base.files" ]; then
+    cp -R "$base.files/." "$work/" || exit 1
 fi
 cd "$work"
 mkdir support && cp "$support" support/ || exit 1

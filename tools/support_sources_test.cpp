@@ -160,6 +160,8 @@ constexpr caller_use Callers[] = {
     {"SUSPEND", 'M', 0, false},
     {"WRONGKEY", 'M', 0, true},
     {"NOOBEY", 'E', 0, true},
+    {"BADOBEY", 'E', 0, false},
+    {"BADOPT", 'E', 0, false},
     {"NOOPTION", 'E', 0, true},
     // Banks: an object or bank named after the text.
     {"BADCLEAR", 'E', 0, false},

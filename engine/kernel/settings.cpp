@@ -21,6 +21,7 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
+#include "kernel/session_files.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
 
@@ -616,6 +617,15 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdSERIES:
             DefineSeriesOptions(request);
+            break;
+        case CmdOBEY:
+            ObeySettings(request);
+            break;
+        case CmdSTORE:
+            StoreSettings(request);
+            break;
+        case CmdSTOP:
+            StopSettings(request);
             break;
         default:
             // The classes of commands, and GOAL, NONLINEAR and CHART,

@@ -20,6 +20,7 @@
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
+#include "kernel/session_files.h"
 #include "kernel/texts.h"
 #include "server/server.h"
 
@@ -172,6 +173,7 @@ void StartAllUnits() {
     InitDriveTable();
     InitBanks();
     InitDatabaseLink();
+    InitSessionFiles();
     InitSession();
     ClearTargetFlags();
     EndCommand();

@@ -1,0 +1,2 @@
+OBEY N02;
+! back in N01

@@ -1,0 +1,2 @@
+OBEY N03;
+! back in N02

@@ -1,0 +1,2 @@
+OBEY N04;
+! back in N03

@@ -1,0 +1,2 @@
+OBEY N05;
+! back in N04

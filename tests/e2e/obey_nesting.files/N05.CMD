@@ -1,0 +1,2 @@
+OBEY N06;
+! back in N05

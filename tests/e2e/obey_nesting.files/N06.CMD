@@ -1,0 +1,2 @@
+OBEY N07;
+! back in N06

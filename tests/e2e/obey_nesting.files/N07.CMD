@@ -1,0 +1,2 @@
+OBEY N08;
+! back in N07

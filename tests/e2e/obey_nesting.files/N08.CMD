@@ -1,0 +1,2 @@
+OBEY N09;
+! back in N08

@@ -1,0 +1,2 @@
+OBEY N10;
+! back in N09

@@ -1,0 +1,2 @@
+OBEY N11;
+! back in N10

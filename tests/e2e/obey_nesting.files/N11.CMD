@@ -1,0 +1,2 @@
+OBEY N12;
+! back in N11

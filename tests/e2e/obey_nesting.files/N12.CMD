@@ -1,0 +1,2 @@
+OBEY N13;
+! back in N12

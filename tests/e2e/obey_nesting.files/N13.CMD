@@ -1,0 +1,2 @@
+OBEY N14;
+! back in N13

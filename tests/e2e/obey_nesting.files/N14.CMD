@@ -1,0 +1,2 @@
+OBEY N15;
+! back in N14

@@ -1,0 +1,2 @@
+OBEY N16;
+! back in N15

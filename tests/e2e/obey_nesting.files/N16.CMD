@@ -1,0 +1,2 @@
+OBEY N17;
+! back in N16

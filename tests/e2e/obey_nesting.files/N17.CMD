@@ -1,0 +1,2 @@
+OBEY N18;
+! back in N17

@@ -1,0 +1,2 @@
+OBEY N19;
+! back in N18

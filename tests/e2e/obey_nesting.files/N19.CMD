@@ -1,0 +1,2 @@
+OBEY N20;
+! back in N19

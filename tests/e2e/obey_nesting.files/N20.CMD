@@ -1,0 +1,2 @@
+OBEY N21;
+! back in N20

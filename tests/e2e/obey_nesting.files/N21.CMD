@@ -1,0 +1,1 @@
+! a 21st file is never read
