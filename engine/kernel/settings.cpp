@@ -438,21 +438,31 @@ void SettingDays(settings_request_type& request, const Key8& key, weekday_mask_t
     Present(request, key, variable == default_value, {listed, listed, stored, listed});
 }
 
-void SettingWeekday(settings_request_type& request, const Key8& key, std::uint8_t& variable,
-                    std::uint8_t default_value) {
+// A setting that holds the index of a keyword (a weekday, a method): it changes only when a
+// word was read for it, and shows as that word.
+template <typename Reader, typename WordOf>
+void SettingKeywordIndex(settings_request_type& request, const Key8& key, std::uint8_t& variable,
+                         std::uint8_t default_value, Reader read, WordOf word_of) {
     if (request.kind == RequestDefaults) {
         variable = default_value;
     } else if (Reads(request)) {
         const std::uint32_t count = PendingTokenCount();
-        std::uint8_t day = variable;
-        ReadWeekdayOption(key, day, false);
+        std::uint8_t value = variable;
+        read(key, value);
         if (CommandStatus == 1 && tokenBuffer.kind == TokNone && ConsumedSince(count))
-            variable = day;
+            variable = value;
     } else {
-        const std::string word = DayWord(variable);
+        const std::string word = word_of(variable);
         Present(request, key, variable == default_value,
                 {word, word, word, MinimalInteger(variable)});
     }
+}
+
+void SettingWeekday(settings_request_type& request, const Key8& key, std::uint8_t& variable,
+                    std::uint8_t default_value) {
+    SettingKeywordIndex(
+        request, key, variable, default_value,
+        [](const Key8& k, std::uint8_t& day) { ReadWeekdayOption(k, day, false); }, DayWord);
 }
 
 void SettingDate(settings_request_type& request, const Key8& key, period_date_type& variable,
@@ -478,37 +488,18 @@ void SettingDate(settings_request_type& request, const Key8& key, period_date_ty
 
 void SettingCollapse(settings_request_type& request, const Key8& key, std::uint8_t& variable,
                      std::uint8_t default_value) {
-    if (request.kind == RequestDefaults) {
-        variable = default_value;
-    } else if (Reads(request)) {
-        const std::uint32_t count = PendingTokenCount();
-        std::uint8_t method = variable;
-        ReadCollapseOption(key, method);
-        if (CommandStatus == 1 && tokenBuffer.kind == TokNone && ConsumedSince(count))
-            variable = method;
-    } else {
-        const std::string word = KeywordText(KwCollapse + std::min<int>(variable, 8));
-        Present(request, key, variable == default_value,
-                {word, word, word, MinimalInteger(variable)});
-    }
+    SettingKeywordIndex(
+        request, key, variable, default_value, ReadCollapseOption,
+        [](std::uint8_t v) { return KeywordText(KwCollapse + std::min<int>(v, 8)); });
 }
 
 void SettingInterpolate(settings_request_type& request, const Key8& key, std::uint8_t& variable,
                         std::uint8_t default_value) {
-    if (request.kind == RequestDefaults) {
-        variable = default_value;
-    } else if (Reads(request)) {
-        const std::uint32_t count = PendingTokenCount();
-        std::uint8_t method = variable;
-        ReadInterpolateOption(key, method);
-        if (CommandStatus == 1 && tokenBuffer.kind == TokNone && ConsumedSince(count))
-            variable = method;
-    } else {
-        const std::string word = NameFieldText(
-            Keywords.interpolation_names[std::min<int>(variable, InterpolationCount - 1)]);
-        Present(request, key, variable == default_value,
-                {word, word, word, MinimalInteger(variable)});
-    }
+    SettingKeywordIndex(
+        request, key, variable, default_value, ReadInterpolateOption, [](std::uint8_t v) {
+            return NameFieldText(
+                Keywords.interpolation_names[std::min<int>(v, InterpolationCount - 1)]);
+        });
 }
 
 // ---------------------------------------------------------------- QUERY and STORE support
