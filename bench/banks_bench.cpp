@@ -220,13 +220,15 @@ void BM_BankWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_BankWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_BankRead(benchmark::State& state) {
+// Writes the series, then times reading them back with the given reader.
+template <double (*Read)()>
+void BM_BankReadWith(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         RunFolder folder;
         const bool written = StartBankUnits(folder.path()) && WriteBankSeries();
         state.ResumeTiming();
-        const double sum = written ? ReadBankSeries() : -1;
+        const double sum = written ? Read() : -1;
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
         StopBankUnits();
@@ -240,29 +242,17 @@ void BM_BankRead(benchmark::State& state) {
         static_cast<double>(SeriesCount) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BankRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-void BM_BankReadListed(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        RunFolder folder;
-        const bool written = StartBankUnits(folder.path()) && WriteBankSeries();
-        state.ResumeTiming();
-        const double sum = written ? ReadBankSeriesListed() : -1;
-        benchmark::DoNotOptimize(sum);
-        state.PauseTiming();
-        StopBankUnits();
-        state.ResumeTiming();
-        if (sum < 0) {
-            state.SkipWithError("reading failed");
-            break;
-        }
-    }
-    state.counters["objects/s"] = benchmark::Counter(
-        static_cast<double>(SeriesCount) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_BankReadListed)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// One series a command, then 100 series a command with one index pass.
+BENCHMARK(BM_BankReadWith<ReadBankSeries>)
+    ->Name("BM_BankRead")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_BankReadWith<ReadBankSeriesListed>)
+    ->Name("BM_BankReadListed")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // ---- SQLite ------------------------------------------------------------------------------
 
