@@ -67,10 +67,7 @@ class RedirectedDescriptor {
 class StdinFrom {
   public:
     StdinFrom(const TempFolder& folder, const std::string& text)
-        : written_((folder.Write("stdin.txt", text), 0)),
-          redirect_((__fpurge(stdin), STDIN_FILENO), folder.File("stdin.txt"), O_RDONLY) {
-        std::clearerr(stdin);
-    }
+        : redirect_(STDIN_FILENO, Prepare(folder, text), O_RDONLY) {}
     // Input read ahead into the stream's buffer must not reach the next test.
     ~StdinFrom() {
         __fpurge(stdin);
@@ -78,7 +75,13 @@ class StdinFrom {
     }
 
   private:
-    int written_;
+    static std::string Prepare(const TempFolder& folder, const std::string& text) {
+        folder.Write("stdin.txt", text);
+        __fpurge(stdin);
+        std::clearerr(stdin);
+        return folder.File("stdin.txt");
+    }
+
     RedirectedDescriptor redirect_;
 };
 
@@ -87,8 +90,7 @@ class StdoutCapture {
   public:
     explicit StdoutCapture(const TempFolder& folder)
         : folder_(folder),
-          redirect_((std::fflush(stdout), STDOUT_FILENO), folder.File("stdout.txt"),
-                    O_WRONLY | O_CREAT | O_TRUNC) {}
+          redirect_(STDOUT_FILENO, Prepare(folder), O_WRONLY | O_CREAT | O_TRUNC) {}
     ~StdoutCapture() { std::fflush(stdout); }
     std::string Text() {
         std::fflush(stdout);
@@ -96,6 +98,11 @@ class StdoutCapture {
     }
 
   private:
+    static std::string Prepare(const TempFolder& folder) {
+        std::fflush(stdout);  // earlier output belongs to the real standard output
+        return folder.File("stdout.txt");
+    }
+
     const TempFolder& folder_;
     RedirectedDescriptor redirect_;
 };
