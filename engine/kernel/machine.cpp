@@ -1,5 +1,5 @@
 // Machine primitives, the break flag, and the commands that run other programs: SYSTEM
-// through the shell, CALL with an argument vector and no shell between.
+// through the shell.
 #include "kernel/machine.h"
 
 #include <cstdlib>
@@ -46,22 +46,6 @@ void SystemCommand() {
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
     ReportStatus(RunSystemCommand(TextToString(line)));
-}
-
-void CallCommand() {
-    text_type program = nullptr;
-    ReadTextOption(MakeKey8("PROGRAM"), program);
-    if (CommandStatus == 1 && program == nullptr) ReportCommandError("MISSFILE");
-    std::vector<std::string> arguments;
-    while (CommandStatus == 1) {
-        text_type argument = nullptr;
-        ReadTextOption(MakeKey8("ARGUMENT"), argument);
-        if (argument == nullptr) break;
-        arguments.push_back(TextToString(argument));
-    }
-    ExpectEndOfCommand();
-    if (CommandStatus != 1) return;
-    ReportStatus(RunProgramCommand(TextToString(program), arguments));
 }
 
 }  // namespace
@@ -133,20 +117,11 @@ std::uint16_t RunSystemCommand(const std::string& command_line) {
     return static_cast<std::uint16_t>(status);
 }
 
-std::uint16_t RunProgramCommand(const std::string& program,
-                                const std::vector<std::string>& arguments) {
-    BeforeProgram();
-    return static_cast<std::uint16_t>(portlib::RunProgram(program, arguments));
-}
-
 void RunSystemGroup() {
     do {
         switch (CommandLoop.current_code) {
             case CmdSYSTEM:
                 SystemCommand();
-                break;
-            case CmdCALL:
-                CallCommand();
                 break;
             default:
                 ReportCommandError("SORRY");

@@ -1,5 +1,5 @@
 // Machine primitives and the commands that run other programs: byte moves, the lead-byte
-// test, the break flag set through the runtime, and SYSTEM and CALL over whole sessions.
+// test, the break flag set through the runtime, and SYSTEM over whole sessions.
 #include "kernel/machine.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,6 @@ TEST(BreakFlag, InterruptSignalSetsTheFlagThroughTheRuntime) {
 TEST(RunSystemCommand, GivesTheStatusAsAnUnsignedNumber) {
     EXPECT_EQ(RunSystemCommand("exit 0"), 0);
     EXPECT_EQ(RunSystemCommand("exit 3"), 3);
-    EXPECT_EQ(RunProgramCommand("/nonexistent/quorin-program", {}), 65535);
 }
 
 class SystemCommands : public fixture::SessionFolderTest {
@@ -109,27 +108,14 @@ TEST_F(SystemCommands, SystemRunsTheLineThroughTheShell) {
     EXPECT_EQ(FileText("out.txt"), "one\n42\n");
 }
 
-TEST_F(SystemCommands, CallPassesEachTextAsOneArgumentWithoutAShell) {
-    Run("CALL 'sh' '-c' 'printf \"[%s]\" \"$@\" > out.txt' 'x' 'a;b' 'two words' '$(touch "
-        "pwned)' '*';\nSTOP;\n");
-    EXPECT_EQ(FileText("out.txt"), "[a;b][two words][$(touch pwned)][*]");
-    EXPECT_NE(::access("pwned", F_OK), 0);
-}
-
-TEST_F(SystemCommands, CallShowsTheProgramsStatus) {
-    const std::string out = Run("CALL 'sh' '-c' 'exit 4';\nCALL 'quorin-no-such-program';\n");
-    EXPECT_EQ(Statuses(out), (std::vector<long>{4, 65535})) << out;
-}
-
 TEST_F(SystemCommands, ErrorsInTheGroupAndTheCommandAfterThem) {
     struct Case {
         const char* first;
         const char* key;
     };
     const Case cases[] = {
-        {"CALL;", "MISSFILE"},
+        {"CALL;", "SORRY"},
         {"SYSTEM 'true' EXTRA;", "BADINPUT"},
-        {"CALL 'true' NAME;", "BADINPUT"},
     };
     for (const Case& c : cases) {
         const std::string out =
