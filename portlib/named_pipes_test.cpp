@@ -13,7 +13,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -41,18 +38,19 @@ NmpName MakeName(const char* host, const char* port) {
     return name;
 }
 
-std::uint16_t BoundPort(NmpSocket socket) {
+sockaddr_in Bound(NmpSocket socket) {
     sockaddr_in bound{};
     socklen_t size = sizeof bound;
     ::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&bound), &size);
-    return ntohs(bound.sin_port);
+    return bound;
+}
+
+std::uint16_t BoundPort(NmpSocket socket) {
+    return ntohs(Bound(socket).sin_port);
 }
 
 std::uint32_t BoundAddress(NmpSocket socket) {
-    sockaddr_in bound{};
-    socklen_t size = sizeof bound;
-    ::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&bound), &size);
-    return ntohl(bound.sin_addr.s_addr);
+    return ntohl(Bound(socket).sin_addr.s_addr);
 }
 
 bool IsNonBlocking(NmpSocket socket) {
