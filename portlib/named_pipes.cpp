@@ -230,12 +230,14 @@ int Listen(std::uint16_t port, int backlog, std::uint8_t* status) {
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = LoopbackAddress(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    // A listen that fails (another endpoint got the port between bind and listen) must not
+    // pass for a listening endpoint.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, backlog) != 0) {
         *status = MapSocketError(errno);
         ::close(fd);
         return -1;
     }
-    ::listen(fd, backlog);
     return fd;
 }
 
