@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     Words, CommandWordAnswers,
     ::testing::Values(unavailable_case{"S;", "CONFUSE"}, unavailable_case{"SE;", "CONFUSE"},
                       unavailable_case{"TAB;", "CONFUSE"}, unavailable_case{"GLOBAL;", "MISSCMND"},
-                      unavailable_case{"GPRINT;", "SORRY"}, unavailable_case{"CALL;", "SORRY"},
+                      unavailable_case{"GPRINT;", "SORRY"}, unavailable_case{"CALL;", "MISSFILE"},
                       unavailable_case{"SER;", "MISSOBJT"}));
 
 TEST_F(EngineSession, OnlyTheFirstErrorOfACommandWritesText) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorin {
 
@@ -34,6 +35,14 @@ void MoveBytes(void* destination, const void* source, std::uint16_t count, bool 
 extern int LeadByteCodePage;
 bool IsLeadByte(std::uint8_t byte);
 bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t character);
+
+// Runs the command line through the shell and waits: its exit status, 65535 when the
+// shell cannot be started. Breaks meanwhile stop the command too.
+std::uint16_t RunSystemCommand(const std::string& command_line);
+// Runs the program (along PATH when it names no folder) with exactly these arguments, no
+// shell between, and waits: its exit status as RunSystemCommand gives it.
+std::uint16_t RunProgramCommand(const std::string& program,
+                                const std::vector<std::string>& arguments);
 
 // Group handler of CALL, INTERFACE and SYSTEM.
 void RunSystemGroup();

@@ -1,0 +1,10 @@
+SYSTEM 'echo hello from the shell; exit 3';
+SYSTEM 'exit 0';
+SYSTEM;
+CALL 'echo' 'a;b' 'two  words' '$(echo not run)' '*';
+CALL 'sh' '-c' 'exit 4';
+CALL;
+SYSTEM 'echo still running';
+CALL 'quorin-no-such-program';
+INTERFACE;
+STOP;
