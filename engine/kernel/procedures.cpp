@@ -225,7 +225,7 @@ bool ReadLabelWord(Name16& name, const char* key) {
     return true;
 }
 
-void DefineLabel(const text_cursor& position) {
+void DefineLabel(text_cursor position) {
     Name16 name = BlankName16;
     if (!ReadLabelWord(name, "MACINVLA")) return;
     int index = FindLabel(name);
@@ -1058,6 +1058,8 @@ bool ProcedureTextIsSound(std::string_view bytes) {
     const auto inside = [n](std::int64_t target) {
         return target >= 0 && target < static_cast<std::int64_t>(n);
     };
+    // A GOTO leads to a label of the body, never into the head.
+    std::int64_t body = -1;
     char quote = 0;
     std::size_t i = 0;
     while (i < n) {
@@ -1066,6 +1068,7 @@ bool ProcedureTextIsSound(std::string_view bytes) {
             if (i + 3 >= n) return false;
             const std::int64_t target = JumpTarget(chunk_of(i + 3), bytes, i + 1);
             if (!inside(target) || target <= static_cast<std::int64_t>(i + 3)) return false;
+            if (body < 0) body = target;
             i = static_cast<std::size_t>(target);
             continue;
         }
@@ -1106,8 +1109,9 @@ bool ProcedureTextIsSound(std::string_view bytes) {
             if (length == 4) {
                 const int flag = Byte(bytes[i + 2]);
                 const bool if_ok = block_ok && (flag == 0 || flag == 1 || flag == '1');
-                const bool goto_ok = flag == Unresolved ||
-                                     (flag <= MaxNesting && inside(JumpTarget(0, bytes, jump)));
+                const std::int64_t label = JumpTarget(0, bytes, jump);
+                const bool goto_ok =
+                    flag == Unresolved || (flag <= MaxNesting && inside(label) && label >= body);
                 ok = if_ok || goto_ok;
             }
             if (!ok) return false;
