@@ -304,6 +304,19 @@ constexpr caller_use Callers[] = {
     {"TEXTREPL", 'M', 0, false},
     // Bank rebuild.
     {"BACKSIZE", 'E', 0, false},
+    // Procedures and the block compiler.
+    {"BADLIST", 'E', 0, false},
+    {"MACBADEL", 'E', 0, false},
+    {"MACBADRE", 'E', 0, false},
+    {"MACBADUN", 'E', 0, false},
+    {"MACDUPLA", 'E', 0, false},
+    {"MACENDSY", 'E', 0, false},
+    {"MACEXFOR", 'E', 0, false},
+    {"MACEXLAB", 'E', 0, false},
+    {"MACEXNES", 'E', 0, false},
+    {"MACINVGO", 'E', 0, false},
+    {"MACNESTP", 'E', 0, false},
+    {"MACUNRGO", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

@@ -21,6 +21,7 @@
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
+#include "kernel/procedures.h"
 #include "kernel/scanner.h"
 #include "kernel/session_files.h"
 #include "kernel/startup.h"
@@ -624,6 +625,12 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdSTOP:
             StopSettings(request);
+            break;
+        case CmdEXEC:
+            ExecSettings(request);
+            break;
+        case CmdPROCEDURE:
+            ProcedureSettings(request);
             break;
         default:
             // The classes of commands, and GOAL, NONLINEAR and CHART,
