@@ -14,6 +14,7 @@
 #include "kernel/command_loop.h"
 #include "kernel/dates.h"
 #include "kernel/file_search.h"
+#include "kernel/control_commands.h"
 #include "kernel/group_handlers.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
@@ -286,12 +287,12 @@ void ObeyCommand() {
     ReadName16Option(MakeKey8("FROM"), label, false);
     ReadYesNoOption(MakeKey8("ECHO"), SessionFiles.ECHO, SessionFiles.ECHO);
     ExpectEndOfCommand();
-    // Starting at a label needs the jumps of GOTO, which come with the control commands.
-    if (CommandStatus == 1 && !IsBlankName(label)) ReportCommandError("SORRY");
     if (CommandStatus == 1 && !OpenObeyFile(file) && CommandStatus == 1) {
         ReportCommandError("NOOBEY");
         OutputFilename(file);
         EndOutputLine();
+    } else if (CommandStatus == 1 && !IsBlankName(label)) {
+        SearchObeyLabel(label);
     }
     SessionFiles.ECHO = echo;
 }
@@ -385,6 +386,23 @@ void OpenObeyFile(std::string_view name, std::string_view extension, const Key8&
             return;
         }
     }
+}
+
+bool RewindObeyFile() {
+    state_type* record = InputState.top;
+    if (InputState.kind != SourceObey || record == nullptr) return false;
+    filename at = record->file;
+    std::string path;
+    if (!FindAtPlace(at, path)) {
+        at = record->file;
+        text_file probe;
+        if (ResetTextFile(probe, at, "") != 0) return false;
+        path = probe.path;
+        CloseTextFile(probe);
+    }
+    if (!OpenObeyText(path)) return false;
+    record->line_number = 0;
+    return true;
 }
 
 bool OpenObeyFile(filename& file) {

@@ -11,6 +11,7 @@
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_loop.h"
+#include "kernel/control_commands.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
 #include "kernel/input_sources.h"
@@ -609,6 +610,12 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdSERIES:
             DefineSeriesOptions(request);
+            break;
+        case CmdASSIGN:
+            AssignSettings(request);
+            break;
+        case CmdUNASSIGN:
+            UnassignSettings(request);
             break;
         case CmdOBEY:
             ObeySettings(request);
