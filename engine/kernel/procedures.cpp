@@ -40,6 +40,7 @@ constexpr int MaxForward = 20;
 constexpr int MaxArguments = 25;
 constexpr int MaxListLimit = 5000;
 constexpr int ProcedureFormatVersion = 4;
+constexpr std::int32_t WholeRangeLast = 0x3FFFFFFF;  // beyond any period of any frequency
 
 constexpr unsigned char BlockMark = 252;
 constexpr unsigned char SkipMark = 253;
@@ -905,9 +906,14 @@ void CompileBlock(std::uint8_t opening_code) {
     bool copied = kind == CmdPROCEDURE;
     bool closed = false;
     bool else_seen = false;
+    bool patch_if_after_copy = false;
     while (!closed && CommandStatus == 1) {
         if (!copied) CopyRestOfCapturedCommand(CommandLoop.current_code);
         if (CommandStatus != 1) break;
+        if (patch_if_after_copy) {
+            PatchBlockJump(if_mark);
+            patch_if_after_copy = false;
+        }
         copied = false;
         std::uint8_t code = CmdEXEC;
         if (!ReadBlockCommandWord(code)) break;
@@ -920,7 +926,9 @@ void CompileBlock(std::uint8_t opening_code) {
                 {
                     block_mark_type else_mark = WriteBlockMark(false);
                     PatchByte(if_mark.flag, 1);
-                    PatchBlockJump(if_mark);
+                    // The IF's jump is set once the rest of the ELSE command is copied, so
+                    // that a false IF goes on at the first command of the else-branch.
+                    patch_if_after_copy = true;
                     open_mark = else_mark;
                     kind = CmdELSE;
                     else_seen = true;
@@ -1025,11 +1033,21 @@ void EvaluateCondition(bool& truth) {
     if (CommandStatus != 1 || code == nullptr) return;
     std::int32_t first = 0;
     std::int32_t last = 0;
-    // The union keeps an empty intersection from failing the command: the range is then
-    // narrowed to where every operand has data, and an empty range is true.
+    // The series are loaded over all their data, so that a range without data is no error:
+    // the PERIOD's range is narrowed to where every operand has data, and an empty range
+    // is true.
+    session_type& session = Settings.session;
+    const std::int32_t period_first = session.first_period;
+    const std::int32_t period_last = session.last_period;
+    session.first_period = 1;
+    session.last_period = WholeRangeLast;
     LoadCommandSeries(first, last, UnionRange);
+    session.first_period = period_first;
+    session.last_period = period_last;
+    first = std::max(first, period_first);
+    last = std::min(last, period_last);
     std::int32_t frequency = 0;
-    ExpressionRange(code, frequency, last, first);
+    if (first <= last) ExpressionRange(code, frequency, last, first);
     if (CommandStatus != 1) return;
     if (first > last) {
         truth = true;

@@ -171,7 +171,7 @@ TEST_F(BlockCompilerTest, IfWithoutElseClearsTheFlagAndJumpsPastEnd) {
 TEST_F(BlockCompilerTest, IfWithElseJumpsToTheElseBranchAndElseJumpsPastEnd) {
     AtConsole("IF 1; SERIES Y = 1; ELSE; SERIES Y = 2; END;\n");
     ASSERT_EQ(CommandStatus, 1);
-    EXPECT_EQ(Compiled(), "{1 f=1} 1; SERIES Y = 1; ELSE{2}^1; SERIES Y = 2; END;^2");
+    EXPECT_EQ(Compiled(), "{1 f=1} 1; SERIES Y = 1; ELSE{2};^1 SERIES Y = 2; END;^2");
 }
 
 TEST_F(BlockCompilerTest, NestedBlocksCarryTheirOwnMarks) {
