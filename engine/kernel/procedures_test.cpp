@@ -454,6 +454,24 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoredProcedure,
                              damage_case{"TruncatedRecord", -1, 0x7F, "BACKUP damaged data bank"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ProcedureSessions, OlderFormatHoldsTheSourceWhichIsCompiledWhenItRuns) {
+    Define();
+    fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
+    const std::string head = std::string("\x04\xFF") + "MAKEY" + std::string(10, ' ') + '\x0E';
+    const std::size_t record = Find(bank, head);
+    ASSERT_NE(record, std::string::npos);
+    bank.bytes[record] = 3;
+    // The body's source in place of the compiled text (shorter, so it fits where it was).
+    const std::size_t text = Find(bank, "PROCEDURE MAKEY") - 4;
+    const std::string source = "SERIES Z = 6;\nEND;";
+    fixture::Put32(&bank.bytes[text - 4], static_cast<std::int64_t>(source.size()));
+    std::copy(source.begin(), source.end(), bank.bytes.begin() + static_cast<std::ptrdiff_t>(text));
+    bank.Save("WORK.BNK");
+    const std::string out = Run("MAKEY;\nMAKEY;\nSTOP;\n");
+    EXPECT_TRUE(Stored("Z")) << out;
+    EXPECT_FALSE(Stored("Y"));
+}
+
 TEST_F(ProcedureSessions, NewerFormatIsRefusedByName) {
     Define();
     fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
