@@ -226,9 +226,12 @@ bool ReadLabelWord(Name16& name, const char* key) {
     return true;
 }
 
-void DefineLabel(text_cursor position) {
+// The label's position is after the whole TARGET command, so that a GOTO goes on with the
+// command that follows it.
+void DefineLabel() {
     Name16 name = BlankName16;
     if (!ReadLabelWord(name, "MACINVLA")) return;
+    const text_cursor position = InputState.capture_cursor;
     int index = FindLabel(name);
     if (index < 0) return;
     label_type& label = Compile.labels[static_cast<std::size_t>(index)];
@@ -966,7 +969,7 @@ void CompileBlock(std::uint8_t opening_code) {
                 copied = true;
                 break;
             case CmdTARGET:
-                DefineLabel(InputState.capture_cursor);
+                DefineLabel();
                 copied = true;
                 break;
             case CmdUNTIL:

@@ -237,17 +237,17 @@ TEST_F(BlockCompilerTest, TwentyNestedBlocksCompileAndATwentyFirstIsRefused) {
     EXPECT_FALSE(BlockPushed());
 }
 
-TEST_F(BlockCompilerTest, GotoOutOfTwoBlocksLeavesTwoScopesAndLandsAfterTarget) {
+TEST_F(BlockCompilerTest, GotoOutOfTwoBlocksLeavesTwoScopesAndLandsAfterTheTargetCommand) {
     AtConsole("WHILE 1; IF 1; IF 1; GOTO L; END; END; TARGET L; END;\n");
     ASSERT_EQ(CommandStatus, 1);
     EXPECT_EQ(Compiled(),
-              "{1} 1; IF{2 f=0} 1; IF{3 f=0} 1; GOTO{4 s=2} L; END;^3 END;^2 TARGET^4 L; END;^1");
+              "{1} 1; IF{2 f=0} 1; IF{3 f=0} 1; GOTO{4 s=2} L; END;^3 END;^2 TARGET L;^4 END;^1");
 }
 
 TEST_F(BlockCompilerTest, GotoBackToALabelOfAnEnclosingBlockIsResolvedAtOnce) {
     AtConsole("WHILE 1; TARGET L; IF 1; GOTO L; END; END;\n");
     ASSERT_EQ(CommandStatus, 1);
-    EXPECT_EQ(Compiled(), "{1} 1; TARGET^3 L; IF{2 f=0} 1; GOTO{3 s=1} L; END;^2 END;^1");
+    EXPECT_EQ(Compiled(), "{1} 1; TARGET L;^3 IF{2 f=0} 1; GOTO{3 s=1} L; END;^2 END;^1");
 }
 
 TEST_F(BlockCompilerTest, ObeyBlockKeepsAGotoToALabelOutsideItUnresolved) {
