@@ -160,6 +160,26 @@ void PatchBlockJump(const block_mark_type& mark) {
     PatchJump(mark.jump, mark.jump[2].chunk, InputState.capture_cursor);
 }
 
+// Takes back what was copied after the mark when it was only the end of the command.
+void DropEmptyRest(const block_mark_type& mark) {
+    if (!mark.written) return;
+    text_cursor at = mark.jump[2];
+    const text_cursor end = InputState.capture_cursor;
+    bool empty = true;
+    while (empty && (at.chunk != end.chunk || at.index != end.index) && at.chunk != nullptr) {
+        if (at.index >= TextChunkSize) {
+            at.chunk = at.chunk->next;
+            at.index = 0;
+            continue;
+        }
+        const char c = at.chunk->text[at.index++];
+        empty = c == ' ' || c == ';';
+    }
+    if (!empty) return;
+    InputState.capture_cursor = mark.jump[2];
+    CaptureEnd();
+}
+
 // ---- labels and references --------------------------------------------------------------
 
 bool SameBlocksAsPrefix(const block_stack_type& label, const block_stack_type& from) {
@@ -797,7 +817,6 @@ text_type CompileSourceText(const std::string& source) {
     DetachText(text);
 
     token_state_save saved;
-    const state_type* below = InputState.top;
     if (!PushInputSource(SourceProcedure)) {
         ReleaseText(text);
         return nullptr;
@@ -814,7 +833,6 @@ text_type CompileSourceText(const std::string& source) {
     }
     SetInputCapture(false);
     if (InputState.top == mine) PopInputSource();
-    (void)below;
     saved.Restore();
     return CommandStatus == 1 ? compiled : nullptr;
 }
@@ -841,8 +859,9 @@ void ProcedureSettings(settings_request_type& request) {
 
 // ---- the compiler -------------------------------------------------------------------------
 
-void CaptureBlock(const char* block_key, std::uint8_t opening_code, text_type target) {
-    (void)block_key;
+// The traceback finds a copied block's first line through its OBEY source, so the block key
+// itself is not kept.
+void CaptureBlock(const char* /*block_key*/, std::uint8_t opening_code, text_type target) {
     if (CommandStatus != 1) return;
     const bool from_obey = InputState.kind == SourceObey;
     if (from_obey && InputState.top != nullptr) {
@@ -910,9 +929,16 @@ void CompileBlock(std::uint8_t opening_code) {
     bool closed = false;
     bool else_seen = false;
     bool patch_if_after_copy = false;
+    // ERROR and ELSE are run from their marks without reading the rest of their command;
+    // its ";" is dropped so that the body starts right after the mark.
+    bool drop_rest = kind == CmdERROR;
     while (!closed && CommandStatus == 1) {
         if (!copied) CopyRestOfCapturedCommand(CommandLoop.current_code);
         if (CommandStatus != 1) break;
+        if (drop_rest) {
+            DropEmptyRest(open_mark);
+            drop_rest = false;
+        }
         if (patch_if_after_copy) {
             PatchBlockJump(if_mark);
             patch_if_after_copy = false;
@@ -932,6 +958,7 @@ void CompileBlock(std::uint8_t opening_code) {
                     // The IF's jump is set once the rest of the ELSE command is copied, so
                     // that a false IF goes on at the first command of the else-branch.
                     patch_if_after_copy = true;
+                    drop_rest = true;
                     open_mark = else_mark;
                     kind = CmdELSE;
                     else_seen = true;
@@ -1150,7 +1177,6 @@ void ProcedureCommand() {
     if (CommandStatus != 1) return;
     const std::string word(TokenTextAsTyped());
     SetInputCapture(true);
-    text_type text = InputState.capture_text;
     std::array<text_cursor, 3> head;
     CaptureByte(SkipMark);
     for (text_cursor& j : head)
@@ -1197,7 +1223,6 @@ void ProcedureCommand() {
             BankIo.write_header_fresh = true;
         }
     }
-    (void)text;
     Procedures = saved;
     Settings.session.default_versions[ObjectTypeProcedure] = saved_version;
 }

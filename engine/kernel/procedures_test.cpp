@@ -33,8 +33,6 @@ std::string TextBytes(text_type text) {
 std::string Decode(const std::string& bytes) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     std::map<std::size_t, std::string> landings;
-    std::vector<std::pair<std::size_t, std::string>> pieces;
-    std::string plain;
     int marks = 0;
     auto target = [&](std::size_t base_chunk, std::size_t at) {
         return (base_chunk + byte(at) * 256 + byte(at + 1)) * TextChunkSize + byte(at + 2);
@@ -87,8 +85,6 @@ std::string Decode(const std::string& bytes) {
     for (const auto& [offset, text] : landings) {
         if (emitted.empty() || offset > emitted.back().first) result += text;
     }
-    (void)pieces;
-    (void)plain;
     return result;
 }
 
@@ -168,10 +164,12 @@ TEST_F(BlockCompilerTest, IfWithoutElseClearsTheFlagAndJumpsPastEnd) {
     EXPECT_EQ(static_cast<unsigned char>(Scanner.current), 252);
 }
 
+// ELSE and ERROR run from their marks: the ";" that ends them is not kept, so that the
+// else-branch and the handler start with their first command.
 TEST_F(BlockCompilerTest, IfWithElseJumpsToTheElseBranchAndElseJumpsPastEnd) {
     AtConsole("IF 1; SERIES Y = 1; ELSE; SERIES Y = 2; END;\n");
     ASSERT_EQ(CommandStatus, 1);
-    EXPECT_EQ(Compiled(), "{1 f=1} 1; SERIES Y = 1; ELSE{2};^1 SERIES Y = 2; END;^2");
+    EXPECT_EQ(Compiled(), "{1 f=1} 1; SERIES Y = 1; ELSE{2}^1 SERIES Y = 2; END;^2");
 }
 
 TEST_F(BlockCompilerTest, NestedBlocksCarryTheirOwnMarks) {
@@ -180,7 +178,7 @@ TEST_F(BlockCompilerTest, NestedBlocksCarryTheirOwnMarks) {
         "END; END;\n");
     ASSERT_EQ(CommandStatus, 1);
     EXPECT_EQ(Compiled(),
-              "{1} 1; FOR I = 1 TO 3; REPEAT; SERIES Y = 1; UNTIL 1; END; ERROR{2}; SERIES Z = "
+              "{1} 1; FOR I = 1 TO 3; REPEAT; SERIES Y = 1; UNTIL 1; END; ERROR{2} SERIES Z = "
               "1; END;^2 END;^1");
 }
 
