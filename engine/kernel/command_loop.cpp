@@ -445,6 +445,9 @@ void RecoverFromError() {
                     if (InputState.kind == SourceConsole && InputState.top == nullptr) break;
                 }
                 if (search.handler == nullptr) {
+                    // Expanded text left of the aborted command goes with it.
+                    while (InputState.kind == SourceFreedAsRead || InputState.kind == SourceMacro)
+                        PopInputSource();
                     tokenBuffer.kind = TokEndLine;
                     Scanner.current = 0;
                     SetClientReply(2, nullptr);
