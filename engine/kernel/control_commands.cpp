@@ -5,6 +5,7 @@
 #include "kernel/control_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,6 +92,54 @@ void JumpByMark(text_cursor jump) {
     const int index = Byte(GetTextChar(InputState.cursor));
     JumpInProcedureText(high * 256 + low, index);
     MarkInputMoved();
+}
+
+// Past the ";" that ends a command whose rest was read already (an ELSE or an ERROR reached
+// by a jump over its mark), whether or not the command running has failed.
+void SkipCommandEnd() {
+    if (tokenBuffer.kind == TokNone) NextToken();
+    if (tokenBuffer.kind == TokEndCommand) tokenBuffer.kind = TokNone;
+}
+
+std::string EndCommandText() {
+    return std::string(TrimName(Keywords.command_table[CmdEND].word)) + ";";
+}
+
+// "ERROR END ;" on one line of an OBEY file (options files begin so): a handler that only
+// ends itself, so that a failing line is passed over. The block compiler would take END as
+// part of the ERROR command; the line is therefore read here, and consumed when it matches.
+bool EmptyHandlerFollows() {
+    if (InputState.kind != SourceObey) return false;
+    text_cursor at = InputState.cursor;
+    char c = Scanner.current;
+    auto next = [&at]() { return GetTextChar(at); };
+    while (c == ' ')
+        c = next();
+    std::string word;
+    while (c != 0 && std::isalnum(Byte(c)) != 0) {
+        word += static_cast<char>(std::toupper(Byte(c)));
+        c = next();
+    }
+    if (word != TrimName(Keywords.command_table[CmdEND].word)) return false;
+    while (c == ' ')
+        c = next();
+    if (c != ';') return false;
+    InputState.cursor = at;
+    Scanner.current = ' ';
+    return true;
+}
+
+// Where a handler kept in a text starts: after ERROR's block mark (252, its length and 3
+// jump bytes) and the ";" that ends the ERROR command.
+text_cursor HandlerStart(text_type text) {
+    text_cursor start{text, 5};
+    text_cursor at = start;
+    char c = GetTextChar(at);
+    while (c == ' ') {
+        start = at;
+        c = GetTextChar(at);
+    }
+    return c == ';' ? at : start;
 }
 
 // A failed condition may leave expanded or pushed-back text above the block being run.
@@ -519,6 +568,8 @@ void ErrorCommand() {
         if (top != nullptr && top->call_scope != nullptr) {
             text_cursor jump;
             if (!ReadBlockMark(0, nullptr, jump)) return;
+            // The handler starts with the first command of the block, after ERROR's ";".
+            SkipCommandEnd();
             scope_type* call = top->call_scope;
             call->handler_position = InputState.cursor;
             call->has_handler = true;
@@ -544,15 +595,19 @@ void ErrorCommand() {
     ReleaseText(scope->handler_text);
     scope->has_handler = false;
     scope->handler_position = text_cursor{};
-    SetInputCapture(true);
-    text_type text = InputState.capture_text;
-    CaptureBlock(BlockKeyError, CmdERROR, text);
-    SetInputCapture(false);
-    if (CommandStatus == 0) return;  // the temporary text goes with the command
+    text_type text = nullptr;
+    if (EmptyHandlerFollows()) {
+        text = StringToText(std::string("\xFC\x03\x00\x00\x00", 5) + EndCommandText());
+    } else {
+        SetInputCapture(true);
+        text = InputState.capture_text;
+        CaptureBlock(BlockKeyError, CmdERROR, text);
+        SetInputCapture(false);
+        if (CommandStatus == 0) return;  // the temporary text goes with the command
+    }
     DetachText(text);
     scope->handler_text = text;
-    // The handler starts after the ERROR's block mark: 252, its length and 3 jump bytes.
-    scope->handler_position = text_cursor{text, 5};
+    scope->handler_position = HandlerStart(text);
     scope->has_handler = true;
     MarkInputMoved();
 }
@@ -729,6 +784,7 @@ void IfCommand() {
     if (InputState.top != block) return;
     JumpByMark(jump);
     if (has_else) {
+        SkipCommandEnd();
         PushScope(ScopeIf, 0);
     } else if (copied) {
         PopInputSource();

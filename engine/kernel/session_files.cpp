@@ -192,6 +192,8 @@ std::string FrequencyValue() {
 void WriteSettingsSection(options_writer& out) {
     const std::string set = CommandWord(CmdSET);
     out.Line(set + ' ' + OptionWord(CmdSET, MakeKey8("DEFAULTS")) + " ;");
+    // An empty error handler: a line that fails when the file is read back is passed over.
+    out.Line(CommandWord(CmdERROR) + ' ' + CommandWord(CmdEND) + " ;");
     settings_request_type request;
     request.kind = RequestStore;
     request.file = &out.file;
