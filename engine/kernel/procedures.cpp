@@ -160,26 +160,6 @@ void PatchBlockJump(const block_mark_type& mark) {
     PatchJump(mark.jump, mark.jump[2].chunk, InputState.capture_cursor);
 }
 
-// Takes back what was copied after the mark when it was only the end of the command.
-void DropEmptyRest(const block_mark_type& mark) {
-    if (!mark.written) return;
-    text_cursor at = mark.jump[2];
-    const text_cursor end = InputState.capture_cursor;
-    bool empty = true;
-    while (empty && (at.chunk != end.chunk || at.index != end.index) && at.chunk != nullptr) {
-        if (at.index >= TextChunkSize) {
-            at.chunk = at.chunk->next;
-            at.index = 0;
-            continue;
-        }
-        const char c = at.chunk->text[at.index++];
-        empty = c == ' ' || c == ';';
-    }
-    if (!empty) return;
-    InputState.capture_cursor = mark.jump[2];
-    CaptureEnd();
-}
-
 // ---- labels and references --------------------------------------------------------------
 
 bool SameBlocksAsPrefix(const block_stack_type& label, const block_stack_type& from) {
@@ -928,21 +908,9 @@ void CompileBlock(std::uint8_t opening_code) {
     bool copied = kind == CmdPROCEDURE;
     bool closed = false;
     bool else_seen = false;
-    bool patch_if_after_copy = false;
-    // ERROR and ELSE are run from their marks without reading the rest of their command;
-    // its ";" is dropped so that the body starts right after the mark.
-    bool drop_rest = kind == CmdERROR;
     while (!closed && CommandStatus == 1) {
         if (!copied) CopyRestOfCapturedCommand(CommandLoop.current_code);
         if (CommandStatus != 1) break;
-        if (drop_rest) {
-            DropEmptyRest(open_mark);
-            drop_rest = false;
-        }
-        if (patch_if_after_copy) {
-            PatchBlockJump(if_mark);
-            patch_if_after_copy = false;
-        }
         copied = false;
         std::uint8_t code = CmdEXEC;
         if (!ReadBlockCommandWord(code)) break;
@@ -955,10 +923,9 @@ void CompileBlock(std::uint8_t opening_code) {
                 {
                     block_mark_type else_mark = WriteBlockMark(false);
                     PatchByte(if_mark.flag, 1);
-                    // The IF's jump is set once the rest of the ELSE command is copied, so
-                    // that a false IF goes on at the first command of the else-branch.
-                    patch_if_after_copy = true;
-                    drop_rest = true;
+                    // A false IF goes on after the ELSE's mark, where the rest of the ELSE
+                    // command ends it before the else-branch.
+                    PatchBlockJump(if_mark);
                     open_mark = else_mark;
                     kind = CmdELSE;
                     else_seen = true;

@@ -164,12 +164,10 @@ TEST_F(BlockCompilerTest, IfWithoutElseClearsTheFlagAndJumpsPastEnd) {
     EXPECT_EQ(static_cast<unsigned char>(Scanner.current), 252);
 }
 
-// ELSE and ERROR run from their marks: the ";" that ends them is not kept, so that the
-// else-branch and the handler start with their first command.
 TEST_F(BlockCompilerTest, IfWithElseJumpsToTheElseBranchAndElseJumpsPastEnd) {
     AtConsole("IF 1; SERIES Y = 1; ELSE; SERIES Y = 2; END;\n");
     ASSERT_EQ(CommandStatus, 1);
-    EXPECT_EQ(Compiled(), "{1 f=1} 1; SERIES Y = 1; ELSE{2}^1 SERIES Y = 2; END;^2");
+    EXPECT_EQ(Compiled(), "{1 f=1} 1; SERIES Y = 1; ELSE{2}^1; SERIES Y = 2; END;^2");
 }
 
 TEST_F(BlockCompilerTest, NestedBlocksCarryTheirOwnMarks) {
@@ -178,7 +176,7 @@ TEST_F(BlockCompilerTest, NestedBlocksCarryTheirOwnMarks) {
         "END; END;\n");
     ASSERT_EQ(CommandStatus, 1);
     EXPECT_EQ(Compiled(),
-              "{1} 1; FOR I = 1 TO 3; REPEAT; SERIES Y = 1; UNTIL 1; END; ERROR{2} SERIES Z = "
+              "{1} 1; FOR I = 1 TO 3; REPEAT; SERIES Y = 1; UNTIL 1; END; ERROR{2}; SERIES Z = "
               "1; END;^2 END;^1");
 }
 
