@@ -537,7 +537,7 @@ bool RescanInFilenameMode(std::uint8_t kind) {
 }
 
 // One value of a definition, appended to out; false when none was found.
-bool ReadOneValue(const argument_definition& d, std::string& out) {
+bool ReadOneValue(const argument_definition& d, bool accepting, std::string& out) {
     const Key8& key = d.key;
     bool found = false;
     switch (d.kind) {
@@ -594,6 +594,14 @@ bool ReadOneValue(const argument_definition& d, std::string& out) {
                 out += tokenBuffer.kind == TokWord ? std::string(TokenTextAsTyped())
                                                    : TextToString(tokenBuffer.quoted);
                 tokenBuffer.kind = TokNone;
+            } else if (accepting && d.kind == ArgAny && CommandStatus == 1 &&
+                       KindIn(Expressions.allowed, tokenBuffer.kind) &&
+                       !KindIn(KindSet({TokEndLine, TokEndCommand, TokReadFailed, TokNone}),
+                               tokenBuffer.kind)) {
+                // An answer to ACCEPT may be any one item.
+                out += TokenTextAsTyped();
+                tokenBuffer.kind = TokNone;
+                found = true;
             }
             SetFilenameMode(false);
             if (!found && CommandStatus == 1 && RescanInFilenameMode(tokenBuffer.kind)) {
@@ -649,7 +657,7 @@ bool WildcardKind(std::uint8_t kind) {
 
 // Reads the values of the definitions as options of the current command through its DUMMY
 // option slot, which stands in for each definition in turn.
-void ReadArgumentValues(std::vector<argument_definition>& definitions) {
+void ReadArgumentValues(std::vector<argument_definition>& definitions, bool accepting) {
     std::uint8_t dummy = TemporaryOptionSlot;
     FindOptionSlot(MakeKey8("DUMMY"), dummy);
     const option_slot_type saved = Keywords.option_slots[dummy];
@@ -674,7 +682,7 @@ void ReadArgumentValues(std::vector<argument_definition>& definitions) {
         bool any = false;
         int count = 0;
         for (;;) {
-            const bool found = ReadOneValue(d, value);
+            const bool found = ReadOneValue(d, accepting, value);
             if (CommandStatus != 1) break;
             if (!found) {
                 if (count > 0) ReportCommandError("BADLIST");
@@ -1237,7 +1245,7 @@ void ExecCommand() {
             text = CompileSourceText(stored);
         }
     }
-    if (CommandStatus == 1 && !definitions.empty()) ReadArgumentValues(definitions);
+    if (CommandStatus == 1 && !definitions.empty()) ReadArgumentValues(definitions, false);
     ExpectEndOfCommand();
     if (CommandStatus != 1 || text == nullptr) {
         Procedures.ECHO = saved_echo;
@@ -1279,7 +1287,7 @@ void AcceptCommand() {
     const state_type* console = InputState.top;
     ActivateCommandClass(CmdEXEC);
     tokenBuffer.kind = TokEndLine;
-    ReadArgumentValues(definitions);
+    ReadArgumentValues(definitions, true);
     ExpectEndOfCommand();
     if (InputState.top == console) PopInputSource();
     tokenBuffer.kind = TokNone;
