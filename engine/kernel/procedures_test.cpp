@@ -15,6 +15,7 @@
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/scanner.h"
+#include "kernel/syntax_objects_test_util.h"
 
 namespace quorin {
 namespace {
@@ -347,6 +348,113 @@ TEST_F(BlockCompilerTest, AssignVariableLinksANewVariableOrReplacesTheText) {
     // The text outlives the command's temporary texts.
     FreeAllStrings();
     EXPECT_EQ(TextToString(global->variables->value), "two");
+}
+
+// ---- argument values ------------------------------------------------------------------------
+
+// ACCEPT at the console: the definitions on the command line, the values on the next line,
+// which is asked for as the argument's prompt. The classes' options stand in for the SUPPORT
+// bank's SYNTAX objects.
+class ArgumentValueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture::StartKernelUnits();
+        fixture::StartScannerUnits();
+        fixture::StartCommandTables();
+        InitCommandSets();
+        InitProcedures();
+        using fixture::SyntaxOption;
+        syntax_.Give(CmdPROCEDURE, {SyntaxOption("TYPE", "TYPE", 1),
+                                    SyntaxOption("COUNTER", "COUNTER", 1),
+                                    SyntaxOption("NUMBER", "NUMBER", 2),
+                                    SyntaxOption("DATE", "DATE", 2),
+                                    SyntaxOption("IDENT", "IDENT", 1),
+                                    SyntaxOption("OBJECT", "OBJECT", 1),
+                                    SyntaxOption("FILENAME", "FILENAME", 1),
+                                    SyntaxOption("LABEL", "LABEL", 2),
+                                    SyntaxOption("ANY", "ANY", 2),
+                                    SyntaxOption("PHRASE", "PHRASE", 2),
+                                    SyntaxOption("EXPRESS", "EXPRESSION", 1),
+                                    SyntaxOption("LIST", "LIST", 2),
+                                    SyntaxOption("NLIST", "NLIST", 2),
+                                    SyntaxOption("INTERNAL", "INTERNAL", 0),
+                                    SyntaxOption("USER", "USER", 1),
+                                    SyntaxOption("LENGTH", "LENGTH", 3),
+                                    SyntaxOption("PROMPT", "PROMPT", 2),
+                                    SyntaxOption("LEVEL", "LEVEL", 3),
+                                    SyntaxOption("DEFAULT", "DEFAULT", 2),
+                                    SyntaxOption("ARGS", "ARGS", 0)});
+        syntax_.Give(CmdEXEC, {SyntaxOption("COMMAND", "COMMAND", 0),
+                               SyntaxOption("DUMMY", "ARGUMENT", 0, "Argument?", 5),
+                               SyntaxOption("ITEMS", "ITEMS", 0)});
+    }
+    void TearDown() override {
+        while (InputState.top != nullptr)
+            PopInputSource();
+    }
+
+    // Runs ACCEPT on the lines; the value of the variable N, or "" when there is none.
+    std::string Accept(const std::string& lines) {
+        console_.Feed(lines);
+        tokenBuffer.kind = TokNone;
+        CommandLoop.current_code = CmdACCEPT;
+        ActivateCommandClass(CmdACCEPT);
+        AcceptCommand();
+        scope_type* scope = nullptr;
+        variable_type* variable = nullptr;
+        FindVariable(MakeName16("N"), false, scope, variable);
+        return variable == nullptr ? "<none>" : TextToString(variable->value);
+    }
+
+    fixture::SyntaxObjects syntax_;
+    fixture::ConsoleInput console_;
+};
+
+struct argument_case {
+    const char* name;
+    const char* lines;  // the ACCEPT command's definitions, then the answer
+    const char* value;  // the variable's text, "<none>" when it was not bound
+    const char* key;    // the error, "" for none
+};
+
+class ArgumentValues : public ArgumentValueTest,
+                       public ::testing::WithParamInterface<argument_case> {};
+
+TEST_P(ArgumentValues, AreReadByKind) {
+    const argument_case& c = GetParam();
+    const std::string value = Accept(c.lines);
+    EXPECT_EQ(FirstErrorKey, MakeKey8(c.key)) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+    // The console pushed for the answers is gone again.
+    EXPECT_EQ(InputState.top, nullptr) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ArgumentValues,
+    ::testing::Values(
+        argument_case{"NegativeCounter", "TYPE COUNTER N;\n-3\n", "-3", ""},
+        argument_case{"CounterWithPoint", "TYPE COUNTER N;\n3.0\n", "<none>", "SURPRISE"},
+        argument_case{"NumberWithPoint", "TYPE NUMBER N;\n3.0\n", "3.0", ""},
+        argument_case{"MinusWithoutNumber", "TYPE NUMBER N;\n- X\n", "<none>", "SURPRISE"},
+        argument_case{"DefaultWhenNoneGiven", "TYPE COUNTER N DEFAULT '7';\n\n", "7", ""},
+        argument_case{"EmptyWithoutDefault", "TYPE COUNTER N;\n\n", "", ""},
+        argument_case{"NotAskedAboveThePromptLevel", "TYPE LABEL N LEVEL 9 DEFAULT 'd';\n", "d",
+                      ""},
+        argument_case{"IdentInUpperCase", "TYPE IDENT N;\nabc\n", "ABC", ""},
+        argument_case{"LabelAsTyped", "TYPE LABEL N;\nabc\n", "abc", ""},
+        argument_case{"ListWithinItsLimit", "TYPE IDENT LIST NLIST 2 N;\na, b\n", "A,B", ""},
+        argument_case{"ListBeyondItsLimit", "TYPE IDENT LIST NLIST 2 N;\na, b, c\n", "<none>",
+                      "TOOMANY"},
+        argument_case{"ListEndingOnAComma", "TYPE IDENT LIST NLIST 5 N;\na,;\n", "<none>",
+                      "BADLIST"},
+        argument_case{"PhraseToTheEnd", "TYPE PHRASE N;\nthe rest (of it)\n", "the rest (of it)",
+                      ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArgumentValueTest, AnExistingLocalVariableGetsTheNewText) {
+    AssignVariable(MakeName16("N"), InputState.scope_top, nullptr, StringToText("old"));
+    EXPECT_EQ(Accept("TYPE LABEL N;\nnew\n"), "new");
+    EXPECT_EQ(InputState.scope_top->variables->next, nullptr);
 }
 
 // ---- stored texts ---------------------------------------------------------------------------
