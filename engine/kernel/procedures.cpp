@@ -127,6 +127,7 @@ std::int32_t ChunkDistance(const string_chunk_type* base, const string_chunk_typ
 void PatchJump(const std::array<text_cursor, 3>& jump, const string_chunk_type* base,
                const text_cursor& target) {
     std::int32_t distance = ChunkDistance(base, target.chunk);
+    // Two jump bytes reach 65535 chunks; a block larger than that cannot be compiled.
     if (distance < 0 || distance > 0xFFFF) {
         ReportCommandError("MACEXNES");
         return;
