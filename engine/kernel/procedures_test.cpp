@@ -210,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         // command, which gets its ";".
         line_rule_case{"console", true, "IF 1;\nSERIES Y = 1 +\n2\nSERIES Z = 1,\n2\nEND;\n",
                        "{1 f=0} 1; \nSERIES Y = 1 + \n2 ;\nSERIES Z = 1, \n2 ;\nEND;^1"},
+        // A comment is jumped over when the copy runs.
+        line_rule_case{"comment", true, "IF 1; ! why\nSERIES Y = 1;\nEND;\n",
+                       "{1 f=0} 1; {2 skip}! why ^2\nSERIES Y = 1; \nEND;^1"},
         // In an OBEY file only ";" ends a command.
         line_rule_case{"obey", false, "IF 1;\nSERIES Y = 1\n+ 2\n;END;\n",
                        "{1 f=0} 1;\nSERIES Y = 1\n+ 2\n;END;^1"}),
