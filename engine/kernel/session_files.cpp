@@ -12,9 +12,9 @@
 
 #include "banks/open_banks.h"
 #include "kernel/command_loop.h"
+#include "kernel/control_commands.h"
 #include "kernel/dates.h"
 #include "kernel/file_search.h"
-#include "kernel/control_commands.h"
 #include "kernel/group_handlers.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
