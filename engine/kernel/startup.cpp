@@ -10,6 +10,7 @@
 #include "banks/targets.h"
 #include "estim/text_plot.h"
 #include "kernel/command_loop.h"
+#include "kernel/control_commands.h"
 #include "kernel/dates.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
@@ -18,6 +19,7 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
+#include "kernel/procedures.h"
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
 #include "kernel/session_files.h"
@@ -174,6 +176,8 @@ void StartAllUnits() {
     InitBanks();
     InitDatabaseLink();
     InitSessionFiles();
+    InitControlCommands();
+    InitProcedures();
     InitSession();
     ClearTargetFlags();
     EndCommand();
