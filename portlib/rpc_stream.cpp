@@ -149,9 +149,7 @@ struct RpcChannel {
 
     // Where the payload of the received packet starts in the packet area, and how much fits.
     std::uint32_t ReceiveBase() const { return packet[0] == FinalHeader ? 2 : 1; }
-    std::uint32_t ReceiveCapacity() const {
-        return static_cast<std::uint32_t>(packet.size()) - ReceiveBase();
-    }
+    std::uint32_t ReceiveCapacity() const { return packet[0] == FinalHeader ? 255 : 256; }
 };
 
 namespace {
@@ -473,7 +471,11 @@ void SaveChannelRecord(const RpcChannel& ch, std::uint8_t (&record)[ChannelRecor
     Put32(record + 300, static_cast<std::uint32_t>(ch.runValue >> 32));
 }
 
-RpcChannel* LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], bool* noMemory) {
+void ChannelDeleter::operator()(RpcChannel* channel) const {
+    delete channel;
+}
+
+ChannelPtr LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], bool* noMemory) {
     *noMemory = false;
     RpcChannel loaded;
     loaded.role = record[0];
@@ -509,7 +511,7 @@ RpcChannel* LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], b
         sound = sound && loaded.runCount >= 1 && loaded.runCount <= most;
     }
     if (!sound) return nullptr;
-    RpcChannel* ch = new (std::nothrow) RpcChannel(loaded);
+    ChannelPtr ch(new (std::nothrow) RpcChannel(loaded));
     if (ch == nullptr) *noMemory = true;
     return ch;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 extern "C" {
 
@@ -89,8 +90,13 @@ constexpr std::size_t ChannelRecordSize = 304;
 // Writes the channel's state into record.
 void SaveChannelRecord(const RpcChannel& channel, std::uint8_t (&record)[ChannelRecordSize]);
 
+struct ChannelDeleter {
+    void operator()(RpcChannel* channel) const;
+};
+using ChannelPtr = std::unique_ptr<RpcChannel, ChannelDeleter>;
+
 // A new channel from a record, or null when the record is damaged (a count or position out of
 // range, an unknown kind or direction) or no memory is left; *noMemory tells the two apart.
-RpcChannel* LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], bool* noMemory);
+ChannelPtr LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], bool* noMemory);
 
 }  // namespace quorin::rpc
