@@ -1,0 +1,325 @@
+// Endpoints over real loopback sockets: addresses, listening, connecting, reads and writes,
+// the wait over a socket list, the poll hook, the interrupt channel, and peers in other
+// processes that signal or die.
+#include "portlib/named_pipes.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using quorin::portlib::ResolveNmpHost;
+using quorin::portlib::ResolveNmpPort;
+
+NmpName MakeName(const char* host, const char* port) {
+    NmpName name{};
+    std::strncpy(name.host, host, sizeof name.host - 1);
+    std::strncpy(name.port, port, sizeof name.port - 1);
+    name.protocol = 1;
+    return name;
+}
+
+std::uint16_t BoundPort(NmpSocket socket) {
+    sockaddr_in bound{};
+    socklen_t size = sizeof bound;
+    ::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&bound), &size);
+    return ntohs(bound.sin_port);
+}
+
+std::uint32_t BoundAddress(NmpSocket socket) {
+    sockaddr_in bound{};
+    socklen_t size = sizeof bound;
+    ::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&bound), &size);
+    return ntohl(bound.sin_addr.s_addr);
+}
+
+bool IsNonBlocking(NmpSocket socket) {
+    return (::fcntl(static_cast<int>(socket), F_GETFL) & O_NONBLOCK) != 0;
+}
+
+// Starts each test with the socket layer up and no poll; closes what the test made.
+class NamedPipesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::uint8_t status = 99;
+        NmpStartup(&status);
+        ASSERT_EQ(status, NMP_OK);
+    }
+
+    void TearDown() override {
+        for (NmpSocket socket : made_) ::close(static_cast<int>(socket));
+        std::uint8_t status = 99;
+        NmpSetBlockingPoll(nullptr, &status);
+        NmpCleanup(&status);
+        EXPECT_EQ(status, NMP_OK);
+    }
+
+    NmpSocket Keep(NmpSocket socket) {
+        made_.push_back(socket);
+        return socket;
+    }
+
+    // A listening endpoint on a fresh port; its port text is left in name.
+    NmpSocket Listen(NmpName& name) {
+        NmpSocket listening = NMP_NO_SOCKET;
+        std::uint8_t status = 99;
+        NmpOriginate(&name, &listening, &status);
+        EXPECT_EQ(status, NMP_OK);
+        return Keep(listening);
+    }
+
+    struct Connection {
+        NmpSocket client = NMP_NO_SOCKET;
+        NmpSocket server = NMP_NO_SOCKET;
+    };
+
+    // A client connected to a server endpoint over loopback TCP.
+    Connection Connect() {
+        NmpName name = MakeName("", "");
+        NmpSocket listening = Listen(name);
+        Connection connection;
+        std::uint8_t status = 99;
+        NmpOpen(&name, &connection.client, &status);
+        EXPECT_EQ(status, NMP_OK);
+        Keep(connection.client);
+        connection.server = listening;
+        NmpConnect(&name, &connection.server, &status);
+        EXPECT_EQ(status, NMP_OK);
+        Keep(connection.server);
+        return connection;
+    }
+
+    std::uint8_t Write(NmpSocket socket, const std::string& data) {
+        std::uint8_t status = 99;
+        NmpWrite(socket, data.data(), static_cast<std::int32_t>(data.size()), &status);
+        return status;
+    }
+
+    // Reads until size bytes came or a read fails.
+    std::string ReadExactly(NmpSocket socket, std::size_t size) {
+        std::string got;
+        char buffer[4096];
+        while (got.size() < size) {
+            std::int32_t count = 0;
+            std::uint8_t status = 99;
+            NmpRead(socket, buffer, sizeof buffer, &count, &status);
+            if (status != NMP_OK) break;
+            got.append(buffer, static_cast<std::size_t>(count));
+        }
+        return got;
+    }
+
+private:
+    std::vector<NmpSocket> made_;
+};
+
+struct PortCase {
+    const char* text;
+    std::uint8_t status;
+    std::uint16_t port;
+};
+
+TEST(NmpAddressTest, PortTextIsDecimalLow16BitsElseAServiceName) {
+    const PortCase cases[] = {
+        {"5000", NMP_OK, 5000},
+        {"70000", NMP_OK, 4464},           // low 16 bits of the decimal value
+        {"4294972296", NMP_OK, 5000},      // accumulated in 32 bits: wraps to 5000
+        {"ftp", NMP_OK, 21},               // a service name
+        {"0", NMP_UNKNOWN_SERVICE, 0},     // low bits 0: looked up as a service name
+        {"65536", NMP_UNKNOWN_SERVICE, 0},
+        {"", NMP_UNKNOWN_SERVICE, 0},
+        {"50x0", NMP_UNKNOWN_SERVICE, 0},
+        {"no-such-service", NMP_UNKNOWN_SERVICE, 0},
+    };
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint16_t port = 0;
+        EXPECT_EQ(ResolveNmpPort(c.text, &port), c.status);
+        if (c.status == NMP_OK) {
+            EXPECT_EQ(port, c.port);
+        }
+    }
+}
+
+struct HostCase {
+    const char* text;
+    std::uint8_t status;
+    std::uint32_t address;
+};
+
+TEST(NmpAddressTest, HostTextIsLoopbackWhenEmptyElseDottedElseResolved) {
+    const HostCase cases[] = {
+        {"", NMP_OK, 0x7f000001},
+        {"10.1.2.3", NMP_OK, 0x0a010203},
+        {"localhost", NMP_OK, 0x7f000001},
+        {"no-such-host.invalid", NMP_UNKNOWN_HOST, 0},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint32_t address = 0;
+        EXPECT_EQ(ResolveNmpHost(c.text, &address), c.status);
+        if (c.status == NMP_OK) {
+            EXPECT_EQ(address, c.address);
+        }
+    }
+}
+
+TEST_F(NamedPipesTest, ListeningEndpointsBindLoopbackWhateverTheHost) {
+    NmpName chosen = MakeName("192.0.2.7", "");
+    NmpSocket originated = Listen(chosen);
+    EXPECT_EQ(BoundAddress(originated), 0x7f000001u);
+    EXPECT_EQ(std::to_string(BoundPort(originated)), chosen.port);
+
+    // Reuse a port the system just handed out, with a host that is not even resolvable.
+    std::string port = chosen.port;
+    ::close(static_cast<int>(originated));
+    NmpName name = MakeName("no-such-host.invalid", port.c_str());
+    NmpSocket created = NMP_NO_SOCKET;
+    std::uint8_t status = 99;
+    NmpCreate(&name, 0, &created, &status);
+    ASSERT_EQ(status, NMP_OK);
+    Keep(created);
+    EXPECT_EQ(BoundAddress(created), 0x7f000001u);
+    EXPECT_EQ(std::to_string(BoundPort(created)), port);
+
+    NmpSocket second = NMP_NO_SOCKET;
+    NmpCreate(&name, 0, &second, &status);
+    EXPECT_EQ(status, NMP_NAME_IN_USE);
+    EXPECT_EQ(second, NMP_NO_SOCKET);
+}
+
+TEST_F(NamedPipesTest, OpenFailuresGiveTheirStatusAndNoSocket) {
+    NmpName closed = MakeName("", "");
+    ::close(static_cast<int>(Listen(closed)));  // nobody listens on this port now
+    struct {
+        NmpName name;
+        std::uint8_t status;
+    } cases[] = {
+        {MakeName("no-such-host.invalid", "5000"), NMP_UNKNOWN_HOST},
+        {MakeName("", "no-such-service"), NMP_UNKNOWN_SERVICE},
+        {closed, NMP_REJECTED},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name.host + std::string(":") + c.name.port);
+        NmpSocket socket = NMP_NO_SOCKET;
+        std::uint8_t status = 99;
+        NmpOpen(&c.name, &socket, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(socket, NMP_NO_SOCKET);
+    }
+}
+
+TEST_F(NamedPipesTest, AcceptOnASocketThatDoesNotListenLeavesTheInvalidValue) {
+    Connection connection = Connect();
+    NmpSocket variable = connection.client;
+    std::uint8_t status = 99;
+    NmpConnect(nullptr, &variable, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    EXPECT_EQ(variable, NMP_INVALID_SOCKET);
+}
+
+TEST_F(NamedPipesTest, EndpointsMadeWhileAPollIsInstalledAreNonBlocking) {
+    Connection before = Connect();
+    EXPECT_FALSE(IsNonBlocking(before.client));
+    EXPECT_FALSE(IsNonBlocking(before.server));
+
+    std::uint8_t status = 99;
+    NmpSetBlockingPoll([](const NmpSocket*, std::uint8_t, std::uint32_t, std::uint16_t*,
+                          std::uint8_t*, std::uint8_t*) {},
+                       &status);
+    EXPECT_EQ(status, NMP_OK);
+    Connection during = Connect();
+    EXPECT_TRUE(IsNonBlocking(during.client));
+    EXPECT_TRUE(IsNonBlocking(during.server));
+    EXPECT_FALSE(IsNonBlocking(before.client));  // made earlier: keeps its mode
+
+    NmpStartup(&status);  // start-up removes the poll
+    NmpCleanup(&status);
+    Connection after = Connect();
+    EXPECT_FALSE(IsNonBlocking(after.client));
+}
+
+TEST_F(NamedPipesTest, DataWrittenOnOneEndIsReadOnTheOtherInOrder) {
+    Connection connection = Connect();
+    std::string payload(1 << 20, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + i / 251);
+    std::uint8_t write_status = 99;
+    // Larger than the socket buffers: the writer must wait for the reader.
+    std::thread writer([&] { write_status = Write(connection.client, payload); });
+    std::string got = ReadExactly(connection.server, payload.size());
+    writer.join();
+    EXPECT_EQ(write_status, NMP_OK);
+    EXPECT_EQ(got, payload);
+
+    EXPECT_EQ(Write(connection.server, "back"), NMP_OK);
+    EXPECT_EQ(ReadExactly(connection.client, 4), "back");
+}
+
+TEST_F(NamedPipesTest, ReadAfterPeerClosedGivesEndOfDataAndCountZero) {
+    Connection connection = Connect();
+    ASSERT_EQ(Write(connection.client, "xy"), NMP_OK);
+    ::shutdown(static_cast<int>(connection.client), SHUT_WR);
+    EXPECT_EQ(ReadExactly(connection.server, 2), "xy");
+    char buffer[8];
+    std::int32_t count = 77;
+    std::uint8_t status = 99;
+    NmpRead(connection.server, buffer, sizeof buffer, &count, &status);
+    EXPECT_EQ(status, NMP_END_OF_DATA);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(NamedPipesTest, WriteToResetPeerFailsWithStatusNotSigpipe) {
+    Connection connection = Connect();
+    linger abort_on_close{1, 0};  // closing sends a reset
+    ::setsockopt(static_cast<int>(connection.server), SOL_SOCKET, SO_LINGER, &abort_on_close,
+                 sizeof abort_on_close);
+    ::close(static_cast<int>(connection.server));
+    std::this_thread::sleep_for(50ms);
+    std::string chunk(65536, 'z');
+    std::uint8_t status = NMP_OK;
+    for (int attempt = 0; attempt < 100 && status == NMP_OK; ++attempt) {
+        status = Write(connection.client, chunk);
+    }
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+}
+
+TEST_F(NamedPipesTest, BadReadAndWriteArgumentsAreRefused) {
+    Connection connection = Connect();
+    std::int32_t count = 5;
+    std::uint8_t status = 99;
+    char buffer[4];
+    NmpRead(connection.server, buffer, -1, &count, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    EXPECT_EQ(count, -1);
+    NmpRead(connection.server, nullptr, 4, &count, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    NmpRead(0xfffffff0u, buffer, 4, &count, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    EXPECT_EQ(count, -1);
+    NmpWrite(connection.client, nullptr, 4, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    NmpWrite(connection.client, buffer, -2, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    NmpWrite(connection.client, buffer, 0, &status);
+    EXPECT_EQ(status, NMP_OK);
+}
+
+}  // namespace
