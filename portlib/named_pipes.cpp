@@ -3,6 +3,9 @@
 // records of the hand-over belong to the pipe family.
 #include "portlib/named_pipes.h"
 
+#include "portlib/breaks.h"
+#include "portlib/pipes.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -17,7 +20,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -237,17 +239,6 @@ int Listen(std::uint16_t port, int backlog, std::uint8_t* status) {
     return fd;
 }
 
-// A break of this process alone: the break handler the process installed is reached through
-// the interrupt signal sent to this process, never to its process group. Without a handler the
-// signal would end the process, so the byte is dropped.
-void RaiseBreakInThisProcess() {
-    struct sigaction current {};
-    if (::sigaction(SIGINT, nullptr, &current) != 0) return;
-    bool handled = (current.sa_flags & SA_SIGINFO) != 0 ||
-                   (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
-    if (handled) ::kill(::getpid(), SIGINT);
-}
-
 // The catcher: every byte that arrives becomes a break; the thread ends with the connection.
 void CatchSignals(int fd) {
     ::setpriority(PRIO_PROCESS, 0, 19);  // the calling thread only, on Linux
@@ -255,7 +246,8 @@ void CatchSignals(int fd) {
         char byte = 0;
         ssize_t got = ::recv(fd, &byte, 1, 0);
         if (got > 0) {
-            RaiseBreakInThisProcess();
+            // This process alone: the handler it installed sets its own break flag.
+            SysRaiseBreak();
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -568,6 +560,38 @@ void NmpPair(NmpSocket* socket_a, NmpSocket* socket_b, std::uint8_t* status) {
     *socket_a = static_cast<NmpSocket>(ends[0]);
     *socket_b = static_cast<NmpSocket>(ends[1]);
     *status = NMP_OK;
+}
+
+void NmpEndow(IpcPipe* pipe, NmpSocket socket, std::uint8_t* status) {
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(socket), static_cast<std::uint8_t>(socket >> 8),
+        static_cast<std::uint8_t>(socket >> 16), static_cast<std::uint8_t>(socket >> 24)};
+    IpcPipWrite(pipe, bytes, sizeof bytes, status);
+}
+
+void NmpInherit(IpcPipe* pipe, NmpSocket* socket, std::uint8_t* status) {
+    std::uint8_t bytes[4] = {};
+    std::uint32_t got = 0;
+    // A value split over two reads is put together rather than taken for a short one.
+    while (got < sizeof bytes) {
+        std::uint32_t count = 0;
+        IpcPipRead(pipe, bytes + got, sizeof bytes - got, &count, status);
+        if (*status != 0) return;
+        if (count == 0) break;
+        got += count;
+    }
+    NmpSocket value = static_cast<NmpSocket>(bytes[0]) | static_cast<NmpSocket>(bytes[1]) << 8 |
+                      static_cast<NmpSocket>(bytes[2]) << 16 |
+                      static_cast<NmpSocket>(bytes[3]) << 24;
+    // The value came from another process: it must name a socket this process holds.
+    struct stat held {};
+    if (got != sizeof bytes || value >= NMP_NO_SOCKET || ::fstat(ToDescriptor(value), &held) != 0 ||
+        !S_ISSOCK(held.st_mode)) {
+        *status = 1;
+        return;
+    }
+    SetPollMode(ToDescriptor(value));
+    *socket = value;
 }
 
 void NmpPrivate(std::uint32_t, std::uint32_t, std::uint8_t* status) {

@@ -7,9 +7,7 @@
 
 #include <cstdint>
 
-// The anonymous-pipe record of the pipe family; only its bytes at offsets 4 (read end) and 8
-// (write end) are used here.
-struct IpcPipe;
+#include "portlib/pipes.h"
 
 extern "C" {
 

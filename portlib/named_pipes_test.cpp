@@ -3,12 +3,14 @@
 // processes that signal or die.
 #include "portlib/named_pipes.h"
 
+#include "portlib/breaks.h"
+#include "portlib/pipes.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -57,7 +59,7 @@ bool IsNonBlocking(NmpSocket socket) {
 
 // Starts each test with the socket layer up and no poll; closes what the test made.
 class NamedPipesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::uint8_t status = 99;
         NmpStartup(&status);
@@ -65,7 +67,8 @@ protected:
     }
 
     void TearDown() override {
-        for (NmpSocket socket : made_) ::close(static_cast<int>(socket));
+        for (NmpSocket socket : made_)
+            ::close(static_cast<int>(socket));
         std::uint8_t status = 99;
         NmpSetBlockingPoll(nullptr, &status);
         NmpCleanup(&status);
@@ -127,7 +130,7 @@ protected:
         return got;
     }
 
-private:
+  private:
     std::vector<NmpSocket> made_;
 };
 
@@ -140,10 +143,10 @@ struct PortCase {
 TEST(NmpAddressTest, PortTextIsDecimalLow16BitsElseAServiceName) {
     const PortCase cases[] = {
         {"5000", NMP_OK, 5000},
-        {"70000", NMP_OK, 4464},           // low 16 bits of the decimal value
-        {"4294972296", NMP_OK, 5000},      // accumulated in 32 bits: wraps to 5000
-        {"ftp", NMP_OK, 21},               // a service name
-        {"0", NMP_UNKNOWN_SERVICE, 0},     // low bits 0: looked up as a service name
+        {"70000", NMP_OK, 4464},        // low 16 bits of the decimal value
+        {"4294972296", NMP_OK, 5000},   // accumulated in 32 bits: wraps to 5000
+        {"ftp", NMP_OK, 21},            // a service name
+        {"0", NMP_UNKNOWN_SERVICE, 0},  // low bits 0: looked up as a service name
         {"65536", NMP_UNKNOWN_SERVICE, 0},
         {"", NMP_UNKNOWN_SERVICE, 0},
         {"50x0", NMP_UNKNOWN_SERVICE, 0},
@@ -260,7 +263,8 @@ TEST_F(NamedPipesTest, EndpointsMadeWhileAPollIsInstalledAreNonBlocking) {
 TEST_F(NamedPipesTest, DataWrittenOnOneEndIsReadOnTheOtherInOrder) {
     Connection connection = Connect();
     std::string payload(1 << 20, '\0');
-    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>(i * 7 + i / 251);
     std::uint8_t write_status = 99;
     // Larger than the socket buffers: the writer must wait for the reader.
     std::thread writer([&] { write_status = Write(connection.client, payload); });
@@ -320,6 +324,315 @@ TEST_F(NamedPipesTest, BadReadAndWriteArgumentsAreRefused) {
     EXPECT_EQ(status, NMP_OTHER_ERROR);
     NmpWrite(connection.client, buffer, 0, &status);
     EXPECT_EQ(status, NMP_OK);
+}
+
+TEST_F(NamedPipesTest, SelectGivesTheIndexOfTheFirstReadySocket) {
+    Connection a = Connect();
+    Connection b = Connect();
+    const NmpSocket list[] = {a.server, b.server, NMP_NO_SOCKET};
+    std::uint16_t index = 77;
+    std::uint8_t status = 99;
+    NmpSelect(list, 0, &index, &status);
+    EXPECT_EQ(status, NMP_TIMED_OUT);
+
+    ASSERT_EQ(Write(b.client, "x"), NMP_OK);
+    NmpSelect(list, 5000, &index, &status);
+    EXPECT_EQ(status, NMP_OK);
+    EXPECT_EQ(index, 1);
+
+    // A closed peer makes its socket readable; the read then reports the end.
+    ::shutdown(static_cast<int>(a.client), SHUT_WR);
+    NmpSelect(list, 5000, &index, &status);
+    EXPECT_EQ(status, NMP_OK);
+    EXPECT_EQ(index, 0);
+}
+
+TEST_F(NamedPipesTest, SelectWithNegativeTimeWaitsUntilDataArrives) {
+    Connection connection = Connect();
+    const NmpSocket list[] = {connection.server, NMP_NO_SOCKET};
+    std::thread late([&] {
+        std::this_thread::sleep_for(100ms);
+        Write(connection.client, "late");
+    });
+    std::uint16_t index = 77;
+    std::uint8_t status = 99;
+    NmpSelect(list, -1, &index, &status);
+    late.join();
+    EXPECT_EQ(status, NMP_OK);
+    EXPECT_EQ(index, 0);
+}
+
+TEST_F(NamedPipesTest, UrgentDataIsAnExceptionEvenWhenAlsoReadable) {
+    Connection quiet = Connect();
+    Connection urgent = Connect();
+    ASSERT_EQ(Write(urgent.client, "data"), NMP_OK);
+    ASSERT_EQ(::send(static_cast<int>(urgent.client), "!", 1, MSG_OOB), 1);
+    const NmpSocket list[] = {quiet.server, urgent.server, NMP_NO_SOCKET};
+    std::uint16_t index = 77;
+    std::uint8_t status = 99;
+    NmpSelect(list, 5000, &index, &status);
+    EXPECT_EQ(status, NMP_BROKEN);
+    EXPECT_EQ(index, 1);
+}
+
+TEST_F(NamedPipesTest, SelectWatchesOnlyTheFirst64Sockets) {
+    Connection idle = Connect();
+    Connection ready = Connect();
+    ASSERT_EQ(Write(ready.client, "x"), NMP_OK);
+    std::vector<NmpSocket> list(63, idle.server);
+    list.push_back(ready.server);  // position 63: watched
+    list.push_back(NMP_NO_SOCKET);
+    std::uint16_t index = 77;
+    std::uint8_t status = 99;
+    NmpSelect(list.data(), 5000, &index, &status);
+    EXPECT_EQ(status, NMP_OK);
+    EXPECT_EQ(index, 63);
+
+    list.insert(list.begin(), idle.server);  // position 64: past the watched ones
+    NmpSelect(list.data(), 0, &index, &status);
+    EXPECT_EQ(status, NMP_TIMED_OUT);
+}
+
+TEST_F(NamedPipesTest, SelectOverNothingOrABadSocketFailsAtOnce) {
+    const NmpSocket empty[] = {NMP_NO_SOCKET};
+    const NmpSocket bad[] = {0xfff0u, NMP_NO_SOCKET};
+    std::uint16_t index = 0;
+    std::uint8_t status = 99;
+    NmpSelect(empty, -1, &index, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    NmpSelect(bad, -1, &index, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+}
+
+// What the poll of the tests saw and how it answers.
+struct PollScript {
+    std::vector<std::uint8_t> directions;
+    std::vector<std::uint32_t> limits;
+    std::vector<NmpSocket> first_sockets;
+    std::uint8_t answer = 0;
+    int calls_before_data = -1;  // on this call, data is written to feed
+    NmpSocket feed = NMP_NO_SOCKET;
+};
+PollScript Script;
+
+void ScriptedPoll(const NmpSocket* sockets, std::uint8_t direction, std::uint32_t milliseconds,
+                  std::uint16_t*, std::uint8_t*, std::uint8_t* code) {
+    Script.directions.push_back(direction);
+    Script.limits.push_back(milliseconds);
+    Script.first_sockets.push_back(sockets[0]);
+    if (static_cast<int>(Script.directions.size()) == Script.calls_before_data) {
+        ::send(static_cast<int>(Script.feed), "hi", 2, MSG_NOSIGNAL);
+    }
+    *code = Script.answer;
+    std::this_thread::sleep_for(1ms);
+}
+
+class NamedPipesPollTest : public NamedPipesTest {
+  protected:
+    void Install(std::uint8_t answer) {
+        Script = PollScript{};
+        Script.answer = answer;
+        std::uint8_t status = 99;
+        NmpSetBlockingPoll(ScriptedPoll, &status);
+        ASSERT_EQ(status, NMP_OK);
+    }
+};
+
+TEST_F(NamedPipesPollTest, CancelDuringSelectGivesStatus2) {
+    Connection connection = Connect();
+    Install(NMP_POLL_CANCEL);
+    const NmpSocket list[] = {connection.server, NMP_NO_SOCKET};
+    std::uint16_t index = 0;
+    std::uint8_t status = 99;
+    NmpSelect(list, -1, &index, &status);
+    EXPECT_EQ(status, NMP_INTERRUPTED);
+    ASSERT_EQ(Script.directions.size(), 1u);
+    EXPECT_EQ(Script.directions[0], NMP_POLL_RECEIVE);
+    EXPECT_EQ(Script.limits[0], NMP_POLL_NO_LIMIT);
+    EXPECT_EQ(Script.first_sockets[0], connection.server);
+}
+
+TEST_F(NamedPipesPollTest, SelectEndsOnThePollsTimeOutOrItsOwnTimeLimit) {
+    Connection connection = Connect();
+    const NmpSocket list[] = {connection.server, NMP_NO_SOCKET};
+    std::uint16_t index = 0;
+    std::uint8_t status = 99;
+    Install(NMP_POLL_TIMEOUT);
+    NmpSelect(list, -1, &index, &status);
+    EXPECT_EQ(status, NMP_TIMED_OUT);
+    EXPECT_EQ(Script.directions.size(), 1u);
+
+    Install(0);  // try again: the select's own limit ends it
+    NmpSelect(list, 30, &index, &status);
+    EXPECT_EQ(status, NMP_TIMED_OUT);
+    ASSERT_FALSE(Script.limits.empty());
+    EXPECT_LE(Script.limits[0], 30u);
+}
+
+TEST_F(NamedPipesPollTest, SelectFindsDataThatArrivesWhileThePollRuns) {
+    Connection connection = Connect();
+    Install(0);
+    Script.calls_before_data = 3;
+    Script.feed = connection.client;
+    const NmpSocket list[] = {connection.server, NMP_NO_SOCKET};
+    std::uint16_t index = 77;
+    std::uint8_t status = 99;
+    NmpSelect(list, -1, &index, &status);
+    EXPECT_EQ(status, NMP_OK);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(Script.directions.size(), 3u);
+}
+
+TEST_F(NamedPipesPollTest, TimeOutCodeDuringABlockedReceiveDoesNotEndIt) {
+    Install(NMP_POLL_TIMEOUT);
+    Connection connection = Connect();  // non-blocking: made with the poll installed
+    Script.calls_before_data = 3;
+    Script.feed = connection.client;
+    char buffer[8];
+    std::int32_t count = 0;
+    std::uint8_t status = 99;
+    NmpRead(connection.server, buffer, sizeof buffer, &count, &status);
+    EXPECT_EQ(status, NMP_OK);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(count)), "hi");
+    ASSERT_EQ(Script.directions.size(), 3u);
+    EXPECT_EQ(Script.directions[0], NMP_POLL_RECEIVE);
+    EXPECT_EQ(Script.limits[0], NMP_POLL_NO_LIMIT);
+    EXPECT_EQ(Script.first_sockets[0], connection.server);
+}
+
+TEST_F(NamedPipesPollTest, CancelDuringABlockedReceiveOrSendGivesStatus2) {
+    Install(NMP_POLL_CANCEL);
+    Connection connection = Connect();
+    char buffer[8];
+    std::int32_t count = 0;
+    std::uint8_t status = 99;
+    NmpRead(connection.server, buffer, sizeof buffer, &count, &status);
+    EXPECT_EQ(status, NMP_INTERRUPTED);
+    EXPECT_EQ(count, -1);
+
+    // Nobody reads: the send blocks once the buffers are full.
+    std::string flood(8 << 20, 'f');
+    EXPECT_EQ(Write(connection.client, flood), NMP_INTERRUPTED);
+    ASSERT_FALSE(Script.directions.empty());
+    EXPECT_EQ(Script.directions.back(), NMP_POLL_SEND);
+}
+
+TEST_F(NamedPipesTest, PlaceholderSignalCallsGiveFixedStatuses) {
+    std::uint8_t status = 99;
+    NmpSigClear(3, 0, &status);
+    EXPECT_EQ(status, NMP_NO_SIGNAL);
+    status = 99;
+    NmpSigThrow(3, &status);
+    EXPECT_EQ(status, NMP_OK);
+    status = 99;
+    NmpPrivate(0, 0, &status);
+    EXPECT_EQ(status, NMP_OK);
+}
+
+TEST_F(NamedPipesTest, SignalSendsTheSingleByteTwo) {
+    Connection connection = Connect();
+    std::uint8_t status = 99;
+    NmpSignal(connection.client, &status);
+    EXPECT_EQ(status, NMP_OK);
+    EXPECT_EQ(ReadExactly(connection.server, 1), std::string(1, '\x02'));
+}
+
+std::atomic<int> BreaksSeen{0};
+
+void CountBreak() {
+    BreaksSeen.fetch_add(1);
+}
+
+bool WaitFor(const std::atomic<int>& value, int wanted) {
+    for (int i = 0; i < 1000 && value.load() < wanted; ++i)
+        std::this_thread::sleep_for(10ms);
+    return value.load() >= wanted;
+}
+
+TEST_F(NamedPipesTest, CatcherTurnsEveryByteIntoABreakOfThisProcess) {
+    BreaksSeen.store(0);
+    SysSetBreak(CountBreak);
+    Connection connection = Connect();
+    std::uint8_t status = 99;
+    NmpSigCatch(connection.server, &status);
+    EXPECT_EQ(status, NMP_OK);
+    NmpSignal(connection.client, &status);
+    ASSERT_EQ(status, NMP_OK);
+    ASSERT_EQ(Write(connection.client, std::string("\x07\x00", 2)), NMP_OK);  // any value counts
+    EXPECT_TRUE(WaitFor(BreaksSeen, 3)) << BreaksSeen.load();
+    ::shutdown(static_cast<int>(connection.client), SHUT_RDWR);  // ends the catcher
+}
+
+TEST_F(NamedPipesTest, EndowedSocketIsInheritedThroughAPipe) {
+    Connection connection = Connect();
+    IpcPipe pipe;
+    std::uint8_t status = 99;
+    IpcPipCreate(&pipe, nullptr, &status);
+    ASSERT_EQ(status, 0);
+    NmpEndow(&pipe, connection.server, &status);
+    EXPECT_EQ(status, 0);
+    NmpSocket inherited = NMP_NO_SOCKET;
+    NmpInherit(&pipe, &inherited, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(inherited, connection.server);
+
+    // A value that names no socket here, and a value cut short, are refused.
+    NmpEndow(&pipe, static_cast<NmpSocket>(pipe.read_handle), &status);
+    inherited = NMP_NO_SOCKET;
+    NmpInherit(&pipe, &inherited, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(inherited, NMP_NO_SOCKET);
+    ASSERT_EQ(::write(pipe.write_handle, "\x03\x00", 2), 2);
+    ::close(pipe.write_handle);
+    NmpInherit(&pipe, &inherited, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(inherited, NMP_NO_SOCKET);
+    ::close(pipe.read_handle);
+}
+
+TEST_F(NamedPipesTest, PairIsConnectedBothWays) {
+    NmpSocket a = NMP_NO_SOCKET;
+    NmpSocket b = NMP_NO_SOCKET;
+    std::uint8_t status = 99;
+    NmpPair(&a, &b, &status);
+    ASSERT_EQ(status, NMP_OK);
+    Keep(a);
+    Keep(b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Write(a, "to b"), NMP_OK);
+    EXPECT_EQ(ReadExactly(b, 4), "to b");
+    EXPECT_EQ(Write(b, "to a"), NMP_OK);
+    EXPECT_EQ(ReadExactly(a, 4), "to a");
+}
+
+TEST(NmpLayerTest, CallsBeforeStartUpOrAfterCleanUpFail) {
+    std::uint8_t status = 99;
+    NmpCleanup(&status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    NmpName name = MakeName("", "5000");
+    NmpSocket socket = NMP_NO_SOCKET;
+    NmpCreate(&name, 0, &socket, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    NmpOriginate(&name, &socket, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    NmpOpen(&name, &socket, &status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+    EXPECT_EQ(socket, NMP_NO_SOCKET);
+    NmpPair(&socket, &socket, &status);
+    EXPECT_EQ(status, 1);
+
+    NmpStartup(&status);
+    EXPECT_EQ(status, NMP_OK);
+    NmpStartup(&status);  // start-ups and clean-ups pair up
+    NmpCleanup(&status);
+    NmpOriginate(&name, &socket, &status);
+    EXPECT_EQ(status, NMP_OK);
+    NmpClose(socket, &status);
+    EXPECT_EQ(status, NMP_OK);
+    NmpCleanup(&status);
+    EXPECT_EQ(status, NMP_OK);
+    NmpCleanup(&status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
 }
 
 }  // namespace
