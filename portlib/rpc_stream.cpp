@@ -3,17 +3,14 @@
 // named-pipe family; nothing here talks to the system directly.
 #include "portlib/rpc_stream.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "portlib/named_pipes.h"
+#include "portlib/pipes.h"
+#include "portlib/timing.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <type_traits>
 
 namespace {
@@ -28,76 +25,52 @@ constexpr std::uint32_t MaxRunCount = 255;
 constexpr std::uint32_t MaxBooleanGroup = 8;
 constexpr std::uint8_t DirectionReceive = 0;
 constexpr std::uint8_t DirectionSend = 1;
-constexpr std::uint32_t NoSocket = 0xffff;
 
 constexpr std::array<std::uint32_t, 8> ValueSize = {0, 1, 1, 2, 4, 4, 8, 1};
 
-// Socket calls of the channel: the named-pipe family's read, write, close, select, signal
-// clear and private calls, and the runtime's sleep. Each reports an NmpStatus byte.
+// Socket calls of the channel, each giving the NmpStatus of the call.
 namespace link {
 
-std::uint8_t MapError(int error) {
-    switch (error) {
-        case EINTR:
-            return 2;
-        case ENETDOWN:
-            return 6;
-        case ENETUNREACH:
-            return 7;
-        case ETIMEDOUT:
-            return 15;
-        default:
-            return 19;
-    }
-}
-
-std::uint8_t Read(std::uint32_t socket, std::uint8_t* buffer, std::uint32_t length,
+std::uint8_t Read(NmpSocket socket, std::uint8_t* buffer, std::uint32_t length,
                   std::uint32_t* count) {
-    *count = 0;
-    ssize_t got;
-    do {
-        got = ::recv(static_cast<int>(socket), buffer, length, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return MapError(errno);
-    if (got == 0) return 1;
-    *count = static_cast<std::uint32_t>(got);
-    return 0;
+    std::int32_t got = 0;
+    std::uint8_t status = 0;
+    NmpRead(socket, buffer, static_cast<std::int32_t>(length), &got, &status);
+    *count = got > 0 ? static_cast<std::uint32_t>(got) : 0;
+    return status;
 }
 
-std::uint8_t Write(std::uint32_t socket, const std::uint8_t* data, std::uint32_t length) {
-    while (length > 0) {
-        ssize_t sent = ::send(static_cast<int>(socket), data, length, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
-            return MapError(errno);
-        }
-        data += sent;
-        length -= static_cast<std::uint32_t>(sent);
-    }
-    return 0;
+std::uint8_t Write(NmpSocket socket, const std::uint8_t* data, std::uint32_t length) {
+    std::uint8_t status = 0;
+    NmpWrite(socket, data, static_cast<std::int32_t>(length), &status);
+    return status;
 }
 
-std::uint8_t Close(std::uint32_t socket) {
-    return ::close(static_cast<int>(socket)) == 0 ? 0 : MapError(errno);
+std::uint8_t Close(NmpSocket socket) {
+    std::uint8_t status = 0;
+    NmpClose(socket, &status);
+    return status;
 }
 
-// Status 0 when the socket can be read, 15 when nothing is pending.
-std::uint8_t SelectNow(std::uint32_t socket) {
-    pollfd entry{static_cast<int>(socket), POLLIN, 0};
-    int ready = ::poll(&entry, 1, 0);
-    if (ready < 0) return MapError(errno);
-    if (ready == 0) return 15;
-    return (entry.revents & (POLLERR | POLLNVAL)) != 0 ? 3 : 0;
+// Status 0 when the socket can be read now, 15 when nothing is pending.
+std::uint8_t SelectNow(NmpSocket socket) {
+    const NmpSocket list[2] = {socket, NMP_NO_SOCKET};
+    std::uint16_t index = 0;
+    std::uint8_t status = 0;
+    NmpSelect(list, 0, &index, &status);
+    return status;
 }
 
-std::uint8_t SigClear(std::uint32_t) {
-    return 17;
+std::uint8_t SigClear(NmpSocket socket) {
+    std::uint8_t status = 0;
+    NmpSigClear(socket, 0, &status);
+    return status;
 }
-std::uint8_t Private(std::uint32_t, std::uint32_t) {
-    return 0;
-}
-void Sleep(std::uint32_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+
+std::uint8_t Private(NmpSocket socket, std::uint32_t value) {
+    std::uint8_t status = 0;
+    NmpPrivate(socket, value, &status);
+    return status;
 }
 
 }  // namespace link
@@ -113,7 +86,7 @@ struct RpcChannel {
     std::uint8_t byteOrder = 0;
     std::uint32_t value1 = 0;
     std::uint32_t value2 = 0;
-    std::uint32_t socket = NoSocket;
+    NmpSocket socket = NMP_NO_SOCKET;
     std::uint8_t socketStatus = 0;
     // [0] header of the packet in hand; [1] send: "$" or "#" once a full packet went out,
     // receive: the length byte of a final packet or the first payload byte of a full one.
@@ -520,7 +493,7 @@ ChannelPtr LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], bo
 
 extern "C" {
 
-void RpcOpen(std::uint32_t socket, std::uint8_t role, std::uint32_t value1, std::uint32_t value2,
+void RpcOpen(NmpSocket socket, std::uint8_t role, std::uint32_t value1, std::uint32_t value2,
              std::uint32_t, RpcHandle* pair, std::uint8_t* status) {
     RpcChannel* ch = new (std::nothrow) RpcChannel;
     if (pair != nullptr) pair[0] = pair[1] = ch;
@@ -601,7 +574,7 @@ void RpcAbort(RpcHandle* handle, std::uint8_t* status) {
     Restart(*ch);
     link::SigClear(ch->socket);
     if (!ch->Client()) return;
-    link::Sleep(2000);
+    tmgSleep(2000);
     for (;;) {
         std::uint8_t ready = link::SelectNow(ch->socket);
         if (ready == 0) {
@@ -623,6 +596,56 @@ void RpcClose(RpcHandle* handle, std::uint8_t* status) {
     delete ch;
     handle[0] = handle[1] = nullptr;
     SetStatus(status, closed == 0 ? RpcOk : RpcSocketError);
+}
+
+void RpcEndow(IpcPipe* pipe, RpcHandle* handle, std::uint8_t* status) {
+    RpcChannel* ch = Channel(handle);
+    if (ch == nullptr || pipe == nullptr) {
+        SetStatus(status, 1);
+        return;
+    }
+    std::uint8_t record[quorin::rpc::ChannelRecordSize];
+    quorin::rpc::SaveChannelRecord(*ch, record);
+    std::uint8_t piped = 1;
+    IpcPipWrite(pipe, record, sizeof record, &piped);
+    if (piped == 0) NmpEndow(pipe, ch->socket, &piped);
+    if (piped != 0) {
+        SetStatus(status, 1);
+        return;
+    }
+    RpcClose(handle, status);
+}
+
+void RpcInherit(IpcPipe* pipe, std::uint32_t, RpcHandle* pair, std::uint8_t* status) {
+    if (pair != nullptr) pair[0] = pair[1] = nullptr;
+    std::uint8_t record[quorin::rpc::ChannelRecordSize];
+    std::uint32_t got = 0;
+    // A record split over two reads is put together rather than taken for a short one.
+    while (pipe != nullptr && got < sizeof record) {
+        std::uint32_t count = 0;
+        std::uint8_t piped = 1;
+        IpcPipRead(pipe, record + got, sizeof record - got, &count, &piped);
+        if (piped != 0 || count == 0) break;
+        got += count;
+    }
+    if (got != sizeof record || pair == nullptr) {
+        SetStatus(status, 1);
+        return;
+    }
+    bool noMemory = false;
+    quorin::rpc::ChannelPtr ch = quorin::rpc::LoadChannelRecord(record, &noMemory);
+    if (ch == nullptr) {
+        SetStatus(status, noMemory ? RpcNoMemory : 1);
+        return;
+    }
+    std::uint8_t piped = 1;
+    NmpInherit(pipe, &ch->socket, &piped);
+    if (piped != 0) {
+        SetStatus(status, 1);
+        return;
+    }
+    pair[0] = pair[1] = ch.release();
+    SetStatus(status, RpcOk);
 }
 
 void RpcPrivate(RpcHandle* handle, std::uint32_t value, std::uint8_t* status) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "portlib/named_pipes.h"
+#include "portlib/pipes.h"
+
 extern "C" {
 
 // Status codes of a channel (package 4 of the message table).
@@ -44,18 +47,22 @@ struct RpcQueryInfo {
     std::uint8_t direction;
     std::uint8_t byteOrder;
     std::uint8_t status;
-    std::uint32_t socket;
+    NmpSocket socket;
     std::uint8_t socketStatus;
 };
 
-struct IpcPipe;
-
-void RpcOpen(std::uint32_t socket, std::uint8_t role, std::uint32_t value1, std::uint32_t value2,
+void RpcOpen(NmpSocket socket, std::uint8_t role, std::uint32_t value1, std::uint32_t value2,
              std::uint32_t ignored, RpcHandle* pair, std::uint8_t* status);
 void RpcQuery(RpcHandle* handle, RpcQueryInfo* info, std::uint8_t* status);
 void RpcReset(RpcHandle* handle, std::uint8_t* status);
 void RpcAbort(RpcHandle* handle, std::uint8_t* status);
 void RpcClose(RpcHandle* handle, std::uint8_t* status);
+// Hands the channel to a started program through the pipe: the channel record, then the
+// socket; the local end is then closed. Status 1 when the pipe fails (the local end stays).
+void RpcEndow(IpcPipe* pipe, RpcHandle* handle, std::uint8_t* status);
+// Takes over a channel handed over by RpcEndow. Status 6 when no memory is left, 1 when the
+// pipe fails or the record that came is damaged.
+void RpcInherit(IpcPipe* pipe, std::uint32_t ignored, RpcHandle* pair, std::uint8_t* status);
 void RpcPrivate(RpcHandle* handle, std::uint32_t value, std::uint8_t* status);
 
 void RpcSByte(RpcHandle* handle, std::uint8_t value);

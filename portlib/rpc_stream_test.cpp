@@ -167,6 +167,9 @@ std::uint8_t StatusOf(RpcHandle* h) {
 class RpcPairTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        std::uint8_t started = 0xEE;
+        NmpStartup(&started);
+        ASSERT_EQ(started, 0);
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         clientSocket = fds[0];
@@ -182,6 +185,7 @@ class RpcPairTest : public ::testing::Test {
         client[0] = client[1] = server[0] = server[1] = nullptr;
         clientSocket = serverSocket = -1;
         clientOwned = serverOwned = false;
+        NmpCleanup(&status);
     }
 
     // The channel takes over the socket; the test keeps the number to read and write raw.
