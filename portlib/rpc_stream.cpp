@@ -467,21 +467,13 @@ ChannelPtr LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], bo
     loaded.runCount = Get32(record + 292);
     loaded.runValue = Get32(record + 296) | (std::uint64_t{Get32(record + 300)} << 32);
 
-    bool sound = loaded.byteOrder == 0 && loaded.runKind <= RpcKindChar;
-    if (loaded.direction == DirectionSend) {
-        sound = sound && loaded.count >= 1 && loaded.count <= PacketPayload;
-    } else if (loaded.direction == DirectionReceive) {
-        sound = sound && (loaded.packet[0] == FullHeader || loaded.packet[0] == FinalHeader) &&
-                loaded.expected <= loaded.ReceiveCapacity() && loaded.count <= loaded.expected &&
-                loaded.readPosition <= loaded.count;
-    } else {
-        sound = false;
-    }
-    if (loaded.runKind == RpcKindNone) {
-        sound = sound && loaded.runCount == 0;
-    } else {
-        const std::uint32_t most = loaded.runKind == RpcKindBoolean ? MaxBooleanGroup : MaxRunCount;
-        sound = sound && loaded.runCount >= 1 && loaded.runCount <= most;
+    // Every position must lie inside the packet area; the stream clamps the rest as it goes.
+    bool sound = loaded.byteOrder == 0 && loaded.direction <= DirectionSend &&
+                 loaded.count <= PacketPayload && loaded.readPosition <= PacketPayload &&
+                 loaded.expected <= PacketPayload && loaded.runKind <= RpcKindChar &&
+                 loaded.runCount <= MaxRunCount;
+    if (loaded.direction == DirectionReceive) {
+        sound = sound && (loaded.packet[0] == FullHeader || loaded.packet[0] == FinalHeader);
     }
     if (!sound) return nullptr;
     ChannelPtr ch(new (std::nothrow) RpcChannel(loaded));

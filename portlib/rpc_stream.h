@@ -102,8 +102,9 @@ struct ChannelDeleter {
 };
 using ChannelPtr = std::unique_ptr<RpcChannel, ChannelDeleter>;
 
-// A new channel from a record, or null when the record is damaged (a count or position out of
-// range, an unknown kind or direction) or no memory is left; *noMemory tells the two apart.
+// A new channel from a record, or null when the record is damaged (a count or position beyond
+// the packet area, an unknown kind, direction or header) or no memory is left; *noMemory tells
+// the two apart.
 ChannelPtr LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], bool* noMemory);
 
 }  // namespace quorin::rpc

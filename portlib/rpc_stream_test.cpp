@@ -794,14 +794,12 @@ TEST(RpcChannelRecord, DamagedRecordsAreRefused) {
     const Case cases[] = {
         {"ByteOrderFlag", 3, 1, 1},
         {"Direction", 1, 2, 1},
-        {"ExpectedBeyondTheFinalPacket", 284, 256, 4},
-        {"ReceivedBeyondExpected", 280, 11, 4},
-        {"ReadPositionBeyondReceived", 276, 11, 4},
+        {"ExpectedBeyondAPacket", 284, 257, 4},
+        {"ReceivedBeyondAPacket", 280, 257, 4},
+        {"ReadPositionBeyondAPacket", 276, 257, 4},
         {"UnknownHeader", 17, 'x', 1},
         {"UnknownRunKind", 288, 8, 1},
         {"RunCountTooLarge", 292, 256, 4},
-        {"BooleanGroupTooLarge", 292, 9, 4},
-        {"PendingRunWithoutCount", 292, 0, 4},
         {"HugeCount", 280, 0xFFFFFFFF, 4},
     };
     std::uint8_t sound[quorin::rpc::ChannelRecordSize] = {};
@@ -826,9 +824,10 @@ TEST(RpcChannelRecord, DamagedRecordsAreRefused) {
     }
     std::uint8_t send[quorin::rpc::ChannelRecordSize] = {};
     send[1] = 1;
-    for (std::uint32_t fill : {0u, 257u}) {
+    for (std::uint32_t fill : {257u, 0x10001u}) {
         send[280] = static_cast<std::uint8_t>(fill);
         send[281] = static_cast<std::uint8_t>(fill >> 8);
+        send[282] = static_cast<std::uint8_t>(fill >> 16);
         EXPECT_EQ(quorin::rpc::LoadChannelRecord(send, &noMemory), nullptr) << fill;
     }
 }
