@@ -168,4 +168,11 @@ TEST_F(RpcHandOverTest, KilledEngineGivesASocketErrorNotAHang) {
     EXPECT_EQ(status, RpcSocketError) << "the stream stays frozen";
 }
 
+TEST_F(RpcHandOverTest, EngineWhoseClientWentSeesTheSocketErrorAndEnds) {
+    std::uint8_t status = 0xEE;
+    RpcClose(client, &status);
+    const std::string said = WaitForLine(log);
+    EXPECT_NE(said.find("status 5 socket 1\ndone\n"), std::string::npos) << said;
+}
+
 }  // namespace
