@@ -10,7 +10,9 @@ extern "C" {
 using SysBreakHandler = void (*)();
 
 // Installs the handler (a later call replaces it). Each break calls it on the runtime's own
-// break thread, never inside a signal handler, so it may do more than store a flag.
+// break thread, never inside a signal handler, so it may do more than store a flag. Only the
+// interrupt key is a break: hang-up and termination keep their defaults and end the process,
+// as a closing console would.
 void SysSetBreak(SysBreakHandler handler);
 // A break for this process alone: its handler runs as for the interrupt key. Nothing
 // happens when no handler is installed.

@@ -200,24 +200,27 @@ TEST(Pipes, InheritRefusesARecordWhoseHandlesAreNotOpenHere) {
 // The child's standard input is the pipe: the first 4 bytes are its parent's input
 // descriptor, then exactly what the parent wrote afterwards.
 TEST(PipeHandOver, ChildReadsFourBytesBeforeWhatTheParentWritesLater) {
-    TempFolder folder;
-    const std::string out = folder.File("raw.txt");
-    IpcPipe pipe;
-    ASSERT_EQ(Create(pipe), 0);
-    std::uint8_t status = 9;
-    IpcSpawn(ChildProgram, ("raw " + out).c_str(), &pipe, &status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(pipe.own_end, 0) << "the parent keeps the write end";
-    IpcPipWrite(&pipe, "XYZ", 3, &status);
-    EXPECT_EQ(status, 0);
-    IpcPipClose(&pipe, &status);
-    ::close(pipe.read_handle);
-    const std::string text = WaitForLine(out);
-    ASSERT_NE(text.find("done"), std::string::npos) << text;
-    const std::string hex = text.substr(0, text.find('\n'));
-    ASSERT_EQ(hex.size(), 14u) << hex;
-    EXPECT_EQ(hex.substr(8), "58595a");
-    EXPECT_EQ(hex.substr(2, 6), "000000") << "a small descriptor number, little-endian";
+    // Mode 0 starts the program detached and still gives it the pipe.
+    for (std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{2}}) {
+        TempFolder folder;
+        const std::string out = folder.File("raw.txt");
+        IpcPipe pipe;
+        ASSERT_EQ(Create(pipe), 0);
+        std::uint8_t status = 9;
+        IpcSpawnEx(ChildProgram, ("raw " + out).c_str(), "title", mode, &pipe, &status);
+        ASSERT_EQ(status, 0) << int(mode);
+        EXPECT_EQ(pipe.own_end, 0) << "the parent keeps the write end";
+        IpcPipWrite(&pipe, "XYZ", 3, &status);
+        EXPECT_EQ(status, 0);
+        IpcPipClose(&pipe, &status);
+        ::close(pipe.read_handle);
+        const std::string text = WaitForLine(out);
+        ASSERT_NE(text.find("done"), std::string::npos) << text;
+        const std::string hex = text.substr(0, text.find('\n'));
+        ASSERT_EQ(hex.size(), 14u) << hex;
+        EXPECT_EQ(hex.substr(8), "58595a");
+        EXPECT_EQ(hex.substr(2, 6), "000000") << "a small descriptor number, little-endian";
+    }
 }
 
 TEST(PipeHandOver, InheritRestoresTheParentsInputAndKeepsThePipe) {

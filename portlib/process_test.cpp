@@ -55,7 +55,7 @@ TEST(Spawn, StartsTheProgramWithItsArgumentsAndNoShell) {
 
 TEST(Spawn, ProgramThatEndsAtOnceOrCannotStartIsAFailure) {
     std::uint8_t status = 9;
-    IpcSpawn(ChildProgram, "exit 0", nullptr, &status);
+    IpcSpawn("/bin/true", nullptr, nullptr, &status);
     EXPECT_EQ(status, 1) << "ended within the first quarter second";
     status = 9;
     IpcSpawn("/nonexistent/quorin-program", nullptr, nullptr, &status);

@@ -1,14 +1,22 @@
-// Machine primitives and the break flag.
+// Machine primitives, the break flag, and the commands that run other programs: SYSTEM
+// through the shell.
 #include "kernel/machine.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "kernel/command_loop.h"
+#include "kernel/keywords.h"
 #include "kernel/messages.h"
+#include "kernel/option_readers.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/startup.h"
+#include "portlib/breaks.h"
+#include "portlib/process.h"
+#include "server/server.h"
 
 namespace quorin {
 
@@ -19,19 +27,32 @@ namespace {
 
 std::vector<std::string> ProgramArguments;
 
-extern "C" void OnInterruptSignal(int) {
-    handlerBreak();
+// A status other than 0 is worth a line; the command does not fail for it.
+void ReportStatus(std::uint16_t status) {
+    if (status == 0) return;
+    ReportMessage("RETCODE");
+    OutputNumber(status);
+    EndOutputLine();
+}
+
+// What the engine wrote must reach the client before the program's own output.
+void BeforeProgram() {
+    FlushClientOutput();
+}
+
+void SystemCommand() {
+    text_type line = nullptr;
+    ReadTextOption(MakeKey8("SYSCMND"), line);
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+    ReportStatus(RunSystemCommand(TextToString(line)));
 }
 
 }  // namespace
 
 void RegisterBreakHandler() {
     ClearBreak();
-    struct sigaction action {};
-    action.sa_handler = OnInterruptSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    SysSetBreak(handlerBreak);
 }
 
 void ClearBreak() {
@@ -89,8 +110,26 @@ bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t chara
     return byte == character && !IsLeadByte(before);
 }
 
+std::uint16_t RunSystemCommand(const std::string& command_line) {
+    BeforeProgram();
+    std::int16_t status = -1;
+    SysExec(command_line.c_str(), &status);
+    return static_cast<std::uint16_t>(status);
+}
+
 void RunSystemGroup() {
-    RunUnavailableGroup(SetSystem);
+    do {
+        switch (CommandLoop.current_code) {
+            case CmdSYSTEM:
+                SystemCommand();
+                break;
+            default:
+                ReportCommandError("SORRY");
+                break;
+        }
+        EndCommand();
+        ReadCommand();
+    } while (InCommandSet(SetSystem, CommandLoop.current_code) && CommandLoop.stop == 0);
 }
 
 }  // namespace quorin

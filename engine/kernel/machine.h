@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorin {
 
@@ -35,6 +36,9 @@ extern int LeadByteCodePage;
 bool IsLeadByte(std::uint8_t byte);
 bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t character);
 
+// Runs the command line through the shell and waits: its exit status, 65535 when the
+// shell cannot be started. Breaks meanwhile stop the command too.
+std::uint16_t RunSystemCommand(const std::string& command_line);
 // Group handler of CALL, INTERFACE and SYSTEM.
 void RunSystemGroup();
 
