@@ -1,7 +1,10 @@
 // The message table of the runtime packages and Message, which turns a status into text.
 #include "portlib/message_table.h"
 
+#include "portlib/number_text.h"
+
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -101,7 +104,12 @@ const char* PackagePrefix(std::uint8_t package) {
 // A number right-aligned in 5 characters; a longer one stands unpadded.
 std::string NumberField(std::uint32_t value) {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%5u", static_cast<unsigned>(value));
+    if (value <= static_cast<std::uint32_t>(INT32_MAX)) {
+        EncInt(static_cast<std::int32_t>(value), 5, digits, sizeof digits);
+    } else {
+        // Beyond EncInt's signed range: still the unsigned code, never a negative number.
+        std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(value));
+    }
     return digits;
 }
 

@@ -220,7 +220,7 @@ int ConnectBlocking(int fd, const sockaddr_in& address) {
 
 // Makes a listening stream socket on 127.0.0.1 and the port. Gives the descriptor or -1.
 int Listen(std::uint16_t port, int backlog, std::uint8_t* status) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *status = MapSocketError(errno);
         return -1;
@@ -230,12 +230,14 @@ int Listen(std::uint16_t port, int backlog, std::uint8_t* status) {
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = LoopbackAddress(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    // A listen that fails (another endpoint got the port between bind and listen) must not
+    // pass for a listening endpoint.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, backlog) != 0) {
         *status = MapSocketError(errno);
         ::close(fd);
         return -1;
     }
-    ::listen(fd, backlog);
     return fd;
 }
 
@@ -364,7 +366,7 @@ void NmpConnect(const NmpName*, NmpSocket* socket, std::uint8_t* status) {
     }
     int fd = -1;
     do {
-        fd = ::accept(listening, nullptr, nullptr);
+        fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         *status = MapSocketError(errno);
@@ -388,7 +390,7 @@ void NmpOpen(const NmpName* name, NmpSocket* socket, std::uint8_t* status) {
     std::uint16_t port = 0;
     *status = ResolveNmpPort(FieldText(name->port, sizeof name->port).c_str(), &port);
     if (*status != NMP_OK) return;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *status = MapSocketError(errno);
         return;
@@ -547,7 +549,9 @@ void NmpPair(NmpSocket* socket_a, NmpSocket* socket_b, std::uint8_t* status) {
     *status = 1;
     if (!LayerStarted()) return;
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+    // A is the end a started program takes over, so it alone stays open across exec.
+    ::fcntl(ends[0], F_SETFD, 0);
     if (ends[0] >= static_cast<int>(NMP_NO_SOCKET) || ends[1] >= static_cast<int>(NMP_NO_SOCKET)) {
         ::close(ends[0]);
         ::close(ends[1]);
@@ -590,6 +594,8 @@ void NmpInherit(IpcPipe* pipe, NmpSocket* socket, std::uint8_t* status) {
         *status = 1;
         return;
     }
+    // Now this process's own: programs it starts later do not get it.
+    ::fcntl(ToDescriptor(value), F_SETFD, FD_CLOEXEC);
     SetPollMode(ToDescriptor(value));
     *socket = value;
 }

@@ -104,6 +104,9 @@ void NmpSigThrow(NmpSocket socket, std::uint8_t* status);
 void NmpSetBlockingPoll(NmpPollProc poll, std::uint8_t* status);
 
 // A connected pair of sockets: A the connecting end, B the accepted end. Status 0 or 1.
+// Programs this process starts get none of its sockets, except the A ends of pairs, which are
+// made to be handed to a started program (NmpEndow); an inherited socket is kept from the
+// programs its new owner starts.
 void NmpPair(NmpSocket* socket_a, NmpSocket* socket_b, std::uint8_t* status);
 
 // Hand-over of a socket to a started program through an anonymous pipe: NmpEndow writes the

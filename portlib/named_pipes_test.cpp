@@ -5,13 +5,14 @@
 
 #include "portlib/breaks.h"
 #include "portlib/pipes.h"
+#include "portlib/process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -39,18 +38,19 @@ NmpName MakeName(const char* host, const char* port) {
     return name;
 }
 
-std::uint16_t BoundPort(NmpSocket socket) {
+sockaddr_in Bound(NmpSocket socket) {
     sockaddr_in bound{};
     socklen_t size = sizeof bound;
     ::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&bound), &size);
-    return ntohs(bound.sin_port);
+    return bound;
+}
+
+std::uint16_t BoundPort(NmpSocket socket) {
+    return ntohs(Bound(socket).sin_port);
 }
 
 std::uint32_t BoundAddress(NmpSocket socket) {
-    sockaddr_in bound{};
-    socklen_t size = sizeof bound;
-    ::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&bound), &size);
-    return ntohl(bound.sin_addr.s_addr);
+    return ntohl(Bound(socket).sin_addr.s_addr);
 }
 
 bool IsNonBlocking(NmpSocket socket) {
@@ -241,6 +241,9 @@ TEST_F(NamedPipesTest, AcceptOnASocketThatDoesNotListenLeavesTheInvalidValue) {
 
 TEST_F(NamedPipesTest, EndpointsMadeWhileAPollIsInstalledAreNonBlocking) {
     Connection before = Connect();
+    for (NmpSocket socket : {before.client, before.server}) {
+        EXPECT_NE(::fcntl(static_cast<int>(socket), F_GETFD) & FD_CLOEXEC, 0);
+    }
     EXPECT_FALSE(IsNonBlocking(before.client));
     EXPECT_FALSE(IsNonBlocking(before.server));
 
@@ -575,6 +578,7 @@ TEST_F(NamedPipesTest, EndowedSocketIsInheritedThroughAPipe) {
     NmpInherit(&pipe, &inherited, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(inherited, connection.server);
+    EXPECT_NE(::fcntl(static_cast<int>(inherited), F_GETFD) & FD_CLOEXEC, 0);
 
     // A value that names no socket here, and a value cut short, are refused.
     NmpEndow(&pipe, static_cast<NmpSocket>(pipe.read_handle), &status);
@@ -599,6 +603,9 @@ TEST_F(NamedPipesTest, PairIsConnectedBothWays) {
     Keep(a);
     Keep(b);
     EXPECT_NE(a, b);
+    // Only A, the end for a started program, stays open across exec.
+    EXPECT_EQ(::fcntl(static_cast<int>(a), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(::fcntl(static_cast<int>(b), F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_EQ(Write(a, "to b"), NMP_OK);
     EXPECT_EQ(ReadExactly(b, 4), "to b");
     EXPECT_EQ(Write(b, "to a"), NMP_OK);
@@ -632,6 +639,99 @@ TEST(NmpLayerTest, CallsBeforeStartUpOrAfterCleanUpFail) {
     NmpCleanup(&status);
     EXPECT_EQ(status, NMP_OK);
     NmpCleanup(&status);
+    EXPECT_EQ(status, NMP_OTHER_ERROR);
+}
+
+// A started peer that took its channel through the pipe on its standard input, as a started
+// engine does; channel is this process's end.
+class NamedPipesPeerTest : public NamedPipesTest {
+  protected:
+    NmpSocket StartPeer(const char* mode) {
+        NmpSocket ours = NMP_NO_SOCKET;
+        NmpSocket theirs = NMP_NO_SOCKET;
+        std::uint8_t status = 99;
+        NmpPair(&theirs, &ours, &status);
+        EXPECT_EQ(status, NMP_OK);
+        Keep(ours);
+        IpcPipe pipe;
+        IpcPipCreate(&pipe, nullptr, &status);
+        EXPECT_EQ(status, 0);
+        IpcSpawn(QUORIN_NAMED_PIPES_PEER, mode, &pipe, &status);
+        EXPECT_EQ(status, 0);
+        NmpEndow(&pipe, theirs, &status);
+        EXPECT_EQ(status, 0);
+        // Only the peer may hold its end now, or its death would go unnoticed here.
+        ::close(static_cast<int>(theirs));
+        ::close(pipe.read_handle);
+        ::close(pipe.write_handle);
+        return ours;
+    }
+
+    std::string ReadLine(NmpSocket socket) {
+        std::string line;
+        for (;;) {
+            char c = 0;
+            std::int32_t count = 0;
+            std::uint8_t status = 99;
+            NmpRead(socket, &c, 1, &count, &status);
+            if (status != NMP_OK || c == '\n') return line;
+            line.push_back(c);
+        }
+    }
+};
+
+TEST_F(NamedPipesPeerTest, InterruptChannelSetsThePeersBreakAndNoOneElses) {
+    BreaksSeen.store(0);
+    SysSetBreak(CountBreak);  // a break sent to our process group would land here
+    NmpSocket channel = StartPeer("engine");
+    std::string port = ReadLine(channel);
+    ASSERT_FALSE(port.empty());
+
+    NmpName name = MakeName("", port.c_str());
+    NmpSocket interrupt = NMP_NO_SOCKET;
+    std::uint8_t status = 99;
+    NmpOpen(&name, &interrupt, &status);
+    ASSERT_EQ(status, NMP_OK);
+    Keep(interrupt);
+    NmpSigThrow(interrupt, &status);
+    EXPECT_EQ(status, NMP_OK);
+    NmpSignal(interrupt, &status);
+    EXPECT_EQ(status, NMP_OK);
+
+    EXPECT_EQ(ReadLine(channel), "break");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(BreaksSeen.load(), 0);
+}
+
+TEST_F(NamedPipesPeerTest, KilledPeerEndsABlockedReadWithEndOfDataAndWritesFail) {
+    NmpSocket channel = StartPeer("hold");
+    std::string ready = ReadLine(channel);
+    ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+    pid_t peer = static_cast<pid_t>(std::stol(ready.substr(6)));
+    std::thread killer([peer] {
+        std::this_thread::sleep_for(100ms);
+        ::kill(peer, SIGKILL);
+    });
+    char buffer[16];
+    std::int32_t count = 77;
+    std::uint8_t status = 99;
+    NmpRead(channel, buffer, sizeof buffer, &count, &status);  // blocks until the kill
+    killer.join();
+    ::waitpid(peer, nullptr, 0);
+    EXPECT_EQ(status, NMP_END_OF_DATA);
+    EXPECT_EQ(count, 0);
+
+    const NmpSocket list[] = {channel, NMP_NO_SOCKET};
+    std::uint16_t index = 77;
+    NmpSelect(list, 5000, &index, &status);
+    EXPECT_EQ(status, NMP_OK);
+    EXPECT_EQ(index, 0);
+
+    std::string chunk(65536, 'w');
+    status = NMP_OK;
+    for (int attempt = 0; attempt < 100 && status == NMP_OK; ++attempt) {
+        status = Write(channel, chunk);
+    }
     EXPECT_EQ(status, NMP_OTHER_ERROR);
 }
 
