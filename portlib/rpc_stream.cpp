@@ -320,7 +320,7 @@ void ReadRun(RpcChannel& ch, std::uint8_t kind) {
 // Delivers the next item of the kind; false (status 3) when a run of another kind is pending.
 bool ReadItem(RpcChannel& ch, std::uint8_t kind, std::uint64_t* value) {
     if (ch.runKind != RpcKindNone && ch.runCount > 0 && ch.runKind != kind) {
-        ch.status = RpcKindMismatch;
+        if (ch.status == RpcOk) ch.status = RpcKindMismatch;
         return false;
     }
     if (ch.runKind != kind || ch.runCount == 0) ReadRun(ch, kind);
@@ -743,7 +743,7 @@ void RpcRStr(RpcHandle* handle, char* buffer, std::uint32_t length) {
     std::uint32_t done = 0;
     while (done < length) {
         if (ch->runKind != RpcKindNone && ch->runCount > 0 && ch->runKind != RpcKindChar) {
-            ch->status = RpcKindMismatch;
+            if (ch->status == RpcOk) ch->status = RpcKindMismatch;
             return;
         }
         if (ch->runKind != RpcKindChar || ch->runCount == 0) ReadRun(*ch, RpcKindChar);

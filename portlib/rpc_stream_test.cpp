@@ -515,6 +515,21 @@ TEST_F(RpcPairTest, FrozenReaderMakesNoSocketCall) {
     EXPECT_EQ(::recv(serverSocket, left, sizeof left, MSG_PEEK | MSG_DONTWAIT), 3);
 }
 
+TEST_F(RpcPairTest, MismatchDoesNotReplaceAStandingStatus) {
+    OpenServer();
+    Put(clientSocket, {0x24, 0x03, 0x1B, 0x02, 0x07});
+    std::uint8_t b = 0;
+    RpcRByte(server, &b);
+    std::uint8_t status = 0xEE;
+    RpcRFlush(server, &status);
+    ASSERT_EQ(status, RpcMoreData);
+    std::uint16_t w = 0;
+    RpcRWord(server, &w);
+    char c = 0;
+    RpcRStr(server, &c, 1);
+    EXPECT_EQ(StatusOf(server), RpcMoreData);
+}
+
 TEST_F(RpcPairTest, QueryReportsTheChannel) {
     std::uint8_t status = 0xEE;
     RpcOpen(static_cast<std::uint32_t>(clientSocket), 7, 11, 22, 0, client, &status);
