@@ -40,6 +40,7 @@ constexpr int MaxForward = 20;
 constexpr int MaxArguments = 25;
 constexpr int MaxListLimit = 5000;
 constexpr int ProcedureFormatVersion = 4;
+constexpr std::int32_t WholeRangeLast = 0x3FFFFFFF;  // beyond any period of any frequency
 
 constexpr unsigned char BlockMark = 252;
 constexpr unsigned char SkipMark = 253;
@@ -126,6 +127,7 @@ std::int32_t ChunkDistance(const string_chunk_type* base, const string_chunk_typ
 void PatchJump(const std::array<text_cursor, 3>& jump, const string_chunk_type* base,
                const text_cursor& target) {
     std::int32_t distance = ChunkDistance(base, target.chunk);
+    // Two jump bytes reach 65535 chunks; a block larger than that cannot be compiled.
     if (distance < 0 || distance > 0xFFFF) {
         ReportCommandError("MACEXNES");
         return;
@@ -225,9 +227,12 @@ bool ReadLabelWord(Name16& name, const char* key) {
     return true;
 }
 
-void DefineLabel(const text_cursor& position) {
+// The label's position is after the whole TARGET command, so that a GOTO goes on with the
+// command that follows it.
+void DefineLabel() {
     Name16 name = BlankName16;
     if (!ReadLabelWord(name, "MACINVLA")) return;
+    const text_cursor position = InputState.capture_cursor;
     int index = FindLabel(name);
     if (index < 0) return;
     label_type& label = Compile.labels[static_cast<std::size_t>(index)];
@@ -533,7 +538,7 @@ bool RescanInFilenameMode(std::uint8_t kind) {
 }
 
 // One value of a definition, appended to out; false when none was found.
-bool ReadOneValue(const argument_definition& d, std::string& out) {
+bool ReadOneValue(const argument_definition& d, bool accepting, std::string& out) {
     const Key8& key = d.key;
     bool found = false;
     switch (d.kind) {
@@ -590,6 +595,14 @@ bool ReadOneValue(const argument_definition& d, std::string& out) {
                 out += tokenBuffer.kind == TokWord ? std::string(TokenTextAsTyped())
                                                    : TextToString(tokenBuffer.quoted);
                 tokenBuffer.kind = TokNone;
+            } else if (accepting && d.kind == ArgAny && CommandStatus == 1 &&
+                       KindIn(Expressions.allowed, tokenBuffer.kind) &&
+                       !KindIn(KindSet({TokEndLine, TokEndCommand, TokReadFailed, TokNone}),
+                               tokenBuffer.kind)) {
+                // An answer to ACCEPT may be any one item.
+                out += TokenTextAsTyped();
+                tokenBuffer.kind = TokNone;
+                found = true;
             }
             SetFilenameMode(false);
             if (!found && CommandStatus == 1 && RescanInFilenameMode(tokenBuffer.kind)) {
@@ -645,7 +658,7 @@ bool WildcardKind(std::uint8_t kind) {
 
 // Reads the values of the definitions as options of the current command through its DUMMY
 // option slot, which stands in for each definition in turn.
-void ReadArgumentValues(std::vector<argument_definition>& definitions) {
+void ReadArgumentValues(std::vector<argument_definition>& definitions, bool accepting) {
     std::uint8_t dummy = TemporaryOptionSlot;
     FindOptionSlot(MakeKey8("DUMMY"), dummy);
     const option_slot_type saved = Keywords.option_slots[dummy];
@@ -670,7 +683,7 @@ void ReadArgumentValues(std::vector<argument_definition>& definitions) {
         bool any = false;
         int count = 0;
         for (;;) {
-            const bool found = ReadOneValue(d, value);
+            const bool found = ReadOneValue(d, accepting, value);
             if (CommandStatus != 1) break;
             if (!found) {
                 if (count > 0) ReportCommandError("BADLIST");
@@ -793,7 +806,6 @@ text_type CompileSourceText(const std::string& source) {
     DetachText(text);
 
     token_state_save saved;
-    const state_type* below = InputState.top;
     if (!PushInputSource(SourceProcedure)) {
         ReleaseText(text);
         return nullptr;
@@ -810,7 +822,6 @@ text_type CompileSourceText(const std::string& source) {
     }
     SetInputCapture(false);
     if (InputState.top == mine) PopInputSource();
-    (void)below;
     saved.Restore();
     return CommandStatus == 1 ? compiled : nullptr;
 }
@@ -837,8 +848,9 @@ void ProcedureSettings(settings_request_type& request) {
 
 // ---- the compiler -------------------------------------------------------------------------
 
-void CaptureBlock(const char* block_key, std::uint8_t opening_code, text_type target) {
-    (void)block_key;
+// The traceback finds a copied block's first line through its OBEY source, so the block key
+// itself is not kept.
+void CaptureBlock(const char* /*block_key*/, std::uint8_t opening_code, text_type target) {
     if (CommandStatus != 1) return;
     const bool from_obey = InputState.kind == SourceObey;
     if (from_obey && InputState.top != nullptr) {
@@ -920,6 +932,8 @@ void CompileBlock(std::uint8_t opening_code) {
                 {
                     block_mark_type else_mark = WriteBlockMark(false);
                     PatchByte(if_mark.flag, 1);
+                    // A false IF goes on after the ELSE's mark, where the rest of the ELSE
+                    // command ends it before the else-branch.
                     PatchBlockJump(if_mark);
                     open_mark = else_mark;
                     kind = CmdELSE;
@@ -958,7 +972,7 @@ void CompileBlock(std::uint8_t opening_code) {
                 copied = true;
                 break;
             case CmdTARGET:
-                DefineLabel(InputState.capture_cursor);
+                DefineLabel();
                 copied = true;
                 break;
             case CmdUNTIL:
@@ -1025,11 +1039,21 @@ void EvaluateCondition(bool& truth) {
     if (CommandStatus != 1 || code == nullptr) return;
     std::int32_t first = 0;
     std::int32_t last = 0;
-    // The union keeps an empty intersection from failing the command: the range is then
-    // narrowed to where every operand has data, and an empty range is true.
+    // The series are loaded over all their data, so that a range without data is no error:
+    // the PERIOD's range is narrowed to where every operand has data, and an empty range
+    // is true.
+    session_type& session = Settings.session;
+    const std::int32_t period_first = session.first_period;
+    const std::int32_t period_last = session.last_period;
+    session.first_period = 1;
+    session.last_period = WholeRangeLast;
     LoadCommandSeries(first, last, UnionRange);
+    session.first_period = period_first;
+    session.last_period = period_last;
+    first = std::max(first, period_first);
+    last = std::min(last, period_last);
     std::int32_t frequency = 0;
-    ExpressionRange(code, frequency, last, first);
+    if (first <= last) ExpressionRange(code, frequency, last, first);
     if (CommandStatus != 1) return;
     if (first > last) {
         truth = true;
@@ -1058,6 +1082,8 @@ bool ProcedureTextIsSound(std::string_view bytes) {
     const auto inside = [n](std::int64_t target) {
         return target >= 0 && target < static_cast<std::int64_t>(n);
     };
+    // A GOTO leads to a label of the body, never into the head.
+    std::int64_t body = -1;
     char quote = 0;
     std::size_t i = 0;
     while (i < n) {
@@ -1066,6 +1092,7 @@ bool ProcedureTextIsSound(std::string_view bytes) {
             if (i + 3 >= n) return false;
             const std::int64_t target = JumpTarget(chunk_of(i + 3), bytes, i + 1);
             if (!inside(target) || target <= static_cast<std::int64_t>(i + 3)) return false;
+            if (body < 0) body = target;
             i = static_cast<std::size_t>(target);
             continue;
         }
@@ -1106,8 +1133,9 @@ bool ProcedureTextIsSound(std::string_view bytes) {
             if (length == 4) {
                 const int flag = Byte(bytes[i + 2]);
                 const bool if_ok = block_ok && (flag == 0 || flag == 1 || flag == '1');
-                const bool goto_ok = flag == Unresolved ||
-                                     (flag <= MaxNesting && inside(JumpTarget(0, bytes, jump)));
+                const std::int64_t label = JumpTarget(0, bytes, jump);
+                const bool goto_ok =
+                    flag == Unresolved || (flag <= MaxNesting && inside(label) && label >= body);
                 ok = if_ok || goto_ok;
             }
             if (!ok) return false;
@@ -1125,7 +1153,6 @@ void ProcedureCommand() {
     if (CommandStatus != 1) return;
     const std::string word(TokenTextAsTyped());
     SetInputCapture(true);
-    text_type text = InputState.capture_text;
     std::array<text_cursor, 3> head;
     CaptureByte(SkipMark);
     for (text_cursor& j : head)
@@ -1172,7 +1199,6 @@ void ProcedureCommand() {
             BankIo.write_header_fresh = true;
         }
     }
-    (void)text;
     Procedures = saved;
     Settings.session.default_versions[ObjectTypeProcedure] = saved_version;
 }
@@ -1220,7 +1246,7 @@ void ExecCommand() {
             text = CompileSourceText(stored);
         }
     }
-    if (CommandStatus == 1 && !definitions.empty()) ReadArgumentValues(definitions);
+    if (CommandStatus == 1 && !definitions.empty()) ReadArgumentValues(definitions, false);
     ExpectEndOfCommand();
     if (CommandStatus != 1 || text == nullptr) {
         Procedures.ECHO = saved_echo;
@@ -1262,7 +1288,7 @@ void AcceptCommand() {
     const state_type* console = InputState.top;
     ActivateCommandClass(CmdEXEC);
     tokenBuffer.kind = TokEndLine;
-    ReadArgumentValues(definitions);
+    ReadArgumentValues(definitions, true);
     ExpectEndOfCommand();
     if (InputState.top == console) PopInputSource();
     tokenBuffer.kind = TokNone;

@@ -19,6 +19,7 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
+#include "kernel/procedures.h"
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
 #include "kernel/session_files.h"
@@ -176,6 +177,7 @@ void StartAllUnits() {
     InitDatabaseLink();
     InitSessionFiles();
     InitControlCommands();
+    InitProcedures();
     InitSession();
     ClearTargetFlags();
     EndCommand();
