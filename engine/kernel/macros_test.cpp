@@ -82,7 +82,11 @@ class MacroExpansion : public fixture::SessionFolderTest {
     // Runs a whole session first (to leave objects in WORK.BNK), then starts the engine's
     // units afresh for the lines to be read.
     void Start(const std::string& session = "") {
-        if (!session.empty()) fixture::RunSession(session + "STOP;\n");
+        if (!session.empty()) {
+            fixture::RunSession(session + "STOP;\n");
+            // The options file STOP leaves would be obeyed at the next start.
+            std::filesystem::remove("QUORIN.OPT");
+        }
         char arg0[] = "squor32";
         char arg1[] = "-c";
         char* argv[] = {arg0, arg1, nullptr};

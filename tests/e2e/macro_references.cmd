@@ -1,0 +1,24 @@
+! A list source makes the names, a prefix joins them to GDP.
+SERIES GDP^#(FOR TO=3) = 1, 2, 3;
+TELL 'Series: #(INDEX GDP*)';
+TELL 'Second and third: #(INDEX GDP*)[2-3]';
+TELL 'How many: #(INDEX GDP*)[0]';
+TELL 'Values of GDP2: #(FROM GDP2 VALUES)';
+TELL 'Frequency of GDP2: #(FROM GDP2 FREQ), from #(FROM GDP2 PER1) to #(FROM GDP2 PER2)';
+TELL 'First value of GDP3*2: #(VALUE GDP3*2)';
+TELL 'As a whole number: #(INTEGER GDP3*2.6)';
+TELL 'Common period: #(PERIOD GDP1, GDP2)';
+TELL 'GDP1 and GDP9 exist: #(EXIST GDP1, GDP9)';
+SERIES X = #(VALUE GDP1) + 10;
+TELL 'X: #(FROM X VALUES)';
+ASSIGN COLOURS DIRECT RED,GREEN,BLUE;
+TELL 'Colours: #COLOURS';
+TELL 'Suffixed: #COLOURS^_LIGHT';
+TELL 'From a quoted list: #'A,B,C'[B-C]';
+SET SYNTAX ARGFAIL NO;
+TELL 'Nothing here: [#NOSUCH]';
+SET SYNTAX ARGFAIL YES;
+TELL 'An error: #NOSUCH';
+TELL 'Bad selection: #COLOURS2[0-1]';
+TELL #(FOR TO=3;
+STOP;
