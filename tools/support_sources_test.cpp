@@ -163,6 +163,24 @@ constexpr caller_use Callers[] = {
     {"BADOBEY", 'E', 0, false},
     {"BADOPT", 'E', 0, false},
     {"NOOPTION", 'E', 0, true},
+    // Control commands.
+    {"BADFOR", 'E', 0, false},
+    {"ERRINOBE", 'E', 0, false},
+    {"ERROBMAC", 'E', 0, false},
+    {"FORINDEX", 'E', 0, false},
+    {"GOTNOMAC", 'E', 0, false},
+    {"MACBADEN", 'E', 0, false},
+    {"MACINEND", 'E', 0, false},
+    {"MACINGOT", 'E', 0, false},
+    {"MACINUNT", 'E', 0, false},
+    {"NOCMND", 'E', 0, false},
+    {"OBEINVLA", 'E', 0, false},
+    {"OBENOTAR", 'E', 0, false},
+    {"RESERROR", 'E', 0, false},
+    {"RESNOSUS", 'E', 0, false},
+    {"RESNOTIN", 'E', 0, false},
+    {"UNASSFOR", 'E', 0, false},
+    {"RESUME", 'M', 0, false},
     // Banks: an object or bank named after the text.
     {"BADCLEAR", 'E', 0, false},
     {"BADCOMBO", 'E', 0, false},
@@ -293,6 +311,19 @@ constexpr caller_use Callers[] = {
     {"TEXTREPL", 'M', 0, false},
     // Bank rebuild.
     {"BACKSIZE", 'E', 0, false},
+    // Procedures and the block compiler.
+    {"BADLIST", 'E', 0, false},
+    {"MACBADEL", 'E', 0, false},
+    {"MACBADRE", 'E', 0, false},
+    {"MACBADUN", 'E', 0, false},
+    {"MACDUPLA", 'E', 0, false},
+    {"MACENDSY", 'E', 0, false},
+    {"MACEXFOR", 'E', 0, false},
+    {"MACEXLAB", 'E', 0, false},
+    {"MACEXNES", 'E', 0, false},
+    {"MACINVGO", 'E', 0, false},
+    {"MACNESTP", 'E', 0, false},
+    {"MACUNRGO", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

@@ -239,8 +239,11 @@ void PopInputLevel() {
             InputState.scope_top->kind == ScopeSuspended) {
             break;
         }
+        // A handler or a copied block is no level of its own: its file or call goes too.
+        const bool call = kind == SourceProcedure && InputState.top != nullptr &&
+                          InputState.top->call_scope != nullptr;
         PopInputSource();
-        if (kind == SourceObey || kind == SourceProcedure) break;
+        if (kind == SourceObey || call) break;
     }
 }
 
