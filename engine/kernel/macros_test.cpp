@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -436,6 +437,41 @@ TEST_F(MacroExpansion, ListSourceGivesItsTextToAssign) {
     InputState.line_ended = true;
     ReadListSource(text, ListContextServer, list_file);
     EXPECT_EQ(std::string(TrimRightName(FirstErrorKey)), "BADARG");
+}
+
+TEST_F(MacroExpansion, DatesOfTodayAndOfTheBank) {
+    Start();
+    auto source = [this](const std::string& line) {
+        console_.Feed(line + "\n");
+        fixture::ReadyForCommand();
+        Scanner.current = 0;
+        tokenBuffer.kind = TokNone;
+        InputState.line_ended = true;
+        ActivateCommandClass(CmdASSIGN);
+        text_type text = nullptr;
+        bool list_file = false;
+        ReadListSource(text, ListContextAssign, list_file);
+        return TextToString(text);
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    char date[32];
+    std::snprintf(date, sizeof date, "%02d:%02d:%02d", today.tm_year, today.tm_mon + 1,
+                  today.tm_mday);
+    EXPECT_EQ(source("DATE"), date);
+    const std::string time = source("TIME");
+    ASSERT_EQ(time.size(), 8u) << time;
+    EXPECT_EQ(time[2], ':');
+    EXPECT_EQ(time[5], ':');
+    // WORK was created by this start.
+    const std::string created = std::to_string(1900 + today.tm_year) + ":" +
+                                std::to_string(today.tm_mon + 1) + ":" +
+                                std::to_string(today.tm_mday);
+    EXPECT_EQ(source("BANK WORK CREATED"), created);
+    EXPECT_EQ(source("BANK WORK UPDATED"), created);
+    EXPECT_EQ(source("BANK WORK LABEL"), "");
+    EXPECT_EQ(std::string(TrimRightName(FirstErrorKey)), "");
 }
 
 TEST(MacroText, FindInTextIsOneBasedAndZeroWhenAbsent) {

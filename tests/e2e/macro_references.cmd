@@ -1,5 +1,9 @@
-! A list source makes the names, a prefix joins them to GDP.
-SERIES GDP^#(FOR TO=3) = 1, 2, 3;
+SERIES GDP1 = 1, 2, 3;
+SERIES GDP2 = 4, 5, 6;
+SERIES GDP3 = 7, 8, 9;
+! A list source makes the numbers, a prefix joins them to GDP.
+ASSIGN NAMES DIRECT GDP^#(FOR TO=3);
+TELL 'Names: #NAMES';
 TELL 'Series: #(INDEX GDP*)';
 TELL 'Second and third: #(INDEX GDP*)[2-3]';
 TELL 'How many: #(INDEX GDP*)[0]';
@@ -9,7 +13,7 @@ TELL 'First value of GDP3*2: #(VALUE GDP3*2)';
 TELL 'As a whole number: #(INTEGER GDP3*2.6)';
 TELL 'Common period: #(PERIOD GDP1, GDP2)';
 TELL 'GDP1 and GDP9 exist: #(EXIST GDP1, GDP9)';
-SERIES X = #(VALUE GDP1) + 10;
+SERIES X = GDP1 + #(VALUE GDP2);
 TELL 'X: #(FROM X VALUES)';
 ASSIGN COLOURS DIRECT RED,GREEN,BLUE;
 TELL 'Colours: #COLOURS';
@@ -19,6 +23,7 @@ SET SYNTAX ARGFAIL NO;
 TELL 'Nothing here: [#NOSUCH]';
 SET SYNTAX ARGFAIL YES;
 TELL 'An error: #NOSUCH';
-TELL 'Bad selection: #COLOURS2[0-1]';
+TELL 'Bad selection: #'A,B'[0-1]';
+TELL 'Nothing selected: #'A,B'[C]';
 TELL #(FOR TO=3;
 STOP;
