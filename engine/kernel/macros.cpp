@@ -521,9 +521,13 @@ BankKey NameKey(const Name16& name, std::uint8_t type) {
 }
 
 void ReadIndexSource(std::string& out) {
+    scanner_modes_type modes;
+    SaveScannerModes(modes);
+    SetWildcardMode(true);
     std::uint8_t type = TypeSeries;
     ReadObjectTypeOption(MakeKey8("TYPE"), type, TypeSeries);
     const std::vector<object_name_type> patterns = ReadObjectNames(true);
+    RestoreScannerModes(modes);
     if (!Ok()) return;
     std::vector<std::string> found;
     for (const object_name_type& pattern : patterns) {
@@ -1123,6 +1127,12 @@ void ReadListFileArgument(std::string& out) {
     scanner_modes_type modes;
     SaveScannerModes(modes);
     SetFilenameMode(true);
+    // The parentheses stay punctuation: ")" closes the reference.
+    scanner_modes_type file_modes;
+    SaveScannerModes(file_modes);
+    file_modes.classes[static_cast<unsigned char>('(')] = ClassPunct;
+    file_modes.classes[static_cast<unsigned char>(')')] = ClassPunct;
+    RestoreScannerModes(file_modes);
     ReadPending();
     RestoreScannerModes(modes);
     if (!Ok()) return;
@@ -1450,6 +1460,10 @@ std::string TokenTextBefore() {
 }
 
 }  // namespace
+
+void InitMacros() {
+    MacroState = macro_state_type{};
+}
 
 void ExpandMacro() {
     if (!Ok()) return;
