@@ -526,7 +526,6 @@ void WalkObjectIndex(const Key8& object_key, const Key8& list_key, const Key8& t
     count = control.targets;
     if (control.limit_reached) {
         ReportMessage("LIMIT");
-        EndOutputLine();
     }
     if (fail_on_partial && count > 0 && any_empty) {
         ReportCommandError(BlankKey8);
