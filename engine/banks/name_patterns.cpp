@@ -2,6 +2,8 @@
 #include "banks/name_patterns.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "banks/open_banks.h"
@@ -245,6 +247,16 @@ bool WalkSelectedObjects(int slot, const name_pattern& pattern, const walk_type_
 
 // ---- Collections -------------------------------------------------------------------------
 
+void DefineDatabankLimitOption(settings_request_type& request) {
+    SettingInteger(request, MakeKey8("LIMIT"), Settings.LIMIT, 500, 1, 25000);
+}
+
+void ResetDatabankLimitOption() {
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    DefineDatabankLimitOption(request);
+}
+
 namespace {
 
 BankKey KeyOfName(const Name16& name, std::uint8_t type_byte) {
@@ -290,6 +302,9 @@ struct collection_control {
     int objects = 0;
     int documents = 0;
     bool limit_reached = false;
+    // Objects collected for operands that name no bank, by version and key: the same name
+    // in a later bank of the search order is hidden by the first, as in every other search.
+    std::set<std::pair<BankKey, BankKey>> unbound_seen;
 };
 
 struct operand_type {
@@ -330,7 +345,40 @@ void ReportOutOfOrder(std::string_view key, std::uint8_t type, const Name16& ban
     EndOutputLine();
 }
 
-// Collects from one native bank: every matching version, then its matching objects.
+// Enters one object found by a walk as a located target; false once LIMIT is reached.
+bool CollectObject(collection_control& control, operand_type& operand, int slot,
+                   const Name16& target_bank, const BankKey& version_key, const BankKey& key,
+                   std::int32_t record) {
+    operand.found_any = true;
+    if (operand.name.no_bank != 0 && !control.unbound_seen.insert({version_key, key}).second)
+        return true;
+    target_node* node = nullptr;
+    AddTarget(target_bank, NameOfKey(key), NameOfKey(version_key), node, true,
+              control.fail_on_partial, KeyTypeByte(key));
+    if (node == nullptr || CommandStatus == 0) return false;
+    if (node->found != 0) return true;
+    node->found = 1;
+    node->record = record;
+    node->bank_slot = static_cast<std::uint8_t>(slot);
+    if (KeyTypeByte(key) == TypeSeries) {
+        node->lag_low = 0;
+        node->lag_high = 0;
+    }
+    ++control.targets;
+    if (KeyTypeByte(key) % 2 == 1) {
+        ++control.documents;
+    } else {
+        ++control.objects;
+    }
+    if (control.targets >= control.limit) {
+        control.limit_reached = true;
+        return false;
+    }
+    return true;
+}
+
+// Collects from one native bank: every matching version, then its matching objects in key
+// order. A key out of order is reported and passed over; the command goes on.
 void CollectBankObjects(collection_control& control, operand_type& operand, int slot,
                         const name_pattern& names, const name_pattern& versions) {
     bank_type* bank = BankAt(slot);
@@ -343,50 +391,23 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
     object_filter.data = control.data;
     object_filter.document = control.document;
 
-    WalkSelectedObjects(slot, versions, version_filter, bank->index_root,
-                        [&](const BankKey& version_key, std::int32_t object_root) {
-                            const Name16 version = NameOfKey(version_key);
-                            BankKey previous{};
-                            bool have_previous = false;
-                            WalkSelectedObjects(
-                                slot, names, object_filter, object_root,
-                                [&](const BankKey& key, std::int32_t record) {
-                                    if (have_previous && !(previous < key)) {
-                                        ReportOutOfOrder(key < previous ? "TREELESS" : "TREEDUPL",
-                                                         KeyTypeByte(key), bank->bank_name, key,
-                                                         version);
-                                        return true;
-                                    }
-                                    previous = key;
-                                    have_previous = true;
-                                    target_node* node = nullptr;
-                                    AddTarget(target_bank, NameOfKey(key), version, node, true,
-                                              control.fail_on_partial, KeyTypeByte(key));
-                                    if (node == nullptr || CommandStatus == 0) return false;
-                                    operand.found_any = true;
-                                    // The first bank in search order holding an object wins.
-                                    if (node->found != 0) return true;
-                                    node->found = 1;
-                                    node->record = record;
-                                    node->bank_slot = static_cast<std::uint8_t>(slot);
-                                    if (KeyTypeByte(key) == TypeSeries) {
-                                        node->lag_low = 0;
-                                        node->lag_high = 0;
-                                    }
-                                    ++control.targets;
-                                    if (KeyTypeByte(key) % 2 == 1) {
-                                        ++control.documents;
-                                    } else {
-                                        ++control.objects;
-                                    }
-                                    if (control.targets >= control.limit) {
-                                        control.limit_reached = true;
-                                        return false;
-                                    }
-                                    return true;
-                                });
-                            return !control.limit_reached && CommandStatus != 0;
-                        });
+    auto collect_version = [&](const BankKey& version_key, std::int32_t object_root) {
+        BankKey previous{};
+        bool have_previous = false;
+        auto collect_key = [&](const BankKey& key, std::int32_t record) {
+            if (have_previous && !(previous < key)) {
+                ReportOutOfOrder(key < previous ? "TREELESS" : "TREEDUPL", KeyTypeByte(key),
+                                 bank->bank_name, key, NameOfKey(version_key));
+                return true;
+            }
+            previous = key;
+            have_previous = true;
+            return CollectObject(control, operand, slot, target_bank, version_key, key, record);
+        };
+        WalkSelectedObjects(slot, names, object_filter, object_root, collect_key);
+        return !control.limit_reached && CommandStatus != 0;
+    };
+    WalkSelectedObjects(slot, versions, version_filter, bank->index_root, collect_version);
 }
 
 // Reads one operand: bank:name.version and an optional "-" and last name of a range.

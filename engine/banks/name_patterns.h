@@ -12,6 +12,8 @@
 
 namespace quorin {
 
+struct settings_request_type;
+
 enum PatternMode : std::uint8_t {
     PatternExact = 0,       // one name
     PatternPositional = 1,  // "?" anywhere, "*" at the end
@@ -59,6 +61,11 @@ bool PassesTypeFilter(const walk_type_filter& filter, std::uint8_t type_byte);
 // is the error TREEDEEP with the bank name. False when the walk was stopped or failed.
 bool WalkSelectedObjects(int slot, const name_pattern& pattern, const walk_type_filter& filter,
                          std::int32_t root, const pattern_walk_action& action);
+
+// LIMIT of the DATABANK class: the number of targets a collection gathers at most. It is
+// the same setting as GLOBAL LIMIT.
+void DefineDatabankLimitOption(settings_request_type& request);
+void ResetDatabankLimitOption();
 
 // Collects the objects named by the command's comma-separated operands (each
 // bank:name.version, a pattern or a name range) from every bank they may lie in, as located
