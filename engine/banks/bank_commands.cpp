@@ -294,6 +294,22 @@ void AttachBank(const open_item& item, const cc_open_type& o) {
     }
 }
 
+// After the table changed: a series in the pool counts as found first in the search only when
+// it comes from the first bank of the automatic search, so that a bank opened in front of
+// it is searched again.
+void MarkFirstSearchBank() {
+    int first = 0;
+    for (int position = 1; position <= BankTable.count && first == 0; ++position) {
+        const int slot = BankTable.order[static_cast<std::size_t>(position)];
+        const bank_type* bank = BankAt(slot);
+        if (bank != nullptr && bank->AUTO) first = slot;
+    }
+    for (int s = 1; s <= SeriesPool.slots_in_use; ++s) {
+        if (series_type* record = SeriesRecord(s))
+            record->first_in_search = first != 0 && record->bank_slot == first ? 1 : 0;
+    }
+}
+
 // Checks the items of a native OPEN against the open banks, then attaches them, the last
 // first, so that the first file ends up first behind the primary bank.
 void PlanOpenBanks(std::vector<open_item>& items, const cc_open_type& o) {
@@ -377,6 +393,7 @@ void PlanOpenBanks(std::vector<open_item>& items, const cc_open_type& o) {
     for (auto it = items.rbegin(); it != items.rend() && CommandStatus == 1; ++it)
         AttachBank(*it, o);
     RecomputeSearchRanks();
+    MarkFirstSearchBank();
 }
 
 }  // namespace
@@ -459,6 +476,7 @@ void CloseCommand() {
     for (int slot : slots)
         CloseBankSlot(slot);
     RecomputeSearchRanks();
+    MarkFirstSearchBank();
 }
 
 // ---- CLEAR -------------------------------------------------------------------------------

@@ -185,5 +185,48 @@ TEST_F(BankCommandFiles, OpenWritesTheLabelOfABank) {
     EXPECT_NE(text.find("Quarterly data"), std::string::npos);
 }
 
+// A bank holding the series GDP and its documentation, written by the fixture.
+void WriteDocumentedBank(const std::string& path) {
+    fixture::Bank bank;
+    fixture::Header header;
+    header.root = 2;
+    header.block_count = 5;
+    header.stamp = 7;
+    fixture::WriteHeader(bank, header);
+    fixture::Node versions;
+    versions.count = 1;
+    versions.keys = {fixture::Key("NULL", 0)};
+    versions.data = {3};
+    fixture::WriteNode(bank, 2, versions);
+    fixture::Node objects;
+    objects.count = 2;
+    objects.keys = {fixture::Key("GDP", 2), fixture::Key("GDP", 3)};
+    objects.data = {4, 5};
+    fixture::WriteNode(bank, 3, objects);
+    for (int block : {4, 5}) {
+        fixture::RecordWriter record(bank, {block}, 5 + block);
+        record.Mark(1);
+        record.Key(fixture::Key("GDP", static_cast<std::uint8_t>(block == 4 ? 2 : 3)));
+        record.Text(block == 4 ? "the series" : "its documentation");
+    }
+    bank.Save(path);
+}
+
+TEST_F(BankCommandFiles, ObjectsAndTheirDocumentationAreCopiedRenamedAndDeletedTogether) {
+    WriteDocumentedBank(folder_.File("DOCS.BNK"));
+    const std::string out =
+        Run("OPEN DOCS;\nCOPY DOCS:GDP;\nRENAME DOCS:GDP GNP;\nSERIES KEEP = 1;\nDELETE GDP;\n"
+            "STOP;\n");
+    // The primary bank holds no STRUCTURE for the documents of series.
+    EXPECT_NE(out.find("COPY2"), std::string::npos) << out;
+    EXPECT_NE(out.find("NOSTR"), std::string::npos) << out;
+    EXPECT_NE(out.find("DELETE2"), std::string::npos) << out;
+    const bank_contents docs = Contents(Load("DOCS.BNK"));
+    ASSERT_EQ(docs.at("NULL").size(), 2u);
+    EXPECT_EQ(docs.at("NULL").count(fixture::Key("GNP", 2)), 1u);
+    EXPECT_EQ(docs.at("NULL").count(fixture::Key("GNP", 3)), 1u);
+    EXPECT_EQ(Names(Contents(Load("WORK.BNK")), "NULL"), (std::set<std::string>{"KEEP"}));
+}
+
 }  // namespace
 }  // namespace quorin

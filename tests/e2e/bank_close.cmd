@@ -20,4 +20,13 @@ CLOSE *;
 SERIES Y4 = X;
 OPEN <MESSAGE NO> A, B, C;
 SERIES Y5 = B:X;
+! A bank opened in front of the one a series was read from is searched first.
+CLOSE *;
+OPEN D;
+SERIES D:W = 1, 2, 3;
+CLOSE D;
+SERIES W = 1;
+SERIES Y5 = W;
+OPEN <PRIMARY MESSAGE NO> D;
+SERIES Y6 = W;
 STOP;
