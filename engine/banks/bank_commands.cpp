@@ -519,7 +519,10 @@ void ClearCommand() {
     BankTable.banks[static_cast<std::size_t>(slot)].reset();
     ClearIndexCache();
     DropChainList();
+    // Created again where it was, whatever folder the session is in now.
     filename place = file;
+    const std::size_t cut = path.rfind('/');
+    if (cut != std::string::npos) place.directory = path.substr(0, cut + 1);
     if (!CreateBank(place, slot, false, false)) return;
     bank = BankAt(slot);
     bank->bank_name = bank_name;
