@@ -50,9 +50,18 @@ void OpenSettings(settings_request_type& request) {
 
 namespace {
 
+// Turning one of DATA and DOCUMENT off turns the other on: one of them is always on.
 void ObjectSettings(settings_request_type& request, object_command_options& o, bool respect) {
+    const bool data_before = o.DATA;
     SettingBool(request, MakeKey8("DATA"), o.DATA, true);
     SettingBool(request, MakeKey8("DOCUMENT"), o.DOCUMENT, true);
+    if (!o.DATA && !o.DOCUMENT) {
+        if (data_before) {
+            o.DOCUMENT = true;
+        } else {
+            o.DATA = true;
+        }
+    }
     if (respect) SettingBool(request, MakeKey8("RESPECT"), o.RESPECT, false);
 }
 
