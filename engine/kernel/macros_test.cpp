@@ -387,7 +387,9 @@ TEST_F(MacroExpansion, DocumentationFieldsFollowTheStructureOfTheirType) {
     AddTarget(MakeName16("WORK"), MakeName16("Y"), BlankName16, doc, false, false, TypeSeries + 1);
     ASSERT_NE(doc, nullptr) << std::string(TrimRightName(FirstErrorKey));
     LocateAllTargets();
+    EXPECT_EQ(Scan("#(EXIST DOCUMENT YES Y)"), Tokens{"0"});
     WriteDocument(*doc, std::vector<std::string>{"  years  ", "GDP office"});
+    EXPECT_EQ(Scan("#(EXIST DOCUMENT YES Y)"), Tokens{"1"});
     EXPECT_EQ(Scan("#(FROM Y UNIT)"), Tokens{});
     EXPECT_EQ(error, "NOSTR");
 
