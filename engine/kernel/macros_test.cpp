@@ -15,6 +15,7 @@
 
 #include "banks/bank_format.h"
 #include "banks/object_bodies.h"
+#include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
@@ -415,6 +416,45 @@ TEST_F(MacroExpansion, DocumentationFieldsFollowTheStructureOfTheirType) {
     EXPECT_EQ(error, "");
     Scan("#(FROM Y COLOUR)");
     EXPECT_EQ(error, "CANTFIND");
+}
+
+TEST_F(MacroExpansion, EquationAttributesComeFromItsStoredSpecification) {
+    Start();
+    target_node* eq = nullptr;
+    fixture::ReadyForCommand();
+    AddTarget(MakeName16("WORK"), MakeName16("EQ"), BlankName16, eq, false, false, TypeEquation);
+    ASSERT_NE(eq, nullptr);
+    LocateAllTargets();
+    // Annual, one plain term GDP with a constant and no seasonal dummies.
+    BeginObjectWrite(*eq, "an equation");
+    WriteRecordInt32(100);
+    WriteRecordShort(2);
+    WriteRecordInt32(0);
+    WriteRecordInt32(0);
+    WriteRecordByte(1);
+    WriteRecordByte(1);
+    WriteRecordName(MakeName16("GDP"));
+    WriteRecordByte(99);
+    WriteRecordByte(0);
+    WriteRecordByte(1);
+    WriteRecordShort(1);
+    WriteRecordByte(0);
+    WriteRecordByte(1);
+    WriteRecordByte(0);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    const expansion_case cases[] = {
+        {"#(FROM EQUATION EQ FREQ)", {"ANNUAL"}}, {"#(FROM EQUATION EQ CONSTANT)", {"YES"}},
+        {"#(FROM EQUATION EQ SEASONAL)", {"NO"}}, {"#(FROM EQUATION EQ NRHS)", {"1"}},
+        {"#(FROM EQUATION EQ NCOEFF)", {"2"}},    {"#(FROM EQUATION EQ RHS)", {"GDP"}},
+        {"#(FROM EQUATION EQ RHS VNO=2)", {}},    {"#(FROM EQUATION EQ LABEL)", {"AN", "EQUATION"}},
+    };
+    for (const expansion_case& c : cases) {
+        EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
+        EXPECT_EQ(error, "") << c.line;
+    }
+    Scan("#(FROM EQUATION EQ METHOD)");
+    EXPECT_EQ(error, "NEEDRFIT");
 }
 
 TEST_F(MacroExpansion, ListSourceGivesItsTextToAssign) {
