@@ -15,6 +15,7 @@
 
 #include "banks/bank_format.h"
 #include "banks/object_bodies.h"
+#include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
@@ -345,6 +346,8 @@ TEST_F(MacroExpansion, ObjectsAndValuesOfTheBanks) {
         {"#(FROM Y PER2)", {"82A1"}},
         {"#(FROM Y NAME)", {"Y"}},
         {"#(FROM Y BANK)", {"WORK"}},
+        {"#(FROM Y VERSION)", {"NULL"}},
+        {"#(FROM Y SOURCE)", {}},
         {"#(FROM Y VALUES)", {"1.5", ",", "2", ",", "3", ",", "M", ",", "M", ",", "M"}},
         {"#(FROM LIST L LABEL)", {"THREE"}},
         {"#(INDEX *)", {"WORK:Y", ",", "WORK:Z"}},
@@ -362,10 +365,15 @@ TEST_F(MacroExpansion, ObjectsAndValuesOfTheBanks) {
 }
 
 TEST_F(MacroExpansion, SeriesReadAtTheirOwnFrequencyLeaveTheSessionAlone) {
-    Start("SET FREQ QUARTERLY;\nSERIES Q = 1, 2, 3, 4;\nSET FREQ ANNUAL;\n");
+    Start("SET FREQ QUARTERLY;\nSERIES Q = 1, 2, 3, 4;\nSET FREQ ANNUAL;\nSERIES A = 7;\n");
     EXPECT_EQ(Scan("#(FROM Q FREQ)"), (Tokens{"QUARTERLY"}));
     EXPECT_EQ(Scan("#(FROM Q PER2)"), (Tokens{"80Q4"}));
+    EXPECT_EQ(Scan("#(FROM Q VALUES)[1-5]"), (Tokens{"1", ",", "2", ",", "3", ",", "4", ",", "M"}));
+    // A value is taken at the expression's own frequency.
+    EXPECT_EQ(Scan("#(VALUE Q)"), (Tokens{"1"}));
     EXPECT_EQ(error, "");
+    Scan("#(VALUE A + Q)");
+    EXPECT_EQ(error, "MIXFREQ");
     EXPECT_EQ(Settings.session.frequency_code, 100);
     EXPECT_EQ(Settings.session.first_period, 80);
     EXPECT_EQ(Settings.session.last_period, 85);
@@ -387,7 +395,9 @@ TEST_F(MacroExpansion, DocumentationFieldsFollowTheStructureOfTheirType) {
     AddTarget(MakeName16("WORK"), MakeName16("Y"), BlankName16, doc, false, false, TypeSeries + 1);
     ASSERT_NE(doc, nullptr) << std::string(TrimRightName(FirstErrorKey));
     LocateAllTargets();
+    EXPECT_EQ(Scan("#(EXIST DOCUMENT YES Y)"), Tokens{"0"});
     WriteDocument(*doc, std::vector<std::string>{"  years  ", "GDP office"});
+    EXPECT_EQ(Scan("#(EXIST DOCUMENT YES Y)"), Tokens{"1"});
     EXPECT_EQ(Scan("#(FROM Y UNIT)"), Tokens{});
     EXPECT_EQ(error, "NOSTR");
 
@@ -406,6 +416,45 @@ TEST_F(MacroExpansion, DocumentationFieldsFollowTheStructureOfTheirType) {
     EXPECT_EQ(error, "");
     Scan("#(FROM Y COLOUR)");
     EXPECT_EQ(error, "CANTFIND");
+}
+
+TEST_F(MacroExpansion, EquationAttributesComeFromItsStoredSpecification) {
+    Start();
+    target_node* eq = nullptr;
+    fixture::ReadyForCommand();
+    AddTarget(MakeName16("WORK"), MakeName16("EQ"), BlankName16, eq, false, false, TypeEquation);
+    ASSERT_NE(eq, nullptr);
+    LocateAllTargets();
+    // Annual, one plain term GDP with a constant and no seasonal dummies.
+    BeginObjectWrite(*eq, "an equation");
+    WriteRecordInt32(100);
+    WriteRecordShort(2);
+    WriteRecordInt32(0);
+    WriteRecordInt32(0);
+    WriteRecordByte(1);
+    WriteRecordByte(1);
+    WriteRecordName(MakeName16("GDP"));
+    WriteRecordByte(99);
+    WriteRecordByte(0);
+    WriteRecordByte(1);
+    WriteRecordShort(1);
+    WriteRecordByte(0);
+    WriteRecordByte(1);
+    WriteRecordByte(0);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    const expansion_case cases[] = {
+        {"#(FROM EQUATION EQ FREQ)", {"ANNUAL"}}, {"#(FROM EQUATION EQ CONSTANT)", {"YES"}},
+        {"#(FROM EQUATION EQ SEASONAL)", {"NO"}}, {"#(FROM EQUATION EQ NRHS)", {"1"}},
+        {"#(FROM EQUATION EQ NCOEFF)", {"2"}},    {"#(FROM EQUATION EQ RHS)", {"GDP"}},
+        {"#(FROM EQUATION EQ RHS VNO=2)", {}},    {"#(FROM EQUATION EQ LABEL)", {"AN", "EQUATION"}},
+    };
+    for (const expansion_case& c : cases) {
+        EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
+        EXPECT_EQ(error, "") << c.line;
+    }
+    Scan("#(FROM EQUATION EQ METHOD)");
+    EXPECT_EQ(error, "NEEDRFIT");
 }
 
 TEST_F(MacroExpansion, ListSourceGivesItsTextToAssign) {
