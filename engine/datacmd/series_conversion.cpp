@@ -766,10 +766,13 @@ void SplineFillSeries(const series_type& values, series_type& output, std::int32
         s = floor(s);
 
     const std::int64_t end = std::max(last, last_knot);
+    // A period lies in the piece of the knots at or before it; with a knot shift above 1 a
+    // period can come before the knot of its own value.
     std::size_t passed = 0;
     for (std::int64_t t = first; t <= end; ++t) {
-        if (t <= last_knot && Present(At(values, t))) ++passed;
         const double at = static_cast<double>(t);
+        while (passed < n && x[passed] <= at)
+            ++passed;
         double v = 0.0;
         if (passed == 0) {
             v = y[0] + (at - x[0]) * (y[1] - y[0]) / (x[1] - x[0]);
