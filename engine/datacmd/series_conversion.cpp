@@ -269,9 +269,14 @@ void MatchGroupMeans(const anchor_table& a, series_type& result, std::uint8_t me
     if (!additive && !scaled) return;
     for (std::size_t g = 0; g < a.periods.size(); ++g) {
         const double target = a.values[g];
-        if (!Present(target)) continue;
         const std::int32_t start = a.periods[g];
         const std::int32_t end = GroupEnd(a, g, last);
+        // A group without its low-frequency value has no mean to keep.
+        if (!Present(target)) {
+            for (std::int64_t t = start; t <= end; ++t)
+                Put(result, t, NA);
+            continue;
+        }
         double sum = 0.0;
         int count = 0;
         for (std::int64_t t = start; t <= end; ++t) {
@@ -459,7 +464,6 @@ bool InterpolateSeries(const conversion_context& c, series_type& result) {
     }
     if (a.present == 1) {
         ReportMessage("NEEDTWO");
-        EndOutputLine();
         return false;
     }
     // Nothing to interpolate: the result stays missing throughout.
@@ -506,9 +510,17 @@ bool RemapSeries(const conversion_context& c, series_type& result) {
     return true;
 }
 
+// The name a pool series was read under (blank for a work series).
+Name16 SeriesName(const series_type& s) {
+    Name16 name = BlankName16;
+    for (int i = 0; i < 15; ++i)
+        name[i] = static_cast<char>(s.key[i]);
+    return name;
+}
+
 // Cuts the result to its present values and settles the caller's range.
-void FinishConversion(bool ok, int& slot, std::int32_t& first, std::int32_t& last, bool union_flag,
-                      bool& failed) {
+void FinishConversion(bool ok, const Name16& name, int& slot, std::int32_t& first,
+                      std::int32_t& last, bool union_flag, bool& failed) {
     series_type* result = SeriesRecord(slot);
     if (!ok || CommandStatus != 1 || result == nullptr) {
         if (slot != 0) FreeSeriesSlot(slot);
@@ -524,6 +536,7 @@ void FinishConversion(bool ok, int& slot, std::int32_t& first, std::int32_t& las
         --high;
     if (low > high) {
         ReportMessage("ALLMISS");
+        OutputName(name);
         EndOutputLine();
         low = result->first_held;
         high = result->last_held;
@@ -832,7 +845,7 @@ void ConvertSeriesFrequency(const series_type& source, int& slot, conversion_req
         else
             ok = RemapSeries(c, *result);
     }
-    FinishConversion(ok, slot, first, last, union_flag, failed);
+    FinishConversion(ok, SeriesName(source), slot, first, last, union_flag, failed);
 }
 
 void CheckTargetPeriods(std::int32_t& first, std::int32_t& last, bool union_flag, bool need_access,

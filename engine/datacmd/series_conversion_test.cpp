@@ -395,6 +395,24 @@ TEST_F(Conversion, SplineThroughACubicGivesTheCubic) {
     ExpectValues(q.values, expected, "cubic");
 }
 
+TEST_F(Conversion, SplineWithAverageLineupKeepsEachYearsMeanAndAMissingYearMissing) {
+    const Values annual{5, 9, 4, NA, 12, 7, 15};
+    const int a = Make(100, Y1980, annual);
+    const converted q =
+        Convert(a, 200, Q1980, Q1980 + 27, Interpolate(InterpolSPLINE, LineupAVERAGE));
+    ASSERT_FALSE(q.failed);
+    ASSERT_EQ(q.values.size(), 28u);
+    for (std::size_t k = 0; k < annual.size(); ++k) {
+        double sum = 0;
+        for (std::size_t j = 0; j < 4; ++j)
+            sum += q.values[4 * k + j];
+        if (annual[k] == NA)
+            EXPECT_EQ(q.values[4 * k], NA);
+        else
+            EXPECT_NEAR(sum / 4, annual[k], 1e-9) << "year " << k;
+    }
+}
+
 TEST_F(Conversion, SplineFillMatchesTheIndependentSolver) {
     for (const SplineCase& c : SplineCases()) {
         const int slot = Make(100, c.first, c.knots);
