@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "banks/targets.h"
 #include "kernel/command_loop.h"
 #include "kernel/console_test_util.h"
 #include "kernel/dates.h"
@@ -670,6 +672,79 @@ TEST_F(Conversion, AllMissingResultIsReportedAndKeepsTheWholeRange) {
     EXPECT_EQ(q.first, Q1980);
     EXPECT_EQ(q.last, Q1980 + 1);
     EXPECT_EQ(keys.looked_up.front().first, "ALLMISS");
+}
+
+// A target memory of one version holding series nodes, as loading leaves it.
+class TargetPeriods : public Conversion {
+  protected:
+    void SetUp() override {
+        Conversion::SetUp();
+        InitTargetMemory();
+        TargetMemory.root = &version_;
+    }
+    void TearDown() override {
+        TargetMemory.root = nullptr;
+        Conversion::TearDown();
+    }
+    target_node& Node(int slot, bool read_only) {
+        target_node& node = nodes_.at(count_);
+        node.type = ObjectTypeSeries;
+        node.pool_slot = static_cast<std::int16_t>(slot);
+        node.read_only = read_only ? 1 : 0;
+        node.next = version_.child;
+        version_.child = &node;
+        ++count_;
+        return node;
+    }
+    std::string Check(std::int32_t& first, std::int32_t& last) {
+        fixture::MessageKeys keys;
+        CommandStatus = 1;
+        ResetMessageRecord();
+        CheckTargetPeriods(first, last, true, true, true);
+        return keys.LastError();
+    }
+
+  private:
+    target_node version_;
+    std::array<target_node, 4> nodes_{};
+    std::size_t count_ = 0;
+};
+
+TEST_F(TargetPeriods, ReadSeriesAreConvertedAndTheWrittenTargetIsLeftAlone) {
+    const int m = Make(300, M1980, {1, 2, 3, 4, 5, 6});
+    const int written = Make(300, M1980, {1, 2, 3});
+    target_node twin;
+    target_node& read = Node(m, true);
+    read.child = &twin;
+    target_node& target = Node(written, false);
+    SetFrequency(200);
+    std::int32_t first = Q1980;
+    std::int32_t last = Q1980 + 1;
+    EXPECT_EQ(Check(first, last), "");
+    ASSERT_NE(read.pool_slot, m);
+    EXPECT_EQ(twin.pool_slot, read.pool_slot);
+    const series_type* converted = SeriesRecord(read.pool_slot);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->frequency, 200);
+    EXPECT_EQ(converted->values()[1], 15);
+    // The stored copy stays in the pool for later commands.
+    EXPECT_EQ(SeriesRecord(m)->frequency, 300);
+    EXPECT_EQ(target.pool_slot, written);
+}
+
+TEST_F(TargetPeriods, EmptyRangeIsNodataAndAnUnconvertibleSeriesMixfreq) {
+    SetFrequency(402);
+    std::int32_t friday = 0;
+    DateToPeriodAt(MakeDate(1980, 1, 4), true, 402, friday);
+    const int w = Make(402, friday, Values(30, 1.0));
+    Node(w, true);
+    SetFrequency(200);
+    std::int32_t first = Q1980;
+    std::int32_t last = Q1980 + 1;
+    EXPECT_EQ(Check(first, last), "MIXFREQ");
+    first = Q1980 + 1;
+    last = Q1980;
+    EXPECT_EQ(Check(first, last), "NODATA");
 }
 
 TEST_F(Conversion, FrequencyShapesOfTheCodes) {
