@@ -238,6 +238,34 @@ TEST_F(Conversion, MissingFirstMonthIsPassedOverOnlyWithinTheTolerance) {
               (Values{7.5, 2}));
 }
 
+TEST_F(Conversion, RegularFrequenciesCollapseInWholeSteps) {
+    struct Case {
+        const char* what;
+        std::int32_t source_code;
+        std::int32_t source_first;
+        std::int32_t code;
+        std::int32_t first;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"ten-day to monthly", 800, 80 * 36, 300, M1980, {6, 15}},
+        {"monthly to bimonthly", 300, M1980, 700, 80 * 6, {3, 7}},
+        // The first period of the January variant is December and January.
+        {"monthly to bimonthly from December", 300, M1980 - 1, 701, 80 * 6, {3, 7}},
+        {"monthly to semiannual", 300, M1980, 600, 80 * 2, {21}},
+        {"twelve periods to four", 12, 80 * 12, 4, 80 * 4, {6, 15}},
+    };
+    for (const Case& c : cases) {
+        const int slot = Make(c.source_code, c.source_first, {1, 2, 3, 4, 5, 6});
+        const converted r = Convert(slot, c.code, c.first,
+                                    c.first + static_cast<std::int32_t>(c.expected.size()) - 1,
+                                    Collapse(CollapseTOTAL));
+        ASSERT_FALSE(r.failed) << c.what;
+        EXPECT_EQ(r.held_first, c.first) << c.what;
+        ExpectValues(r.values, c.expected, c.what);
+    }
+}
+
 TEST_F(Conversion, WeeksAndDaysCollapseIntoTheMonthsHoldingTheirFirstDays) {
     // Weeks ending on Friday, one each: a month gathers the week holding its first day up
     // to the week before the one holding the next month's first. 1 Jan 1980 is a Tuesday,
