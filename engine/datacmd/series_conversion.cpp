@@ -409,7 +409,7 @@ bool LagrangeInterpolate(const conversion_context& c, const anchor_table& a, ser
 bool InterpolateSeries(const conversion_context& c, series_type& result) {
     double rho = 0.0;
     std::int32_t step = 0;
-    bool first_anchor_in_range = false;
+    bool first_anchor_in_session = false;
     if (c.to.kind == FreqWEEKLY && c.from.kind == FreqMONTHLY) {
         rho = 365.0 / 7.0 / 12.0;
     } else if (c.to.kind == FreqDAILY) {
@@ -422,7 +422,7 @@ bool InterpolateSeries(const conversion_context& c, series_type& result) {
             rho = 4.0 * d;
         } else if (c.from.kind == FreqWEEKLY) {
             rho = d;
-            first_anchor_in_range = true;
+            first_anchor_in_session = true;
         } else {
             return false;
         }
@@ -450,7 +450,9 @@ bool InterpolateSeries(const conversion_context& c, series_type& result) {
         else
             u = PeriodHolding(DayOf(static_cast<std::int32_t>(i), c.source_code, true),
                               c.target_code);
-        if (first_anchor_in_range && i == c.s1) u = std::max<std::int64_t>(u, c.first);
+        // A week that began before the session is anchored at the session's first day.
+        if (first_anchor_in_session && i == c.s1)
+            u = std::max<std::int64_t>(u, Settings.session.first_period);
         if (u < c.first || u > c.last) continue;
         if (!a.periods.empty() && u <= a.periods.back()) continue;
         const double v = At(c.source, i);
