@@ -316,6 +316,12 @@ constexpr caller_use Callers[] = {
     {"NEXTOBS", 'M', 0, true},
     {"TEXTDISC", 'M', 0, false},
     {"TEXTREPL", 'M', 0, false},
+    // Frequency conversion: ALLMISS is followed by the series' name.
+    {"ENDMISS", 'E', 0, false},
+    {"MANYMISS", 'E', 0, false},
+    {"TOOFEW", 'E', 0, false},
+    {"ALLMISS", 'M', 0, true},
+    {"NEEDTWO", 'M', 0, false},
     // Bank rebuild.
     {"BACKSIZE", 'E', 0, false},
     // Procedures and the block compiler.

@@ -725,6 +725,8 @@ void SetAllDefaults() {
     request.kind = RequestDefaults;
     for (int code = ClassGLOBAL; code <= ClassSYNTAX; ++code)
         CommandSettings(static_cast<std::uint8_t>(code), request);
+    // The data commands' unit holds the session's default SERIES version among its options.
+    ResetSeriesConversionOptions();
     Settings.MONITOR = false;
 }
 
