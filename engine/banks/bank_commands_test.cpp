@@ -110,15 +110,15 @@ TEST_F(BankCommandFiles, DeleteRemovesOnlyTheNamedObjectsAndKeepsTheRestReachabl
         std::snprintf(name, sizeof name, "S%02d", i);
         expected.insert(name);
     }
-    EXPECT_EQ(Names(contents, "NULL"), expected);
+    EXPECT_EQ(Names(contents, "A"), expected);
 }
 
 TEST_F(BankCommandFiles, RenameMovesTheKeyAndRewritesItInTheRecord) {
     Run("SERIES GDP = 1, 2, 3;\nSERIES OTHER = 4;\nRENAME GDP GNP;\nSTOP;\n");
     const fixture::Bank bank = Load("WORK.BNK");
     const bank_contents contents = Contents(bank);
-    EXPECT_EQ(Names(contents, "NULL"), (std::set<std::string>{"GNP", "OTHER"}));
-    const int first = contents.at("NULL").at(fixture::Key("GNP", 2));
+    EXPECT_EQ(Names(contents, "A"), (std::set<std::string>{"GNP", "OTHER"}));
+    const int first = contents.at("A").at(fixture::Key("GNP", 2));
     fixture::RecordReader record(bank, first);
     record.Byte();
     EXPECT_EQ(record.Byte(), 255);
@@ -131,7 +131,7 @@ TEST_F(BankCommandFiles, RenameVersionTakesItsObjectsAlong) {
     const bank_contents contents = Contents(Load("WORK.BNK"));
     EXPECT_EQ(contents.count("V1"), 0u);
     EXPECT_EQ(Names(contents, "V2"), (std::set<std::string>{"X", "Y"}));
-    EXPECT_EQ(Names(contents, "NULL"), (std::set<std::string>{"Z"}));
+    EXPECT_EQ(Names(contents, "A"), (std::set<std::string>{"Z"}));
 }
 
 TEST_F(BankCommandFiles, CopyCopiesTheRecordBlockByBlockUnderTheNewKey) {
@@ -143,10 +143,10 @@ TEST_F(BankCommandFiles, CopyCopiesTheRecordBlockByBlockUnderTheNewKey) {
         ";\nSERIES SHORT = 1;\nCOPY OTHER:LONG;\nSTOP;\n");
     const fixture::Bank other = Load("OTHER.BNK");
     const fixture::Bank work = Load("WORK.BNK");
-    const int source = Contents(other).at("NULL").at(fixture::Key("LONG", 2));
+    const int source = Contents(other).at("A").at(fixture::Key("LONG", 2));
     const bank_contents copied = Contents(work);
-    ASSERT_EQ(Names(copied, "NULL"), (std::set<std::string>{"LONG", "SHORT"}));
-    const int target = copied.at("NULL").at(fixture::Key("LONG", 2));
+    ASSERT_EQ(Names(copied, "A"), (std::set<std::string>{"LONG", "SHORT"}));
+    const int target = copied.at("A").at(fixture::Key("LONG", 2));
 
     std::vector<int> source_stamps;
     std::vector<int> target_stamps;
@@ -163,7 +163,7 @@ TEST_F(BankCommandFiles, CopyCopiesTheRecordBlockByBlockUnderTheNewKey) {
 TEST_F(BankCommandFiles, ClearLeavesOnlyWhatIsWrittenAfterIt) {
     Run("OPEN A;\nSERIES A:X = 1, 2;\nSERIES A:W = 3;\nCLEAR A;\nSERIES A:Z = 5;\nSTOP;\n");
     const fixture::Bank bank = Load("A.BNK");
-    EXPECT_EQ(Names(Contents(bank), "NULL"), (std::set<std::string>{"Z"}));
+    EXPECT_EQ(Names(Contents(bank), "A"), (std::set<std::string>{"Z"}));
     EXPECT_EQ(fixture::ReadHeader(bank).block_count, bank.Blocks());
     EXPECT_LE(bank.Blocks(), 4);
 }
@@ -195,7 +195,7 @@ void WriteDocumentedBank(const std::string& path) {
     fixture::WriteHeader(bank, header);
     fixture::Node versions;
     versions.count = 1;
-    versions.keys = {fixture::Key("NULL", 0)};
+    versions.keys = {fixture::Key("A", 0)};
     versions.data = {3};
     fixture::WriteNode(bank, 2, versions);
     fixture::Node objects;
@@ -222,10 +222,10 @@ TEST_F(BankCommandFiles, ObjectsAndTheirDocumentationAreCopiedRenamedAndDeletedT
     EXPECT_NE(out.find("NOSTR"), std::string::npos) << out;
     EXPECT_NE(out.find("DELETE2"), std::string::npos) << out;
     const bank_contents docs = Contents(Load("DOCS.BNK"));
-    ASSERT_EQ(docs.at("NULL").size(), 2u);
-    EXPECT_EQ(docs.at("NULL").count(fixture::Key("GNP", 2)), 1u);
-    EXPECT_EQ(docs.at("NULL").count(fixture::Key("GNP", 3)), 1u);
-    EXPECT_EQ(Names(Contents(Load("WORK.BNK")), "NULL"), (std::set<std::string>{"KEEP"}));
+    ASSERT_EQ(docs.at("A").size(), 2u);
+    EXPECT_EQ(docs.at("A").count(fixture::Key("GNP", 2)), 1u);
+    EXPECT_EQ(docs.at("A").count(fixture::Key("GNP", 3)), 1u);
+    EXPECT_EQ(Names(Contents(Load("WORK.BNK")), "A"), (std::set<std::string>{"KEEP"}));
 }
 
 }  // namespace

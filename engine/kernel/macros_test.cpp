@@ -346,7 +346,7 @@ TEST_F(MacroExpansion, ObjectsAndValuesOfTheBanks) {
         {"#(FROM Y PER2)", {"82A1"}},
         {"#(FROM Y NAME)", {"Y"}},
         {"#(FROM Y BANK)", {"WORK"}},
-        {"#(FROM Y VERSION)", {"NULL"}},
+        {"#(FROM Y VERSION)", {"A"}},
         {"#(FROM Y SOURCE)", {}},
         {"#(FROM Y VALUES)", {"1.5", ",", "2", ",", "3", ",", "M", ",", "M", ",", "M"}},
         {"#(FROM LIST L LABEL)", {"THREE"}},
@@ -365,14 +365,16 @@ TEST_F(MacroExpansion, ObjectsAndValuesOfTheBanks) {
 }
 
 TEST_F(MacroExpansion, SeriesReadAtTheirOwnFrequencyLeaveTheSessionAlone) {
+    // Series written at QUARTERLY take the version Q.
     Start("SET FREQ QUARTERLY;\nSERIES Q = 1, 2, 3, 4;\nSET FREQ ANNUAL;\nSERIES A = 7;\n");
-    EXPECT_EQ(Scan("#(FROM Q FREQ)"), (Tokens{"QUARTERLY"}));
-    EXPECT_EQ(Scan("#(FROM Q PER2)"), (Tokens{"80Q4"}));
-    EXPECT_EQ(Scan("#(FROM Q VALUES)[1-5]"), (Tokens{"1", ",", "2", ",", "3", ",", "4", ",", "M"}));
+    EXPECT_EQ(Scan("#(FROM Q.Q FREQ)"), (Tokens{"QUARTERLY"}));
+    EXPECT_EQ(Scan("#(FROM Q.Q PER2)"), (Tokens{"80Q4"}));
+    EXPECT_EQ(Scan("#(FROM Q.Q VALUES)[1-5]"),
+              (Tokens{"1", ",", "2", ",", "3", ",", "4", ",", "M"}));
     // A value is taken at the expression's own frequency.
-    EXPECT_EQ(Scan("#(VALUE Q)"), (Tokens{"1"}));
+    EXPECT_EQ(Scan("#(VALUE Q.Q)"), (Tokens{"1"}));
     EXPECT_EQ(error, "");
-    Scan("#(VALUE A + Q)");
+    Scan("#(VALUE A + Q.Q)");
     EXPECT_EQ(error, "MIXFREQ");
     EXPECT_EQ(Settings.session.frequency_code, 100);
     EXPECT_EQ(Settings.session.first_period, 80);
