@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "banks/bank_commands.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
@@ -608,6 +609,18 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdSERIES:
             DefineSeriesOptions(request);
+            break;
+        case CmdOPEN:
+            OpenSettings(request);
+            break;
+        case CmdCOPY:
+            CopySettings(request);
+            break;
+        case CmdDELETE:
+            DeleteSettings(request);
+            break;
+        case CmdRENAME:
+            RenameSettings(request);
             break;
         case CmdOBEY:
             ObeySettings(request);
