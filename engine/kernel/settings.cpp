@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "banks/bank_commands.h"
+#include "banks/bank_maintenance.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
@@ -621,6 +622,15 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdRENAME:
             RenameSettings(request);
+            break;
+        case CmdBACKUP:
+            DefineBackupOptions(request);
+            break;
+        case CmdCOMPRESS:
+            DefineCompressOptions(request);
+            break;
+        case CmdCOUNT:
+            DefineCountOptions(request);
             break;
         case CmdOBEY:
             ObeySettings(request);
