@@ -240,7 +240,9 @@ void PrintTypeCounts(object_selection& s, const Name16& bank_name) {
         const std::int64_t n = s.counts[static_cast<std::size_t>(code)];
         if (n <= 0) continue;
         OutputString("    ");
-        OutputName16(Keywords.object_type_names[static_cast<std::size_t>(code)]);
+        std::string word(TrimRightName(Keywords.object_type_names[static_cast<std::size_t>(code)]));
+        word.resize(16, ' ');
+        OutputString(word);
         OutputInteger(n, 7);
         EndOutputLine();
         if (code >= 2 && code <= 29) (code % 2 == 1 ? s.document_sum : s.object_sum) += n;
@@ -359,6 +361,8 @@ void OpenTargetBank(target_bank_type& target, bool over) {
         target.in_place = true;
         return;
     }
+    // Reports name the file as it was typed, wherever it was found.
+    const filename typed = target.file;
     bool is_new = false;
     bool found = false;
     bool failed = false;
@@ -368,19 +372,19 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     bool open = false;
     FindOpenBankFile(target.file, not_writable, open);
     if (open) {
-        ReportWithFile("BACKOPEN", target.file);
+        ReportWithFile("BACKOPEN", typed);
         return;
     }
     if (failed) {
-        ReportWithFile("BACKPROT", target.file);
+        ReportWithFile("BACKPROT", typed);
         return;
     }
     if (BankTable.count >= MaxOpenBanks || BankAt(TargetBankSlot) != nullptr) {
-        ReportWithFile("BACKLIMI", target.file);
+        ReportWithFile("BACKLIMI", typed);
         return;
     }
     if (found && !over) {
-        ReportWithFile("BACKOVER", target.file);
+        ReportWithFile("BACKOVER", typed);
         return;
     }
     Name16 bank_name;
@@ -389,7 +393,7 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     target.path = AbsoluteBankPath(target.file);
     target.temp_path = MakeTemporaryBankFile(target.path);
     if (target.temp_path.empty()) {
-        ReportWithFile("BACKPROT", target.file);
+        ReportWithFile("BACKPROT", typed);
         return;
     }
     filename temp;
@@ -399,11 +403,12 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     if (!CreateBank(temp, TargetBankSlot, false, true)) {
         ::unlink(target.temp_path.c_str());
         CommandStatus = 1;
-        ReportWithFile("BACKPROT", target.file);
+        ReportWithFile("BACKPROT", typed);
         return;
     }
     BankAt(TargetBankSlot)->bank_name = bank_name;
     target.created = true;
+    target.file = typed;
 }
 
 void FinishTargetBank(target_bank_type& target, bool complete) {
