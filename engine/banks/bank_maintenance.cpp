@@ -147,7 +147,7 @@ bool EnterLevel(maintenance_walk& walk) {
         s.go_on = false;
         return false;
     }
-    if (walk.depth > DeepestCountWalk && s.deep_unreported) {
+    if (walk.depth > DeepCountWalk && s.deep_unreported) {
         s.deep_unreported = false;
         BankLine("Index is too deep", walk.slot);
     }

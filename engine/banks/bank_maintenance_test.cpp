@@ -10,6 +10,7 @@
 #include "banks/bank_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "kernel/console_test_util.h"
 #include "kernel/messages.h"
 #include "kernel/settings.h"
 #include "kernel/startup.h"
@@ -144,6 +145,69 @@ TEST_F(TargetFiles, AnEmptyResultLeavesNoFile) {
     EXPECT_FALSE(fixture::Exists(target.temp_path));
     EXPECT_FALSE(fixture::Exists(PathOf("OLD")));
 }
+
+// A bank DEEP.BNK whose one version's object index is a chain of depth single-key nodes,
+// each hanging right of the one above (keys O001, O002, ... in order).
+void WriteDeepBank(int depth) {
+    fixture::Bank bank;
+    const int version_node = 2;
+    const int first_object_node = 3;
+    const int blocks = first_object_node + depth - 1;
+    bank.Grow(blocks);
+    fixture::Node versions;
+    versions.count = 1;
+    versions.keys = {fixture::Key("V", TypeVersion)};
+    versions.data = {first_object_node};
+    fixture::WriteNode(bank, version_node, versions);
+    for (int level = 0; level < depth; ++level) {
+        fixture::Node node;
+        node.count = 1;
+        char name[16];
+        std::snprintf(name, sizeof name, "O%03d", level + 1);
+        node.keys = {fixture::Key(name, TypeList)};
+        node.data = {version_node};  // a positive link: nothing here reads the record
+        if (level + 1 < depth) node.child[1] = first_object_node + level + 1;
+        fixture::WriteNode(bank, first_object_node + level, node);
+    }
+    fixture::Header header;
+    header.block_count = blocks;
+    header.root = version_node;
+    fixture::WriteHeader(bank, header);
+    bank.Save("DEEP.BNK");
+}
+
+struct DeepCase {
+    const char* name;
+    int depth;
+    bool too_deep;
+    bool aborted;
+    const char* count_line;
+};
+
+class DeepIndexCount : public fixture::SessionFolderTest,
+                       public ::testing::WithParamInterface<DeepCase> {};
+
+// COUNT says once that an index is deep and goes on; far deeper it stops.
+TEST_P(DeepIndexCount, SaysSoOnceAndStopsOnlyFarDown) {
+    const DeepCase& c = GetParam();
+    WriteDeepBank(c.depth);
+    const std::string out = fixture::RunSession("OPEN DEEP;\nCOUNT DEEP;\nSTOP;\n");
+    const auto first = out.find(" ** Index is too deep DEEP");
+    EXPECT_EQ(first != std::string::npos, c.too_deep) << out;
+    if (first != std::string::npos) {
+        EXPECT_EQ(out.find(" ** Index is too deep DEEP", first + 1), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find(" ** Aborting DEEP") != std::string::npos, c.aborted) << out;
+    EXPECT_NE(out.find(c.count_line), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, DeepIndexCount,
+    ::testing::Values(DeepCase{"Fifteen", 15, false, false, "    LIST                 15"},
+                      DeepCase{"Sixteen", 16, true, false, "    LIST                 16"},
+                      DeepCase{"Fifty", 50, true, false, "    LIST                 50"},
+                      DeepCase{"FiftyOne", 51, true, true, "    LIST                 50"}),
+    [](const ::testing::TestParamInfo<DeepCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorin
