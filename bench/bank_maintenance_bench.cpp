@@ -82,6 +82,11 @@ bool RunSession(const std::string& folder, std::string input) {
 class PristineBank {
   public:
     PristineBank() {
+        // The engine reads its command syntax from the SUPPORT bank the build wrote.
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+        const std::string support =
+            (program.parent_path().parent_path() / "engine" / "support").string();
+        ::setenv("APATH", support.c_str(), 1);
         std::string input = "OPEN <PRIMARY> BENCH;\n";
         for (int i = 0; i < SeriesCount; ++i) {
             char line[64];
