@@ -107,9 +107,6 @@ void RunBankCommand() {
     } while (InCommandSet(SetBank, CommandLoop.current_code) && CommandLoop.stop == 0);
 }
 
-void RunBankMaintenanceCommand() {
-    RunUnavailableGroup(SetBankMaintenance);
-}
 
 // ---- OPEN --------------------------------------------------------------------------------
 

@@ -218,6 +218,11 @@ bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
     });
 }
 
+bool BankFile::Sync() {
+    if (fd_ < 0) return false;
+    return !written_ || ::fsync(fd_) == 0;
+}
+
 bool BankFile::Close() {
     if (fd_ < 0) return true;
     bool ok = !written_ || ::fsync(fd_) == 0;

@@ -42,6 +42,8 @@ class BankFile {
     // Whole transfers: false unless every byte moved.
     bool ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const;
     bool WriteAt(std::int64_t offset, std::span<const std::uint8_t> in);
+    // Pushes written blocks to the disk; false when that failed.
+    bool Sync();
     // Pushes written blocks to the disk and closes; false when either failed.
     bool Close();
     // Whether the file at path is this open file.

@@ -236,6 +236,28 @@ void SpillKeyList(key_list& list) {
 
 }  // namespace
 
+bool ReadIndexNodeForWalk(int slot, std::int32_t block, index_node& node) {
+    return ReadNodeForWalk(slot, block, node);
+}
+
+void ReportEntryLine(std::string_view what, int slot, const BankKey& key, const BankKey& head) {
+    EntryLine(what, slot, key, head);
+}
+
+std::string TypeWordOf(std::uint8_t type) {
+    return TypeWord(type);
+}
+
+bool SyncBankFile(int slot) {
+    if (CommandStatus == 0) return false;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || !bank->handle.Sync()) {
+        ReportWriteError(slot);
+        return false;
+    }
+    return true;
+}
+
 // ---- Run file ----------------------------------------------------------------------------
 
 RunFile::~RunFile() {
@@ -884,8 +906,11 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
         if (!built) continue;
         AddToKeyList(version_key, root, true, versions);
         if (reuse_old && versions_sound) {
+            // The new object index is on disk before the old version index points at it,
+            // and that link is on disk before the old nodes can be written over.
+            if (!SyncBankFile(source)) break;
             SetVersionLink(version_key, root, source);
-            if (objects_sound && CommandStatus != 0) FreeOldIndexBlocks(source, objects);
+            if (objects_sound && SyncBankFile(source)) FreeOldIndexBlocks(source, objects);
         }
     }
 
@@ -899,16 +924,23 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
     if (!bank_failed && CommandStatus != 0) {
         bool built = false;
         const std::int32_t root = BuildIndexFromList(versions, destination, built);
-        if (built) {
+        // In place the header is the switch: the whole new index reaches the disk first.
+        if (built && (!in_place || SyncBankFile(destination))) {
             to->index_root = root;
             CopyBankLabel(source, destination);
             // Given up only once the header on disk points at the new index.
-            if (reuse_old && versions_sound && CommandStatus != 0)
+            if (reuse_old && versions_sound && in_place && SyncBankFile(destination))
                 FreeOldIndexBlocks(source, versions);
         }
     }
     to->needs_check = false;
     to->rewrite_counter = 0;
+    if (in_place && CommandStatus == 0) {
+        // Whatever stopped the rebuild, the header still names a whole index.
+        ReportMessage("BANKKEPT");
+        OutputString(BankNameOf(source));
+        EndOutputLine();
+    }
 }
 
 void AutoCompressBanks(bool stopping) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -136,6 +137,11 @@ using index_entry_handler = std::function<void(const BankKey& key, std::int32_t 
 void WalkIndexInOrder(std::int32_t root, int source, int destination, key_list& list,
                       index_walk_state& walk, const index_entry_handler& handler);
 
+// Reads an index node for a walk that reports damage itself: false when the node failed
+// its checks, node then holding what could be kept (no keys when nothing could). The
+// command status is left as it was.
+bool ReadIndexNodeForWalk(int slot, std::int32_t block, index_node& node);
+
 // Writes a new tree holding the list's entries into the bank of destination, bottom-up:
 // nodes are full except along the right edge, and each is written before its parent. The
 // new root comes back (0 for an empty list); built is false after a failure.
@@ -162,6 +168,15 @@ void FreeOldIndexBlocks(int slot, const key_list& list);
 // Copies the source's label record into the destination when they differ, then rewrites
 // the destination's header.
 void CopyBankLabel(int source, int destination);
+
+// " ** Data is corrupt SERIES BANK:NAME.VERSION" (what: "Data is corrupt", "Duplicate",
+// ...), naming the bank in slot, the key and the list head.
+void ReportEntryLine(std::string_view what, int slot, const BankKey& key, const BankKey& head);
+// The word of a key's type byte (255 reads as 30).
+std::string TypeWordOf(std::uint8_t type);
+// Pushes what was written to the bank in slot to the disk before anything is made to point
+// at it; a failure is a write error.
+bool SyncBankFile(int slot);
 
 // ---- The rebuild -------------------------------------------------------------------------
 

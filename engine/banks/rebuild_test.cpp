@@ -585,6 +585,32 @@ TEST_F(RebuildTest, TakingABlockPopsTheFreeStackThenGrowsTheBankUntilItCannot) {
     bank->block_count = 1;
 }
 
+TEST_F(RebuildTest, AnInPlaceRebuildThatFailsLeavesTheBankWholeAndSaysSo) {
+    bank_type* bank = NewBank("FIX", 1);
+    for (int n = 0; n < 30; ++n)
+        WriteList("FIX", "L" + std::to_string(n), n % 2 == 0 ? "V1" : "V2",
+                  "body " + std::to_string(n));
+    WriteBankHeader(1);
+    const std::int32_t blocks = bank->block_count;
+    const std::int32_t root = bank->index_root;
+    screen_.clear();
+    // Nothing can be allocated: the first new node fails.
+    bank->free_top = 0;
+    bank->block_count = MaxBlockNumber;
+    RebuildBank(1, 1, true, false);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(bank->index_root, root);
+    EXPECT_NE(screen_.str().find("BANKKEPT"), std::string::npos) << screen_.str();
+    bank->block_count = blocks;
+    CommandStatus = 1;
+    const fixture::WholeBank whole = Whole("FIX");
+    EXPECT_EQ(whole.problem, "");
+    EXPECT_EQ(whole.objects.size(), 30u);
+    for (int n = 0; n < 30; ++n)
+        EXPECT_EQ(ReadList("FIX", "L" + std::to_string(n), n % 2 == 0 ? "V1" : "V2"),
+                  "body " + std::to_string(n));
+}
+
 // ---- Key lists and their run file --------------------------------------------------------
 
 class KeyLists : public RebuildTest {
@@ -633,6 +659,38 @@ TEST_F(KeyLists, AListThatOutgrowsCodeMemoryIsReadBackInOrderFromItsRun) {
     }
     // Its code memory went back: a new list has room again.
     EXPECT_TRUE(CodeSpaceFor(sizeof(key_entry)));
+}
+
+// Two sessions rebuilding at once in one folder each get a run of their own.
+TEST_F(KeyLists, TwoRunsInOneFolderKeepTheirOwnEntries) {
+    RunFile first;
+    RunFile second;
+    ASSERT_TRUE(first.Create(folder_.Path()));
+    ASSERT_TRUE(second.Create(folder_.Path()));
+    constexpr int kEntries = 3000;
+    for (int n = 0; n < kEntries; ++n) {
+        ASSERT_TRUE(first.Append(NumberedKey(n), n));
+        ASSERT_TRUE(second.Append(NumberedKey(n, TypeSeries), -n));
+    }
+    ASSERT_TRUE(first.Rewind());
+    ASSERT_TRUE(second.Rewind());
+    for (int n = 0; n < kEntries; ++n) {
+        BankKey key;
+        std::int32_t value = 0;
+        bool failed = false;
+        ASSERT_TRUE(first.Next(key, value, failed));
+        ASSERT_EQ(key, NumberedKey(n));
+        ASSERT_EQ(value, n);
+        ASSERT_TRUE(second.Next(key, value, failed));
+        ASSERT_EQ(key, NumberedKey(n, TypeSeries));
+        ASSERT_EQ(value, -n);
+    }
+    BankKey key;
+    std::int32_t value = 0;
+    bool failed = false;
+    EXPECT_FALSE(first.Next(key, value, failed));
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(FolderFiles().empty());
 }
 
 TEST_F(KeyLists, AKeyBelowTheRunAfterASpillIsBacksize) {

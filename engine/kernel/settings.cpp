@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "banks/bank_commands.h"
+#include "banks/bank_maintenance.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
@@ -634,6 +635,15 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdRENAME:
             RenameSettings(request);
+            break;
+        case CmdBACKUP:
+            DefineBackupOptions(request);
+            break;
+        case CmdCOMPRESS:
+            DefineCompressOptions(request);
+            break;
+        case CmdCOUNT:
+            DefineCountOptions(request);
             break;
         case CmdOBEY:
             ObeySettings(request);
