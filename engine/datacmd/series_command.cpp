@@ -13,6 +13,7 @@
 #include "kernel/command_loop.h"
 #include "kernel/dates.h"
 #include "kernel/evaluator.h"
+#include "kernel/expression_text.h"
 #include "kernel/expressions.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
@@ -52,53 +53,6 @@ void ResetSeriesConversionOptions() {
 }
 
 namespace {
-
-// Records the tokens the expression compiler reads, as typed, so that the text of an
-// expression piece can be kept as its source text.
-class ExpressionTextRecorder {
-  public:
-    ExpressionTextRecorder() {
-        NextStringChunk(cursor_);
-        text_ = cursor_.chunk;
-        Terminate();
-        if (tokenBuffer.kind != TokNone) Append();
-        Scanner.token_tap = [this] { Append(); };
-    }
-    ~ExpressionTextRecorder() { Scanner.token_tap = nullptr; }
-    ExpressionTextRecorder(const ExpressionTextRecorder&) = delete;
-    ExpressionTextRecorder& operator=(const ExpressionTextRecorder&) = delete;
-
-    // The text up to the token the compiler stopped at, which belongs to what follows.
-    std::string Text() {
-        Scanner.token_tap = nullptr;
-        if (tokenBuffer.kind != TokNone && has_last_) {
-            cursor_ = before_last_;
-            Terminate();
-        }
-        std::string s = TextToString(text_);
-        TrimInPlace(s);
-        return s;
-    }
-
-  private:
-    void Terminate() {
-        PutTextChar(cursor_, 0);
-        --cursor_.index;
-    }
-    void Append() {
-        before_last_ = cursor_;
-        has_last_ = true;
-        AppendTokenText(cursor_, previous_);
-        const std::uint8_t kind = tokenBuffer.kind;
-        previous_ = kind == TokLParen ? std::uint8_t{TokNone} : kind;
-    }
-
-    text_type text_ = nullptr;
-    text_cursor cursor_;
-    text_cursor before_last_;
-    bool has_last_ = false;
-    std::uint8_t previous_ = TokNone;
-};
 
 bool IsPeriodFunction(std::uint8_t code) {
     switch (code) {

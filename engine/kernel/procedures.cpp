@@ -18,6 +18,7 @@
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
 #include "kernel/evaluator.h"
+#include "kernel/expression_text.h"
 #include "kernel/expressions.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -491,48 +492,6 @@ std::string UpperCase(std::string_view s) {
     return out;
 }
 
-// Records the tokens the expression compiler reads, as typed.
-class TokenRecorder {
-  public:
-    TokenRecorder() {
-        NextStringChunk(cursor_);
-        text_ = cursor_.chunk;
-        Terminate();
-        if (tokenBuffer.kind != TokNone) Append();
-        Scanner.token_tap = [this] { Append(); };
-    }
-    ~TokenRecorder() { Scanner.token_tap = nullptr; }
-    TokenRecorder(const TokenRecorder&) = delete;
-    TokenRecorder& operator=(const TokenRecorder&) = delete;
-
-    // What was read, less the token the compiler stopped at.
-    std::string Text() {
-        Scanner.token_tap = nullptr;
-        if (tokenBuffer.kind != TokNone && has_last_) {
-            cursor_ = before_last_;
-            Terminate();
-        }
-        return TrimmedCopy(TextToString(text_));
-    }
-
-  private:
-    void Terminate() {
-        PutTextChar(cursor_, 0);
-        --cursor_.index;
-    }
-    void Append() {
-        before_last_ = cursor_;
-        has_last_ = true;
-        AppendTokenText(cursor_, previous_);
-        previous_ = tokenBuffer.kind == TokLParen ? std::uint8_t{TokNone} : tokenBuffer.kind;
-    }
-    text_type text_ = nullptr;
-    text_cursor cursor_;
-    text_cursor before_last_;
-    bool has_last_ = false;
-    std::uint8_t previous_ = TokNone;
-};
-
 bool RescanInFilenameMode(std::uint8_t kind) {
     return kind != TokNone && kind != TokQuoted && kind != TokEndLine && kind != TokEndCommand;
 }
@@ -638,7 +597,7 @@ bool ReadOneValue(const argument_definition& d, bool accepting, std::string& out
             text_type quoted = nullptr;
             std::string text;
             {
-                TokenRecorder recorder;
+                ExpressionTextRecorder recorder;
                 ReadExpressionOption(key, code, quoted, 0, 0);
                 text = recorder.Text();
             }
