@@ -1,7 +1,9 @@
 // The engine as a server, driven by a client over the request protocol in a real engine
 // process: the greeting, commands with their output and reply modes, a full output area, a
 // prompt, an error, a reset channel, an interrupt, and the engine's command-line arguments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -215,6 +217,139 @@ TEST_F(EngineLinkTest, BadArgumentsEndTheEngineWithTheReasonAndCode) {
         EXPECT_EQ(text.rfind(c.first_line + "\n" + code_line + "\n", 0), 0u)
             << c.arguments[0] << ":\n"
             << text;
+        ::close(output_);
+        output_ = -1;
+    }
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+using fixture::EngineLinkTest;
+using fixture::LinkClient;
+
+TEST_F(EngineLinkTest, IdleTimeOutShutsTheSessionDownInOrderAndFails) {
+    StartInherited();
+    ASSERT_EQ(client.Execute("Query QUORIN;").mode, 0);
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "WORK.BNK"));
+    ASSERT_EQ(client.SetIdleLimit(1), 0);
+    EXPECT_EQ(WaitForEngine(std::chrono::seconds(20)), 1);
+    EXPECT_NE(ConsoleText().find("Timed out\nError code is    15\n"), std::string::npos)
+        << console_;
+    // The WORK bank goes when the banks are closed at an orderly end.
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "WORK.BNK"));
+}
+
+TEST_F(EngineLinkTest, SharedSessionTakesOneClientWithTheRightKey) {
+    StartInherited();
+    ASSERT_EQ(client.Execute("Query QUORIN;").mode, 0);
+    std::string port, key;
+    ASSERT_EQ(client.Share(port, key), 0);
+    EXPECT_EQ(key.size(), 32u) << "128 random bits";
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+    std::string other_port, other_key;
+    EXPECT_EQ(client.Share(other_port, other_key), 1) << "a share port is already open";
+    EXPECT_EQ(client.Disconnect(), 1) << "the share port is no second client";
+
+    struct attempt_case {
+        std::string key;
+        std::uint8_t answer;
+    };
+    std::string near_miss = key;
+    near_miss.back() = near_miss.back() == '0' ? '1' : '0';
+    const std::vector<attempt_case> attempts = {{"", 1}, {near_miss, 1}, {key + "0", 1}, {key, 0}};
+    LinkClient second;
+    for (const attempt_case& a : attempts) {
+        second.Close();
+        ASSERT_TRUE(second.Open(port)) << "the port stays open after a refusal";
+        EXPECT_EQ(second.Attach(a.key), a.answer) << a.key;
+    }
+    ASSERT_TRUE(second.SetUpSignals());
+    const fixture::execute_reply r = second.Execute("TELL 'second client';");
+    EXPECT_EQ(r.output, "second client\r\n");
+    LinkClient third;
+    EXPECT_FALSE(third.Open(port) && third.Attach(key) == 0) << "a port serves one attach";
+    EXPECT_EQ(second.Disconnect(), 0);
+    EXPECT_EQ(client.Execute("TELL 'first client';").output, "first client\r\n");
+}
+
+class RemoteLoginTest : public EngineLinkTest {
+  protected:
+    // A port that was free a moment ago.
+    static std::string FreePort() {
+        NmpName name{};
+        name.protocol = 1;
+        NmpSocket socket = NMP_NO_SOCKET;
+        std::uint8_t status = 0xEE;
+        NmpOriginate(&name, &socket, &status);
+        NmpClose(socket, &status);
+        return name.port;
+    }
+    void WriteSecret(const std::string& secret, mode_t mode) {
+        std::filesystem::create_directories(folder_ / "config" / "Veltran");
+        const std::string path = (folder_ / "config" / "Veltran" / "SQUOR32.KEY").string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
+        ::close(fd);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+    // Starts a listening engine and logs in: the engine's answer byte.
+    std::uint8_t Login(const std::string& password) {
+        const std::string port = FreePort();
+        StartWithArguments({"-d", port});
+        bool open = false;
+        for (int i = 0; i < 200 && !open; ++i) {
+            open = client.Open(port);
+            if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!open) return 0xEE;
+        client.SendText("someone");
+        client.SendText(password);
+        RpcSWord(client.channel, 0);
+        client.SendText("HOME=/tmp");
+        RpcSWord(client.channel, 0);
+        RpcSWord(client.channel, 0);
+        client.SendText("squor32");
+        client.Flush();
+        std::uint8_t answer = 0xEE;
+        RpcRByte(client.channel, &answer);
+        return client.EndOfReply() == RpcOk ? answer : 0xEE;
+    }
+};
+
+TEST_F(RemoteLoginTest, ConfiguredSecretLetsTheRightPasswordIn) {
+    WriteSecret("open sesame\n", 0600);
+    ASSERT_EQ(Login("open sesame"), 0);
+    EXPECT_NE(client.Execute("TELL 'logged in';").output.find("logged in"), std::string::npos);
+}
+
+TEST_F(RemoteLoginTest, LoginsAreRefusedWithAReasonOnTheConsole) {
+    struct login_case {
+        std::string secret;  // "" for none configured
+        mode_t mode;
+        std::string password;
+        std::string reason;
+    };
+    const std::vector<login_case> cases = {
+        {"", 0600, "anything", "no login secret is configured"},
+        {"open sesame\n", 0600, "open sesam", "wrong password"},
+        {"open sesame\n", 0644, "open sesame", "may be read or written by others"},
+        {"open sesame\n", 0620, "open sesame", "may be read or written by others"},
+    };
+    for (const login_case& c : cases) {
+        std::filesystem::remove_all(folder_ / "config");
+        if (!c.secret.empty()) WriteSecret(c.secret, c.mode);
+        console_.clear();
+        EXPECT_EQ(Login(c.password), 2) << c.reason;
+        EXPECT_NE(WaitForEngine(std::chrono::seconds(20)), 0) << c.reason;
+        const std::string text = ConsoleText();
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.password), std::string::npos) << "no password on the console";
+        client.Close();
         ::close(output_);
         output_ = -1;
     }
