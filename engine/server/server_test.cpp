@@ -357,3 +357,43 @@ TEST_F(RemoteLoginTest, LoginsAreRefusedWithAReasonOnTheConsole) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// An engine told to reach its client at a port: "-o port" or the bare port.
+TEST_F(EngineLinkTest, EngineOpensTheConnectionToItsClientsPort) {
+    for (const bool bare : {false, true}) {
+        NmpName name{};
+        name.protocol = 1;
+        NmpSocket listening = NMP_NO_SOCKET;
+        std::uint8_t status = 0xEE;
+        NmpOriginate(&name, &listening, &status);
+        ASSERT_EQ(status, 0);
+        if (bare) {
+            StartWithArguments({name.port});
+        } else {
+            StartWithArguments({"-o", name.port});
+        }
+        NmpSocket socket = listening;
+        NmpConnect(&name, &socket, &status);
+        ASSERT_EQ(status, 0);
+        NmpClose(listening, &status);
+        client.Close();
+        RpcOpen(socket, 1, 0, 0, 0, client.channel, &status);
+        ASSERT_EQ(client.Flush(), RpcOk);
+        std::uint8_t ready = 0xEE;
+        RpcRByte(client.channel, &ready);
+        ASSERT_EQ(client.EndOfReply(), RpcOk);
+        EXPECT_EQ(ready, 0);
+        const fixture::execute_reply r = client.Execute("TELL 'opened';");
+        EXPECT_NE(r.output.find("opened\r\n"), std::string::npos) << r.output;
+        client.Close();
+        EXPECT_EQ(WaitForEngine(std::chrono::seconds(20)), 0);
+        ::close(output_);
+        output_ = -1;
+    }
+}
+
+}  // namespace
+}  // namespace quorin
