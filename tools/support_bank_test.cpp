@@ -332,8 +332,9 @@ constexpr provoked_error ProvokedErrors[] = {
     {"ILLINTVL", "SERIES X = Y[1990-1980];"},
     {"MISSNAME", "SET LANGUAGE;"},
     {"BADTPER", "SET FREQ DAILY;\nSET PERIOD 1980 2020;"},
-    {"NEWFREQ", "SERIES Y = 1;\nSET FREQ QUARTERLY;\nSERIES Y = 2;"},
-    {"MIXFREQ", "SERIES Y = 1;\nSET FREQ QUARTERLY;\nSERIES Q = 1;\nSERIES Z = Y + Q;"},
+    {"NEWFREQ", "SERIES Y = 1;\nSET FREQ QUARTERLY;\nSERIES Y.A = 2;"},
+    // Weeks do not collapse into quarters.
+    {"MIXFREQ", "SET FREQ WEEKLY;\nSERIES W = 1;\nSET FREQ QUARTERLY;\nSERIES Z = W.W;"},
 };
 
 TEST(EngineSession, ErrorsShowTheirTextNotTheirKey) {

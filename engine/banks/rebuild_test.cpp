@@ -51,6 +51,9 @@ class RebuildTest : public fixture::BankFolderTest {
     void SetUp() override {
         fixture::StartBaseUnits();
         SetAllDefaults();
+        // The banks here keep their series under the version NULL, not the session's A.
+        Settings.session.default_versions[TypeSeries] =
+            Settings.session.default_versions[TypeMatrix];
         fixture::StartBankUnits();
         InitTargetMemory();
         InitIndexMaintenance();

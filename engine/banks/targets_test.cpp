@@ -39,6 +39,9 @@ class Targets : public fixture::BankFolderTest {
     void SetUp() override {
         fixture::StartBaseUnits();
         SetAllDefaults();
+        // The banks here keep their series under the version NULL, not the session's A.
+        Settings.session.default_versions[TypeSeries] =
+            Settings.session.default_versions[TypeMatrix];
         Keywords.object_type_names.fill(BlankName16);
         Keywords.object_type_names[TypeSeries] = N("SERIES");
         Keywords.object_type_names[TypeSeries + 1] = N("DOCUMENT");

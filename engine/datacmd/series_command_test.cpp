@@ -25,9 +25,10 @@ class SeriesCommandSession : public fixture::SessionFolderTest {
   protected:
     static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
 
-    static fixture::ReadSeries Stored(const std::string& name) {
+    // A series of the bank under a version, the session's default A when none is named.
+    static fixture::ReadSeries Stored(const std::string& name, const std::string& version = "A") {
         fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
-        const std::int32_t block = fixture::FindObject(bank, name, 2);
+        const std::int32_t block = fixture::FindObject(bank, name, 2, version);
         if (block <= 0) return fixture::ReadSeries{};
         return fixture::ReadSeriesAt(bank, block);
     }
@@ -107,6 +108,81 @@ TEST_F(SeriesCommandSession, OptionBlockAppliesToOneCommandOnly) {
     fixture::ReadSeries w = Stored("W");
     EXPECT_EQ(w.first, 80);
     EXPECT_EQ(w.last, 85);
+}
+
+TEST_F(SeriesCommandSession, DefaultSeriesVersionIsAAndFollowsTheFrequencyLetter) {
+    Run("SERIES Y = 1;\nSET FREQ QUARTERLY;\nSERIES Q = 2;\nSET SERIES VERSION OLD;\n"
+        "SET FREQ MONTHLY;\nSERIES M = 3;\nSTOP;\n");
+    EXPECT_TRUE(Stored("Y", "A").ok);
+    EXPECT_TRUE(Stored("Q", "Q").ok);
+    // A version set by hand stays when the frequency changes.
+    EXPECT_TRUE(Stored("M", "OLD").ok);
+    EXPECT_FALSE(Stored("Y", "NULL").ok);
+}
+
+// Quarterly 1980Q1 .. 1982Q4 holding 1 .. 12, for the sessions below to read at other
+// frequencies.
+constexpr const char* WriteQuarters =
+    "SET FREQ QUARTERLY;\nSERIES Q = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12;\n";
+
+TEST_F(SeriesCommandSession, QuartersReadInAnAnnualSessionAreCollapsedBySessionMethod) {
+    Run(std::string(WriteQuarters) +
+        "SET FREQ ANNUAL;\nSERIES A = Q.Q;\nSERIES B = Q.Q * 2 + 1;\nSTOP;\n");
+    fixture::ReadSeries a = Stored("A");
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.frequency, 100);
+    EXPECT_EQ(a.first, 80);
+    // The session's COLLAPSE is EMPTY: the quarters are summed.
+    EXPECT_EQ(a.values, (std::vector<double>{10, 26, 42}));
+    EXPECT_EQ(Stored("B").values, (std::vector<double>{21, 53, 85}));
+}
+
+TEST_F(SeriesCommandSession, YearsReadInAQuarterlySessionAreInterpolatedBySessionMethod) {
+    Run("SERIES A = 4, 8, 20;\nSET FREQ QUARTERLY;\nSERIES Q = A.A;\nSTOP;\n");
+    fixture::ReadSeries q = Stored("Q", "Q");
+    ASSERT_TRUE(q.ok);
+    EXPECT_EQ(q.frequency, 200);
+    EXPECT_EQ(q.first, 320);
+    // The session's INTERPOL is PRORATE: a quarter of each year.
+    EXPECT_EQ(q.values, (std::vector<double>{1, 1, 1, 1, 2, 2, 2, 2, 5, 5, 5, 5}));
+}
+
+TEST_F(SeriesCommandSession, YearOnlyPartlyCoveredIsLeftOut) {
+    // 1980Q3 .. 1982Q2: 1980 and 1982 have two quarters each.
+    Run("SET FREQ QUARTERLY;\nSERIES <1980Q3 1982Q2> Q = 1, 2, 3, 4, 5, 6, 7, 8;\n"
+        "SET FREQ ANNUAL;\n"
+        "SERIES A = Q.Q;\nSTOP;\n");
+    fixture::ReadSeries a = Stored("A");
+    EXPECT_EQ(a.first, 81);
+    EXPECT_EQ(a.values, (std::vector<double>{18}));
+}
+
+TEST_F(SeriesCommandSession, ConvertedOperandWithALagReachesBackInsideTheRange) {
+    Run(std::string(WriteQuarters) + "SET FREQ ANNUAL;\nSERIES A = Q.Q - Q.Q[-1];\nSTOP;\n");
+    fixture::ReadSeries a = Stored("A");
+    EXPECT_EQ(a.first, 81);
+    EXPECT_EQ(a.values, (std::vector<double>{16, 16}));
+}
+
+TEST_F(SeriesCommandSession, SeriesThatCannotBeConvertedOrWrittenAtAnotherFrequencyFail) {
+    struct Case {
+        const char* commands;
+        const char* key;
+    };
+    const Case cases[] = {
+        // Weeks do not collapse into quarters.
+        {"SET FREQ WEEKLY;\nSERIES W = 1;\nSET FREQ QUARTERLY;\nSERIES X = W.W;", "MIXFREQ"},
+        // The written target is not converted.
+        {"SERIES X = 1;\nSET FREQ QUARTERLY;\nSERIES X.A = X.A + 1;", "NEWFREQ"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Run(std::string(c.commands) + "\nSTOP;\n");
+        EXPECT_NE(out.find(c.key), std::string::npos) << c.commands << "\n" << out;
+        EXPECT_FALSE(Stored("X", "Q").ok) << c.commands;
+        // The next case starts afresh: no bank, no options kept by STOP.
+        std::remove("WORK.BNK");
+        std::remove("QUORIN.OPT");
+    }
 }
 
 }  // namespace

@@ -510,7 +510,7 @@ class ProcedureSessions : public fixture::SessionFolderTest {
     static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
     static bool Stored(const std::string& name) {
         fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
-        return fixture::FindObject(bank, name, 2) != 0;
+        return fixture::FindObject(bank, name, 2, "A") != 0;
     }
     // Offset of the bytes in WORK.BNK; npos when they are not there.
     static std::size_t Find(const fixture::Bank& bank, const std::string& bytes) {

@@ -9,6 +9,6 @@ SET PERIOD 1980 1985;
 SET FREQ QUARTERLY;
 SET PERIOD 1980Q1 1980Q4;
 SERIES Q = 1, 2, 3, 4;
-IF X + Q > 0; TELL 'wrong'; END;
+IF X.A + Q > 0; TELL 'wrong'; END;
 IF Q > 0; TELL 'one frequency is fine'; END;
 STOP;
