@@ -1,0 +1,336 @@
+// The engine's console. Over the link it is request 1 of the client protocol: the command
+// line comes with the request, output collects in its reply, and a reply mode tells the
+// client what to do next (the command ended, answer a prompt, take a full output area ...).
+// In console mode (-c) lines come from standard input and output goes to standard output.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "kernel/command_loop.h"
+#include "server/server.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr std::size_t MaxReplyText = 64000;
+// Room kept free in the output area: less than this left and the area is handed over.
+constexpr std::int32_t OutputAreaReserve = 255;
+
+bool OverLink() {
+    return ClientConsole.mode != ServerConsole;
+}
+
+RpcHandle* ConsoleHandle(RpcHandle (&pair)[2]) {
+    pair[0] = pair[1] = ClientConsole.channel;
+    return pair;
+}
+
+// Makes the console's client the current entry of the table, for a reset or a close.
+bool SelectConsoleClient() {
+    client_table_type& t = ClientTable;
+    for (int i = 0; i < t.count; ++i) {
+        if (t.channels[static_cast<std::size_t>(i)][0] == ClientConsole.channel &&
+            ClientConsole.channel != nullptr) {
+            t.current = static_cast<std::int16_t>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LoseConsoleClient() {
+    if (SelectConsoleClient()) ResetOrCloseClient();
+}
+
+void SendCut(RpcHandle* channel, std::string_view text, std::int32_t capacity) {
+    const std::size_t room =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(capacity, 0)), MaxReplyText);
+    const std::size_t n = std::min(text.size(), room);
+    RpcSWord(channel, static_cast<std::uint16_t>(n));
+    RpcSStr(channel, text.data(), static_cast<std::uint32_t>(n));
+}
+
+// Reads the rest of a request 1: the text, then the two capacities and the end of the
+// message. False when the exchange failed.
+bool ReceiveExecute(std::string& text) {
+    RpcHandle pair[2];
+    RpcHandle* channel = ConsoleHandle(pair);
+    std::uint16_t n = 0;
+    RpcRWord(channel, &n);
+    text.assign(n, '\0');
+    if (n > 0) RpcRStr(channel, text.data(), n);
+    // A NUL would end the engine's text early and hide the rest of the line.
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    std::uint16_t size1 = 0, size2 = 0;
+    RpcRWord(channel, &size1);
+    RpcRWord(channel, &size2);
+    std::uint8_t status = RpcSocketError;
+    RpcRFlush(channel, &status);
+    if (status != RpcOk) return false;
+    ClientConsole.output_capacity = size1;
+    ClientConsole.request_capacity = size2;
+    ClientConsole.output_text.clear();
+    ClientConsole.output_count = 0;
+    ClientConsole.active = true;
+    return true;
+}
+
+// Over the link: the next command line of the console's client.
+void ReadLinkLine(std::string& line, int& failure) {
+    failure = 0;
+    for (;;) {
+        const bool reading = CommandLoop.reading_command_word != 0;
+        if (reading) {
+            RpcChannel* channel = nullptr;
+            NmpSocket socket = NMP_NO_SOCKET;
+            ServeRequests(false, channel, socket, false);
+            ClientConsole.channel = channel;
+            ClientConsole.socket = socket;
+        }
+        if (ClientConsole.channel == nullptr) {
+            failure = 1;
+            return;
+        }
+        if (ReceiveExecute(line)) return;
+        LoseConsoleClient();
+        if (!reading) {
+            ClientConsole.channel = nullptr;
+            failure = 1;
+            return;
+        }
+    }
+}
+
+// Sends the reply to the pending request 1; text null is "no text". A reply that does not end
+// the command lets the client make other requests before the next request 1.
+void SendReply(const std::string* text, std::int32_t mode) {
+    if (ClientConsole.channel == nullptr) return;
+    RpcHandle pair[2];
+    RpcHandle* channel = ConsoleHandle(pair);
+    ClientConsole.active = false;
+    SendCut(channel, ClientConsole.output_text, ClientConsole.output_capacity);
+    ClientConsole.output_text.clear();
+    ClientConsole.output_count = 0;
+    std::uint8_t status = RpcSocketError;
+    if (CommandLoop.reading_command_word != 0 && (mode == ReplyEnded || mode == ReplyPrompt)) {
+        const std::int32_t pending = ClientConsole.reply_mode;
+        text_type pending_text = ClientConsole.reply_text;
+        ClientConsole.reply_mode = 0;
+        ClientConsole.reply_text = nullptr;
+        const std::string reply = pending != 0 ? TextToString(pending_text) : std::string();
+        ReleaseText(pending_text);
+        SendCut(channel, reply, ClientConsole.request_capacity);
+        RpcSWord(channel, static_cast<std::uint16_t>(pending));
+        RpcSFlush(channel, &status);
+        if (status != RpcOk) LoseConsoleClient();
+        return;
+    }
+    if (text == nullptr) {
+        RpcSWord(channel, 0);
+    } else if (text->empty() || ClientConsole.request_capacity <= 0) {
+        // Present but empty: one blank tells it apart from no text at all.
+        SendCut(channel, " ", 1);
+    } else {
+        SendCut(channel, *text, ClientConsole.request_capacity);
+    }
+    RpcSWord(channel, static_cast<std::uint16_t>(mode));
+    RpcSFlush(channel, &status);
+    if (status != RpcOk) return;
+    RpcChannel* next = nullptr;
+    NmpSocket socket = NMP_NO_SOCKET;
+    if (SelectConsoleClient()) ServeRequests(false, next, socket, true);
+    ClientConsole.channel = next;
+    ClientConsole.socket = socket;
+}
+
+void AskLink(const std::string* text, std::string& answer, std::int32_t mode) {
+    answer.clear();
+    SendReply(text, mode);
+    if (ClientConsole.channel == nullptr) return;
+    if (!ReceiveExecute(answer)) {
+        LoseConsoleClient();
+        ClientConsole.channel = nullptr;
+        answer.clear();
+    }
+}
+
+void AppendLink(std::string_view text) {
+    if (!ClientConsole.active) return;
+    const auto room = static_cast<std::size_t>(
+        std::max<std::int32_t>(ClientConsole.output_capacity - ClientConsole.output_count, 0));
+    const std::size_t n = std::min(room, text.size());
+    ClientConsole.output_text.append(text.data(), n);
+    ClientConsole.output_count += static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+void StartClientConsole() {
+    ClientConsole.output_count = 0;
+    ClientConsole.scroll_current = 1;
+    ClientConsole.scroll_applied = 1;
+    ClientConsole.input_closed = false;
+    ClientConsole.first_line_held = false;
+    ClientConsole.first_line.clear();
+    if (!OverLink()) {
+        ClientConsole.active = true;
+        ClientConsole.rows = 24;
+        ClientConsole.columns = 79;
+        return;
+    }
+    ClientConsole.active = false;
+    ClientConsole.channel = nullptr;
+    ClientConsole.socket = NMP_NO_SOCKET;
+    ClientConsole.output_text.clear();
+    ClientConsole.rows = 23;
+    ClientConsole.columns = 78;
+    // The first command line comes before the banks open, so that what the start-up says
+    // goes back with its reply.
+    const std::uint8_t saved = CommandLoop.reading_command_word;
+    CommandLoop.reading_command_word = 1;
+    int failure = 0;
+    ReadLinkLine(ClientConsole.first_line, failure);
+    CommandLoop.reading_command_word = saved;
+    ClientConsole.first_line_held = failure == 0;
+}
+
+void EndClientConsole() {
+    CommandLoop.reading_command_word = 1;
+    if (OverLink()) {
+        ClientConsole.first_line_held = false;
+        SendReply(nullptr, ReplyPrompt);
+    } else {
+        FlushClientOutput();
+    }
+    ClientConsole.active = false;
+}
+
+void ReadClientLine(std::string& line, int& failure) {
+    line.clear();
+    failure = 0;
+    if (OverLink()) {
+        if (ClientConsole.first_line_held) {
+            ClientConsole.first_line_held = false;
+            line = std::move(ClientConsole.first_line);
+            ClientConsole.first_line.clear();
+        } else {
+            ReadLinkLine(line, failure);
+        }
+        if (failure != 0 && CommandLoop.reading_command_word) CommandLoop.stop = 1;
+        return;
+    }
+    FlushClientOutput();
+    if (ClientConsole.input_closed) {
+        failure = 1;
+    } else {
+        int c;
+        bool any = false;
+        while ((c = std::getc(ClientConsole.input)) != EOF && c != '\n') {
+            any = true;
+            // A NUL would end the engine's text early and hide the rest of the line.
+            line.push_back(c == 0 ? ' ' : static_cast<char>(c));
+        }
+        if (c == EOF && !any) {
+            ClientConsole.input_closed = true;
+            failure = 1;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    // Standard input has ended: no further client request can come.
+    if (failure != 0 && CommandLoop.reading_command_word) CommandLoop.stop = 1;
+}
+
+void SendClientLine(text_type text) {
+    if (OverLink()) {
+        // The first command line is already here: its reply is not due yet.
+        if (ClientConsole.first_line_held) return;
+        SendClientReply(text, ReplyPrompt);
+        return;
+    }
+    if (!ClientConsole.prompts) return;
+    std::string prompt = TextToString(text);
+    std::fwrite(prompt.data(), 1, prompt.size(), ClientConsole.output);
+    std::fputc(' ', ClientConsole.output);
+    std::fflush(ClientConsole.output);
+}
+
+void SendClientReply(text_type text, std::int32_t mode) {
+    if (!OverLink()) return;
+    if (text == nullptr) {
+        SendReply(nullptr, mode);
+    } else {
+        const std::string s = TextToString(text);
+        SendReply(&s, mode);
+    }
+}
+
+void AskClient(text_type text, std::string& answer, std::int32_t mode) {
+    answer.clear();
+    if (!OverLink()) return;
+    if (text == nullptr) {
+        AskLink(nullptr, answer, mode);
+    } else {
+        const std::string s = TextToString(text);
+        AskLink(&s, answer, mode);
+    }
+}
+
+void AppendClientChar(char c) {
+    AppendLink(std::string_view(&c, 1));
+}
+
+void AppendClientText(std::string_view text) {
+    AppendLink(text);
+}
+
+void WriteClientText(std::string_view text) {
+    if (!ClientConsole.active) return;
+    if (OverLink()) {
+        AppendLink(text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), ClientConsole.output);
+    ClientConsole.output_count += static_cast<std::int32_t>(text.size());
+}
+
+void SetClientOutputMode(char c) {
+    if (!ClientConsole.active) return;
+    if (OverLink()) {
+        AppendClientChar(c);
+        return;
+    }
+    std::fputc(static_cast<unsigned char>(c), ClientConsole.output);
+}
+
+void EndClientOutput() {
+    if (!ClientConsole.active) return;
+    if (!OverLink()) {
+        std::fputc('\n', ClientConsole.output);
+        return;
+    }
+    AppendLink("\r\n");
+    if (ClientConsole.output_count + OutputAreaReserve > ClientConsole.output_capacity) {
+        const std::string full = "SMQC";
+        std::string answer;
+        AskLink(&full, answer, ReplyOutputFull);
+    }
+}
+
+void SetClientReply(std::int32_t mode, text_type text) {
+    ReleaseText(ClientConsole.reply_text);
+    ClientConsole.reply_mode = mode;
+    ClientConsole.reply_text = text;
+}
+
+void EjectClientScreen() {}
+void ResizeClientScreen() {}
+
+void FlushClientOutput() {
+    if (OverLink()) return;
+    std::fflush(ClientConsole.output);
+}
+
+}  // namespace quorin
