@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "banks/bank_commands.h"
 #include "banks/database_link.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
@@ -174,6 +175,7 @@ void StartAllUnits() {
     InitSeriesPool();
     InitDriveTable();
     InitBanks();
+    InitBankCommands();
     InitDatabaseLink();
     InitSessionFiles();
     InitControlCommands();
