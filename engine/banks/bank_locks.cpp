@@ -8,7 +8,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstdint>
 
 namespace quorin {
 
@@ -35,16 +34,8 @@ bool TakeBankShare(int fd, BankShare share) {
         case BankShare::Exclusive:
             return LockByte(fd, PresenceByte, F_WRLCK);
         case BankShare::DenyWriters:
-            // The writer byte first: a second MULTIPLE writer is refused before it is seen
-            // as present.
-            if (!LockByte(fd, WriterByte, F_WRLCK)) return false;
-            if (LockByte(fd, PresenceByte, F_RDLCK)) return true;
-            {
-                const int saved = errno;
-                LockByte(fd, WriterByte, F_UNLCK);
-                errno = saved;
-            }
-            return false;
+            // A refused open closes its descriptor, which drops whatever it took.
+            return LockByte(fd, WriterByte, F_WRLCK) && LockByte(fd, PresenceByte, F_RDLCK);
         case BankShare::ShareAll:
             return LockByte(fd, PresenceByte, F_RDLCK);
     }
