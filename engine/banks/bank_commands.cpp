@@ -50,9 +50,18 @@ void OpenSettings(settings_request_type& request) {
 
 namespace {
 
+// Turning one of DATA and DOCUMENT off turns the other on: one of them is always on.
 void ObjectSettings(settings_request_type& request, object_command_options& o, bool respect) {
+    const bool data_before = o.DATA;
     SettingBool(request, MakeKey8("DATA"), o.DATA, true);
     SettingBool(request, MakeKey8("DOCUMENT"), o.DOCUMENT, true);
+    if (!o.DATA && !o.DOCUMENT) {
+        if (data_before) {
+            o.DOCUMENT = true;
+        } else {
+            o.DATA = true;
+        }
+    }
     if (respect) SettingBool(request, MakeKey8("RESPECT"), o.RESPECT, false);
 }
 
@@ -519,7 +528,10 @@ void ClearCommand() {
     BankTable.banks[static_cast<std::size_t>(slot)].reset();
     ClearIndexCache();
     DropChainList();
+    // Created again where it was, whatever folder the session is in now.
     filename place = file;
+    const std::size_t cut = path.rfind('/');
+    if (cut != std::string::npos) place.directory = path.substr(0, cut + 1);
     if (!CreateBank(place, slot, false, false)) return;
     bank = BankAt(slot);
     bank->bank_name = bank_name;

@@ -284,6 +284,11 @@ bool IsBlank(const Name16& name) {
     return TrimRightName(name).empty();
 }
 
+Name16 PrimaryBankName() {
+    const bank_type* bank = BankAt(BankTable.order[1]);
+    return bank != nullptr ? bank->bank_name : BlankName16;
+}
+
 void OutputTrimmed(const Name16& name) {
     OutputString(TrimRightName(name));
 }
@@ -432,12 +437,12 @@ void CollectOperand(collection_control& control, operand_type& operand) {
     if (IsBlank(n.name)) {
         n.name = MakeName16("*");
         if (n.no_bank != 0 || IsBlank(n.bank)) {
-            n.bank = BankAt(BankTable.order[1])->bank_name;
+            n.bank = PrimaryBankName();
             n.no_bank = 0;
         }
     }
     if (control.write_check && (n.no_bank != 0 || IsBlank(n.bank))) {
-        n.bank = BankAt(BankTable.order[1])->bank_name;
+        n.bank = PrimaryBankName();
         n.no_bank = 0;
     }
     std::uint8_t type_byte = AnyTypeByte;

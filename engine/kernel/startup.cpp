@@ -209,6 +209,8 @@ void StopAllUnits() {
     StopServer();
     for (int pool = PoolSources; pool <= PoolCode; ++pool)
         ReleasePool(pool);
+    // The input state pointed into the pools just given back: nothing may read through it.
+    InputState = input_state_type{};
 }
 
 int EngineMain(int argc, char** argv) {
