@@ -1,9 +1,10 @@
 // The bank layer's file seam over POSIX descriptors.
 #include "banks/bank_file.h"
 
+#include "banks/bank_locks.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,11 @@ BankFileStatus StatusOfErrno(int error) {
         default:
             return BankFileStatus::Failed;
     }
+}
+
+// A share mode refused because another session holds the file is Busy.
+BankFileStatus StatusOfShareRefusal(int error) {
+    return error == EAGAIN || error == EACCES ? BankFileStatus::Busy : BankFileStatus::Failed;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -155,7 +161,8 @@ BankFile& BankFile::operator=(BankFile&& other) noexcept {
     return *this;
 }
 
-BankFile BankFile::OpenExisting(const std::string& path, bool writable, BankFileStatus& status) {
+BankFile BankFile::OpenExisting(const std::string& path, bool writable, BankFileStatus& status,
+                                bool multiple) {
     BankFile file;
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
@@ -170,8 +177,11 @@ BankFile BankFile::OpenExisting(const std::string& path, bool writable, BankFile
         file.Close();
         return file;
     }
-    if (::flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        status = StatusOfErrno(errno);
+    const BankShare share = !writable  ? BankShare::ShareAll
+                            : multiple ? BankShare::DenyWriters
+                                       : BankShare::Exclusive;
+    if (!TakeBankShare(fd, share)) {
+        status = StatusOfShareRefusal(errno);
         file.Close();
         return file;
     }
@@ -188,8 +198,8 @@ BankFile BankFile::CreateNew(const std::string& path, BankFileStatus& status) {
     }
     file.fd_ = fd;
     file.writable_ = true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        status = StatusOfErrno(errno);
+    if (!TakeBankShare(fd, BankShare::Exclusive)) {
+        status = StatusOfShareRefusal(errno);
         file.Close();
         return file;
     }

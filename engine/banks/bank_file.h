@@ -20,7 +20,8 @@ enum class BankFileStatus {
 };
 
 // An open bank file. A writable file is held exclusively against every other open of it
-// (in this process or another); a read-only one is shared with other readers.
+// (in this process or another), or with multiple against other writers only; a read-only
+// one is shared with readers and with one multiple writer.
 class BankFile {
   public:
     BankFile() = default;
@@ -31,7 +32,8 @@ class BankFile {
     BankFile& operator=(const BankFile&) = delete;
 
     // Opens an existing file; never creates and never truncates.
-    static BankFile OpenExisting(const std::string& path, bool writable, BankFileStatus& status);
+    static BankFile OpenExisting(const std::string& path, bool writable, BankFileStatus& status,
+                                 bool multiple = false);
     // Creates a new file, refusing one that already exists (Exists).
     static BankFile CreateNew(const std::string& path, BankFileStatus& status);
 

@@ -13,6 +13,7 @@
 #include "banks/bank_fixture_test_util.h"
 #include "banks/bank_test_util.h"
 #include "banks/open_banks.h"
+#include "banks/rebuild.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
@@ -814,6 +815,9 @@ TEST_F(ObjectWrites, ARecordInTheLockedAreaOfAMultipleBankMovesAboveIt) {
     bank->multiple = true;
     bank->lock_limit = bank->block_count;
     const std::int32_t limit = bank->lock_limit;
+    // As a MULTIPLE open does: the index moves above the limit, the records stay.
+    RebuildBank(kSlot, kSlot, false, false);
+    ASSERT_EQ(CommandStatus, 1);
     fixture::Bank before = OnDisk();
     ClearTargets();
 

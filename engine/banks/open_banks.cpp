@@ -103,7 +103,6 @@ void SetOpenBankCount(int count) {
 
 void OpenBankFile(int slot, const filename& file, bool writable, bool report, bool& error,
                   bool multiple) {
-    (void)multiple;  // shared writing comes with MULTIPLE banks
     error = true;
     ClearIndexCache();
     DropChainList();
@@ -114,7 +113,9 @@ void OpenBankFile(int slot, const filename& file, bool writable, bool report, bo
     bank->file = file;
     bank->path = AbsoluteBankPath(file);
     BankFileStatus status = BankFileStatus::NotFound;
-    if (file.drive == ' ') bank->handle = BankFile::OpenExisting(bank->path, writable, status);
+    // A MULTIPLE writer lets other sessions read the file while it appends.
+    if (file.drive == ' ')
+        bank->handle = BankFile::OpenExisting(bank->path, writable, status, writable && multiple);
     std::int64_t blocks = bank->handle.IsOpen() ? bank->handle.Size() / BankBlockSize : -1;
     if (status != BankFileStatus::Ok || blocks < 0 || blocks > MaxBlockNumber) {
         bank->handle.Close();

@@ -50,6 +50,14 @@ void FailWrite(int slot, bool report) {
     }
 }
 
+// Blocks up to the lock limit of a MULTIPLE bank may be read by other sessions at any moment:
+// they are never written. The refusal names itself whether or not the caller reports.
+bool LockedBlock(const bank_type& bank, std::int32_t block) {
+    if (!bank.multiple || block > bank.lock_limit) return false;
+    OutputLine(" ** MULTIPLE record locked");
+    return true;
+}
+
 // A node is bad when its frame is wrong, a link leaves the bank, a type byte is unknown or
 // its live keys are out of order. Bad links are zeroed as they are found; a type byte 255
 // (a dead version key) reads as TypeAny.
@@ -324,7 +332,8 @@ void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool
     if (CommandStatus == 0) return;
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external || bank->is_protected || block < 1 ||
-        block > bank->block_count || buffer.link < 0 || buffer.link > bank->block_count) {
+        block > bank->block_count || buffer.link < 0 || buffer.link > bank->block_count ||
+        LockedBlock(*bank, block)) {
         FailWrite(slot, report);
         return;
     }
@@ -343,7 +352,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external || bank->is_protected || block < 2 ||
         block > bank->block_count || node.count < 1 || node.count > IndexNodeKeys ||
-        !NodeLinksInside(node, bank->block_count)) {
+        !NodeLinksInside(node, bank->block_count) || LockedBlock(*bank, block)) {
         FailWrite(slot, report);
         return;
     }
@@ -373,7 +382,14 @@ std::int32_t AllocateBlock() {
         ReportWriteError(slot);
         return 0;
     }
-    if (bank->free_top > 0) return bank->free_stack[--bank->free_top];
+    if (bank->free_top > 0) {
+        const std::int32_t block = bank->free_stack[--bank->free_top];
+        if (LockedBlock(*bank, block)) {
+            ReportWriteError(slot);
+            return 0;
+        }
+        return block;
+    }
     if (bank->block_count >= MaxBlockNumber) {
         OutputLine(" ** Bank is too big");
         ReportWriteError(slot);

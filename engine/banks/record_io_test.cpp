@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -743,6 +744,73 @@ TEST_F(RecordIo, AProtectedBankRefusesEveryWrite) {
     CommandStatus = 1;
     EXPECT_EQ(AllocateBlock(), 0);
     EXPECT_EQ(OnDisk("FIX").bytes, before);
+}
+
+// Other sessions read the blocks up to the lock limit of a MULTIPLE bank while this one
+// writes: no write, allocation or free may touch them, and each refusal says why.
+TEST_F(RecordIo, AMultipleBankNeverWritesOrReusesBlocksUpToItsLockLimit) {
+    ASSERT_TRUE(OpenFixture(FixtureOfBlocks(40)));
+    bank_type& bank = *BankAt(kSlot);
+    bank.multiple = true;
+    bank.lock_limit = 40;
+    bank.block_count = 41;
+    const std::vector<std::uint8_t> before = OnDisk("FIX").bytes;
+
+    data_block block;
+    block.stamp = 1;
+    index_node node = EmptyIndexNode();
+    node.count = 1;
+    struct Case {
+        const char* what;
+        std::int32_t block;
+        bool index;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"data block at the limit", 40, false, true}, {"data block below it", 2, false, true},
+        {"index node at the limit", 40, true, true},  {"data block above it", 41, false, false},
+        {"index node above it", 41, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandStatus = 1;
+        screen_.clear();
+        bool error = false;
+        if (c.index) {
+            WriteIndexBlock(kSlot, c.block, node, true, error);
+        } else {
+            WriteDataBlock(kSlot, c.block, block, true, error);
+        }
+        EXPECT_EQ(error, c.refused);
+        EXPECT_EQ(CommandStatus, c.refused ? 0 : 1);
+        if (c.refused) {
+            EXPECT_EQ(screen_.str().rfind(" ** MULTIPLE record locked\n", 0), 0u) << screen_.str();
+            EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+        } else {
+            EXPECT_EQ(screen_.str(), "");
+        }
+    }
+    const std::vector<std::uint8_t> after = OnDisk("FIX").bytes;
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+
+    // A locked block is never stacked, and one that got onto the stack is not handed out.
+    CommandStatus = 1;
+    FreeBlock(40);
+    FreeBlock(3);
+    EXPECT_EQ(bank.free_top, 0);
+    FreeBlock(41);
+    EXPECT_EQ(bank.free_top, 1);
+    bank.free_stack[bank.free_top++] = 12;
+    screen_.clear();
+    EXPECT_EQ(AllocateBlock(), 0);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(screen_.str().rfind(" ** MULTIPLE record locked\n", 0), 0u) << screen_.str();
+    CommandStatus = 1;
+    EXPECT_EQ(AllocateBlock(), 41);
+    EXPECT_EQ(AllocateBlock(), 42);
+    bank.multiple = false;
+    bank.lock_limit = 0;
 }
 
 TEST_F(RecordIo, BlockWritesRefuseBlocksAndLinksOutsideTheBank) {

@@ -1,0 +1,276 @@
+// Banks shared between real engine processes: one engine holds a bank MULTIPLE and writes on
+// while another reads it PROTECTed; any other writer is kept out; once the MULTIPLE engine
+// has closed the bank it holds everything, and a PROTECTed reader never changed a byte.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "banks/bank_fixture_test_util.h"
+#include "banks/rebuild_test_util.h"
+
+extern char** environ;
+
+namespace quorin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One engine in console mode in a folder, fed line by line.
+class Engine {
+  public:
+    Engine(const std::string& program, const std::string& folder) {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        std::vector<std::string> env_text = {"APATH=support"};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string(*e).rfind("APATH=", 0) != 0) env_text.emplace_back(*e);
+        std::vector<char*> env;
+        for (std::string& e : env_text)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        std::string console = "-c";
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), console.data(), nullptr};
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~Engine() { Finish(); }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+
+    // Runs command lines and gives back what the engine wrote for them: a marker line told
+    // after them shows that they are done.
+    std::string Run(const std::string& lines) {
+        const std::string marker = "DONE-" + std::to_string(++runs_);
+        Send(lines + "TELL \"" + marker + "\";\n");
+        const std::size_t start = output_.size();
+        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const std::size_t at = output_.find(marker + "\n", start);
+            if (at != std::string::npos) return output_.substr(start, at - start);
+            if (!ReadSome(give_up)) return output_.substr(start) + "(no marker)";
+        }
+    }
+
+    // Ends the session with STOP and gives back what it wrote last and its exit status.
+    std::string Finish(int* status = nullptr) {
+        if (pid_ <= 0) return {};
+        Send("STOP;\n");
+        ::close(to_);
+        to_ = -1;
+        const std::size_t start = output_.size();
+        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
+        while (ReadSome(give_up)) {
+        }
+        ::close(from_);
+        from_ = -1;
+        int result = 0;
+        ::waitpid(pid_, &result, 0);
+        pid_ = 0;
+        if (status != nullptr) *status = result;
+        return output_.substr(start);
+    }
+
+  private:
+    void Send(const std::string& text) {
+        std::size_t done = 0;
+        while (to_ >= 0 && done < text.size()) {
+            const ssize_t n = ::write(to_, text.data() + done, text.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    // False at the end of the output or when the time is up.
+    bool ReadSome(Clock::time_point give_up) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
+        if (left.count() <= 0 || from_ < 0) return false;
+        pollfd p{from_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(from_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = 0;
+    int to_ = -1;
+    int from_ = -1;
+    int runs_ = 0;
+    std::string output_;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The values of a series record, read by the independent fixture reader.
+std::vector<double> SeriesValues(const fixture::Bank& bank, int first) {
+    fixture::RecordReader r(bank, first);
+    r.Bytes(2 + 16);
+    r.Text();   // label
+    r.Int32();  // date
+    r.Text();   // source
+    r.Int32();  // frequency
+    const int from = r.Int32();
+    const int to = r.Int32();
+    r.Byte();
+    std::vector<double> values;
+    for (int p = from; p <= to && r.ok && values.size() < 100; ++p)
+        values.push_back(r.Real());
+    return values;
+}
+
+struct FileState {
+    std::vector<std::uint8_t> bytes;
+    struct timespec modified {};
+};
+
+FileState StateOf(const std::string& path) {
+    FileState state;
+    state.bytes = fixture::Bank::Load(path).bytes;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) state.modified = info.st_mtim;
+    return state;
+}
+
+bool SameState(const FileState& a, const FileState& b) {
+    return a.bytes == b.bytes && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+class MultipleSharing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef QUORIN_SHARED_ENGINE
+        GTEST_SKIP() << "the engine for these tests is built with them";
+#else
+        program_ = QUORIN_SHARED_ENGINE;
+        const std::filesystem::path support =
+            std::filesystem::path(program_).parent_path() / "support" / "SUPPORT.BNK";
+        if (!std::filesystem::exists(support)) GTEST_SKIP() << "no SUPPORT bank built";
+        std::filesystem::create_directory(folder_.Path() + "/support");
+        std::filesystem::copy_file(support, folder_.Path() + "/support/SUPPORT.BNK");
+#endif
+    }
+
+    std::string BankPath() const {
+        return folder_.File("SHARED.BNK");
+    }
+
+    fixture::TempFolder folder_;
+    std::string program_;
+};
+
+TEST_F(MultipleSharing, AWriterAppendsWhileAProtectedReaderSeesTheBankAsItWas) {
+    {
+        Engine seed(program_, folder_.Path());
+        ASSERT_TRUE(seed.Started());
+        const std::string out = seed.Run(
+            "OPEN SHARED;\nSERIES SHARED:A = 1, 2, 3;\nSERIES SHARED:C = 7;\n"
+            "CLOSE SHARED;\n");
+        ASSERT_FALSE(Has(out, " ** ")) << out;
+    }
+    const FileState shared = StateOf(BankPath());
+    ASSERT_GT(shared.bytes.size(), 256u);
+
+    Engine writer(program_, folder_.Path());
+    std::string out = writer.Run("OPEN <MULTIPLE> SHARED;\nSERIES SHARED:B = 4, 5;\n");
+    ASSERT_FALSE(Has(out, " ** ")) << out;
+
+    Engine reader(program_, folder_.Path());
+    out = reader.Run("OPEN <PROTECT> SHARED;\nSERIES Y = SHARED:A;\nSERIES Z = SHARED:B;\n");
+    EXPECT_FALSE(Has(out, " ** ")) << out;
+    EXPECT_TRUE(Has(out, "over    3 periods")) << out;
+    EXPECT_TRUE(Has(out, "Cannot find: SERIES   SHARED:B")) << out;
+
+    // Any other writer is refused while the two hold the bank.
+    for (const std::string open : {"OPEN SHARED;\n", "OPEN <MULTIPLE> SHARED;\n"}) {
+        SCOPED_TRACE(open);
+        Engine other(program_, folder_.Path());
+        out = other.Run(open);
+        EXPECT_TRUE(Has(out, " ** The bank file cannot be opened: SHARED.BNK")) << out;
+    }
+
+    // The writer goes on, replacing a record of the shared area too; the reader still finds
+    // the bank as it was when the writer opened it.
+    out = writer.Run("SERIES SHARED:D = 9;\nSERIES SHARED:A = 10, 20;\n");
+    ASSERT_FALSE(Has(out, " ** ")) << out;
+    const FileState during = StateOf(BankPath());
+    ASSERT_GT(during.bytes.size(), shared.bytes.size());
+    EXPECT_TRUE(std::equal(shared.bytes.begin(), shared.bytes.end(), during.bytes.begin()))
+        << "a block of the shared area was written";
+    out = reader.Run("SERIES YY = SHARED:A;\nSERIES W = SHARED:D;\n");
+    EXPECT_TRUE(Has(out, "over    3 periods")) << out;
+    EXPECT_TRUE(Has(out, "Cannot find: SERIES   SHARED:D")) << out;
+
+    out = writer.Run("CLOSE SHARED;\n");
+    EXPECT_TRUE(Has(out, "    Closing MULTIPLE SHARED")) << out;
+    EXPECT_FALSE(Has(out, " ** ")) << out;
+    writer.Finish();
+
+    // The reader, still holding the bank PROTECTed, never writes it, not even at its end.
+    const FileState closed = StateOf(BankPath());
+    out = reader.Run("SERIES SHARED:E = 1;\nCLOSE SHARED;\n");
+    EXPECT_TRUE(Has(out, "This bank is protected and cannot be written")) << out;
+    reader.Finish();
+    EXPECT_TRUE(SameState(closed, StateOf(BankPath())));
+
+    const fixture::Bank bank = fixture::Bank::Load(BankPath());
+    const fixture::WholeBank whole = fixture::ReadWholeBank(bank);
+    EXPECT_EQ(whole.problem, "");
+    std::vector<std::string> names;
+    for (const auto& [id, object] : whole.objects)
+        names.push_back(std::get<1>(id));
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "D"}));
+    auto values = [&](const std::string& name) {
+        auto it = whole.objects.find({"NULL", name, 2});
+        return it == whole.objects.end() ? std::vector<double>{}
+                                         : SeriesValues(bank, it->second.first);
+    };
+    // The rewrite updates the first two periods of the stored series.
+    EXPECT_EQ(values("A"), (std::vector<double>{10, 20, 3}));
+    EXPECT_EQ(values("B"), (std::vector<double>{4, 5}));
+    EXPECT_EQ(values("C"), (std::vector<double>{7}));
+    EXPECT_EQ(values("D"), (std::vector<double>{9}));
+
+    // It opens again as a bank that was closed properly.
+    Engine next(program_, folder_.Path());
+    out = next.Run("OPEN SHARED;\nSERIES Y = SHARED:B;\n");
+    EXPECT_FALSE(Has(out, " ** ")) << out;
+    EXPECT_FALSE(Has(out, "not closed properly")) << out;
+    EXPECT_TRUE(Has(out, "over    2 periods")) << out;
+}
+
+}  // namespace
+}  // namespace quorin
