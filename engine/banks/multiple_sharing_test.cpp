@@ -254,7 +254,7 @@ TEST_F(MultipleSharing, AWriterAppendsWhileAProtectedReaderSeesTheBankAsItWas) {
         names.push_back(std::get<1>(id));
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "D"}));
     auto values = [&](const std::string& name) {
-        auto it = whole.objects.find({"NULL", name, 2});
+        auto it = whole.objects.find({"A", name, 2});
         return it == whole.objects.end() ? std::vector<double>{}
                                          : SeriesValues(bank, it->second.first);
     };
