@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <limits>
 #include <utility>
 
+#include "banks/bank_locks.h"
 #include "banks/open_banks.h"
 #include "kernel/number_text.h"
 #include "kernel/output.h"
@@ -202,7 +202,8 @@ std::string NewPath(const filename& name) {
 // Keeps other writers out while the file is open for writing. Only a lock held elsewhere
 // refuses the file; a file system without locks does not.
 bool LockForWriting(int fd) {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    // The same lock a bank file is held with, so that a bank open in any session is busy.
+    return TakeBankShare(fd, BankShare::Exclusive) || (errno != EAGAIN && errno != EACCES);
 }
 
 // Opens an existing file (never a folder): the descriptor, or the negative error code.

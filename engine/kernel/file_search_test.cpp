@@ -1,5 +1,6 @@
 #include "kernel/file_search.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "banks/bank_locks.h"
 #include "kernel/number_text.h"
 #include "kernel/output.h"
 #include "kernel/startup.h"
@@ -391,6 +393,25 @@ TEST_F(FileSearchTest, ExistingFileThatCannotBeOpenedForWritingIsNeverReplaced) 
         EXPECT_EQ(result, -1);
         EXPECT_EQ(ReadFile(root_ + "/keep.DAT"), "precious");
     }
+}
+
+TEST_F(FileSearchTest, ABankFileHeldBySomeSessionKeepsWritersOut) {
+    WriteFile(root_ + "/held.DAT", "bank");
+    const int holder = ::open((root_ + "/held.DAT").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_TRUE(TakeBankShare(holder, BankShare::DenyWriters));
+    filename f = Name("held");
+    std::int32_t handle = 0;
+    std::int32_t size = 0;
+    std::int32_t result = 0;
+    bool failed = false;
+    OpenBinaryFile(f, "", true, false, false, handle, size, result, failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ReadFile(root_ + "/held.DAT"), "bank");
+    ::close(holder);
+    OpenBinaryFile(f, "", true, false, false, handle, size, result, failed);
+    EXPECT_FALSE(failed) << "the lock goes with its holder";
+    CloseBinaryFile(handle);
 }
 
 TEST_F(FileSearchTest, CreateBinaryFileRefusesAnExistingFileUnlessErasing) {
