@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
+#include "kernel/secret_masking.h"
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 #include "server/server.h"
@@ -546,7 +548,8 @@ void ReadConsoleLine(text_type prompt, int& failure) {
     if ((Output.settings.CAPTURE == CaptureInput || Output.settings.CAPTURE == CaptureBoth) &&
         Output.capture.open && Output.capture.file) {
         std::FILE* f = Output.capture.file.get();
-        bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
+        const std::string shown = MaskSecrets(line);
+        bool ok = std::fwrite(shown.data(), 1, shown.size(), f) == shown.size() &&
                   std::fputc('\n', f) != EOF;
         Output.capture.line_start = true;
         if (!ok) CaptureFailed();  // reports CANTWRIT with the file's name
@@ -586,7 +589,7 @@ void ReadObeyLine() {
     }
     if (echo && !InputState.macro_off) {
         OutputString("| ");
-        OutputString(line);
+        OutputString(MaskSecrets(line));
         EndOutputLine();
     }
     line.append("\0\0", 2);
@@ -649,6 +652,8 @@ void JumpInProcedureText(std::int32_t chunks, int index) {
 }
 
 void EchoProcedureLine(text_cursor cursor) {
+    // The line is gathered first so that its login texts can be masked as a whole.
+    std::string shown;
     bool moved = false;
     auto next = [&]() { return ReadTextByte(cursor, moved); };
     auto skip = [&](int n) {
@@ -660,7 +665,7 @@ void EchoProcedureLine(text_cursor cursor) {
         if (c == 0) break;
         unsigned char b = Byte(c);
         if (c == '"' || c == '\'') {
-            OutputChar(c);
+            shown.push_back(c);
             bool ended = false;
             for (;;) {
                 char x = next();
@@ -668,24 +673,24 @@ void EchoProcedureLine(text_cursor cursor) {
                     ended = true;
                     break;
                 }
-                OutputChar(x);
+                shown.push_back(x);
                 if (x == '~') {
                     char y = next();
                     if (y == 0) {
                         ended = true;
                         break;
                     }
-                    OutputChar(y);
+                    shown.push_back(y);
                 } else if (x == c) {
                     break;
                 }
             }
             if (ended) break;
         } else if (c == '~') {
-            OutputChar(c);
+            shown.push_back(c);
             char y = next();
             if (y == 0) break;
-            OutputChar(y);
+            shown.push_back(y);
         } else if (b == 252) {
             skip(Byte(next()));
         } else if (b == JumpMark) {
@@ -693,9 +698,10 @@ void EchoProcedureLine(text_cursor cursor) {
         } else if (b == LineMark) {
             skip(2);
         } else {
-            OutputChar(c);
+            shown.push_back(c);
         }
     }
+    OutputString(MaskSecrets(shown));
     EndOutputLine();
 }
 

@@ -14,6 +14,7 @@
 #include "kernel/machine.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
+#include "kernel/secret_masking.h"
 #include "kernel/startup.h"
 #include "server/server.h"
 
@@ -141,7 +142,8 @@ void ShowErrorPosition() {
     OutputRepeat('-', n);
     EndOutputLine();
     Output.line.error_line = true;
-    OutputString(std::string_view(line, static_cast<std::size_t>(n)));
+    // Masked to the same length: the stars below still stand under the failing token.
+    OutputString(MaskSecrets(std::string_view(line, static_cast<std::size_t>(n))));
     EndOutputLine();
     if (column >= token + 1) {
         Output.line.error_line = true;
