@@ -107,7 +107,6 @@ void RunBankCommand() {
     } while (InCommandSet(SetBank, CommandLoop.current_code) && CommandLoop.stop == 0);
 }
 
-
 // ---- OPEN --------------------------------------------------------------------------------
 
 namespace {
@@ -254,7 +253,15 @@ void AttachBank(const open_item& item, const cc_open_type& o) {
             CloseBankFile(slot, error, true);
             if (error || CommandStatus == 0) return;
             OpenBankFile(slot, bank->file, !protect, true, error, false);
-            if (error) return;
+            if (error) {
+                // The new mode was refused: the bank stays open as it was, not without a file.
+                const std::uint8_t status = CommandStatus;
+                CommandStatus = 1;
+                bool again = false;
+                OpenBankFile(slot, bank->file, !bank->is_protected, false, again, false);
+                CommandStatus = status;
+                return;
+            }
             bank->is_protected = protect;
             bank->changed = false;
         }

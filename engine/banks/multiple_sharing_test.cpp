@@ -272,5 +272,25 @@ TEST_F(MultipleSharing, AWriterAppendsWhileAProtectedReaderSeesTheBankAsItWas) {
     EXPECT_TRUE(Has(out, "over    2 periods")) << out;
 }
 
+TEST_F(MultipleSharing, AProtectedBankRefusedWritingStaysOpenAsItWas) {
+    {
+        Engine seed(program_, folder_.Path());
+        ASSERT_TRUE(seed.Started());
+        const std::string out =
+            seed.Run("OPEN SHARED;\nSERIES SHARED:A = 1, 2, 3;\nCLOSE SHARED;\n");
+        ASSERT_FALSE(Has(out, " ** ")) << out;
+    }
+    Engine writer(program_, folder_.Path());
+    ASSERT_FALSE(Has(writer.Run("OPEN <MULTIPLE> SHARED;\n"), " ** "));
+
+    Engine reader(program_, folder_.Path());
+    std::string out = reader.Run("OPEN <PROTECT> SHARED;\nOPEN SHARED;\n");
+    EXPECT_TRUE(Has(out, " ** Open failed")) << out;
+    // The bank is still there to be read, protected as before.
+    out = reader.Run("SERIES Y = SHARED:A;\n");
+    EXPECT_FALSE(Has(out, " ** ")) << out;
+    EXPECT_TRUE(Has(out, "over    3 periods")) << out;
+}
+
 }  // namespace
 }  // namespace quorin
