@@ -445,8 +445,9 @@ void RecoverFromError() {
                     if (InputState.kind == SourceConsole && InputState.top == nullptr) break;
                 }
                 if (search.handler == nullptr) {
-                    // Expanded text left of the aborted command goes with it.
-                    while (InputState.kind == SourceFreedAsRead || InputState.kind == SourceMacro)
+                    // Expanded or pushed-back text left of the aborted command goes with it.
+                    while (InputState.kind == SourceFreedAsRead || InputState.kind == SourceMacro ||
+                           InputState.kind == SourcePushedBack)
                         PopInputSource();
                     tokenBuffer.kind = TokEndLine;
                     Scanner.current = 0;

@@ -69,6 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
                       unavailable_case{"GPRINT;", "SORRY"}, unavailable_case{"CALL;", "SORRY"},
                       unavailable_case{"SER;", "MISSOBJT"}));
 
+TEST_F(EngineSession, AnAbortedCommandTakesItsPushedBackTokenAlong) {
+    // The file-name reader gives the token it cannot use back to the input; the command
+    // fails there, and the next command must still be read from the console.
+    const std::string out = Run("OBEY <ECHO> CONNECT;\nTELL 'next';\nSTOP;\n");
+    EXPECT_NE(out.find("next"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no line can be read"), std::string::npos) << out;
+}
+
 TEST_F(EngineSession, OnlyTheFirstErrorOfACommandWritesText) {
     std::string out = Run("S;\nSTOP;\n");
     std::size_t first = out.find(" ** ", out.find("S; "));
