@@ -11,6 +11,7 @@
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_loop.h"
+#include "kernel/display.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
 #include "kernel/input_sources.h"
@@ -617,6 +618,12 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdSTOP:
             StopSettings(request);
+            break;
+        case CmdHELP:
+            HelpSettings(request);
+            break;
+        case CmdLIST:
+            ListSettings(request);
             break;
         default:
             // The classes of commands, and GOAL, NONLINEAR and CHART,

@@ -10,6 +10,7 @@
 #include "banks/targets.h"
 #include "estim/text_plot.h"
 #include "kernel/command_loop.h"
+#include "kernel/display.h"
 #include "kernel/dates.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
@@ -174,6 +175,7 @@ void StartAllUnits() {
     InitBanks();
     InitDatabaseLink();
     InitSessionFiles();
+    InitDisplay();
     InitSession();
     ClearTargetFlags();
     EndCommand();
