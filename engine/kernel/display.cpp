@@ -642,7 +642,8 @@ void DisplayCommand() {
         bool comma = false;
         AcceptSymbol(',', comma);
         if (CommandStatus == 0) break;
-        if (tokenBuffer.kind != TokWord && tokenBuffer.kind != TokQualified) break;
+        const token_type& token = comma ? ReadOptionToken(KeyObjects) : tokenBuffer;
+        if (token.kind != TokWord && token.kind != TokQualified) break;
         ReadObjectNameOption(KeyObjects, name, false);
         if (CommandStatus == 1 && !IsBlankName(name.name)) names.push_back(name);
     }
