@@ -299,7 +299,11 @@ constexpr provoked_error ProvokedErrors[] = {
     {"BADINPUT", "STOP NOW;"},
     {"LONGNAME", "ABCDEFGHIJKLMNOPQRSTU;"},
     {"NOQUOTE", "'unclosed"},
-    {"NOASSIGN", "#(UNBALANCED"},
+    // Macro references (NOASSIGN needs a capture or expansion switched off).
+    {"BADGROUP", "#'A,B'[1-];"},
+    {"EMPTY", "#'A,B'[C];"},
+    {"BADSTREX", "#(LITERAL CONCAT('A' 'B'));"},
+    {"BADFORBY", "#(FOR FIRST=1 TO=5 BY=0);"},
     // SET and option blocks.
     {"BADVALUE", "SET GLOBAL WIDTH 99;"},
     {"OPTINVAL", "SET CMND QUERY;"},

@@ -239,8 +239,11 @@ void PopInputLevel() {
             InputState.scope_top->kind == ScopeSuspended) {
             break;
         }
+        // A handler or a copied block is no level of its own: its file or call goes too.
+        const bool call = kind == SourceProcedure && InputState.top != nullptr &&
+                          InputState.top->call_scope != nullptr;
         PopInputSource();
-        if (kind == SourceObey || kind == SourceProcedure) break;
+        if (kind == SourceObey || call) break;
     }
 }
 
@@ -442,6 +445,9 @@ void RecoverFromError() {
                     if (InputState.kind == SourceConsole && InputState.top == nullptr) break;
                 }
                 if (search.handler == nullptr) {
+                    // Expanded text left of the aborted command goes with it.
+                    while (InputState.kind == SourceFreedAsRead || InputState.kind == SourceMacro)
+                        PopInputSource();
                     tokenBuffer.kind = TokEndLine;
                     Scanner.current = 0;
                     SetClientReply(2, nullptr);

@@ -1,8 +1,31 @@
 // Control commands of the macro language: the commands the command reader runs itself to
 // steer the flow of commands, keep variables, hand control to the client and write text.
+// The block compiler and procedure calls they run on live in procedures.h.
 #pragma once
 
+#include <cstdint>
+
+#include "kernel/engine_types.h"
+
 namespace quorin {
+
+struct settings_request_type;
+
+// Scope kinds of the loops and of IF (the others are in input_sources.h).
+inline constexpr std::uint8_t ScopeRepeat = 4;
+inline constexpr std::uint8_t ScopeWhile = 5;
+inline constexpr std::uint8_t ScopeIf = 6;
+
+// The LEVEL setting of ASSIGN and UNASSIGN: how far out a variable is looked for.
+enum VariableLevel : std::uint8_t { LevelLocal = 1, LevelGlobal = 2 };
+
+struct control_settings_type {
+    std::uint8_t assign_level = LevelLocal;
+    std::uint8_t unassign_level = LevelLocal;
+};
+extern control_settings_type ControlSettings;
+
+void InitControlCommands();  // the settings at their defaults
 
 void ReturnCommand(bool fail);  // RETURN, and ABORT with fail set
 void AssignCommand();
@@ -20,5 +43,14 @@ void TellCommand();
 void UnassignCommand();
 void UntilCommand();
 void WhileCommand();
+
+// Reads the current OBEY file again from its start, without running anything, up to the
+// command after "TARGET label;". OBEINVLA for a TARGET without a label, OBENOTAR when the
+// label is not there (the file is then left at its end).
+void SearchObeyLabel(const Name16& label);
+
+// The LEVEL settings of the ASSIGN and UNASSIGN classes.
+void AssignSettings(settings_request_type& request);
+void UnassignSettings(settings_request_type& request);
 
 }  // namespace quorin

@@ -11,6 +11,7 @@
 
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
+#include "kernel/macros.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
@@ -252,10 +253,18 @@ SpecialAction ActOnSpecial(bool& escaped) {
             return kind == SourcePushedBack || kind == SourceFreedAsRead || kind == SourceMacro
                        ? SpecialAction::Recheck
                        : SpecialAction::Done;
-        case '#':
-            // Macro references are expanded here once the macro unit is in place; until
-            // then "#" reaches the scanner, which takes it as unexpanded macro text.
-            return SpecialAction::Done;
+        case '#': {
+            // Inside a capture or with expansion off "#" reaches the scanner as macro text;
+            // a failed command expands nothing more.
+            if (InputState.capture || InputState.macro_off || CommandStatus != 1)
+                return SpecialAction::Done;
+            DropTokenCurrent();
+            const state_type* below = InputState.top;
+            ExpandMacro();
+            if (CommandStatus == 1 && InputState.top != below) return SpecialAction::ReadNext;
+            AppendTokenChar(Scanner.current);
+            return SpecialAction::Recheck;
+        }
         case '^':
         case '|': {
             bool keep = InputState.capture || InputState.in_macro || escaped ||

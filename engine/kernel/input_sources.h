@@ -42,6 +42,16 @@ struct for_slot_type {
     std::uint8_t type = 0;  // 0: the slot holds a text
     text_type text = nullptr;
     std::int32_t value = 0;
+    // The loop's own state: the list's read position, the integer or date step and end
+    // (value is the current one), the real values, the date frequency, and the variable.
+    text_cursor position;
+    std::int32_t step = 0;
+    std::int32_t end = 0;
+    std::int32_t frequency = 0;
+    double real_value = 0.0;
+    double real_step = 0.0;
+    double real_end = 0.0;
+    variable_type* variable = nullptr;
 };
 
 struct scope_type {
@@ -56,6 +66,10 @@ struct scope_type {
     call_defaults_type* call_defaults = nullptr;
     int slot_count = 0;
     for_slot_type* slots = nullptr;
+    // FOR, REPEAT and WHILE: where the loop starts again, and the FOR iteration number.
+    text_cursor loop_start;
+    char loop_character = ' ';
+    std::int32_t iteration = 0;
 };
 
 // A procedure being run; the block compiler fills the rest of it.

@@ -4,12 +4,28 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "kernel/engine_types.h"
 #include "kernel/input_sources.h"
 #include "kernel/texts.h"
 
 namespace quorin {
+
+struct settings_request_type;
+
+// Settings of the EXEC and PROCEDURE classes (the PROCEDURE VERSION is the session's default
+// version of PROCEDURE objects).
+struct procedures_unit_type {
+    bool ECHO = false;    // EXEC: show the lines of procedures as they run
+    bool SYSTEM = false;  // PROCEDURE: procedures defined now may run system commands
+};
+extern procedures_unit_type Procedures;
+
+// Start-up and tests: settings at their defaults, no compilation open, no procedure records.
+void InitProcedures();
+void ExecSettings(settings_request_type& request);
+void ProcedureSettings(settings_request_type& request);
 
 // Block keys, as stored in the first-line records of the traceback.
 inline constexpr const char* BlockKeyFor = "FORLINE";
@@ -57,6 +73,11 @@ void AssignVariable(const Name16& name, scope_type* scope, variable_type* existi
 // command's period range: true when every value is non-zero and present (an empty range is
 // true); false whenever the command has failed.
 void EvaluateCondition(bool& truth);
+
+// Validates a stored version-4 procedure text (the bytes of its 80-byte chunks in order,
+// ending with 0): every jump mark must land inside the text, block and skip marks forward.
+// False for a text that cannot be run safely.
+bool ProcedureTextIsSound(std::string_view bytes);
 
 void ProcedureCommand();
 void ExecCommand();

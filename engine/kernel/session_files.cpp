@@ -12,6 +12,7 @@
 
 #include "banks/open_banks.h"
 #include "kernel/command_loop.h"
+#include "kernel/control_commands.h"
 #include "kernel/dates.h"
 #include "kernel/file_search.h"
 #include "kernel/group_handlers.h"
@@ -191,6 +192,8 @@ std::string FrequencyValue() {
 void WriteSettingsSection(options_writer& out) {
     const std::string set = CommandWord(CmdSET);
     out.Line(set + ' ' + OptionWord(CmdSET, MakeKey8("DEFAULTS")) + " ;");
+    // An empty error handler: a line that fails when the file is read back is passed over.
+    out.Line(CommandWord(CmdERROR) + ' ' + CommandWord(CmdEND) + " ;");
     settings_request_type request;
     request.kind = RequestStore;
     request.file = &out.file;
@@ -286,12 +289,12 @@ void ObeyCommand() {
     ReadName16Option(MakeKey8("FROM"), label, false);
     ReadYesNoOption(MakeKey8("ECHO"), SessionFiles.ECHO, SessionFiles.ECHO);
     ExpectEndOfCommand();
-    // Starting at a label needs the jumps of GOTO, which come with the control commands.
-    if (CommandStatus == 1 && !IsBlankName(label)) ReportCommandError("SORRY");
     if (CommandStatus == 1 && !OpenObeyFile(file) && CommandStatus == 1) {
         ReportCommandError("NOOBEY");
         OutputFilename(file);
         EndOutputLine();
+    } else if (CommandStatus == 1 && !IsBlankName(label)) {
+        SearchObeyLabel(label);
     }
     SessionFiles.ECHO = echo;
 }
@@ -385,6 +388,23 @@ void OpenObeyFile(std::string_view name, std::string_view extension, const Key8&
             return;
         }
     }
+}
+
+bool RewindObeyFile() {
+    state_type* record = InputState.top;
+    if (InputState.kind != SourceObey || record == nullptr) return false;
+    filename at = record->file;
+    std::string path;
+    if (!FindAtPlace(at, path)) {
+        at = record->file;
+        text_file probe;
+        if (ResetTextFile(probe, at, "") != 0) return false;
+        path = probe.path;
+        CloseTextFile(probe);
+    }
+    if (!OpenObeyText(path)) return false;
+    record->line_number = 0;
+    return true;
 }
 
 bool OpenObeyFile(filename& file) {

@@ -41,6 +41,9 @@ void OpenObeyFile(std::string_view name, std::string_view extension, const Key8&
 bool OpenObeyFile(filename& file);
 // OBEY sources on the input stack.
 int ObeyDepth();
+// Closes the current OBEY source's file and opens it again at its start, its line count
+// back at 0. False when the current source is no OBEY file or the file cannot be opened.
+bool RewindObeyFile();
 
 // Writes the options file: the settings, the global variables and the open banks, each
 // when asked. False when the file cannot be written (nothing is reported); an existing

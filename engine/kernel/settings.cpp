@@ -11,6 +11,7 @@
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_loop.h"
+#include "kernel/control_commands.h"
 #include "kernel/display.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
@@ -21,6 +22,7 @@
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
+#include "kernel/procedures.h"
 #include "kernel/scanner.h"
 #include "kernel/session_files.h"
 #include "kernel/startup.h"
@@ -610,6 +612,12 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
         case CmdSERIES:
             DefineSeriesOptions(request);
             break;
+        case CmdASSIGN:
+            AssignSettings(request);
+            break;
+        case CmdUNASSIGN:
+            UnassignSettings(request);
+            break;
         case CmdOBEY:
             ObeySettings(request);
             break;
@@ -624,6 +632,12 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdLIST:
             ListSettings(request);
+            break;
+        case CmdEXEC:
+            ExecSettings(request);
+            break;
+        case CmdPROCEDURE:
+            ProcedureSettings(request);
             break;
         default:
             // The classes of commands, and GOAL, NONLINEAR and CHART,

@@ -10,6 +10,7 @@
 #include "banks/targets.h"
 #include "estim/text_plot.h"
 #include "kernel/command_loop.h"
+#include "kernel/control_commands.h"
 #include "kernel/dates.h"
 #include "kernel/display.h"
 #include "kernel/expressions.h"
@@ -19,6 +20,7 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
+#include "kernel/procedures.h"
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
 #include "kernel/session_files.h"
@@ -176,6 +178,8 @@ void StartAllUnits() {
     InitDatabaseLink();
     InitSessionFiles();
     InitDisplay();
+    InitControlCommands();
+    InitProcedures();
     InitSession();
     ClearTargetFlags();
     EndCommand();

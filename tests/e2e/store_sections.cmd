@@ -2,11 +2,10 @@
 ! SUPPORT open, the banks section closes the banks and opens none.
 STORE OPTIONS NO BANKS YES BANKS;
 SET OBEY ECHO YES;
-! (CLOSE and UNASSIGN are not built yet: each asks what to do.)
+! (CLOSE is not built yet: it asks what to do.)
 RESTORE BANKS;
 CONTINUE
 QUERY BANKS;
 ! The variables section starts by removing the variables there are.
 STORE OPTIONS NO ARGS YES ARGS;
 RESTORE ARGS;
-CONTINUE

@@ -1,0 +1,52 @@
+! FOR runs its body once for each value: whole numbers up or down with TO and BY, reals,
+! dates at the session frequency, lists, and several loop variables at once; the first
+! variable whose values run out ends the loop.
+FOR I = 1 TO 3;
+  TELL INDENT 2 "I = #I";
+END;
+FOR I = 3 TO 1;
+  TELL INDENT 2 "down: #I";
+END;
+FOR I = 5 TO 5;
+  TELL INDENT 2 "once: #I";
+END;
+FOR I = -4 TO 4 BY 4;
+  TELL INDENT 2 "by four: #I";
+END;
+FOR X = 0.5 TO 1.5 BY 0.5;
+  TELL INDENT 2 "real: #X";
+END;
+SET FREQUENCY QUARTERLY;
+FOR D = 1990Q3 TO 1991Q2;
+  TELL INDENT 2 "quarter: #D";
+END;
+FOR D = 1991Q2 TO 1990Q3 BY -2;
+  TELL INDENT 2 "every other quarter back: #D";
+END;
+FOR NAME = GDP, CPI, 42;
+  TELL INDENT 2 "list: #NAME";
+END;
+FOR X = ALONE;
+  TELL INDENT 2 "a list of one: #X";
+END;
+FOR I = 1 TO 10 J = A, B;
+  TELL INDENT 2 "I = #I with J = #J";
+END;
+FOR I = 1 TO 2;
+  FOR J = A, B;
+    TELL INDENT 2 "nested: #I and #J";
+  END;
+END;
+! Errors: eleven loop variables, a real beyond ten million, "-" before a word.
+FOR V1=1 V2=1 V3=1 V4=1 V5=1 V6=1 V7=1 V8=1 V9=1 V10=1 V11=1;
+  TELL "not shown";
+END;
+FOR X = 20000000.5 TO 1;
+  TELL "not shown";
+END;
+FOR X = - Y;
+  TELL "not shown";
+END;
+FOR I = 1 TO 2;
+  UNASSIGN I;
+END;

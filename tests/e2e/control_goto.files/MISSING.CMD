@@ -1,0 +1,3 @@
+TELL "looking";
+GOTO NOSUCH;
+TELL "not reached";

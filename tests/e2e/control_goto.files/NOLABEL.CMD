@@ -1,0 +1,3 @@
+GOTO L;
+TARGET;
+TARGET L;

@@ -1,0 +1,3 @@
+ERROR END ;
+SET FREQUENCY NONSENSE;
+TELL "the next line follows";

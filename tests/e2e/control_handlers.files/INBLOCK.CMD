@@ -1,0 +1,5 @@
+IF 1 > 0;
+  ERROR;
+    TELL "never a handler";
+  END;
+END;

@@ -1,0 +1,3 @@
+TELL "before the failure";
+SET FREQUENCY NONSENSE;
+TELL "after the failure";

@@ -1,0 +1,2 @@
+OBEY INNER2;
+TELL "not reached: ABORT was answered";

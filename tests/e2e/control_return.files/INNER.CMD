@@ -1,0 +1,3 @@
+TELL "in the inner file";
+RETURN;
+TELL "not reached";

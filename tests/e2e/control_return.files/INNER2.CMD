@@ -1,0 +1,2 @@
+TELL "the inner file aborts";
+ABORT;

@@ -1,0 +1,11 @@
+PROCEDURE LEAVES;
+  TELL "in the procedure";
+  RETURN;
+  TELL "not reached";
+END;
+LEAVES;
+TELL "the file goes on after the procedure";
+OBEY INNER;
+TELL "the outer file goes on after the inner one";
+RETURN;
+TELL "not reached";

@@ -1,0 +1,4 @@
+TELL "the file pauses";
+SUSPEND;
+RESUME;
+TELL "the file goes on";

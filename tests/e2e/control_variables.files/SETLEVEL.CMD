@@ -1,0 +1,3 @@
+ASSIGN FROMFILE LITERAL "global by the setting";
+ASSIGN LOCAL INFILE LITERAL "local by the option";
+QUERY ARGS;

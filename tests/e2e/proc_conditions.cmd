@@ -1,0 +1,14 @@
+SERIES X = 1, 2, 3, 4, 5, 6;
+IF X > 0; TELL 'every value is above 0'; END;
+IF X > 3; TELL 'wrong'; ELSE; TELL 'not every value is above 3'; END;
+SERIES W = X / (X - 3);
+IF W < 100; TELL 'wrong'; ELSE; TELL 'a missing value is false'; END;
+SET PERIOD 1990 1995;
+IF X > 100; TELL 'a range without data is true'; END;
+SET PERIOD 1980 1985;
+SET FREQ QUARTERLY;
+SET PERIOD 1980Q1 1980Q4;
+SERIES Q = 1, 2, 3, 4;
+IF X + Q > 0; TELL 'wrong'; END;
+IF Q > 0; TELL 'one frequency is fine'; END;
+STOP;

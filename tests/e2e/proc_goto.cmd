@@ -1,0 +1,10 @@
+PROCEDURE LOOPER;
+FOR I = 1 TO 3;
+  IF 1; GOTO NEXT; END;
+  TELL 'never';
+  TARGET NEXT;
+  TELL 'iteration';
+END;
+TELL 'end';
+END;
+STOP;

@@ -1,0 +1,7 @@
+PROCEDURE SHOWX ARG TYPE EXPRESS E, TYPE OBJECT O, TYPE FILENAME F, TYPE DATE D;
+! the values as they were read
+QUERY ARGS;
+END;
+SHOWX <ECHO> X + 1 b:y data/x.txt 1990q1;
+SHOWX (X[-1]*2)/3;
+STOP;
