@@ -161,7 +161,11 @@ void SpecifyCommand() {
     static const char* const external_keys[3] = {"EXTWSYNT", "EXTWERR", "EXTWMSG"};
     int choice = 0;
     ReadChoiceOption(MakeKey8("FUNCTION"), choices, 3, 0, choice);
-    if (CommandStatus == 0 || choice == 0) return;
+    if (CommandStatus == 0) return;
+    if (choice == 0) {
+        ExpectEndOfCommand();
+        return;
+    }
     const std::uint8_t type = types[choice - 1];
 
     object_name_type name;
