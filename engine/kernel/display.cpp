@@ -156,8 +156,9 @@ void ReadAxisOption(const Key8& key, display_axis& axis, bool& named) {
         if (CommandStatus == 0) return;
         if (token.kind == TokInteger && !last_given) {
             const std::int32_t low = first_given ? axis.first : 1;
+            // No matrix has such a row or column.
             if (token.integer < low || token.integer > MaxDisplayIndex) {
-                ReportCommandError("BADVALUE");
+                ReportCommandError("BADMREF");
                 return;
             }
             if (first_given) {
