@@ -37,8 +37,7 @@ void HelpSettings(settings_request_type& request) {
 }
 
 void ListSettings(settings_request_type& request) {
-    SettingVersion(request, MakeKey8("VERSION"), Settings.session.default_versions[TypeList],
-                   MakeName16("NULL"));
+    SettingVersion(request, MakeKey8("VERSION"), DisplaySettings.LIST_VERSION, MakeName16("NULL"));
 }
 
 void RunDisplayGroup() {

@@ -17,13 +17,13 @@ struct target_node;
 
 struct display_settings_type {
     std::string HELP_PATH;  // folders of help files, searched before the usual places
+    Name16 LIST_VERSION = MakeName16("NULL");  // the version LIST writes its lists under
 };
 extern display_settings_type DisplaySettings;
 
 // Start-up: the class settings at their defaults.
 void InitDisplay();
 void HelpSettings(settings_request_type& request);
-// VERSION of the LIST class is the session's default LIST version.
 void ListSettings(settings_request_type& request);
 
 enum DisplayLabelKind : std::uint8_t { LabelsNone, LabelsNumbers, LabelsDates, LabelsList };

@@ -174,10 +174,36 @@ void WriteListFile(const item_list& items, filename& file) {
     }
 }
 
+// The session's LIST version becomes the LIST class's VERSION for the command; both the
+// session's and the class's, which the command's own options may change, come back after.
+class ListVersionScope {
+  public:
+    ListVersionScope()
+        : session_(Settings.session.default_versions[TypeList]),
+          setting_(DisplaySettings.LIST_VERSION) {}
+    ~ListVersionScope() {
+        Settings.session.default_versions[TypeList] = session_;
+        DisplaySettings.LIST_VERSION = setting_;
+    }
+    ListVersionScope(const ListVersionScope&) = delete;
+    ListVersionScope& operator=(const ListVersionScope&) = delete;
+    // The name's 15 characters; the session keeps its own 16th byte.
+    void Apply() const {
+        std::copy_n(DisplaySettings.LIST_VERSION.begin(), 15,
+                    Settings.session.default_versions[TypeList].begin());
+    }
+
+  private:
+    Name16 session_;
+    Name16 setting_;
+};
+
 }  // namespace
 
 void ListCommand() {
+    const ListVersionScope version;
     ParseCommandOptions();
+    version.Apply();
     filename file;
     bool to_file = false;
     ReadFilenameOption(MakeKey8("LISTFILE"), file, MakeKey8("LST"), false);
