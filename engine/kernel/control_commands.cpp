@@ -838,7 +838,6 @@ void ResumeCommand() {
                 ReportCommandError("RESERROR");
                 break;
             }
-            if (CommandStatus == 1) FirstErrorKey = MakeKey8("RESUME");
             CommandStatus = 0;
             Output.line.error_line = true;
             OutputString(" ** ");

@@ -245,5 +245,14 @@ TEST_F(ControlSession, ResumeGoesOnWithTheSuspendedProcedure) {
               " ** stop\n ** PS    7\nfailed\ngoes on\n");
 }
 
+// INVOKE hands the text to the client as its pending request, to be answered by RESUME.
+TEST_F(ControlSession, SuspendInvokeLeavesTheClientARequest) {
+    ClientConsole.reply_mode = 0;
+    const std::string out = AfterStartLine(Run("SUSPEND INVOKE \"Sheet.Open\";\n"));
+    EXPECT_EQ(out, "");
+    // The text itself went with the session's memory when the session stopped.
+    EXPECT_EQ(ClientConsole.reply_mode, 255);
+}
+
 }  // namespace
 }  // namespace quorin

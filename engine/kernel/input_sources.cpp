@@ -431,6 +431,7 @@ void InitInputSources() {
     Store.call_defaults.clear();
     InputState = input_state_type{};
     Scanner.current = 0;
+    InitMacros();
     PushScope(ScopeGlobal, 0);
 }
 

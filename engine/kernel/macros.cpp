@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -493,12 +494,15 @@ void ReadForSource(std::string& out) {
     out = JoinItems(values);
 }
 
-// Walks an index tree in key order, calling visit for every live key. The walk stops at a
-// damaged node, a depth no valid tree reaches, or a failed command.
+// Walks an index tree in key order, calling visit for every live key. A node is read once
+// at most, so that a damaged tree whose links loop ends the walk; so do a damaged node, a
+// depth no valid tree reaches, and a failed command.
 template <typename Visit>
-void WalkIndexTree(int slot, std::int32_t block, int depth, Visit&& visit) {
+void WalkIndexTree(int slot, std::int32_t block, int depth, std::set<std::int32_t>& seen,
+                   Visit&& visit) {
     const bank_type* bank = BankAt(slot);
     if (bank == nullptr || block <= 0 || block > bank->block_count || depth > 40 || !Ok()) return;
+    if (!seen.insert(block).second) return;
     bool error = false;
     index_node node;
     ReadIndexBlock(slot, block, node, true, error);
@@ -506,7 +510,7 @@ void WalkIndexTree(int slot, std::int32_t block, int depth, Visit&& visit) {
     const int count = std::clamp(node.count, 0, IndexNodeKeys);
     for (int i = 0; i <= count && Ok(); ++i) {
         if (node.child[static_cast<std::size_t>(i)] > 0)
-            WalkIndexTree(slot, node.child[static_cast<std::size_t>(i)], depth + 1, visit);
+            WalkIndexTree(slot, node.child[static_cast<std::size_t>(i)], depth + 1, seen, visit);
         if (i < count && node.data[static_cast<std::size_t>(i)] > 0)
             visit(node.keys[static_cast<std::size_t>(i)]);
     }
@@ -521,9 +525,13 @@ BankKey NameKey(const Name16& name, std::uint8_t type) {
 }
 
 void ReadIndexSource(std::string& out) {
+    scanner_modes_type modes;
+    SaveScannerModes(modes);
+    SetWildcardMode(true);
     std::uint8_t type = TypeSeries;
     ReadObjectTypeOption(MakeKey8("TYPE"), type, TypeSeries);
     const std::vector<object_name_type> patterns = ReadObjectNames(true);
+    RestoreScannerModes(modes);
     if (!Ok()) return;
     std::vector<std::string> found;
     for (const object_name_type& pattern : patterns) {
@@ -546,7 +554,8 @@ void ReadIndexSource(std::string& out) {
             const std::int32_t root =
                 SearchIndexTree(slot, NameKey(version, TypeVersion), bank->index_root, node, path);
             if (root <= 0 || !Ok()) continue;
-            WalkIndexTree(slot, root, 0, [&](const BankKey& key) {
+            std::set<std::int32_t> seen;
+            WalkIndexTree(slot, root, 0, seen, [&](const BankKey& key) {
                 if (key[BankKeySize - 1] != type) return;
                 std::string name(key.begin(), key.begin() + (BankKeySize - 1));
                 name = Trimmed(name);
@@ -1123,6 +1132,12 @@ void ReadListFileArgument(std::string& out) {
     scanner_modes_type modes;
     SaveScannerModes(modes);
     SetFilenameMode(true);
+    // The parentheses stay punctuation: ")" closes the reference.
+    scanner_modes_type file_modes;
+    SaveScannerModes(file_modes);
+    file_modes.classes[static_cast<unsigned char>('(')] = ClassPunct;
+    file_modes.classes[static_cast<unsigned char>(')')] = ClassPunct;
+    RestoreScannerModes(file_modes);
     ReadPending();
     RestoreScannerModes(modes);
     if (!Ok()) return;
@@ -1450,6 +1465,10 @@ std::string TokenTextBefore() {
 }
 
 }  // namespace
+
+void InitMacros() {
+    MacroState = macro_state_type{};
+}
 
 void ExpandMacro() {
     if (!Ok()) return;

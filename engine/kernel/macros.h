@@ -17,6 +17,9 @@ enum ListSourceContext : std::uint8_t {
     ListContextMacro = 2,
 };
 
+// Start-up: no expansion counted yet.
+void InitMacros();
+
 // Called by the input reader on "#": reads the reference, builds its text and pushes it as
 // the next input source. A failed expansion pushes nothing and leaves CommandStatus 0.
 void ExpandMacro();

@@ -445,10 +445,10 @@ TEST_F(ScannerTest, ColumnAndTokenTextShowWhereTheErrorWas) {
 }
 
 TEST_F(ScannerTest, MacroMarkWithoutExpansionIsMacroText) {
+    InputState.macro_off = true;
     Feed("#X #(A B) C\n");
     EXPECT_EQ(Next().kind, TokMacroText);
     EXPECT_EQ(TokenTextAsTyped(), "#X");
-    InputState.macro_off = true;
     EXPECT_EQ(Next().kind, TokMacroText);
     EXPECT_EQ(TokenTextAsTyped(), "#(A B)");
     EXPECT_EQ(Next().kind, TokWord);

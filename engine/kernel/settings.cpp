@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "banks/bank_commands.h"
+#include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
@@ -359,6 +361,9 @@ void SettingFilename(settings_request_type& request, const Key8& key, filename& 
         filename name;
         ReadFilenameOption(key, name, extension, false);
         if (CommandStatus == 1 && !name.name.empty()) variable = name;
+        // A token the reader only scanned again is read back at once: an option pass that
+        // sees no token pending takes it as consumed and would go round for ever.
+        if (CommandStatus == 1 && name.name.empty() && tokenBuffer.kind == TokNone) NextToken();
     } else {
         const std::string text = FilenameToString(variable, true);
         std::string store = text;
@@ -608,6 +613,7 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case ClassDATABANK:
             DefineDatabankOptions(request);
+            DefineDatabankLimitOption(request);
             break;
         case CmdSERIES:
             DefineSeriesOptions(request);
@@ -617,6 +623,18 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdUNASSIGN:
             UnassignSettings(request);
+            break;
+        case CmdOPEN:
+            OpenSettings(request);
+            break;
+        case CmdCOPY:
+            CopySettings(request);
+            break;
+        case CmdDELETE:
+            DeleteSettings(request);
+            break;
+        case CmdRENAME:
+            RenameSettings(request);
             break;
         case CmdOBEY:
             ObeySettings(request);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "banks/bank_commands.h"
 #include "banks/database_link.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
@@ -175,6 +176,7 @@ void StartAllUnits() {
     InitSeriesPool();
     InitDriveTable();
     InitBanks();
+    InitBankCommands();
     InitDatabaseLink();
     InitSessionFiles();
     InitDisplay();
@@ -209,6 +211,8 @@ void StopAllUnits() {
     StopServer();
     for (int pool = PoolSources; pool <= PoolCode; ++pool)
         ReleasePool(pool);
+    // The input state pointed into the pools just given back: nothing may read through it.
+    InputState = input_state_type{};
 }
 
 int EngineMain(int argc, char** argv) {

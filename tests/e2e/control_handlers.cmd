@@ -30,3 +30,18 @@ OBEY EMPTY;
 ERROR;
 OBEY INBLOCK;
 ABORT
+! A procedure without a handler asks the question too.
+PROCEDURE BARE;
+  TELL "bare procedure";
+  SET FREQUENCY NONSENSE;
+  TELL "bare procedure goes on";
+END;
+BARE;
+CONTINUE
+BARE;
+SUSPEND
+TELL "typed while the procedure is suspended";
+RESUME SILENT;
+BARE;
+ABORT
+TELL "the end";

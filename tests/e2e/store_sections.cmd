@@ -2,9 +2,7 @@
 ! SUPPORT open, the banks section closes the banks and opens none.
 STORE OPTIONS NO BANKS YES BANKS;
 SET OBEY ECHO YES;
-! (CLOSE is not built yet: it asks what to do.)
 RESTORE BANKS;
-CONTINUE
 QUERY BANKS;
 ! The variables section starts by removing the variables there are.
 STORE OPTIONS NO ARGS YES ARGS;

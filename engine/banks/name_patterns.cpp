@@ -1,0 +1,569 @@
+// Name patterns, range walks and object collection.
+#include "banks/name_patterns.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/option_readers.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr int NamePositions = 15;
+constexpr std::uint8_t AnyTypeByte = '?';
+constexpr int DeepestCollectionWalk = 50;
+
+bool IsWildcard(std::uint8_t c) {
+    return c == '*' || c == '?';
+}
+
+}  // namespace
+
+void SplitNamePattern(const BankKey& name, BankKey& low, BankKey& mask, std::uint8_t& mode,
+                      BankKey& high) {
+    low = name;
+    mask = name;
+    high = name;
+    mode = PatternExact;
+    for (int i = 0; i < BankKeySize; ++i) {
+        const std::uint8_t c = name[static_cast<std::size_t>(i)];
+        const auto at = static_cast<std::size_t>(i);
+        if (c == '?') {
+            mode = std::max<std::uint8_t>(mode, PatternPositional);
+            low[at] = 0;
+            mask[at] = 0;
+            high[at] = 255;
+        } else if (c == '*' && i < NamePositions) {
+            const bool trailing = i + 1 >= NamePositions || name[at + 1] == ' ';
+            if (trailing) {
+                mode = std::max<std::uint8_t>(mode, PatternPositional);
+                for (int j = i; j < NamePositions; ++j) {
+                    low[static_cast<std::size_t>(j)] = 0;
+                    mask[static_cast<std::size_t>(j)] = 0;
+                    high[static_cast<std::size_t>(j)] = 255;
+                }
+                i = NamePositions - 1;
+            } else {
+                mode = PatternGeneral;
+                low[at] = 0;
+                high[at] = 255;
+            }
+        } else {
+            mask[at] = 255;
+        }
+    }
+    if (mode == PatternGeneral) mask = name;
+}
+
+bool MatchNamePattern(const BankKey& low, const BankKey& key, const BankKey& pattern) {
+    const std::uint8_t low_type = low[BankKeySize - 1];
+    if (low_type != 0 && low_type != key[BankKeySize - 1]) return false;
+    // Blanks end both names; the pattern's wildcards stand where the low key has 0 bytes.
+    BankKey p = low;
+    for (std::size_t i = 0; i < NamePositions; ++i) {
+        if (low[i] == 0) p[i] = pattern[i];
+    }
+    p[BankKeySize - 1] = ' ';
+    BankKey k = key;
+    k[BankKeySize - 1] = ' ';
+    // Iterative glob match with one backtrack point for the last "*" seen.
+    std::size_t pi = 0;
+    std::size_t ki = 0;
+    std::size_t star = BankKeySize;
+    std::size_t star_key = 0;
+    for (;;) {
+        const std::uint8_t pc = pi < BankKeySize ? p[pi] : ' ';
+        const std::uint8_t kc = ki < BankKeySize ? k[ki] : ' ';
+        if (pc == '*') {
+            const std::uint8_t next = pi + 1 < BankKeySize ? p[pi + 1] : ' ';
+            if (next == ' ') return true;
+            star = pi++;
+            star_key = ki;
+            continue;
+        }
+        if (pc == ' ' && kc == ' ') return true;
+        if (kc != ' ' && (pc == kc || pc == '?')) {
+            ++pi;
+            ++ki;
+            continue;
+        }
+        if (star == BankKeySize || k[star_key] == ' ' || star_key + 1 >= BankKeySize) return false;
+        pi = star + 1;
+        ki = ++star_key;
+    }
+}
+
+bool MatchNameRange(const BankKey& key, const BankKey& range_low, const BankKey& range_high) {
+    const std::uint8_t type = key[BankKeySize - 1];
+    const std::uint8_t wanted = range_low[BankKeySize - 1];
+    if (wanted != AnyTypeByte && wanted != type) return false;
+    BankKey lo = range_low;
+    BankKey hi = range_high;
+    lo[BankKeySize - 1] = type;
+    hi[BankKeySize - 1] = type;
+    return lo <= key && key <= hi;
+}
+
+name_pattern MakeNamePattern(const BankKey& name) {
+    name_pattern p;
+    p.name = name;
+    SplitNamePattern(name, p.low, p.mask, p.mode, p.high);
+    return p;
+}
+
+name_pattern MakeNameRange(const BankKey& first, const BankKey& last) {
+    name_pattern p;
+    p.name = first;
+    p.range_high = last;
+    p.mode = PatternRange;
+    p.low = first;
+    p.high = last;
+    p.mask.fill(255);
+    // The bounds of a range over any type take every type byte in.
+    if (first[BankKeySize - 1] == AnyTypeByte) {
+        p.low[BankKeySize - 1] = 0;
+        p.high[BankKeySize - 1] = 255;
+    }
+    return p;
+}
+
+bool KeyMatches(const name_pattern& pattern, const BankKey& key) {
+    switch (pattern.mode) {
+        case PatternExact:
+            return key == pattern.name;
+        case PatternPositional:
+            for (std::size_t i = 0; i < BankKeySize; ++i) {
+                if (pattern.mask[i] == 255 && key[i] != pattern.low[i]) return false;
+            }
+            return true;
+        case PatternGeneral:
+            return MatchNamePattern(pattern.low, key, pattern.mask);
+        default:
+            return MatchNameRange(key, pattern.name, pattern.range_high);
+    }
+}
+
+bool PassesTypeFilter(const walk_type_filter& filter, std::uint8_t type_byte) {
+    const std::uint8_t type = type_byte == DeadVersionKeyByte ? TypeAny : type_byte;
+    if (filter.type == TypeVersion) return type == TypeVersion;
+    if (type == TypeVersion || type >= TypeAny) return false;
+    if (filter.type == TypeAny) return type % 2 == 0 ? filter.data : filter.document;
+    if (type == filter.type) return filter.data;
+    if (type == filter.type + 1) return filter.document;
+    return false;
+}
+
+namespace {
+
+struct walk_state {
+    int slot = 0;
+    const name_pattern* pattern = nullptr;
+    const walk_type_filter* filter = nullptr;
+    const pattern_walk_action* action = nullptr;
+    int depth = 0;
+    bool stopped = false;
+};
+
+void ReportTooDeep(int slot) {
+    const bank_type* bank = BankAt(slot);
+    ReportErrorName(MakeKey8("TREEDEEP"), bank != nullptr ? bank->bank_name : BlankName16);
+}
+
+void WalkNode(walk_state& walk, std::int32_t block) {
+    if (block <= 0 || walk.stopped || CommandStatus == 0) return;
+    if (++walk.depth > DeepestCollectionWalk) {
+        ReportTooDeep(walk.slot);
+        walk.stopped = true;
+        return;
+    }
+    index_node node;
+    bool error = false;
+    ReadIndexBlock(walk.slot, block, node, true, error);
+    if (error || CommandStatus == 0) {
+        walk.stopped = true;
+        return;
+    }
+    const int count = std::clamp(node.count, 1, IndexNodeKeys);
+    const name_pattern& p = *walk.pattern;
+    int c = count - 1;
+    for (int i = 0; i < count; ++i) {
+        if (node.keys[static_cast<std::size_t>(i)] >= p.low) {
+            c = i;
+            break;
+        }
+    }
+    const BankKey& key_c = node.keys[static_cast<std::size_t>(c)];
+    if (p.low < key_c) WalkNode(walk, node.child[static_cast<std::size_t>(c)]);
+    int b = c - 1;
+    for (int i = count - 1; i >= c; --i) {
+        if (!(p.high < node.keys[static_cast<std::size_t>(i)])) {
+            b = i;
+            break;
+        }
+    }
+    for (int i = c; i <= b && !walk.stopped && CommandStatus != 0; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const BankKey& key = node.keys[at];
+        const std::int32_t data = node.data[at];
+        if (data > 0 && PassesTypeFilter(*walk.filter, KeyTypeByte(key)) && KeyMatches(p, key)) {
+            if (!(*walk.action)(key, data)) {
+                walk.stopped = true;
+                break;
+            }
+        }
+        WalkNode(walk, node.child[at + 1]);
+    }
+    --walk.depth;
+}
+
+}  // namespace
+
+bool WalkSelectedObjects(int slot, const name_pattern& pattern, const walk_type_filter& filter,
+                         std::int32_t root, const pattern_walk_action& action) {
+    if (CommandStatus == 0) return false;
+    walk_state walk;
+    walk.slot = slot;
+    walk.pattern = &pattern;
+    walk.filter = &filter;
+    walk.action = &action;
+    WalkNode(walk, root);
+    return !walk.stopped && CommandStatus != 0;
+}
+
+// ---- Collections -------------------------------------------------------------------------
+
+void DefineDatabankLimitOption(settings_request_type& request) {
+    SettingInteger(request, MakeKey8("LIMIT"), Settings.LIMIT, 500, 1, 25000);
+}
+
+void ResetDatabankLimitOption() {
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    DefineDatabankLimitOption(request);
+}
+
+namespace {
+
+BankKey KeyOfName(const Name16& name, std::uint8_t type_byte) {
+    BankKey key;
+    key.fill(' ');
+    for (std::size_t i = 0; i < NamePositions; ++i)
+        key[i] = static_cast<std::uint8_t>(UpperCase(name[i] == '\0' ? ' ' : name[i]));
+    key[BankKeySize - 1] = type_byte;
+    return key;
+}
+
+Name16 NameOfKey(const BankKey& key) {
+    Name16 name = BlankName16;
+    for (std::size_t i = 0; i < NamePositions; ++i)
+        name[i] = static_cast<char>(key[i]);
+    return name;
+}
+
+bool HasWildcard(const Name16& name) {
+    return std::any_of(name.begin(), name.begin() + NamePositions,
+                       [](char c) { return IsWildcard(static_cast<std::uint8_t>(c)); });
+}
+
+bool IsBlank(const Name16& name) {
+    return TrimRightName(name).empty();
+}
+
+Name16 PrimaryBankName() {
+    const bank_type* bank = BankAt(BankTable.order[1]);
+    return bank != nullptr ? bank->bank_name : BlankName16;
+}
+
+void OutputTrimmed(const Name16& name) {
+    OutputString(TrimRightName(name));
+}
+
+struct collection_control {
+    bool name_required = false;
+    bool write_check = false;
+    bool report_empty = true;
+    bool allow_version = false;
+    bool fail_on_partial = false;
+    std::int32_t limit = 500;
+    std::uint8_t type = TypeAny;
+    bool data = true;
+    bool document = true;
+    int targets = 0;
+    int objects = 0;
+    int documents = 0;
+    bool limit_reached = false;
+    // Objects collected for operands that name no bank, by version and key: the same name
+    // in a later bank of the search order is hidden by the first, as in every other search.
+    std::set<std::pair<BankKey, BankKey>> unbound_seen;
+};
+
+struct operand_type {
+    object_name_type name;
+    bool ranged = false;
+    Name16 range_last = BlankName16;
+    bool found_any = false;
+    int bank_slot = 0;  // set once an exact operand was found
+};
+
+void OutputOperand(const operand_type& operand) {
+    if (operand.name.no_bank == 0 && !IsBlank(operand.name.bank)) {
+        OutputTrimmed(operand.name.bank);
+        OutputChar(':');
+    }
+    OutputTrimmed(operand.name.name);
+    if (operand.ranged) {
+        OutputString(" - ");
+        OutputTrimmed(operand.range_last);
+    }
+    if (!IsBlank(operand.name.version)) {
+        OutputChar('.');
+        OutputTrimmed(operand.name.version);
+    }
+}
+
+void ReportOutOfOrder(std::string_view key, std::uint8_t type, const Name16& bank,
+                      const BankKey& object, const Name16& version) {
+    ReportMessage(key);
+    OutputTrimmed(Keywords.object_type_names[std::min<std::uint8_t>(type, TypeAny)]);
+    OutputChar(' ');
+    OutputTrimmed(bank);
+    OutputString(": ");
+    OutputTrimmed(NameOfKey(object));
+    OutputString(" . ");
+    OutputTrimmed(version);
+    OutputChar(' ');
+    EndOutputLine();
+}
+
+// Enters one object found by a walk as a located target; false once LIMIT is reached.
+bool CollectObject(collection_control& control, operand_type& operand, int slot,
+                   const Name16& target_bank, const BankKey& version_key, const BankKey& key,
+                   std::int32_t record) {
+    operand.found_any = true;
+    if (operand.name.no_bank != 0 && !control.unbound_seen.insert({version_key, key}).second)
+        return true;
+    target_node* node = nullptr;
+    AddTarget(target_bank, NameOfKey(key), NameOfKey(version_key), node, true,
+              control.fail_on_partial, KeyTypeByte(key));
+    if (node == nullptr || CommandStatus == 0) return false;
+    if (node->found != 0) return true;
+    node->found = 1;
+    node->record = record;
+    node->bank_slot = static_cast<std::uint8_t>(slot);
+    if (KeyTypeByte(key) == TypeSeries) {
+        node->lag_low = 0;
+        node->lag_high = 0;
+    }
+    ++control.targets;
+    if (KeyTypeByte(key) % 2 == 1) {
+        ++control.documents;
+    } else {
+        ++control.objects;
+    }
+    if (control.targets >= control.limit) {
+        control.limit_reached = true;
+        return false;
+    }
+    return true;
+}
+
+// Collects from one native bank: every matching version, then its matching objects in key
+// order. A key out of order is reported and passed over; the command goes on.
+void CollectBankObjects(collection_control& control, operand_type& operand, int slot,
+                        const name_pattern& names, const name_pattern& versions) {
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->index_root <= 0) return;
+    const Name16 target_bank = operand.name.no_bank != 0 ? BlankName16 : bank->bank_name;
+    walk_type_filter version_filter;
+    version_filter.type = TypeVersion;
+    walk_type_filter object_filter;
+    object_filter.type = control.type;
+    object_filter.data = control.data;
+    object_filter.document = control.document;
+
+    auto collect_version = [&](const BankKey& version_key, std::int32_t object_root) {
+        BankKey previous{};
+        bool have_previous = false;
+        auto collect_key = [&](const BankKey& key, std::int32_t record) {
+            if (have_previous && !(previous < key)) {
+                ReportOutOfOrder(key < previous ? "TREELESS" : "TREEDUPL", KeyTypeByte(key),
+                                 bank->bank_name, key, NameOfKey(version_key));
+                return true;
+            }
+            previous = key;
+            have_previous = true;
+            return CollectObject(control, operand, slot, target_bank, version_key, key, record);
+        };
+        WalkSelectedObjects(slot, names, object_filter, object_root, collect_key);
+        return !control.limit_reached && CommandStatus != 0;
+    };
+    WalkSelectedObjects(slot, versions, version_filter, bank->index_root, collect_version);
+}
+
+// Reads one operand: bank:name.version and an optional "-" and last name of a range.
+bool ReadObjectOperand(const collection_control& control, const Key8& object_key,
+                       operand_type& operand) {
+    ReadObjectNameOption(object_key, operand.name, control.name_required);
+    if (CommandStatus != 1) return false;
+    bool dash = false;
+    AcceptSymbol('-', dash);
+    if (dash) {
+        object_name_type last;
+        ReadObjectNameOption(object_key, last, true);
+        if (CommandStatus != 1) return false;
+        operand.ranged = true;
+        operand.range_last = last.name;
+    }
+    return true;
+}
+
+void CollectOperand(collection_control& control, operand_type& operand) {
+    object_name_type& n = operand.name;
+    if (IsBlank(n.name)) {
+        n.name = MakeName16("*");
+        if (n.no_bank != 0 || IsBlank(n.bank)) {
+            n.bank = PrimaryBankName();
+            n.no_bank = 0;
+        }
+    }
+    if (control.write_check && (n.no_bank != 0 || IsBlank(n.bank))) {
+        n.bank = PrimaryBankName();
+        n.no_bank = 0;
+    }
+    std::uint8_t type_byte = AnyTypeByte;
+    if (control.type != TypeAny && control.data != control.document)
+        type_byte = control.data ? control.type : static_cast<std::uint8_t>(control.type + 1);
+    Name16 version = n.version;
+    if (IsBlank(version)) {
+        version = control.type != TypeAny ? DefaultVersion(control.type) : MakeName16("*");
+        if (IsBlank(version)) version = MakeName16("*");
+    }
+    const name_pattern names =
+        operand.ranged
+            ? MakeNameRange(KeyOfName(n.name, type_byte), KeyOfName(operand.range_last, type_byte))
+            : MakeNamePattern(KeyOfName(n.name, type_byte));
+    const name_pattern versions = MakeNamePattern(KeyOfName(version, TypeVersion));
+    const bool exact = !operand.ranged && !HasWildcard(n.name) && !HasWildcard(version) &&
+                       type_byte != AnyTypeByte;
+    const bool named_bank = n.no_bank == 0 && !IsBlank(n.bank);
+    const int named_slot = named_bank ? FindBankSlot(n.bank) : 0;
+
+    for (int position = 1; position <= BankTable.count && CommandStatus == 1; ++position) {
+        if (BreakFlag.load() != 0) break;
+        const int slot = BankTable.order[static_cast<std::size_t>(position)];
+        const bank_type* bank = BankAt(slot);
+        if (bank == nullptr) continue;
+        const bool qualifies = named_bank ? slot == named_slot : (InSearchList(slot) && slot != 2);
+        if (!qualifies) continue;
+        if (bank->is_protected && control.write_check) {
+            ReportCommandError("PROTECT");
+            return;
+        }
+        // Database banks are reached only through the database link, which this build
+        // does not have: none can be open.
+        if (bank->external) continue;
+        CollectBankObjects(control, operand, slot, names, versions);
+        if (control.limit_reached) return;
+        if (exact && operand.found_any) break;
+    }
+    if (CommandStatus != 1 || operand.found_any) return;
+
+    if (named_bank && named_slot == 0) {
+        ReportErrorName(MakeKey8("NOTOPEN"), n.bank);
+        return;
+    }
+    if (!operand.ranged && !HasWildcard(n.name)) {
+        const Name16 bank_name = named_bank ? n.bank : BlankName16;
+        const Name16 target_version = HasWildcard(n.version) ? BlankName16 : n.version;
+        const std::uint8_t object_type = control.type == TypeAny ? TypeSeries : control.type;
+        target_node* node = nullptr;
+        if (control.data)
+            AddTarget(bank_name, n.name, target_version, node, true, false, object_type);
+        if (control.document && CommandStatus == 1)
+            AddTarget(bank_name, n.name, target_version, node, true, false,
+                      static_cast<std::uint8_t>(object_type + 1));
+        if (CommandStatus != 1) return;
+    }
+    if (control.report_empty) {
+        ReportMessage("CANTFIND");
+        OutputTrimmed(Keywords.object_type_names[control.type]);
+        OutputChar(' ');
+        OutputOperand(operand);
+        EndOutputLine();
+    }
+}
+
+}  // namespace
+
+void WalkObjectIndex(const Key8& object_key, const Key8& list_key, const Key8& type_key, bool data,
+                     bool document, bool read_type, int& count, bool fail_on_partial,
+                     std::uint8_t& type) {
+    count = 0;
+    if (CommandStatus != 1) return;
+    const std::uint8_t code = CommandLoop.current_code;
+    collection_control control;
+    control.write_check = code == CmdDELETE;
+    control.name_required = code == CmdDELETE || code == CmdDOCUMENT;
+    control.report_empty = code != CmdDOCUMENT;
+    control.allow_version = code == CmdINDEX;
+    control.fail_on_partial = fail_on_partial;
+    control.limit = Settings.LIMIT;
+    control.data = data;
+    control.document = document;
+
+    bool any_empty = false;
+    int operands = 0;
+    do {
+        if (operands == 0 && read_type) {
+            ReadObjectTypeOption(type_key, type, type);
+            if (CommandStatus != 1) return;
+        }
+        if (type % 2 == 1) --type;
+        if (type == TypeVersion && !control.allow_version) {
+            ReportCommandError("FLTYPEV");
+            return;
+        }
+        control.type = type;
+        operand_type operand;
+        if (!ReadObjectOperand(control, object_key, operand)) return;
+        ++operands;
+        CollectOperand(control, operand);
+        if (CommandStatus != 1) return;
+        if (!operand.found_any) any_empty = true;
+        if (control.limit_reached) break;
+    } while (MoreItems(list_key, operands, 32767) == 0);
+    if (CommandStatus != 1) return;
+
+    count = control.targets;
+    if (control.limit_reached) {
+        ReportMessage("LIMIT");
+    }
+    if (fail_on_partial && count > 0 && any_empty) {
+        ReportCommandError(BlankKey8);
+        return;
+    }
+    if (count == 0 && !any_empty && code != CmdDELETE) ReportCommandError(BlankKey8);
+}
+
+void WalkObjectsOfType(const Key8& object_key, const Key8& list_key, std::uint8_t type,
+                       bool document, int& count, bool fail_on_partial) {
+    WalkObjectIndex(object_key, list_key, MakeKey8("TYPE"), true, document, type == TypeAny, count,
+                    fail_on_partial, type);
+}
+
+}  // namespace quorin

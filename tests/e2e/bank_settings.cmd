@@ -1,0 +1,16 @@
+! The OPEN and COPY settings: SET makes them last, an option block only for its command.
+SET OPEN AUTO NO;
+QUERY OPEN;
+OPEN A;
+SERIES A:X = 1;
+SERIES Y1 = X;
+OPEN <AUTO YES> B;
+SERIES B:X = 1, 2;
+SERIES Y2 = X;
+SET COPY DOCUMENT NO;
+QUERY COPY;
+COPY <DATA NO> B:X AS C;
+QUERY COPY;
+SET COPY DATA NO DOCUMENT YES;
+QUERY COPY;
+STOP;

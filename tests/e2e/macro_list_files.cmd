@@ -1,0 +1,5 @@
+TELL 'Names: #NAMES';
+TELL 'The second: #(LISTFILE NAMES.LST)[2]';
+TELL 'Prefixed: #(LISTFILE NAMES)^_Q';
+TELL 'Missing: #(LISTFILE NOSUCH.LST)';
+STOP;
