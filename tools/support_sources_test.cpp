@@ -260,6 +260,10 @@ constexpr caller_use Callers[] = {
     {"BADIREF", 'E', 0, false},
     {"BADLAG", 'E', 0, false},
     {"BADMREF", 'E', 0, false},
+    {"NOSORT", 'E', 0, false},
+    {"NOUPDATE", 'E', 0, false},
+    {"NOVIEW", 'E', 0, false},
+    {"OPERATOR", 'E', 0, false},
     {"BADMVAVG", 'E', 0, false},
     {"BADPREF", 'E', 0, false},
     {"BADSUFIX", 'E', 0, false},
@@ -288,6 +292,8 @@ constexpr caller_use Callers[] = {
     {"YTDERROR", 'E', 0, false},
     {"ZEROARG", 'E', 0, false},
     {"NEWOBJCT", 'E', 0, false},
+    {"NEWOBJCT", 'M', 0, true},
+    {"OLDOBJCT", 'M', 0, true},
     {"OLDOBJCT", 'E', 0, false},
     {"NODATA", 'E', 0, false},
     {"BADEXP", 'M', 0, true},
@@ -475,6 +481,9 @@ TEST(SupportSyntax, MinimumLengthsAreTheShortestUnambiguousAbbreviations) {
                 needed = std::max(needed, CommonPrefix(option.word, other.word) + 1);
             }
             needed = std::min(needed, option.word.size());
+            // An option read before a positional name is typed whole, so that a short name
+            // (LIST L = ...) is not taken for it.
+            if (object.name == "LIST" && option.key == "LISTFILE") needed = option.word.size();
             EXPECT_EQ(static_cast<std::size_t>(option.minimum_length), needed)
                 << option.place.file << ":" << option.place.line << ": " << option.key;
         }

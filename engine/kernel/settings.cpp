@@ -15,6 +15,7 @@
 #include "datacmd/series_command.h"
 #include "kernel/command_loop.h"
 #include "kernel/control_commands.h"
+#include "kernel/display.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
 #include "kernel/input_sources.h"
@@ -653,6 +654,12 @@ void CommandSettings(std::uint8_t code, settings_request_type& request) {
             break;
         case CmdSTOP:
             StopSettings(request);
+            break;
+        case CmdHELP:
+            HelpSettings(request);
+            break;
+        case CmdLIST:
+            ListSettings(request);
             break;
         case CmdEXEC:
             ExecSettings(request);

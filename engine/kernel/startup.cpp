@@ -13,6 +13,7 @@
 #include "kernel/command_loop.h"
 #include "kernel/control_commands.h"
 #include "kernel/dates.h"
+#include "kernel/display.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
 #include "kernel/keywords.h"
@@ -178,6 +179,7 @@ void StartAllUnits() {
     InitBankCommands();
     InitDatabaseLink();
     InitSessionFiles();
+    InitDisplay();
     InitControlCommands();
     InitProcedures();
     InitSession();
