@@ -149,7 +149,8 @@ TEST_F(DisplaySession, SeriesOutsideTheSessionRangeReportsAnEmptySample) {
                         w.Real(1);
                         w.Real(2);
                     }}});
-    const std::string out = Run("DISPLAY S;\n");
+    // The fixture keeps its series under NULL, not the session default A.
+    const std::string out = Run("DISPLAY S.NULL;\n");
     EXPECT_NE(out.find("The period is empty"), std::string::npos) << out;
     EXPECT_EQ(out.find(" :"), std::string::npos) << out;
 }
@@ -216,7 +217,7 @@ TEST_F(DisplaySession, HelpAndDocumentationShowTheirLines) {
         w.Text("second line");
     };
     WriteWorkBank({{"H", 24, 3, "About H", lines}, {"S", 3, 3, "", lines}});
-    const std::string out = Run("DISPLAY H, S;\n");
+    const std::string out = Run("DISPLAY H, S.NULL;\n");
     EXPECT_NE(out.find("About H\nfirst line\nsecond line\n"), std::string::npos) << out;
     EXPECT_EQ(Count(out, "first line\nsecond line\n"), 2) << out;
 }
