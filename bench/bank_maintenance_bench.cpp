@@ -16,6 +16,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "bench_util.h"
 #include "kernel/command_loop.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
@@ -33,46 +34,11 @@ using namespace quorin;
 
 constexpr int SeriesCount = 100000;
 
-class RunFolder {
-  public:
-    RunFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorin-maint-bench-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-    }
-    ~RunFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 // A whole engine session in console mode in folder, its output thrown away.
 bool RunSession(const std::string& folder, std::string input) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    char arg0[] = "squor32";
-    char arg1[] = "-c";
-    char* argv[] = {arg0, arg1, nullptr};
-    SetProgramArguments(2, argv);
-    std::FILE* in = fmemopen(input.data(), input.size(), "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    ClientConsole.input = in;
-    ClientConsole.output = out;
-    StartAllUnits();
-    RunCommandLoop();
-    StopAllUnits();
-    std::fclose(out);
-    std::fclose(in);
-    ClientConsole.input = stdin;
-    ClientConsole.output = stdout;
+    bench::RunQuietSession(input);
     std::filesystem::current_path(before);
     return true;
 }
@@ -105,7 +71,7 @@ class PristineBank {
     std::string Bank() const { return folder_.path() + "/BENCH.BNK"; }
 
   private:
-    RunFolder folder_;
+    bench::RunFolder folder_;
 };
 
 const PristineBank& Pristine() {
@@ -120,7 +86,7 @@ void RunMaintenance(benchmark::State& state, const std::string& command,
     std::uintmax_t after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        RunFolder run;
+        bench::RunFolder run;
         std::filesystem::copy_file(pristine.Bank(), run.path() + "/BENCH.BNK");
         state.ResumeTiming();
         RunSession(run.path(), "OPEN BENCH;\n" + command + "\nSTOP;\n");

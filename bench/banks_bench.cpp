@@ -17,6 +17,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "bench_util.h"
 #include "kernel/command_loop.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
@@ -45,28 +46,6 @@ std::string SeriesName(int i) {
 double Value(int series, int observation) {
     return series * 0.001 + observation;
 }
-
-// A fresh folder for one run, removed afterwards.
-class RunFolder {
-  public:
-    RunFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorin-bench-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-    }
-    ~RunFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // ---- The native bank ---------------------------------------------------------------------
 
@@ -199,7 +178,7 @@ double ReadBankSeriesListed() {
 void BM_BankWrite(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        RunFolder folder;
+        bench::RunFolder folder;
         if (!StartBankUnits(folder.path())) {
             state.SkipWithError("no bank");
             break;
@@ -225,7 +204,7 @@ template <double (*Read)()>
 void BM_BankReadWith(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        RunFolder folder;
+        bench::RunFolder folder;
         const bool written = StartBankUnits(folder.path()) && WriteBankSeries();
         state.ResumeTiming();
         const double sum = written ? Read() : -1;
@@ -352,7 +331,7 @@ double ReadSqliteSeries(const Database& db) {
 void BM_SqliteWrite(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        RunFolder folder;
+        bench::RunFolder folder;
         bool ok = false;
         {
             Database db(folder.path() + "/bench.db");
@@ -375,7 +354,7 @@ BENCHMARK(BM_SqliteWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseReal
 void BM_SqliteRead(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        RunFolder folder;
+        bench::RunFolder folder;
         double sum = -1;
         {
             Database db(folder.path() + "/bench.db");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_util.h"
 #include "kernel/command_loop.h"
 #include "kernel/machine.h"
 #include "kernel/startup.h"
@@ -17,25 +18,6 @@ namespace {
 using namespace quorin;
 
 constexpr int Commands = 10000;
-
-// One whole session in a fresh folder; what it writes is thrown away.
-void RunSession(std::string& input) {
-    char arg0[] = "squor32";
-    char arg1[] = "-c";
-    char* argv[] = {arg0, arg1, nullptr};
-    SetProgramArguments(2, argv);
-    std::FILE* in = fmemopen(input.data(), input.size(), "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    ClientConsole.input = in;
-    ClientConsole.output = out;
-    StartAllUnits();
-    RunCommandLoop();
-    StopAllUnits();
-    std::fclose(out);
-    std::fclose(in);
-    ClientConsole.input = stdin;
-    ClientConsole.output = stdout;
-}
 
 void BM_SeriesCommands(benchmark::State& state) {
     char pattern[] = "/tmp/quorin-bench-XXXXXX";
@@ -54,7 +36,7 @@ void BM_SeriesCommands(benchmark::State& state) {
     input += "STOP;\n";
     for (auto _ : state) {
         std::remove("WORK.BNK");
-        RunSession(input);
+        bench::RunQuietSession(input);
     }
     state.SetItemsProcessed(state.iterations() * Commands);
     std::remove("WORK.BNK");

@@ -308,7 +308,8 @@ bool ReadLoopValue(const Key8& key, std::string& typed) {
             ReportCommandError("BADINPUT");
             return false;
         }
-        typed = "-" + std::string(TokenTextAsTyped());
+        typed.assign(1, '-');
+        typed.append(TokenTextAsTyped());
         return true;
     }
     switch (token.kind) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <set>
 #include <string_view>
@@ -956,7 +957,8 @@ std::int64_t EvaluateInteger(bool upper, bool lower) {
             Consume();
         } else if (WordNamesOption(MakeKey8("LENGTH")) || WordNamesOption(MakeKey8("SEARCH"))) {
             // The string functions that give integers.
-            term = std::stoll("0" + EvaluateString(upper, lower));
+            const std::string digits = EvaluateString(upper, lower);
+            term = std::strtoll(digits.c_str(), nullptr, 10);
         } else {
             StringFault();
             return 0;

@@ -1,0 +1,61 @@
+// What the benchmarks share: a fresh folder for a run, and a whole engine session run in the
+// same process with its output thrown away.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "kernel/command_loop.h"
+#include "kernel/machine.h"
+#include "kernel/startup.h"
+#include "server/server.h"
+
+namespace quorin::bench {
+
+// A fresh folder for one run, removed afterwards.
+class RunFolder {
+  public:
+    RunFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorin-bench-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+    }
+    ~RunFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// One whole console session in the current folder reading input; what it writes is thrown away.
+inline void RunQuietSession(std::string& input) {
+    char arg0[] = "squor32";
+    char arg1[] = "-c";
+    char* argv[] = {arg0, arg1, nullptr};
+    SetProgramArguments(2, argv);
+    std::FILE* in = fmemopen(input.data(), input.size(), "r");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    ClientConsole.input = in;
+    ClientConsole.output = out;
+    StartAllUnits();
+    RunCommandLoop();
+    StopAllUnits();
+    std::fclose(out);
+    std::fclose(in);
+    ClientConsole.input = stdin;
+    ClientConsole.output = stdout;
+}
+
+}  // namespace quorin::bench
