@@ -2,6 +2,7 @@
 #include "banks/name_patterns.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -310,6 +311,8 @@ struct collection_control {
     // Objects collected for operands that name no bank, by version and key: the same name
     // in a later bank of the search order is hidden by the first, as in every other search.
     std::set<std::pair<BankKey, BankKey>> unbound_seen;
+    // Told of each target a collection adds, for callers that keep their own lists.
+    std::function<void(target_node*)> added;
 };
 
 struct operand_type {
@@ -369,6 +372,7 @@ bool CollectObject(collection_control& control, operand_type& operand, int slot,
         node->lag_low = 0;
         node->lag_high = 0;
     }
+    if (control.added) control.added(node);
     ++control.targets;
     if (KeyTypeByte(key) % 2 == 1) {
         ++control.documents;
@@ -558,6 +562,19 @@ void WalkObjectIndex(const Key8& object_key, const Key8& list_key, const Key8& t
         return;
     }
     if (count == 0 && !any_empty && code != CmdDELETE) ReportCommandError(BlankKey8);
+}
+
+void CollectPatternTargets(const object_name_type& name,
+                           const std::function<void(target_node*)>& added) {
+    if (CommandStatus != 1) return;
+    collection_control control;
+    control.limit = Settings.LIMIT;
+    control.report_empty = false;  // the caller says what it could not find
+    control.added = added;
+    operand_type operand;
+    operand.name = name;
+    CollectOperand(control, operand);
+    if (CommandStatus == 1 && control.limit_reached) ReportMessage("LIMIT");
 }
 
 void WalkObjectsOfType(const Key8& object_key, const Key8& list_key, std::uint8_t type,

@@ -13,6 +13,7 @@
 namespace quorin {
 
 struct settings_request_type;
+struct target_node;
 
 enum PatternMode : std::uint8_t {
     PatternExact = 0,       // one name
@@ -77,6 +78,11 @@ void ResetDatabankLimitOption();
 void WalkObjectIndex(const Key8& object_key, const Key8& list_key, const Key8& type_key, bool data,
                      bool document, bool read_type, int& count, bool fail_on_partial,
                      std::uint8_t& type);
+// Collects, as located targets, every object and document of any type that one name with
+// wildcards matches in the banks it may lie in, telling added of each; LIMIT ends the
+// collection with the message LIMIT. A name that matches nothing adds nothing.
+void CollectPatternTargets(const object_name_type& name,
+                           const std::function<void(target_node*)>& added);
 // WalkObjectIndex with DATA on and the TYPE key "TYPE"; the type is read when it is 30.
 void WalkObjectsOfType(const Key8& object_key, const Key8& list_key, std::uint8_t type,
                        bool document, int& count, bool fail_on_partial);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
@@ -193,6 +194,13 @@ void ReadAxisOption(const Key8& key, display_axis& axis, bool& named) {
 }
 
 // Every object of the name, of any type, in type order.
+bool HasWildcards(const object_name_type& name) {
+    auto wild = [](const Name16& part) {
+        return TrimRightName(part).find_first_of("*?") != std::string_view::npos;
+    };
+    return wild(name.name) || wild(name.version);
+}
+
 void AddNamedTargets(const object_name_type& name, std::vector<target_node*>& nodes) {
     for (std::uint8_t type = 1; type < TypeAny && CommandStatus == 1; ++type) {
         target_node* node = nullptr;
@@ -649,17 +657,15 @@ void DisplayCommand() {
     }
     ExpectEndOfCommand();
     if (CommandStatus == 0) return;
-    for (const object_name_type& n : names) {
-        // Names standing for several objects need the index walk of name patterns.
-        if (TrimRightName(n.name).find_first_of("*?") != std::string_view::npos) {
-            ReportCommandError("SORRY");
-            return;
+    std::vector<std::vector<target_node*>> named_nodes(names.size());
+    for (std::size_t i = 0; i < names.size() && CommandStatus == 1; ++i) {
+        std::vector<target_node*>& nodes = named_nodes[i];
+        if (HasWildcards(names[i])) {
+            CollectPatternTargets(names[i], [&nodes](target_node* node) { nodes.push_back(node); });
+        } else {
+            AddNamedTargets(names[i], nodes);
         }
     }
-
-    std::vector<std::vector<target_node*>> named_nodes(names.size());
-    for (std::size_t i = 0; i < names.size() && CommandStatus == 1; ++i)
-        AddNamedTargets(names[i], named_nodes[i]);
     if (CommandStatus == 0) return;
     LocateAllTargets();
     if (CommandStatus == 0) return;
