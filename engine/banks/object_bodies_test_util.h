@@ -71,6 +71,43 @@ struct RawRecord {
     int blocks = 1;
 };
 
+// A bank file of one version, NULL, holding the records in key order in one index node (at
+// most ten), each in fresh blocks; stamps run from 11.
+inline Bank OneVersionBank(std::vector<RawRecord> records) {
+    std::sort(records.begin(), records.end(),
+              [](const RawRecord& a, const RawRecord& b) { return a.key < b.key; });
+    EXPECT_LE(records.size(), 10u);
+    Bank bank;
+    Node versions;
+    versions.count = 1;
+    versions.keys = {Key("NULL", 0)};
+    versions.data = {3};
+    Node objects;
+    objects.count = static_cast<std::int32_t>(records.size());
+    int next = 4;
+    std::int32_t stamp = 10;
+    for (const RawRecord& r : records) {
+        std::vector<int> blocks;
+        for (int i = 0; i < r.blocks; ++i)
+            blocks.push_back(next + i);
+        RecordWriter w(bank, blocks, ++stamp);
+        r.write(w);
+        objects.keys.push_back(r.key);
+        objects.data.push_back(next);
+        next += w.UsedBlocks();
+    }
+    WriteNode(bank, 2, versions);
+    WriteNode(bank, 3, objects);
+    Header header;
+    header.root = 2;
+    header.stamp = stamp;
+    header.block_count = next - 1;
+    WriteHeader(bank, header);
+    bank.Grow(next - 1);
+    bank.bytes.resize(static_cast<std::size_t>(next - 1) * kBlock);
+    return bank;
+}
+
 // Descends one index tree of the fixture bank; the data link of key, 0 when absent.
 inline std::int32_t Descend(const Bank& bank, std::int32_t block, const Key16& key) {
     for (int steps = 0; block > 0 && block <= bank.Blocks() && steps < 100; ++steps) {
@@ -192,54 +229,17 @@ class BodiesTest : public fixture::BankFolderTest {
     // changes what the engine would read without the engine knowing.
     void WriteFixtureFile(const std::string& name, const std::vector<fixture::SeriesData>& series,
                           const std::vector<fixture::RawRecord>& raw = {}) {
-        struct Entry {
-            fixture::Key16 key;
-            std::function<void(fixture::RecordWriter&)> write;
-            int blocks;
-        };
-        std::vector<Entry> entries;
+        std::vector<fixture::RawRecord> records;
         for (const fixture::SeriesData& s : series) {
             const int bytes = 64 + static_cast<int>(s.label.size() + s.source.size()) +
                               8 * static_cast<int>(s.values.size());
-            entries.push_back(
+            records.push_back(
                 {fixture::Key(s.name, 2),
                  [s](fixture::RecordWriter& w) { fixture::WriteSeriesItems(w, s, 1234); },
                  bytes / 200 + 2});
         }
-        for (const fixture::RawRecord& r : raw)
-            entries.push_back({r.key, r.write, r.blocks});
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        EXPECT_LE(entries.size(), 10u);
-
-        fixture::Bank bank;
-        fixture::Node versions;
-        versions.count = 1;
-        versions.keys = {fixture::Key("NULL", 0)};
-        versions.data = {3};
-        fixture::Node objects;
-        objects.count = static_cast<std::int32_t>(entries.size());
-        int next = 4;
-        std::int32_t stamp = 10;
-        for (const Entry& e : entries) {
-            std::vector<int> blocks;
-            for (int i = 0; i < e.blocks; ++i)
-                blocks.push_back(next + i);
-            fixture::RecordWriter w(bank, blocks, ++stamp);
-            e.write(w);
-            objects.keys.push_back(e.key);
-            objects.data.push_back(next);
-            next += w.UsedBlocks();
-        }
-        fixture::WriteNode(bank, 2, versions);
-        fixture::WriteNode(bank, 3, objects);
-        fixture::Header header;
-        header.root = 2;
-        header.stamp = stamp;
-        header.block_count = next - 1;
-        fixture::WriteHeader(bank, header);
-        bank.Grow(next - 1);
-        bank.bytes.resize(static_cast<std::size_t>(next - 1) * fixture::kBlock);
+        records.insert(records.end(), raw.begin(), raw.end());
+        fixture::Bank bank = fixture::OneVersionBank(std::move(records));
         bank.Save(PathOf(name));
     }
 

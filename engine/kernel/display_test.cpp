@@ -65,42 +65,19 @@ class DisplaySession : public fixture::SessionFolderTest {
 
     // WORK.BNK holding the objects under version NULL (at most ten).
     static void WriteWorkBank(std::vector<FixtureObject> objects) {
-        std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) {
-            return fixture::Key(a.name, a.type) < fixture::Key(b.name, b.type);
-        });
-        fixture::Bank bank;
-        fixture::Node versions;
-        versions.count = 1;
-        versions.keys = {fixture::Key("NULL", 0)};
-        versions.data = {3};
-        fixture::Node index;
-        index.count = static_cast<std::int32_t>(objects.size());
-        int next = 4;
-        std::int32_t stamp = 10;
-        for (const FixtureObject& o : objects) {
-            std::vector<int> blocks;
-            for (int i = 0; i < o.blocks; ++i)
-                blocks.push_back(next + i);
-            fixture::RecordWriter w(bank, blocks, ++stamp);
-            w.Mark(o.format);
-            w.Key(fixture::Key(o.name, o.type));
-            w.Text(o.label);
-            w.Int32(FixtureDate);
-            if (o.body) o.body(w);
-            index.keys.push_back(fixture::Key(o.name, o.type));
-            index.data.push_back(next);
-            next += w.UsedBlocks();
+        std::vector<fixture::RawRecord> records;
+        for (FixtureObject& o : objects) {
+            records.push_back({fixture::Key(o.name, o.type),
+                               [o](fixture::RecordWriter& w) {
+                                   w.Mark(o.format);
+                                   w.Key(fixture::Key(o.name, o.type));
+                                   w.Text(o.label);
+                                   w.Int32(FixtureDate);
+                                   if (o.body) o.body(w);
+                               },
+                               o.blocks});
         }
-        fixture::WriteNode(bank, 2, versions);
-        fixture::WriteNode(bank, 3, index);
-        fixture::Header header;
-        header.root = 2;
-        header.stamp = stamp;
-        header.block_count = next - 1;
-        fixture::WriteHeader(bank, header);
-        bank.Grow(next - 1);
-        bank.bytes.resize(static_cast<std::size_t>(next - 1) * fixture::kBlock);
-        bank.Save("WORK.BNK");
+        fixture::OneVersionBank(std::move(records)).Save("WORK.BNK");
     }
 
     static FixtureObject Matrix(const std::string& name, int rows, int columns,
