@@ -1,11 +1,11 @@
-// Placeholder for the request services: none is built yet, so every such request is refused
-// by a reset of the channel, which the client sees as a failed call.
+// Hands a request to the group of services that owns its code.
 #include "server/services.h"
 
 namespace quorin {
 
-bool RunClientService(std::uint8_t, RpcHandle*) {
-    return false;
+bool RunClientService(std::uint8_t code, RpcHandle* channel) {
+    return RunLookupService(code, channel) || RunDataService(code, channel) ||
+           RunFileService(code, channel);
 }
 
 }  // namespace quorin
