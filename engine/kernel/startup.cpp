@@ -211,8 +211,10 @@ void StopAllUnits() {
     StopServer();
     for (int pool = PoolSources; pool <= PoolCode; ++pool)
         ReleasePool(pool);
-    // The input state pointed into the pools just given back: nothing may read through it.
+    // The input state and the console's reply text pointed into the pools just given back:
+    // nothing may read through them.
     InputState = input_state_type{};
+    ClientConsole.reply_text = nullptr;
 }
 
 int EngineMain(int argc, char** argv) {
