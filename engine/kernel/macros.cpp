@@ -5,6 +5,8 @@
 // are handed over; the variables, LIST objects and files they read belong to other units.
 #include "kernel/macros.h"
 
+#include "banks/name_patterns.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 
 #include "banks/bank_format.h"
 #include "banks/equation_bodies.h"
+#include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
@@ -495,28 +498,6 @@ void ReadForSource(std::string& out) {
     out = JoinItems(values);
 }
 
-// Walks an index tree in key order, calling visit for every live key. A node is read once
-// at most, so that a damaged tree whose links loop ends the walk; so do a damaged node, a
-// depth no valid tree reaches, and a failed command.
-template <typename Visit>
-void WalkIndexTree(int slot, std::int32_t block, int depth, std::set<std::int32_t>& seen,
-                   Visit&& visit) {
-    const bank_type* bank = BankAt(slot);
-    if (bank == nullptr || block <= 0 || block > bank->block_count || depth > 40 || !Ok()) return;
-    if (!seen.insert(block).second) return;
-    bool error = false;
-    index_node node;
-    ReadIndexBlock(slot, block, node, true, error);
-    if (error || !Ok()) return;
-    const int count = std::clamp(node.count, 0, IndexNodeKeys);
-    for (int i = 0; i <= count && Ok(); ++i) {
-        if (node.child[static_cast<std::size_t>(i)] > 0)
-            WalkIndexTree(slot, node.child[static_cast<std::size_t>(i)], depth + 1, seen, visit);
-        if (i < count && node.data[static_cast<std::size_t>(i)] > 0)
-            visit(node.keys[static_cast<std::size_t>(i)]);
-    }
-}
-
 BankKey NameKey(const Name16& name, std::uint8_t type) {
     BankKey key{};
     for (int i = 0; i < BankKeySize - 1; ++i)
@@ -544,7 +525,9 @@ void ReadIndexSource(std::string& out) {
         const Name16 version =
             IsBlankName(pattern.version) ? DefaultVersion(type) : pattern.version;
         const bool default_version = version == DefaultVersion(type);
-        const std::string wanted = UpperString(NameString(pattern.name));
+        // The same pattern rules as every command that names objects with wildcards.
+        const name_pattern wanted = MakeNamePattern(NameKey(pattern.name, type));
+        const walk_type_filter filter{type, true, false};
         for (int position = 1; position <= BankTable.count && Ok(); ++position) {
             const int slot = BankTable.order[static_cast<std::size_t>(position)];
             const bank_type* bank = BankAt(slot);
@@ -555,15 +538,12 @@ void ReadIndexSource(std::string& out) {
             const std::int32_t root =
                 SearchIndexTree(slot, NameKey(version, TypeVersion), bank->index_root, node, path);
             if (root <= 0 || !Ok()) continue;
-            std::set<std::int32_t> seen;
-            WalkIndexTree(slot, root, 0, seen, [&](const BankKey& key) {
-                if (key[BankKeySize - 1] != type) return;
+            WalkSelectedObjects(slot, wanted, filter, root, [&](const BankKey& key, std::int32_t) {
                 std::string name(key.begin(), key.begin() + (BankKeySize - 1));
-                name = Trimmed(name);
-                if (!MatchesPattern(name, wanted)) return;
-                std::string entry = NameString(bank->bank_name) + ":" + name;
+                std::string entry = NameString(bank->bank_name) + ":" + Trimmed(name);
                 if (!default_version) entry += "." + NameString(version);
-                found.push_back(entry);
+                found.push_back(std::move(entry));
+                return true;
             });
         }
     }

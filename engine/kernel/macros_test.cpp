@@ -352,7 +352,10 @@ TEST_F(MacroExpansion, ObjectsAndValuesOfTheBanks) {
         {"#(FROM LIST L LABEL)", {"THREE"}},
         {"#(INDEX *)", {"WORK:Y", ",", "WORK:Z"}},
         {"#(INDEX LIST *)", {"WORK:L"}},
-        {"#(INDEX Z?)", {}},
+        // "?" stands for one position of the blank-padded name, as in every object pattern.
+        {"#(INDEX Z?)", {"WORK:Z"}},
+        {"#(INDEX ?)", {"WORK:Y", ",", "WORK:Z"}},
+        {"#(INDEX X*)", {}},
     };
     for (const expansion_case& c : cases) {
         EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
