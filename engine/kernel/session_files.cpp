@@ -36,12 +36,7 @@ namespace {
 
 // The folder the engine started in: the default of OPTDIR.
 const std::string& StartFolder() {
-    static const std::string folder = [] {
-        std::vector<char> buffer(PATH_MAX + 1, '\0');
-        if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
-        return std::string(buffer.data());
-    }();
-    return folder;
+    return SessionFiles.start_folder;
 }
 
 std::string Trimmed(const Name16& name) {
@@ -354,7 +349,9 @@ void StopCommand() {
 
 void InitSessionFiles() {
     SessionFiles = session_files_type{};
-    StartFolder();
+    std::vector<char> buffer(PATH_MAX + 1, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+        SessionFiles.start_folder = buffer.data();
 }
 
 int ObeyDepth() {

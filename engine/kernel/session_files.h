@@ -25,6 +25,8 @@ struct session_files_type {
     bool ARGS = false;
     bool BANKS = false;
     cc_stop_type stop;
+    // The folder the session started in: where the session's options file goes by default.
+    std::string start_folder;
 };
 extern session_files_type SessionFiles;
 
