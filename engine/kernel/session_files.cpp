@@ -280,6 +280,8 @@ void ObeyCommand() {
     const bool echo = SessionFiles.ECHO;
     filename file;
     Name16 label = BlankName16;
+    // An option block may stand between the command word and the file name.
+    ParseCommandOptions();
     ReadFilenameOption(MakeKey8("OBEYFILE"), file, MakeKey8("CMD"), true);
     ReadName16Option(MakeKey8("FROM"), label, false);
     ReadYesNoOption(MakeKey8("ECHO"), SessionFiles.ECHO, SessionFiles.ECHO);
