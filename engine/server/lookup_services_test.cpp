@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "banks/object_bodies_test_util.h"
 #include "server/server_link_test_util.h"
 
 namespace quorin {
@@ -419,6 +420,76 @@ TEST_F(LookupServiceTest, ServiceErrorsNeverReachTheNextCommandsOutput) {
     const execute_reply r = client.Execute("TELL 'still fine';");
     EXPECT_EQ(r.output, "still fine\r\n");
     EXPECT_EQ(r.mode, 0);
+}
+
+// EQ.BNK, written by the independent bank writer: equations of each fit status, a document
+// and a model, all under version NULL and dated 1 June 2020.
+void WriteEquationBank() {
+    constexpr std::int32_t date = (2020 - 1980) * 512 + 6 * 32 + 1;
+    auto record = [](const std::string& name, std::uint8_t type, int format,
+                     const std::string& label, std::function<void(fixture::RecordWriter&)> body) {
+        return fixture::RawRecord{fixture::Key(name, type),
+                                  [=](fixture::RecordWriter& w) {
+                                      w.Mark(format);
+                                      w.Key(fixture::Key(name, type));
+                                      w.Text(label);
+                                      w.Int32(date);
+                                      if (body) body(w);
+                                  },
+                                  2};
+    };
+    auto equation = [](std::int16_t status, std::int32_t first, std::int32_t last) {
+        return [=](fixture::RecordWriter& w) {
+            w.Int32(200);
+            w.Int16(status);
+            w.Int32(first);
+            w.Int32(last);
+            w.Byte(0);
+        };
+    };
+    std::vector<fixture::RawRecord> records = {
+        record("E", 8, 5, "Consumption", equation(1, 80 * 4, 85 * 4 + 3)),
+        record("F", 8, 5, "", equation(0, 0, 0)),
+        record("G", 8, 5, "", equation(3, 80 * 4, 80 * 4)),
+        record("H", 8, 5, "", equation(2, 80 * 4, 80 * 4)),
+        record("D", 3, 1, "", [](fixture::RecordWriter& w) { w.Int16(0); }),
+        record("M", 6, 2, "The model", nullptr),
+    };
+    fixture::OneVersionBank(std::move(records)).Save("EQ.BNK");
+}
+
+TEST_F(LookupServiceTest, DescriptionOfEquationsAndOtherKinds) {
+    StartSession();
+    WriteEquationBank();
+    Run("OPEN <MESSAGE NO> EQ;");
+    const std::string head = "Last updated 01 JUN 20\r\n";
+    struct describe_case {
+        std::string name;
+        std::string text;
+    };
+    const std::vector<describe_case> cases = {
+        {"EQ:E.NULL", "EQUATION EQ:E.NULL\r\n" + head +
+                          "Consumption\r\nIdentity\r\nQUARTERLY data from 80Q1 to 85Q4"},
+        // No fit range stored: the frequency alone.
+        {"EQUATION EQ:F.NULL", "EQUATION EQ:F.NULL\r\n" + head + "Not fit\r\nQUARTERLY"},
+        {"EQ:G.NULL",
+         "EQUATION EQ:G.NULL\r\n" + head + "Imposed\r\nQUARTERLY data from 80Q1 to 80Q1"},
+        {"EQ:H.NULL",
+         "EQUATION EQ:H.NULL\r\n" + head + "Stochastic\r\nQUARTERLY data from 80Q1 to 80Q1"},
+        {"MODEL EQ:M.NULL", "MODEL EQ:M.NULL\r\n" + head + "The model\r\n"},
+    };
+    for (const describe_case& c : cases) {
+        const service_reply r = Describe(c.name);
+        ASSERT_EQ(r.channel, RpcOk) << c.name;
+        EXPECT_EQ(r.text, c.text) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+    // A document entry is listed only when its own kind is asked for.
+    EXPECT_EQ(BankObjects(3, "EQ", "NULL").text, "D");
+    EXPECT_EQ(BankObjects(2, "EQ", "NULL").text, "");
+    EXPECT_EQ(BankObjects(30, "EQ", "NULL").text, "E,F,G,H,M");
+    EXPECT_EQ(BankObjects(8, "EQ", "NULL").count, 4);
+    EXPECT_EQ(Label(6, "EQ:M.NULL").text, "The model");
 }
 
 // ---- request 9 ---------------------------------------------------------------------------
