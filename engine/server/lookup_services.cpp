@@ -446,13 +446,17 @@ bool ReadListValue(std::string_view text, std::string& value) {
             value = result == nullptr ? std::string() : TextToString(result);
             ok = true;
         }
-        // Pop only what this read pushed; a macro expanded inside it goes too.
-        while (InputState.top != nullptr && InputState.top != pushed)
+        // Pop only what this read pushed (a macro expanded inside it goes too), and nothing
+        // when the read already left it.
+        bool still_pushed = false;
+        for (const state_type* s = InputState.top; s != nullptr; s = s->link)
+            still_pushed = still_pushed || s == pushed;
+        while (still_pushed && InputState.top != nullptr && InputState.top != pushed)
             PopInputSource();
-        if (InputState.top == pushed) PopInputSource();
-    } else {
-        ReleaseText(source);
+        if (still_pushed && InputState.top == pushed) PopInputSource();
     }
+    // A scanned text is not released by its source.
+    ReleaseText(source);
     tokenBuffer = saved_token;
     Scanner = saved_scanner;
     std::uint8_t unused = 0;

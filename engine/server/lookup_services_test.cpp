@@ -532,6 +532,13 @@ TEST_F(LookupServiceTest, AssignReadsAndSetsTextVariablesAndReadsListSources) {
     ASSERT_EQ(Assign("#V=set by the client").status, 0);
     EXPECT_EQ(client.Execute("TELL '#V';").output, "set by the client\r\n");
     EXPECT_EQ(Assign("LITERAL 'abcdef'", 4).text, "abc");
+    // A text whose quote never closes is not read past its end.
+    for (const std::string open : {"LITERAL 'abc", "STRING \"abc"}) {
+        const service_reply r = Assign(open);
+        EXPECT_EQ(r.channel, RpcOk) << open;
+        EXPECT_EQ(r.status, 1) << open;
+    }
+    EXPECT_EQ(client.Execute("TELL 'after';").output, "after\r\n");
 }
 
 // ---- request 10 --------------------------------------------------------------------------
