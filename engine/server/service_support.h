@@ -94,9 +94,11 @@ class ServiceScope {
 
 // Finds an object for a service. With a kind (an even type code below 30) the target is
 // entered and resolved; kind 30 (any) finds the bank by name (or the search list for a blank
-// bank) and takes the kind of the entry found, which kind then holds. A blank version takes
-// the session's default version of the kind. Null when it is not found (the callees report
-// the key); the node lives in the target memory of the service's scope.
+// bank) and takes the kind of the first entry of the name among the object kinds (2 to 28)
+// in the version, which kind then holds; a database bank answers through the database link
+// (nothing while there is none). A blank version takes the session's default version of the
+// kind. Null when it is not found (an unopened bank is reported as NOTOPEN); the node lives
+// in the target memory of the service's scope.
 target_node* LocateObject(const parsed_object_name& name, std::uint8_t& kind);
 
 // The object type codes of the object kind words (even codes 0 to 28).
