@@ -1,10 +1,717 @@
-// Placeholder until the lookup services are built: no code is served here yet.
+// The lookup and description services: open banks, the objects of a bank version, list and
+// model members, an object's description and label, text variables and list sources, names of
+// frequencies and periods, a bank's write state, a class's option settings and time stamps.
+// Each reads its request, runs inside a ServiceScope and answers with a status word; engine
+// errors raised on the way never reach the client.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "banks/bank_format.h"
+#include "banks/equation_bodies.h"
+#include "banks/object_bodies.h"
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/command_loop.h"
+#include "kernel/dates.h"
+#include "kernel/file_search.h"
+#include "kernel/input_sources.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/macros.h"
+#include "kernel/number_text.h"
+#include "kernel/scanner.h"
+#include "kernel/settings.h"
+#include "kernel/startup.h"
+#include "kernel/texts.h"
+#include "server/service_support.h"
 #include "server/services.h"
 
 namespace quorin {
 
-bool RunLookupService(std::uint8_t, RpcHandle*) {
-    return false;
+namespace {
+
+constexpr std::uint16_t StatusGood = 0;
+constexpr std::uint16_t StatusFailed = 1;
+
+// Index trees deeper than this are taken as damaged and their walk ends there.
+constexpr int MaxWalkDepth = 150;
+
+std::uint16_t FinalStatus(bool ok) {
+    return ok && CommandStatus == 1 ? StatusGood : StatusFailed;
+}
+
+// A request text as a C string: whatever follows a 0 byte is not part of it.
+std::string RequestText(RpcHandle* channel) {
+    std::string text = ReceiveCountedText(channel);
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    return text;
+}
+
+bool ChannelHealthy(RpcHandle* channel) {
+    return ServiceChannelStatus(channel) == RpcOk;
+}
+
+void Flush(RpcHandle* channel) {
+    std::uint8_t status = 0;
+    RpcSFlush(channel, &status);
+}
+
+void ReplyTextCountStatus(RpcHandle* channel, const ReplyText& out, int count,
+                          std::uint16_t status) {
+    SendCountedText(channel, out.Text());
+    RpcSWord(channel, static_cast<std::uint16_t>(std::clamp(count, 0, 0xFFFF)));
+    RpcSWord(channel, status);
+    Flush(channel);
+}
+
+void ReplyTextStatus(RpcHandle* channel, const ReplyText& out, std::uint16_t status) {
+    SendCountedText(channel, out.Text());
+    RpcSWord(channel, status);
+    Flush(channel);
+}
+
+// Request kind indexes are the object type codes themselves (0 the versions, 30 any kind).
+bool TypeOfKindIndex(std::uint32_t index, std::uint8_t& type) {
+    if (index > AnyObjectKind) return false;
+    type = static_cast<std::uint8_t>(index);
+    return true;
+}
+
+// The frequency codes the calendar knows: periodic 1..99, annual, quarterly, monthly, weekly
+// and daily by their day masks, semiannual, both bimonthly phases, ten-day and lunar phases.
+bool KnownFrequencyCode(std::int32_t code) {
+    if (code >= 1 && code <= 99) return true;
+    if (code >= 401 && code <= 527) return true;
+    if (code >= 900 && code <= 927) return true;
+    return code == 100 || code == 200 || code == 300 || code == 600 || code == 700 || code == 701 ||
+           code == 800;
+}
+
+Name16 UpperName(std::string_view text) {
+    const std::string trimmed = TrimmedCopy(text);
+    const std::string upper = UpperText(std::string_view(trimmed).substr(0, 15));
+    return MakeName16(upper);
+}
+
+BankKey KeyOfName(const Name16& name, std::uint8_t type) {
+    BankKey key{};
+    for (int i = 0; i < BankKeySize - 1; ++i)
+        key[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name[i]);
+    key[BankKeySize - 1] = type;
+    return key;
+}
+
+void PutKeyName(ReplyText& out, const BankKey& key) {
+    for (int i = 0; i < BankKeySize - 1; ++i) {
+        const char c = static_cast<char>(key[static_cast<std::size_t>(i)]);
+        if (c != ' ' && c != '\0') out.PutChar(c);
+    }
+}
+
+// ---- 2 -----------------------------------------------------------------------------------
+
+void ListOpenBanks(RpcHandle* channel) {
+    std::uint8_t kind = 0;
+    std::uint16_t size = 0;
+    RpcRByte(channel, &kind);
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    int count = 0;
+    std::uint16_t first_is_user = 0;
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        if (kind <= 2) {
+            const int banks = std::clamp(BankTable.count, 0, MaxOpenBanks);
+            for (int position = 1; position <= banks; ++position) {
+                const int slot = BankTable.order[static_cast<std::size_t>(position)];
+                const bank_type* bank = BankAt(slot);
+                if (bank == nullptr) continue;
+                const bool wanted = kind == 0   ? slot != 2
+                                    : kind == 1 ? !bank->is_protected
+                                                : slot != 1 && slot != 2;
+                if (!wanted) continue;
+                if (count > 0) out.PutChar(',');
+                out.PutName(bank->bank_name);
+                ++count;
+            }
+            if (kind == 2) {
+                const int first = banks > 0 ? BankTable.order[1] : 0;
+                first_is_user = first != 0 && first != 1 && first != 2 ? 1 : 0;
+            } else {
+                first_is_user = 1;
+            }
+            status = FinalStatus(true);
+        }
+    }
+    SendCountedText(channel, out.Text());
+    RpcSWord(channel, static_cast<std::uint16_t>(count));
+    RpcSWord(channel, first_is_user);
+    RpcSWord(channel, status);
+    Flush(channel);
+}
+
+// ---- 3 -----------------------------------------------------------------------------------
+
+struct index_walk {
+    int slot = 0;
+    std::uint8_t type = 0;
+    ReplyText* out = nullptr;
+    int count = 0;
+    std::set<std::int32_t> seen;
+};
+
+bool TypeMatches(std::uint8_t stored, std::uint8_t wanted) {
+    if (wanted == TypeVersion) return stored == TypeVersion;
+    if (stored == TypeVersion || stored >= AnyObjectKind) return false;
+    if (stored % 2 != 0) return stored == wanted;
+    return stored == wanted || wanted == AnyObjectKind;
+}
+
+// Visits the tree in key order, depth first. A node is read once at most, so a damaged tree
+// whose links loop ends the walk; so do the break flag, the depth limit and a failed read.
+void WalkNames(index_walk& walk, std::int32_t block, int depth) {
+    const bank_type* bank = BankAt(walk.slot);
+    if (bank == nullptr || block <= 0 || block > bank->block_count || depth >= MaxWalkDepth ||
+        CommandStatus != 1 || BreakFlag.load() != 0)
+        return;
+    if (!walk.seen.insert(block).second) return;
+    bool error = false;
+    index_node node;
+    ReadIndexBlock(walk.slot, block, node, true, error);
+    if (error || CommandStatus != 1) return;
+    const int count = std::clamp(node.count, 0, IndexNodeKeys);
+    for (int i = 0; i <= count && CommandStatus == 1 && BreakFlag.load() == 0; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (node.child[at] > 0) WalkNames(walk, node.child[at], depth + 1);
+        if (i == count || node.data[at] <= 0) continue;
+        if (!TypeMatches(KeyTypeByte(node.keys[at]), walk.type)) continue;
+        if (walk.count > 0) walk.out->PutChar(',');
+        PutKeyName(*walk.out, node.keys[at]);
+        ++walk.count;
+    }
+}
+
+void ListBankObjects(RpcHandle* channel) {
+    std::uint8_t kind = 0;
+    std::uint16_t size = 0;
+    RpcRByte(channel, &kind);
+    const std::string bank_text = RequestText(channel);
+    const std::string version_text = RequestText(channel);
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    int count = 0;
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        std::uint8_t type = 0;
+        const int slot = FindBankSlot(UpperName(bank_text));
+        const bank_type* bank = BankAt(slot);
+        // Database banks answer through the database library, which this build lacks.
+        if (TypeOfKindIndex(kind, type) && slot != 0 && bank != nullptr && !bank->external) {
+            index_walk walk;
+            walk.slot = slot;
+            walk.type = type;
+            walk.out = &out;
+            std::int32_t root = bank->index_root;
+            if (type != TypeVersion) {
+                Name16 version = UpperName(version_text);
+                if (IsBlankName(version)) version = DefaultVersion(type);
+                index_node node;
+                index_path path;
+                root = SearchIndexTree(slot, KeyOfName(version, TypeVersion), bank->index_root,
+                                       node, path);
+            }
+            if (root > 0 && CommandStatus == 1) {
+                WalkNames(walk, root, 0);
+                count = walk.count;
+                status = FinalStatus(true);
+            }
+        }
+    }
+    ReplyTextCountStatus(channel, out, count, status);
+}
+
+// ---- 4 -----------------------------------------------------------------------------------
+
+// The lines of a list file joined by commas; false when there is no such file.
+bool ReadListFile(std::string_view name, std::string& text) {
+    filename file;
+    ParseFilename(name, MakeKey8("LST"), file);
+    if (CommandStatus != 1) return false;
+    text_file stream;
+    OpenTextRead(stream, file);
+    if (FileSearch.FileResult != 0 || !stream.stream) return false;
+    std::string line;
+    bool first = true;
+    while (ReadTextLine(stream, line)) {
+        if (!first) text += ',';
+        first = false;
+        text += line;
+        if (text.size() > static_cast<std::size_t>(MaxTextLength)) break;
+    }
+    CloseTextFile(stream);
+    return true;
+}
+
+void ListListMembers(RpcHandle* channel) {
+    const std::string name_text = RequestText(channel);
+    std::uint16_t size = 0;
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    int count = 0;
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        std::uint8_t kind = TypeList;
+        std::string members;
+        bool have = false;
+        if (const target_node* node = LocateObject(ParseObjectName(TrimmedCopy(name_text)), kind)) {
+            text_type text = nullptr;
+            ReadList(*node, text, false);
+            if (CommandStatus == 1) {
+                members = TextToString(text);
+                have = true;
+            }
+        }
+        if (!have) {
+            // A failed lookup is no reason to refuse the file of that name.
+            CommandStatus = 1;
+            have = ReadListFile(TrimmedCopy(name_text), members);
+        }
+        if (have) {
+            out.PutString(members);
+            count = CountCommaFields(members);
+            status = FinalStatus(count > 0);
+        }
+    }
+    ReplyTextCountStatus(channel, out, count, status);
+}
+
+// ---- 6 -----------------------------------------------------------------------------------
+
+// "KIND name": the kind word of an even type code before the first blank gives the kind.
+void SplitKindPrefix(std::string_view text, std::uint8_t& kind, std::string& name) {
+    kind = AnyObjectKind;
+    name = TrimmedCopy(text);
+    const std::size_t blank = name.find(' ');
+    if (blank == std::string::npos) return;
+    const std::string word = UpperText(std::string_view(name).substr(0, blank));
+    if (word.size() > 16) return;
+    const Name16 padded = MakeName16(word);
+    for (std::uint8_t code = 0; code < AnyObjectKind; code += 2) {
+        if (Keywords.object_type_names[code] != padded) continue;
+        kind = code;
+        name = TrimmedCopy(std::string_view(name).substr(blank + 1));
+        return;
+    }
+}
+
+void PutFrequencyLine(ReplyText& out, std::int32_t frequency, bool range, std::int32_t first,
+                      std::int32_t last) {
+    if (!KnownFrequencyCode(frequency)) return;
+    SetFrequency(frequency);
+    out.PutName(Keywords.frequency_names[std::min<int>(Settings.session.frequency_kind,
+                                                       FrequencyCount - 1)]);
+    if (!range) return;
+    out.PutString(" data from ");
+    out.PutPeriod(first, true);
+    out.PutString(" to ");
+    out.PutPeriod(last, false);
+}
+
+std::string_view EquationTypeWord(std::int32_t type) {
+    switch (type) {
+        case 0:
+            return "Not fit";
+        case 1:
+            return "Identity";
+        case 3:
+            return "Imposed";
+        default:
+            return "Stochastic";
+    }
+}
+
+void Describe(const target_node& node, std::uint8_t kind, ReplyText& out) {
+    const bank_type* bank = BankAt(node.bank_slot);
+    if (bank == nullptr) return;
+    out.PutName(Keywords.object_type_names[kind]);
+    out.PutChar(' ');
+    out.PutName(bank->bank_name);
+    out.PutChar(':');
+    PutKeyName(out, node.key);
+    out.PutChar('.');
+    if (node.version != nullptr) PutKeyName(out, node.version->key);
+    out.PutLineEnd();
+
+    std::string label;
+    std::int32_t stamp = 0;
+    OpenObjectRecord(node, label, stamp);
+    if (CommandStatus != 1) return;
+    out.PutString("Last updated ");
+    out.PutStamp(static_cast<std::uint32_t>(stamp));
+    out.PutLineEnd();
+    if (!label.empty()) {
+        out.PutString(std::string_view(label).substr(0, 512));
+        out.PutLineEnd();
+    }
+    if (kind == TypeSeries) {
+        std::string unused;
+        std::string source;
+        std::int32_t frequency = 0;
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        ReadObjectHeader(node, unused, source, true, false, false, frequency, first, last);
+        if (CommandStatus != 1) return;
+        if (!source.empty()) {
+            out.PutString(std::string_view(source).substr(0, 256));
+            out.PutLineEnd();
+        }
+        PutFrequencyLine(out, frequency, true, first, last);
+    } else if (kind == TypeEquation) {
+        equation_head_type equation;
+        ReadEquationHeadFields(true, equation);
+        if (CommandStatus != 1) return;
+        out.PutString(EquationTypeWord(equation.head_short));
+        out.PutLineEnd();
+        // Records that carry no fit range hold 0 there.
+        PutFrequencyLine(out, equation.frequency, equation.head_first != 0, equation.head_first,
+                         equation.head_second);
+    }
+}
+
+void DescribeObject(RpcHandle* channel) {
+    const std::string text = RequestText(channel);
+    std::uint16_t size = 0;
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        std::uint8_t kind = AnyObjectKind;
+        std::string name;
+        SplitKindPrefix(text, kind, name);
+        if (const target_node* node = LocateObject(ParseObjectName(name), kind)) {
+            ReplyText described(size);
+            Describe(*node, kind, described);
+            if (CommandStatus == 1) {
+                out = described;
+                status = StatusGood;
+            }
+        }
+    }
+    ReplyTextStatus(channel, out, status);
+}
+
+// ---- 9 -----------------------------------------------------------------------------------
+
+variable_type* FindTextVariable(std::string_view name) {
+    scope_type* scope = nullptr;
+    variable_type* variable = nullptr;
+    FindVariable(UpperName(name), true, scope, variable);
+    return variable;
+}
+
+// The text read as the source of a list value, with the scanner and the input put back as
+// they were. The text ends in ";" so that the scanner never reads past it into the source
+// below.
+bool ReadListValue(std::string_view text, std::string& value) {
+    const token_type saved_token = tokenBuffer;
+    const scanner_state_type saved_scanner = Scanner;
+    std::uint8_t previous_code = CommandLoop.current_code;
+    SwitchCommandClass(CmdASSIGN, previous_code);
+    text_type source = StringToText(std::string(text) + " ; ");
+    DetachText(source);
+    bool ok = false;
+    if (PushInputSource(SourceMacro)) {
+        state_type* pushed = InputState.top;
+        pushed->text = source;
+        InputState.cursor = text_cursor{source, 0};
+        tokenBuffer.kind = TokNone;
+        Scanner.token_length = 0;
+        NextChar();
+        text_type result = nullptr;
+        bool list_file = false;
+        if (CommandStatus == 1) ReadListSource(result, ListContextServer, list_file);
+        if (CommandStatus == 1 && !list_file) {
+            value = result == nullptr ? std::string() : TextToString(result);
+            ok = true;
+        }
+        // Pop only what this read pushed (a macro expanded inside it goes too), and nothing
+        // when the read already left it.
+        bool still_pushed = false;
+        for (const state_type* s = InputState.top; s != nullptr; s = s->link)
+            still_pushed = still_pushed || s == pushed;
+        while (still_pushed && InputState.top != nullptr && InputState.top != pushed)
+            PopInputSource();
+        if (still_pushed && InputState.top == pushed) PopInputSource();
+    }
+    // A scanned text is not released by its source.
+    ReleaseText(source);
+    tokenBuffer = saved_token;
+    Scanner = saved_scanner;
+    std::uint8_t unused = 0;
+    SwitchCommandClass(previous_code, unused);
+    return ok;
+}
+
+void AssignOrQuery(RpcHandle* channel) {
+    const std::string text = RequestText(channel);
+    std::uint16_t size = 0;
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        if (!text.empty() && text[0] == '#') {
+            const std::string_view body = std::string_view(text).substr(1);
+            const std::size_t equals = body.rfind('=');
+            if (equals == std::string_view::npos) {
+                if (variable_type* variable = FindTextVariable(body)) {
+                    out.PutEngineText(variable->value, 0);
+                    status = FinalStatus(true);
+                }
+            } else {
+                const std::size_t first_equals = body.find('=');
+                if (variable_type* variable = FindTextVariable(body.substr(0, equals))) {
+                    text_type value = StringToText(body.substr(first_equals + 1));
+                    DetachText(value);
+                    ReleaseText(variable->value);
+                    variable->value = value;
+                    status = FinalStatus(true);
+                }
+            }
+        } else if (!text.empty()) {
+            std::string value;
+            if (ReadListValue(text, value)) {
+                out.PutString(value);
+                status = FinalStatus(true);
+            }
+        }
+    }
+    ReplyTextStatus(channel, out, status);
+}
+
+// ---- 10 ----------------------------------------------------------------------------------
+
+void ObjectLabel(RpcHandle* channel) {
+    std::uint16_t kind_index = 0;
+    RpcRWord(channel, &kind_index);
+    const std::string name = RequestText(channel);
+    std::uint16_t size = 0;
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        std::uint8_t kind = 0;
+        if (TypeOfKindIndex(kind_index, kind)) {
+            if (const target_node* node = LocateObject(ParseObjectName(TrimmedCopy(name)), kind)) {
+                std::string label;
+                std::int32_t stamp = 0;
+                OpenObjectRecord(*node, label, stamp);
+                if (CommandStatus == 1) {
+                    out.PutString(label);
+                    status = StatusGood;
+                }
+            }
+        }
+    }
+    ReplyTextStatus(channel, out, status);
+}
+
+// ---- 11 ----------------------------------------------------------------------------------
+
+// The bank layer has no reader of model records yet, so no member list can be given: the
+// answer is an empty list that the status marks as failed.
+void ListModelMembers(RpcHandle* channel) {
+    const std::string name = RequestText(channel);
+    std::uint8_t selection = 0;
+    std::uint16_t size = 0;
+    RpcRByte(channel, &selection);
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    { ServiceScope scope; }
+    ReplyTextCountStatus(channel, out, 0, StatusFailed);
+}
+
+// ---- 12, 13 ------------------------------------------------------------------------------
+
+void FrequencyName(RpcHandle* channel) {
+    std::int32_t code = 0;
+    std::uint16_t size = 0;
+    RpcRLInt(channel, &code);
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        if (KnownFrequencyCode(code)) {
+            SetFrequency(code);
+            out.PutName(Keywords.frequency_names[std::min<int>(Settings.session.frequency_kind,
+                                                               FrequencyCount - 1)]);
+            status = FinalStatus(true);
+        }
+    }
+    ReplyTextStatus(channel, out, status);
+}
+
+void PeriodText(RpcHandle* channel) {
+    std::int32_t code = 0;
+    std::int32_t period = 0;
+    std::uint8_t first_day = 0;
+    std::uint16_t size = 0;
+    RpcRLInt(channel, &code);
+    RpcRLInt(channel, &period);
+    RpcRBoolean(channel, &first_day);
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        if (KnownFrequencyCode(code)) {
+            SetFrequency(code);
+            out.PutPeriod(period, first_day != 0);
+            status = FinalStatus(true);
+        }
+    }
+    ReplyTextStatus(channel, out, status);
+}
+
+// ---- 14 ----------------------------------------------------------------------------------
+
+void BankState(RpcHandle* channel) {
+    const std::string name = RequestText(channel);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    std::int16_t state = -1;
+    {
+        ServiceScope scope;
+        const Name16 bank_name = UpperName(name);
+        int slot = 0;
+        if (IsBlankName(bank_name)) {
+            slot = BankTable.count > 0 ? BankTable.order[1] : 0;
+        } else {
+            slot = FindBankSlot(bank_name);
+        }
+        if (const bank_type* bank = BankAt(slot)) state = bank->is_protected ? 0 : 1;
+    }
+    RpcSWord(channel, static_cast<std::uint16_t>(state));
+    Flush(channel);
+}
+
+// ---- 15 ----------------------------------------------------------------------------------
+
+void OptionValue(RpcHandle* channel) {
+    const std::string query = RequestText(channel);
+    std::uint16_t size = 0;
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        const std::string trimmed = TrimmedCopy(query);
+        const std::string word = UpperText(trimmed.substr(0, trimmed.find_first_of(" ;")));
+        std::uint8_t code = CmdEXEC;
+        bool found = false;
+        if (!word.empty() && word.size() <= 16) {
+            LookupCommandWord(MakeName16(word), static_cast<int>(word.size()), code, found);
+        }
+        if (found) {
+            settings_request_type request;
+            request.kind = RequestClient;
+            CommandSettings(code, request);
+            if (CommandStatus == 1) {
+                out.PutString(request.text);
+                status = StatusGood;
+            }
+        }
+    }
+    ReplyTextStatus(channel, out, status);
+}
+
+// ---- 17 ----------------------------------------------------------------------------------
+
+void StampText(RpcHandle* channel) {
+    std::int32_t stamp = 0;
+    std::uint16_t size = 0;
+    RpcRLInt(channel, &stamp);
+    RpcRWord(channel, &size);
+    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    ReplyText out(size);
+    {
+        ServiceScope scope;
+        const std::uint32_t bits = static_cast<std::uint32_t>(stamp);
+        const std::uint32_t year = (80u + (bits >> 9)) % 100u;
+        const std::uint32_t month = (bits >> 5) & 15u;
+        const std::uint32_t day = bits & 31u;
+        const std::uint32_t parts[3] = {year, month, day};
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) out.PutChar(':');
+            out.PutDigit(static_cast<std::int32_t>(parts[i] / 10));
+            out.PutDigit(static_cast<std::int32_t>(parts[i]));
+        }
+    }
+    ReplyTextStatus(channel, out, StatusGood);
+}
+
+}  // namespace
+
+bool RunLookupService(std::uint8_t code, RpcHandle* channel) {
+    switch (code) {
+        case 2:
+            ListOpenBanks(channel);
+            return true;
+        case 3:
+            ListBankObjects(channel);
+            return true;
+        case 4:
+            ListListMembers(channel);
+            return true;
+        case 6:
+            DescribeObject(channel);
+            return true;
+        case 9:
+            AssignOrQuery(channel);
+            return true;
+        case 10:
+            ObjectLabel(channel);
+            return true;
+        case 11:
+            ListModelMembers(channel);
+            return true;
+        case 12:
+            FrequencyName(channel);
+            return true;
+        case 13:
+            PeriodText(channel);
+            return true;
+        case 14:
+            BankState(channel);
+            return true;
+        case 15:
+            OptionValue(channel);
+            return true;
+        case 17:
+            StampText(channel);
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace quorin

@@ -4,8 +4,14 @@
 
 #include <algorithm>
 
+#include "banks/open_banks.h"
+#include "kernel/command_loop.h"
+#include "kernel/expressions.h"
+#include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 
@@ -36,7 +42,8 @@ void ReplyText::PutName(const Name16& name) {
 }
 
 void ReplyText::PutString(std::string_view s) {
-    for (char c : s) PutChar(c);
+    for (char c : s)
+        PutChar(c);
 }
 
 void ReplyText::PutEngineText(text_type text, std::int32_t n) {
@@ -54,16 +61,24 @@ void ReplyText::PutDate(const period_date_type& date) {
     PutString(DateText(date).view());
 }
 
+void ReplyText::PutPeriod(std::int32_t period, bool first_day) {
+    PutString(PeriodText(period, first_day).view());
+}
+
+std::string StampMonth(std::uint32_t month) {
+    if (month < 1 || month > 12) return "   ";
+    const Name16& word = Keywords.keyword_table[KwMonths + static_cast<int>(month) - 1];
+    return std::string(word.data(), 3);
+}
+
 void ReplyText::PutStamp(std::uint32_t stamp) {
-    // Placeholder form until the lookup services settle the month names: DD MM YY.
     const std::uint32_t day = stamp & 31u;
     const std::uint32_t month = (stamp >> 5) & 15u;
     const std::uint32_t year = (80u + (stamp >> 9)) % 100u;
     PutDigit(static_cast<std::int32_t>(day / 10));
     PutDigit(static_cast<std::int32_t>(day));
     PutChar(' ');
-    PutDigit(static_cast<std::int32_t>(month / 10));
-    PutDigit(static_cast<std::int32_t>(month));
+    PutString(StampMonth(month));
     PutChar(' ');
     PutDigit(static_cast<std::int32_t>(year / 10));
     PutDigit(static_cast<std::int32_t>(year));
@@ -100,7 +115,8 @@ bool EndOfRequest(RpcHandle* channel) {
 
 std::string UpperText(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(CharTables.upper[static_cast<std::uint8_t>(c)]);
+    for (char& c : out)
+        c = static_cast<char>(CharTables.upper[static_cast<std::uint8_t>(c)]);
     return out;
 }
 
@@ -147,23 +163,96 @@ std::string CommaField(std::string_view text, int index, std::size_t limit) {
     return UpperText(field.substr(0, std::min(field.size(), limit)));
 }
 
-ServiceScope::ServiceScope(bool keep_targets) : keep_targets_(keep_targets) {
+// Everything a service could disturb of the session, as it stood when the service started.
+struct ServiceScope::saved_state {
+    settings_unit_type settings;
+    dates_unit_type dates;
+    cg_output_type output_settings;
+    cg_output_type output_saved;
+    bool argfail = true;
+    Name16 language = BlankName16;
+    std::int32_t prompt = 0;
+    std::int32_t g_max = 0;
+    std::uint8_t current_code = 0;
+};
+
+ServiceScope::ServiceScope(bool keep_targets)
+    : keep_targets_(keep_targets), saved_(std::make_unique<saved_state>()) {
     BreakFlag.store(0);
     CommandStatus = 1;
     SaveFrequency(frequency_);
+    saved_->settings = Settings;
+    saved_->dates = Dates;
+    saved_->output_settings = Output.settings;
+    saved_->output_saved = Output.saved;
+    saved_->argfail = Scanner.argfail;
+    saved_->language = Keywords.LANGUAGE;
+    saved_->prompt = Keywords.PROMPT;
+    saved_->g_max = Expressions.G_MAX;
+    saved_->current_code = CommandLoop.current_code;
     if (keep_targets_) SaveTargets(targets_);
 }
 
 ServiceScope::~ServiceScope() {
     if (keep_targets_) RestoreTargets(targets_);
-    RestoreSessionSettings();
+    Settings = saved_->settings;
+    Dates = saved_->dates;
+    Output.settings = saved_->output_settings;
+    Output.saved = saved_->output_saved;
+    Scanner.argfail = saved_->argfail;
+    Keywords.LANGUAGE = saved_->language;
+    Keywords.PROMPT = saved_->prompt;
+    Expressions.G_MAX = saved_->g_max;
     RestoreFrequency(frequency_);
+    if (CommandLoop.current_code != saved_->current_code) {
+        std::uint8_t previous = 0;
+        SwitchCommandClass(saved_->current_code, previous);
+    }
     CommandStatus = 1;
 }
 
+namespace {
+
+// Kind 30: the bank by name (or each bank of the search list in order), and in it the first
+// entry of the name among the object kinds; that entry's kind becomes the kind.
+target_node* LocateAnyKind(const parsed_object_name& name, std::uint8_t& kind) {
+    int named = 0;
+    if (!IsBlankName(name.bank)) {
+        named = FindBankSlot(name.bank);
+        if (named == 0) {
+            ReportErrorName(MakeKey8("NOTOPEN"), name.bank);
+            return nullptr;
+        }
+    }
+    const int count = std::clamp(BankTable.count, 0, MaxOpenBanks);
+    for (int position = 1; position <= count && CommandStatus == 1; ++position) {
+        const int slot = BankTable.order[static_cast<std::size_t>(position)];
+        const bank_type* bank = BankAt(slot);
+        if (bank == nullptr || (named != 0 ? slot != named : !InSearchList(slot))) continue;
+        for (std::uint8_t type = 2; type < AnyObjectKind && CommandStatus == 1; type += 2) {
+            Name16 bank_name = bank->bank_name;
+            std::int32_t block = 0;
+            int found_slot = 0;
+            if (!FindObjectInBanks(bank_name, name.name, name.version, block, found_slot, type))
+                continue;
+            target_node* node = nullptr;
+            AddTarget(bank->bank_name, name.name, name.version, node, true, false, type);
+            if (node == nullptr || CommandStatus != 1) return nullptr;
+            LocateTarget(*node);
+            if (node->found == 0) return nullptr;
+            kind = type;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 target_node* LocateObject(const parsed_object_name& name, std::uint8_t& kind) {
-    // Given kinds only until the lookup services resolve kind 30 through the version index.
-    if (kind >= AnyObjectKind) return nullptr;
+    if (CommandStatus != 1) return nullptr;
+    if (kind == AnyObjectKind) return LocateAnyKind(name, kind);
+    if (kind > AnyObjectKind) return nullptr;
     target_node* node = nullptr;
     AddTarget(name.bank, name.name, name.version, node, true, false, kind);
     if (node == nullptr || CommandStatus != 1) return nullptr;

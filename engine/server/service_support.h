@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,10 @@ class ReplyText {
     void PutDigit(std::int32_t value);  // value mod 10
     // A date in setting notation, through its first or last day.
     void PutDate(const period_date_type& date);
-    // A time stamp as DD MMM YY.
+    // A period of the session frequency in setting notation, through its first or last day.
+    void PutPeriod(std::int32_t period, bool first_day);
+    // A time stamp (bits 0-4 day, 5-8 month, 9 and up years since 1980) as DD MMM YY, the
+    // month by the first three letters of its word in the keyword table.
     void PutStamp(std::uint32_t stamp);
 
     bool Full() const { return text_.size() >= room_; }
@@ -70,7 +74,9 @@ std::string CommaField(std::string_view text, int index, std::size_t limit);  //
 // The prologue and epilogue of every service: the break flag cleared and the command status
 // good while it lives; at its end the session settings, the PERIOD dates and the saved
 // settings records are put back, the command status is good again, and, when asked for, the
-// target memory (with its code memory) is as it was.
+// target memory (with its code memory) is as it was. The copies are the scope's own, taken
+// when it starts: a service that runs while a command waits for its client's answer leaves
+// that command's own options in force.
 class ServiceScope {
   public:
     explicit ServiceScope(bool keep_targets = true);
@@ -79,19 +85,26 @@ class ServiceScope {
     ServiceScope& operator=(const ServiceScope&) = delete;
 
   private:
+    struct saved_state;
     bool keep_targets_;
     target_save targets_;
     frequency_state_type frequency_;
+    std::unique_ptr<saved_state> saved_;
 };
 
 // Finds an object for a service. With a kind (an even type code below 30) the target is
 // entered and resolved; kind 30 (any) finds the bank by name (or the search list for a blank
-// bank) and takes the kind of the entry found, which kind then holds. A blank version takes
-// the session's default version of the kind. Null when it is not found (the callees report
-// the key); the node lives in the target memory of the service's scope.
+// bank) and takes the kind of the first entry of the name among the object kinds (2 to 28)
+// in the version, which kind then holds; a database bank answers through the database link
+// (nothing while there is none). A blank version takes the session's default version of the
+// kind. Null when it is not found (an unopened bank is reported as NOTOPEN); the node lives
+// in the target memory of the service's scope.
 target_node* LocateObject(const parsed_object_name& name, std::uint8_t& kind);
 
 // The object type codes of the object kind words (even codes 0 to 28).
 inline constexpr std::uint8_t AnyObjectKind = 30;
+
+// The three-letter month of a stamp's month field (1..12); blanks for any other value.
+std::string StampMonth(std::uint32_t month);
 
 }  // namespace quorin
