@@ -2,6 +2,8 @@
 // erasing files, binary files by id, and the engine's system type. The file routines
 // themselves (names, search path, descriptors) belong to the kernel's file layer; this unit
 // owns only the record of which binary files each client opened and left open.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -213,6 +215,13 @@ void OpenClientFile(RpcHandle* channel) {
         bool failed = true;
         OpenBinaryFile(name, {}, writable, false, !writable, handle, size, result, failed);
         if (failed) handle = NoFileHandle;
+        // The file layer marks a file it creates with one byte; the client's file holds
+        // only the bytes the client writes, so that an empty file copied here stays empty.
+        if (handle != NoFileHandle && writable && size == 0 &&
+            ::ftruncate(DescriptorOf(handle), 0) != 0) {
+            CloseBinaryFile(handle);
+            handle = NoFileHandle;
+        }
         if (handle != NoFileHandle) {
             ForgetClientFile(handle);
             FileServices.open.push_back({handle, DescriptorOf(handle), *channel});

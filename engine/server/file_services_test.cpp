@@ -411,6 +411,12 @@ TEST_F(FileServicesTest, BinaryFileIsWrittenReadBackAndClosed) {
     EXPECT_EQ(requests.Close(r.id).status, 0);
     EXPECT_EQ(EngineDescriptorsOn("data.bin"), 0);
 
+    // A file created and closed without a byte written stays empty.
+    const open_reply empty = requests.Open("empty.bin", true);
+    ASSERT_EQ(empty.status, 0);
+    EXPECT_EQ(requests.Close(empty.id).status, 0);
+    EXPECT_EQ(ReadDiskFile("empty.bin"), "");
+
     // A file opened for reading is searched for along the path.
     std::filesystem::create_directory("lists");
     WriteDiskFile("lists/far.LST", "far away");
