@@ -604,6 +604,7 @@ void CloseClient() {
     const auto at = static_cast<std::size_t>(t.current);
     std::uint8_t ignored = 0;
     if (t.signal_sockets[at] != NMP_NO_SOCKET) NmpClose(t.signal_sockets[at], &ignored);
+    CloseClientFiles(t.channels[at][0]);
     if (t.channels[at][1] != nullptr) {
         if (ClientConsole.channel == t.channels[at][0]) {
             ClientConsole.channel = nullptr;

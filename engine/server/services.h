@@ -22,5 +22,7 @@ bool RunLookupService(std::uint8_t code, RpcHandle* channel);
 bool RunDataService(std::uint8_t code, RpcHandle* channel);
 // Files and system: 21, 22, 25, 26, 27, 28, 29, 30, 31.
 bool RunFileService(std::uint8_t code, RpcHandle* channel);
+// Closes the binary files that the client of this channel opened and left open.
+void CloseClientFiles(RpcChannel* client);
 
 }  // namespace quorin
