@@ -40,12 +40,18 @@ HandlePtr NewHandle() {
     return HandlePtr(new (std::nothrow) SrvHandle);
 }
 
-NmpName MakeName(const char* host, const char* port, std::int16_t protocol) {
-    NmpName name{};
-    if (host != nullptr) std::strncpy(name.host, host, sizeof name.host - 1);
-    if (port != nullptr) std::strncpy(name.port, port, sizeof name.port - 1);
-    name.protocol = static_cast<std::uint8_t>(protocol);
-    return name;
+// The endpoint name, or the transport code of the part that does not fit: a host or port
+// cut to the record's room would name another endpoint.
+std::uint8_t MakeName(const char* host, const char* port, std::int16_t protocol, NmpName* name) {
+    *name = NmpName{};
+    const char* h = host != nullptr ? host : "";
+    const char* p = port != nullptr ? port : "";
+    if (std::strlen(h) >= sizeof name->host) return NMP_UNKNOWN_HOST;
+    if (std::strlen(p) >= sizeof name->port) return NMP_UNKNOWN_SERVICE;
+    std::strcpy(name->host, h);
+    std::strcpy(name->port, p);
+    name->protocol = static_cast<std::uint8_t>(protocol);
+    return NMP_OK;
 }
 
 const char* OrEmpty(const char* text) {
@@ -76,10 +82,10 @@ SrvResultCode RemoteLogin(std::int16_t protocol, const char* host, const char* s
                           SrvHandle** handle) {
     HandlePtr session = NewHandle();
     if (!session) return ResultNoMemory;
-    const NmpName name = MakeName(host, service, protocol);
+    NmpName name;
+    std::uint8_t status = MakeName(host, service, protocol, &name);
     NmpSocket socket = NMP_NO_SOCKET;
-    std::uint8_t status = NMP_OTHER_ERROR;
-    NmpOpen(&name, &socket, &status);
+    if (status == NMP_OK) NmpOpen(&name, &socket, &status);
     if (status != NMP_OK) return static_cast<SrvResultCode>(16 + status);
     session->busy = 1;
     RpcOpen(socket, 1, 0, 0, 0, session->channel, &status);
@@ -173,9 +179,9 @@ SrvResultCode StartOnPair(const char* program, SrvHandle** handle) {
 SrvResultCode StartByPort(const char* program, SrvHandle** handle) {
     HandlePtr session = NewHandle();
     if (!session) return ResultNoMemory;
-    NmpName name = MakeName("", "", ProtocolTcp);
+    NmpName name;
+    std::uint8_t status = MakeName("", "", ProtocolTcp, &name);
     NmpSocket listening = NMP_NO_SOCKET;
-    std::uint8_t status = NMP_OTHER_ERROR;
     NmpOriginate(&name, &listening, &status);
     if (status != NMP_OK) return static_cast<SrvResultCode>(16 + status);
     std::uint8_t ignored = 0;
@@ -218,9 +224,10 @@ SrvResultCode SetUpSignals(SrvHandle* handle, const char* host) {
     });
     if (result != 0) return result;
     if (answer != 0) return static_cast<SrvResultCode>(96 + answer);
-    const NmpName name = MakeName(host, service, ProtocolTcp);
+    NmpName name;
+    status = MakeName(host, service, ProtocolTcp, &name);
     NmpSocket socket = NMP_NO_SOCKET;
-    NmpOpen(&name, &socket, &status);
+    if (status == NMP_OK) NmpOpen(&name, &socket, &status);
     if (status != NMP_OK) return 0;
     NmpSigThrow(socket, &status);
     if (status == NMP_OK) {
@@ -294,10 +301,10 @@ SrvResultCode SrvAttachEx(std::int16_t protocol, const char* host, const char* l
     if (handle == nullptr) return ResultNoMemory;
     HandlePtr session = NewHandle();
     if (!session) return ResultNoMemory;
-    const NmpName name = MakeName(OrEmpty(host), location, protocol);
+    NmpName name;
+    std::uint8_t status = MakeName(host, location, protocol, &name);
     NmpSocket socket = NMP_NO_SOCKET;
-    std::uint8_t status = NMP_OTHER_ERROR;
-    NmpOpen(&name, &socket, &status);
+    if (status == NMP_OK) NmpOpen(&name, &socket, &status);
     if (status != NMP_OK) return static_cast<SrvResultCode>(16 + status);
     session->busy = 1;
     RpcOpen(socket, 1, 0, 0, 0, session->channel, &status);

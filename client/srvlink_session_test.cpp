@@ -410,6 +410,9 @@ TEST_F(SrvLinkTest, ConnectFailuresGiveTheirCodesAndNoHandle) {
         {"dos", "", "/bin/true", 76, 76},  // ends at once: it did not start
         {"127.0.0.1", closed_port.c_str(), "squor32", 17, 63},
         {"no such host name.invalid", "1", "squor32", 24, 24},
+        // Names longer than the endpoint record holds are refused, never cut.
+        {"a.host.name.longer.than.the.record.holds", "1", "squor32", 24, 24},
+        {"127.0.0.1", "1234567890123456", "squor32", 25, 25},
     };
     for (const connect_case& c : cases) {
         SrvHandle* handle = nullptr;

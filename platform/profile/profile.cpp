@@ -251,9 +251,14 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         profile.lines.erase(profile.lines.begin() + static_cast<std::ptrdiff_t>(*line));
         return ReplaceProfile(path, profile);
     }
-    // A line break in a key or value would make a line of its own: refuse it.
+    // A line break would make a line of its own, a "]" end the section's name early and an
+    // "=" split the key: what is written must read back as itself.
     const auto breaks = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
     if (breaks(section_name) || breaks(key_name) || breaks(value)) return false;
+    if (section_name.find(']') != std::string_view::npos || key_name.empty() ||
+        key_name.find('=') != std::string_view::npos || key_name.front() == ';' ||
+        key_name.front() == '[')
+        return false;
 
     std::string line = std::string(key_name) + "=" + value;
     if (!range) {

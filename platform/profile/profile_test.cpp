@@ -227,6 +227,11 @@ TEST_F(ProfileTest, FailedWritesLeaveTheOldFileWhole) {
     // A line break would smuggle in a line of its own.
     EXPECT_FALSE(WritePrivateProfileString("S", "B", "2\n[Evil]", path_.c_str()));
     EXPECT_FALSE(WritePrivateProfileString("S", "B\nC", "2", path_.c_str()));
+    // Names that would not read back as themselves.
+    EXPECT_FALSE(WritePrivateProfileString("S]X", "B", "2", path_.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("S", "B=C", "2", path_.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("S", ";B", "2", path_.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("S", "  ", "2", path_.c_str()));
     EXPECT_FALSE(WritePrivateProfileString(nullptr, "B", "2", path_.c_str()));
     EXPECT_FALSE(WritePrivateProfileString("S", "B", "2", nullptr));
     // A folder that cannot take the temporary file.
