@@ -2,6 +2,7 @@
 // waiting for the reply and reading its items into the caller's variables and buffers, which
 // nothing from the engine can overrun. The service's own status comes back through an out
 // argument; the result is the exchange's.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -606,7 +607,7 @@ std::uint32_t SrvGetSatisfy(SrvHandle** handle, std::int16_t text_size, std::int
     if (!TakeHandle(handle)) return ResultBusy;
     SrvHandle* h = *handle;
     RpcHandle* c = h->channel;
-    h->batch_text_size = static_cast<std::uint16_t>(text_size);
+    h->batch_text_size = static_cast<std::uint16_t>(std::max<std::int16_t>(text_size, 0));
     h->batch_capacity = capacity;
     RpcSByte(c, 4);
     RpcSWord(c, static_cast<std::uint16_t>(text_size));

@@ -410,6 +410,8 @@ TEST_F(SrvLinkTest, ConnectFailuresGiveTheirCodesAndNoHandle) {
         {"dos", "", "/bin/true", 76, 76},  // ends at once: it did not start
         {"127.0.0.1", closed_port.c_str(), "squor32", 17, 63},
         {"no such host name.invalid", "1", "squor32", 24, 24},
+        // Only "dos" exactly starts a local engine; any other spelling is a host name.
+        {"DOS", "1", Engine, 17, 63},
         // Names longer than the endpoint record holds are refused, never cut.
         {"a.host.name.longer.than.the.record.holds", "1", "squor32", 24, 24},
         {"127.0.0.1", "1234567890123456", "squor32", 25, 25},
