@@ -12,11 +12,15 @@
 extern "C" {
 
 // A session: the channel (both words of RpcOpen's pair), the socket interrupt bytes go to
-// (NMP_NO_SOCKET for none) and the flag that keeps a second call off a handle in use.
+// (NMP_NO_SOCKET for none) and the flag that keeps a second call off a handle in use. The
+// batch of data requests keeps the text size and value capacity its caller gave, so that the
+// replies that follow are bounded by them.
 struct SrvHandle {
     RpcHandle channel[2] = {nullptr, nullptr};
     NmpSocket signal_socket = NMP_NO_SOCKET;
     std::uint8_t busy = 0;
+    std::uint16_t batch_text_size = 0;
+    std::int32_t batch_capacity = 0;
 };
 
 typedef std::uint16_t SrvResultCode;
@@ -54,40 +58,37 @@ std::int16_t SrvError(std::int16_t code, std::int16_t size, char* buffer);
 
 // ---- requests
 
-SrvResultCode SrvExecute(SrvHandle** handle, const char* command, std::uint16_t size1,
-                         char* output, std::uint16_t size2, char* request, std::int16_t* mode);
+SrvResultCode SrvExecute(SrvHandle** handle, const char* command, std::uint16_t size1, char* output,
+                         std::uint16_t size2, char* request, std::int16_t* mode);
 SrvResultCode SrvEnumItem(SrvHandle** handle, std::uint8_t kind, std::uint16_t size, char* text,
                           std::int16_t* count, std::int16_t* first_is_user, std::int16_t* status);
 SrvResultCode SrvEnumBank(SrvHandle** handle, std::uint8_t kind, const char* bank,
-                          const char* version, std::uint16_t size, char* text,
-                          std::int16_t* count, std::int16_t* status);
+                          const char* version, std::uint16_t size, char* text, std::int16_t* count,
+                          std::int16_t* status);
 SrvResultCode SrvEnumList(SrvHandle** handle, const char* list, std::uint16_t size, char* text,
                           std::int16_t* count, std::int16_t* status);
 SrvResultCode SrvExport(SrvHandle** handle, const char* series, std::int16_t current_range,
                         std::int16_t all_found, std::int16_t date_row, std::int16_t keep_missing,
                         std::int32_t capacity, double* values, std::int32_t frequency,
                         std::int32_t first, std::int32_t last, std::int32_t* out_frequency,
-                        std::int32_t* out_first, std::int32_t* out_last,
-                        std::int16_t* series_count, std::int16_t* periods,
-                        std::int16_t* status);
+                        std::int32_t* out_first, std::int32_t* out_last, std::int16_t* series_count,
+                        std::int16_t* periods, std::int16_t* status);
 SrvResultCode SrvIndex(SrvHandle** handle, const char* name, std::uint16_t size, char* text,
                        std::int16_t* status);
-SrvResultCode SrvMatrix(SrvHandle** handle, const char* name, std::int32_t capacity,
-                        double* values, std::int16_t* rows, std::int16_t* columns,
-                        std::int16_t* status);
+SrvResultCode SrvMatrix(SrvHandle** handle, const char* name, std::int32_t capacity, double* values,
+                        std::int16_t* rows, std::int16_t* columns, std::int16_t* status);
 SrvResultCode SrvCompute(SrvHandle** handle, const char* expression, std::int32_t capacity,
                          double* values, std::int32_t frequency, std::int32_t first,
                          std::int32_t last, std::int32_t* out_frequency,
                          std::int32_t* session_first, std::int32_t* session_last,
-                         std::int16_t* first_index, std::int16_t* last_index,
-                         std::int16_t* count, std::int16_t* status);
+                         std::int16_t* first_index, std::int16_t* last_index, std::int16_t* count,
+                         std::int16_t* status);
 SrvResultCode SrvAssign(SrvHandle** handle, const char* text, std::uint16_t size, char* result,
                         std::int16_t* status);
-SrvResultCode SrvLabel(SrvHandle** handle, std::int16_t kind, const char* name,
-                       std::uint16_t size, char* text, std::int16_t* status);
+SrvResultCode SrvLabel(SrvHandle** handle, std::int16_t kind, const char* name, std::uint16_t size,
+                       char* text, std::int16_t* status);
 SrvResultCode SrvModel(SrvHandle** handle, const char* name, std::uint8_t selection,
-                       std::uint16_t size, char* text, std::int16_t* count,
-                       std::int16_t* status);
+                       std::uint16_t size, char* text, std::int16_t* count, std::int16_t* status);
 SrvResultCode SrvFrequency(SrvHandle** handle, std::int32_t frequency, std::uint16_t size,
                            char* text, std::int16_t* status);
 SrvResultCode SrvPeriod(SrvHandle** handle, std::int32_t frequency, std::int32_t period,
@@ -136,9 +137,9 @@ struct SrvPeriodGroup {
 SrvResultCode SrvSetFreqPeriod(SrvHandle** handle, std::int16_t flags, std::int32_t frequency,
                                const SrvPeriodGroup* first, std::int32_t* first_code,
                                const SrvPeriodGroup* last, std::int32_t* last_code);
-SrvResultCode SrvQueryFreqPeriod(SrvHandle** handle, std::int32_t* frequency,
-                                 SrvPeriodGroup* first, std::int32_t* first_code,
-                                 SrvPeriodGroup* last, std::int32_t* last_code);
+SrvResultCode SrvQueryFreqPeriod(SrvHandle** handle, std::int32_t* frequency, SrvPeriodGroup* first,
+                                 std::int32_t* first_code, SrvPeriodGroup* last,
+                                 std::int32_t* last_code);
 // The idle limit in seconds (0: none); 0 when the engine took it.
 SrvResultCode SrvConfig(SrvHandle** handle, std::int16_t seconds);
 
