@@ -107,6 +107,20 @@ TEST(WrapperText, ItemsAreUpperCasedQuotedAndSeparated) {
     EXPECT_EQ(text.Text(), "");
 }
 
+TEST(WrapperText, AValueWithMoreDecimalsThanTheLimitNeverFitsButMissingStillDoes) {
+    ResultText text;
+    EXPECT_FALSE(text.AppendValue(1, 32767, "na", false, ItemEnd::Tab));
+    EXPECT_FALSE(
+        text.AppendValue(1, static_cast<int>(ResultTextLimit) - 1, "na", false, ItemEnd::None));
+    EXPECT_TRUE(text.AppendValue(Missing, 32767, "na", false, ItemEnd::Tab));
+    EXPECT_EQ(text.Text(), "NA\t");
+    ResultText longest;
+    EXPECT_TRUE(
+        longest.AppendValue(0.5, static_cast<int>(ResultTextLimit) - 2, "", false, ItemEnd::None));
+    EXPECT_EQ(longest.Text().size(), ResultTextLimit);
+    EXPECT_EQ(longest.Text().substr(0, 4), "0.50");
+}
+
 TEST(WrapperText, UpperCaseFollowsWindows1252Letters) {
     struct Case {
         unsigned char in;

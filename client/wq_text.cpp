@@ -78,7 +78,10 @@ bool ResultText::Append(std::string_view item, bool quoted, ItemEnd end) {
 
 bool ResultText::AppendValue(double value, int decimals, std::string_view missing,
                              bool quote_missing, ItemEnd end) {
-    std::optional<std::string> number = FormatNumber(value, decimals);
+    // Digits beyond the limit could never fit; cutting them keeps the answer and saves time.
+    int places =
+        decimals < static_cast<int>(ResultTextLimit) ? decimals : static_cast<int>(ResultTextLimit);
+    std::optional<std::string> number = FormatNumber(value, places);
     if (!number) return Append(missing, quote_missing, end);
     return Append(*number, false, end);
 }
