@@ -45,9 +45,13 @@ void LoseConsoleClient() {
     if (SelectConsoleClient()) ResetOrCloseClient();
 }
 
+// The characters a client's area of size holds besides the 0 it stores after them.
+std::size_t RoomOf(std::int32_t size) {
+    return std::min<std::size_t>(static_cast<std::size_t>(std::max(size - 1, 0)), MaxReplyText);
+}
+
 void SendCut(RpcHandle* channel, std::string_view text, std::int32_t capacity) {
-    const std::size_t room =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(capacity, 0)), MaxReplyText);
+    const std::size_t room = RoomOf(capacity);
     const std::size_t n = std::min(text.size(), room);
     RpcSWord(channel, static_cast<std::uint16_t>(n));
     RpcSStr(channel, text.data(), static_cast<std::uint32_t>(n));
@@ -130,9 +134,9 @@ void SendReply(const std::string* text, std::int32_t mode) {
     }
     if (text == nullptr) {
         RpcSWord(channel, 0);
-    } else if (text->empty() || ClientConsole.request_capacity <= 0) {
+    } else if (text->empty() || RoomOf(ClientConsole.request_capacity) == 0) {
         // Present but empty: one blank tells it apart from no text at all.
-        SendCut(channel, " ", 1);
+        SendCut(channel, " ", ClientConsole.request_capacity);
     } else {
         SendCut(channel, *text, ClientConsole.request_capacity);
     }
@@ -159,8 +163,9 @@ void AskLink(const std::string* text, std::string& answer, std::int32_t mode) {
 
 void AppendLink(std::string_view text) {
     if (!ClientConsole.active) return;
-    const auto room = static_cast<std::size_t>(
-        std::max<std::int32_t>(ClientConsole.output_capacity - ClientConsole.output_count, 0));
+    const std::size_t held = static_cast<std::size_t>(std::max(ClientConsole.output_count, 0));
+    const std::size_t capacity = RoomOf(ClientConsole.output_capacity);
+    const std::size_t room = capacity > held ? capacity - held : 0;
     const std::size_t n = std::min(room, text.size());
     ClientConsole.output_text.append(text.data(), n);
     ClientConsole.output_count += static_cast<std::int32_t>(n);

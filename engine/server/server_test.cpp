@@ -59,9 +59,13 @@ TEST_F(EngineLinkTest, CommandOutputComesBackWithItsReplyMode) {
 TEST_F(EngineLinkTest, OutputCutToTheAreaTheClientOffers) {
     StartInherited();
     ASSERT_EQ(client.Execute("Query QUORIN;").mode, 0);
+    // An area of size 3 holds two characters and the 0 the client stores after them.
     const execute_reply r = client.Execute("TELL 'hello';", 3);
     ASSERT_EQ(r.status, RpcOk);
-    EXPECT_EQ(r.output, "hel");
+    EXPECT_EQ(r.output, "he");
+    const execute_reply none = client.Execute("TELL 'hello';", 1);
+    ASSERT_EQ(none.status, RpcOk);
+    EXPECT_EQ(none.output, "");
 }
 
 TEST_F(EngineLinkTest, SmallOutputAreaIsHandedOverInPiecesThatJoinToTheWholeText) {
