@@ -1,0 +1,654 @@
+#!/usr/bin/env python3
+"""Replays one whole engine session as an independent client of the request protocol, and
+checks every reply item, byte for byte.
+
+Usage: rpc_session.py [--services] [--keep] ENGINE
+
+The SUPPORT bank is taken from the folder that APATH names (or --support FOLDER); it is copied
+into a fresh temporary folder in which the engine runs, so that what the engine shows of its
+paths is the same on every machine. The script listens on a free port of 127.0.0.1 and starts
+the engine with that port as its only argument; the engine connects out to it.
+
+--services also replays the lookup, data and file requests. --keep leaves the folder.
+On a failure the whole conversation is printed as a trace, with the engine's own output.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from rpc_codec import (FINAL, FULL, RESET, PayloadReader, WireError, boolean, byte, chars,
+                       encode, lint, payload_of, real, text, word)
+
+# Long enough for an engine built with the sanitizers on a busy machine.
+REPLY_LIMIT = 60.0
+OUTPUT_SIZE = 32000
+REQUEST_SIZE = 2000
+MISSING = 1.0e15
+
+
+class Failure(Exception):
+    pass
+
+
+TRACE = []
+
+
+def note(line):
+    TRACE.append(line)
+
+
+def shown(data, most=96):
+    text_ = data[:most].hex(" ")
+    return text_ + (" ... (%d bytes)" % len(data) if len(data) > most else "")
+
+
+def check(label, got, want):
+    if got != want:
+        raise Failure("%s: got %r, expected %r" % (label, got, want))
+
+
+def check_that(label, ok, got):
+    if not ok:
+        raise Failure("%s: got %r" % (label, got))
+
+
+# ---- one client's channel ----
+
+class Reply(PayloadReader):
+    """The items of one reply, read in the order of the protocol."""
+
+    def __init__(self, link, wire):
+        super().__init__(payload_of(wire))
+        self.link = link
+        self.wire = wire
+
+    def done(self):
+        """Nothing may remain, and the engine must have packed the items as the wire format
+        packs them: re-encoding what was read gives the very bytes that came."""
+        try:
+            self.end()
+        except WireError as e:
+            raise Failure("%s: %s" % (self.link.name, e))
+        again = encode(self.items)
+        if again != self.wire:
+            raise Failure("%s: reply packed otherwise than its items: came %s, items pack to %s"
+                          % (self.link.name, shown(self.wire), shown(again)))
+        note("    %s read %s" % (self.link.name, describe(self.items)))
+
+    def read(self, kind):
+        try:
+            return super().read(kind)
+        except WireError as e:
+            raise Failure("%s: reading a %s: %s" % (self.link.name, kind, e))
+
+
+def describe(items, most=12):
+    """Items in short form for the trace: runs of characters as one text."""
+    parts = []
+    i = 0
+    while i < len(items) and len(parts) < most:
+        kind, value = items[i]
+        if kind == "char":
+            j = i
+            while j < len(items) and items[j][0] == "char":
+                j += 1
+            s = bytes(v for _, v in items[i:j])
+            parts.append(repr(s if len(s) <= 80 else s[:80] + b"..."))
+            i = j
+            continue
+        if kind == "lreal":
+            parts.append("%s %r" % (kind, struct.unpack(">d", value.to_bytes(8, "big"))[0]))
+        else:
+            parts.append("%s %d" % (kind, value))
+        i += 1
+    if i < len(items):
+        parts.append("... (%d items)" % len(items))
+    return ", ".join(parts) if parts else "(nothing)"
+
+
+class Link:
+    def __init__(self, sock, name):
+        self.sock = sock
+        self.name = name
+        sock.settimeout(REPLY_LIMIT)
+
+    def send(self, items, what):
+        wire = encode(items)
+        note("%s -> %s: %s" % (self.name, what, shown(wire)))
+        self.sock.sendall(wire)
+
+    def _exactly(self, n):
+        data = bytearray()
+        while len(data) < n:
+            try:
+                chunk = self.sock.recv(n - len(data))
+            except socket.timeout:
+                raise Failure("%s: no reply within %d s" % (self.name, REPLY_LIMIT))
+            except OSError as e:
+                raise Failure("%s: %s" % (self.name, e))
+            if not chunk:
+                raise Failure("%s: the engine closed the connection" % self.name)
+            data.extend(chunk)
+        return bytes(data)
+
+    def receive_wire(self):
+        """The bytes of the next message, or the single reset byte."""
+        wire = bytearray()
+        while True:
+            header = self._exactly(1)
+            wire.extend(header)
+            if header[0] == FULL:
+                wire.extend(self._exactly(256))
+            elif header[0] == FINAL:
+                n = self._exactly(1)
+                wire.extend(n)
+                wire.extend(self._exactly(n[0]))
+                break
+            elif header[0] == RESET and len(wire) == 1:
+                break
+            else:
+                raise Failure("%s: packet header 0x%02x" % (self.name, header[0]))
+        note("%s <- %s" % (self.name, shown(bytes(wire))))
+        return bytes(wire)
+
+    def receive(self):
+        wire = self.receive_wire()
+        if wire == bytes([RESET]):
+            raise Failure("%s: the engine reset the channel" % self.name)
+        return Reply(self, wire)
+
+    def call(self, items, what):
+        self.send(items, what)
+        return self.receive()
+
+    def expect_closed(self):
+        """The engine has let this connection go: the next read sees its end."""
+        try:
+            data = self.sock.recv(1)
+        except socket.timeout:
+            raise Failure("%s: the engine kept the connection" % self.name)
+        except ConnectionResetError:
+            data = b""
+        check("%s: bytes after the end" % self.name, data, b"")
+        note("%s closed by the engine" % self.name)
+
+    def close(self):
+        self.sock.close()
+
+
+def connect(port, name):
+    sock = socket.create_connection(("127.0.0.1", port), timeout=REPLY_LIMIT)
+    note("%s connected to port %d" % (name, port))
+    return Link(sock, name)
+
+
+# ---- request 1 ----
+
+def execute(link, command, size1=OUTPUT_SIZE, size2=REQUEST_SIZE):
+    """One request 1: the output, the request text and the reply mode."""
+    r = link.call(byte(1) + text(command) + word(size1) + word(size2),
+                  "execute %r" % command)
+    output = r.text()
+    request = r.text()
+    mode = r.word()
+    r.done()
+    check_that("output within the size %d" % size1, len(output) <= size1, output)
+    check_that("request text within the size %d" % size2, len(request) <= size2, request)
+    return output.decode("latin-1"), request.decode("latin-1"), mode
+
+
+def expect_execute(link, command, output, mode=0, request="", **sizes):
+    got = execute(link, command, **sizes)
+    check("reply to %r" % command, got, (output, request, mode))
+
+
+# ---- the engine ----
+
+class Engine:
+    def __init__(self, program, support, folder):
+        self.folder = folder
+        os.makedirs(os.path.join(folder, "support"))
+        shutil.copy(os.path.join(support, "SUPPORT.BNK"), os.path.join(folder, "support"))
+        self.env = dict(os.environ)
+        self.env["APATH"] = "support"
+        # Profiles and keys of the engine stay inside the folder.
+        self.env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
+        self.env["HOME"] = folder
+        self.program = program
+        self.process = None
+        self.out_path = os.path.join(folder, ".engine-output")
+        self.err_path = os.path.join(folder, ".engine-errors")
+
+    def start(self, port):
+        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
+            self.process = subprocess.Popen([self.program, str(port)], cwd=self.folder,
+                                            env=self.env, stdin=subprocess.DEVNULL,
+                                            stdout=out, stderr=err)
+        note("engine started: %s %d" % (self.program, port))
+
+    def wait(self, limit=REPLY_LIMIT):
+        try:
+            return self.process.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            raise Failure("the engine did not end within %d s" % limit)
+
+    def console(self, script):
+        """A console session of the same program in the same folder: its output and status."""
+        proc = subprocess.run([self.program, "-c"], cwd=self.folder, env=self.env,
+                              input=script.encode("latin-1"), capture_output=True,
+                              timeout=REPLY_LIMIT)
+        return proc.stdout.decode("latin-1"), proc.stderr.decode("latin-1"), proc.returncode
+
+    def output(self):
+        texts = []
+        for path in (self.out_path, self.err_path):
+            try:
+                with open(path, "rb") as f:
+                    texts.append(f.read().decode("latin-1"))
+            except OSError:
+                texts.append("")
+        return texts
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def accept_engine(listener, engine):
+    """The engine's connection to our port; it must come while the engine runs."""
+    deadline = time.monotonic() + REPLY_LIMIT
+    listener.settimeout(0.2)
+    while time.monotonic() < deadline:
+        try:
+            sock, _ = listener.accept()
+            return sock
+        except socket.timeout:
+            if engine.process.poll() is not None:
+                raise Failure("the engine ended (%d) before it connected"
+                              % engine.process.returncode)
+    raise Failure("the engine did not connect within %d s" % REPLY_LIMIT)
+
+
+# ---- the session ----
+
+DISPLAY_A = ("\r\nSERIES   A     1 JUN 2020 \r\n"
+             " 1980  :      1.00       2.00       3.00       4.00       5.00       6.00 \r\n"
+             "    Sample ANNUAL over    6 periods from 1980 to 1985 \r\n")
+
+# Commands of the main road with their whole reply: output, request text, mode.
+COMMANDS = [
+    ("SET DATE 2020:6:1;", "    Creating the bank file: WORK.BNK\r\n", "", 0),
+    ("SERIES A = 1, 2, 3, 4, 5, 6;",
+     "    Sample ANNUAL over    6 periods from 1980 to 1985 \r\n", "", 0),
+    ("DISPLAY A;", DISPLAY_A, "", 0),
+    ("TELL 'hello';", "hello\r\n", "", 0),
+    # A command that writes nothing ends with an empty output and mode 0.
+    ("SET OBEY ECHO;", "", "", 0),
+    # An error at the client's own level ends the command with mode 2.
+    ("NOSUCH;", "    Cannot find: PROCEDURE   NOSUCH \r\n", "", 2),
+    ("TELL 'after the error';", "after the error\r\n", "", 0),
+    ("OPEN KEEP;", "    Creating the bank file: KEEP.BNK\r\n", "", 0),
+    ("SERIES KEEP:X = 1.5, 2.5, 3.5;",
+     "    Sample ANNUAL over    3 periods from 1980 to 1982 \r\n", "", 0),
+]
+
+
+def greet(link):
+    """The client's empty message; the engine answers with the ready byte 0."""
+    link.send([], "greeting")
+    r = link.receive()
+    ready = r.byte()
+    r.done()
+    check("ready byte", ready, 0)
+    check("ready message", r.wire, bytes.fromhex("24 01 00"))
+
+
+def signal_setup(link):
+    """Request 35: the port of the interrupt endpoint; the second connection goes there."""
+    r = link.call(byte(35), "signal set-up")
+    service = r.text()
+    answer = r.byte()
+    r.done()
+    check("signal set-up answer", answer, 0)
+    check_that("signal port is a decimal port number",
+               re.fullmatch(rb"[1-9][0-9]{0,4}", service) and int(service) < 65536, service)
+    sock = socket.create_connection(("127.0.0.1", int(service)), timeout=REPLY_LIMIT)
+    note("%s: interrupt channel connected to port %s" % (link.name, service.decode()))
+    return sock
+
+
+def step_commands(s):
+    for command, output, request, mode in COMMANDS:
+        expect_execute(s.a, command, output, mode, request)
+
+
+def step_procedure_error(s):
+    """Inside a procedure an error asks the client what to do (mode 1); abandoning the
+    procedure ends the command with mode 2."""
+    for line in ("PROCEDURE FAILS;", "TELL 'before';", "NOSUCH;"):
+        expect_execute(s.a, line, "", 1, "Command?")
+    expect_execute(s.a, "END;", "", 0)
+    expect_execute(s.a, "FAILS;",
+                   "before\r\n    Cannot find: PROCEDURE   NOSUCH \r\n ** FAILS    2\r\n", 1,
+                   "Abort, suspend or continue?")
+    expect_execute(s.a, "ABORT", "", 2)
+    expect_execute(s.a, "TELL 'next';", "next\r\n", 0)
+
+
+def step_prompt(s):
+    """A prompt travels as mode 1 with its text; an empty answer is an answer."""
+    expect_execute(s.a, "ACCEPT TYPE LABEL Y PROMPT 'Again?';", "", 1, "Again?")
+    expect_execute(s.a, "", "", 0)
+    expect_execute(s.a, "ACCEPT TYPE LABEL Z PROMPT 'Name?';", "", 1, "Name?")
+    expect_execute(s.a, "MixedCase", "", 0)
+    expect_execute(s.a, "QUERY ARGS;",
+                   "    Z              ASSIGN         MixedCase\r\n"
+                   "    Y              ASSIGN         \r\n")
+
+
+def step_output_pieces(s):
+    """A small output area: the engine hands it over (mode 6, "SMQC") whenever fewer than
+    255 characters of room are left, and the pieces join to the whole text."""
+    command = "FOR I = 1 TO 12; TELL 'line #I of the long output'; END;"
+    whole = "".join("line %d of the long output\r\n" % i for i in range(1, 13))
+    expect_execute(s.a, command, whole, 0)
+    size = 300
+    pieces = []
+    output, request, mode = execute(s.a, command, size1=size)
+    while mode == 6 and len(pieces) < 50:
+        check("request text of a full area", request, "SMQC")
+        pieces.append(output)
+        output, request, mode = execute(s.a, "", size1=size)
+    check("mode after the last piece", (request, mode), ("", 0))
+    pieces.append(output)
+    check("pieces joined", "".join(pieces), whole)
+    # Each piece is handed over at the first line end with more than size - 255 pending.
+    for n, piece in enumerate(pieces[:-1]):
+        lines = piece.split("\r\n")[:-1]
+        check_that("piece %d is handed over at the first line end past %d characters"
+                   % (n, size - 255),
+                   len(piece) > size - 255 and len(piece) - len(lines[-1]) - 2 <= size - 255,
+                   piece)
+    check_that("more than one piece", len(pieces) > 2, pieces)
+
+
+def step_interrupt(s):
+    """A byte on the interrupt channel stops a long command."""
+    s.a.send(byte(1) + text("SYSTEM 'sleep 60';") + word(OUTPUT_SIZE) + word(REQUEST_SIZE),
+             "execute a long command")
+    time.sleep(1.0)
+    s.signal_a.sendall(b"\x02")
+    note("A: interrupt byte sent")
+    sent = time.monotonic()
+    r = s.a.receive()
+    output, request, mode = r.text(), r.text(), r.word()
+    r.done()
+    check_that("reply soon after the interrupt", time.monotonic() - sent < 20,
+               time.monotonic() - sent)
+    check("reply to the interrupted command", (output, request, mode),
+          (b"    The system command ended with status: 130\r\n ** Stopped by a break\r\n",
+           b"", 2))
+    expect_execute(s.a, "TELL 'going on';", "going on\r\n")
+
+
+def step_config(s):
+    """Request 24: the idle limit is setting 1; a setting the engine does not know is read
+    and skipped whatever its kind, and the answer is the word 0."""
+    cases = [
+        ("idle limit 600 s", word(1) + word(1) + word(2) + word(1) + word(600)),
+        ("unknown setting of long reals, then the idle limit",
+         word(2) + word(9) + word(6) + word(2) + real(1.5) + real(-2.0)
+         + word(1) + word(2) + word(1) + word(900)),
+        ("unknown settings of every kind",
+         word(8) + word(7) + word(1) + word(2) + byte(1) + byte(2)
+         + word(7) + word(2) + word(1) + word(5) + word(7) + word(3) + word(1) + word(0xFFFF)
+         + word(7) + word(4) + word(1) + lint(-7) + word(7) + word(5) + word(1)
+         + [("sreal", 0x3FC00000)] + word(7) + word(6) + word(1) + real(0.25)
+         + word(7) + word(7) + word(3) + boolean(1) + boolean(0) + boolean(1)
+         + word(7) + word(8) + word(2) + chars("ok")),
+        ("no entries", word(0)),
+    ]
+    for label, items in cases:
+        r = s.a.call(byte(24) + items, "config: " + label)
+        answer = r.word()
+        r.done()
+        check("config answer (%s)" % label, answer, 0)
+        check("config reply bytes (%s)" % label, r.wire, bytes.fromhex("24 02 00 00"))
+    expect_execute(s.a, "TELL 'configured';", "configured\r\n")
+
+
+def disconnect(link, want):
+    r = link.call(byte(0), "disconnect")
+    answer = r.byte()
+    r.done()
+    check("%s: disconnect answer" % link.name, answer, want)
+
+
+def share(link):
+    r = link.call(byte(23), "share")
+    location, key, answer = r.text(), r.text(), r.byte()
+    r.done()
+    return location, key, answer
+
+
+def attach(port, key, name):
+    link = connect(port, name)
+    r = link.call(text(key), "attach with key %r" % key)
+    answer = r.byte()
+    r.done()
+    return link, answer
+
+
+def step_share(s):
+    """The only client may not go; a share port and its key let a second client in, once."""
+    disconnect(s.a, 1)
+    location, key, answer = share(s.a)
+    check("share answer", answer, 0)
+    check_that("share location is a port", re.fullmatch(rb"[1-9][0-9]{0,4}", location),
+               location)
+    check_that("share key is 128 bits in hexadecimal", re.fullmatch(rb"[0-9a-f]{32}", key), key)
+    check("a second share while the port is open", share(s.a), (b"", b"", 1))
+    # The listening port is no client: the only client still may not go.
+    disconnect(s.a, 1)
+    port = int(location)
+    near = key[:-1] + (b"1" if key[-1:] == b"0" else b"0")
+    for wrong in (b"", near, key + b"0", key.upper() if key != key.upper() else b"x"):
+        link, answer = attach(port, wrong, "B?")
+        check("attach with a wrong key %r" % wrong, answer, 1)
+        link.expect_closed()
+        link.close()
+    s.b, answer = attach(port, key, "B")
+    check("attach with the right key", answer, 0)
+    s.signal_b = signal_setup(s.b)
+    try:
+        third = socket.create_connection(("127.0.0.1", port), timeout=5)
+    except OSError:
+        third = None
+    if third is not None:
+        third.close()
+        raise Failure("the share port still takes connections after its attach")
+    expect_execute(s.b, "TELL 'second client';", "second client\r\n")
+    expect_execute(s.a, "TELL 'first client';", "first client\r\n")
+    # The console's output goes to whichever client sent the command.
+    expect_execute(s.b, "DISPLAY A;", DISPLAY_A)
+    disconnect(s.b, 0)
+    s.b.expect_closed()
+    s.b.close()
+    s.signal_b.close()
+    s.b = None
+    disconnect(s.a, 1)
+    expect_execute(s.a, "TELL 'alone again';", "alone again\r\n")
+
+
+# Requests the engine answers by resetting the channel: code 16, the codes above 35, and the
+# client stub's invalid request.
+RESET_REQUESTS = [
+    ("code 16", byte(16)),
+    ("code 36 with items", byte(36) + word(7) + text("x")),
+    ("code 200", byte(200)),
+    ("invalid request", byte(254) + word(12345) + chars("garbage")),
+]
+
+
+def step_reset(s):
+    """The reset is the single byte "'" in place of a reply; after it the channel is back at
+    the start of a message and the next request is served."""
+    for label, items in RESET_REQUESTS:
+        s.a.send(items, label)
+        wire = s.a.receive_wire()
+        check("reply to the %s" % label, wire, bytes([RESET]))
+        expect_execute(s.a, "TELL 'after the reset';", "after the reset\r\n")
+
+
+def step_stop(s):
+    """STOP ends the command with mode 0; the stopping engine then lets its client go with
+    byte 0 and ends with status 0."""
+    expect_execute(s.a, "STOP;", "", 0)
+    disconnect(s.a, 0)
+    s.a.expect_closed()
+    check("interrupt channel after the end", s.signal_a.recv(1), b"")
+    status = s.engine.wait()
+    out, err = s.engine.output()
+    check("engine exit status", status, 0)
+    check("engine's own output", out, "")
+    check("engine's error output", err, "")
+    present = sorted(n for n in os.listdir(s.engine.folder) if n.upper().endswith(".BNK"))
+    check("bank files left behind", present, ["KEEP.BNK", "WORK.BNK"])
+
+
+def step_bank_read_back(s):
+    """The banks the session wrote are whole: a console session reads them back."""
+    out, err, status = s.engine.console("OPEN KEEP;\nDISPLAY KEEP:X, A;\nSTOP;\n")
+    want = ("    Work bank opened\n"
+            "    Created  1 JUN 2020 and updated  1 JUN 2020 \n"
+            "\n"
+            "SERIES   KEEP:X     1 JUN 2020 \n"
+            " 1980  :      1.50       2.50       3.50 \n"
+            "    Sample ANNUAL over    3 periods from 1980 to 1982 \n"
+            + DISPLAY_A.replace("\r\n", "\n"))
+    check("console session reading the banks back", out, want)
+    check("console session status", status, 0)
+    check("console session error output", err, "")
+
+
+# ---- running ----
+
+class Session:
+    def __init__(self, engine):
+        self.engine = engine
+        self.a = None
+        self.b = None
+        self.signal_a = None
+        self.signal_b = None
+
+
+def open_session(engine):
+    """Starts the engine on a port of ours and makes the greeting and the interrupt channel."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    try:
+        engine.start(listener.getsockname()[1])
+        s = Session(engine)
+        s.a = Link(accept_engine(listener, engine), "A")
+    finally:
+        listener.close()
+    greet(s.a)
+    s.signal_a = signal_setup(s.a)
+    return s
+
+
+def step_idle_time_out(s):
+    """A session whose client stays silent past the idle limit ends in order, and fails."""
+    r = s.a.call(byte(24) + word(1) + word(1) + word(2) + word(1) + word(1), "idle limit 1 s")
+    answer = r.word()
+    r.done()
+    check("config answer", answer, 0)
+    s.a.expect_closed()
+    status = s.engine.wait()
+    out, err = s.engine.output()
+    check("engine's output after the idle limit", out, "Timed out\nError code is    15\n")
+    check("engine exit status after the idle limit", status, 1)
+    check("engine's error output", err, "")
+
+
+MAIN_STEPS = [
+    step_commands,
+    step_procedure_error,
+    step_prompt,
+    step_output_pieces,
+    step_interrupt,
+    step_config,
+    step_share,
+    step_reset,
+]
+
+END_STEPS = [step_stop, step_bank_read_back]
+
+SERVICE_STEPS = []
+
+
+def run(program, support, folder, services):
+    engine = Engine(program, support, os.path.join(folder, "main"))
+    try:
+        s = open_session(engine)
+        steps = MAIN_STEPS + (SERVICE_STEPS if services else []) + END_STEPS
+        for step in steps:
+            note("== %s" % step.__name__)
+            step(s)
+    finally:
+        engine.stop()
+    note("== a second session: the idle limit")
+    engine = Engine(program, support, os.path.join(folder, "idle"))
+    try:
+        step_idle_time_out(open_session(engine))
+    finally:
+        engine.stop()
+    return engine
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("engine")
+    parser.add_argument("--support", default=os.environ.get("APATH", ""),
+                        help="folder of SUPPORT.BNK (default: APATH)")
+    parser.add_argument("--services", action="store_true",
+                        help="replay the lookup, data and file requests too")
+    parser.add_argument("--keep", action="store_true", help="keep the session folder")
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.support, "SUPPORT.BNK")):
+        print("no SUPPORT.BNK in %r (give APATH or --support)" % args.support)
+        return 2
+    folder = tempfile.mkdtemp(prefix="rpc_session.")
+    try:
+        run(os.path.abspath(args.engine), args.support, folder, args.services)
+    except (Failure, WireError, OSError, subprocess.SubprocessError) as e:
+        print("\n".join(TRACE))
+        for name in ("main", "idle"):
+            for path in (".engine-output", ".engine-errors"):
+                full = os.path.join(folder, name, path)
+                if os.path.exists(full):
+                    with open(full, "rb") as f:
+                        print("--- %s/%s:\n%s" % (name, path, f.read().decode("latin-1")))
+        print("FAILED: %s" % e)
+        return 1
+    finally:
+        if args.keep:
+            print("session folder kept: %s" % folder)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+    print("rpc session: every reply as expected%s" % (" (with services)" if args.services else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
