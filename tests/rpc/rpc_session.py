@@ -540,6 +540,264 @@ def step_bank_read_back(s):
     check("console session error output", err, "")
 
 
+# ---- the lookup, data and file services ----
+# State when they run: ANNUAL, PERIOD 1980 to 1985; WORK holds A = 1..6 (1980-1985), KEEP holds
+# X = 1.5, 2.5, 3.5 (1980-1982); the search order is WORK, KEEP, SUPPORT.
+
+def reals(r, n):
+    return [r.real() for _ in range(n)]
+
+
+def step_open_banks(s):
+    """Request 2: the open banks by list kind; the count counts every name even when the text
+    is cut to the size."""
+    cases = [
+        (0, 200, b"WORK,KEEP", 2, 1, 0),
+        (1, 200, b"WORK,KEEP", 2, 1, 0),
+        (2, 200, b"KEEP", 1, 0, 0),
+        (0, 5, b"WORK", 2, 1, 0),
+        (0, 0, b"", 2, 1, 0),
+    ]
+    for kind, size, names, count, first, status in cases:
+        r = s.a.call(byte(2) + byte(kind) + word(size), "open banks kind %d size %d" % (kind, size))
+        got = (r.text(), r.word(), r.word(), r.word())
+        r.done()
+        check("open banks kind %d size %d" % (kind, size), got, (names, count, first, status))
+    r = s.a.call(byte(2) + byte(9) + word(200), "open banks of an unknown kind")
+    names, _, _, status = r.text(), r.word(), r.word(), r.word()
+    r.done()
+    check("open banks of an unknown kind", (names, status), (b"", 1))
+
+
+def step_bank_state(s):
+    """Request 14: 1 writable, 0 read-only, -1 not open; a blank name is the first bank."""
+    for name, state in [("WORK", 1), ("keep", 1), ("SUPPORT", 0), ("NOSUCH", -1), ("", 1)]:
+        r = s.a.call(byte(14) + text(name), "bank state of %r" % name)
+        got = r.sword()
+        r.done()
+        check("bank state of %r" % name, got, state)
+
+
+def step_frequency_name(s):
+    """Request 12: the name of a frequency code, cut to the size; the session keeps its own."""
+    cases = [(100, 100, b"ANNUAL"), (600, 100, b"SEMIANNUAL"), (200, 100, b"QUARTERLY"),
+             (300, 100, b"MONTHLY"), (200, 5, b"QUAR"), (100, 1, b"")]
+    for code, size, name in cases:
+        r = s.a.call(byte(12) + lint(code) + word(size), "frequency name of %d" % code)
+        got = (r.text(), r.word())
+        r.done()
+        check("frequency name of %d size %d" % (code, size), got, (name, 0))
+    check_session_period(s, 80, 85)
+
+
+def period_group(r):
+    kind = r.word()
+    group = [kind, r.word(), r.word()]
+    if kind == 8:
+        group.append(r.word())
+    return group
+
+
+def check_session_period(s, first, last):
+    """Request 33: frequency, the PERIOD dates as period groups, and the period codes."""
+    r = s.a.call(byte(33), "query frequency and period")
+    frequency = r.lint()
+    first_group = period_group(r)
+    first_code = r.lint()
+    last_group = period_group(r)
+    last_code = r.lint()
+    r.done()
+    check("session frequency and period codes", (frequency, first_code, last_code),
+          (100, first, last))
+    # An annual PERIOD is a year, or the calendar days that begin and end it.
+    check_that("first PERIOD date", first_group in ([0, 1900 + first, 0],
+                                                     [8, 1900 + first, 1, 1]), first_group)
+    check_that("last PERIOD date", last_group in ([0, 1900 + last, 0],
+                                                   [8, 1900 + last, 12, 31]), last_group)
+
+
+def step_query_period(s):
+    check_session_period(s, 80, 85)
+
+
+def export(s, names, current, all_found, date_row, keep, capacity=1000, frequency=0, first=0,
+           last=0):
+    r = s.a.call(byte(5) + text(names) + boolean(current) + boolean(all_found)
+                 + boolean(date_row) + boolean(keep) + lint(capacity) + lint(frequency)
+                 + lint(first) + lint(last), "export %r" % names)
+    head = (r.lint(), r.lint(), r.lint(), r.word(), r.word())
+    rows = head[3] + (1 if date_row else 0)
+    values = [reals(r, head[4]) for _ in range(rows)]
+    status = r.word()
+    r.done()
+    return head, values, status
+
+
+M = MISSING
+
+
+def step_export(s):
+    """Request 5: rows of a list of series, with a row of date codes first when asked."""
+    cases = [
+        ("stored ranges narrowed, date row", ("A,KEEP:X", 0, 1, 1, 1),
+         (100, 80, 82, 2, 3),
+         [[198001.0, 198101.0, 198201.0], [1.0, 2.0, 3.0], [1.5, 2.5, 3.5]]),
+        ("session range, date row", ("A,KEEP:X", 1, 1, 1, 0),
+         (100, 80, 85, 2, 6),
+         [[198001.0, 198101.0, 198201.0, 198301.0, 198401.0, 198501.0],
+          [1.0, 2.0, 3.0, 4.0, 5.0, 6.0], [1.5, 2.5, 3.5, M, M, M]]),
+        ("a missing series leaves no row", ("A,NOSUCH,KEEP:X", 0, 0, 0, 0),
+         (100, 80, 82, 2, 3), [[1.0, 2.0, 3.0], [1.5, 2.5, 3.5]]),
+        ("a missing series kept as a row of missing values", ("A,NOSUCH,KEEP:X", 0, 0, 0, 1),
+         (100, 80, 82, 3, 3), [[1.0, 2.0, 3.0], [M, M, M], [1.5, 2.5, 3.5]]),
+        ("the session range given by the client", ("A", 0, 1, 0, 0, 1000, 100, 82, 84),
+         (100, 82, 84, 1, 3), [[3.0, 4.0, 5.0]]),
+    ]
+    for label, args, head, values in cases:
+        got = export(s, *args)
+        check("export: " + label, got, (head, values, 0))
+    (_, _, _, _, _), _, status = export(s, "A,NOSUCH", 0, 1, 0, 0)
+    check("export with a missing series when all must be found: status", status, 1)
+    check_session_period(s, 80, 85)
+
+
+def compute(s, expression, capacity=1000, frequency=0, first=0, last=0):
+    r = s.a.call(byte(8) + text(expression) + lint(capacity) + lint(frequency) + lint(first)
+                 + lint(last), "compute %r" % expression)
+    head = (r.lint(), r.lint(), r.lint(), r.word(), r.word())
+    count = r.word()
+    values = reals(r, count)
+    status = r.word()
+    r.done()
+    return head, values, status
+
+
+def step_compute(s):
+    """Request 8: an expression's values over the session's periods, missing outside its own
+    range, at most the capacity."""
+    cases = [
+        (("A*2",), (100, 80, 85, 1, 6), [2.0, 4.0, 6.0, 8.0, 10.0, 12.0]),
+        (("KEEP:X+1",), (100, 80, 85, 1, 3), [2.5, 3.5, 4.5, M, M, M]),
+        (("A*2", 2), (100, 80, 85, 1, 6), [2.0, 4.0]),
+        (("A*2", 1000, 100, 81, 83), (100, 81, 83, 1, 3), [4.0, 6.0, 8.0]),
+    ]
+    for args, head, values in cases:
+        check("compute %r" % (args,), compute(s, *args), (head, values, 0))
+    check_session_period(s, 80, 85)
+
+
+def header(s, name, size):
+    r = s.a.call(byte(18) + text(name) + word(size) + lint(0), "header of %r" % name)
+    got = (r.lint(), r.lint(), r.lint(), r.lint(), r.text(), r.text(), r.word())
+    r.done()
+    return got
+
+
+def step_store_and_header(s):
+    """Request 19 stores a series (the periods past the values given are missing); request 18
+    reads its header back."""
+    r = s.a.call(byte(19) + text("S19") + text("Stored label") + text("From the replay")
+                 + lint(100) + lint(81) + lint(84) + lint(2) + real(7.0) + real(8.0) + word(0),
+                 "store S19")
+    status = r.word()
+    r.done()
+    check("store status", status, 0)
+    check("S19 computed back", compute(s, "S19"), ((100, 80, 85, 2, 5), [M, 7.0, 8.0, M, M, M], 0))
+    # The stamp is the session's date: 1 June 2020 (day, month << 5, years since 1980 << 9).
+    stamp = 1 | 6 << 5 | 40 << 9
+    check("header of S19", header(s, "S19", 100),
+          (stamp, 100, 81, 84, b"Stored label", b"From the replay", 0))
+    check("header of S19 cut to size 6", header(s, "S19", 6),
+          (stamp, 100, 81, 84, b"Store", b"From ", 0))
+    check("header of S19 with size 1", header(s, "S19", 1), (stamp, 100, 81, 84, b"", b"", 0))
+    check("status of the header of a missing series", header(s, "NOSUCH", 100)[6], 1)
+
+
+def batch_item(item_id, name, expression):
+    return byte(1) + word(item_id) + text(name) + text(expression) + text("ignored")
+
+
+def step_batch(s):
+    """Request 32: a batch of compute items answered in one reply; an item whose series does
+    not exist gives no record."""
+    items = (byte(32) + batch_item(7, "first", "A*10") + batch_item(8, "lost", "NOSUCH+1")
+             + batch_item(9, "second", "KEEP:X") + byte(4) + word(100) + lint(50) + word(0))
+    r = s.a.call(items, "batch of three items")
+    check("batch status", r.sword(), 0)
+    records = []
+    while True:
+        item_status = r.sword()
+        if item_status != 0:
+            break
+        item_id, kind, name = r.word(), r.word(), r.text()
+        series_status = r.sword()
+        check("series status of item %d" % item_id, series_status, 0)
+        frequency, first, last, n = r.lint(), r.lint(), r.lint(), r.lint()
+        records.append((item_id, kind, name, frequency, first, last, reals(r, n)))
+    final = r.sword()
+    r.done()
+    check("item status after the last item", item_status, -1)
+    check("final batch status", final, 0)
+    check("number of item records", len(records), 2)
+    check("first item", records[0], (7, 2, b"first", 100, 80, 85,
+                                     [10.0, 20.0, 30.0, 40.0, 50.0, 60.0]))
+    item_id, kind, name, frequency, first, last, values = records[1]
+    check("second item", (item_id, kind, name, frequency, first), (9, 2, b"second", 100, 80))
+    # A plain series reference is the series itself: its stored range or the session's.
+    check_that("second item's values", (last, values) in (
+        (82, [1.5, 2.5, 3.5]), (85, [1.5, 2.5, 3.5, M, M, M])), (last, values))
+
+    items = byte(32)
+    for n in range(21):
+        items += batch_item(n, "item%d" % n, "A+%d" % n)
+    items += byte(4) + word(100) + lint(50) + word(0)
+    r = s.a.call(items, "batch of 21 items")
+    got = r.sword()
+    r.word()
+    r.done()
+    check("status of a batch of 21 items", got, 1)
+
+
+def download(s, name, size):
+    r = s.a.call(byte(21) + text(name) + word(size), "download %r size %d" % (name, size))
+    got = (r.text(), r.word())
+    r.done()
+    return got
+
+
+def step_files(s):
+    """Requests 22 and 21: a text file written and read back with CR LF line ends; a name
+    without an extension takes LST."""
+    r = s.a.call(byte(22) + text("uptest") + text("one\r\ntwo\r\n"), "upload uptest")
+    status = r.word()
+    r.done()
+    check("upload status", status, 0)
+    path = os.path.join(s.engine.folder, "uptest.LST")
+    check_that("uploaded file on disk", os.path.exists(path), os.listdir(s.engine.folder))
+    with open(path, "rb") as f:
+        check("uploaded file's lines", f.read().replace(b"\r\n", b"\n"), b"one\ntwo\n")
+    cases = [("uptest", 100, (b"one\r\ntwo\r\n", 0)),
+             ("uptest.LST", 100, (b"one\r\ntwo\r\n", 0)),
+             ("uptest", 5, (b"one\r", 0)),
+             ("uptest", 6, (b"one\r\n", 0)),
+             ("nosuch", 100, (b"", 1))]
+    for name, size, want in cases:
+        check("download %r size %d" % (name, size), download(s, name, size), want)
+
+
+SERVICE_STEPS = [
+    step_open_banks,
+    step_bank_state,
+    step_frequency_name,
+    step_query_period,
+    step_export,
+    step_compute,
+    step_store_and_header,
+    step_batch,
+    step_files,
+]
+
+
 # ---- running ----
 
 class Session:
@@ -593,8 +851,6 @@ MAIN_STEPS = [
 ]
 
 END_STEPS = [step_stop, step_bank_read_back]
-
-SERVICE_STEPS = []
 
 
 def run(program, support, folder, services):
