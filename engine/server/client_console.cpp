@@ -128,9 +128,10 @@ void SendReply(const std::string* text, std::int32_t mode) {
         if (status != RpcOk) LoseConsoleClient();
         return;
     }
-    if (text == nullptr) {
+    if (text == nullptr || ClientConsole.request_capacity <= 0) {
+        // A client that offers no room for a request text gets none, not even the blank.
         RpcSWord(channel, 0);
-    } else if (text->empty() || ClientConsole.request_capacity <= 0) {
+    } else if (text->empty()) {
         // Present but empty: one blank tells it apart from no text at all.
         SendCut(channel, " ", 1);
     } else {

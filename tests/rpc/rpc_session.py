@@ -381,6 +381,25 @@ def step_output_pieces(s):
     check_that("more than one piece", len(pieces) > 2, pieces)
 
 
+def step_cut_to_sizes(s):
+    """Reply texts never exceed the sizes the client sent, the request text's included: a
+    client that offers no room gets no text at all."""
+    cases = [
+        ("TELL 'hello';", {"size1": 3}, ("hel", "SMQC", 6)),
+        ("", {"size1": 3}, ("", "", 0)),
+        ("TELL 'hello';", {"size1": 0}, ("", "SMQC", 6)),
+        ("", {"size1": 0}, ("", "", 0)),
+        ("ACCEPT TYPE LABEL Y PROMPT 'Again?';", {"size2": 3}, ("", "Aga", 1)),
+        ("yes", {}, ("", "", 0)),
+        ("ACCEPT TYPE LABEL Y PROMPT 'Again?';", {"size2": 0}, ("", "", 1)),
+        ("yes", {}, ("", "", 0)),
+        ("TELL 'hello';", {"size1": 3, "size2": 2}, ("hel", "SM", 6)),
+        ("", {}, ("", "", 0)),
+    ]
+    for command, sizes, want in cases:
+        check("reply to %r with %s" % (command, sizes), execute(s.a, command, **sizes), want)
+
+
 def step_interrupt(s):
     """A byte on the interrupt channel stops a long command."""
     s.a.send(byte(1) + text("SYSTEM 'sleep 60';") + word(OUTPUT_SIZE) + word(REQUEST_SIZE),
@@ -844,6 +863,7 @@ MAIN_STEPS = [
     step_procedure_error,
     step_prompt,
     step_output_pieces,
+    step_cut_to_sizes,
     step_interrupt,
     step_config,
     step_share,
