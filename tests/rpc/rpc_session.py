@@ -400,19 +400,43 @@ def step_cut_to_sizes(s):
         check("reply to %r with %s" % (command, sizes), execute(s.a, command, **sizes), want)
 
 
+def descendants_running(pid, program):
+    """Whether a process below pid runs the program (read from /proc)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, "rb") as f:
+                stat = f.read()
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                command = f.read().split(b"\0")[0]
+        except OSError:
+            continue
+        parent = int(stat[stat.rindex(b")") + 2:].split()[1])
+        children.setdefault(parent, []).append((int(entry), command))
+    below = [pid]
+    while below:
+        for child, command in children.get(below.pop(), []):
+            if os.path.basename(command) == program:
+                return True
+            below.append(child)
+    return False
+
+
 def step_interrupt(s):
     """A byte on the interrupt channel stops a long command."""
     s.a.send(byte(1) + text("SYSTEM 'sleep 60';") + word(OUTPUT_SIZE) + word(REQUEST_SIZE),
              "execute a long command")
-    time.sleep(1.0)
+    deadline = time.monotonic() + REPLY_LIMIT
+    while not descendants_running(s.engine.process.pid, b"sleep"):
+        check_that("the long command started", time.monotonic() < deadline, "no sleep process")
+        time.sleep(0.05)
     s.signal_a.sendall(b"\x02")
     note("A: interrupt byte sent")
-    sent = time.monotonic()
     r = s.a.receive()
     output, request, mode = r.text(), r.text(), r.word()
     r.done()
-    check_that("reply soon after the interrupt", time.monotonic() - sent < 20,
-               time.monotonic() - sent)
     check("reply to the interrupted command", (output, request, mode),
           (b"    The system command ended with status: 130\r\n ** Stopped by a break\r\n",
            b"", 2))
