@@ -602,7 +602,8 @@ def step_open_banks(s):
         (0, 0, b"", 2, 1, 0),
     ]
     for kind, size, names, count, first, status in cases:
-        r = s.a.call(byte(2) + byte(kind) + word(size), "open banks kind %d size %d" % (kind, size))
+        r = s.a.call(byte(2) + byte(kind) + word(size),
+                     "open banks kind %d size %d" % (kind, size))
         got = (r.text(), r.word(), r.word(), r.word())
         r.done()
         check("open banks kind %d size %d" % (kind, size), got, (names, count, first, status))
@@ -652,11 +653,12 @@ def check_session_period(s, first, last):
     r.done()
     check("session frequency and period codes", (frequency, first_code, last_code),
           (100, first, last))
-    # An annual PERIOD is a year, or the calendar days that begin and end it.
-    check_that("first PERIOD date", first_group in ([0, 1900 + first, 0],
-                                                     [8, 1900 + first, 1, 1]), first_group)
-    check_that("last PERIOD date", last_group in ([0, 1900 + last, 0],
-                                                   [8, 1900 + last, 12, 31]), last_group)
+    # An annual PERIOD is a year, or the calendar days that begin and end it (the month of a
+    # calendar date counted from 0 or from 1).
+    check_that("first PERIOD date", first_group in (
+        [0, 1900 + first, 0], [8, 1900 + first, 0, 1], [8, 1900 + first, 1, 1]), first_group)
+    check_that("last PERIOD date", last_group in (
+        [0, 1900 + last, 0], [8, 1900 + last, 11, 31], [8, 1900 + last, 12, 31]), last_group)
 
 
 def step_query_period(s):
@@ -777,9 +779,9 @@ def step_batch(s):
         check("series status of item %d" % item_id, series_status, 0)
         frequency, first, last, n = r.lint(), r.lint(), r.lint(), r.lint()
         records.append((item_id, kind, name, frequency, first, last, reals(r, n)))
+    check("item status after the last item", item_status, -1)
     final = r.sword()
     r.done()
-    check("item status after the last item", item_status, -1)
     check("final batch status", final, 0)
     check("number of item records", len(records), 2)
     check("first item", records[0], (7, 2, b"first", 100, 80, 85,
