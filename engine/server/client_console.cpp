@@ -70,7 +70,10 @@ bool ReceiveExecute(std::string& text) {
     std::uint8_t status = RpcSocketError;
     RpcRFlush(channel, &status);
     if (status != RpcOk) return false;
-    ClientConsole.output_capacity = size1;
+    // No reply text goes beyond 64000 characters: the area is handed over before that, or the
+    // characters past it would be lost.
+    ClientConsole.output_capacity =
+        std::min(static_cast<std::int32_t>(size1), static_cast<std::int32_t>(MaxReplyText));
     ClientConsole.request_capacity = size2;
     ClientConsole.output_text.clear();
     ClientConsole.output_count = 0;

@@ -355,30 +355,39 @@ def step_prompt(s):
                    "    Y              ASSIGN         \r\n")
 
 
+def long_output(lines):
+    command = "FOR I = 1 TO %d; TELL 'line #I of the long output'; END;" % lines
+    whole = "".join("line %d of the long output\r\n" % i for i in range(1, lines + 1))
+    return command, whole
+
+
 def step_output_pieces(s):
-    """A small output area: the engine hands it over (mode 6, "SMQC") whenever fewer than
-    255 characters of room are left, and the pieces join to the whole text."""
-    command = "FOR I = 1 TO 12; TELL 'line #I of the long output'; END;"
-    whole = "".join("line %d of the long output\r\n" % i for i in range(1, 13))
+    """A full output area is handed over (mode 6, "SMQC") at the first line end that leaves
+    fewer than 255 characters of room, and the pieces join to the whole text. No reply text
+    exceeds 64000 characters, so a larger size still hands over before that."""
+    command, whole = long_output(12)
     expect_execute(s.a, command, whole, 0)
-    size = 300
-    pieces = []
-    output, request, mode = execute(s.a, command, size1=size)
-    while mode == 6 and len(pieces) < 50:
-        check("request text of a full area", request, "SMQC")
+    for size, lines in [(300, 12), (65535, 3000)]:
+        command, whole = long_output(lines)
+        area = min(size, 64000)
+        pieces = []
+        output, request, mode = execute(s.a, command, size1=size)
+        while mode == 6 and len(pieces) < 50:
+            check("request text of a full area", request, "SMQC")
+            pieces.append(output)
+            output, request, mode = execute(s.a, "", size1=size)
+        check("mode after the last piece", (request, mode), ("", 0))
         pieces.append(output)
-        output, request, mode = execute(s.a, "", size1=size)
-    check("mode after the last piece", (request, mode), ("", 0))
-    pieces.append(output)
-    check("pieces joined", "".join(pieces), whole)
-    # Each piece is handed over at the first line end with more than size - 255 pending.
-    for n, piece in enumerate(pieces[:-1]):
-        lines = piece.split("\r\n")[:-1]
-        check_that("piece %d is handed over at the first line end past %d characters"
-                   % (n, size - 255),
-                   len(piece) > size - 255 and len(piece) - len(lines[-1]) - 2 <= size - 255,
-                   piece)
-    check_that("more than one piece", len(pieces) > 2, pieces)
+        check_that("%d lines at size %d come in more than one piece" % (lines, size),
+                   len(pieces) > 1, [len(p) for p in pieces])
+        for n, piece in enumerate(pieces[:-1]):
+            # What was pending before the piece's last line did not yet call for a handover.
+            before_last = len(piece) - len(piece[:-2].rsplit("\r\n", 1)[-1]) - 2
+            check_that("piece %d of %d lines at size %d is handed over at the first line end "
+                       "past %d characters" % (n, lines, size, area - 255),
+                       piece.endswith("\r\n") and before_last <= area - 255 < len(piece),
+                       (len(piece), before_last))
+        check("pieces of %d lines at size %d joined" % (lines, size), "".join(pieces), whole)
 
 
 def step_cut_to_sizes(s):
