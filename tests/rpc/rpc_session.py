@@ -467,6 +467,8 @@ def step_config(s):
          + [("sreal", 0x3FC00000)] + word(7) + word(6) + word(1) + real(0.25)
          + word(7) + word(7) + word(3) + boolean(1) + boolean(0) + boolean(1)
          + word(7) + word(8) + word(2) + chars("ok")),
+        ("a setting of an unknown kind carries no values",
+         word(2) + word(7) + word(9) + word(3) + word(1) + word(2) + word(1) + word(900)),
         ("no entries", word(0)),
     ]
     for label, items in cases:
