@@ -74,7 +74,10 @@ bool ReceiveExecute(std::string& text) {
     std::uint8_t status = RpcSocketError;
     RpcRFlush(channel, &status);
     if (status != RpcOk) return false;
-    ClientConsole.output_capacity = size1;
+    // No reply text goes beyond 64000 characters: the area is handed over before that, or the
+    // characters past it would be lost.
+    ClientConsole.output_capacity =
+        std::min(static_cast<std::int32_t>(size1), static_cast<std::int32_t>(MaxReplyText) + 1);
     ClientConsole.request_capacity = size2;
     ClientConsole.output_text.clear();
     ClientConsole.output_count = 0;
@@ -132,9 +135,10 @@ void SendReply(const std::string* text, std::int32_t mode) {
         if (status != RpcOk) LoseConsoleClient();
         return;
     }
-    if (text == nullptr) {
+    if (text == nullptr || RoomOf(ClientConsole.request_capacity) == 0) {
+        // A client that offers no room for a request text gets none, not even the blank.
         RpcSWord(channel, 0);
-    } else if (text->empty() || RoomOf(ClientConsole.request_capacity) == 0) {
+    } else if (text->empty()) {
         // Present but empty: one blank tells it apart from no text at all.
         SendCut(channel, " ", ClientConsole.request_capacity);
     } else {
