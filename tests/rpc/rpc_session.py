@@ -369,7 +369,7 @@ def step_output_pieces(s):
     expect_execute(s.a, command, whole, 0)
     for size, lines in [(300, 12), (65535, 3000)]:
         command, whole = long_output(lines)
-        area = min(size, 64000)
+        area = min(size, 64001)
         pieces = []
         output, request, mode = execute(s.a, command, size1=size)
         while mode == 6 and len(pieces) < 50:
@@ -391,18 +391,21 @@ def step_output_pieces(s):
 
 
 def step_cut_to_sizes(s):
-    """Reply texts never exceed the sizes the client sent, the request text's included: a
-    client that offers no room gets no text at all."""
+    """Reply texts leave room in the client's area for the 0 it stores after them (size - 1
+    characters at most), the request text's included: a client that offers no room gets no
+    text at all."""
     cases = [
-        ("TELL 'hello';", {"size1": 3}, ("hel", "SMQC", 6)),
+        ("TELL 'hello';", {"size1": 3}, ("he", "SMQC", 6)),
         ("", {"size1": 3}, ("", "", 0)),
         ("TELL 'hello';", {"size1": 0}, ("", "SMQC", 6)),
         ("", {"size1": 0}, ("", "", 0)),
-        ("ACCEPT TYPE LABEL Y PROMPT 'Again?';", {"size2": 3}, ("", "Aga", 1)),
+        ("ACCEPT TYPE LABEL Y PROMPT 'Again?';", {"size2": 3}, ("", "Ag", 1)),
         ("yes", {}, ("", "", 0)),
         ("ACCEPT TYPE LABEL Y PROMPT 'Again?';", {"size2": 0}, ("", "", 1)),
         ("yes", {}, ("", "", 0)),
-        ("TELL 'hello';", {"size1": 3, "size2": 2}, ("hel", "SM", 6)),
+        ("TELL 'hello';", {"size1": 3, "size2": 2}, ("he", "S", 6)),
+        ("", {}, ("", "", 0)),
+        ("TELL 'hello';", {"size1": 1, "size2": 1}, ("", "", 6)),
         ("", {}, ("", "", 0)),
     ]
     for command, sizes, want in cases:
