@@ -16,6 +16,13 @@ namespace {
 constexpr int SeriesCount = 1000;
 constexpr int Periods = 400;
 
+// "S" followed by the number, built by appending (the optimiser misreads a concatenation).
+std::string SeriesName(int i) {
+    std::string name = "S";
+    name += std::to_string(i);
+    return name;
+}
+
 // One engine session for the whole program, with the series made once.
 class LinkSession {
   public:
@@ -24,12 +31,11 @@ class LinkSession {
         ::setenv("APATH", QUORIN_SUPPORT_DIR, 1);
         ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
         if (SrvStartup() != 0) return;
-        if (SrvConnect("dos", "", "", "", nullptr, nullptr, nullptr, QUORIN_SQUOR32, &handle_) !=
-            0)
+        if (SrvConnect("dos", "", "", "", nullptr, nullptr, nullptr, QUORIN_SQUOR32, &handle_) != 0)
             return;
         ok_ = Execute("SET FREQ Q;") && Execute("SET PERIOD 1901Q1 2000Q4;");
         for (int i = 1; ok_ && i <= SeriesCount; ++i)
-            ok_ = Execute("SERIES S" + std::to_string(i) + " = " + std::to_string(i) + ";");
+            ok_ = Execute("SERIES " + SeriesName(i) + " = " + std::to_string(i) + ";");
     }
     ~LinkSession() {
         if (handle_ != nullptr) {
@@ -68,7 +74,7 @@ std::string SeriesList(int first, int count) {
     std::string list;
     for (int i = first; i < first + count; ++i) {
         if (!list.empty()) list += ',';
-        list += "S" + std::to_string(i);
+        list += SeriesName(i);
     }
     return list;
 }
@@ -101,9 +107,9 @@ void BM_ExportThousandSeries(benchmark::State& state) {
     for (auto _ : state) {
         std::int32_t frequency = 0, first = 0, last = 0;
         std::int16_t series = 0, periods = 0, status = -1;
-        const SrvResultCode result =
-            SrvExport(s.handle(), list.c_str(), 1, 1, 0, 1, static_cast<std::int32_t>(values.size()),
-                      values.data(), 0, 0, 0, &frequency, &first, &last, &series, &periods, &status);
+        const SrvResultCode result = SrvExport(
+            s.handle(), list.c_str(), 1, 1, 0, 1, static_cast<std::int32_t>(values.size()),
+            values.data(), 0, 0, 0, &frequency, &first, &last, &series, &periods, &status);
         if (result != 0 || status != 0 || series != SeriesCount || periods != Periods) {
             state.SkipWithError("export failed");
             break;
@@ -131,7 +137,7 @@ void BM_BatchThousandSeries(benchmark::State& state) {
             std::int16_t status = 0;
             SrvGetBegin(s.handle(), &status);
             for (int i = first; i < first + BatchItems; ++i) {
-                const std::string name = "S" + std::to_string(i);
+                const std::string name = SeriesName(i);
                 SrvGetCompute(s.handle(), static_cast<std::int16_t>(i), name.c_str(), name.c_str(),
                               "", &status);
             }

@@ -159,15 +159,16 @@ bool ReplaceProfile(const std::string& path, const profile_file& file) {
 }
 
 bool MakeFolders(const std::string& folder) {
+    // Each leading part of the path in turn, made owner-only when it is missing.
     std::string partial;
-    std::stringstream parts(folder);
-    std::string part;
-    if (!folder.empty() && folder.front() == '/') partial = "/";
-    while (std::getline(parts, part, '/')) {
-        if (part.empty()) continue;
-        partial += part;
-        if (::mkdir(partial.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
-        partial += '/';
+    for (std::size_t at = 0; at <= folder.size();) {
+        std::size_t slash = folder.find('/', at);
+        if (slash == std::string::npos) slash = folder.size();
+        if (slash > at) {
+            partial.assign(folder, 0, slash);
+            if (::mkdir(partial.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
+        }
+        at = slash + 1;
     }
     struct stat info {};
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
