@@ -242,7 +242,13 @@ int Listen(std::uint16_t port, int backlog, std::uint8_t* status) {
 }
 
 // The catcher: every byte that arrives becomes a break; the thread ends with the connection.
+// It reads its own copy of the descriptor, which it closes at its end: the owner may close
+// the socket at any time, and the number may then be reused for another file.
 void CatchSignals(int fd) {
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     ::setpriority(PRIO_PROCESS, 0, 19);  // the calling thread only, on Linux
     for (;;) {
         char byte = 0;
@@ -523,9 +529,15 @@ void NmpSignal(NmpSocket socket, std::uint8_t* status) {
 
 void NmpSigCatch(NmpSocket socket, std::uint8_t* status) {
     *status = NMP_OK;
+    const int own = ::fcntl(ToDescriptor(socket), F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        *status = 1;
+        return;
+    }
     try {
-        std::thread(CatchSignals, ToDescriptor(socket)).detach();
+        std::thread(CatchSignals, own).detach();
     } catch (const std::system_error&) {
+        ::close(own);
         *status = 1;
     }
 }

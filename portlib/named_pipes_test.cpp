@@ -566,6 +566,38 @@ TEST_F(NamedPipesTest, CatcherTurnsEveryByteIntoABreakOfThisProcess) {
     ::shutdown(static_cast<int>(connection.client), SHUT_RDWR);  // ends the catcher
 }
 
+void TryAgainPoll(const NmpSocket*, std::uint8_t, std::uint32_t, std::uint16_t*, std::uint8_t*,
+                  std::uint8_t* code) {
+    *code = 0;
+}
+
+TEST_F(NamedPipesTest, CatcherKeepsReadingItsOwnConnectionAfterTheOwnerClosesTheSocket) {
+    BreaksSeen.store(0);
+    SysSetBreak(CountBreak);
+    // With a poll installed the sockets are non-blocking, so the catcher waits between reads
+    // and looks at its descriptor again after the owner has closed it.
+    std::uint8_t status = 99;
+    NmpSetBlockingPoll(TryAgainPoll, &status);
+    Connection connection = Connect();
+    NmpSetBlockingPoll(nullptr, &status);
+    NmpSigCatch(connection.server, &status);
+    ASSERT_EQ(status, NMP_OK);
+    NmpClose(connection.server, &status);
+    // The number is free again; a file that takes it must not be read by the catcher.
+    int reused[2] = {-1, -1};
+    ASSERT_EQ(::pipe(reused), 0);
+    ASSERT_EQ(::write(reused[1], "kept", 4), 4);
+    NmpSignal(connection.client, &status);
+    ASSERT_EQ(status, NMP_OK);
+    EXPECT_TRUE(WaitFor(BreaksSeen, 1)) << BreaksSeen.load();
+    char buffer[8] = {};
+    EXPECT_EQ(::read(reused[0], buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), "kept");
+    ::close(reused[0]);
+    ::close(reused[1]);
+    ::shutdown(static_cast<int>(connection.client), SHUT_RDWR);  // ends the catcher
+}
+
 TEST_F(NamedPipesTest, EndowedSocketIsInheritedThroughAPipe) {
     Connection connection = Connect();
     IpcPipe pipe;
