@@ -120,6 +120,8 @@ class DataServiceScope {
         Expressions.new_command = true;
     }
     ~DataServiceScope() {
+        // A silent failure raises the break flag; left standing it would stop the next command.
+        BreakFlag.store(0);
         CommandLoop.current_code = code_;
         Expressions.context = context_;
         Expressions.new_command = new_command_;
@@ -420,7 +422,7 @@ void SetComputeDefaults(compute_reply& out) {
 }
 
 // Stores the result under WQCOMPUTE.NULL of the primary bank, so that clients can use it.
-void StoreComputeResult(const std::vector<double>& values, std::int32_t first, std::int32_t last,
+void StoreComputeResult(const std::vector<double>& values, std::int32_t first,
                         std::int32_t data_first, std::int32_t data_last) {
     if (data_first > data_last) return;
     const bank_type* primary = BankAt(BankTable.order[1]);
@@ -435,7 +437,7 @@ void StoreComputeResult(const std::vector<double>& values, std::int32_t first, s
     std::int32_t version_index = 0;
     VersionIndex(MakeName16("NULL"), version_index);
     int slot = 0;
-    FindSeriesSlotFor(slot, first, last);
+    FindSeriesSlotFor(slot, data_first, data_last);
     series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr;
     if (record == nullptr) return;
     record->key = node->key;
@@ -444,13 +446,19 @@ void StoreComputeResult(const std::vector<double>& values, std::int32_t first, s
     record->frequency = Settings.session.frequency_code;
     record->bank_slot = 0;
     record->record_block = 0;
-    record->offset = 1 - first;
-    record->first_held = first;
-    record->last_held = last;
+    record->offset = 1 - data_first;
+    record->first_held = data_first;
+    record->last_held = data_last;
     record->first_data = data_first;
     record->last_data = data_last;
-    const std::int64_t held = std::min<std::int64_t>(record->value_count, values.size());
-    std::copy_n(values.begin(), held, record->values());
+    // Only the expression's range is kept: the periods around it hold nothing.
+    for (std::int64_t t = data_first; t <= data_last; ++t) {
+        const std::int64_t from = t - first;
+        const std::int64_t to = t - data_first;
+        if (from >= 0 && from < static_cast<std::int64_t>(values.size()) &&
+            to < record->value_count)
+            record->values()[to] = values[static_cast<std::size_t>(from)];
+    }
     node->pool_slot = static_cast<std::int16_t>(slot);
     put_series(*node, data_first, data_last, -1, std::nullopt, std::nullopt);
     FreeSeriesSlot(slot);
@@ -509,7 +517,7 @@ void ComputeExpression(const compute_request& in, compute_reply& out) {
     if (CommandStatus != 1) return;
     out.first_index = static_cast<std::int16_t>(std::int64_t{expr_first} - session_first + 1);
     out.last_index = static_cast<std::int16_t>(std::int64_t{expr_last} - session_first + 1);
-    StoreComputeResult(values, session_first, session_last, expr_first, expr_last);
+    StoreComputeResult(values, session_first, expr_first, expr_last);
     if (CommandStatus != 1) return;
     const std::size_t take = std::min<std::size_t>(
         values.size(), static_cast<std::size_t>(std::max<std::int32_t>(in.capacity, 0)));
