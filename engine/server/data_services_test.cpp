@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "banks/bank_fixture_test_util.h"
+#include "banks/object_bodies_test_util.h"
 #include "server/server_link_test_util.h"
 
 namespace quorin {
@@ -670,6 +672,127 @@ TEST_F(DataServicesTest, MatrixAndEquationThatDoNotExistAreStatusOne) {
         EXPECT_EQ(client.EndOfReply(), RpcOk) << name;
         ExpectSessionUntouched("equation " + name);
     }
+}
+
+// A bank written by the independent fixture writer with a matrix and an equation, opened
+// by the engine as FIX.
+class StoredObjectsTest : public DataServicesTest {
+  protected:
+    void SetUp() override {
+        DataServicesTest::SetUp();
+        if (IsSkipped()) return;
+        using fixture::RecordWriter;
+        const fixture::Key16 matrix = fixture::Key("M", 4);
+        const fixture::Key16 equation = fixture::Key("EQ", 8);
+        fixture::Bank bank =
+            fixture::OneVersionBank({{matrix,
+                                      [&](RecordWriter& w) {
+                                          Head(w, matrix, 3);
+                                          w.Int16(2);
+                                          w.Int16(3);
+                                          for (double v : {1.0, 2.0, 3.0, 4.0, 2.0E+20, 6.0})
+                                              w.Real(v);
+                                      }},
+                                     {equation, [&](RecordWriter& w) {
+                                          Head(w, equation, 5);
+                                          w.Int32(300);  // frequency
+                                          w.Int16(7);
+                                          w.Int32(11);
+                                          w.Int32(12);
+                                          w.Byte(1);  // one term: a plain name with one variable
+                                          w.Byte(1);
+                                          w.Name("GDP");
+                                          w.Byte(0);
+                                          w.Byte(0);
+                                          w.Byte(1);
+                                          w.Int16(1);
+                                          w.Byte(0);
+                                          w.Byte(1);  // a constant
+                                          w.Byte(0);  // no seasonals
+                                          w.Name("DEP");
+                                          w.Byte(1);
+                                          w.Text("normalised");
+                                          w.Byte(2);  // two lags
+                                          w.Int16(1);
+                                          w.Int16(2);
+                                          w.Byte(1);  // one lag of the second set
+                                          w.Int16(4);
+                                          w.Byte(0);  // no extra coefficients
+                                          for (int i = 0; i < 5; ++i)
+                                              w.Real(i + 1);
+                                      }}});
+        bank.Save((folder_ / "FIX.BNK").string());
+    }
+    static void Head(fixture::RecordWriter& w, const fixture::Key16& key, int format) {
+        w.Mark(format);
+        w.Key(key);
+        w.Text("");
+        w.Int32(0);
+    }
+    struct matrix_result {
+        std::uint8_t channel = 0xEE;
+        std::uint16_t rows = 0, columns = 0;
+        std::vector<double> values;
+        std::uint16_t status = 0xEEEE;
+    };
+    matrix_result Matrix(const std::string& name, std::int32_t capacity) {
+        RpcSByte(client.channel, 7);
+        client.SendText(name);
+        RpcSLInt(client.channel, capacity);
+        client.Flush();
+        matrix_result m;
+        m.rows = ReadWord(client);
+        m.columns = ReadWord(client);
+        m.values = ReadReals(client, std::int64_t{m.rows} * m.columns);
+        m.status = ReadWord(client);
+        m.channel = client.EndOfReply();
+        return m;
+    }
+};
+
+TEST_F(StoredObjectsTest, MatrixComesRowAfterRowWithinTheCapacity) {
+    StartQuarterly();
+    Run("OPEN FIX;");
+    matrix_result m = Matrix("FIX:M.NULL", 6);
+    ASSERT_EQ(m.channel, RpcOk);
+    EXPECT_EQ(m.status, 0);
+    EXPECT_EQ(m.rows, 2);
+    EXPECT_EQ(m.columns, 3);
+    EXPECT_EQ(m.values, (std::vector<double>{1, 2, 3, 4, Missing, 6}));
+    ExpectSessionUntouched("matrix");
+
+    // Values that the client has no room for cannot travel: nothing does.
+    m = Matrix("FIX:M.NULL", 5);
+    ASSERT_EQ(m.channel, RpcOk);
+    EXPECT_EQ(m.status, 1);
+    EXPECT_EQ(m.rows, 0);
+    EXPECT_EQ(m.columns, 0);
+    ExpectSessionUntouched("small capacity");
+}
+
+TEST_F(StoredObjectsTest, EquationHeaderGivesTheStoredNameAndTheReadersFields) {
+    StartQuarterly();
+    Run("OPEN FIX;");
+    for (const std::uint16_t size : {100, 3}) {
+        RpcSByte(client.channel, 20);
+        client.SendText("FIX:EQ.NULL");
+        RpcSWord(client.channel, size);
+        client.Flush();
+        EXPECT_EQ(client.ReceiveText(), size == 100 ? "DEP" : "DE");
+        std::vector<std::int32_t> longs;
+        for (int i = 0; i < 3; ++i)
+            longs.push_back(ReadLong(client));
+        std::vector<std::uint16_t> words;
+        for (int i = 0; i < 9; ++i)
+            words.push_back(ReadWord(client));
+        EXPECT_EQ(ReadWord(client), 0);
+        ASSERT_EQ(client.EndOfReply(), RpcOk);
+        EXPECT_EQ(longs, (std::vector<std::int32_t>{300, 11, 12}));
+        // Head word, terms, coefficients, the two lag sets, extra coefficients, and the
+        // normalisation, constant and seasonal flags.
+        EXPECT_EQ(words, (std::vector<std::uint16_t>{7, 1, 5, 2, 1, 0, 1, 1, 0}));
+    }
+    ExpectSessionUntouched("equation");
 }
 
 // ---- 32: the batch ------------------------------------------------------------------------
