@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -885,6 +886,50 @@ TEST_F(DataServicesTest, BatchWithAnUnknownSubRequestResetsTheChannel) {
     RpcReset(client.channel, &status);
     ASSERT_EQ(status, RpcOk);
     ExpectSessionUntouched("reset");
+}
+
+// A request that ends before its items do is a broken exchange: the engine replies nothing,
+// the channel is reset, and the session goes on as it was.
+TEST_F(DataServicesTest, TruncatedRequestsResetTheChannelWithoutAReply) {
+    StartQuarterly();
+    struct truncated_case {
+        std::uint8_t code;
+        std::function<void(LinkClient&)> items;
+    };
+    const std::vector<truncated_case> cases = {
+        {5, [](LinkClient& c) { c.SendText("A"); }},
+        {7, [](LinkClient& c) { c.SendText("M"); }},
+        {8, [](LinkClient& c) { c.SendText("A*2"); RpcSLInt(c.channel, 10); }},
+        {18, [](LinkClient& c) { c.SendText("A"); }},
+        {19, [](LinkClient& c) {
+             c.SendText("TRUNC");
+             c.SendText("");
+             c.SendText("");
+             for (std::int32_t v : {200, 360, 369, 5})
+                 RpcSLInt(c.channel, v);
+             RpcSLReal(c.channel, 1.0);
+         }},
+        {20, [](LinkClient& c) { c.SendText("EQ"); }},
+        {32, [](LinkClient& c) {
+             RpcSByte(c.channel, 1);
+             RpcSWord(c.channel, 1);
+             c.SendText("A");
+         }},
+        {34, [](LinkClient& c) { RpcSWord(c.channel, 2); RpcSWord(c.channel, 2); }},
+    };
+    for (const truncated_case& c : cases) {
+        RpcSByte(client.channel, c.code);
+        c.items(client);
+        ASSERT_EQ(client.Flush(), RpcOk) << int{c.code};
+        std::uint16_t w = 0;
+        RpcRWord(client.channel, &w);
+        EXPECT_EQ(client.EndOfReply(), RpcResetRequested) << int{c.code};
+        std::uint8_t status = 0xEE;
+        RpcReset(client.channel, &status);
+        ASSERT_EQ(status, RpcOk) << int{c.code};
+        ExpectSessionUntouched("truncated " + std::to_string(c.code));
+    }
+    EXPECT_EQ(Header(client, "TRUNC").status, 1) << "a broken store stores nothing";
 }
 
 // ---- 33, 34: frequency and period -------------------------------------------------------
