@@ -187,13 +187,14 @@ struct export_request {
     std::int32_t last = 0;
 };
 
+// The rows are sent straight from the pool records: a list of many names over a long range
+// may ask for more values than are worth holding twice.
 struct export_reply {
     std::int32_t frequency = 0;
     std::int32_t first = 0;
     std::int32_t last = 0;
-    std::uint16_t series = 0;
-    std::uint16_t periods = 0;
-    std::vector<double> values;
+    bool date_row = false;
+    std::vector<const series_type*> rows;  // nullptr: a row of missing values
     bool ok = false;
 };
 
@@ -270,34 +271,50 @@ void ExportSeriesList(const export_request& in, export_reply& out) {
     const std::int64_t periods = range_last - range_first + 1;
     const std::int64_t capacity = std::max<std::int32_t>(in.capacity, 0);
 
-    std::vector<double> values;
     std::int64_t rows = 0;
     const auto room_for_row = [&] { return (rows + 1) * periods <= capacity; };
+    // The date row comes first; without room for it no row can travel.
     if (in.date_row) {
-        // The date row comes first; without room for it no row can travel.
         if (!room_for_row()) return;
-        for (std::int64_t t = range_first; t <= range_last; ++t)
-            values.push_back(DateCode(static_cast<std::int32_t>(t)));
         ++rows;
     }
-    std::int64_t series = 0;
     for (const target_node* node : targets) {
         const series_type* record = FoundRecord(node);
         if (record == nullptr && !in.keep_missing) continue;
         if (!room_for_row()) break;
-        for (std::int64_t t = range_first; t <= range_last; ++t)
-            values.push_back(record != nullptr ? WireValue(PoolValueAt(*record, t)) : NA);
+        out.rows.push_back(record);
         ++rows;
-        ++series;
     }
     if (CommandStatus != 1) return;
     out.frequency = Settings.session.frequency_code;
     out.first = static_cast<std::int32_t>(range_first);
     out.last = static_cast<std::int32_t>(range_last);
-    out.series = static_cast<std::uint16_t>(series);
-    out.periods = static_cast<std::uint16_t>(periods);
-    out.values = std::move(values);
+    out.date_row = in.date_row;
     out.ok = true;
+}
+
+// Sends the reply while the session still stands at the export's frequency, which the date
+// codes need. A failed export carries no values: the counts that tell the client how many
+// follow are zero.
+void SendExport(RpcHandle* channel, const export_reply& out) {
+    const std::int64_t periods = out.ok ? std::int64_t{out.last} - out.first + 1 : 0;
+    RpcSLInt(channel, out.frequency);
+    RpcSLInt(channel, out.first);
+    RpcSLInt(channel, out.last);
+    RpcSWord(channel, static_cast<std::uint16_t>(out.ok ? out.rows.size() : 0));
+    RpcSWord(channel, static_cast<std::uint16_t>(periods));
+    if (out.ok) {
+        if (out.date_row) {
+            for (std::int64_t t = out.first; t <= out.last; ++t)
+                RpcSLReal(channel, DateCode(static_cast<std::int32_t>(t)));
+        }
+        for (const series_type* record : out.rows) {
+            for (std::int64_t t = out.first; t <= out.last; ++t)
+                RpcSLReal(channel, record != nullptr ? WireValue(PoolValueAt(*record, t)) : NA);
+        }
+    }
+    SendStatus(channel, out.ok);
+    FinishReply(channel);
 }
 
 bool ServeExport(RpcHandle* channel) {
@@ -313,29 +330,12 @@ bool ServeExport(RpcHandle* channel) {
     in.last = ReceiveLong(channel);
     if (ChannelFailed(channel) || !EndOfRequest(channel)) return true;
 
+    ServiceScope scope;
+    DataServiceScope data;
     export_reply out;
-    {
-        ServiceScope scope;
-        DataServiceScope data;
-        ExportSeriesList(in, out);
-        out.ok = out.ok && CommandStatus == 1;
-    }
-    // A failed export carries no values: the counts that tell the client how many follow
-    // are zero.
-    if (!out.ok) {
-        out.series = 0;
-        out.periods = 0;
-        out.values.clear();
-    }
-    RpcSLInt(channel, out.frequency);
-    RpcSLInt(channel, out.first);
-    RpcSLInt(channel, out.last);
-    RpcSWord(channel, out.series);
-    RpcSWord(channel, out.periods);
-    for (double v : out.values)
-        RpcSLReal(channel, v);
-    SendStatus(channel, out.ok);
-    FinishReply(channel);
+    ExportSeriesList(in, out);
+    out.ok = out.ok && CommandStatus == 1;
+    SendExport(channel, out);
     return true;
 }
 
