@@ -484,9 +484,11 @@ void ComputeExpression(const compute_request& in, compute_reply& out) {
     std::int32_t expr_last = Settings.session.last_period;
     ExpressionRange(code, frequency, expr_last, expr_first);
     if (CommandStatus != 1) return;
-    MoveSessionTo(frequency);
-    if (CommandStatus != 1) return;
-    SetComputeDefaults(out);
+    // The values answer the session's periods: series of another frequency cannot.
+    if (frequency != Settings.session.frequency_code) {
+        ReportCommandError("MIXFREQ");
+        return;
+    }
 
     const std::int32_t session_first = Settings.session.first_period;
     const std::int32_t session_last = Settings.session.last_period;

@@ -526,7 +526,7 @@ TEST_F(DataServicesTest, ComputeOverAFortyPeriodSessionWithCapacityTenGivesTen) 
 
 TEST_F(DataServicesTest, ComputeFailuresCarryNoValues) {
     StartQuarterly(true);
-    for (const std::string expression : {"NOSUCH*2", "(A", "", "A+Y.A"}) {
+    for (const std::string expression : {"NOSUCH*2", "(A", "", "A+Y.A", "Y.A*2"}) {
         const compute_result r = Compute(client, expression, 100);
         ASSERT_EQ(r.channel, RpcOk) << expression;
         EXPECT_EQ(r.status, 1) << expression;
@@ -899,9 +899,14 @@ TEST_F(DataServicesTest, TruncatedRequestsResetTheChannelWithoutAReply) {
     const std::vector<truncated_case> cases = {
         {5, [](LinkClient& c) { c.SendText("A"); }},
         {7, [](LinkClient& c) { c.SendText("M"); }},
-        {8, [](LinkClient& c) { c.SendText("A*2"); RpcSLInt(c.channel, 10); }},
+        {8,
+         [](LinkClient& c) {
+             c.SendText("A*2");
+             RpcSLInt(c.channel, 10);
+         }},
         {18, [](LinkClient& c) { c.SendText("A"); }},
-        {19, [](LinkClient& c) {
+        {19,
+         [](LinkClient& c) {
              c.SendText("TRUNC");
              c.SendText("");
              c.SendText("");
@@ -910,12 +915,17 @@ TEST_F(DataServicesTest, TruncatedRequestsResetTheChannelWithoutAReply) {
              RpcSLReal(c.channel, 1.0);
          }},
         {20, [](LinkClient& c) { c.SendText("EQ"); }},
-        {32, [](LinkClient& c) {
+        {32,
+         [](LinkClient& c) {
              RpcSByte(c.channel, 1);
              RpcSWord(c.channel, 1);
              c.SendText("A");
          }},
-        {34, [](LinkClient& c) { RpcSWord(c.channel, 2); RpcSWord(c.channel, 2); }},
+        {34,
+         [](LinkClient& c) {
+             RpcSWord(c.channel, 2);
+             RpcSWord(c.channel, 2);
+         }},
     };
     for (const truncated_case& c : cases) {
         RpcSByte(client.channel, c.code);
