@@ -992,6 +992,17 @@ TEST_F(DataServicesTest, AppliedFrequencyAndPeriodLastAndRoundTrip) {
     EXPECT_EQ(s.first_group, (period_group{8, 1990, 0, 1}));
     EXPECT_EQ(s.last_group, (period_group{8, 1995, 11, 31}));
 
+    // An annual group is its year with sub-period 0.
+    a = ApplySession(client, 2, 0, {0, 1991, 0}, {0, 1993, 0});
+    ASSERT_EQ(a.channel, RpcOk);
+    EXPECT_EQ(a.first, 91);
+    EXPECT_EQ(a.last, 93);
+    s = QuerySession(client);
+    EXPECT_EQ(s.first_group, (period_group{0, 1991, 0}));
+    EXPECT_EQ(s.last_group, (period_group{0, 1993, 0}));
+    a = ApplySession(client, 2, 0, {8, 1990, 0, 1}, {8, 1995, 11, 31});
+    ASSERT_EQ(a.channel, RpcOk);
+
     // Frequency alone: nothing comes back.
     a = ApplySession(client, 1, 300);
     ASSERT_EQ(a.channel, RpcOk);
