@@ -874,6 +874,18 @@ TEST_F(DataServicesTest, BatchOfTwentyOneItemsFailsWithOnlyTheFinalStatus) {
     ExpectSessionUntouched("20 items");
 }
 
+TEST_F(DataServicesTest, BatchWhoseExpressionDoesNotCompileGivesNoResults) {
+    StartQuarterly();
+    const batch_result b =
+        Batch(client, {{1, "plain", "A"}, {2, "bad", "(A"}, {3, "B", "B"}}, 100, 1000);
+    ASSERT_EQ(b.channel, RpcOk);
+    EXPECT_EQ(b.status, 0);
+    ASSERT_EQ(b.records.size(), 1u);
+    EXPECT_EQ(b.records[0].status, -1);
+    EXPECT_EQ(b.final_status, 0);
+    ExpectSessionUntouched("compile failure");
+}
+
 TEST_F(DataServicesTest, BatchWithAnUnknownSubRequestResetsTheChannel) {
     StartQuarterly();
     RpcSByte(client.channel, 32);
