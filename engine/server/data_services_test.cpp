@@ -459,13 +459,28 @@ TEST_F(DataServicesTest, ExportOverridesTheSessionForTheRequestOnly) {
 
 TEST_F(DataServicesTest, ExportDateRowOfCalendarFrequenciesIsYearMonthDay) {
     StartInherited();
-    Run("SET FREQ DAILY;");
-    Run("SET PERIOD 1997:1:30 1997:2:3;");
-    Run("SERIES W = 1, 2, 3;");
-    const export_result e = Export(client, {"W", true, false, true});
-    ASSERT_EQ(e.channel, RpcOk);
-    EXPECT_EQ(e.status, 0);
-    EXPECT_EQ(e.values, (std::vector<double>{970130, 970131, 970203, 1, 2, 3}));
+    struct date_row_case {
+        std::string frequency, period, series;
+        std::vector<double> row;
+    };
+    // Weeks end on Friday and are dated by their first day, a Saturday.
+    const std::vector<date_row_case> cases = {
+        {"DAILY", "1997:1:30 1997:2:3", "1, 2, 3", {970130, 970131, 970203}},
+        {"WEEKLY FRIDAY", "1990:1:1 1990:1:19", "1, 2, 3", {891230, 900106, 900113}},
+        {"MONTHLY", "2001M11 2002M1", "1, 2, 3", {200111, 200112, 200201}},
+    };
+    for (const date_row_case& c : cases) {
+        Run("SET FREQ " + c.frequency + ";");
+        Run("SET PERIOD " + c.period + ";");
+        Run("SERIES W = " + c.series + ";");
+        const export_result e = Export(client, {"W", true, false, true});
+        ASSERT_EQ(e.channel, RpcOk) << c.frequency;
+        EXPECT_EQ(e.status, 0) << c.frequency;
+        std::vector<double> want = c.row;
+        for (double v : {1.0, 2.0, 3.0})
+            want.push_back(v);
+        EXPECT_EQ(e.values, want) << c.frequency;
+    }
 }
 
 TEST_F(DataServicesTest, ValuesBeyondTheMissingValueTravelAsIt) {
