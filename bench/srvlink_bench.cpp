@@ -33,9 +33,11 @@ class LinkSession {
         if (SrvStartup() != 0) return;
         if (SrvConnect("dos", "", "", "", nullptr, nullptr, nullptr, QUORIN_SQUOR32, &handle_) != 0)
             return;
-        ok_ = Execute("SET FREQ Q;") && Execute("SET PERIOD 1901Q1 2000Q4;");
+        // Every series spans the whole session: a uniform draw over it, shifted.
+        ok_ = Execute("SET FREQ Q;") && Execute("SET PERIOD 1901Q1 2000Q4;") &&
+              Execute("SERIES BASE = RANDU(1);");
         for (int i = 1; ok_ && i <= SeriesCount; ++i)
-            ok_ = Execute("SERIES " + SeriesName(i) + " = " + std::to_string(i) + ";");
+            ok_ = Execute("SERIES " + SeriesName(i) + " = BASE + " + std::to_string(i) + ";");
     }
     ~LinkSession() {
         if (handle_ != nullptr) {
