@@ -38,7 +38,6 @@ namespace {
 constexpr std::uint8_t ObjectTypeEquation = 8;
 constexpr std::size_t SeriesFieldLimit = 80;
 constexpr int MaxBatchItems = 20;
-constexpr std::uint16_t NotASeries = 32766;
 
 // A value as it travels: anything beyond the missing value in magnitude (or no number at
 // all) is the missing value.
