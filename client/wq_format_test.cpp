@@ -46,6 +46,9 @@ TEST(WrapperNumberFormat, RoundsHalfUpThenCutsTheDigits) {
         {2.675, 2, "2.67"},
         {2.6751, 2, "2.68"},
         {2.675, 1, "2.7"},
+        // 3.75 is exact, but 3.75 + 0.05 is the double just below 3.8: the cut gives 3.7.
+        {3.75, 1, "3.7"},
+        {1.25, 1, "1.3"},
         {0.95, 0, "1"},
         {0.99, 1, "1.0"},
         // Negative decimals count as none.

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,6 +30,29 @@ constexpr std::size_t TextRoom = 32001;
 constexpr std::size_t BlockSize = 64001;
 
 using Box = std::tuple<std::string, std::string, std::uint32_t>;
+
+// True while an engine started by this process still runs (an ended one not yet reaped counts
+// as gone).
+bool AnEngineOfOursRuns() {
+    const std::string program = std::filesystem::path(QUORIN_SQUOR32).filename().string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (name) state parent ...; the name may hold blanks and parentheses.
+        std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        if (!(rest >> state >> parent)) continue;
+        if (parent == ::getpid() && state != 'Z' &&
+            program.compare(0, 15, line.substr(open + 1, close - open - 1)) == 0)
+            return true;
+    }
+    return false;
+}
 
 // A session of a local engine in a folder of its own, made through the wrapper.
 class WrapperSessionTest : public ::testing::Test {
@@ -190,18 +215,43 @@ TEST_F(WrapperSessionTest, ASharedSessionTakesASecondClientWithItsOwnBlock) {
 TEST_F(WrapperSessionTest, AStoppedEngineMakesTheDataCallsACommunicationError) {
     MakeSeries();
     Execute("STOP;");
+    // A stopped engine only waits for the disconnect and resets the channel of any other
+    // request: the stub reports the reset itself.
+    export_result_type r = Export("a", "na", 0, 0);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], Box("Communication error.", "WQUORIN", quorin::platform::BoxOk));
+    EXPECT_EQ(text[0], '\x7f');  // nothing built, nothing copied
+
+    // The disconnect that follows the stop is taken, and the block goes with the session.
+    std::int16_t status = -99;
+    WQDisconn(&handle, &block, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(block.text, nullptr);
+    EXPECT_EQ(block.handle, 0u);
+}
+
+TEST_F(WrapperSessionTest, AnEngineThatIsGoneFailsTheCallsAndItsDisconnectReleasesTheBlock) {
+    MakeSeries();
+    // The engine ends itself after a second without requests.
+    ASSERT_TRUE(AnEngineOfOursRuns());
+    ASSERT_EQ(SrvConfig(&handle, 1), 0);
+    for (int i = 0; i < 400 && AnEngineOfOursRuns(); ++i)
+        ::usleep(50000);
+    ASSERT_FALSE(AnEngineOfOursRuns());
+
     export_result_type r = Export("a", "na", 0, 0);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.status, -1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], Box("Communication error.", "WQUORIN", quorin::platform::BoxOk));
-    EXPECT_EQ(text[0], '\x7f');  // nothing built, nothing copied
+    EXPECT_EQ(text[0], '\x7f');
 
-    // The disconnect of a broken session releases the block.
+    // A disconnect that fails on the channel is no refusal: the block is released.
     std::int16_t status = 0;
     WQDisconn(&handle, &block, &status);
     EXPECT_NE(status, 0);
-    EXPECT_FALSE(status >= 112 && status <= 119);
+    EXPECT_FALSE(status >= 112 && status <= 119) << status;
     EXPECT_EQ(block.text, nullptr);
     EXPECT_EQ(block.handle, 0u);
 }
@@ -230,7 +280,8 @@ TEST_F(WrapperSessionTest, ExportLayoutsFollowTheOptionFlags) {
          "\"DATE\"\t\"B\"\t\"A\"\r\n"
          "199701\t-0.3\t1.3\r\n"
          "199702\t10.0\t2.5\r\n"
-         "199703\t20.0\t3.8\r\n"
+         // 3.75 is exact, but 3.75 + 0.05 rounds to the double just below 3.8.
+         "199703\t20.0\t3.7\r\n"
          "199704\t7.0\t5.0\r\n"},
         {"only values", "a", 0, WQNoDateRow | WQNoHeader, "1\t3\t4\t5\r\n"},
         {"a line per period without dates and header", "a,b", 0,
@@ -272,7 +323,7 @@ TEST_F(WrapperSessionTest, AMissingSeriesFailsTheExportUnlessAllowed) {
     EXPECT_EQ(refused.status, 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], Box("Export failed.", "WQUORIN", quorin::platform::BoxOk));
-    EXPECT_EQ(refused.text, std::string(TextRoom - 1, '\x7f'));  // not touched
+    EXPECT_EQ(text, std::string(TextRoom, '\x7f'));  // not touched
 
     boxes.clear();
     export_result_type kept = Export("a,nosuch,b", "na", 0, WQNotAllFound);
