@@ -42,13 +42,20 @@ TEST(WrapperNumberFormat, RoundsHalfUpThenCutsTheDigits) {
         {0.0001, 3, "0.000"},
         {0.0006, 3, "0.001"},
         {1234567.891, 0, "1234568"},
-        // The stored double of 2.675 lies just below it: half a unit is added, the digits cut.
-        {2.675, 2, "2.67"},
+        // Halves round up on the number as written, whatever the binary sum of the value and
+        // the half unit comes to (3.75 + 0.05 is the double just below 3.8).
+        {2.675, 2, "2.68"},
         {2.6751, 2, "2.68"},
+        {2.6749, 2, "2.67"},
         {2.675, 1, "2.7"},
-        // 3.75 is exact, but 3.75 + 0.05 is the double just below 3.8: the cut gives 3.7.
-        {3.75, 1, "3.7"},
+        {3.75, 1, "3.8"},
         {1.25, 1, "1.3"},
+        {0.95, 1, "1.0"},
+        {9.995, 2, "10.00"},
+        {99.5, 0, "100"},
+        {1e-20, 2, "0.00"},
+        {123.0, 2, "123.00"},
+        {0.05, 1, "0.1"},
         {0.95, 0, "1"},
         {0.99, 1, "1.0"},
         // Negative decimals count as none.

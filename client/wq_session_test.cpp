@@ -280,8 +280,7 @@ TEST_F(WrapperSessionTest, ExportLayoutsFollowTheOptionFlags) {
          "\"DATE\"\t\"B\"\t\"A\"\r\n"
          "199701\t-0.3\t1.3\r\n"
          "199702\t10.0\t2.5\r\n"
-         // 3.75 is exact, but 3.75 + 0.05 rounds to the double just below 3.8.
-         "199703\t20.0\t3.7\r\n"
+         "199703\t20.0\t3.8\r\n"
          "199704\t7.0\t5.0\r\n"},
         {"only values", "a", 0, WQNoDateRow | WQNoHeader, "1\t3\t4\t5\r\n"},
         {"a line per period without dates and header", "a,b", 0,

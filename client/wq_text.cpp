@@ -3,8 +3,12 @@
 
 #include "client/wq_session.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 namespace quorin::client {
 
@@ -17,28 +21,58 @@ constexpr std::size_t ListFieldLength = 80;
 
 }  // namespace
 
+// The number is rounded half up at the given places on its shortest decimal form, the one
+// that reads back as the same double: adding the half unit in binary can land just below a
+// half, and then cutting the digits rounds 3.75 down to 3.7.
 std::optional<std::string> FormatNumber(double value, int decimals) {
+    const int places = decimals > 0 ? decimals : 0;
     double rounding = 0.5;
-    for (int i = 0; i < decimals; ++i)
+    for (int i = 0; i < places; ++i)
         rounding *= 0.1;
-    double magnitude = std::fabs(value) + rounding;
+    const double magnitude = std::fabs(value) + rounding;
     if (std::isnan(magnitude) || magnitude > LargestWritten) return std::nullopt;
+
+    // |value| = 0.D1D2D3... x 10^(exponent + 1), from its shortest scientific form.
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(
+        buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    const std::string_view form(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t e = form.find('e');
+    std::string digits;
+    for (char c : form.substr(0, e))
+        if (c != '.') digits += c;
+    const int exponent = std::atoi(std::string(form.substr(e + 1)).c_str());
+
+    // Keep the digits down to the last place; the next one decides the rounding.
+    const long keep = static_cast<long>(exponent) + 1 + places;
+    std::string kept;
+    for (long i = 0; i < keep; ++i)
+        kept += i < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
+    const char next = keep >= 0 && keep < static_cast<long>(digits.size())
+                          ? digits[static_cast<std::size_t>(keep)]
+                          : '0';
+    if (next >= '5') {
+        std::size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9')
+            kept[--i] = '0';
+        if (i == 0) {
+            kept.insert(kept.begin(), '1');
+        } else {
+            ++kept[i - 1];
+        }
+    }
+    if (kept.size() < static_cast<std::size_t>(places) + 1)
+        kept.insert(0, static_cast<std::size_t>(places) + 1 - kept.size(), '0');
+    const std::size_t whole = kept.size() - static_cast<std::size_t>(places);
 
     std::string text;
     if (value < 0) text += '-';
-    double whole = std::floor(magnitude);
-    text += std::to_string(static_cast<std::int64_t>(whole));
-    if (decimals > 0) {
+    // The whole part without leading zeros ("0" when below 1).
+    const std::size_t first = std::min(kept.find_first_not_of('0'), whole - 1);
+    text.append(kept, first, whole - first);
+    if (places > 0) {
         text += '.';
-        double fraction = magnitude - whole;
-        for (int i = 0; i < decimals; ++i) {
-            fraction *= 10;
-            double digit = std::floor(fraction);
-            // A fraction cannot reach 10, but guard the digit against rounding of the product.
-            if (digit > 9) digit = 9;
-            text += static_cast<char>('0' + static_cast<int>(digit));
-            fraction -= digit;
-        }
+        text.append(kept, whole, std::string::npos);
     }
     return text;
 }
