@@ -28,7 +28,7 @@ using fixture::SrvLinkTest;
 
 constexpr double Missing = 1.0E+15;
 constexpr std::int32_t Annual = 100;
-constexpr std::int16_t SeriesKind = 1;  // the SERIES entry of the engine's kind table
+constexpr std::int16_t SeriesKind = 2;  // kinds travel as object type codes: 2 is SERIES
 
 std::set<std::string> Fields(const std::string& text) {
     std::set<std::string> fields;
@@ -41,7 +41,7 @@ std::set<std::string> Fields(const std::string& text) {
 
 // A session on an inherited pair with bank A holding X = 1.5, 2.5, 3.5 (1980 to 1982), the
 // text variable TV and a list file MEMBERS.LST in the working folder. The session period is
-// the engine's first one: ANNUAL, 1980 to 1985.
+// the engine's first one: ANNUAL, 1 January 1980 to 31 December 1985.
 class SrvServicesTest : public SrvLinkTest {
   protected:
     void SetUp() override {
@@ -78,12 +78,18 @@ class SrvServicesTest : public SrvLinkTest {
 };
 
 TEST_F(SrvServicesTest, SessionPeriodIsReportedAsPeriodGroups) {
+    // The PERIOD is reported as the dates it holds: the first session's are calendar days.
     EXPECT_EQ(frequency_, Annual);
-    EXPECT_EQ(first_.type, 0);
+    EXPECT_EQ(first_.type, 8);
     EXPECT_EQ(first_.year, 1980);
-    EXPECT_EQ(first_.sub_period, 0);
+    EXPECT_EQ(first_.sub_period, 0) << "January";
+    EXPECT_EQ(first_.day, 1);
+    EXPECT_EQ(last_.type, 8);
     EXPECT_EQ(last_.year, 1985);
-    EXPECT_EQ(last_code_ - first_code_, 5);
+    EXPECT_EQ(last_.sub_period, 11) << "December";
+    EXPECT_EQ(last_.day, 31);
+    EXPECT_EQ(first_code_, 80);
+    EXPECT_EQ(last_code_, 85);
 }
 
 TEST_F(SrvServicesTest, LookupsAndDataAreServedWhileAPromptIsPending) {
@@ -198,7 +204,7 @@ TEST_F(SrvServicesTest, LookupsAndDataAreServedWhileAPromptIsPending) {
     EXPECT_TRUE(std::regex_match(
         std::string(description),
         std::regex("SERIES A:X\\.[A-Z0-9]+\r\nLast updated [0-9]{2} [A-Za-z]{3} [0-9]{2}\r\n"
-                   "ANNUAL data from 1980 to 1982")))
+                   "ANNUAL data from 80A1 to 82A1")))
         << description;
 
     std::int16_t state = 9;
@@ -404,7 +410,12 @@ TEST_F(SrvServicesTest, SessionPeriodSetByGroupsHoldsForLaterRequests) {
     EXPECT_EQ(first_code, -5);
     ASSERT_EQ(SrvQueryFreqPeriod(&a_, &frequency, &first, &c1, &last, &c2), 0);
     EXPECT_EQ(frequency, 200);
-    EXPECT_EQ(first.type, 2);
+    // The PERIOD keeps the annual dates it was given; its codes are now quarters.
+    EXPECT_EQ(first.type, 0);
+    EXPECT_EQ(first.year, 1960);
+    EXPECT_EQ(last.type, 0);
+    EXPECT_EQ(last.year, 1999);
+    EXPECT_EQ(c2 - c1, 40 * 4 - 1);
 }
 
 TEST_F(SrvServicesTest, BatchStreamsTheFoundItemsInOrder) {

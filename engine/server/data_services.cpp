@@ -664,7 +664,8 @@ bool StoreSeries(store_request& in) {
     if (CommandStatus != 1) return false;
     ForgetObjectSeries(*node);
 
-    Name16 version = MakeName16("");
+    // A series named without a version is stored under the session's default series version.
+    Name16 version = DefaultVersion(ObjectTypeSeries);
     if (node->version != nullptr) version = NameOfKey(node->version->key);
     std::int32_t version_index = 0;
     VersionIndex(version, version_index);
@@ -676,8 +677,9 @@ bool StoreSeries(store_request& in) {
     record->version_index = version_index;
     record->use_stamp = SeriesPool.use_stamp;
     record->frequency = in.frequency;
-    // A stored series of that name is rewritten in its bank under the write mode.
-    record->bank_slot = node->found != 0 ? node->bank_slot : 0;
+    // A stored series of that name is rewritten in its bank under the write mode; a new one
+    // goes to the bank its name gives (the primary bank when it gives none).
+    record->bank_slot = node->bank_slot;
     record->record_block = node->found != 0 ? node->record : 0;
     record->offset = 1 - in.first;
     record->first_held = in.first;

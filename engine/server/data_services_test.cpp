@@ -599,6 +599,31 @@ TEST_F(DataServicesTest, StoredSeriesReadsBackThroughItsHeaderAndTheExport) {
     ExpectSessionUntouched("replace");
 }
 
+TEST_F(DataServicesTest, NewSeriesIsStoredInTheBankItsNameGivesUnderItsFrequencysVersion) {
+    StartQuarterly();
+    Run("OPEN B;");
+    ASSERT_EQ(Store(client, {"B:NEW", "", "", 200, 360, 361, {1, 2}}), 0);
+    header_result h = Header(client, "B:NEW");
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.frequency, 200);
+    EXPECT_EQ(h.first, 360);
+    EXPECT_EQ(h.last, 361);
+    EXPECT_EQ(Header(client, "WORK:NEW").status, 1) << "not in the primary bank";
+    ASSERT_EQ(Store(client, {"PLAIN", "", "", 200, 360, 361, {1, 2}}), 0);
+    EXPECT_EQ(Header(client, "WORK:PLAIN").status, 0) << "no bank named: the primary one";
+    EXPECT_EQ(Header(client, "B:PLAIN").status, 1);
+
+    // Stored at another frequency, the series takes that frequency's default version.
+    ASSERT_EQ(Store(client, {"B:ANN", "", "", 100, 90, 91, {5, 6}}), 0);
+    h = Header(client, "B:ANN.A");
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.frequency, 100);
+    EXPECT_EQ(h.first, 90);
+    EXPECT_EQ(h.last, 91);
+    EXPECT_EQ(Header(client, "B:ANN").status, 1) << "the quarterly session's version is Q";
+    ExpectSessionUntouched("store in a named bank");
+}
+
 TEST_F(DataServicesTest, StoreWithoutFrequencyOrPeriodTakesTheSessionsAndKeepsOnlyItsRange) {
     StartQuarterly();
     ASSERT_EQ(Store(client, {"S", "", "", 0, 0, 0, Range(1, 12)}), 0);
