@@ -76,24 +76,34 @@ SrvResultCode Deliver(HandlePtr session, const char* host, SrvHandle** handle) {
     return 0;
 }
 
+// Opens the session's channel, in the client's role, to the endpoint of host and port; 0 or
+// the result of the failure. The session is busy until its first exchange is over.
+SrvResultCode OpenEndpoint(std::int16_t protocol, const char* host, const char* port,
+                           SrvHandle& session) {
+    NmpName name;
+    std::uint8_t status = MakeName(host, port, protocol, &name);
+    NmpSocket socket = NMP_NO_SOCKET;
+    if (status == NMP_OK) NmpOpen(&name, &socket, &status);
+    if (status != NMP_OK) return static_cast<SrvResultCode>(16 + status);
+    session.busy = 1;
+    RpcOpen(socket, 1, 0, 0, 0, session.channel, &status);
+    if (status != RpcOk) {
+        std::uint8_t ignored = 0;
+        NmpClose(socket, &ignored);
+        return status;
+    }
+    return 0;
+}
+
 SrvResultCode RemoteLogin(std::int16_t protocol, const char* host, const char* service,
                           const char* user, const char* password, const char* folder,
                           const char* environment, const char* spool, const char* program,
                           SrvHandle** handle) {
     HandlePtr session = NewHandle();
     if (!session) return ResultNoMemory;
-    NmpName name;
-    std::uint8_t status = MakeName(host, service, protocol, &name);
-    NmpSocket socket = NMP_NO_SOCKET;
-    if (status == NMP_OK) NmpOpen(&name, &socket, &status);
-    if (status != NMP_OK) return static_cast<SrvResultCode>(16 + status);
-    session->busy = 1;
-    RpcOpen(socket, 1, 0, 0, 0, session->channel, &status);
-    if (status != RpcOk) {
-        std::uint8_t ignored = 0;
-        NmpClose(socket, &ignored);
-        return status;
-    }
+    std::uint8_t status = RpcOk;
+    if (const SrvResultCode opened = OpenEndpoint(protocol, host, service, *session); opened != 0)
+        return opened;
     RpcHandle* channel = session->channel;
     SendText(channel, user);
     SendText(channel, password);
@@ -301,18 +311,9 @@ SrvResultCode SrvAttachEx(std::int16_t protocol, const char* host, const char* l
     if (handle == nullptr) return ResultNoMemory;
     HandlePtr session = NewHandle();
     if (!session) return ResultNoMemory;
-    NmpName name;
-    std::uint8_t status = MakeName(host, location, protocol, &name);
-    NmpSocket socket = NMP_NO_SOCKET;
-    if (status == NMP_OK) NmpOpen(&name, &socket, &status);
-    if (status != NMP_OK) return static_cast<SrvResultCode>(16 + status);
-    session->busy = 1;
-    RpcOpen(socket, 1, 0, 0, 0, session->channel, &status);
-    if (status != RpcOk) {
-        std::uint8_t ignored = 0;
-        NmpClose(socket, &ignored);
-        return status;
-    }
+    std::uint8_t status = RpcOk;
+    if (const SrvResultCode opened = OpenEndpoint(protocol, host, location, *session); opened != 0)
+        return opened;
     SendText(session->channel, key);
     RpcSFlush(session->channel, &status);
     std::uint8_t answer = 0;
