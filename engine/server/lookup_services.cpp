@@ -55,6 +55,14 @@ bool ChannelHealthy(RpcHandle* channel) {
     return ServiceChannelStatus(channel) == RpcOk;
 }
 
+// A request of one text and a reply size, then the end of the message; false (nothing is to
+// be replied) when the exchange failed.
+bool ReadTextAndSize(RpcHandle* channel, std::string& text, std::uint16_t& size) {
+    text = RequestText(channel);
+    RpcRWord(channel, &size);
+    return ChannelHealthy(channel) && EndOfRequest(channel);
+}
+
 void Flush(RpcHandle* channel) {
     std::uint8_t status = 0;
     RpcSFlush(channel, &status);
@@ -261,10 +269,9 @@ bool ReadListFile(std::string_view name, std::string& text) {
 }
 
 void ListListMembers(RpcHandle* channel) {
-    const std::string name_text = RequestText(channel);
+    std::string name_text;
     std::uint16_t size = 0;
-    RpcRWord(channel, &size);
-    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    if (!ReadTextAndSize(channel, name_text, size)) return;
     ReplyText out(size);
     int count = 0;
     std::uint16_t status = StatusFailed;
@@ -389,10 +396,9 @@ void Describe(const target_node& node, std::uint8_t kind, ReplyText& out) {
 }
 
 void DescribeObject(RpcHandle* channel) {
-    const std::string text = RequestText(channel);
+    std::string text;
     std::uint16_t size = 0;
-    RpcRWord(channel, &size);
-    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    if (!ReadTextAndSize(channel, text, size)) return;
     ReplyText out(size);
     std::uint16_t status = StatusFailed;
     {
@@ -465,10 +471,9 @@ bool ReadListValue(std::string_view text, std::string& value) {
 }
 
 void AssignOrQuery(RpcHandle* channel) {
-    const std::string text = RequestText(channel);
+    std::string text;
     std::uint16_t size = 0;
-    RpcRWord(channel, &size);
-    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    if (!ReadTextAndSize(channel, text, size)) return;
     ReplyText out(size);
     std::uint16_t status = StatusFailed;
     {
@@ -507,10 +512,9 @@ void AssignOrQuery(RpcHandle* channel) {
 void ObjectLabel(RpcHandle* channel) {
     std::uint16_t kind_index = 0;
     RpcRWord(channel, &kind_index);
-    const std::string name = RequestText(channel);
+    std::string name;
     std::uint16_t size = 0;
-    RpcRWord(channel, &size);
-    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    if (!ReadTextAndSize(channel, name, size)) return;
     ReplyText out(size);
     std::uint16_t status = StatusFailed;
     {
@@ -616,10 +620,9 @@ void BankState(RpcHandle* channel) {
 // ---- 15 ----------------------------------------------------------------------------------
 
 void OptionValue(RpcHandle* channel) {
-    const std::string query = RequestText(channel);
+    std::string query;
     std::uint16_t size = 0;
-    RpcRWord(channel, &size);
-    if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
+    if (!ReadTextAndSize(channel, query, size)) return;
     ReplyText out(size);
     std::uint16_t status = StatusFailed;
     {
