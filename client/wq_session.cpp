@@ -56,6 +56,27 @@ void OpenSession(ResultBlock* block, std::int16_t* status, Call call) {
     SetStatus(status, result);
 }
 
+// What a data call works in: a temporary block for the engine's values and the session's own
+// block for the text. Not ready (the status stays -1) when either is missing; a failed
+// allocation shows the no-memory box.
+struct data_call_blocks {
+    std::unique_ptr<double[]> values;
+    char* session_block = nullptr;
+    bool ready() const { return values && session_block != nullptr; }
+};
+
+data_call_blocks TakeDataBlocks(ResultBlock* block, std::int16_t* status) {
+    SetStatus(status, -1);
+    data_call_blocks blocks;
+    blocks.values = MakeValueBlock();
+    if (!blocks.values) {
+        ShowNoMemory();
+        return blocks;
+    }
+    blocks.session_block = LiveResultBlock(block);
+    return blocks;
+}
+
 // The session block holds the built text; the caller gets a copy.
 void DeliverText(const ResultText& built, char* session_block, char* text) {
     const std::string& bytes = built.Text();
@@ -122,14 +143,10 @@ void WQExportEx(SrvHandle** handle, ResultBlock* block, const char* series, cons
                 std::int16_t decimals, std::int16_t flags, std::int32_t frequency,
                 std::int32_t first, std::int32_t last, std::int32_t* out_frequency,
                 std::int32_t* out_first, std::int32_t* out_last, std::int16_t* status, char* text) {
-    SetStatus(status, -1);
-    std::unique_ptr<double[]> values = MakeValueBlock();
-    if (!values) {
-        ShowNoMemory();
-        return;
-    }
-    char* session_block = LiveResultBlock(block);
-    if (session_block == nullptr) return;
+    data_call_blocks blocks = TakeDataBlocks(block, status);
+    if (!blocks.ready()) return;
+    std::unique_ptr<double[]>& values = blocks.values;
+    char* session_block = blocks.session_block;
 
     bool dates = (flags & WQNoDateRow) == 0;
     std::int32_t reply_frequency = 0, reply_first = 0, reply_last = 0;
@@ -172,14 +189,10 @@ void WQExportEx(SrvHandle** handle, ResultBlock* block, const char* series, cons
 void WQMatrixEx(SrvHandle** handle, ResultBlock* block, const char* name, const char* missing,
                 std::int16_t decimals, std::int16_t* rows, std::int16_t* columns,
                 std::int16_t* status, char* text) {
-    SetStatus(status, -1);
-    std::unique_ptr<double[]> values = MakeValueBlock();
-    if (!values) {
-        ShowNoMemory();
-        return;
-    }
-    char* session_block = LiveResultBlock(block);
-    if (session_block == nullptr) return;
+    data_call_blocks blocks = TakeDataBlocks(block, status);
+    if (!blocks.ready()) return;
+    std::unique_ptr<double[]>& values = blocks.values;
+    char* session_block = blocks.session_block;
 
     std::int16_t row_count = 0, column_count = 0, service = 0;
     SrvResultCode result = SrvMatrix(handle, TextOrEmpty(name), ValueCapacity, values.get(),
@@ -208,14 +221,10 @@ void WQComputeEx(SrvHandle** handle, ResultBlock* block, const char* expression,
                  std::int32_t first, std::int32_t last, std::int32_t* out_frequency,
                  std::int32_t* session_first, std::int32_t* session_last, std::int16_t* first_index,
                  std::int16_t* last_index, std::int16_t* count, std::int16_t* status, char* text) {
-    SetStatus(status, -1);
-    std::unique_ptr<double[]> values = MakeValueBlock();
-    if (!values) {
-        ShowNoMemory();
-        return;
-    }
-    char* session_block = LiveResultBlock(block);
-    if (session_block == nullptr) return;
+    data_call_blocks blocks = TakeDataBlocks(block, status);
+    if (!blocks.ready()) return;
+    std::unique_ptr<double[]>& values = blocks.values;
+    char* session_block = blocks.session_block;
 
     std::int32_t reply_frequency = 0, reply_first = 0, reply_last = 0;
     std::int16_t first_at = 0, last_at = 0, value_count = 0, service = 0;
