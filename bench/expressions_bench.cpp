@@ -6,8 +6,9 @@
 #include <string>
 
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expressions.h"
 #include "kernel/input_sources.h"
@@ -19,7 +20,6 @@
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bench_util.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/machine.h"
-#include "kernel/startup.h"
 #include "server/server.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include "datacmd/series_conversion.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace {
 

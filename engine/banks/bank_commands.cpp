@@ -15,6 +15,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
+#include "kernel/engine_base.h"
 #include "kernel/group_handlers.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
@@ -25,7 +26,6 @@
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin {

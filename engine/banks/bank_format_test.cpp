@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
-#include "kernel/startup.h"
+#include "kernel/engine_base.h"
 
 namespace quorin {
 namespace {

@@ -19,6 +19,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
+#include "kernel/engine_base.h"
 #include "kernel/file_search.h"
 #include "kernel/group_handlers.h"
 #include "kernel/keywords.h"
@@ -29,7 +30,6 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -25,10 +25,10 @@
 #include "banks/rebuild_test_util.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/messages.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 extern char** environ;
 

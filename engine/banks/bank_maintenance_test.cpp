@@ -11,9 +11,9 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/console_test_util.h"
+#include "kernel/engine_base.h"
 #include "kernel/messages.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 namespace {

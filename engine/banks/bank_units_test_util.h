@@ -10,10 +10,10 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin::fixture {

@@ -7,9 +7,9 @@
 #include "banks/object_bodies.h"
 #include "banks/record_io.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/messages.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -20,7 +20,8 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
@@ -28,7 +29,6 @@
 #include "kernel/series_loading.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace {

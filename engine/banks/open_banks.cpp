@@ -10,11 +10,11 @@
 #include "banks/bank_format.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -14,15 +14,15 @@
 #include "banks/bank_fixture_test_util.h"
 #include "banks/bank_test_util.h"
 #include "banks/record_io.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/screen_capture_test_util.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin {

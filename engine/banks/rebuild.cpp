@@ -13,11 +13,11 @@
 
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -7,8 +7,8 @@
 #include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
+#include "kernel/engine_base.h"
 #include "kernel/output.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -10,13 +10,13 @@
 #include "banks/bank_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/screen_capture_test_util.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin {

@@ -12,7 +12,8 @@
 #include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
@@ -21,7 +22,6 @@
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

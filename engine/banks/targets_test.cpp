@@ -13,7 +13,8 @@
 #include "banks/open_banks.h"
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
@@ -22,7 +23,6 @@
 #include "kernel/screen_capture_test_util.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin {

@@ -10,8 +10,9 @@
 #include "banks/open_banks.h"
 #include "banks/targets.h"
 #include "datacmd/series_conversion.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expression_text.h"
 #include "kernel/expressions.h"
@@ -26,7 +27,6 @@
 #include "kernel/series_loading.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -12,11 +12,11 @@
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/object_bodies_test_util.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/console_test_util.h"
+#include "kernel/engine_base.h"
 #include "kernel/machine.h"
 #include "kernel/missing_values.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "banks/targets.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/engine_types.h"
 #include "kernel/expressions.h"
 #include "kernel/messages.h"
@@ -19,7 +20,6 @@
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

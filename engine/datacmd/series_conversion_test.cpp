@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/console_test_util.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/expressions.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kernel/startup.h"
+#include "kernel/engine_base.h"
 
 namespace quorin {
 

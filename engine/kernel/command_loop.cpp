@@ -5,6 +5,7 @@
 
 #include "banks/rebuild.h"
 #include "banks/targets.h"
+#include "kernel/engine_base.h"
 #include "kernel/expressions.h"
 #include "kernel/group_handlers.h"
 #include "kernel/input_sources.h"
@@ -18,13 +19,10 @@
 #include "kernel/series_pool.h"
 #include "kernel/session_files.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 #include "server/server.h"
 
 namespace quorin {
-
-command_loop_type CommandLoop;
 
 namespace {
 

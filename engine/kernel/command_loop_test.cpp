@@ -1,4 +1,4 @@
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "kernel/console_test_util.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/series_pool.h"
-#include "kernel/startup.h"
 #include "server/server.h"
 
 namespace quorin {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/expressions.h"
 #include "kernel/group_handlers.h"
 #include "kernel/input_sources.h"
@@ -27,7 +28,6 @@
 #include "kernel/scanner.h"
 #include "kernel/session_files.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "server/server.h"
 
 namespace quorin {

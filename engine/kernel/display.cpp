@@ -12,8 +12,9 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/group_handlers.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
@@ -23,7 +24,6 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

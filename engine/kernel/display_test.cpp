@@ -18,8 +18,8 @@
 #include "banks/bank_fixture_test_util.h"
 #include "banks/object_bodies_test_util.h"
 #include "kernel/console_test_util.h"
+#include "kernel/engine_base.h"
 #include "kernel/screen_capture_test_util.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 namespace {

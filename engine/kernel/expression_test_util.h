@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expressions.h"
 #include "kernel/input_sources.h"
@@ -26,7 +27,6 @@
 #include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin::fixture {

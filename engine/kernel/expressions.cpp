@@ -9,8 +9,9 @@
 #include <string>
 
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
@@ -19,7 +20,6 @@
 #include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

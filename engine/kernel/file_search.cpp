@@ -16,9 +16,9 @@
 
 #include "banks/bank_locks.h"
 #include "banks/open_banks.h"
+#include "kernel/engine_base.h"
 #include "kernel/number_text.h"
 #include "kernel/output.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

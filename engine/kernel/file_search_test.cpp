@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "banks/bank_locks.h"
+#include "kernel/engine_base.h"
 #include "kernel/number_text.h"
 #include "kernel/output.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 namespace {

@@ -9,6 +9,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/display.h"
+#include "kernel/engine_base.h"
 #include "kernel/file_search.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
@@ -17,7 +18,6 @@
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
-#include "kernel/startup.h"
 #include "portlib/timing.h"
 #include "server/server.h"
 

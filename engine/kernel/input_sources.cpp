@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/macros.h"
@@ -18,7 +19,6 @@
 #include "kernel/scanner.h"
 #include "kernel/secret_masking.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "server/server.h"
 
 namespace quorin {
@@ -389,7 +389,8 @@ LineResult ReadLineOfSource(int& failure) {
     }
 }
 
-// The bytes of a record of each kind as the original pool layout sized it.
+// A record of a short-lived kind takes only the fields it uses, so deep nesting of
+// expansions stays small in the sources pool.
 std::uint32_t FieldOffset(const void* field, const void* record) {
     return static_cast<std::uint32_t>(static_cast<const char*>(field) -
                                       static_cast<const char*>(record));

@@ -9,6 +9,7 @@
 #include "banks/object_bodies.h"
 #include "banks/targets.h"
 #include "kernel/display.h"
+#include "kernel/engine_base.h"
 #include "kernel/file_search.h"
 #include "kernel/messages.h"
 #include "kernel/option_readers.h"
@@ -16,7 +17,6 @@
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "kernel/command_loop.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
-#include "kernel/startup.h"
 #include "portlib/breaks.h"
 #include "portlib/process.h"
 #include "server/server.h"

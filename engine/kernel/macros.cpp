@@ -23,8 +23,9 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "estim/distribution_tails.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
@@ -39,7 +40,6 @@
 #include "kernel/series_loading.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -9,8 +9,8 @@
 #include <limits>
 #include <new>
 
+#include "kernel/engine_base.h"
 #include "kernel/series_pool.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/secret_masking.h"
-#include "kernel/startup.h"
 #include "server/server.h"
 
 namespace quorin {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kernel/startup.h"
+#include "kernel/engine_base.h"
 
 namespace quorin {
 

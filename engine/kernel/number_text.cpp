@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "kernel/engine_base.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

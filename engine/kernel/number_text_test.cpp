@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 namespace {

@@ -8,13 +8,13 @@
 #include <limits>
 
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin {

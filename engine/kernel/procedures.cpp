@@ -16,7 +16,7 @@
 #include "banks/object_bodies.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/evaluator.h"
 #include "kernel/expression_text.h"
 #include "kernel/expressions.h"

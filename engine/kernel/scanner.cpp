@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
@@ -16,7 +17,6 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
@@ -17,7 +18,6 @@
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 #include "server/server.h"
 

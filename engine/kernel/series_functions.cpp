@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

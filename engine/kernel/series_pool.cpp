@@ -11,10 +11,10 @@
 #include <new>
 
 #include "banks/targets.h"
+#include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

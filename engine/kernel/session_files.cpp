@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "banks/open_banks.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/control_commands.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/file_search.h"
 #include "kernel/group_handlers.h"
 #include "kernel/input_sources.h"
@@ -25,7 +26,6 @@
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin {

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "kernel/console_test_util.h"
+#include "kernel/engine_base.h"
 #include "kernel/file_search.h"
 #include "kernel/input_sources.h"
 #include "kernel/output.h"
 #include "kernel/screen_capture_test_util.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 namespace {

@@ -13,9 +13,10 @@
 #include "banks/open_banks.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/control_commands.h"
 #include "kernel/display.h"
+#include "kernel/engine_base.h"
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
 #include "kernel/input_sources.h"
@@ -28,7 +29,6 @@
 #include "kernel/procedures.h"
 #include "kernel/scanner.h"
 #include "kernel/session_files.h"
-#include "kernel/startup.h"
 #include "kernel/texts.h"
 
 namespace quorin {

@@ -1,4 +1,4 @@
-#include "kernel/startup.h"
+#include "kernel/engine_base.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -10,12 +10,12 @@
 #include "banks/bank_format.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "kernel/engine_base.h"
 #include "kernel/expressions.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "kernel/command_loop.h"
+#include "kernel/client_port.h"
+#include "kernel/command_state.h"
 #include "server/server.h"
 
 namespace quorin {
@@ -340,6 +341,10 @@ void ResizeClientScreen() {}
 void FlushClientOutput() {
     if (OverLink()) return;
     std::fflush(ClientConsole.output);
+}
+
+void InstallClientPort() {
+    ClientPort.flush = FlushClientOutput;
 }
 
 }  // namespace quorin

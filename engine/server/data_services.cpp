@@ -16,8 +16,9 @@
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expressions.h"
 #include "kernel/keywords.h"
@@ -27,7 +28,6 @@
 #include "kernel/series_loading.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 #include "server/service_support.h"
 #include "server/services.h"
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "kernel/engine_base.h"
 #include "kernel/machine.h"
-#include "kernel/startup.h"
 #include "portlib/pipes.h"
 #include "portlib/timing.h"
 #include "server/login.h"

@@ -133,6 +133,8 @@ void EjectClientScreen();
 void ResizeClientScreen();
 // Hands pending output to the client (console mode: writes and flushes standard output).
 void FlushClientOutput();
+// Fills the kernel's client port with this console's routines.
+void InstallClientPort();
 
 // The host link as the kernel sees it at start-up, shut-down and error time.
 struct host_link_state_type {

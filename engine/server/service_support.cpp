@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "banks/open_banks.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/expressions.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
@@ -13,7 +14,6 @@
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
-#include "kernel/startup.h"
 
 namespace quorin {
 
