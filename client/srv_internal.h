@@ -7,8 +7,13 @@
 #include <string>
 
 #include "client/srvlink.h"
+#include "portlib/request_codes.h"
 
 namespace quorin::srvlink {
+
+using quorin::BatchRequest;
+using quorin::CodeByte;
+using quorin::RequestCode;
 
 inline constexpr int PhaseSend = 1;
 inline constexpr int PhaseReceive = 2;

@@ -76,7 +76,7 @@ SrvResultCode SrvExecute(SrvHandle** handle, const char* command, std::uint16_t 
     if (!Fits(command)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 1);
+    RpcSByte(c, CodeByte(RequestCode::Execute));
     SendText(c, command);
     RpcSWord(c, size1);
     RpcSWord(c, size2);
@@ -91,7 +91,7 @@ SrvResultCode SrvEnumItem(SrvHandle** handle, std::uint8_t kind, std::uint16_t s
                           std::int16_t* count, std::int16_t* first_is_user, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 2);
+    RpcSByte(c, CodeByte(RequestCode::EnumItem));
     RpcSByte(c, kind);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -108,7 +108,7 @@ SrvResultCode SrvEnumBank(SrvHandle** handle, std::uint8_t kind, const char* ban
     if (!Fits(bank) || !Fits(version)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 3);
+    RpcSByte(c, CodeByte(RequestCode::EnumBank));
     RpcSByte(c, kind);
     SendText(c, bank);
     SendText(c, version);
@@ -125,7 +125,7 @@ SrvResultCode SrvEnumList(SrvHandle** handle, const char* list, std::uint16_t si
     if (!Fits(list)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 4);
+    RpcSByte(c, CodeByte(RequestCode::EnumList));
     SendText(c, list);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -144,7 +144,7 @@ SrvResultCode SrvExport(SrvHandle** handle, const char* series, std::int16_t cur
     if (!Fits(series)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 5);
+    RpcSByte(c, CodeByte(RequestCode::Export));
     SendText(c, series);
     RpcSBoolean(c, current_range != 0);
     RpcSBoolean(c, all_found != 0);
@@ -170,7 +170,7 @@ SrvResultCode SrvIndex(SrvHandle** handle, const char* name, std::uint16_t size,
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 6);
+    RpcSByte(c, CodeByte(RequestCode::Index));
     SendText(c, name);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -184,7 +184,7 @@ SrvResultCode SrvMatrix(SrvHandle** handle, const char* name, std::int32_t capac
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 7);
+    RpcSByte(c, CodeByte(RequestCode::Matrix));
     SendText(c, name);
     RpcSLInt(c, capacity);
     return Exchange(*handle, [&] {
@@ -204,7 +204,7 @@ SrvResultCode SrvCompute(SrvHandle** handle, const char* expression, std::int32_
     if (!Fits(expression)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 8);
+    RpcSByte(c, CodeByte(RequestCode::Compute));
     SendText(c, expression);
     RpcSLInt(c, capacity);
     RpcSLInt(c, frequency);
@@ -227,7 +227,7 @@ SrvResultCode SrvAssign(SrvHandle** handle, const char* text, std::uint16_t size
     if (!Fits(text)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 9);
+    RpcSByte(c, CodeByte(RequestCode::Assign));
     SendText(c, text);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -241,7 +241,7 @@ SrvResultCode SrvLabel(SrvHandle** handle, std::int16_t kind, const char* name, 
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 10);
+    RpcSByte(c, CodeByte(RequestCode::Label));
     RpcSSInt(c, kind);
     SendText(c, name);
     RpcSWord(c, size);
@@ -256,7 +256,7 @@ SrvResultCode SrvModel(SrvHandle** handle, const char* name, std::uint8_t select
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 11);
+    RpcSByte(c, CodeByte(RequestCode::Model));
     SendText(c, name);
     RpcSByte(c, selection);
     RpcSWord(c, size);
@@ -271,7 +271,7 @@ SrvResultCode SrvFrequency(SrvHandle** handle, std::int32_t frequency, std::uint
                            char* text, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 12);
+    RpcSByte(c, CodeByte(RequestCode::Frequency));
     RpcSLInt(c, frequency);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -285,7 +285,7 @@ SrvResultCode SrvPeriod(SrvHandle** handle, std::int32_t frequency, std::int32_t
                         std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 13);
+    RpcSByte(c, CodeByte(RequestCode::Period));
     RpcSLInt(c, frequency);
     RpcSLInt(c, period);
     RpcSBoolean(c, first_day != 0);
@@ -300,7 +300,7 @@ SrvResultCode SrvBank(SrvHandle** handle, const char* bank, std::int16_t* state)
     if (!Fits(bank)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 14);
+    RpcSByte(c, CodeByte(RequestCode::Bank));
     SendText(c, bank);
     return Exchange(*handle, [&] { Word(c, state); });
 }
@@ -310,7 +310,7 @@ SrvResultCode SrvOptions(SrvHandle** handle, const char* query, std::uint16_t si
     if (!Fits(query)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 15);
+    RpcSByte(c, CodeByte(RequestCode::Options));
     SendText(c, query);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -323,7 +323,7 @@ SrvResultCode SrvStamp(SrvHandle** handle, std::int32_t stamp, std::uint16_t siz
                        std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 17);
+    RpcSByte(c, CodeByte(RequestCode::Stamp));
     RpcSLInt(c, stamp);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -339,7 +339,7 @@ SrvResultCode SrvHeader(SrvHandle** handle, const char* name, std::uint16_t size
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 18);
+    RpcSByte(c, CodeByte(RequestCode::Header));
     SendText(c, name);
     RpcSWord(c, size);
     RpcSLInt(c, frequency);
@@ -362,7 +362,7 @@ SrvResultCode SrvPutSeries(SrvHandle** handle, const char* name, const char* lab
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
     if (values == nullptr || n < 0) n = 0;
-    RpcSByte(c, 19);
+    RpcSByte(c, CodeByte(RequestCode::PutSeries));
     SendText(c, name);
     SendText(c, label);
     SendText(c, source);
@@ -382,7 +382,7 @@ SrvResultCode SrvEqnHeader(SrvHandle** handle, const char* name, std::uint16_t s
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 20);
+    RpcSByte(c, CodeByte(RequestCode::EqnHeader));
     SendText(c, name);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -401,7 +401,7 @@ SrvResultCode SrvDownload(SrvHandle** handle, const char* file, std::uint16_t si
     if (!Fits(file)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 21);
+    RpcSByte(c, CodeByte(RequestCode::Download));
     SendText(c, file);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -415,7 +415,7 @@ SrvResultCode SrvUpload(SrvHandle** handle, const char* file, const char* conten
     if (!Fits(file) || !Fits(contents)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 22);
+    RpcSByte(c, CodeByte(RequestCode::Upload));
     SendText(c, file);
     SendText(c, contents);
     return Exchange(*handle, [&] { Word(c, status); });
@@ -424,7 +424,7 @@ SrvResultCode SrvUpload(SrvHandle** handle, const char* file, const char* conten
 SrvResultCode SrvSystemID(SrvHandle** handle, std::int16_t* system_type, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 25);
+    RpcSByte(c, CodeByte(RequestCode::SystemID));
     return Exchange(*handle, [&] {
         Word(c, system_type);
         Word(c, status);
@@ -437,7 +437,7 @@ SrvResultCode SrvFileCheck(SrvHandle** handle, const char* path, std::int16_t se
     if (!Fits(path)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 26);
+    RpcSByte(c, CodeByte(RequestCode::FileCheck));
     SendText(c, path);
     RpcSBoolean(c, search_mode != 0);
     RpcSWord(c, size);
@@ -453,7 +453,7 @@ SrvResultCode SrvFileErase(SrvHandle** handle, const char* path, std::int16_t* s
     if (!Fits(path)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 27);
+    RpcSByte(c, CodeByte(RequestCode::FileErase));
     SendText(c, path);
     return Exchange(*handle, [&] { Word(c, status); });
 }
@@ -463,7 +463,7 @@ SrvResultCode SrvFileOpen(SrvHandle** handle, const char* path, std::uint8_t for
     if (!Fits(path)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 28);
+    RpcSByte(c, CodeByte(RequestCode::FileOpen));
     SendText(c, path);
     RpcSBoolean(c, for_writing != 0);
     return Exchange(*handle, [&] {
@@ -475,7 +475,7 @@ SrvResultCode SrvFileOpen(SrvHandle** handle, const char* path, std::uint8_t for
 SrvResultCode SrvFileClose(SrvHandle** handle, std::int32_t file_id, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 29);
+    RpcSByte(c, CodeByte(RequestCode::FileClose));
     RpcSLInt(c, file_id);
     return Exchange(*handle, [&] { Word(c, status); });
 }
@@ -485,7 +485,7 @@ SrvResultCode SrvFileRead(SrvHandle** handle, std::int32_t file_id, std::int16_t
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
     if (maximum < 0) maximum = 0;
-    RpcSByte(c, 30);
+    RpcSByte(c, CodeByte(RequestCode::FileRead));
     RpcSLInt(c, file_id);
     RpcSWord(c, static_cast<std::uint16_t>(maximum));
     return Exchange(*handle, [&] {
@@ -505,7 +505,7 @@ SrvResultCode SrvFileWrite(SrvHandle** handle, std::int32_t file_id, std::int16_
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
     if (bytes == nullptr || n < 0) n = 0;
-    RpcSByte(c, 31);
+    RpcSByte(c, CodeByte(RequestCode::FileWrite));
     RpcSLInt(c, file_id);
     RpcSWord(c, static_cast<std::uint16_t>(n));
     const auto* in = static_cast<const std::uint8_t*>(bytes);
@@ -522,7 +522,7 @@ SrvResultCode SrvSetFreqPeriod(SrvHandle** handle, std::int16_t flags, std::int3
                                const SrvPeriodGroup* last, std::int32_t* last_code) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 34);
+    RpcSByte(c, CodeByte(RequestCode::SetFreqPeriod));
     RpcSSInt(c, flags);
     if ((flags & 1) != 0) RpcSLInt(c, frequency);
     if ((flags & 2) != 0) {
@@ -541,7 +541,7 @@ SrvResultCode SrvQueryFreqPeriod(SrvHandle** handle, std::int32_t* frequency, Sr
                                  std::int32_t* last_code) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 33);
+    RpcSByte(c, CodeByte(RequestCode::QueryFreqPeriod));
     return Exchange(*handle, [&] {
         Long(c, frequency);
         ReceiveGroup(c, first);
@@ -554,7 +554,7 @@ SrvResultCode SrvQueryFreqPeriod(SrvHandle** handle, std::int32_t* frequency, Sr
 SrvResultCode SrvConfig(SrvHandle** handle, std::int16_t seconds) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 24);
+    RpcSByte(c, CodeByte(RequestCode::Config));
     RpcSWord(c, 1);  // one setting:
     RpcSWord(c, 1);  // the idle limit,
     RpcSWord(c, 2);  // a word value,
@@ -579,7 +579,7 @@ std::uint32_t BatchFailure(SrvHandle** handle, int phase) {
 
 std::uint32_t SrvGetBegin(SrvHandle** handle, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcSByte(ChannelOf(handle), 32);
+    RpcSByte(ChannelOf(handle), CodeByte(RequestCode::GetBatch));
     if (ChannelStatus(ChannelOf(handle)) != RpcOk) return BatchFailure(handle, PhaseSend);
     if (status != nullptr) *status = 0;
     (*handle)->busy = 0;
@@ -591,7 +591,7 @@ std::uint32_t SrvGetCompute(SrvHandle** handle, std::int16_t item_id, const char
     if (!Fits(name) || !Fits(expression) || !Fits(third)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 1);
+    RpcSByte(c, CodeByte(BatchRequest::Compute));
     RpcSSInt(c, item_id);
     SendText(c, name);
     SendText(c, expression);
@@ -609,7 +609,7 @@ std::uint32_t SrvGetSatisfy(SrvHandle** handle, std::int16_t text_size, std::int
     RpcHandle* c = h->channel;
     h->batch_text_size = static_cast<std::uint16_t>(std::max<std::int16_t>(text_size, 0));
     h->batch_capacity = capacity;
-    RpcSByte(c, 4);
+    RpcSByte(c, CodeByte(BatchRequest::Satisfy));
     RpcSWord(c, static_cast<std::uint16_t>(text_size));
     RpcSLInt(c, capacity);
     RpcSSInt(c, flags);
@@ -680,7 +680,7 @@ std::uint32_t SrvGetEnd(SrvHandle** handle, std::int16_t* status) {
 SrvResultCode SrvInvalid(SrvHandle** handle) {
     if (!TakeHandle(handle)) return ResultBusy;
     RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, 254);
+    RpcSByte(c, CodeByte(RequestCode::Invalid));
     RpcSWord(c, 12345);
     RpcSStr(c, "garbage", 7);
     return Exchange(*handle, [] {});

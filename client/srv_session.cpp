@@ -225,7 +225,7 @@ SrvResultCode SetUpSignals(SrvHandle* handle, const char* host) {
     handle->signal_socket = info.socket;
     SrvHandle* holder = handle;
     if (!TakeHandle(&holder)) return ResultBusy;
-    RpcSByte(handle->channel, 35);
+    RpcSByte(handle->channel, CodeByte(RequestCode::SignalSetup));
     char service[SrvLocationSize] = {};
     std::uint8_t answer = 0xFF;
     const SrvResultCode result = Exchange(handle, [&] {
@@ -326,7 +326,7 @@ SrvResultCode SrvAttachEx(std::int16_t protocol, const char* host, const char* l
 SrvResultCode SrvShare(SrvHandle** handle, char* location, char* key) {
     if (!TakeHandle(handle)) return ResultBusy;
     SrvHandle* h = *handle;
-    RpcSByte(h->channel, 23);
+    RpcSByte(h->channel, CodeByte(RequestCode::Share));
     std::uint8_t answer = 0xFF;
     const SrvResultCode result = Exchange(h, [&] {
         ReceiveText(h->channel, location, SrvLocationSize);
@@ -340,7 +340,7 @@ SrvResultCode SrvShare(SrvHandle** handle, char* location, char* key) {
 SrvResultCode SrvDisconn(SrvHandle** handle) {
     if (!TakeHandle(handle)) return ResultBusy;
     SrvHandle* h = *handle;
-    RpcSByte(h->channel, 0);
+    RpcSByte(h->channel, CodeByte(RequestCode::Disconn));
     std::uint8_t status = RpcOk;
     RpcSFlush(h->channel, &status);
     std::uint8_t answer = 0;

@@ -977,7 +977,7 @@ bool ServeBatch(RpcHandle* channel) {
         std::uint8_t sub = 0;
         RpcRByte(channel, &sub);
         if (ChannelFailed(channel)) return true;
-        if (sub == 1) {
+        if (sub == CodeByte(BatchRequest::Compute)) {
             const std::int16_t id = static_cast<std::int16_t>(ReceiveWord(channel));
             std::string name = ReceiveCountedText(channel);
             const std::string expression = ReceiveCountedText(channel);
@@ -986,7 +986,8 @@ bool ServeBatch(RpcHandle* channel) {
             AddBatchItem(batch, id, std::move(name), expression);
             continue;
         }
-        if (sub != 4) return false;  // no such sub-request: the channel is reset
+        // No such sub-request: the channel is reset.
+        if (sub != CodeByte(BatchRequest::Satisfy)) return false;
         batch.text_size = ReceiveWord(channel);
         batch.capacity = ReceiveLong(channel);
         batch.flags = ReceiveWord(channel);
@@ -1130,24 +1131,24 @@ bool ServeApplyFreqPeriod(RpcHandle* channel) {
 }  // namespace
 
 bool RunDataService(std::uint8_t code, RpcHandle* channel) {
-    switch (code) {
-        case 5:
+    switch (static_cast<RequestCode>(code)) {
+        case RequestCode::Export:
             return ServeExport(channel);
-        case 7:
+        case RequestCode::Matrix:
             return ServeMatrix(channel);
-        case 8:
+        case RequestCode::Compute:
             return ServeCompute(channel);
-        case 18:
+        case RequestCode::Header:
             return ServeHeader(channel);
-        case 19:
+        case RequestCode::PutSeries:
             return ServeStore(channel);
-        case 20:
+        case RequestCode::EqnHeader:
             return ServeEquationHeader(channel);
-        case 32:
+        case RequestCode::GetBatch:
             return ServeBatch(channel);
-        case 33:
+        case RequestCode::QueryFreqPeriod:
             return ServeReportFreqPeriod(channel);
-        case 34:
+        case RequestCode::SetFreqPeriod:
             return ServeApplyFreqPeriod(channel);
         default:
             return false;

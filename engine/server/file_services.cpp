@@ -317,32 +317,32 @@ void CloseClientFiles(RpcChannel* client) {
 }
 
 bool RunFileService(std::uint8_t code, RpcHandle* channel) {
-    switch (code) {
-        case 21:
+    switch (static_cast<RequestCode>(code)) {
+        case RequestCode::Download:
             DownloadTextFile(channel);
             return true;
-        case 22:
+        case RequestCode::Upload:
             UploadTextFile(channel);
             return true;
-        case 25:
+        case RequestCode::SystemID:
             ServeSystemID(channel);
             return true;
-        case 26:
+        case RequestCode::FileCheck:
             CheckClientFile(channel);
             return true;
-        case 27:
+        case RequestCode::FileErase:
             DeleteClientFile(channel);
             return true;
-        case 28:
+        case RequestCode::FileOpen:
             OpenClientFile(channel);
             return true;
-        case 29:
+        case RequestCode::FileClose:
             CloseClientFile(channel);
             return true;
-        case 30:
+        case RequestCode::FileRead:
             ReadClientFile(channel);
             return true;
-        case 31:
+        case RequestCode::FileWrite:
             WriteClientFile(channel);
             return true;
         default:

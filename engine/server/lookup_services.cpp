@@ -675,41 +675,41 @@ void StampText(RpcHandle* channel) {
 }  // namespace
 
 bool RunLookupService(std::uint8_t code, RpcHandle* channel) {
-    switch (code) {
-        case 2:
+    switch (static_cast<RequestCode>(code)) {
+        case RequestCode::EnumItem:
             ListOpenBanks(channel);
             return true;
-        case 3:
+        case RequestCode::EnumBank:
             ListBankObjects(channel);
             return true;
-        case 4:
+        case RequestCode::EnumList:
             ListListMembers(channel);
             return true;
-        case 6:
+        case RequestCode::Index:
             DescribeObject(channel);
             return true;
-        case 9:
+        case RequestCode::Assign:
             AssignOrQuery(channel);
             return true;
-        case 10:
+        case RequestCode::Label:
             ObjectLabel(channel);
             return true;
-        case 11:
+        case RequestCode::Model:
             ListModelMembers(channel);
             return true;
-        case 12:
+        case RequestCode::Frequency:
             FrequencyName(channel);
             return true;
-        case 13:
+        case RequestCode::Period:
             PeriodText(channel);
             return true;
-        case 14:
+        case RequestCode::Bank:
             BankState(channel);
             return true;
-        case 15:
+        case RequestCode::Options:
             OptionValue(channel);
             return true;
-        case 17:
+        case RequestCode::Stamp:
             StampText(channel);
             return true;
         default:

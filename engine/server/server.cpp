@@ -503,12 +503,12 @@ void ServeRequests(bool disconnect_mode, RpcChannel*& channel, NmpSocket& socket
             ResetOrCloseClient();
             continue;
         }
-        if (code > 36) code = 36;
+        if (code > CodeByte(RequestCode::Unknown)) code = CodeByte(RequestCode::Unknown);
         ClientConsole.reply_mode = 0;
 
         bool closed = false;
         if (disconnect_mode) {
-            if (code == 0) {
+            if (code == CodeByte(RequestCode::Disconn)) {
                 std::uint8_t status = 0;
                 RpcRFlush(current, &status);
                 if (status == 0) {
@@ -524,26 +524,26 @@ void ServeRequests(bool disconnect_mode, RpcChannel*& channel, NmpSocket& socket
                 closed = true;
             }
         } else {
-            switch (code) {
-                case 0:
+            switch (static_cast<RequestCode>(code)) {
+                case RequestCode::Disconn:
                     ServeDisconn(closed);
                     break;
-                case 1:
+                case RequestCode::Execute:
                     channel = current[0];
                     socket = t.sockets[t.current];
                     return;
-                case 16:
-                case 36:
+                case RequestCode::Unassigned:
+                case RequestCode::Unknown:
                     ResetOrCloseClient();
                     closed = true;
                     break;
-                case 23:
+                case RequestCode::Share:
                     ServeShare();
                     break;
-                case 24:
+                case RequestCode::Config:
                     ServeConfig();
                     break;
-                case 35:
+                case RequestCode::SignalSetup:
                     ServeSignalSetup();
                     break;
                 default:
