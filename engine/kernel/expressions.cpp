@@ -72,8 +72,8 @@ Shape ShapeOf(std::uint8_t kind, std::uint8_t function) {
         case ExprSymbolLag:
             return Shape::Symbol;
         case ExprFunction:
-            if (function == FnFORECAST) return Shape::Forecast;
-            if (function >= FnDATEWDAY && function <= FnDATEDAY) return Shape::Date;
+            if (ClassOf(function) == FunctionClass::Forecast) return Shape::Forecast;
+            if (ClassOf(function) == FunctionClass::DatePart) return Shape::Date;
             return Shape::Function;
         case ExprCall:
             return Shape::Call;
@@ -413,46 +413,6 @@ const Name16& WordELSE() {
 
 bool IsComparisonKind(std::uint8_t kind) {
     return kind >= TokLess && kind <= TokEqualEqual;
-}
-
-// Function codes whose argument is evaluated at several periods through a loop head.
-bool IsLoopFunction(std::uint8_t code) {
-    switch (code) {
-        case FnDIFF:
-        case FnDOT:
-        case FnDLOG:
-        case FnADIFF:
-        case FnADOT:
-        case FnADLOG:
-        case FnZCAR:
-        case FnMOVAVG:
-        case FnZSAR:
-        case FnYTDMEAN:
-        case FnYTDSUM:
-        case FnCARN:
-        case FnSARN:
-        case FnFORECAST:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsAnnualFunction(std::uint8_t code) {
-    switch (code) {
-        case FnADIFF:
-        case FnADOT:
-        case FnADLOG:
-        case FnZCAR:
-        case FnZSAR:
-        case FnCARN:
-        case FnSARN:
-        case FnYTDMEAN:
-        case FnYTDSUM:
-            return true;
-        default:
-            return false;
-    }
 }
 
 struct saved_token {
@@ -967,15 +927,16 @@ class ExpressionReader {
     bool Refused(std::uint8_t code) {
         const bool model = Expressions.context.mode == CompileModel;
         const std::uint8_t command = CommandLoop.current_code;
-        if (Expressions.function_definition && IsLoopFunction(code)) {
+        const FunctionClass kind = ClassOf(code);
+        if (Expressions.function_definition && HasTrait(code, TraitLooped)) {
             ReportCommandError("LAGFUNCT");
-        } else if (IsAnnualFunction(code) && Settings.session.frequency_kind == FreqDAILY) {
+        } else if (HasTrait(code, TraitYearly) && Settings.session.frequency_kind == FreqDAILY) {
             ReportCommandError("PCHYADAY");
-        } else if (model && IsFinancialFunction(code)) {
+        } else if (model && kind == FunctionClass::Financial) {
             ReportCommandError("NOSERFUN");
-        } else if (model && code == FnFORECAST) {
+        } else if (model && kind == FunctionClass::Forecast) {
             ReportCommandError("NOFORECA");
-        } else if ((code == FnYTDMEAN || code == FnYTDSUM) &&
+        } else if (kind == FunctionClass::YearToDate &&
                    (command == CmdEXPTABLE || command == CmdTABLE)) {
             ReportCommandError("YTDERROR");
         }
@@ -1057,44 +1018,25 @@ class ExpressionReader {
 
     void FunctionCall(std::uint8_t code, const Name16& word) {
         if (Refused(code) || !Open()) return;
-        switch (code) {
-            case FnDIFF:
-            case FnDOT:
-            case FnDLOG:
-            case FnCARN:
-            case FnSARN:
-            case FnZCAR:
-            case FnZSAR:
-            case FnADIFF:
-            case FnADOT:
-            case FnADLOG:
+        const builtin_function_type& function = BuiltinFunctions[code];
+        switch (function.kind) {
+            case FunctionClass::Rate:
                 RateFunction(code, word);
                 return;
-            case FnYTDMEAN:
-            case FnYTDSUM: {
+            case FunctionClass::YearToDate: {
                 const std::int32_t n = SessionPeriodsPerYear();
                 expr_loop_node* loop = LoopedArgument(n, 0, 1);
                 if (loop == nullptr || !OneArgumentClosed(word)) return;
                 EmitFunction(code, n).real = n;
                 return;
             }
-            case FnMOVAVG:
+            case FunctionClass::MovingAverage:
                 MovingAverage(word);
                 return;
-            case FnMAX:
-            case FnMEAN:
-            case FnMIN:
-            case FnSUM:
-            case FnSUM2:
-            case FnVARIANCE:
-            case FnMEDIAN:
-            case FnSTD:
-                Statistic(code, word);
+            case FunctionClass::Statistic:
+                Statistic(code, function.arity, word);
                 return;
-            case FnDATEWDAY:
-            case FnDATEYEAR:
-            case FnDATEMONTH:
-            case FnDATEDAY: {
+            case FunctionClass::DatePart: {
                 period_date_type date;
                 if (!ReadDate(date)) return;
                 ValidateDate(date, true);
@@ -1103,25 +1045,16 @@ class ExpressionReader {
                 NodeAs<expr_date_node>(Emit(ExprFunction, code)).date = date;
                 return;
             }
-            case FnIRR:
-            case FnCIRR:
-            case FnNPV:
-            case FnPAYBACK:
-            case FnBENCOST:
-            case FnFUTURE:
-                Financial(code, word);
+            case FunctionClass::Financial:
+                Financial(code, function.arity, word);
                 return;
-            case FnSTEP:
-            case FnSPIKE:
+            case FunctionClass::YearPeriod:
                 YearAndPeriod(code, word);
                 return;
-            case FnPERIOD:
-            case FnAFTER:
-            case FnBEFORE:
+            case FunctionClass::DateTest:
                 DateTest(code, word);
                 return;
-            case FnCALENDAR:
-            case FnTIMEPOINT:
+            case FunctionClass::Clock:
                 if (Tok().kind != TokInteger || tokenBuffer.integer != 0) {
                     ReportCommandError("ZEROARG");
                     return;
@@ -1130,24 +1063,21 @@ class ExpressionReader {
                 if (!OneArgumentClosed(word)) return;
                 EmitFunction(code, 0);
                 return;
-            case FnMISSING: {
+            case FunctionClass::Missing: {
                 EmitFunction(code, 0);
                 Expression();
                 if (!Ok() || !OneArgumentClosed(word)) return;
                 EmitFunction(code, 1).head.flag = 1;
                 return;
             }
-            case FnFORECAST:
+            case FunctionClass::Forecast:
                 Forecast(word);
                 return;
-            case FnSWITCH:
-                if (Arguments(3, 3, word) > 0) EmitFunction(code, 3);
+            case FunctionClass::Plain:
+                if (Arguments(function.arity, function.arity, word) > 0)
+                    EmitFunction(code, function.arity);
                 return;
-            case FnMOD:
-                if (Arguments(2, 2, word) > 0) EmitFunction(code, 2);
-                return;
-            default:  // LOG, EXP, ABS, RND, SQRT, RANDU
-                if (Arguments(1, 1, word) > 0) EmitFunction(code, 1);
+            case FunctionClass::Unknown:
                 return;
         }
     }
@@ -1170,9 +1100,7 @@ class ExpressionReader {
     // year's step).
     void RateFunction(std::uint8_t code, const Name16& word) {
         std::int32_t step = 1;
-        const bool takes_count =
-            code == FnDIFF || code == FnDOT || code == FnDLOG || code == FnCARN || code == FnSARN;
-        if (takes_count) {
+        if (HasTrait(code, TraitLeadingCount)) {
             double value = 0.0;
             bool integer = false;
             if (LeadingNumber(value, integer)) {
@@ -1183,7 +1111,7 @@ class ExpressionReader {
                 step = static_cast<std::int32_t>(value);
             }
             if (!Ok()) return;
-        } else if (code == FnADIFF || code == FnADOT || code == FnADLOG) {
+        } else if (HasTrait(code, TraitYearStep)) {
             step = SessionPeriodsPerYear();
         }
         expr_loop_node* loop = LoopedArgument(2, 0, step);
@@ -1218,9 +1146,9 @@ class ExpressionReader {
         EmitFunction(FnMEAN, window);
     }
 
-    void Statistic(std::uint8_t code, const Name16& word) {
+    void Statistic(std::uint8_t code, int minimum, const Name16& word) {
         const std::int32_t nodes_before = Expressions.node_count;
-        const int n = Arguments(1, MaxFunctionTerms, word, true);
+        const int n = Arguments(minimum, MaxFunctionTerms, word, true);
         if (n < 0) return;
         // MEAN(X) is the mean of X over the PERIOD.
         expr_node_type* last = Expressions.last_node;
@@ -1234,12 +1162,11 @@ class ExpressionReader {
         EmitFunction(code, n);
     }
 
-    void Financial(std::uint8_t code, const Name16& word) {
+    void Financial(std::uint8_t code, int minimum, const Name16& word) {
         auto& head = NodeAs<expr_range_node>(EmitList(ExprRange));
         head.first = Settings.session.first_period;
         head.last = Settings.session.last_period;
         head.folded.head.flag = code == FnPAYBACK ? 1 : 0;
-        const int minimum = code == FnIRR || code == FnCIRR ? 2 : 3;
         int n = 0;
         for (;;) {
             Expression();

@@ -2,7 +2,7 @@
 // list of nodes ending in an end node, entering every series and matrix it names into the
 // target memory with the lags at which it is used. Owns the node layouts, the three places
 // nodes can live, the model symbol list and the FUNCTION objects loaded for the command.
-// Evaluation is kernel/evaluator.h; the built-in functions are kernel/series_functions.h.
+// Evaluation is kernel/evaluator.h; the built-in functions are kernel/function_table.h.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "kernel/engine_types.h"
+#include "kernel/function_table.h"
 #include "kernel/scanner.h"
 #include "kernel/texts.h"
 
@@ -61,67 +62,6 @@ enum ExprKind : std::uint8_t {
     ExprThen = 57,
     ExprElse = 58,
 };
-
-// Built-in function codes: the index of the function's word in Keywords.function_names.
-enum FunctionCode : std::uint8_t {
-    FnLOG = 0,
-    FnEXP,
-    FnDIFF,
-    FnDOT,
-    FnDLOG,
-    FnADIFF,
-    FnADOT,
-    FnADLOG,
-    FnABS,
-    FnRND,
-    FnSQRT,
-    FnMAX,
-    FnMEAN,
-    FnMIN,
-    FnSUM,
-    FnSUM2,
-    FnVARIANCE,
-    FnDATEWDAY,
-    FnDATEYEAR,
-    FnDATEMONTH,
-    FnDATEDAY,
-    FnIRR,
-    FnCIRR,
-    FnNPV,
-    FnPAYBACK,
-    FnBENCOST,
-    FnFUTURE,
-    FnSTEP,
-    FnSPIKE,
-    FnSWITCH,
-    FnFORECAST,
-    FnZCAR,
-    FnMOVAVG,
-    FnZSAR,
-    FnMISSING,
-    FnYTDMEAN,
-    FnYTDSUM,
-    FnRANDU,
-    FnPERIOD,
-    FnAFTER,
-    FnBEFORE,
-    FnCALENDAR,
-    FnTIMEPOINT,
-    FnCARN,
-    FnSARN,
-    FnMEDIAN,
-    FnSTD,
-    FnMOD,
-};
-
-// The functions that take any number of arguments (at most MaxFunctionTerms).
-inline constexpr bool IsStatisticFunction(std::uint8_t code) {
-    return (code >= FnMAX && code <= FnVARIANCE) || code == FnMEDIAN || code == FnSTD;
-}
-inline constexpr bool IsFinancialFunction(std::uint8_t code) {
-    return code >= FnIRR && code <= FnFUTURE;
-}
-inline constexpr int MaxFunctionTerms = 500;
 
 // ---- Nodes ------------------------------------------------------------------------------
 //

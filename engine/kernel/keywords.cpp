@@ -108,16 +108,6 @@ constexpr std::array<std::string_view, CommandSlots> CommandWordsByCode = {
     "DATABANK"sv,  "CALCULATE"sv, "CHART"sv,       "FILE"sv,      "REPORT"sv,      "SAVEFILE"sv,
     "SCREEN"sv,    "SYNTAX"sv};
 
-constexpr std::array<std::string_view, FunctionCount> FunctionWordsByCode = {
-    "LOG"sv,       "EXP"sv,       "DIFF"sv,    "DOT"sv,    "DLOG"sv,     "ADIFF"sv,
-    "ADOT"sv,      "ADLOG"sv,     "ABS"sv,     "RND"sv,    "SQRT"sv,     "MAX"sv,
-    "MEAN"sv,      "MIN"sv,       "SUM"sv,     "SUM2"sv,   "VARIANCE"sv, "DATEWDAY"sv,
-    "DATEYEAR"sv,  "DATEMONTH"sv, "DATEDAY"sv, "IRR"sv,    "CIRR"sv,     "NPV"sv,
-    "PAYBACK"sv,   "BENCOST"sv,   "FUTURE"sv,  "STEP"sv,   "SPIKE"sv,    "SWITCH"sv,
-    "FORECAST"sv,  "ZCAR"sv,      "MOVAVG"sv,  "ZSAR"sv,   "MISSING"sv,  "YTDMEAN"sv,
-    "YTDSUM"sv,    "RANDU"sv,     "PERIOD"sv,  "AFTER"sv,  "BEFORE"sv,   "CALENDAR"sv,
-    "TIMEPOINT"sv, "CARN"sv,      "SARN"sv,    "MEDIAN"sv, "STD"sv,      "MOD"sv};
-
 constexpr int FindEntry(std::string_view word, int first, int last) {
     for (int i = first; i <= last; ++i) {
         if (KeywordWords[i] == word) return i;
@@ -136,7 +126,7 @@ constexpr std::array<std::int16_t, FunctionCount> BuildFunctionEntries() {
     std::array<std::int16_t, FunctionCount> entries{};
     for (int code = 0; code < FunctionCount; ++code) {
         entries[code] = static_cast<std::int16_t>(
-            FindEntry(FunctionWordsByCode[code], KwFunctions, KwCommands - 1));
+            FindEntry(BuiltinFunctions[code].word, KwFunctions, KwCommands - 1));
     }
     return entries;
 }

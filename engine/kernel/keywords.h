@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/engine_types.h"
+#include "kernel/function_table.h"
 #include "kernel/texts.h"
 
 namespace quorin {
@@ -19,7 +20,6 @@ inline constexpr int KeywordCount = 271;
 inline constexpr int CommandSlots = 128;
 inline constexpr int OptionSlots = 151;  // slot 0 is the temporary slot of an unknown key
 inline constexpr std::uint8_t TemporaryOptionSlot = 0;
-inline constexpr int FunctionCount = 48;
 inline constexpr int InterpolationCount = 8;
 inline constexpr int ModelWordCount = 15;
 inline constexpr int FrequencyCount = 10;

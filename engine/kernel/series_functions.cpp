@@ -8,6 +8,7 @@
 
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
+#include "kernel/function_table.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
 #include "kernel/series_pool.h"
@@ -83,7 +84,7 @@ std::uint8_t DivisionFault(std::uint8_t code) {
 
 // Functions of two values x1 (at t) and x2 (at t - n) ------------------------------------
 
-bool RunRate(const expr_function_node& node, evaluation_context_type& c) {
+bool RateOf(const expr_function_node& node, evaluation_context_type& c) {
     const double x1 = c.stack[static_cast<std::size_t>(c.top - 1)];
     const double x2 = c.stack[static_cast<std::size_t>(c.top)];
     const std::uint8_t code = node.head.function;
@@ -128,7 +129,7 @@ bool RunRate(const expr_function_node& node, evaluation_context_type& c) {
 
 // Statistics across the arguments --------------------------------------------------------
 
-bool RunStatistic(const expr_node_type& node, evaluation_context_type& c) {
+bool StatisticOf(const expr_node_type& node, evaluation_context_type& c) {
     const int n = std::clamp<int>(node.count, 0, c.top);
     double* values = c.stack.data() + (c.top - n + 1);
     int m = 0;
@@ -315,7 +316,7 @@ double RunFinancial(std::uint8_t code, const financial_flows& f) {
     }
 }
 
-bool RunFinancialFunction(expr_function_node& node, evaluation_context_type& c) {
+bool FinancialOf(expr_function_node& node, evaluation_context_type& c) {
     auto* head = node.partner != nullptr && node.partner->kind == ExprRange
                      ? &NodeAs<expr_range_node>(node.partner)
                      : nullptr;
@@ -347,7 +348,7 @@ bool RunFinancialFunction(expr_function_node& node, evaluation_context_type& c) 
 
 // Calendar ---------------------------------------------------------------------------------
 
-bool RunCalendar(const expr_function_node& node, evaluation_context_type& c) {
+bool CalendarOf(const expr_function_node& node, evaluation_context_type& c) {
     const std::int32_t t = c.period;
     double r = 0.0;
     switch (node.head.function) {
@@ -393,7 +394,7 @@ bool RunCalendar(const expr_function_node& node, evaluation_context_type& c) {
     return Put(c, 0, r);
 }
 
-bool RunDateFunction(const expr_date_node& node, evaluation_context_type& c) {
+bool DatePartOf(const expr_date_node& node, evaluation_context_type& c) {
     const period_date_type& date = node.date;
     double r = 0.0;
     switch (node.head.function) {
@@ -527,7 +528,7 @@ double DiscountFactor(double rate, double k, double periods_per_year) {
 
 void BindFunctionNode(expr_function_node& node) {
     const std::uint8_t code = node.head.function;
-    if (code != FnZCAR && code != FnZSAR && code != FnCARN && code != FnSARN) return;
+    if (!HasTrait(code, TraitFrequencyRate)) return;
     std::int32_t frequency = 0;
     for (expr_node_type* n = node.partner != nullptr ? NextExprNode(node.partner) : nullptr;
          n != nullptr && n != &node.head && n->kind != ExprEnd; n = NextExprNode(n)) {
@@ -553,125 +554,123 @@ void BindFunctionNode(expr_function_node& node) {
 
 bool RunSeriesFunction(expr_node_type* node, evaluation_context_type& c) {
     const std::uint8_t code = node->function;
-    double* const stack = c.stack.data();
-    switch (code) {
-        case FnLOG: {
-            double r = 0.0;
-            const std::uint8_t f = SafeLn(r, stack[c.top]);
-            return PutChecked(c, 1, r, FaultBADLOG, f != MathOk);
-        }
-        case FnEXP: {
-            double r = 0.0;
-            const std::uint8_t f = SafeExp(r, stack[c.top]);
-            return PutChecked(c, 1, r, FaultBADEXP, f != MathOk);
-        }
-        case FnSQRT: {
-            double r = 0.0;
-            const std::uint8_t f = SafeSqrt(r, stack[c.top]);
-            return PutChecked(c, 1, r, FaultBADSQRT, f != MathOk);
-        }
-        case FnABS:
-            stack[c.top] = std::abs(stack[c.top]);
-            return true;
-        case FnRND: {
-            const double x = stack[c.top];
-            // A value beyond 32 bits cannot be rounded and stays as it is.
-            if (std::abs(x) < 2147483647.0) {
-                std::int32_t r = 0;
-                if (SafeRound(r, x >= 0.0 ? x + 0.0001 : x - 0.0001) == MathOk) stack[c.top] = r;
-            }
-            return true;
-        }
-        case FnDIFF:
-        case FnDOT:
-        case FnDLOG:
-        case FnADIFF:
-        case FnADOT:
-        case FnADLOG:
-        case FnZCAR:
-        case FnZSAR:
-        case FnCARN:
-        case FnSARN:
-            return RunRate(NodeAs<expr_function_node>(node), c);
-        case FnMAX:
-        case FnMEAN:
-        case FnMIN:
-        case FnSUM:
-        case FnSUM2:
-        case FnVARIANCE:
-        case FnMEDIAN:
-        case FnSTD:
-            return RunStatistic(*node, c);
-        case FnYTDMEAN:
-        case FnYTDSUM: {
-            const int n = std::clamp<int>(node->count, 0, c.top);
-            if (n == 0) return PutMissingOr(c, 0, NA);
-            std::int32_t year = 0;
-            std::int32_t within = 0;
-            YearAndPeriodOf(c.period, year, within);
-            const int b = std::clamp<int>(within, 1, n);
-            const double* values = stack + (c.top - n + 1);
-            double sum = 0.0;
-            for (int i = 0; i < b; ++i)
-                sum += values[i];
-            return Put(c, n, code == FnYTDSUM ? sum : sum / b);
-        }
-        case FnDATEWDAY:
-        case FnDATEYEAR:
-        case FnDATEMONTH:
-        case FnDATEDAY:
-            return RunDateFunction(NodeAs<expr_date_node>(node), c);
-        case FnSTEP:
-        case FnSPIKE:
-        case FnPERIOD:
-        case FnAFTER:
-        case FnBEFORE:
-        case FnCALENDAR:
-        case FnTIMEPOINT:
-            return RunCalendar(NodeAs<expr_function_node>(node), c);
-        case FnSWITCH: {
-            const double condition = stack[c.top - 2];
-            const double r = condition >= 0.0 ? stack[c.top] : stack[c.top - 1];
-            return Put(c, 3, r);
-        }
-        case FnMOD: {
-            const double a = stack[c.top - 1];
-            const double b = stack[c.top];
-            std::int32_t ra = 0;
-            std::int32_t rb = 0;
-            if (!(std::abs(a) < 2147483647.0) || !(std::abs(b) < 2147483647.0) ||
-                SafeRound(ra, a) != MathOk || SafeRound(rb, b) != MathOk)
-                return PutChecked(c, 2, 0.0, FaultRANGE, true);
-            if (rb == 0) return PutChecked(c, 2, 0.0, FaultZERODIV, true);
-            const std::int64_t r = static_cast<std::int64_t>(ra) % static_cast<std::int64_t>(rb);
-            return Put(c, 2, static_cast<double>(r));
-        }
-        case FnMISSING:
-            if (node->flag == 0) {
-                ++c.missing_nesting;
-                return true;
-            }
-            {
-                const bool was_missing = c.missing_flag;
-                if (c.missing_nesting > 0) --c.missing_nesting;
-                if (c.missing_nesting == 0) c.missing_flag = false;
-                stack[c.top] = was_missing ? 1.0 : 0.0;
-            }
-            return true;
-        case FnRANDU:
-            stack[c.top] = NextRandom(stack[c.top]);
-            return true;
-        case FnIRR:
-        case FnCIRR:
-        case FnNPV:
-        case FnPAYBACK:
-        case FnBENCOST:
-        case FnFUTURE:
-            return RunFinancialFunction(NodeAs<expr_function_node>(node), c);
-        default:
-            return false;
-    }
+    if (code >= FunctionCount) return false;
+    return BuiltinFunctions[code].run(node, c);
 }
+
+namespace builtin {
+
+bool Log(expr_node_type*, evaluation_context_type& c) {
+    double r = 0.0;
+    const std::uint8_t f = SafeLn(r, c.stack.data()[c.top]);
+    return PutChecked(c, 1, r, FaultBADLOG, f != MathOk);
+}
+
+bool Exp(expr_node_type*, evaluation_context_type& c) {
+    double r = 0.0;
+    const std::uint8_t f = SafeExp(r, c.stack.data()[c.top]);
+    return PutChecked(c, 1, r, FaultBADEXP, f != MathOk);
+}
+
+bool Sqrt(expr_node_type*, evaluation_context_type& c) {
+    double r = 0.0;
+    const std::uint8_t f = SafeSqrt(r, c.stack.data()[c.top]);
+    return PutChecked(c, 1, r, FaultBADSQRT, f != MathOk);
+}
+
+bool Abs(expr_node_type*, evaluation_context_type& c) {
+    double& x = c.stack.data()[c.top];
+    x = std::abs(x);
+    return true;
+}
+
+bool Round(expr_node_type*, evaluation_context_type& c) {
+    double& x = c.stack.data()[c.top];
+    // A value beyond 32 bits cannot be rounded and stays as it is.
+    if (std::abs(x) < 2147483647.0) {
+        std::int32_t r = 0;
+        if (SafeRound(r, x >= 0.0 ? x + 0.0001 : x - 0.0001) == MathOk) x = r;
+    }
+    return true;
+}
+
+bool Random(expr_node_type*, evaluation_context_type& c) {
+    double& x = c.stack.data()[c.top];
+    x = NextRandom(x);
+    return true;
+}
+
+bool Switch(expr_node_type*, evaluation_context_type& c) {
+    const double* const stack = c.stack.data();
+    const double condition = stack[c.top - 2];
+    const double r = condition >= 0.0 ? stack[c.top] : stack[c.top - 1];
+    return Put(c, 3, r);
+}
+
+bool Mod(expr_node_type*, evaluation_context_type& c) {
+    const double a = c.stack.data()[c.top - 1];
+    const double b = c.stack.data()[c.top];
+    std::int32_t ra = 0;
+    std::int32_t rb = 0;
+    if (!(std::abs(a) < 2147483647.0) || !(std::abs(b) < 2147483647.0) ||
+        SafeRound(ra, a) != MathOk || SafeRound(rb, b) != MathOk)
+        return PutChecked(c, 2, 0.0, FaultRANGE, true);
+    if (rb == 0) return PutChecked(c, 2, 0.0, FaultZERODIV, true);
+    const std::int64_t r = static_cast<std::int64_t>(ra) % static_cast<std::int64_t>(rb);
+    return Put(c, 2, static_cast<double>(r));
+}
+
+bool Rate(expr_node_type* node, evaluation_context_type& c) {
+    return RateOf(NodeAs<expr_function_node>(node), c);
+}
+
+bool YearToDate(expr_node_type* node, evaluation_context_type& c) {
+    const int n = std::clamp<int>(node->count, 0, c.top);
+    if (n == 0) return PutMissingOr(c, 0, NA);
+    std::int32_t year = 0;
+    std::int32_t within = 0;
+    YearAndPeriodOf(c.period, year, within);
+    const int b = std::clamp<int>(within, 1, n);
+    const double* values = c.stack.data() + (c.top - n + 1);
+    double sum = 0.0;
+    for (int i = 0; i < b; ++i)
+        sum += values[i];
+    return Put(c, n, node->function == FnYTDSUM ? sum : sum / b);
+}
+
+bool Statistic(expr_node_type* node, evaluation_context_type& c) {
+    return StatisticOf(*node, c);
+}
+
+bool DatePart(expr_node_type* node, evaluation_context_type& c) {
+    return DatePartOf(NodeAs<expr_date_node>(node), c);
+}
+
+bool Financial(expr_node_type* node, evaluation_context_type& c) {
+    return FinancialOf(NodeAs<expr_function_node>(node), c);
+}
+
+bool Calendar(expr_node_type* node, evaluation_context_type& c) {
+    return CalendarOf(NodeAs<expr_function_node>(node), c);
+}
+
+bool Missing(expr_node_type* node, evaluation_context_type& c) {
+    if (node->flag == 0) {
+        ++c.missing_nesting;
+        return true;
+    }
+    const bool was_missing = c.missing_flag;
+    if (c.missing_nesting > 0) --c.missing_nesting;
+    if (c.missing_nesting == 0) c.missing_flag = false;
+    c.stack.data()[c.top] = was_missing ? 1.0 : 0.0;
+    return true;
+}
+
+bool NotRun(expr_node_type*, evaluation_context_type&) {
+    return false;
+}
+
+}  // namespace builtin
 
 bool RunFinancialRange(expr_range_node& head, evaluation_context_type& c) {
     const int n = std::clamp<int>(head.folded.head.count, 0, MaxFinancialArguments);

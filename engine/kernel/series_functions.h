@@ -1,6 +1,7 @@
 // The 48 built-in series functions as the evaluator runs them on its value stack at the
-// current period, the calendar arithmetic they share, the random-number generator's state
-// and the financial functions over the PERIOD. Compiling the calls is the compiler's.
+// current period (the runners of kernel/function_table.h), the calendar arithmetic they share,
+// the random-number generator's state and the financial functions over the PERIOD. Compiling
+// the calls is the compiler's.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,9 @@ void YearAndPeriodOf(std::int32_t period, std::int32_t& year, std::int32_t& with
 // Completes a function node at binding: the exponent of the growth rates from the frequency
 // of the series in their argument (MIXFREQ, PCHYADAY).
 void BindFunctionNode(expr_function_node& node);
-// Runs a function node: takes its arguments from the stack and pushes its result. False
-// when a fault (or a failed command) stops the evaluation.
+// Runs a function node through its runner in BuiltinFunctions: takes its arguments from the
+// stack and pushes its result. False when a fault (or a failed command) stops the evaluation,
+// and for a code that no built-in function has.
 bool RunSeriesFunction(expr_node_type* node, evaluation_context_type& context);
 // The range head of a financial function: the first time, every argument is evaluated over
 // the PERIOD into temporary pool series; their slots are pushed for the function node.
