@@ -19,6 +19,7 @@
 #include "banks/targets.h"
 #include "bench_util.h"
 #include "kernel/command_state.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
@@ -58,6 +59,7 @@ bool StartBankUnits(const std::string& folder) {
     InitMessages();
     InitMemoryPools();
     InitStringMemory();
+    ConnectClassSettings();
     SetAllDefaults();
     CloseAllBanks();
     InitRecordIo();

@@ -26,6 +26,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
@@ -53,6 +54,7 @@ void StartWriterUnits() {
     InitMessages();
     InitMemoryPools();
     InitStringMemory();
+    ConnectClassSettings();
     SetAllDefaults();
     InitRecordIo();
     BankTable = bank_table_type{};

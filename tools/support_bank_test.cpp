@@ -21,6 +21,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "kernel/command_table.h"
 #include "kernel/console_test_util.h"
 #include "kernel/screen_capture_test_util.h"
 #include "support_sources.h"
@@ -110,6 +111,7 @@ class SupportBank : public ::testing::Test {
         InitProductIdentity();
         InitSupportName();
         InitOptionState();
+        ConnectClassSettings();
         SetAllDefaults();
         InitRecordIo();
         BankTable = bank_table_type{};

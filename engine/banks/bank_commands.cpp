@@ -14,7 +14,7 @@
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/group_handlers.h"
 #include "kernel/keywords.h"
@@ -78,33 +78,29 @@ void RenameSettings(settings_request_type& request) {
 }
 
 void RunBankCommand() {
-    do {
-        switch (CommandLoop.current_code) {
-            case CmdOPEN:
-                OpenCommand();
-                break;
-            case CmdCLOSE:
-                CloseCommand();
-                break;
-            case CmdCLEAR:
-                ClearCommand();
-                break;
-            case CmdCOPY:
-                CopyCommand();
-                break;
-            case CmdDELETE:
-                DeleteCommand();
-                break;
-            case CmdRENAME:
-                RenameCommand();
-                break;
-            default:
-                ReportCommandError("SORRY");
-                break;
-        }
-        EndCommand();
-        ReadCommand();
-    } while (InCommandSet(SetBank, CommandLoop.current_code) && CommandLoop.stop == 0);
+    switch (CommandLoop.current_code) {
+        case CmdOPEN:
+            OpenCommand();
+            break;
+        case CmdCLOSE:
+            CloseCommand();
+            break;
+        case CmdCLEAR:
+            ClearCommand();
+            break;
+        case CmdCOPY:
+            CopyCommand();
+            break;
+        case CmdDELETE:
+            DeleteCommand();
+            break;
+        case CmdRENAME:
+            RenameCommand();
+            break;
+        default:
+            ReportCommandError("SORRY");
+            break;
+    }
 }
 
 // ---- OPEN --------------------------------------------------------------------------------

@@ -18,7 +18,7 @@
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/file_search.h"
 #include "kernel/group_handlers.h"
@@ -692,24 +692,20 @@ void RunCount() {
 // ---- The group ---------------------------------------------------------------------------
 
 void RunBankMaintenanceCommand() {
-    do {
-        switch (CommandLoop.current_code) {
-            case CmdBACKUP:
-                RunBackup();
-                break;
-            case CmdCOMPRESS:
-                RunCompress();
-                break;
-            case CmdCOUNT:
-                RunCount();
-                break;
-            default:
-                ReportCommandError("SORRY");
-                break;
-        }
-        EndCommand();
-        ReadCommand();
-    } while (InCommandSet(SetBankMaintenance, CommandLoop.current_code) && CommandLoop.stop == 0);
+    switch (CommandLoop.current_code) {
+        case CmdBACKUP:
+            RunBackup();
+            break;
+        case CmdCOMPRESS:
+            RunCompress();
+            break;
+        case CmdCOUNT:
+            RunCount();
+            break;
+        default:
+            ReportCommandError("SORRY");
+            break;
+    }
 }
 
 }  // namespace quorin

@@ -26,6 +26,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
 #include "kernel/settings.h"
@@ -99,6 +100,7 @@ class MaintenanceCrash : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
         fixture::StartBaseUnits();
+        ConnectClassSettings();
         SetAllDefaults();
         fixture::StartBankUnits();
         InitTargetMemory();

@@ -10,6 +10,7 @@
 #include "banks/bank_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "kernel/command_table.h"
 #include "kernel/console_test_util.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
@@ -69,6 +70,7 @@ class TargetFiles : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
         fixture::StartBaseUnits();
+        ConnectClassSettings();
         SetAllDefaults();
         fixture::StartBankUnits();
         CommandStatus = 1;

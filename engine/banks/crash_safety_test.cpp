@@ -30,6 +30,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
@@ -125,6 +126,7 @@ class CrashSafety : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
         fixture::StartBaseUnits();
+        ConnectClassSettings();
         SetAllDefaults();
         // The banks here keep their series under the version NULL, not the session's A.
         Settings.session.default_versions[TypeSeries] =

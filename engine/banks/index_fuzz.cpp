@@ -19,6 +19,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
@@ -133,7 +134,10 @@ void RunOperation(std::uint8_t op, std::uint8_t param) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = fuzz::StartUnits([] { SetAllDefaults(); });
+    static const bool started = fuzz::StartUnits([] {
+        ConnectClassSettings();
+        SetAllDefaults();
+    });
     static const fuzz::FuzzFolder fuzz_folder("index");
     const std::string& folder = fuzz_folder.Path();
     if (folder.empty()) return 0;

@@ -17,6 +17,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
@@ -139,6 +140,7 @@ class IndexTest : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
         fixture::StartBaseUnits();
+        ConnectClassSettings();
         SetAllDefaults();
         // The banks here keep their series under the version NULL, not the session's A.
         Settings.session.default_versions[TypeSeries] =

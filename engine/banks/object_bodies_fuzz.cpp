@@ -21,6 +21,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
@@ -153,6 +154,7 @@ void ReadEveryBody(std::uint8_t mode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool started = fuzz::StartUnits([] {
+        ConnectClassSettings();
         SetAllDefaults();
         InitSeriesPool();
     });

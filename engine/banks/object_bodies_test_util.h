@@ -19,6 +19,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
@@ -181,6 +182,7 @@ class BodiesTest : public fixture::BankFolderTest {
   protected:
     void SetUp() override {
         fixture::StartBaseUnits();
+        ConnectClassSettings();
         SetAllDefaults();
         // The banks here keep their series under the version NULL, not the session's A.
         Settings.session.default_versions[TypeSeries] =

@@ -24,6 +24,7 @@
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
@@ -106,7 +107,10 @@ void CheckRebuilt(int slot, bool records) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = fuzz::StartUnits([] { SetAllDefaults(); });
+    static const bool started = fuzz::StartUnits([] {
+        ConnectClassSettings();
+        SetAllDefaults();
+    });
     static const fuzz::FuzzFolder fuzz_folder("rebuild");
     const std::string& folder = fuzz_folder.Path();
     static const std::vector<std::uint8_t> base = MakeBaseBank(folder);

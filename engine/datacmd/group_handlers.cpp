@@ -2,41 +2,37 @@
 // Until the commands of a group are built each answers SORRY.
 #include "kernel/group_handlers.h"
 #include "datacmd/series_command.h"
-#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 
 namespace quorin {
 
 void RunAnalysisCommand() {
-    RunUnavailableGroup(SetAnalysis);
+    ReportCommandError("SORRY");
 }
 void RunSeriesConversionCommand() {
-    do {
-        // COLLAPSE, INTERPOLATE, SMOOTH and ADORN are not available yet.
-        if (CommandLoop.current_code == CmdSERIES) {
-            RunSeriesCommand();
-        } else {
-            ReportCommandError("SORRY");
-        }
-        EndCommand();
-        ReadCommand();
-    } while (InCommandSet(SetSeriesConversion, CommandLoop.current_code) && CommandLoop.stop == 0);
+    // COLLAPSE, INTERPOLATE, SMOOTH and ADORN are not available yet.
+    if (CommandLoop.current_code == CmdSERIES) {
+        RunSeriesCommand();
+    } else {
+        ReportCommandError("SORRY");
+    }
 }
 void RunDocumentCommand() {
-    RunUnavailableGroup(SetDocument);
+    ReportCommandError("SORRY");
 }
 void RunInterchangeCommand() {
-    RunUnavailableGroup(SetInterchange);
+    ReportCommandError("SORRY");
 }
 void RunWorksheetCommand() {
-    RunUnavailableGroup(SetWorksheet);
+    ReportCommandError("SORRY");
 }
 void RunIndexCommand() {
-    RunUnavailableGroup(SetIndex);
+    ReportCommandError("SORRY");
 }
 void RunMatrixCommand() {
-    RunUnavailableGroup(SetMatrix);
+    ReportCommandError("SORRY");
 }
 
 }  // namespace quorin

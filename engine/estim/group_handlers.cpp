@@ -1,15 +1,15 @@
 // Group handlers of the estimation commands.
 // Until the commands of this group are built each answers SORRY.
 #include "kernel/group_handlers.h"
-#include "kernel/command_loop.h"
+#include "kernel/messages.h"
 
 namespace quorin {
 
 void RunEstimationCommand() {
-    RunUnavailableGroup(SetEstimation);
+    ReportCommandError("SORRY");
 }
 void RunEquationCommand() {
-    RunUnavailableGroup(SetEquation);
+    ReportCommandError("SORRY");
 }
 
 }  // namespace quorin

@@ -1,13 +1,11 @@
 // The command loop and dispatcher, error recovery and session start.
 #include "kernel/command_loop.h"
 
-#include <initializer_list>
-
 #include "banks/rebuild.h"
 #include "banks/targets.h"
+#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/expressions.h"
-#include "kernel/group_handlers.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
@@ -25,85 +23,6 @@
 namespace quorin {
 
 namespace {
-
-using CodeList = std::initializer_list<int>;
-
-const CodeList SetCodes[CommandSetCount - 1] = {
-    {11, 12, 19, 24, 67, 79},
-    {7, 17, 20},
-    {5, 10, 21, 45, 61, 72, 93, 107},
-    {48, 69},
-    {55, 76},
-    {14},
-    {46, 109},
-    {22, 23, 27, 85, 96, 114},
-    {30},
-    {1, 35, 71, 110},
-    {43},
-    {44},
-    {49},
-    {18, 25, 59, 77, 78, 86, 106},
-    {8, 57, 98},
-    {40, 56, 113},
-    {62},
-    {4, 13, 58, 87, 90},
-    {16, 64},
-    {70, 84},
-    {3, 28, 33, 41, 53, 63, 65, 89, 103},
-    {73, 100},
-    {},
-    {9, 15, 36, 54, 91, 104},
-    {39, 99},
-    {29, 38, 52},
-    {66, 81, 94},
-    {26, 50, 60, 68, 92, 111},
-    {0, 2, 6, 31, 32, 34, 37, 42, 47, 51, 74, 80, 82, 83, 97, 101, 102, 105, 108, 112},
-    {},  // option classes, filled below
-};
-
-const CodeList WildcardCodes = {1,  4,  7,  10, 12, 19, 20, 23, 24, 26, 27, 29,  35,  36,
-                                38, 44, 46, 54, 55, 61, 64, 72, 77, 85, 86, 105, 107, 114};
-
-using GroupHandler = void (*)();
-
-struct dispatch_row {
-    int set;
-    GroupHandler handler;
-};
-
-// Command groups and their handlers. EDIT, FS, FSINDEX, GPRINT and PIECHART have words
-// but no handler and reach SORRY.
-const dispatch_row DispatchTable[] = {
-    {SetEstimation, RunEstimationCommand},
-    {SetEquation, RunEquationCommand},
-    {SetSeriesConversion, RunSeriesConversionCommand},
-    {SetAnalysis, RunAnalysisCommand},
-    {SetBankMaintenance, RunBankMaintenanceCommand},
-    {SetSystem, RunSystemGroup},
-    {SetSimulation, RunSimulationCommand},
-    {SetBank, RunBankCommand},
-    {SetCommunicate, RunCommunicateCommand},
-    {SetModelBuild, RunModelBuildCommand},
-    {SetHostLink, RunHostLinkCommand},
-    {SetDocument, RunDocumentCommand},
-    {SetInterchange, RunInterchangeCommand},
-    {SetTable, RunTableCommand},
-    {SetWorksheet, RunWorksheetCommand},
-    {SetGenerate, RunGenerateCommand},
-    {SetGraph, RunGraphCommand},
-    {SetIndex, RunIndexCommand},
-    {SetMatrix, RunMatrixCommand},
-    {SetPlot, RunPlotCommand},
-    {SetPrint, RunPrintCommand},
-};
-
-GroupHandler FindHandler(std::uint8_t code) {
-    if (code > CmdWRITE) return nullptr;
-    for (const dispatch_row& row : DispatchTable) {
-        if (InCommandSet(row.set, code)) return row.handler;
-    }
-    return nullptr;
-}
 
 // The state of an interrupted command, kept aside while control commands run.
 struct command_context_type {
@@ -259,24 +178,15 @@ void RunErrorHandler(scope_type* scope) {
 
 }  // namespace
 
-void InitCommandSets() {
-    for (int i = 0; i < CommandSetCount - 1; ++i) {
-        CommandLoop.sets[i].reset();
-        for (int code : SetCodes[i])
-            CommandLoop.sets[i].set(code);
-    }
-    CommandLoop.sets[SetOptionClasses].reset();
-    for (int code = ClassGLOBAL; code <= ClassSYNTAX; ++code) {
-        CommandLoop.sets[SetOptionClasses].set(code);
-    }
-    CommandLoop.sets[SetWildcard].reset();
-    for (int code : WildcardCodes)
-        CommandLoop.sets[SetWildcard].set(code);
-}
-
-void RunUnavailableGroup(int set) {
+// Runs the current command and the commands of its group that follow it, one handler
+// return for the whole run.
+void RunCommandGroup(int set) {
     do {
-        ReportCommandError("SORRY");
+        if (command_handler_type handler = CommandRow(CommandLoop.current_code).handler) {
+            handler();
+        } else {
+            ReportCommandError("SORRY");
+        }
         EndCommand();
         ReadCommand();
     } while (InCommandSet(set, CommandLoop.current_code) && CommandLoop.stop == 0);
@@ -298,16 +208,17 @@ void RunCommandLoop() {
     int counter = 1;
     while (CommandLoop.stop == 0) {
         std::uint8_t code = CommandLoop.current_code;
+        const command_row_type& row = CommandRow(code);
         if (code == CmdSTOP) {
-            RunSessionFileCommand();
+            row.handler();
             if (CommandLoop.stop != 0) {
                 counter = 5;
             } else {
                 EndCommand();
                 ReadCommand();
             }
-        } else if (GroupHandler handler = FindHandler(code)) {
-            handler();
+        } else if (code <= CmdWRITE && row.handler != nullptr && row.set != NoCommandSet) {
+            RunCommandGroup(row.set);
         } else {
             ReportCommandError("SORRY");
             EndCommand();
@@ -368,20 +279,15 @@ void ReadCommand() {
         ActivateCommandClass(code);
         SetWildcardMode(InCommandSet(SetWildcard, code));
 
-        if (InCommandSet(SetControl, code)) {
-            RunControlCommand();
-        } else if (InCommandSet(SetDisplay, code)) {
-            RunDisplayGroup();
-        } else if (InCommandSet(SetSessionFile, code)) {
-            RunSessionFileCommand();
-        } else if (code == CmdQUERY) {
-            QueryCommand();
-        } else if (code == CmdSET) {
-            SetCommand();
-        } else {
+        // These run inside the reader, between the parts of an interrupted command.
+        const bool run_by_reader =
+            InCommandSet(SetControl, code) || InCommandSet(SetDisplay, code) ||
+            InCommandSet(SetSessionFile, code) || code == CmdQUERY || code == CmdSET;
+        if (!run_by_reader) {
             RestoreCommandContext(context);
             return;
         }
+        CommandRow(code).handler();
         CleanUpControlCommand(context);
     }
 }

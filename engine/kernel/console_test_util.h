@@ -69,11 +69,13 @@ inline void StartScannerUnits() {
 }
 
 // The command and option tables afresh: every class unloaded, no targets, no compiled code,
-// no token read. A test installs its SYNTAX objects with SetSyntaxReader.
+// no token read, the classes' settings routines reachable. A test installs its SYNTAX
+// objects with SetSyntaxReader.
 inline void StartCommandTables() {
     InitTargetMemory();
     InitOptionState();
     InitCommandTable();
+    ConnectClassSettings();
     ClearTargets();
     ResetCodeMemory();
     tokenBuffer = token_type{};

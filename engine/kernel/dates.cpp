@@ -11,7 +11,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
@@ -328,26 +328,6 @@ void CalendarDefaults() {
         Dates.date_width = 4;
         Dates.periods_per_year = 1;
     }
-}
-
-void CalendarSettings(settings_request_type& request) {
-    if (request.kind == RequestDefaults) {
-        CalendarDefaults();
-        // The PERIOD dates went back to their defaults: the session range follows them.
-        if (CommandStatus == 1) SetSessionPeriod();
-        return;
-    }
-    static const Key8 months[2] = {MakeKey8("JANUARY"), MakeKey8("FEBRUARY")};
-    static const calendar_settings_type defaults{};
-    calendar_settings_type& cal = Dates.calendar;
-    SettingDays(request, MakeKey8("LIVEDAYS"), cal.LIVEDAYS, defaults.LIVEDAYS);
-    SettingWeekday(request, MakeKey8("WEEKEND"), cal.WEEKEND, defaults.WEEKEND);
-    SettingDate(request, MakeKey8("MOONDATE"), cal.MOONDATE, defaults.MOONDATE, true);
-    SettingChoice(request, MakeKey8("MONTHEND"), cal.MONTHEND, defaults.MONTHEND, months, 2);
-    SettingBool(request, MakeKey8("NOTATION"), cal.NOTATION, defaults.NOTATION);
-    SettingCollapse(request, MakeKey8("COLLAPSE"), cal.COLLAPSE, defaults.COLLAPSE);
-    SettingInterpolate(request, MakeKey8("INTERPOL"), cal.INTERPOL, defaults.INTERPOL);
-    SettingBool(request, MakeKey8("PARTIAL"), cal.PARTIAL, defaults.PARTIAL);
 }
 
 void ApplyCalendarSettings() {

@@ -1,6 +1,6 @@
-// The handlers the command loop hands commands to, one per command group, and the
-// commands the command reader runs itself. Each group handler runs its command, ends it,
-// reads the next one and goes on while it belongs to its group.
+// The handlers the command table names, one per command group, and the commands the
+// command reader runs itself. Each runs the current command only; the command loop ends
+// it and reads the next.
 #pragma once
 
 namespace quorin {

@@ -1,5 +1,4 @@
-// Machine primitives, the break flag, and the commands that run other programs: SYSTEM
-// through the shell.
+// Machine primitives and the break flag.
 #include "kernel/machine.h"
 
 #include <cstdlib>
@@ -7,15 +6,7 @@
 #include <ctime>
 #include <vector>
 
-#include "kernel/command_loop.h"
-#include "kernel/engine_base.h"
-#include "kernel/keywords.h"
-#include "kernel/messages.h"
-#include "kernel/option_readers.h"
-#include "kernel/options.h"
-#include "kernel/output.h"
 #include "portlib/breaks.h"
-#include "portlib/process.h"
 #include "server/server.h"
 
 namespace quorin {
@@ -26,27 +17,6 @@ int LeadByteCodePage = 0;
 namespace {
 
 std::vector<std::string> ProgramArguments;
-
-// A status other than 0 is worth a line; the command does not fail for it.
-void ReportStatus(std::uint16_t status) {
-    if (status == 0) return;
-    ReportMessage("RETCODE");
-    OutputNumber(status);
-    EndOutputLine();
-}
-
-// What the engine wrote must reach the client before the program's own output.
-void BeforeProgram() {
-    FlushClientOutput();
-}
-
-void SystemCommand() {
-    text_type line = nullptr;
-    ReadTextOption(MakeKey8("SYSCMND"), line);
-    ExpectEndOfCommand();
-    if (CommandStatus != 1) return;
-    ReportStatus(RunSystemCommand(TextToString(line)));
-}
 
 }  // namespace
 
@@ -108,28 +78,6 @@ bool IsLeadByte(std::uint8_t byte) {
 
 bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t character) {
     return byte == character && !IsLeadByte(before);
-}
-
-std::uint16_t RunSystemCommand(const std::string& command_line) {
-    BeforeProgram();
-    std::int16_t status = -1;
-    SysExec(command_line.c_str(), &status);
-    return static_cast<std::uint16_t>(status);
-}
-
-void RunSystemGroup() {
-    do {
-        switch (CommandLoop.current_code) {
-            case CmdSYSTEM:
-                SystemCommand();
-                break;
-            default:
-                ReportCommandError("SORRY");
-                break;
-        }
-        EndCommand();
-        ReadCommand();
-    } while (InCommandSet(SetSystem, CommandLoop.current_code) && CommandLoop.stop == 0);
 }
 
 }  // namespace quorin

@@ -1,5 +1,5 @@
 // Machine primitives: the break flag that another thread sets, byte moves, the clock,
-// program arguments and the double-byte lead-byte test. The SYSTEM command group lives here too.
+// program arguments and the double-byte lead-byte test.
 #pragma once
 
 #include <array>
@@ -35,12 +35,6 @@ void MoveBytes(void* destination, const void* source, std::uint16_t count, bool 
 extern int LeadByteCodePage;
 bool IsLeadByte(std::uint8_t byte);
 bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t character);
-
-// Runs the command line through the shell and waits: its exit status, 65535 when the
-// shell cannot be started. Breaks meanwhile stop the command too.
-std::uint16_t RunSystemCommand(const std::string& command_line);
-// Group handler of CALL, INTERFACE and SYSTEM.
-void RunSystemGroup();
 
 }  // namespace quorin
 

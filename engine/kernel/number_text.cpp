@@ -10,7 +10,7 @@
 
 #include "kernel/engine_base.h"
 #include "kernel/output.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 

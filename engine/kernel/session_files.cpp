@@ -125,6 +125,11 @@ struct options_writer {
         WriteTextString(file, text);
         WriteTextLine(file);
     }
+    // Lines already ended, as the settings routines give them; the text is used up.
+    void Lines(std::string& text) {
+        WriteTextString(file, text);
+        text.clear();
+    }
 };
 
 // A date of the session period as an options file writes it: the year since 1900, then
@@ -191,10 +196,10 @@ void WriteSettingsSection(options_writer& out) {
     out.Line(CommandWord(CmdERROR) + ' ' + CommandWord(CmdEND) + " ;");
     settings_request_type request;
     request.kind = RequestStore;
-    request.file = &out.file;
     for (int code = ClassCALENDAR; code <= ClassSYNTAX; ++code) {
         ActivateCommandClass(static_cast<std::uint8_t>(code));
         CommandSettings(static_cast<std::uint8_t>(code), request);
+        out.Lines(request.text);
     }
     const std::string frequency_word = OptionWord(CmdSET, MakeKey8("FREQUENC"));
     const std::string period_word = OptionWord(CmdSET, MakeKey8("PERIOD"));
@@ -204,6 +209,7 @@ void WriteSettingsSection(options_writer& out) {
     for (int code = 0; code < ClassGLOBAL; ++code) {
         ActivateCommandClass(static_cast<std::uint8_t>(code));
         CommandSettings(static_cast<std::uint8_t>(code), request);
+        out.Lines(request.text);
     }
 }
 

@@ -1,9 +1,9 @@
-// Session settings: the session record, the settings request that every class's settings
-// routine serves (defaults, SET, command options, QUERY, one value, STORE lines, client
-// values) with its typed handlers, the saved copy that undoes what a command changed for
-// itself, the option block of a command, and the commands SET and QUERY. The settings
-// themselves live in the units that use them; this unit owns only the few whose units
-// are not built yet.
+// Session settings: the settings request that every class's settings routine serves
+// (defaults, SET, command options, QUERY, one value, STORE lines, client values) with its
+// typed handlers, the saved copy that undoes what a command changed for itself, and the
+// option block of a command. The session record is kernel/session's; SET and QUERY are
+// kernel/settings_commands'. Which routine serves a class the host's command table knows:
+// it reaches this floor through the settings port.
 #pragma once
 
 #include <array>
@@ -12,73 +12,9 @@
 
 #include "kernel/dates.h"
 #include "kernel/engine_types.h"
+#include "kernel/session.h"
 
 namespace quorin {
-
-struct text_file;
-
-struct session_type {
-    std::uint8_t frequency_kind = 0;  // 0 ANNUAL .. 9 PERIODIC
-    std::int32_t first_period = 80;
-    std::int32_t last_period = 85;
-    std::int32_t frequency_code = 100;
-    std::array<Name16, 31> default_versions{};  // by object type code
-};
-
-// What a procedure call restores before each of its commands.
-struct call_defaults_type {
-    std::int32_t frequency_code = 0;
-    std::int32_t first_period = 0;
-    std::int32_t last_period = 0;
-    std::int32_t tolerate = 0;
-    calendar_settings_type calendar;
-};
-
-// How an object written now meets one already stored (shared by GLOBAL and DATABANK).
-enum ModifyChoice : std::uint8_t { ModifyOverlay = 1, ModifyExtend = 2, ModifyReplace = 3 };
-struct write_modes_type {
-    bool OVERWRIT = true;
-    bool CREATE = false;
-    bool UPDATE = false;
-    std::uint8_t MODIFY = ModifyOverlay;
-};
-
-// The graphics settings of the FORMAT class.
-struct graphics_settings_type {
-    std::int32_t SPORT = 2;
-    filename FONT;  // SIMPLEX.FNT
-    bool CENTIMET = false;
-};
-
-// The parts of the saved copy that have no saved field in their own unit.
-struct saved_settings_type {
-    period_date_type period_start;
-    period_date_type period_end;
-    calendar_settings_type calendar;
-    write_modes_type write_modes;
-    graphics_settings_type graphics;
-    std::int32_t LIMIT = 500;
-    bool MONITOR = false;
-    bool ARGFAIL = true;
-    Name16 LANGUAGE = MakeName16("ENGLISH");
-    std::int32_t PROMPT = 5;
-    std::int32_t G_MAX = 0;
-};
-
-struct settings_unit_type {
-    session_type session;
-    session_type saved_session;
-    std::uint16_t changed_mask = 0;
-    bool options_being_parsed = false;
-    std::int32_t TOLERATE = 0;
-    std::int32_t saved_TOLERATE = 0;
-    bool MONITOR = false;
-    std::int32_t LIMIT = 500;  // objects a collection gathers at most
-    write_modes_type write_modes;
-    graphics_settings_type graphics;
-    saved_settings_type saved;
-};
-extern settings_unit_type Settings;
 
 // ---- the settings request
 
@@ -103,10 +39,9 @@ struct settings_request_type {
     // One value: the option key asked for.
     Key8 wanted = MakeKey8("");
     bool found = false;
-    // One value, client values: the text receiving them.
+    // One value, client values, STORE: the text receiving them. STORE lines end with a line
+    // feed each; the caller writes them to its options file.
     std::string text;
-    // STORE: the options file receiving the lines.
-    text_file* file = nullptr;
 };
 
 // The typed handlers. Each acts on its variable by the request kind: the default, a value
@@ -160,16 +95,26 @@ std::string WriteOptionWord(const Key8& key);
 std::string WriteSettingKey(const settings_request_type& request, const Key8& key);
 void WriteNameLine(settings_request_type& request, const Key8& key, const Name16& name);
 
+// The port the host fills with its command table's class routing. Either entry may be
+// empty (a unit test that starts no table): then no class has settings.
+struct settings_port_type {
+    // Runs the settings routine of a class code (nothing for a code without one).
+    void (*class_settings)(std::uint8_t code, settings_request_type& request) = nullptr;
+    // Sets the defaults of the command settings that belong to no class.
+    void (*command_defaults)() = nullptr;
+};
+void SetSettingsPort(const settings_port_type& port);
+
 // Runs the settings routine of a class code (nothing for a code without one).
 void CommandSettings(std::uint8_t code, settings_request_type& request);
+// One pass of a class's settings routine; true when it consumed anything.
+bool SettingsPass(std::uint8_t code, std::uint8_t kind);
+// Whether the command's tokens are used up (reads the next token when none is pending).
+bool AtEndOfCommand();
+
 void GlobalSettings(settings_request_type& request);
 void FormatSettings(settings_request_type& request);
 // Settings routines kept beside their variables in other units.
-void ReportSettings(settings_request_type& request);     // output
-void SaveFileSettings(settings_request_type& request);   // output
-void ScreenSettings(settings_request_type& request);     // output
-void FileSettings(settings_request_type& request);       // output
-void CalendarSettings(settings_request_type& request);   // dates
 void CalculateSettings(settings_request_type& request);  // expressions
 void ArgfailSetting(settings_request_type& request);     // scanner
 void LanguageSettings(settings_request_type& request);   // keywords
@@ -186,9 +131,6 @@ void ChangeFrequency(std::int32_t code);
 void ChangePeriod(const period_date_type& from, const period_date_type& to);
 void ApplyCallDefaults(const call_defaults_type& defaults);
 
-// The session's default version of an object type ("NULL" unless set).
-const Name16& DefaultVersion(std::uint8_t type_code);
-
 // The option block "<...>" that may follow a command word: a frequency and period for the
 // command, then options of the command's own class, of option classes and of GLOBAL. What
 // it changes lasts for the current command only. Called by a command before its arguments.
@@ -197,11 +139,5 @@ void ParseCommandOptions();
 bool ReadPeriodOverride();
 // Options of one class, while they consume tokens; true when any was consumed.
 bool ParseClassOptions(std::uint8_t code);
-
-// SET and QUERY, run by the command reader.
-void SetCommand();
-void QueryCommand();
-// The variables of every scope, one a line.
-void ShowArgumentLists();
 
 }  // namespace quorin

@@ -14,6 +14,7 @@
 #include "kernel/input_sources.h"
 #include "kernel/option_readers.h"
 #include "kernel/screen_capture_test_util.h"
+#include "kernel/settings_commands.h"
 #include "kernel/syntax_objects_test_util.h"
 
 namespace quorin {
@@ -358,11 +359,6 @@ TEST_F(SettingsTest, CalendarChangesMoveTheFrequency) {
 // ---------------------------------------------------------------- the other request kinds
 
 TEST_F(SettingsTest, StoreWritesWhatDiffersFromTheDefault) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    text_file file;
-    file.stream.reset(open_memstream(&buffer, &size));
-    file.writing = true;
     Command("SET GLOBAL DOTS WIDTH 12 MESSAGE NO NY XX");
     Command("SET CALENDAR MOONDATE 2001:2:3 WEEKEND MONDAY");
     Output.settings.OFFLINE = true;  // set here, so that no capture file is opened
@@ -370,12 +366,9 @@ TEST_F(SettingsTest, StoreWritesWhatDiffersFromTheDefault) {
     Output.settings.DIR = "/somewhere/else";
     settings_request_type request;
     request.kind = RequestStore;
-    request.file = &file;
     for (std::uint8_t code : {ClassGLOBAL, ClassSAVEFILE, ClassCALENDAR, ClassFILE})
         CommandSettings(code, request);
-    std::fflush(file.stream.get());
-    const std::string written(buffer, size);
-    EXPECT_EQ(written,
+    EXPECT_EQ(request.text,
               "SET GLOBAL WIDTH   12;\n"
               "SET GLOBAL DOTS ;\n"
               "SET GLOBAL MESSAGE OFF;\n"
@@ -383,8 +376,6 @@ TEST_F(SettingsTest, StoreWritesWhatDiffersFromTheDefault) {
               "SET SAVEFILE OFFLINE ;\n"
               "SET CALENDAR WEEKEND MONDAY;\n"
               "SET CALENDAR MOONDATE 101:2:3;\n");
-    file.stream.reset();
-    std::free(buffer);
     Output.settings.OFFLINE = false;
 }
 
@@ -479,25 +470,16 @@ TEST_F(SettingsTest, RealVersionObjectAndDateHandlers) {
                                  QueryLine("ANCHOR", "30 JUN 1990") +
                                  QueryLine("SHIFT", "TUESDAY"));
 
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    text_file file;
-    file.stream.reset(open_memstream(&buffer, &size));
-    file.writing = true;
     settings_request_type store;
     store.kind = RequestStore;
-    store.file = &file;
     run(store);
-    std::fflush(file.stream.get());
-    EXPECT_EQ(std::string(buffer, size),
+    EXPECT_EQ(store.text,
               "SET CHART RATIO   2.250000E+00;\n"
               "SET CHART ROUND         17;\n"
               "SET CHART VERSION NEW;\n"
               "SET CHART TARGET GDP.DV;\n"
               "SET CHART ANCHOR 90Q2;\n"
               "SET CHART SHIFT TUESDAY;\n");
-    file.stream.reset();
-    std::free(buffer);
 
     settings_request_type defaults;
     run(defaults);

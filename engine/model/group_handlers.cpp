@@ -1,18 +1,18 @@
 // Group handlers of the model commands.
 // Until the commands of this group are built each answers SORRY.
 #include "kernel/group_handlers.h"
-#include "kernel/command_loop.h"
+#include "kernel/messages.h"
 
 namespace quorin {
 
 void RunSimulationCommand() {
-    RunUnavailableGroup(SetSimulation);
+    ReportCommandError("SORRY");
 }
 void RunModelBuildCommand() {
-    RunUnavailableGroup(SetModelBuild);
+    ReportCommandError("SORRY");
 }
 void RunGenerateCommand() {
-    RunUnavailableGroup(SetGenerate);
+    ReportCommandError("SORRY");
 }
 
 }  // namespace quorin

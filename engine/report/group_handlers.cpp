@@ -1,21 +1,21 @@
 // Group handlers of the report, table and graph commands.
 // Until the commands of this group are built each answers SORRY.
 #include "kernel/group_handlers.h"
-#include "kernel/command_loop.h"
+#include "kernel/messages.h"
 
 namespace quorin {
 
 void RunPrintCommand() {
-    RunUnavailableGroup(SetPrint);
+    ReportCommandError("SORRY");
 }
 void RunPlotCommand() {
-    RunUnavailableGroup(SetPlot);
+    ReportCommandError("SORRY");
 }
 void RunGraphCommand() {
-    RunUnavailableGroup(SetGraph);
+    ReportCommandError("SORRY");
 }
 void RunTableCommand() {
-    RunUnavailableGroup(SetTable);
+    ReportCommandError("SORRY");
 }
 
 }  // namespace quorin

@@ -1,15 +1,15 @@
 // Group handlers of the host-link commands.
 // Until the commands of this group are built each answers SORRY.
-#include "kernel/command_loop.h"
 #include "kernel/group_handlers.h"
+#include "kernel/messages.h"
 
 namespace quorin {
 
 void RunHostLinkCommand() {
-    RunUnavailableGroup(SetHostLink);
+    ReportCommandError("SORRY");
 }
 void RunCommunicateCommand() {
-    RunUnavailableGroup(SetCommunicate);
+    ReportCommandError("SORRY");
 }
 
 }  // namespace quorin

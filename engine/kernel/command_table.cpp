@@ -1,0 +1,214 @@
+// The command table and what is built from it: the command sets and the class routing.
+// Which routine runs a command and which serves a class's settings is decided here alone.
+#include "kernel/command_table.h"
+
+#include <cassert>
+
+#include "banks/bank_commands.h"
+#include "banks/bank_maintenance.h"
+#include "banks/name_patterns.h"
+#include "banks/object_bodies.h"
+#include "datacmd/series_command.h"
+#include "kernel/base_settings.h"
+#include "kernel/control_commands.h"
+#include "kernel/display.h"
+#include "kernel/group_handlers.h"
+#include "kernel/keywords.h"
+#include "kernel/procedures.h"
+#include "kernel/session_files.h"
+#include "kernel/settings_commands.h"
+#include "kernel/system_command.h"
+
+namespace quorin {
+
+namespace {
+
+void DatabankSettings(settings_request_type& request) {
+    DefineDatabankOptions(request);
+    DefineDatabankLimitOption(request);
+}
+
+void SyntaxSettings(settings_request_type& request) {
+    ArgfailSetting(request);
+    LanguageSettings(request);
+}
+
+// Rows in code order. The control, display and session-file commands, SET and QUERY run
+// inside the command reader; STOP in the command loop; the others in the group loop, a
+// run of one group at a time. EDIT, FS, FSINDEX, GPRINT and PIECHART have words but no
+// routine and are answered SORRY. GOAL, NONLINEAR, CHART and the classes of commands not
+// built yet get their settings routines with the units that run them.
+constexpr command_row_type CommandTable[CommandCodeCount] = {
+    {CmdABORT, SetControl, false, RunControlCommand, nullptr},
+    {CmdAUTOBJ, SetEstimation, true, RunEstimationCommand, nullptr},
+    {CmdACCEPT, SetControl, false, RunControlCommand, nullptr},
+    {CmdADD, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdADORN, SetSeriesConversion, true, RunSeriesConversionCommand, nullptr},
+    {CmdANALYSE, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdASSIGN, SetControl, false, RunControlCommand, AssignSettings},
+    {CmdBACKUP, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineBackupOptions},
+    {CmdCALL, SetSystem, false, RunSystemGroup, nullptr},
+    {CmdCHANGE, SetSimulation, false, RunSimulationCommand, nullptr},
+    {CmdCHECK, SetAnalysis, true, RunAnalysisCommand, nullptr},
+    {CmdCLEAR, SetBank, false, RunBankCommand, nullptr},
+    {CmdCLOSE, SetBank, true, RunBankCommand, nullptr},
+    {CmdCOLLAPSE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
+    {CmdCOMMUNICATE, SetCommunicate, false, RunCommunicateCommand, nullptr},
+    {CmdCOMPARE, SetSimulation, false, RunSimulationCommand, nullptr},
+    {CmdCOMPILE, SetModelBuild, false, RunModelBuildCommand, nullptr},
+    {CmdCOMPRESS, SetBankMaintenance, false, RunBankMaintenanceCommand, DefineCompressOptions},
+    {CmdCONNECT, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdCOPY, SetBank, true, RunBankCommand, CopySettings},
+    {CmdCOUNT, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineCountOptions},
+    {CmdDATAFILE, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdDBREAD, SetDocument, false, RunDocumentCommand, nullptr},
+    {CmdDBWRITE, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdDELETE, SetBank, true, RunBankCommand, DeleteSettings},
+    {CmdDISCONN, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdDISPLAY, SetDisplay, true, RunDisplayGroup, nullptr},
+    {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdDROP, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdDUMP, SetInterchange, true, RunInterchangeCommand, nullptr},
+    {CmdEDIT, SetEdit, false, nullptr, nullptr},
+    {CmdELSE, SetControl, false, RunControlCommand, nullptr},
+    {CmdEND, SetControl, false, RunControlCommand, nullptr},
+    {CmdEQUATION, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdERROR, SetControl, false, RunControlCommand, nullptr},
+    {CmdESTIMATE, SetEstimation, true, RunEstimationCommand, nullptr},
+    {CmdEXCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
+    {CmdEXEC, SetControl, false, RunControlCommand, ExecSettings},
+    {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, nullptr},
+    {CmdEXPTABLE, SetTable, false, RunTableCommand, nullptr},
+    {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdFIT, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdFOR, SetControl, false, RunControlCommand, nullptr},
+    {CmdFS, SetFs, false, nullptr, nullptr},
+    {CmdFSINDEX, SetFsindex, true, nullptr, nullptr},
+    {CmdFUNCTION, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdGENERATE, SetGenerate, true, RunGenerateCommand, nullptr},
+    {CmdGOTO, SetControl, false, RunControlCommand, nullptr},
+    {CmdGPRINT, SetGprint, false, nullptr, nullptr},
+    {CmdGRAPH, SetGraph, false, RunGraphCommand, nullptr},
+    {CmdHELP, SetDisplay, false, RunDisplayGroup, HelpSettings},
+    {CmdIF, SetControl, false, RunControlCommand, nullptr},
+    {CmdIMPORT, SetInterchange, false, RunInterchangeCommand, nullptr},
+    {CmdIMPOSE, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdINCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
+    {CmdINDEX, SetIndex, true, RunIndexCommand, nullptr},
+    {CmdINSERT, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdINTERFACE, SetSystem, false, RunSystemGroup, nullptr},
+    {CmdINTERPOLATE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
+    {CmdLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdLIST, SetDisplay, false, RunDisplayGroup, ListSettings},
+    {CmdLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
+    {CmdMATRIX, SetMatrix, false, RunMatrixCommand, nullptr},
+    {CmdMETRIC, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdMODEL, SetModelBuild, true, RunModelBuildCommand, nullptr},
+    {CmdNORMALIZE, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdOBEY, SetSessionFile, false, RunSessionFileCommand, ObeySettings},
+    {CmdOPEN, SetBank, false, RunBankCommand, OpenSettings},
+    {CmdPAUSE, SetDisplay, false, RunDisplayGroup, nullptr},
+    {CmdPIECHART, SetGprint, false, nullptr, nullptr},
+    {CmdPLOT, SetPlot, false, RunPlotCommand, nullptr},
+    {CmdPOOL, SetEstimation, false, RunEstimationCommand, nullptr},
+    {CmdPREDICT, SetAnalysis, true, RunAnalysisCommand, nullptr},
+    {CmdPRINT, SetPrint, false, RunPrintCommand, nullptr},
+    {CmdPROCEDURE, SetControl, false, RunControlCommand, ProcedureSettings},
+    {CmdQUERY, NoCommandSet, false, QueryCommand, nullptr},
+    {CmdRANK, SetIndex, false, RunIndexCommand, nullptr},
+    {CmdRECEIVE, SetHostLink, true, RunHostLinkCommand, nullptr},
+    {CmdREMOTE, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdRENAME, SetBank, false, RunBankCommand, RenameSettings},
+    {CmdREPEAT, SetControl, false, RunControlCommand, nullptr},
+    {CmdRESTORE, SetSessionFile, false, RunSessionFileCommand, nullptr},
+    {CmdRESUME, SetControl, false, RunControlCommand, nullptr},
+    {CmdRETURN, SetControl, false, RunControlCommand, nullptr},
+    {CmdSCATTER, SetPlot, false, RunPlotCommand, nullptr},
+    {CmdSEARCH, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdSEND, SetHostLink, true, RunHostLinkCommand, nullptr},
+    {CmdSERIES, SetSeriesConversion, false, RunSeriesConversionCommand, DefineSeriesOptions},
+    {CmdSET, NoCommandSet, false, SetCommand, nullptr},
+    {CmdSHOW, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdSMOOTH, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
+    {CmdSOLVE, SetSimulation, false, RunSimulationCommand, nullptr},
+    {CmdSPECIFY, SetDisplay, false, RunDisplayGroup, nullptr},
+    {CmdSPLICE, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdSTORE, SetSessionFile, false, RunSessionFileCommand, StoreSettings},
+    {CmdSTOP, NoCommandSet, false, RunSessionFileCommand, StopSettings},
+    {CmdSTRUCTURE, SetDocument, false, RunDocumentCommand, nullptr},
+    {CmdSUSPEND, SetControl, false, RunControlCommand, nullptr},
+    {CmdSYSTEM, SetSystem, false, RunSystemGroup, nullptr},
+    {CmdTABLE, SetTable, false, RunTableCommand, nullptr},
+    {CmdTABULATE, SetPrint, false, RunPrintCommand, nullptr},
+    {CmdTARGET, SetControl, false, RunControlCommand, nullptr},
+    {CmdTELL, SetControl, false, RunControlCommand, nullptr},
+    {CmdTEST, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdTRACE, SetSimulation, false, RunSimulationCommand, nullptr},
+    {CmdUNASSIGN, SetControl, true, RunControlCommand, UnassignSettings},
+    {CmdUNLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdUNLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
+    {CmdUNTIL, SetControl, false, RunControlCommand, nullptr},
+    {CmdUPDATE, SetGenerate, false, RunGenerateCommand, nullptr},
+    {CmdVAR, SetEstimation, false, RunEstimationCommand, nullptr},
+    {CmdVIEW, SetDisplay, false, RunDisplayGroup, nullptr},
+    {CmdWHILE, SetControl, false, RunControlCommand, nullptr},
+    {CmdWORKSHEET, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdWRITE, SetDocument, true, RunDocumentCommand, nullptr},
+    {ClassGLOBAL, SetOptionClasses, false, nullptr, GlobalSettings},
+    {ClassFORMAT, SetOptionClasses, false, nullptr, FormatSettings},
+    {ClassCALENDAR, SetOptionClasses, false, nullptr, CalendarSettings},
+    {ClassGOAL, SetOptionClasses, false, nullptr, nullptr},
+    {ClassNONLINEAR, SetOptionClasses, false, nullptr, nullptr},
+    {ClassDATABANK, SetOptionClasses, false, nullptr, DatabankSettings},
+    {ClassCALCULATE, SetOptionClasses, false, nullptr, CalculateSettings},
+    {ClassCHART, SetOptionClasses, false, nullptr, nullptr},
+    {ClassFILE, SetOptionClasses, false, nullptr, FileSettings},
+    {ClassREPORT, SetOptionClasses, false, nullptr, ReportSettings},
+    {ClassSAVEFILE, SetOptionClasses, false, nullptr, SaveFileSettings},
+    {ClassSCREEN, SetOptionClasses, false, nullptr, ScreenSettings},
+    {ClassSYNTAX, SetOptionClasses, false, nullptr, SyntaxSettings},
+};
+
+constexpr bool TableInCodeOrder() {
+    for (int i = 0; i < CommandCodeCount; ++i)
+        if (CommandTable[i].code != i) return false;
+    return true;
+}
+static_assert(TableInCodeOrder());
+
+// The settings that belong to no class: the SERIES and COLLAPSE options, whose unit keeps
+// the session's default SERIES version among them.
+void CommandDefaults() {
+    ResetSeriesConversionOptions();
+}
+
+}  // namespace
+
+const command_row_type& CommandRow(std::uint8_t code) {
+    assert(code < CommandCodeCount);
+    return CommandTable[code];
+}
+
+void RunClassSettings(std::uint8_t code, settings_request_type& request) {
+    if (code >= CommandCodeCount) return;
+    if (settings_routine_type routine = CommandTable[code].settings) routine(request);
+}
+
+void InitCommandSets() {
+    for (command_set_type& set : CommandLoop.sets)
+        set.reset();
+    for (const command_row_type& row : CommandTable) {
+        if (row.set != NoCommandSet) CommandLoop.sets[row.set].set(row.code);
+        if (row.wildcard) CommandLoop.sets[SetWildcard].set(row.code);
+    }
+    ConnectClassSettings();
+}
+
+void ConnectClassSettings() {
+    settings_port_type port;
+    port.class_settings = RunClassSettings;
+    port.command_defaults = CommandDefaults;
+    SetSettingsPort(port);
+}
+
+}  // namespace quorin

@@ -1,0 +1,56 @@
+// The SYSTEM command group: SYSTEM runs a command line through the shell and reports a
+// non-zero status; CALL and INTERFACE are not available yet.
+#include "kernel/system_command.h"
+
+#include "kernel/client_port.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
+#include "kernel/keywords.h"
+#include "kernel/messages.h"
+#include "kernel/option_readers.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "portlib/process.h"
+
+namespace quorin {
+
+namespace {
+
+// A status other than 0 is worth a line; the command does not fail for it.
+void ReportStatus(std::uint16_t status) {
+    if (status == 0) return;
+    ReportMessage("RETCODE");
+    OutputNumber(status);
+    EndOutputLine();
+}
+
+void SystemCommand() {
+    text_type line = nullptr;
+    ReadTextOption(MakeKey8("SYSCMND"), line);
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+    ReportStatus(RunSystemCommand(TextToString(line)));
+}
+
+}  // namespace
+
+std::uint16_t RunSystemCommand(const std::string& command_line) {
+    // What the engine wrote must reach the client before the program's own output.
+    FlushClient();
+    std::int16_t status = -1;
+    SysExec(command_line.c_str(), &status);
+    return static_cast<std::uint16_t>(status);
+}
+
+void RunSystemGroup() {
+    switch (CommandLoop.current_code) {
+        case CmdSYSTEM:
+            SystemCommand();
+            break;
+        default:
+            ReportCommandError("SORRY");
+            break;
+    }
+}
+
+}  // namespace quorin
