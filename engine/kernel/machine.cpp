@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "kernel/client_port.h"
 #include "kernel/command_loop.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
@@ -16,7 +17,6 @@
 #include "kernel/output.h"
 #include "portlib/breaks.h"
 #include "portlib/process.h"
-#include "server/server.h"
 
 namespace quorin {
 
@@ -37,7 +37,7 @@ void ReportStatus(std::uint16_t status) {
 
 // What the engine wrote must reach the client before the program's own output.
 void BeforeProgram() {
-    FlushClientOutput();
+    FlushClient();
 }
 
 void SystemCommand() {
