@@ -52,6 +52,7 @@ double Value(int series, int observation) {
 
 // The engine units a command needs, and a new bank as the primary bank.
 bool StartBankUnits(const std::string& folder) {
+    InstallClientPort();
     InitCharTables();
     InitProductIdentity();
     InitSupportName();

@@ -14,6 +14,7 @@
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
+#include "kernel/macros.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
@@ -21,6 +22,7 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "server/server.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ using namespace quorin;
 constexpr std::int32_t Periods = 8000;
 
 void StartUnits() {
+    InstallClientPort();
     InitCharTables();
     InitProductIdentity();
     InitSupportName();
@@ -51,6 +54,7 @@ void StartUnits() {
     ResetCodeMemory();
     CommandLoop.current_code = CmdSERIES;
     InitScanner();
+    InitMacros();
     InitExpressions();
     Expressions.new_command = true;
     CommandStatus = 1;

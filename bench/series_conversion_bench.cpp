@@ -12,12 +12,14 @@
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
+#include "server/server.h"
 
 namespace {
 
 using namespace quorin;
 
 void StartUnits() {
+    InstallClientPort();
     InitCharTables();
     InitSupportName();
     InitOutput();

@@ -47,6 +47,7 @@ constexpr int BankSlot = 1;
 
 // The units the bank writer needs; engine reports go to standard error.
 void StartWriterUnits() {
+    InstallClientPort();
     InitCharTables();
     InitProductIdentity();
     InitSupportName();

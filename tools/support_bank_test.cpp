@@ -118,6 +118,7 @@ class SupportBank : public ::testing::Test {
         InitTargetMemory();
         InitIndexMaintenance();
         SetSyntaxReader(ReadSyntaxObject);
+        SetMessageTextSource(ReadSupportMessageText);
         fixture::ReadyForCommand();
         CommandLoop.current_code = CmdEXEC;
         ASSERT_TRUE(OpenStartupBanks());
@@ -128,6 +129,7 @@ class SupportBank : public ::testing::Test {
         ResetCodeMemory();
         FreeAllStrings();
         SetSyntaxReader(nullptr);
+        SetMessageTextSource(nullptr);
         in_folder_.reset();
         apath_.reset();
     }

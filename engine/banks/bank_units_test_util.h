@@ -11,15 +11,19 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
+#include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/texts.h"
+#include "server/server.h"
 
 namespace quorin::fixture {
 
 // The units below the banks, started in start-up order.
 inline void StartBaseUnits() {
+    InstallClientPort();
+    InstallWordTables();
     InitCharTables();
     InitProductIdentity();
     InitSupportName();
@@ -31,6 +35,7 @@ inline void StartBaseUnits() {
 
 // No bank open, the bank table empty and record I/O afresh.
 inline void StartBankUnits() {
+    SetMessageTextSource(ReadSupportMessageText);
     CloseAllBanks();
     InitRecordIo();
     BankTable = bank_table_type{};

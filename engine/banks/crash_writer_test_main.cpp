@@ -41,6 +41,7 @@ void Say(const std::string& line) {
 }
 
 void StartUnits() {
+    InstallClientPort();
     InitCharTables();
     InitProductIdentity();
     InitSupportName();

@@ -491,8 +491,20 @@ bool OpenStartupBanks() {
     return false;
 }
 
+bool ReadSupportMessageText(const Key8& key, std::uint8_t object_type,
+                            char (&text)[MessageTextSize]) {
+    target_node* node = nullptr;
+    if (!LookupObject(MakeName16("SUPPORT"), Name8To16(key), Keywords.LANGUAGE, node,
+                      object_type) ||
+        node == nullptr) {
+        return false;
+    }
+    return ReadMessageObjectText(*node, text);
+}
+
 void InitBanks() {
     SetSyntaxReader(ReadSyntaxObject);
+    SetMessageTextSource(ReadSupportMessageText);
     if (!OpenStartupBanks()) FatalError(" ** WORK bank required");
 }
 

@@ -10,6 +10,7 @@
 
 #include "banks/bank_file.h"
 #include "kernel/engine_types.h"
+#include "kernel/messages.h"
 
 namespace quorin {
 
@@ -89,7 +90,13 @@ int FindOpenBankByPath(const std::string& path);
 // Whether the file is the file of an open bank, and if so whether it cannot be written.
 void FindOpenBankFile(const filename& file, bool& not_writable, bool& open);
 
-// Start-up: SUPPORT when it is there, and a WORK bank (fatal when none can be had).
+// The text of a message key: its ERROR or MSG object in the SUPPORT bank, in the words of
+// LANGUAGE. InitBanks makes it the source of the kernel's message texts.
+bool ReadSupportMessageText(const Key8& key, std::uint8_t object_type,
+                            char (&text)[MessageTextSize]);
+
+// Start-up: the readers of SYNTAX objects and message texts, SUPPORT when it is there, and a
+// WORK bank (fatal when none can be had).
 void InitBanks();
 // The same without the fatal end: false when no WORK bank could be opened or created.
 bool OpenStartupBanks();

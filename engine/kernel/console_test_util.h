@@ -20,8 +20,10 @@
 #include "banks/targets.h"
 #include "kernel/command_loop.h"
 #include "kernel/dates.h"
+#include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
+#include "kernel/macros.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
@@ -36,6 +38,9 @@ namespace quorin::fixture {
 // The output writer and the message record over fresh character classes. Memory is left
 // alone, so that what an earlier test left in it stays valid.
 inline void StartOutputUnits() {
+    InstallClientPort();
+    InstallReaderPort();
+    InstallWordTables();
     InitCharTables();
     InitOutput();
     InitMessages();
@@ -62,9 +67,11 @@ inline void ReadyForCommand() {
 inline void StartScannerUnits() {
     InitStringMemory();
     Keywords = keyword_unit_type{};
+    InstallWordTables();
     Settings = settings_unit_type{};
     Dates = dates_unit_type{};
     InitScanner();
+    InitMacros();
     ReadyForCommand();
 }
 
@@ -121,6 +128,7 @@ class ConsoleInput {
   public:
     explicit ConsoleInput(bool prompts = false)
         : saved_input_(ClientConsole.input), saved_prompts_(ClientConsole.prompts) {
+        InstallClientPort();
         ClientConsole.prompts = prompts;
         Feed("\n");
     }

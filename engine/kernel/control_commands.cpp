@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/client_port.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -28,7 +29,6 @@
 #include "kernel/scanner.h"
 #include "kernel/session_files.h"
 #include "kernel/settings.h"
-#include "server/server.h"
 
 namespace quorin {
 
@@ -859,7 +859,7 @@ void SuspendCommand() {
     if (CommandStatus == 0) return;
     if (mode == 2) {
         DetachText(text);
-        SetClientReply(255, text);
+        SetClientPortReply(255, text);
     } else if (text != nullptr) {
         OutputRepeat(' ', 4);
         OutputText(4, text);

@@ -9,9 +9,9 @@
 #include <limits>
 
 #include "kernel/engine_base.h"
-#include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/session.h"
+#include "kernel/word_tables.h"
 
 namespace quorin {
 
@@ -856,7 +856,7 @@ bool IsCoarserFrequency(std::int32_t a, std::int32_t b) {
 
 char FrequencyLetter(std::uint8_t kind) {
     if (kind >= FrequencyKinds) return ' ';
-    return Keywords.keyword_table[KwFrequencies + kind][0];
+    return TableWord(WordTables.frequency_words, kind)[0];
 }
 
 bool FrequencyOfLetter(char letter, std::uint8_t& kind) {

@@ -79,6 +79,7 @@ class Calendar : public ::testing::Test {
             "TENDAY", "LUNAR",      "WEEKLY",    "DAILY",     "PERIODIC"};
         for (int k = 0; k < FrequencyKinds; ++k)
             Keywords.keyword_table[KwFrequencies + k] = MakeName16(words[k]);
+        InstallWordTables();
         SetFrequency(100);
     }
 

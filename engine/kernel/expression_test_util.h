@@ -19,6 +19,7 @@
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
+#include "kernel/macros.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
@@ -28,6 +29,7 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "server/server.h"
 
 namespace quorin::fixture {
 
@@ -51,6 +53,7 @@ class ExpressionTest : public ::testing::Test {
         InitCharTables();
         InitProductIdentity();
         InitSupportName();
+        InstallClientPort();
         InitMemoryPools();
         InitStringMemory();
         InitOutput();
@@ -72,6 +75,7 @@ class ExpressionTest : public ::testing::Test {
         CommandLoop.current_code = CmdSERIES;
         CommandLoop.command_ended = 1;
         InitScanner();
+        InitMacros();
         InitExpressions();
         Expressions.new_command = true;
         BreakFlag.store(0);

@@ -8,6 +8,7 @@
 #include "banks/object_bodies.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "kernel/client_port.h"
 #include "kernel/display.h"
 #include "kernel/engine_base.h"
 #include "kernel/file_search.h"
@@ -19,7 +20,6 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "portlib/timing.h"
-#include "server/server.h"
 
 namespace quorin {
 
@@ -105,7 +105,7 @@ void PauseCommand() {
     if (seconds > 0) {
         if (prompt != nullptr) OutputText(1, prompt);
         tmgSleep(seconds * 1000);
-    } else if (ClientConsole.mode != ServerConsole || ClientConsole.prompts) {
+    } else if (ClientUserAnswers()) {
         if (prompt == nullptr) {
             std::uint8_t slot = TemporaryOptionSlot;
             FindOptionSlot(MakeKey8("DEFAULT"), slot);

@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/client_port.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
-#include "kernel/macros.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
+#include "kernel/reader_port.h"
 #include "kernel/scanner.h"
 #include "kernel/secret_masking.h"
 #include "kernel/settings.h"
-#include "server/server.h"
 
 namespace quorin {
 
@@ -54,6 +54,9 @@ struct input_store_type {
     std::vector<std::unique_ptr<call_defaults_type>> call_defaults;
 };
 input_store_type Store;
+
+// Installed by the macro unit at its start; a fresh input stack keeps it.
+macro_expander_type MacroExpander = nullptr;
 
 enum class LineResult { Read, None, Popped };
 
@@ -258,11 +261,12 @@ SpecialAction ActOnSpecial(bool& escaped) {
         case '#': {
             // Inside a capture or with expansion off "#" reaches the scanner as macro text;
             // a failed command expands nothing more.
-            if (InputState.capture || InputState.macro_off || CommandStatus != 1)
+            if (InputState.capture || InputState.macro_off || CommandStatus != 1 ||
+                MacroExpander == nullptr)
                 return SpecialAction::Done;
             DropTokenCurrent();
             const state_type* below = InputState.top;
-            ExpandMacro();
+            MacroExpander();
             if (CommandStatus == 1 && InputState.top != below) return SpecialAction::ReadNext;
             AppendTokenChar(Scanner.current);
             return SpecialAction::Recheck;
@@ -421,9 +425,41 @@ void CloseObeyFilesFrom(int number) {
     InputState.obey_index = static_cast<int>(Store.obey_files.size());
 }
 
+// The console or OBEY line being read, then stars under the token that failed.
+void ShowReadPosition() {
+    if (InputState.kind != SourceConsole && InputState.kind != SourceObey) return;
+    if (InputState.line == nullptr || InputState.column <= 0) return;
+    const char* line = InputState.line->text;
+    const std::int32_t n =
+        static_cast<std::int32_t>(std::find(line, line + TextChunkSize, '\0') - line);
+    const std::int32_t column = InputState.column;
+    const std::int32_t token = std::max(Scanner.token_length - 1, 0);
+
+    Output.line.error_line = true;
+    OutputRepeat('-', n);
+    EndOutputLine();
+    Output.line.error_line = true;
+    // Masked to the same length: the stars below still stand under the failing token.
+    OutputString(MaskSecrets(std::string_view(line, static_cast<std::size_t>(n))));
+    EndOutputLine();
+    if (column >= token + 1) {
+        Output.line.error_line = true;
+        OutputRepeat('-', column - token - 1);
+        OutputRepeat('*', token);
+        OutputRepeat('-', n - column + 1);
+        EndOutputLine();
+    }
+}
+
 }  // namespace
 
+void InstallReaderPort() {
+    ReaderPort.input_is_console = InputIsConsole;
+    ReaderPort.show_error_position = ShowReadPosition;
+}
+
 void InitInputSources() {
+    InstallReaderPort();
     // Records of an earlier run are dropped without touching their texts: string memory
     // is started afresh with the engine.
     Store.sources.clear();
@@ -434,8 +470,11 @@ void InitInputSources() {
     Store.call_defaults.clear();
     InputState = input_state_type{};
     Scanner.current = 0;
-    InitMacros();
     PushScope(ScopeGlobal, 0);
+}
+
+void SetMacroExpander(macro_expander_type expand) {
+    MacroExpander = expand;
 }
 
 bool PushInputSource(std::uint8_t kind) {
@@ -541,9 +580,9 @@ void ReadInputLine(int& failure) {
 }
 
 void ReadConsoleLine(text_type prompt, int& failure) {
-    SendClientLine(prompt);
+    SendClientPortLine(prompt);
     std::string line;
-    ReadClientLine(line, failure);
+    ReadClientPortLine(line, failure);
     if (failure != 0) return;
 
     if ((Output.settings.CAPTURE == CaptureInput || Output.settings.CAPTURE == CaptureBoth) &&

@@ -123,7 +123,13 @@ struct input_state_type {
 };
 extern input_state_type InputState;
 
-void InitInputSources();  // the global scope, then the console source
+void InitInputSources();  // the reader port, the global scope, then the console source
+// Tells the floors below whether input is the console and how to show an error's position.
+void InstallReaderPort();
+// The macro expander, called on "#": the macro unit, a floor above, installs it at its start.
+// Until one is installed a "#" reaches the scanner as it stands.
+using macro_expander_type = void (*)();
+void SetMacroExpander(macro_expander_type expand);
 // Kinds 2, 4 and 5 take their text from the caller, who sets top->text and the cursor.
 // A pushed-back (2) or procedure (3) text must be permanent: popping the source releases it.
 // The text of kind 4 must be temporary (it is freed as it is read); kind 5 is not freed.

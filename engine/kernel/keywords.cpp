@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bitset>
 #include <climits>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
+#include "kernel/word_tables.h"
 
 namespace quorin {
 
@@ -383,7 +385,17 @@ void LanguageSettings(settings_request_type& request) {
     SettingInteger(request, MakeKey8("PROMPT"), Keywords.PROMPT, 5, 0, 10);
 }
 
+void InstallWordTables() {
+    const std::span<const Name16> words(Keywords.keyword_table);
+    WordTables.months = words.subspan(KwMonths, 12);
+    WordTables.weekdays = words.subspan(KwWeekdays, 7);
+    WordTables.frequency_words = words.subspan(KwFrequencies, FrequencyCount);
+    WordTables.frequency_names = Keywords.frequency_names;
+    WordTables.object_type_names = Keywords.object_type_names;
+}
+
 void InitOptionState() {
+    InstallWordTables();
     LanguageDefaults();
     // String memory has just been started afresh: the old texts are gone with it.
     for (option_slot_type& slot : Keywords.option_slots)
@@ -422,6 +434,7 @@ void ReadLanguageWord(language_pass_type& pass, const Name16& default_word, Name
 }
 
 void LoadKeywordTable(language_pass_type& pass) {
+    InstallWordTables();
     Keywords.object_type_names.fill(BlankName16);
     std::bitset<KeywordCount> loaded;
     for (const load_step& step : LoadPlan) {

@@ -246,7 +246,11 @@ struct keyword_unit_type {
 };
 extern keyword_unit_type Keywords;
 
-// LANGUAGE and PROMPT to their defaults, no help texts, GLOBAL current. Start-up only:
+// Shows the floors below where the words they write are (month, weekday and frequency words,
+// object type words); the tables stay where they are, so this is needed once.
+void InstallWordTables();
+// The word tables installed, LANGUAGE and PROMPT to their defaults, no help texts, GLOBAL
+// current. Start-up only:
 // string memory must have been started afresh.
 void InitOptionState();
 void LanguageDefaults();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "portlib/breaks.h"
-#include "server/server.h"
 
 namespace quorin {
 

@@ -1450,6 +1450,7 @@ std::string TokenTextBefore() {
 
 void InitMacros() {
     MacroState = macro_state_type{};
+    SetMacroExpander(ExpandMacro);
 }
 
 void ExpandMacro() {

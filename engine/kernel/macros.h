@@ -17,7 +17,7 @@ enum ListSourceContext : std::uint8_t {
     ListContextMacro = 2,
 };
 
-// Start-up: no expansion counted yet.
+// Start-up: no expansion counted yet; the input reader expands "#" through ExpandMacro.
 void InitMacros();
 
 // Called by the input reader on "#": reads the reference, builds its text and pushes it as

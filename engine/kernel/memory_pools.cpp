@@ -10,13 +10,14 @@
 #include <new>
 
 #include "kernel/engine_base.h"
-#include "kernel/series_pool.h"
 
 namespace quorin {
 
 memory_pools_type MemoryPools;
 
 namespace {
+
+heap_user_type HeapUser;
 
 constexpr std::uint32_t FreeSpaceCap = 2147483647;
 
@@ -431,7 +432,7 @@ bool InsideBlock(const void* address, const void* block, std::uint32_t length) {
 
 void HeapAlloc(std::uint16_t size, void*& block) {
     if (PoolAlloc(PoolHeap, size, block)) return;
-    FreeUnusedSeries();
+    if (HeapUser.free_unused != nullptr) HeapUser.free_unused();
     if (PoolAlloc(PoolHeap, size, block)) return;
     FatalError(" ** Heap memory exhausted");
 }
@@ -450,8 +451,12 @@ std::uint32_t HeapFreeSpace() {
     return PoolFreeSpace(PoolHeap);
 }
 
+void SetHeapUser(heap_user_type user) {
+    HeapUser = user;
+}
+
 void ResetHeap() {
-    EmptySeriesPool();
+    if (HeapUser.empty != nullptr) HeapUser.empty();
     ReleasePool(PoolHeap);
     ClearPool(PoolHeap);
 }

@@ -79,6 +79,15 @@ void RoundUp8(std::uint32_t& size);
 void BlockSize(std::uint32_t& size);
 bool InsideBlock(const void* address, const void* block, std::uint32_t length);
 
+// What the heap's user, the series pool a floor above, does for the heap: frees the series
+// records no command still uses when the heap runs short, and forgets every record when the
+// heap is emptied. Installed at the series pool's start; until then there is nothing to free.
+struct heap_user_type {
+    void (*free_unused)() = nullptr;
+    void (*empty)() = nullptr;
+};
+void SetHeapUser(heap_user_type user);
+
 // Heap (pool 3): one retry after dropping unused pool series, then fatal.
 void HeapAlloc(std::uint16_t size, void*& block);
 void* HeapAllocPtr(std::uint16_t size);

@@ -1,22 +1,18 @@
 // Error and message reporting by key: the first error of a command writes its text and
-// fails the command; messages only inform. Texts come from the SUPPORT bank, and a key
-// without a text is shown as itself. Owns the current message record.
+// fails the command; messages only inform. Texts come from the source the banks install (the
+// SUPPORT bank), and a key without a text is shown as itself. Owns the current message record.
 #include "kernel/messages.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "banks/targets.h"
+#include "kernel/client_port.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
-#include "kernel/input_sources.h"
-#include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/output.h"
-#include "kernel/scanner.h"
-#include "kernel/secret_masking.h"
-#include "server/server.h"
+#include "kernel/reader_port.h"
 
 namespace quorin {
 
@@ -25,9 +21,8 @@ Key8 FirstErrorKey = MakeKey8("");
 
 namespace {
 
+message_text_source TextSource;
 message_text_source TestTextSource;
-
-constexpr std::uint8_t HostDeviceBreaking = 6;
 
 void SetLineFlag(bool error, bool message) {
     if (error) Output.line.error_line = true;
@@ -63,6 +58,10 @@ void ResetMessageRecord() {
     EndMessageText();
 }
 
+void SetMessageTextSource(message_text_source source) {
+    TextSource = std::move(source);
+}
+
 void SetMessageTextSourceForTest(message_text_source source) {
     TestTextSource = std::move(source);
 }
@@ -72,13 +71,8 @@ void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {
     char text[MessageTextSize] = {};
     if (TestTextSource) {
         found = TestTextSource(key, object_type, text);
-    } else {
-        target_node* node = nullptr;
-        if (LookupObject(MakeName16("SUPPORT"), Name8To16(key), Keywords.LANGUAGE, node,
-                         object_type) &&
-            node != nullptr) {
-            found = ReadMessageObjectText(*node, text);
-        }
+    } else if (TextSource) {
+        found = TextSource(key, object_type, text);
     }
     if (!found) return;
     std::memcpy(CurrentMessage.text, text, MessageTextSize);
@@ -130,35 +124,14 @@ void OutputMessageText(bool error, bool message) {
 }
 
 void ShowErrorPosition() {
-    if (InputState.kind != SourceConsole && InputState.kind != SourceObey) return;
-    if (InputState.line == nullptr || InputState.column <= 0) return;
-    const char* line = InputState.line->text;
-    const std::int32_t n =
-        static_cast<std::int32_t>(std::find(line, line + TextChunkSize, '\0') - line);
-    const std::int32_t column = InputState.column;
-    const std::int32_t token = std::max(Scanner.token_length - 1, 0);
-
-    Output.line.error_line = true;
-    OutputRepeat('-', n);
-    EndOutputLine();
-    Output.line.error_line = true;
-    // Masked to the same length: the stars below still stand under the failing token.
-    OutputString(MaskSecrets(std::string_view(line, static_cast<std::size_t>(n))));
-    EndOutputLine();
-    if (column >= token + 1) {
-        Output.line.error_line = true;
-        OutputRepeat('-', column - token - 1);
-        OutputRepeat('*', token);
-        OutputRepeat('-', n - column + 1);
-        EndOutputLine();
-    }
+    if (ReaderPort.show_error_position != nullptr) ReaderPort.show_error_position();
 }
 
 void ReportCommandError(const Key8& key) {
     bool report = CommandStatus == 1 || key == CurrentMessage.key;
     if (CommandStatus == 1) FirstErrorKey = key;
     CommandStatus = 0;
-    if (HostLink.linked != 0 && HostLink.device == HostDeviceBreaking) SendHostBreakByte();
+    BreakClientHost();
     if (!report) return;
 
     if (key == CurrentMessage.key && CurrentMessage.insertions >= 1) {

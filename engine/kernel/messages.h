@@ -1,5 +1,6 @@
 // Error and message reporting by 8-character key. The texts are ERROR and MSG objects of
-// the SUPPORT bank; without one the key itself is shown. Owns the current message record.
+// the SUPPORT bank, read through the source the banks install; without one the key itself is
+// shown. Owns the current message record.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +35,17 @@ void ReportErrorName(const Key8& key, const Name16& name);
 void ReportMessage(const Key8& key);
 void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found);
 void OutputMessageText(bool error, bool message);
+// Shows where in the line being read the command failed, through the reader port.
 void ShowErrorPosition();
 void OutputExternalLine(const char* text);
 
-// Tests only: while set, message texts come from this source instead of the SUPPORT bank.
-// It fills the text and returns true when the key has one.
+// Where message texts come from: it fills the text and returns true when the key has one.
+// The storage floor installs the SUPPORT bank's lookup when the banks start; until then every
+// key is shown as itself.
 using message_text_source =
     std::function<bool(const Key8& key, std::uint8_t object_type, char (&text)[MessageTextSize])>;
+void SetMessageTextSource(message_text_source source);
+// Tests only: while set, message texts come from this source instead of the installed one.
 void SetMessageTextSourceForTest(message_text_source source);
 
 // Convenience forms taking a key as text.

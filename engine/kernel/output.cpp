@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kernel/client_port.h"
 #include "kernel/dates.h"
-#include "kernel/input_sources.h"
-#include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
+#include "kernel/reader_port.h"
 #include "kernel/session.h"
-#include "server/server.h"
+#include "kernel/word_tables.h"
 
 namespace quorin {
 
@@ -23,6 +23,8 @@ output_unit_type Output;
 namespace {
 
 constexpr char FormFeed = 12;
+// Object type codes that have a word.
+constexpr std::uint8_t ObjectTypeWords = 31;
 
 // ---- the capture file (the screen is the client console) --------------------------------
 
@@ -57,7 +59,7 @@ void CaptureEndLine() {
 
 // Sends text to each destination that is active for the current line.
 void WriteBoth(std::string_view text) {
-    if (ScreenActive()) WriteClientText(text);
+    if (ScreenActive()) WriteClientPortText(text);
     if (CaptureActive()) CaptureText(text);
 }
 
@@ -203,9 +205,7 @@ void ApplyOutputSettings() {
     }
     Output.line.screen_scroll = s.SCROLL;
     Output.line.screen_mute = s.MUTE;
-    if (s.PAGE_DEP != ClientConsole.rows || s.PAGE_WID != ClientConsole.columns) {
-        ResizeClientScreen();
-    }
+    FitClientScreen(s.PAGE_DEP, s.PAGE_WID);
     Output.line.capture_error = s.capture_ERROR;
     Output.line.capture_message = s.capture_MESSAGE;
     Output.line.capture_mute = s.capture_MUTE;
@@ -259,7 +259,7 @@ bool CaptureActive() {
 // ---- writers ----------------------------------------------------------------------------
 
 void OutputChar(char c) {
-    if (ScreenActive()) SetClientOutputMode(c);
+    if (ScreenActive()) SetClientPortOutputMode(c);
     if (CaptureActive()) CaptureText(std::string_view(&c, 1));
 }
 
@@ -284,7 +284,7 @@ void OutputLine(std::string_view text) {
 }
 
 void EndOutputLine() {
-    if (ScreenActive()) EndClientOutput();
+    if (ScreenActive()) EndClientPortOutput();
     if (CaptureActive()) CaptureEndLine();
     Output.line.error_line = false;
     Output.line.message_line = false;
@@ -292,8 +292,8 @@ void EndOutputLine() {
 }
 
 void OutputLineAlways(std::string_view text) {
-    WriteClientText(text);
-    EndClientOutput();
+    WriteClientPortText(text);
+    EndClientPortOutput();
     if (Output.capture.open) {
         CaptureText(text);
         if (Output.capture.open) CaptureEndLine();
@@ -356,8 +356,8 @@ void OutputObjectName(const object_name_type& name, std::uint8_t type_code) {
 
 void OutputObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
                        const Name16& name, const Name16& version) {
-    if (type_code < Keywords.object_type_names.size()) {
-        OutputName16(Keywords.object_type_names[type_code]);
+    if (type_code < ObjectTypeWords) {
+        OutputName16(TableWord(WordTables.object_type_names, type_code));
     }
     OutputString("   ");
     if (bank_slot > 1 && !IsBlankName(bank)) {
@@ -392,7 +392,7 @@ void OutputPackedDate(std::uint16_t packed) {
     OutputInteger(day, 2);
     OutputChar(' ');
     if (month >= 1 && month <= 12) {
-        const Name16& word = Keywords.keyword_table[KwMonths + month - 1];
+        const Name16& word = TableWord(WordTables.months, month - 1);
         WriteBoth(std::string_view(word.data(), 3));
     } else {
         OutputRepeat('?', 3);  // no such month: the field keeps its width
@@ -412,7 +412,7 @@ namespace {
 
 std::string_view MonthWord(std::int16_t month) {
     if (month < 1 || month > 12) return "???";
-    return std::string_view(Keywords.keyword_table[KwMonths + month - 1].data(), 3);
+    return std::string_view(TableWord(WordTables.months, month - 1).data(), 3);
 }
 
 void OutputMonthYear(const period_date_type& date) {
@@ -444,7 +444,7 @@ void OutputPeriod(std::int32_t period, bool first) {
             std::int32_t day_number = 0;
             std::uint8_t weekday = 0;
             DateToDayNumber(date, day_number, weekday);
-            WriteBoth(std::string_view(Keywords.keyword_table[KwWeekdays + weekday % 7].data(), 3));
+            WriteBoth(std::string_view(TableWord(WordTables.weekdays, weekday % 7).data(), 3));
             OutputChar(' ');
             OutputInteger(date.day, -3);
             OutputMonthYear(date);
@@ -483,10 +483,10 @@ void ReportSample(std::int32_t first, std::int32_t last, std::int32_t missing, b
         ReportCommandError("NULLTPER");
         return;
     }
-    if (!always && !InputIsConsole()) return;
+    if (!always && !ReaderInputIsConsole()) return;
     const std::uint8_t kind = std::min<std::uint8_t>(Settings.session.frequency_kind, 9);
     ReportMessage("SAMPLE");
-    OutputName(Keywords.frequency_names[kind]);
+    OutputName(TableWord(WordTables.frequency_names, kind));
     ReportMessage("SAMPLE");
     OutputInteger(static_cast<std::int64_t>(last) - first + 1, 4);
     ReportMessage("SAMPLE");

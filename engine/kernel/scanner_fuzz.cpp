@@ -13,6 +13,7 @@
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
+#include "kernel/macros.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
@@ -36,6 +37,7 @@ enum Flag : std::uint8_t {
 };
 
 void StartUnits(std::uint8_t flags) {
+    InstallClientPort();
     InitMemoryPools();
     InitStringMemory();
     InitOutput();
@@ -44,6 +46,7 @@ void StartUnits(std::uint8_t flags) {
     ClientConsole.prompts = false;
     ClientConsole.input_closed = false;
     Keywords = keyword_unit_type{};
+    InstallWordTables();
     Settings = settings_unit_type{};
     Settings.session.frequency_kind = flags % 10;
     Dates = dates_unit_type{};
@@ -52,6 +55,7 @@ void StartUnits(std::uint8_t flags) {
     CommandLoop.reading_command_word = 0;
     BreakFlag.store(0);
     InitScanner();
+    InitMacros();
     CommandStatus = 1;
     SetRelationalMode((flags & FlagRelational) != 0);
     SetWildcardMode((flags & FlagWildcard) != 0);

@@ -14,6 +14,7 @@ namespace quorin::fixture {
 class ScreenCapture {
   public:
     ScreenCapture() {
+        InstallClientPort();
         stream_ = open_memstream(&buffer_, &size_);
         saved_output_ = ClientConsole.output;
         saved_active_ = ClientConsole.active;

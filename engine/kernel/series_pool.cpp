@@ -139,6 +139,7 @@ void SetTargetSlot(target_node& target, int slot) {
 }  // namespace
 
 void InitSeriesPool() {
+    SetHeapUser({FreeUnusedSeries, EmptySeriesPool});
     SeriesPool = series_pool_type{};
     SeriesPool.slot_limit = std::clamp(SupportIdentity.series_slot_limit, 0, MaxSeriesSlots);
     SeriesPool.slots.assign(static_cast<std::size_t>(SeriesPool.slot_limit) + 1, nullptr);

@@ -18,6 +18,7 @@
 #include "kernel/file_search.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
+#include "kernel/macros.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
@@ -48,6 +49,7 @@ void StartAllUnits() {
     InitStringMemory();
     InitOptionState();
     InitScanner();
+    InitMacros();
     StartClientConsole();
     InitTargetMemory();
     InitDates();

@@ -343,8 +343,38 @@ void FlushClientOutput() {
     std::fflush(ClientConsole.output);
 }
 
+namespace {
+
+constexpr std::uint8_t HostDeviceBreaking = 6;
+
+void ClientScreenSize(std::int32_t& rows, std::int32_t& columns) {
+    rows = ClientConsole.rows;
+    columns = ClientConsole.columns;
+}
+
+bool ClientUserCanAnswer() {
+    return OverLink() || ClientConsole.prompts;
+}
+
+void BreakLinkedHost() {
+    if (HostLink.linked != 0 && HostLink.device == HostDeviceBreaking) SendHostBreakByte();
+}
+
+}  // namespace
+
 void InstallClientPort() {
-    ClientPort.flush = FlushClientOutput;
+    client_port_type& p = ClientPort;
+    p.read_line = ReadClientLine;
+    p.send_line = SendClientLine;
+    p.write_text = WriteClientText;
+    p.set_output_mode = SetClientOutputMode;
+    p.end_output = EndClientOutput;
+    p.screen_size = ClientScreenSize;
+    p.resize_screen = ResizeClientScreen;
+    p.set_reply = SetClientReply;
+    p.flush = FlushClientOutput;
+    p.user_answers = ClientUserCanAnswer;
+    p.break_host = BreakLinkedHost;
 }
 
 }  // namespace quorin
