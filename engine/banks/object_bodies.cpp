@@ -17,7 +17,6 @@
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
-#include "kernel/output.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 
@@ -37,16 +36,16 @@ const std::array<std::uint8_t, 16> BlankPoolKey = [] {
     return key;
 }();
 
-// The three refusals of put_series are plain lines, not message keys.
-void FailPutSeries(std::string_view line) {
-    OutputLine(line);
+// The refusals on a pool or bank slot are plain lines, not message keys: the command fails
+// and the caller shows the line.
+std::string_view FailPutSeries(std::string_view line) {
     CommandStatus = 0;
+    return line;
 }
 
 put_series_result PutSeriesFailure(std::string_view line) {
-    CommandStatus = 0;
     put_series_result result;
-    result.failure = line;
+    result.failure = FailPutSeries(line);
     return result;
 }
 
@@ -519,14 +518,12 @@ void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t
     if (forget) ForgetTargetPoolCopy(target);
 }
 
-void WriteMatrixObject(target_node& target, std::string_view label) {
-    if (CommandStatus == 0) return;
+std::string_view WriteMatrixObject(target_node& target, std::string_view label) {
+    if (CommandStatus == 0) return {};
     const series_type* matrix = SeriesRecord(target.pool_slot);
-    if (matrix == nullptr) {
-        FailPutSeries("NO SERIES AT LOCATION FOR put_series");
-        return;
-    }
+    if (matrix == nullptr) return FailPutSeries("NO SERIES AT LOCATION FOR put_series");
     WriteMatrix(target, label, matrix->rows, false, target.pool_slot, matrix->columns);
+    return {};
 }
 
 void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
@@ -643,16 +640,15 @@ void ReadMatrix(target_node& target, std::string& label, std::int32_t& date) {
 
 // ---- Lists, documents, structures --------------------------------------------------------
 
-void WriteList(target_node& target, std::string_view label, std::string_view list) {
-    if (CommandStatus == 0) return;
-    if (target.bank_slot > BankTable.count) {
-        FailPutSeries("DF NOT SET IN PSERIES FOR put_series");
-        return;
-    }
+std::string_view WriteList(target_node& target, std::string_view label, std::string_view list) {
+    if (CommandStatus == 0) return {};
+    if (target.bank_slot > BankTable.count)
+        return FailPutSeries("DF NOT SET IN PSERIES FOR put_series");
     BeginObjectWrite(target, label);
     WriteRecordString(list);
     FlushRecordBlock(false);
     BankIo.write_header_fresh = true;
+    return {};
 }
 
 void ReadList(const target_node& target, text_type& text, bool keep) {
@@ -749,9 +745,7 @@ bool RefuseIfExternal(const target_node& target, const Key8& key) {
     if (CommandStatus == 0) return false;
     const bank_type* bank = BankAt(BankSlotOf(target));
     if (bank == nullptr || !bank->external) return false;
-    ReportCommandError(key);
-    OutputTargetEntry(target);
-    EndOutputLine();
+    ReportTargetError(key, target);
     return true;
 }
 

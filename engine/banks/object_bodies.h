@@ -104,8 +104,9 @@ void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows,
 // The same from plain values, which must hold rows x columns of them.
 void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t rows, bool forget,
                        std::span<const double> values, std::int32_t columns);
-// The target's own pool matrix with its rows and columns.
-void WriteMatrixObject(target_node& target, std::string_view label);
+// The target's own pool matrix with its rows and columns. Returns the plain line of a refusal
+// on the pool slot (the caller shows it), empty when there was none.
+std::string_view WriteMatrixObject(target_node& target, std::string_view label);
 // Enters a MATRIX target for bank:name.version (written without a bank: the primary bank) as
 // a new object and writes the pool matrix to it.
 void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
@@ -136,7 +137,9 @@ void ReadMatrix(target_node& target, std::string& label, std::int32_t& date);
 
 // ---- Lists, documents, structures --------------------------------------------------------
 
-void WriteList(target_node& target, std::string_view label, std::string_view list);
+// Returns the plain line of a refusal on the target's bank slot (the caller shows it), empty
+// when there was none.
+std::string_view WriteList(target_node& target, std::string_view label, std::string_view list);
 // Opens the record and reads the list text; with keep the text is made permanent.
 void ReadList(const target_node& target, text_type& text, bool keep);
 

@@ -876,7 +876,7 @@ TEST_F(ObjectBodiesTest, AListToABankSlotNotOpenIsRefused) {
     NewBanks({"WORK"});
     target_node* list = Add("", "NAMES", false, TypeList);
     list->bank_slot = 7;
-    WriteList(*list, "", "A,B");
+    OutputLine(WriteList(*list, "", "A,B"));
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(screen_.str(), "DF NOT SET IN PSERIES FOR put_series\n");
 }

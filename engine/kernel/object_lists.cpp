@@ -286,6 +286,12 @@ void OutputTargetEntry(const target_node& node) {
     OutputObjectEntry(node.type, bank, node.bank_slot, TargetKeyName(node.key), version);
 }
 
+void ReportTargetError(const Key8& key, const target_node& node) {
+    ReportCommandError(key);
+    OutputTargetEntry(node);
+    EndOutputLine();
+}
+
 bool ReportMissingTargets() {
     bool missing = false;
     // Series are listed with their version, default or not.

@@ -126,6 +126,8 @@ void RestoreTargets(const target_save& save);
 
 // Writes a target as an object directory entry: type word, bank:name.version.
 void OutputTargetEntry(const target_node& node);
+// Reports an error by key about one target: the message, the object completing its line.
+void ReportTargetError(const Key8& key, const target_node& node);
 // Lists the required targets that were not found (CANTFIND, NODOC for documents), each once.
 // True when there was one.
 bool ReportMissingTargets();
