@@ -111,7 +111,8 @@ bool WriteBankSeries() {
         if (series == nullptr) return false;
         for (int t = 0; t < Observations; ++t)
             series->values()[t] = Value(i, t);
-        put_series(*node, FirstPeriod, LastPeriod, -1, "bench", "a benchmark series");
+        put_series(*node, FirstPeriod, LastPeriod, "bench", "a benchmark series",
+                   Settings.write_modes, false);
         if (CommandStatus == 0) return false;
     }
     return true;

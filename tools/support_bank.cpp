@@ -26,15 +26,11 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
-#include "kernel/command_table.h"
 #include "kernel/engine_base.h"
-#include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
-#include "kernel/settings.h"
 #include "kernel/texts.h"
-#include "server/server.h"
 #include "support_sources.h"
 
 namespace {
@@ -45,9 +41,9 @@ using support::support_sources;
 
 constexpr int BankSlot = 1;
 
-// The units the bank writer needs; engine reports go to standard error.
+// The units the bank writer needs, none above the storage floor. No client is there: engine
+// reports are captured to standard error.
 void StartWriterUnits() {
-    InstallClientPort();
     InitCharTables();
     InitProductIdentity();
     InitSupportName();
@@ -55,17 +51,14 @@ void StartWriterUnits() {
     InitMessages();
     InitMemoryPools();
     InitStringMemory();
-    ConnectClassSettings();
-    SetAllDefaults();
     InitRecordIo();
     BankTable = bank_table_type{};
     InitTargetMemory();
     InitIndexMaintenance();
-    ClientConsole.output = stderr;
-    ClientConsole.active = true;
+    Output.capture.file.reset(::fdopen(::dup(STDERR_FILENO), "w"));
+    Output.capture.open = Output.capture.file != nullptr;
     CommandStatus = 1;
     CommandLoop.command_ended = 1;
-    CommandLoop.current_code = CmdEXEC;
 }
 
 // Writes one object as a command of its own would: target entered, located, record written.

@@ -13,7 +13,6 @@
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
-#include "kernel/output.h"
 #include "kernel/settings.h"
 
 namespace quorin {
@@ -547,9 +546,7 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
 void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
     if (CommandStatus == 0) return;
     if (!Settings.write_modes.OVERWRIT) {
-        ReportCommandError("EXISTS");
-        OutputTargetEntry(target);
-        EndOutputLine();
+        ReportTargetError(MakeKey8("EXISTS"), target);
         return;
     }
     const int slot = WriteSlotOf(target);

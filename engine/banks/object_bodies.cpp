@@ -17,7 +17,6 @@
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
-#include "kernel/output.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 
@@ -37,16 +36,17 @@ const std::array<std::uint8_t, 16> BlankPoolKey = [] {
     return key;
 }();
 
-// The three refusals of put_series are plain lines, not message keys.
-void FailPutSeries(std::string_view line) {
-    OutputLine(line);
+// The refusals on a pool or bank slot are plain lines, not message keys: the command fails
+// and the caller shows the line.
+std::string_view FailPutSeries(std::string_view line) {
     CommandStatus = 0;
+    return line;
 }
 
-void ReportWithEntry(std::string_view key, const target_node& target) {
-    ReportCommandError(key);
-    OutputTargetEntry(target);
-    EndOutputLine();
+put_series_result PutSeriesFailure(std::string_view line) {
+    put_series_result result;
+    result.failure = FailPutSeries(line);
+    return result;
 }
 
 int PrimarySlot() {
@@ -241,46 +241,37 @@ bool CheckStoredCount(std::int64_t count, int width) {
 
 // ---- Series ------------------------------------------------------------------------------
 
-void put_series(target_node& target, std::int32_t first, std::int32_t last,
-                std::int32_t report_width, std::optional<std::string_view> source,
-                std::optional<std::string_view> label) {
-    if (CommandStatus == 0) return;
-    if (target.pool_slot == 0) {
-        FailPutSeries("LOCATION NOT SET FOR put_series");
-        return;
-    }
+put_series_result put_series(target_node& target, std::int32_t first, std::int32_t last,
+                             std::optional<std::string_view> source,
+                             std::optional<std::string_view> label, const write_modes_type& modes,
+                             bool protect_bank) {
+    if (CommandStatus == 0) return {};
+    if (target.pool_slot == 0) return PutSeriesFailure("LOCATION NOT SET FOR put_series");
     const series_type* series = SeriesRecord(target.pool_slot);
-    if (series == nullptr) {
-        FailPutSeries("NO SERIES AT LOCATION FOR put_series");
-        return;
-    }
-    if (series->bank_slot > BankTable.count) {
-        FailPutSeries("DF NOT SET IN PSERIES FOR put_series");
-        return;
-    }
+    if (series == nullptr) return PutSeriesFailure("NO SERIES AT LOCATION FOR put_series");
+    if (series->bank_slot > BankTable.count)
+        return PutSeriesFailure("DF NOT SET IN PSERIES FOR put_series");
     const int slot = series->bank_slot != 0 ? series->bank_slot : PrimarySlot();
     const bank_type* bank = BankAt(slot);
     if (bank == nullptr) {
         ReportWriteError(slot);
-        return;
+        return {};
     }
     if (bank->external) {
         // Database banks store series through the database link, which is not there yet.
         ReportExternalBank(slot);
-        return;
+        return {};
     }
-    WriteSeriesRecord(target, first, last, report_width, source, label);
+    return WriteSeriesRecord(target, first, last, source, label, modes, protect_bank);
 }
 
-void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
-                       std::int32_t report_width, std::optional<std::string_view> source,
-                       std::optional<std::string_view> label) {
-    if (CommandStatus == 0) return;
+put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
+                                    std::optional<std::string_view> source,
+                                    std::optional<std::string_view> label,
+                                    const write_modes_type& modes, bool protect_bank) {
+    if (CommandStatus == 0) return {};
     series_type* series = SeriesRecord(target.pool_slot);
-    if (series == nullptr) {
-        FailPutSeries("NO SERIES AT LOCATION FOR put_series");
-        return;
-    }
+    if (series == nullptr) return PutSeriesFailure("NO SERIES AT LOCATION FOR put_series");
     // The command holds its series: no temporary slot may recycle it.
     series->use_stamp = SeriesPool.use_stamp;
     const int slot = series->bank_slot != 0 ? series->bank_slot : PrimarySlot();
@@ -289,7 +280,7 @@ void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t las
     target.record = exists ? series->record_block : 0;
     target.found = exists ? 1 : 0;
 
-    std::uint8_t mode = Settings.write_modes.MODIFY;
+    const std::uint8_t mode = modes.MODIFY;
     std::int64_t f = first;
     std::int64_t l = last;
     // Outside REPLACE the periods the pool series holds are written too.
@@ -298,20 +289,20 @@ void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t las
         l = std::max<std::int64_t>(l, series->last_held);
     }
 
-    bool ok = true;
-    if (exists && Settings.write_modes.CREATE) {
-        ReportWithEntry("CREATE", target);
-        ok = false;
-    } else if (exists && !Settings.write_modes.OVERWRIT) {
-        ReportWithEntry("EXISTS", target);
-        ok = false;
-    } else if (!exists && Settings.write_modes.UPDATE) {
-        ReportWithEntry("UPDATE", target);
-        ok = false;
+    std::string_view refusal;
+    if (exists && modes.CREATE) {
+        refusal = "CREATE";
+    } else if (exists && !modes.OVERWRIT) {
+        refusal = "EXISTS";
+    } else if (!exists && modes.UPDATE) {
+        refusal = "UPDATE";
     }
-    if (!ok) {
+    if (!refusal.empty()) {
+        ReportCommandError(refusal);
         DropPoolRecord(series);
-        return;
+        put_series_result refused;
+        refused.refused = true;
+        return refused;
     }
 
     // The record to write: the range, its frequency, and where its values come from.
@@ -373,9 +364,11 @@ void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t las
     }
 
     std::int32_t missing = 0;
+    bool moved = false;
     if (CommandStatus != 0) {
         const bank_type* bank = BankAt(slot);
-        if (bank != nullptr && bank->is_protected) {
+        if (bank != nullptr && (bank->is_protected || protect_bank)) {
+            moved = true;
             // A protected bank keeps its copy: the series becomes a new object of the
             // primary bank, which a reference naming no bank then finds first.
             target.bank_slot = 0;
@@ -414,9 +407,15 @@ void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t las
     BankIo.write_header_fresh = true;
     if (CommandStatus == 0) {
         DropPoolRecord(series);
-        return;
+        return {};
     }
-    if (report_width >= 0) ReportSample(series->first_data, series->last_data, missing, false);
+    put_series_result result;
+    result.written = true;
+    result.created = !exists || moved;
+    result.first = series->first_data;
+    result.last = series->last_data;
+    result.missing = missing;
+    return result;
 }
 
 void ReadObjectHeader(const target_node& target, std::string& label, std::string& source,
@@ -519,14 +518,12 @@ void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t
     if (forget) ForgetTargetPoolCopy(target);
 }
 
-void WriteMatrixObject(target_node& target, std::string_view label) {
-    if (CommandStatus == 0) return;
+std::string_view WriteMatrixObject(target_node& target, std::string_view label) {
+    if (CommandStatus == 0) return {};
     const series_type* matrix = SeriesRecord(target.pool_slot);
-    if (matrix == nullptr) {
-        FailPutSeries("NO SERIES AT LOCATION FOR put_series");
-        return;
-    }
+    if (matrix == nullptr) return FailPutSeries("NO SERIES AT LOCATION FOR put_series");
     WriteMatrix(target, label, matrix->rows, false, target.pool_slot, matrix->columns);
+    return {};
 }
 
 void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
@@ -643,16 +640,15 @@ void ReadMatrix(target_node& target, std::string& label, std::int32_t& date) {
 
 // ---- Lists, documents, structures --------------------------------------------------------
 
-void WriteList(target_node& target, std::string_view label, std::string_view list) {
-    if (CommandStatus == 0) return;
-    if (target.bank_slot > BankTable.count) {
-        FailPutSeries("DF NOT SET IN PSERIES FOR put_series");
-        return;
-    }
+std::string_view WriteList(target_node& target, std::string_view label, std::string_view list) {
+    if (CommandStatus == 0) return {};
+    if (target.bank_slot > BankTable.count)
+        return FailPutSeries("DF NOT SET IN PSERIES FOR put_series");
     BeginObjectWrite(target, label);
     WriteRecordString(list);
     FlushRecordBlock(false);
     BankIo.write_header_fresh = true;
+    return {};
 }
 
 void ReadList(const target_node& target, text_type& text, bool keep) {
@@ -749,9 +745,7 @@ bool RefuseIfExternal(const target_node& target, const Key8& key) {
     if (CommandStatus == 0) return false;
     const bank_type* bank = BankAt(BankSlotOf(target));
     if (bank == nullptr || !bank->external) return false;
-    ReportCommandError(key);
-    OutputTargetEntry(target);
-    EndOutputLine();
+    ReportTargetError(key, target);
     return true;
 }
 

@@ -22,6 +22,7 @@
 namespace quorin {
 
 struct settings_request_type;
+struct write_modes_type;
 struct target_node;
 
 // The head of the series record last read by ReadObjectHeader, which ReadSeriesValues
@@ -49,18 +50,36 @@ void ResetDatabankOptions();
 
 // ---- Series ------------------------------------------------------------------------------
 
+// What put_series did: the range it wrote with its missing values, whether the series is a
+// new object, or why it refused (the caller shows the refusal).
+struct put_series_result {
+    bool written = false;
+    bool created = false;  // a new object; false when a stored one was replaced or merged
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::int32_t missing = 0;
+    // A plain line saying the pool slot could not be written (no message key for it).
+    std::string_view failure;
+    // The refusal under the write modes was reported by key; the target completes its line.
+    bool refused = false;
+};
+
 // Stores the target's pool series over first..last under the write modes, in the series'
-// bank (the primary bank when it has none). A missing source or label keeps the stored one
-// of an existing series and is written empty for a new one. With report_width 0 or more the
-// written sample is reported afterwards. On failure the pool series is dropped (its key
-// blanked, its stamp 0) unless one of the three checks on the pool slot refused it.
-void put_series(target_node& target, std::int32_t first, std::int32_t last,
-                std::int32_t report_width, std::optional<std::string_view> source,
-                std::optional<std::string_view> label);
+// bank (the primary bank when it has none). With protect_bank the series' own bank is
+// treated as protected: its stored copy stays and the series becomes a new object of the
+// primary bank. A missing source or label keeps the stored one of an existing series and is
+// written empty for a new one. On failure the pool series is dropped (its key blanked, its
+// stamp 0) unless one of the three checks on the pool slot refused it. Nothing is printed:
+// the caller shows the result (ShowPutSeries).
+put_series_result put_series(target_node& target, std::int32_t first, std::int32_t last,
+                             std::optional<std::string_view> source,
+                             std::optional<std::string_view> label, const write_modes_type& modes,
+                             bool protect_bank);
 // The native write behind put_series, for a series whose bank is native.
-void WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
-                       std::int32_t report_width, std::optional<std::string_view> source,
-                       std::optional<std::string_view> label);
+put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
+                                    std::optional<std::string_view> source,
+                                    std::optional<std::string_view> label,
+                                    const write_modes_type& modes, bool protect_bank);
 
 // Reads the head of a stored series: with open the record is opened first (label kept with
 // read_label); the source text is read (read_source) or skipped; then the frequency code and
@@ -85,8 +104,9 @@ void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows,
 // The same from plain values, which must hold rows x columns of them.
 void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t rows, bool forget,
                        std::span<const double> values, std::int32_t columns);
-// The target's own pool matrix with its rows and columns.
-void WriteMatrixObject(target_node& target, std::string_view label);
+// The target's own pool matrix with its rows and columns. Returns the plain line of a refusal
+// on the pool slot (the caller shows it), empty when there was none.
+std::string_view WriteMatrixObject(target_node& target, std::string_view label);
 // Enters a MATRIX target for bank:name.version (written without a bank: the primary bank) as
 // a new object and writes the pool matrix to it.
 void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
@@ -117,7 +137,9 @@ void ReadMatrix(target_node& target, std::string& label, std::int32_t& date);
 
 // ---- Lists, documents, structures --------------------------------------------------------
 
-void WriteList(target_node& target, std::string_view label, std::string_view list);
+// Returns the plain line of a refusal on the target's bank slot (the caller shows it), empty
+// when there was none.
+std::string_view WriteList(target_node& target, std::string_view label, std::string_view list);
 // Opens the record and reads the list text; with keep the text is made permanent.
 void ReadList(const target_node& target, text_type& text, bool keep);
 

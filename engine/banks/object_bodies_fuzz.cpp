@@ -145,7 +145,7 @@ void ReadEveryBody(std::uint8_t mode) {
     if (target_node* t = Located(TypeSeries, false)) {
         Settings.write_modes.MODIFY = static_cast<std::uint8_t>(1 + mode % 3);
         ReserveSeriesRange(*t, 5, 12);
-        put_series(*t, 5, 12, -1, std::nullopt, std::nullopt);
+        put_series(*t, 5, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
     }
     NextCommand();
 }

@@ -8,7 +8,10 @@
 
 #include "banks/equation_bodies.h"
 #include "banks/object_bodies_test_util.h"
+#include "datacmd/series_command.h"
 #include "kernel/input_sources.h"
+#include "kernel/output.h"
+#include "kernel/settings.h"
 
 namespace quorin {
 namespace {
@@ -18,6 +21,19 @@ using fixture::RawRecord;
 using fixture::RecordWriter;
 using fixture::Series;
 using Values = std::vector<double>;
+
+// put_series as the SERIES command calls it: under the session's write modes, showing what
+// it refused and, for a report width of zero or more, the sample it wrote.
+put_series_result PutSeries(target_node& target, std::int32_t first, std::int32_t last,
+                            std::int32_t report_width, std::optional<std::string_view> source,
+                            std::optional<std::string_view> label) {
+    const put_series_result result =
+        put_series(target, first, last, source, label, Settings.write_modes, false);
+    ShowPutSeries(result, target);
+    if (result.written && report_width >= 0)
+        ReportSample(result.first, result.last, result.missing, false);
+    return result;
+}
 
 class ObjectBodiesTest : public BodiesTest {
   protected:
@@ -50,7 +66,7 @@ TEST_F(ObjectBodiesTest, PutSeriesStoresEveryFieldOfTheSeriesRecord) {
     values[99] = NA;
     target_node* x = PoolSeries("", "GDP", 1901, values);
     ASSERT_NE(x, nullptr);
-    put_series(*x, 1901, 2000, -1, "from the test", "Gross product");
+    PutSeries(*x, 1901, 2000, -1, "from the test", "Gross product");
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
     EXPECT_EQ(screen_.str(), "");
 
@@ -80,10 +96,10 @@ TEST_F(ObjectBodiesTest, PutSeriesStoresEveryFieldOfTheSeriesRecord) {
 TEST_F(ObjectBodiesTest, ASecondPutSeriesInOneCommandRewritesTheSameRecord) {
     NewBanks({"WORK"});
     target_node* x = PoolSeries("", "GDP", 10, {1, 2, 3});
-    put_series(*x, 10, 12, -1, "s", "l");
+    PutSeries(*x, 10, 12, -1, "s", "l");
     const std::int32_t first_block = x->record;
     SeriesRecord(x->pool_slot)->values()[1] = 20;
-    put_series(*x, 10, 12, -1, std::nullopt, std::nullopt);
+    PutSeries(*x, 10, 12, -1, std::nullopt, std::nullopt);
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
     EXPECT_EQ(x->record, first_block);
     fixture::ReadSeries s = StoredSeries("WORK", "GDP");
@@ -98,10 +114,14 @@ TEST_F(ObjectBodiesTest, TheWrittenSampleIsReportedOnlyForAWidthOfZeroOrMore) {
     const auto kind = InputState.kind;
     InputState.kind = SourceConsole;
     target_node* x = PoolSeries("", "GDP", 81, {1, NA, 3});
-    put_series(*x, 81, 83, -1, "", "");
+    const put_series_result quiet = PutSeries(*x, 81, 83, -1, "", "");
     ASSERT_EQ(CommandStatus, 1);
     EXPECT_EQ(screen_.str(), "");
-    put_series(*x, 81, 83, 0, "", "");
+    EXPECT_TRUE(quiet.written);
+    EXPECT_EQ(quiet.first, 81);
+    EXPECT_EQ(quiet.last, 83);
+    EXPECT_EQ(quiet.missing, 1);
+    PutSeries(*x, 81, 83, 0, "", "");
     ASSERT_EQ(CommandStatus, 1);
     EXPECT_NE(screen_.str().find("SAMPLE"), std::string::npos) << screen_.str();
     EXPECT_NE(screen_.str().find("MISSING"), std::string::npos) << screen_.str();
@@ -412,7 +432,7 @@ TEST_P(WriteModes, StoredRecordFollowsTheMode) {
 
     target_node* x = PoolSeries("", "GDP", 94, c.new_values);
     ASSERT_NE(x, nullptr);
-    put_series(*x, c.new_first, c.new_last, -1, std::nullopt, std::nullopt);
+    PutSeries(*x, c.new_first, c.new_last, -1, std::nullopt, std::nullopt);
 
     const series_type* pool = SeriesRecord(x->pool_slot);
     if (std::string(c.error).empty()) {
@@ -452,7 +472,7 @@ TEST_F(ObjectBodiesTest, ExtendCopiesKeptStoredValuesIntoThePoolSeries) {
     FixtureBank("WORK", {Series("GDP", 100, 90, {1, 2, 3, 4, 5, 6}, "", "")});
     Settings.write_modes.MODIFY = ModifyExtend;
     target_node* x = PoolSeries("", "GDP", 94, {40, 50, 60, 70});
-    put_series(*x, 94, 97, -1, "", "");
+    PutSeries(*x, 94, 97, -1, "", "");
     ASSERT_EQ(CommandStatus, 1);
     const series_type* pool = SeriesRecord(x->pool_slot);
     EXPECT_EQ(pool->values()[0], 5);
@@ -473,7 +493,7 @@ TEST_F(ObjectBodiesTest, ASeriesOfAProtectedBankIsWrittenToThePrimaryBank) {
     ASSERT_EQ(pool->bank_slot, 2);
     for (int i = 0; i < 4; ++i)
         pool->values()[i] = 40 + 10 * i;
-    put_series(*x, 94, 97, -1, std::nullopt, std::nullopt);
+    PutSeries(*x, 94, 97, -1, std::nullopt, std::nullopt);
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
 
     EXPECT_EQ(OnDisk("PROT").bytes, before);
@@ -491,7 +511,7 @@ TEST_F(ObjectBodiesTest, AWriteTooLongForAChainLeavesTheStoredSeriesWhole) {
     Settings.write_modes.MODIFY = ModifyReplace;
     target_node* x = PoolSeries("", "GDP", 1, {5});
     const std::vector<std::uint8_t> before = OnDisk("WORK").bytes;
-    put_series(*x, 1, 200000, -1, "", "");
+    PutSeries(*x, 1, 200000, -1, "", "");
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
     EXPECT_EQ(OnDisk("WORK").bytes, before);
@@ -515,7 +535,7 @@ TEST_P(PutSeriesRefusals, APlainLineAndAFailedCommand) {
     if (c.bank_slot != 0)
         SeriesRecord(x->pool_slot)->bank_slot = static_cast<std::uint8_t>(c.bank_slot);
     const std::vector<std::uint8_t> before = OnDisk("WORK").bytes;
-    put_series(*x, 1, 2, 0, "", "");
+    PutSeries(*x, 1, 2, 0, "", "");
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(screen_.str(), std::string(c.line) + "\n");
     EXPECT_EQ(OnDisk("WORK").bytes, before);
@@ -578,7 +598,7 @@ TEST_P(DamagedBodies, AreReportedAsDamageWithoutCrashing) {
         case Reader::SeriesRewrite: {
             NextCommand();
             target_node* x = PoolSeries("", "BAD", 1, {1, 2, 3});
-            put_series(*x, 1, 3, -1, std::nullopt, std::nullopt);
+            PutSeries(*x, 1, 3, -1, std::nullopt, std::nullopt);
             EXPECT_EQ(SeriesRecord(x->pool_slot)->use_stamp, 0);
             break;
         }
@@ -856,7 +876,7 @@ TEST_F(ObjectBodiesTest, AListToABankSlotNotOpenIsRefused) {
     NewBanks({"WORK"});
     target_node* list = Add("", "NAMES", false, TypeList);
     list->bank_slot = 7;
-    WriteList(*list, "", "A,B");
+    OutputLine(WriteList(*list, "", "A,B"));
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(screen_.str(), "DF NOT SET IN PSERIES FOR put_series\n");
 }
@@ -1101,7 +1121,7 @@ TEST_F(ObjectBodiesTest, ASeriesForADatabaseBankIsNotWrittenNatively) {
     NewBanks({"WORK"});
     target_node* x = PoolSeries("", "GDP", 1, {1});
     BankAt(1)->external = true;
-    put_series(*x, 1, 1, -1, "", "");
+    PutSeries(*x, 1, 1, -1, "", "");
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(BankIo.last_report, BankReport::ExternalBank);
     BankAt(1)->external = false;

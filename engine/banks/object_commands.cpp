@@ -13,6 +13,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "datacmd/series_command.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -266,10 +267,10 @@ void CopySeriesObject(target_node& source, target_node& destination, bool respec
     ReadSeriesValues(reader, first, last);
     if (CommandStatus == 0) return;
     if (series_type* record = SeriesRecord(destination.pool_slot)) record->frequency = frequency;
-    const write_modes_type modes = Settings.write_modes;
-    if (!respect) Settings.write_modes.MODIFY = ModifyReplace;
-    put_series(destination, first, last, -1, source_text, label);
-    Settings.write_modes = modes;
+    write_modes_type modes = Settings.write_modes;
+    if (!respect) modes.MODIFY = ModifyReplace;
+    ShowPutSeries(put_series(destination, first, last, source_text, label, modes, false),
+                  destination);
 }
 
 void CopyObject(target_node& source, target_node& destination, bool respect) {

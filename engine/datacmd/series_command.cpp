@@ -418,24 +418,30 @@ void RunSeriesCommand() {
         FillSeriesPiece(pieces[static_cast<std::size_t>(i)], state, *target);
 
     // An unqualified target found outside the primary bank leaves that copy alone.
-    bank_type* protect = nullptr;
-    bool was_protected = false;
+    bool protect = false;
     if (const series_type* record = SeriesRecord(target->pool_slot);
         unqualified && record != nullptr && record->bank_slot != 0 &&
         record->bank_slot != PrimaryBankSlot()) {
-        protect = BankAt(record->bank_slot);
-        if (protect != nullptr) {
-            was_protected = protect->is_protected;
-            protect->is_protected = true;
-        }
+        protect = BankAt(record->bank_slot) != nullptr;
     }
     std::optional<std::string_view> source_view;
     if (source) source_view = *source;
     std::optional<std::string_view> label_view;
     if (label) label_view = *label;
-    put_series(*target, state.first, state.last, state.failures, source_view, label_view);
-    if (protect != nullptr) protect->is_protected = was_protected;
+    const put_series_result stored = put_series(*target, state.first, state.last, source_view,
+                                                label_view, Settings.write_modes, protect);
+    ShowPutSeries(stored, *target);
+    if (stored.written && state.failures >= 0)
+        ReportSample(stored.first, stored.last, stored.missing, false);
     if (target->pool_slot != 0) FreeSeriesSlot(target->pool_slot);
+}
+
+void ShowPutSeries(const put_series_result& result, const target_node& target) {
+    if (!result.failure.empty()) OutputLine(result.failure);
+    if (result.refused) {
+        OutputTargetEntry(target);
+        EndOutputLine();
+    }
 }
 
 }  // namespace quorin

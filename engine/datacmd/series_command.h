@@ -14,6 +14,7 @@
 namespace quorin {
 
 struct expr_node_type;
+struct put_series_result;
 struct settings_request_type;
 struct target_node;
 
@@ -68,5 +69,9 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state);
 // Writes one piece into the target's pool series.
 void FillSeriesPiece(const series_piece_type& piece, series_command_state& state,
                      target_node& target);
+
+// Shows what put_series refused: the plain failure line, or the object that completes the
+// line of the refusal reported by key. A series written shows nothing here.
+void ShowPutSeries(const put_series_result& result, const target_node& target);
 
 }  // namespace quorin

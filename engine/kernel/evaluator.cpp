@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -15,6 +14,7 @@
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
+#include "kernel/object_lists.h"
 #include "kernel/output.h"
 #include "kernel/series_functions.h"
 #include "kernel/series_pool.h"

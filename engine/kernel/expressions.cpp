@@ -8,7 +8,6 @@
 #include <new>
 #include <string>
 
-#include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -16,6 +15,7 @@
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/options.h"
 #include "kernel/series_functions.h"
 #include "kernel/series_pool.h"

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
@@ -470,8 +470,8 @@ void LoadKeywordTable(language_pass_type& pass) {
 void InitCommandTable() {
     language_pass_type pass;
     target_node* language = nullptr;
-    if (LookupObject(BlankName16, Keywords.LANGUAGE, Keywords.LANGUAGE, language,
-                     ObjectTypeSyntax) &&
+    if (ObjectSearch().lookup_object(BlankName16, Keywords.LANGUAGE, Keywords.LANGUAGE, language,
+                                     ObjectTypeSyntax) &&
         language != nullptr) {
         pass.found = ReadSyntaxRecords(language->record, language->bank_slot, pass.records);
     }
@@ -496,7 +496,7 @@ void InitCommandTable() {
         AddTarget(BlankName16, word, Keywords.LANGUAGE, syntax[code], true, false,
                   ObjectTypeSyntax);
     }
-    LocateAllTargets();
+    ObjectSearch().locate_all_targets();
     for (int code = 0; code < CommandSlots; ++code) {
         command_slot_type& slot = Keywords.command_table[code];
         const target_node* node = syntax[code];

@@ -342,7 +342,9 @@ void ListCommand() {
         if (i > 0) text += ',';
         text += items[i];
     }
-    WriteList(*node, label != nullptr ? TextToString(label) : std::string(), text);
+    const std::string_view refused =
+        WriteList(*node, label != nullptr ? TextToString(label) : std::string(), text);
+    if (!refused.empty()) OutputLine(refused);
 }
 
 }  // namespace quorin

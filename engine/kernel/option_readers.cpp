@@ -7,11 +7,11 @@
 #include <cmath>
 #include <limits>
 
-#include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/settings.h"

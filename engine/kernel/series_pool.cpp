@@ -10,10 +10,10 @@
 #include <memory>
 #include <new>
 
-#include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/settings.h"
 
 namespace quorin {

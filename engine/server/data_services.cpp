@@ -16,6 +16,7 @@
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
+#include "datacmd/series_command.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -459,7 +460,9 @@ void StoreComputeResult(const std::vector<double>& values, std::int32_t first,
             record->values()[to] = values[static_cast<std::size_t>(from)];
     }
     node->pool_slot = static_cast<std::int16_t>(slot);
-    put_series(*node, data_first, data_last, -1, std::nullopt, std::nullopt);
+    ShowPutSeries(put_series(*node, data_first, data_last, std::nullopt, std::nullopt,
+                             Settings.write_modes, false),
+                  *node);
     FreeSeriesSlot(slot);
     node->pool_slot = 0;
 }
@@ -695,12 +698,13 @@ bool StoreSeries(store_request& in) {
                         : NA;
     node->pool_slot = static_cast<std::int16_t>(slot);
 
-    const std::uint8_t mode = Settings.write_modes.MODIFY;
-    if (in.write_mode != 0) Settings.write_modes.MODIFY = static_cast<std::uint8_t>(in.write_mode);
+    write_modes_type modes = Settings.write_modes;
+    if (in.write_mode != 0) modes.MODIFY = static_cast<std::uint8_t>(in.write_mode);
     std::optional<std::string_view> label;
     if (!in.label.empty()) label = in.label;
-    put_series(*node, in.first, in.last, -1, std::string_view(in.source), label);
-    Settings.write_modes.MODIFY = mode;
+    ShowPutSeries(
+        put_series(*node, in.first, in.last, std::string_view(in.source), label, modes, false),
+        *node);
     FreeSeriesSlot(slot);
     node->pool_slot = 0;
     return CommandStatus == 1;

@@ -1,0 +1,315 @@
+// The object list of a command. The targets are a sorted list of version nodes, each holding
+// the sorted list of its object nodes; sorting lets the storage floor resolve them all in one
+// descent of each bank's index trees.
+#include "kernel/object_lists.h"
+
+#include <algorithm>
+#include <iterator>
+#include <new>
+
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/memory_pools.h"
+#include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+
+target_memory_type TargetMemory;
+
+namespace {
+
+constexpr int NameLength = 15;
+constexpr std::uint8_t AnyObjectType = 30;
+
+int NoBankSlot(const Name16&) {
+    return 0;
+}
+bool NoBankProtected(int) {
+    return false;
+}
+std::uint8_t NoPrimaryBank() {
+    return 0;
+}
+int NoSearchRank(std::uint8_t) {
+    return 0;
+}
+Name16 NoBankName(int) {
+    return BlankName16;
+}
+bool NoObject(const Name16&, const Name16&, const Name16&, target_node*& node, std::uint8_t) {
+    node = nullptr;
+    return false;
+}
+void NoTargetsLocated() {}
+
+object_search_port& SearchPort() {
+    static object_search_port port{NoBankSlot, NoBankProtected, NoPrimaryBank,   NoSearchRank,
+                                   NoBankName, NoObject,        NoTargetsLocated};
+    return port;
+}
+
+// Writing without a bank binds to the primary bank, except in these commands, whose objects
+// may come from any bank.
+bool WritesAnyBank(std::uint8_t code) {
+    return code == CmdCOMPILE || code == CmdSERIES || code == CmdSOLVE || code == CmdTRACE;
+}
+
+target_node* AllocTargetNode() {
+    void* block = nullptr;
+    if (!PoolAlloc(PoolCode, sizeof(target_node), block)) {
+        FreeUnusedSeries();
+        if (!PoolAlloc(PoolCode, sizeof(target_node), block)) {
+            OutputLineAlways(" ** Target memory exhausted.");
+            CommandStatus = 0;
+            // The command fails, but its caller still gets a node to finish with.
+            if (!PoolAlloc(PoolRecords, sizeof(target_node), block))
+                FatalError(" ** Target memory exhausted.");
+        }
+    }
+    return new (block) target_node{};
+}
+
+int RankOf(std::uint8_t slot) {
+    return SearchPort().search_rank(slot);
+}
+
+// An object target bound to a bank and to be written, with this version and key.
+target_node* FindBoundWritable(const target_key& version_key, const target_key& key) {
+    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next) {
+        if (v->key != version_key || v->bank_slot == 0) continue;
+        for (target_node* t = v->child; t != nullptr; t = t->next)
+            if (t->key == key && t->read_only == 0) return t;
+    }
+    return nullptr;
+}
+
+// Calls visit(node, number) for each target PageTargets numbers: version nodes by their
+// place in the list, or objects of the filtered type by their sequence number.
+template <typename Visit>
+void VisitNumbered(target_node* root, std::uint8_t type_filter, Visit visit) {
+    std::int64_t place = 0;
+    for (target_node* v = root; v != nullptr; v = v->next) {
+        if (type_filter == 0) {
+            visit(*v, ++place);
+            continue;
+        }
+        for (target_node* t = v->child; t != nullptr; t = t->next)
+            if (type_filter == AnyObjectType || t->type == type_filter) visit(*t, t->sequence);
+    }
+}
+
+}  // namespace
+
+void SetObjectSearch(const object_search_port& port) {
+    object_search_port& to = SearchPort();
+    if (port.find_bank_slot != nullptr) to.find_bank_slot = port.find_bank_slot;
+    if (port.bank_protected != nullptr) to.bank_protected = port.bank_protected;
+    if (port.primary_bank != nullptr) to.primary_bank = port.primary_bank;
+    if (port.search_rank != nullptr) to.search_rank = port.search_rank;
+    if (port.bank_name != nullptr) to.bank_name = port.bank_name;
+    if (port.lookup_object != nullptr) to.lookup_object = port.lookup_object;
+    if (port.locate_all_targets != nullptr) to.locate_all_targets = port.locate_all_targets;
+}
+
+const object_search_port& ObjectSearch() {
+    return SearchPort();
+}
+
+target_key MakeTargetKey(const Name16& name, std::uint8_t type) {
+    target_key key{};
+    for (int i = 0; i < NameLength; ++i)
+        key[i] = static_cast<std::uint8_t>(UpperCase(name[i]));
+    key[NameLength] = TypeToKeyByte[type % TypeToKeyByte.size()];
+    return key;
+}
+
+Name16 TargetKeyName(const target_key& key) {
+    Name16 name = BlankName16;
+    for (int i = 0; i < NameLength; ++i)
+        name[i] = static_cast<char>(key[i]);
+    return name;
+}
+
+bool IsBlankTargetName(const Name16& name) {
+    return std::all_of(name.begin(), name.begin() + NameLength, [](char c) { return c == ' '; });
+}
+
+Name16 TargetVersionOrDefault(const Name16& version, std::uint8_t type) {
+    if (!IsBlankTargetName(version)) return version;
+    return DefaultVersion(type % 2 == 1 ? type - 1 : type);
+}
+
+void ClearTargets() {
+    TargetMemory = target_memory_type{};
+}
+
+void ClearTargetFlags() {
+    std::fill(std::begin(TargetMemory.has_targets), std::end(TargetMemory.has_targets), false);
+}
+
+target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool must_exist,
+                              target_node*& list, std::uint8_t slot, bool read_only) {
+    target_key key = key_in;
+    key[NameLength] = TypeToKeyByte[type % TypeToKeyByte.size()];
+    const int rank = RankOf(slot);
+    target_node** link = &list;
+    target_node** place = nullptr;
+    for (; *link != nullptr; link = &(*link)->next) {
+        target_node& at = **link;
+        if (at.key < key) continue;
+        if (key < at.key) break;
+        if (at.bank_slot == slot) {
+            at.must_exist |= must_exist ? 1 : 0;
+            at.read_only &= read_only ? 1 : 0;
+            return &at;
+        }
+        if (place == nullptr && RankOf(at.bank_slot) > rank) place = link;
+    }
+    if (place == nullptr) place = link;
+    target_node* node = AllocTargetNode();
+    node->key = key;
+    node->type = type;
+    node->must_exist = must_exist ? 1 : 0;
+    node->read_only = read_only ? 1 : 0;
+    node->bank_slot = slot;
+    node->any_bank = slot == 0 ? 1 : 0;
+    if (type != ObjectTypeVersion)
+        node->sequence = static_cast<std::uint16_t>(++TargetMemory.sequence);
+    node->next = *place;
+    *place = node;
+    ++TargetMemory.node_count;
+    if (slot < std::size(TargetMemory.has_targets)) TargetMemory.has_targets[slot] = true;
+    return node;
+}
+
+void AddTarget(const Name16& bank, const Name16& name, const Name16& version, target_node*& node,
+               bool read_only, bool must_exist, std::uint8_t type) {
+    node = nullptr;
+    if (CommandStatus == 0) return;
+    std::uint8_t slot = 0;
+    if (!IsBlankTargetName(bank)) {
+        slot = static_cast<std::uint8_t>(SearchPort().find_bank_slot(bank));
+        if (slot == 0) {
+            ReportErrorName(MakeKey8("NOTOPEN"), bank);
+            return;
+        }
+        if (SearchPort().bank_protected(slot) && !read_only) {
+            ReportErrorName(MakeKey8("BADWRITE"), bank);
+            return;
+        }
+    } else if (!read_only && !WritesAnyBank(CommandLoop.current_code)) {
+        slot = SearchPort().primary_bank();
+    }
+    const target_key version_key =
+        MakeTargetKey(TargetVersionOrDefault(version, type), ObjectTypeVersion);
+    const target_key key = MakeTargetKey(name, type);
+    if (slot == 0) {
+        if (target_node* bound = FindBoundWritable(version_key, key)) {
+            if (must_exist) bound->must_exist = 1;
+            node = bound;
+            return;
+        }
+    }
+    target_node* version_node =
+        InsertTargetNode(version_key, ObjectTypeVersion, false, TargetMemory.root, slot, true);
+    node = InsertTargetNode(key, type, must_exist, version_node->child, slot, read_only);
+    node->version = version_node;
+}
+
+void AddTargetOfCommand(std::uint8_t type, bool must_exist, bool read_only, target_node*& node) {
+    AddTarget(tokenBuffer.bank, tokenBuffer.word, tokenBuffer.version, node, read_only, must_exist,
+              type);
+}
+
+void PageTargets(target_node* root, std::uint8_t type_filter, std::int32_t& position,
+                 bool select_found, bool select_not_found, target_page& page, int& count) {
+    count = 0;
+    for (;;) {
+        page.fill(nullptr);
+        const std::int64_t low = position;
+        const std::int64_t high = low + TargetPageSize;
+        bool beyond = false;
+        VisitNumbered(root, type_filter, [&](target_node& node, std::int64_t number) {
+            if (!(node.found != 0 ? select_found : select_not_found)) return;
+            if (number > low && number <= high) {
+                page[static_cast<std::size_t>(number - low - 1)] = &node;
+            } else if (number > high) {
+                beyond = true;
+            }
+        });
+        auto end = std::remove(page.begin(), page.end(), nullptr);
+        std::fill(end, page.end(), nullptr);
+        count = static_cast<int>(end - page.begin());
+        position = static_cast<std::int32_t>(std::min<std::int64_t>(high, INT32_MAX));
+        if (count > 0 || !beyond || high >= INT32_MAX) return;
+    }
+}
+
+void SaveTargetList(target_save& save) {
+    save.sequence = TargetMemory.sequence;
+    std::copy(std::begin(TargetMemory.has_targets), std::end(TargetMemory.has_targets),
+              std::begin(save.has_targets));
+    save.root = TargetMemory.root;
+    TargetMemory.root = nullptr;
+    std::fill(std::begin(TargetMemory.has_targets), std::end(TargetMemory.has_targets), false);
+}
+
+void RestoreTargetList(const target_save& save) {
+    TargetMemory.sequence = save.sequence;
+    std::copy(std::begin(save.has_targets), std::end(save.has_targets),
+              std::begin(TargetMemory.has_targets));
+    TargetMemory.root = save.root;
+}
+
+void SaveTargets(target_save& save) {
+    SaveTargetList(save);
+    save.code_mark = CodeMark();
+    save.node_count = TargetMemory.node_count;
+    save.symbol_counter = 0;
+}
+
+void RestoreTargets(const target_save& save) {
+    CodeRelease(save.code_mark);
+    RestoreTargetList(save);
+    TargetMemory.node_count = save.node_count;
+}
+
+void OutputTargetEntry(const target_node& node) {
+    const Name16 bank = SearchPort().bank_name(node.bank_slot);
+    const Name16 version = node.version != nullptr ? TargetKeyName(node.version->key) : BlankName16;
+    OutputObjectEntry(node.type, bank, node.bank_slot, TargetKeyName(node.key), version);
+}
+
+void ReportTargetError(const Key8& key, const target_node& node) {
+    ReportCommandError(key);
+    OutputTargetEntry(node);
+    EndOutputLine();
+}
+
+bool ReportMissingTargets() {
+    bool missing = false;
+    // Series are listed with their version, default or not.
+    const Name16 series_version = Settings.session.default_versions[ObjectTypeSeries];
+    Settings.session.default_versions[ObjectTypeSeries] = BlankName16;
+    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next) {
+        for (target_node* t = v->child; t != nullptr; t = t->next) {
+            if (t->found != 0 || t->must_exist == 0) continue;
+            t->must_exist = 0;
+            missing = true;
+            if (BreakFlag.load() != 0) continue;
+            ReportMessage(t->type % 2 == 1 ? "NODOC" : "CANTFIND");
+            OutputTargetEntry(*t);
+            EndOutputLine();
+        }
+    }
+    Settings.session.default_versions[ObjectTypeSeries] = series_version;
+    return missing;
+}
+
+}  // namespace quorin
