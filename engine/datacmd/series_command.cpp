@@ -16,6 +16,7 @@
 #include "kernel/evaluator.h"
 #include "kernel/expression_text.h"
 #include "kernel/expressions.h"
+#include "kernel/function_table.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
@@ -54,28 +55,12 @@ void ResetSeriesConversionOptions() {
 
 namespace {
 
-bool IsPeriodFunction(std::uint8_t code) {
-    switch (code) {
-        case FnSPIKE:
-        case FnSTEP:
-        case FnRANDU:
-        case FnPERIOD:
-        case FnAFTER:
-        case FnBEFORE:
-        case FnCALENDAR:
-        case FnTIMEPOINT:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // A piece spans when its value depends on the period: a series at the current period (with
 // or without lag) or a period-dependent function.
 bool ExpressionSpans(const expr_node_type* code) {
     for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
         if (node->kind == ExprSeries || node->kind == ExprLagged) return true;
-        if (node->kind == ExprFunction && IsPeriodFunction(node->function)) return true;
+        if (node->kind == ExprFunction && HasTrait(node->function, TraitPerPeriod)) return true;
         if (node->kind == ExprEnd) break;
     }
     return false;

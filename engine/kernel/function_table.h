@@ -92,6 +92,7 @@ enum FunctionTrait : std::uint8_t {
     TraitLeadingCount = 4,    // an optional count of periods before the argument
     TraitYearStep = 8,        // steps back a year of the session frequency
     TraitFrequencyRate = 16,  // scaled to a year by the frequency of its series when bound
+    TraitPerPeriod = 32,      // its value may change from period to period without a series
 };
 
 // Runs a function node: takes its arguments from the stack and pushes its result. False when a
@@ -163,8 +164,8 @@ inline constexpr std::array<builtin_function_type, FunctionCount> BuiltinFunctio
         {FnPAYBACK, "PAYBACK", Financial, 3, 0, builtin::Financial},
         {FnBENCOST, "BENCOST", Financial, 3, 0, builtin::Financial},
         {FnFUTURE, "FUTURE", Financial, 3, 0, builtin::Financial},
-        {FnSTEP, "STEP", YearPeriod, 2, 0, builtin::Calendar},
-        {FnSPIKE, "SPIKE", YearPeriod, 2, 0, builtin::Calendar},
+        {FnSTEP, "STEP", YearPeriod, 2, TraitPerPeriod, builtin::Calendar},
+        {FnSPIKE, "SPIKE", YearPeriod, 2, TraitPerPeriod, builtin::Calendar},
         {FnSWITCH, "SWITCH", Plain, 3, 0, builtin::Switch},
         {FnFORECAST, "FORECAST", Forecast, 2, TraitLooped, builtin::NotRun},
         {FnZCAR, "ZCAR", Rate, 1, GrowthTraits, builtin::Rate},
@@ -173,12 +174,12 @@ inline constexpr std::array<builtin_function_type, FunctionCount> BuiltinFunctio
         {FnMISSING, "MISSING", Missing, 1, 0, builtin::Missing},
         {FnYTDMEAN, "YTDMEAN", YearToDate, 1, TraitLooped | TraitYearly, builtin::YearToDate},
         {FnYTDSUM, "YTDSUM", YearToDate, 1, TraitLooped | TraitYearly, builtin::YearToDate},
-        {FnRANDU, "RANDU", Plain, 1, 0, builtin::Random},
-        {FnPERIOD, "PERIOD", DateTest, 2, 0, builtin::Calendar},
-        {FnAFTER, "AFTER", DateTest, 1, 0, builtin::Calendar},
-        {FnBEFORE, "BEFORE", DateTest, 1, 0, builtin::Calendar},
-        {FnCALENDAR, "CALENDAR", Clock, 1, 0, builtin::Calendar},
-        {FnTIMEPOINT, "TIMEPOINT", Clock, 1, 0, builtin::Calendar},
+        {FnRANDU, "RANDU", Plain, 1, TraitPerPeriod, builtin::Random},
+        {FnPERIOD, "PERIOD", DateTest, 2, TraitPerPeriod, builtin::Calendar},
+        {FnAFTER, "AFTER", DateTest, 1, TraitPerPeriod, builtin::Calendar},
+        {FnBEFORE, "BEFORE", DateTest, 1, TraitPerPeriod, builtin::Calendar},
+        {FnCALENDAR, "CALENDAR", Clock, 1, TraitPerPeriod, builtin::Calendar},
+        {FnTIMEPOINT, "TIMEPOINT", Clock, 1, TraitPerPeriod, builtin::Calendar},
         {FnCARN, "CARN", Rate, 1, GrowthTraits | TraitLeadingCount, builtin::Rate},
         {FnSARN, "SARN", Rate, 1, GrowthTraits | TraitLeadingCount, builtin::Rate},
         {FnMEDIAN, "MEDIAN", Statistic, 1, 0, builtin::Statistic},

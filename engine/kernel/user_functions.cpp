@@ -12,6 +12,7 @@
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/expressions.h"
+#include "kernel/function_table.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/series_pool.h"
@@ -49,25 +50,17 @@ struct stored_node {
 
 // The stack values a stored function call takes; -1 for a function a stored body cannot hold.
 int StoredFunctionArity(std::uint8_t code, const stored_node& node) {
-    switch (code) {
-        case FnLOG:
-        case FnEXP:
-        case FnABS:
-        case FnRND:
-        case FnSQRT:
-        case FnRANDU:
-            return 1;
-        case FnSWITCH:
-            return 3;
-        case FnMOD:
-            return 2;
-        case FnCALENDAR:
-        case FnTIMEPOINT:
-            return 0;
-        case FnMISSING:
+    switch (ClassOf(code)) {
+        case FunctionClass::Plain:
+            return BuiltinFunctions[code].arity;
+        case FunctionClass::Clock:
+            return 0;  // the argument 0 is compiled away
+        case FunctionClass::Missing:
             return node.flag != 0 ? 1 : 0;
+        case FunctionClass::Statistic:
+            return node.count;
         default:
-            return IsStatisticFunction(code) ? node.count : -1;
+            return -1;
     }
 }
 
