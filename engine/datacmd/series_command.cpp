@@ -395,10 +395,8 @@ void RunSeriesCommand() {
     }
 
     ReserveSeriesRange(*target, state.first, std::max(state.first, state.last));
-    if (CommandStatus != 1) {
-        if (target->pool_slot != 0) FreeSeriesSlot(target->pool_slot);
-        return;
-    }
+    const target_slot_lease pool_copy(*target);
+    if (CommandStatus != 1) return;
     for (int i = 1; i <= state.count && CommandStatus == 1; ++i)
         FillSeriesPiece(pieces[static_cast<std::size_t>(i)], state, *target);
 
@@ -418,7 +416,6 @@ void RunSeriesCommand() {
     ShowPutSeries(stored, *target);
     if (stored.written && state.failures >= 0)
         ReportSample(stored.first, stored.last, stored.missing, false);
-    if (target->pool_slot != 0) FreeSeriesSlot(target->pool_slot);
 }
 
 void ShowPutSeries(const put_series_result& result, const target_node& target) {

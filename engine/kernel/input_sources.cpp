@@ -4,6 +4,7 @@
 #include "kernel/input_sources.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -517,6 +518,9 @@ void PopInputSource() {
     std::unique_ptr<state_type> record = std::move(Store.sources.back());
     Store.sources.pop_back();
     std::uint8_t kind = InputState.kind;
+    // Popping releases a pushed-back or procedure text: a temporary one would be freed twice.
+    assert((kind != SourcePushedBack && kind != SourceProcedure) || record->text == nullptr ||
+           record->text->stamp == 0);
 
     // Scopes opened inside the source go with it; a level no longer on the stack leaves
     // the scopes alone.

@@ -628,13 +628,13 @@ void ReadArgumentValues(std::vector<argument_definition>& definitions, bool acce
             const Name16 word = IsBlankName(d.word) ? WidenKey(d.key) : d.word;
             prompt = Name16ToString(word) + "?";
         }
-        text_type help = StringToText(prompt);
-        DetachText(help);
+        const text_lease help(StringToText(prompt));
+        DetachText(help.get());
         option_slot_type& slot = Keywords.option_slots[dummy];
         slot.key = d.key;
         slot.word = d.word;
         slot.minimum_length = d.minimum_length;
-        slot.help = help;
+        slot.help = help.get();
         slot.prompt_level = d.prompt_level;
 
         SetWildcardMode(WildcardKind(d.kind));
@@ -658,7 +658,6 @@ void ReadArgumentValues(std::vector<argument_definition>& definitions, bool acce
         if (any) d.value = value;
 
         Keywords.option_slots[dummy] = saved;
-        ReleaseText(help);
     }
     Keywords.option_slots[dummy] = saved;
 }
@@ -761,17 +760,14 @@ text_type CompileSourceText(const std::string& source) {
     if (lines.empty() || lines.back() != '\0') lines.push_back('\0');
     const std::size_t rest = lines.size() % TextChunkSize;
     if (rest != 0) lines.insert(lines.size() - 1, TextChunkSize - rest, ' ');
-    text_type text = TextFromBytes(lines);
-    DetachText(text);
+    text_lease text(TextFromBytes(lines));
+    DetachText(text.get());
 
     token_state_save saved;
-    if (!PushInputSource(SourceProcedure)) {
-        ReleaseText(text);
-        return nullptr;
-    }
+    if (!PushInputSource(SourceProcedure)) return nullptr;
     const state_type* mine = InputState.top;
-    InputState.top->text = text;
-    InputState.cursor = text_cursor{text, 0};
+    InputState.cursor = text_cursor{text.get(), 0};
+    InputState.top->text = text.release();
     tokenBuffer.kind = TokNone;
     SetInputCapture(true);
     text_type compiled = InputState.capture_text;
@@ -834,12 +830,10 @@ void CaptureBlock(const char* /*block_key*/, std::uint8_t opening_code, text_typ
     ActivateCommandClass(opening_code);
     if (CommandStatus != 1) return;
     DetachText(text);
-    if (!PushInputSource(SourceProcedure)) {
-        ReleaseText(text);
-        return;
-    }
-    InputState.top->text = text;
+    text_lease copy(text);
+    if (!PushInputSource(SourceProcedure)) return;
     InputState.cursor = text_cursor{text, 0};
+    InputState.top->text = copy.release();
     tokenBuffer.kind = TokNone;
     NextChar();
 }
@@ -971,19 +965,17 @@ void AssignVariable(const Name16& name, scope_type* scope, variable_type* existi
                     text_type value) {
     if (value == nullptr) value = StringToText("");
     DetachText(value);
+    text_lease lease(value);
     if (existing != nullptr) {
         if (existing->value != value) ReleaseText(existing->value);
-        existing->value = value;
+        existing->value = lease.release();
         return;
     }
     if (scope == nullptr) scope = InputState.scope_top;
     variable_type* variable = nullptr;
-    if (scope == nullptr || !NewVariable(variable)) {
-        ReleaseText(value);
-        return;
-    }
+    if (scope == nullptr || !NewVariable(variable)) return;
     variable->name = name;
-    variable->value = value;
+    variable->value = lease.release();
     variable->next = scope->variables;
     scope->variables = variable;
 }
@@ -1213,13 +1205,13 @@ void ExecCommand() {
     }
 
     DetachText(text);
+    text_lease procedure_text(text);
     if (!PushInputSource(SourceProcedure)) {
-        ReleaseText(text);
         Procedures.ECHO = saved_echo;
         return;
     }
-    InputState.top->text = text;
     InputState.cursor = text_cursor{text, 0};
+    InputState.top->text = procedure_text.release();
     InputState.echo = Procedures.ECHO;
     DropUnusedProcedureRecords();
     auto record = std::make_unique<procedure_record_type>();

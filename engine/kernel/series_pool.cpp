@@ -179,6 +179,10 @@ void FreeSeriesSlot(int slot) {
     HeapFree(record);
 }
 
+target_slot_lease::~target_slot_lease() {
+    if (target_ != nullptr && target_->pool_slot != 0) FreeSeriesSlot(target_->pool_slot);
+}
+
 void FreeUnusedSeries() {
     for (int s = SeriesPool.slots_in_use; s >= 1; --s) {
         series_type* record = SeriesRecord(s);

@@ -82,6 +82,21 @@ series_type* SeriesRecord(int slot);
 // and the allocation tried once more; false (no message) when the heap cannot serve it.
 bool AllocSeriesSlot(int slot, std::int32_t n);
 void FreeSeriesSlot(int slot);
+
+// Frees the pool copy of a target at the end of a scope, whichever slot the target holds by
+// then (widening and loading move a target between slots), unless release() handed it on.
+class target_slot_lease {
+  public:
+    explicit target_slot_lease(const target_node& target) : target_(&target) {}
+    target_slot_lease(const target_slot_lease&) = delete;
+    target_slot_lease& operator=(const target_slot_lease&) = delete;
+    ~target_slot_lease();
+
+    void release() { target_ = nullptr; }
+
+  private:
+    const target_node* target_;
+};
 void ClearSeriesPool();
 
 // Chooses a slot and gives it a fresh record of n values (blank key, version 0, stamp 0).

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kernel/engine_types.h"
 
@@ -60,6 +61,32 @@ void DetachText(text_type first);
 // permanent texts; a temporary one is detached first, so either kind is safe.
 void ReleaseText(text_type& text);
 void FreeText(text_type& text);
+// Owns a permanent text until it is handed on: the text is released at the end of the scope
+// unless release() gave it to a longer-lived owner first. Never for a temporary text, whose
+// chunks FreeAllStrings takes back between commands.
+class text_lease {
+  public:
+    text_lease() = default;
+    explicit text_lease(text_type text) : text_(text) {}
+    text_lease(text_lease&& other) noexcept : text_(other.release()) {}
+    text_lease& operator=(text_lease&& other) noexcept {
+        if (this != &other) {
+            ReleaseText(text_);
+            text_ = other.release();
+        }
+        return *this;
+    }
+    text_lease(const text_lease&) = delete;
+    text_lease& operator=(const text_lease&) = delete;
+    ~text_lease() { ReleaseText(text_); }
+
+    text_type get() const { return text_; }
+    text_type release() { return std::exchange(text_, nullptr); }
+
+  private:
+    text_type text_ = nullptr;
+};
+
 // Next byte of the text; 0 past the last chunk or for a cursor without a chunk.
 char GetTextChar(text_cursor& cursor);
 // As GetTextChar, freeing each chunk the cursor leaves and the rest of the text at its 0 byte
