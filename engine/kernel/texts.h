@@ -4,6 +4,7 @@
 // them through its own free list.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,7 +79,11 @@ class text_lease {
     }
     text_lease(const text_lease&) = delete;
     text_lease& operator=(const text_lease&) = delete;
-    ~text_lease() { ReleaseText(text_); }
+    ~text_lease() {
+        // By its end a leased text has been made permanent.
+        assert(text_ == nullptr || text_->stamp == 0);
+        ReleaseText(text_);
+    }
 
     text_type get() const { return text_; }
     text_type release() { return std::exchange(text_, nullptr); }
