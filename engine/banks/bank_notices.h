@@ -1,0 +1,50 @@
+// What the banks have to tell the analyst while they work: the listing of a bank opened with
+// one, a bank created or nearly full, a MULTIPLE bank closed, a start-up short of its banks,
+// the counts of a rebuild. The banks never print: the commands floor fills this port at
+// start-up and writes the lines; until it does, the banks tell nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "kernel/engine_types.h"
+
+namespace quorin {
+
+enum class StartupFailure : std::uint8_t {
+    NoSupportBank,      // start-up goes on without it
+    WorkBankProtected,  // the rest are fatal
+    WorkBankNotCreated,
+    WorkBankNotOpened,
+};
+
+struct bank_notice_port {
+    // A bank opened with a listing, its label when it has one (before its size is judged).
+    std::function<void(int slot, bool labelled, std::string_view label)> listed;
+    std::function<void(const filename& file)> created;
+    // A bank at 75% of the largest possible size or more.
+    std::function<void(const filename& file, std::int64_t percent)> nearly_full;
+    std::function<void(const Name16& bank)> multiple_closed;
+    std::function<void(StartupFailure failure)> startup_failed;
+    // A rebuild asked to count: once before the first count, then a count for each index
+    // (the versions', then each version's, headed by its name), then the objects' total.
+    std::function<void()> counting;
+    std::function<void(std::string_view head, std::int64_t count)> counted;
+    std::function<void(std::int64_t objects)> totalled;
+    // A rebuild in place that stopped short left the bank's old index in force.
+    std::function<void(std::string_view bank)> kept;
+};
+
+void SetBankNotices(bank_notice_port port);
+const bank_notice_port& BankNotices();
+
+// Tells one notice, when someone listens for it.
+template <typename Notice, typename... Args>
+void TellBankNotice(Notice bank_notice_port::*notice, Args&&... args) {
+    const auto& listener = BankNotices().*notice;
+    if (listener) listener(std::forward<Args>(args)...);
+}
+
+}  // namespace quorin
