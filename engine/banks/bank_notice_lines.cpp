@@ -51,7 +51,7 @@ void AnnounceMultipleClosed(const Name16& bank) {
 }
 
 void ReportStartupFailure(StartupFailure failure) {
-    // Without SUPPORT there are no message texts yet, and the screen may not be on.
+    // Shown whatever the screen switch: without SUPPORT every later message is only its key.
     if (failure == StartupFailure::NoSupportBank) {
         OutputLineAlways(" ** Cannot find/open the support bank");
         return;
@@ -97,6 +97,8 @@ void InstallBankNoticeLines() {
     bank_notice_port port;
     port.listed = ListOpenedBank;
     port.created = AnnounceCreatedBank;
+    port.not_closed = [](int) { ReportMessage("NOCLOSE"); };
+    port.work_opened = [] { ReportMessage("WORK"); };
     port.nearly_full = WarnNearlyFull;
     port.multiple_closed = AnnounceMultipleClosed;
     port.startup_failed = ReportStartupFailure;

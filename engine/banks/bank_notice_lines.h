@@ -1,6 +1,6 @@
-// The lines the analyst sees of what the banks did on their own: the OPEN listing, a bank
-// created or nearly full, a MULTIPLE bank closed, start-up short of its banks, the counts of
-// COMPRESS. The banks tell it through their notice port; this unit writes it.
+// The lines the analyst sees of what the banks did on their own (the OPEN listing, a new,
+// unclosed or nearly full bank, a MULTIPLE bank closed, start-up's banks, COMPRESS counts),
+// written for the banks' notice port. Owns their wording and layout only.
 #pragma once
 
 namespace quorin {

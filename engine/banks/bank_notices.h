@@ -1,7 +1,6 @@
-// What the banks have to tell the analyst while they work: the listing of a bank opened with
-// one, a bank created or nearly full, a MULTIPLE bank closed, a start-up short of its banks,
-// the counts of a rebuild. The banks never print: the commands floor fills this port at
-// start-up and writes the lines; until it does, the banks tell nothing.
+// The port through which the banks tell what they did on their own (a listing, a new, unclosed
+// or nearly full bank, start-up's banks, rebuild counts). The banks never print: the commands
+// floor fills the port at start-up and writes the lines; until then the banks tell nothing.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +23,12 @@ struct bank_notice_port {
     // A bank opened with a listing, its label when it has one (before its size is judged).
     std::function<void(int slot, bool labelled, std::string_view label)> listed;
     std::function<void(const filename& file)> created;
+    // A writable bank whose header does not match its file: it was not closed last time.
+    std::function<void(int slot)> not_closed;
     // A bank at 75% of the largest possible size or more.
     std::function<void(const filename& file, std::int64_t percent)> nearly_full;
     std::function<void(const Name16& bank)> multiple_closed;
+    std::function<void()> work_opened;
     std::function<void(StartupFailure failure)> startup_failed;
     // A rebuild asked to count: once before the first count, then a count for each index
     // (the versions', then each version's, headed by its name), then the objects' total.

@@ -265,7 +265,7 @@ void ReadBankHeader(int slot) {
     bank->format_version = ReadRecordVersion();
     if (CommandStatus == 0) return;
     if (!bank->is_protected && stored_count != bank->block_count) {
-        ReportMessage("NOCLOSE");
+        TellBankNotice(&bank_notice_port::not_closed, slot);
         bank->needs_check = true;
     }
 }
@@ -435,7 +435,7 @@ void OpenWorkBank(const Key8& name, bool& try_next, bool& failed) {
             try_next = true;
             return;
         }
-        ReportMessage("WORK");
+        TellBankNotice(&bank_notice_port::work_opened);
     } else if (!CreateBank(file, 1, true, true)) {
         TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::WorkBankNotCreated);
         CommandStatus = 1;
