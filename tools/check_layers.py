@@ -3,8 +3,8 @@
 
 Fails on an include that goes to a higher floor, on a unit that stands on no floor, on an
 include cycle that spans two folders, and on a storage unit that includes what prints or
-reads tokens. Edges listed in engine/layer_exceptions.txt are tolerated while they last; a
-listed edge that no longer exists fails too, so the list only shrinks.
+reads tokens. While engine/layer_exceptions.txt exists, the edges it lists are tolerated; a
+listed edge that no longer exists fails, so the list only shrinks (and goes once empty).
 """
 import os
 import re

@@ -267,6 +267,18 @@ void ReportWithFile(std::string_view key, const filename& file) {
     EndOutputLine();
 }
 
+// Writes where the file was looked for, as output lines.
+void ReportFileNotFound(const filename& name, bool search, std::string_view path_list) {
+    std::string heading;
+    std::vector<filename> places = FileNotFoundPlaces(name, search, path_list, heading);
+    OutputLine(heading);
+    for (const filename& place : places) {
+        OutputString("    ");
+        OutputFilename(place);
+        EndOutputLine();
+    }
+}
+
 // Makes the temporary file a new bank is built in, beside path; empty when none could be.
 std::string MakeTemporaryBankFile(const std::string& path) {
     std::string pattern = path + ".XXXXXX";
@@ -367,6 +379,7 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     bool found = false;
     bool failed = false;
     LocateOutputFile(target.file, BankCommands.open.PATH, true, false, is_new, found, failed);
+    if (failed && is_new) ReportFileNotFound(typed, true, BankCommands.open.PATH);
     if (CommandStatus != 1) return;
     bool not_writable = false;
     bool open = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "banks/bank_notice_lines.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -35,6 +36,7 @@ inline void StartBaseUnits() {
 
 // No bank open, the bank table empty and record I/O afresh.
 inline void StartBankUnits() {
+    InstallBankNoticeLines();
     SetMessageTextSource(ReadSupportMessageText);
     CloseAllBanks();
     InitRecordIo();

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/bank_notices.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
-#include "kernel/output.h"
 #include "kernel/series_pool.h"
 
 namespace quorin {
@@ -29,9 +29,7 @@ void FailOpen(std::string_view key, const filename& file, bool quiet) {
         CommandStatus = 0;
         return;
     }
-    ReportCommandError(key);
-    OutputFilename(file);
-    EndOutputLine();
+    ReportErrorFile(MakeKey8(key), file);
 }
 
 void ReleaseSlot(int slot) {
@@ -135,9 +133,7 @@ void CloseBankFile(int slot, bool& error, bool report) {
     if (bank->multiple) {
         bank->multiple = false;
         bank->lock_limit = 0;
-        OutputString("    Closing MULTIPLE ");
-        OutputName16(bank->bank_name);
-        EndOutputLine();
+        TellBankNotice(&bank_notice_port::multiple_closed, bank->bank_name);
         WriteBankHeader(slot);
     }
     if (!bank->handle.Close()) {
@@ -191,21 +187,16 @@ bool OpenBank(const filename& file, int slot, bool protect, bool quiet, bool lis
         return false;
     }
     if (list) {
+        std::string label;
         if (bank->label_block > 0) {
-            std::string label = LabelOf(slot);
+            label = LabelOf(slot);
             if (CommandStatus == 0) {
                 ReleaseSlot(slot);
                 return false;
             }
-            ReportMessage("FILEIS");
-            OutputString(label);
-            EndOutputLine();
         }
-        ReportMessage("FILEDATE");
-        OutputPackedDate(static_cast<std::uint16_t>(bank->created));
-        ReportMessage("FILEDATE");
-        OutputPackedDate(static_cast<std::uint16_t>(bank->updated));
-        EndOutputLine();
+        TellBankNotice(&bank_notice_port::listed, slot, bank->label_block > 0,
+                       std::string_view(label));
         WarnBankSize(slot, false);
     }
     return true;
@@ -254,11 +245,7 @@ bool CreateBank(const filename& file, int slot, bool announce, bool quiet) {
         ReleaseSlot(slot);
         return false;
     }
-    if (announce) {
-        ReportMessage("CREATING");
-        OutputFilename(file);
-        EndOutputLine();
-    }
+    if (announce) TellBankNotice(&bank_notice_port::created, file);
     return true;
 }
 
@@ -278,7 +265,7 @@ void ReadBankHeader(int slot) {
     bank->format_version = ReadRecordVersion();
     if (CommandStatus == 0) return;
     if (!bank->is_protected && stored_count != bank->block_count) {
-        ReportMessage("NOCLOSE");
+        TellBankNotice(&bank_notice_port::not_closed, slot);
         bank->needs_check = true;
     }
 }
@@ -325,13 +312,7 @@ void WarnBankSize(int slot, bool stop) {
     std::int64_t scaled = static_cast<std::int64_t>(bank->block_count) * 100;
     std::int64_t percent = scaled / MaxBlockNumber;
     if (2 * (scaled % MaxBlockNumber) > MaxBlockNumber) ++percent;
-    if (percent >= 75) {
-        ReportMessage("FILESIZE");
-        OutputFilename(bank->file);
-        ReportMessage("FILESIZE");
-        OutputInteger(percent, 3);
-        ReportMessage("FILESIZE");
-    }
+    if (percent >= 75) TellBankNotice(&bank_notice_port::nearly_full, bank->file, percent);
     if (percent >= 90 && stop) ReportCommandError(BlankKey8);
 }
 
@@ -433,7 +414,7 @@ void OpenSupportBank() {
             return;
         }
     }
-    OutputLineAlways(" ** Cannot find/open the support bank");
+    TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::NoSupportBank);
     BankTable.order[2] = 0;
     SetOpenBankCount(1);
     CommandStatus = 1;
@@ -445,8 +426,7 @@ void OpenWorkBank(const Key8& name, bool& try_next, bool& failed) {
     filename file = BankFileName(name);
     if (FindBankFile(file)) {
         if (::access(AbsoluteBankPath(file).c_str(), W_OK) != 0) {
-            OutputLine(" ** Cannot run Quorin");
-            OutputLine(" ** WORK bank is protected");
+            TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::WorkBankProtected);
             failed = true;
             return;
         }
@@ -455,10 +435,9 @@ void OpenWorkBank(const Key8& name, bool& try_next, bool& failed) {
             try_next = true;
             return;
         }
-        ReportMessage("WORK");
+        TellBankNotice(&bank_notice_port::work_opened);
     } else if (!CreateBank(file, 1, true, true)) {
-        OutputLine(" ** Cannot run Quorin");
-        OutputLine(" ** Cannot create WORK bank");
+        TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::WorkBankNotCreated);
         CommandStatus = 1;
         failed = true;
         return;
@@ -486,8 +465,7 @@ bool OpenStartupBanks() {
             return true;
         }
     }
-    OutputLine(" ** Cannot run Quorin");
-    OutputLine(" ** Cannot open WORK bank");
+    TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::WorkBankNotOpened);
     return false;
 }
 

@@ -11,13 +11,13 @@
 #include <cerrno>
 #include <new>
 
+#include "banks/bank_notices.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
-#include "kernel/output.h"
 
 namespace quorin {
 
@@ -55,41 +55,26 @@ std::string BankNameOf(int slot) {
     return bank == nullptr ? std::string() : Unblanked(bank->bank_name);
 }
 
-// "    " and the 15 characters of the head key, then the count in 7 columns.
+// The 15 characters of the head key and the count of its index.
 void CountLine(const BankKey& head, std::int64_t count) {
-    OutputString("    ");
     const Name16 name = KeyName(head);
-    OutputString(std::string_view(name.data(), NameLength));
-    OutputInteger(count, 7);
-    EndOutputLine();
+    TellBankNotice(&bank_notice_port::counted, std::string_view(name.data(), NameLength), count);
 }
 
 // " ** Index is corrupt BANK", at version level followed by ":*." and the version.
 void IndexLine(std::string_view what, int slot, const BankKey* version) {
-    OutputString(" ** Index is ");
-    OutputString(what);
-    OutputString(" ");
-    OutputString(BankNameOf(slot));
-    if (version != nullptr) {
-        OutputString(":*.");
-        OutputString(Unblanked(KeyName(*version)));
+    if (version == nullptr) {
+        ReportErrorLine({" ** Index is ", what, " ", BankNameOf(slot)});
+    } else {
+        ReportErrorLine(
+            {" ** Index is ", what, " ", BankNameOf(slot), ":*.", Unblanked(KeyName(*version))});
     }
-    EndOutputLine();
 }
 
 // " ** Data is corrupt SERIES BANK:NAME.VERSION" and its Duplicate form.
 void EntryLine(std::string_view what, int slot, const BankKey& key, const BankKey& head) {
-    OutputString(" ** ");
-    OutputString(what);
-    OutputString(" ");
-    OutputString(TypeWord(KeyTypeByte(key)));
-    OutputString(" ");
-    OutputString(BankNameOf(slot));
-    OutputString(":");
-    OutputString(Unblanked(KeyName(key)));
-    OutputString(".");
-    OutputString(Unblanked(KeyName(head)));
-    EndOutputLine();
+    ReportErrorLine({" ** ", what, " ", TypeWord(KeyTypeByte(key)), " ", BankNameOf(slot), ":",
+                     Unblanked(KeyName(key)), ".", Unblanked(KeyName(head))});
 }
 
 BankKey HeadKey(const Name16& name, std::uint8_t type) {
@@ -447,11 +432,8 @@ void AddToKeyList(const BankKey& key, std::int32_t value, bool update, key_list&
     match->value = value;
     list.cursor = match;
     if (live) {
-        OutputString(" ** Duplicate ");
-        OutputString(TypeWord(KeyTypeByte(key)));
-        OutputString(" ");
-        OutputString(Unblanked(KeyName(key)));
-        EndOutputLine();
+        ReportErrorLine(
+            {" ** Duplicate ", TypeWord(KeyTypeByte(key)), " ", Unblanked(KeyName(key))});
     }
 }
 
@@ -585,9 +567,7 @@ std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built) {
     }
     const int depth = LevelsFor(list.count);
     if (depth > MaxIndexLevels) {
-        OutputString(" ** Index is too deep ");
-        OutputString(BankNameOf(destination));
-        EndOutputLine();
+        ReportErrorLine({" ** Index is too deep ", BankNameOf(destination)});
         return 0;
     }
 
@@ -869,7 +849,7 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
     const bool versions_sound = !walk.corrupt;
     const bool bank_failed = walk.too_deep || versions.spilled;
     if (print) {
-        EndOutputLine();
+        TellBankNotice(&bank_notice_port::counting);
         CountLine(versions.head, versions.count);
     }
     if (walk.corrupt) IndexLine("corrupt", source, nullptr);
@@ -914,12 +894,7 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
         }
     }
 
-    if (print && objects_total > 0) {
-        OutputString("    TOTAL");
-        OutputRepeat(' ', 10);
-        OutputInteger(objects_total, 7);
-        EndOutputLine();
-    }
+    if (print && objects_total > 0) TellBankNotice(&bank_notice_port::totalled, objects_total);
 
     if (!bank_failed && CommandStatus != 0) {
         bool built = false;
@@ -937,9 +912,7 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
     to->rewrite_counter = 0;
     if (in_place && CommandStatus == 0) {
         // Whatever stopped the rebuild, the header still names a whole index.
-        ReportMessage("BANKKEPT");
-        OutputString(BankNameOf(source));
-        EndOutputLine();
+        TellBankNotice(&bank_notice_port::kept, std::string_view(BankNameOf(source)));
     }
 }
 

@@ -3,12 +3,13 @@
 #include "banks/record_io.h"
 
 #include <algorithm>
+#include <string>
 
 #include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
-#include "kernel/output.h"
+#include "kernel/messages.h"
 
 namespace quorin {
 
@@ -25,12 +26,10 @@ std::int64_t BlockOffset(std::int32_t block) {
     return static_cast<std::int64_t>(block - 1) * BankBlockSize;
 }
 
-void OutputBankNameLine(int slot) {
+void ReportBankNameLine(int slot) {
     const bank_type* bank = BankAt(slot);
     if (bank == nullptr || IsBlankName(bank->bank_name)) return;
-    OutputString(" ** ");
-    OutputString(TrimName(bank->bank_name));
-    EndOutputLine();
+    ReportErrorLine({" ** ", TrimName(bank->bank_name)});
 }
 
 // Gives the report of a failed block operation and clears the command status.
@@ -54,7 +53,7 @@ void FailWrite(int slot, bool report) {
 // they are never written. The refusal names itself whether or not the caller reports.
 bool LockedBlock(const bank_type& bank, std::int32_t block) {
     if (!bank.multiple || block > bank.lock_limit) return false;
-    OutputLine(" ** MULTIPLE record locked");
+    ReportErrorLine({" ** MULTIPLE record locked"});
     return true;
 }
 
@@ -218,10 +217,8 @@ void InitRecordIo() {
 // ---- Reports -----------------------------------------------------------------------------
 
 void ReportBankError(int slot, std::string_view message) {
-    OutputString(" ** ");
-    OutputString(message);
-    EndOutputLine();
-    OutputBankNameLine(slot);
+    ReportErrorLine({" ** ", message});
+    ReportBankNameLine(slot);
     CommandStatus = 0;
     BankIo.last_report = BankReport::BankError;
 }
@@ -232,8 +229,8 @@ void ReportWriteError(int slot) {
         ReportExternalBank(slot);
         return;
     }
-    OutputLine(" ** Write error - Check data bank");
-    OutputBankNameLine(slot);
+    ReportErrorLine({" ** Write error - Check data bank"});
+    ReportBankNameLine(slot);
     CommandStatus = 0;
     BankIo.last_report = BankReport::WriteError;
 }
@@ -244,21 +241,17 @@ void ReportDamagedBank(int slot) {
         ReportExternalBank(slot);
         return;
     }
-    OutputString(" -- GetError df=");
-    OutputNumber(slot);
-    EndOutputLine();
-    OutputLine(" ** BACKUP damaged data bank");
-    OutputBankNameLine(slot);
+    ReportErrorLine({" -- GetError df=", std::to_string(slot)});
+    ReportErrorLine({" ** BACKUP damaged data bank"});
+    ReportBankNameLine(slot);
     CommandStatus = 0;
     BankIo.last_report = BankReport::Damaged;
 }
 
 void ReportExternalBank(int slot) {
-    OutputString(" ** External Bank DB Error df=");
-    OutputNumber(slot);
-    EndOutputLine();
-    OutputLine(" ** Attempt to perform Quorin Native Bank I/O ");
-    OutputBankNameLine(slot);
+    ReportErrorLine({" ** External Bank DB Error df=", std::to_string(slot)});
+    ReportErrorLine({" ** Attempt to perform Quorin Native Bank I/O "});
+    ReportBankNameLine(slot);
     CommandStatus = 0;
     BankIo.last_report = BankReport::ExternalBank;
 }
@@ -391,7 +384,7 @@ std::int32_t AllocateBlock() {
         return block;
     }
     if (bank->block_count >= MaxBlockNumber) {
-        OutputLine(" ** Bank is too big");
+        ReportErrorLine({" ** Bank is too big"});
         ReportWriteError(slot);
         return 0;
     }
@@ -697,11 +690,9 @@ void OpenObjectStream(object_header& header, const BankKey& key, std::int32_t fi
         header.format_version = static_cast<std::uint8_t>(version);
         BankIo.current_format_version = version;
         if (version > CurrentFormatVersion(header.type)) {
-            OutputString(" ** ");
-            OutputString(TrimRightName(KeyName(key)));
-            EndOutputLine();
-            OutputLine(" ** Incompatible with this Quorin");
-            OutputBankNameLine(slot);
+            ReportErrorLine({" ** ", TrimRightName(KeyName(key))});
+            ReportErrorLine({" ** Incompatible with this Quorin"});
+            ReportBankNameLine(slot);
             CommandStatus = 0;
             BankIo.last_report = BankReport::Incompatible;
         }

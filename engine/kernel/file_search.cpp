@@ -18,7 +18,7 @@
 #include "banks/open_banks.h"
 #include "kernel/engine_base.h"
 #include "kernel/number_text.h"
-#include "kernel/output.h"
+#include "kernel/output_settings.h"
 
 namespace quorin {
 
@@ -175,7 +175,7 @@ std::vector<std::string> SearchFolders(bool search, std::string_view path_list) 
     folders.emplace_back();
     for (std::size_t i = 1; i < given.size(); ++i)
         folders.push_back(given[i]);
-    for (std::string& folder : PathEntries(Output.settings.PATH))
+    for (std::string& folder : PathEntries(FilePathSetting()))
         folders.push_back(std::move(folder));
     std::string environment = GetEnvironment("APATH");
     if (environment.empty()) environment = GetEnvironment("PATH");
@@ -356,7 +356,6 @@ void CheckWritable(filename& name, bool search, bool& failed, bool& found) {
 void LocateOutputFile(filename& name, std::string_view path_list, bool search, bool shared,
                       bool& is_new, bool& found, bool& failed) {
     (void)shared;  // both writing modes keep other writers out alike
-    const filename given = name;
     bool bank_open = false;
     bool bank_not_writable = false;
     auto test = [&](filename& at) {
@@ -376,7 +375,6 @@ void LocateOutputFile(filename& name, std::string_view path_list, bool search, b
     } else {
         if (search) TryFileOnPath(false, name, path_list, [](filename&) { return true; });
         failed = !CanCreate(name);
-        if (failed) ReportFileNotFound(given, search, path_list);
     }
     is_new = !found;
 }
@@ -405,17 +403,6 @@ std::vector<filename> FileNotFoundPlaces(const filename& name, bool search,
             add(folder);
     }
     return places;
-}
-
-void ReportFileNotFound(const filename& name, bool search, std::string_view path_list) {
-    std::string heading;
-    std::vector<filename> places = FileNotFoundPlaces(name, search, path_list, heading);
-    OutputLine(heading);
-    for (const filename& place : places) {
-        OutputString("    ");
-        OutputFilename(place);
-        EndOutputLine();
-    }
 }
 
 // ---------------------------------------------------------------- binary files

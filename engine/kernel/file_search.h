@@ -77,14 +77,14 @@ bool FindReadableFile(filename& name, bool search);
 void FindWritableFile(filename& name, bool search, bool& failed, bool& found);
 void CheckWritable(filename& name, bool search, bool& failed, bool& found);
 // Settles where an output file goes: an open bank or an existing file along the path, else
-// the place of a new file. Reports the places when none is found and none can be created.
+// the place of a new file. When none is found and none can be created (failed and is_new), the
+// caller shows where it looked: FileNotFoundPlaces of the name as given.
 void LocateOutputFile(filename& name, std::string_view path_list, bool search, bool shared,
                       bool& is_new, bool& found, bool& failed);
 std::int32_t EraseFile(const filename& name);
 
-// Writes where the file was looked for, as output lines.
-void ReportFileNotFound(const filename& name, bool search, std::string_view path_list);
-// The heading and the places ReportFileNotFound lists (our helper).
+// The heading and the places of a file that could be neither found nor created, for the
+// command to show.
 std::vector<filename> FileNotFoundPlaces(const filename& name, bool search,
                                          std::string_view path_list, std::string& heading);
 

@@ -164,6 +164,18 @@ void ReportErrorName(const Key8& key, const Name16& name) {
     EndOutputLine();
 }
 
+void ReportErrorFile(const Key8& key, const filename& file) {
+    ReportCommandError(key);
+    OutputFilename(file);
+    EndOutputLine();
+}
+
+void ReportErrorLine(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces)
+        OutputString(piece);
+    EndOutputLine();
+}
+
 void ReportMessage(const Key8& key) {
     if (CurrentMessage.insertions >= 1 && key == CurrentMessage.key) {
         Output.line.message_line = true;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include "kernel/engine_types.h"
@@ -33,6 +34,11 @@ void ResetMessageRecord();
 void ReportCommandError(const Key8& key);
 void ReportErrorName(const Key8& key, const Name16& name);
 void ReportMessage(const Key8& key);
+// An error by key followed by the file it is about, on the same line.
+void ReportErrorFile(const Key8& key, const filename& file);
+// One line of a failure that has no key of its own (a damaged or unwritable bank, a broken
+// index), written piece by piece whatever the command status; the caller clears the status.
+void ReportErrorLine(std::initializer_list<std::string_view> pieces);
 void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found);
 void OutputMessageText(bool error, bool message);
 // Shows where in the line being read the command failed, through the reader port.

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "banks/bank_commands.h"
+#include "banks/bank_notice_lines.h"
 #include "banks/database_link.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
@@ -56,6 +57,7 @@ void StartAllUnits() {
     InitExpressions();
     InitSeriesPool();
     InitDriveTable();
+    InstallBankNoticeLines();
     InitBanks();
     InitBankCommands();
     InitDatabaseLink();
