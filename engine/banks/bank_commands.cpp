@@ -182,12 +182,6 @@ void LocateOpenFile(open_item& item, const cc_open_type& o) {
     }
 }
 
-void ReportWithFile(std::string_view key, const filename& file) {
-    ReportCommandError(key);
-    OutputFilename(file);
-    EndOutputLine();
-}
-
 void WriteBankLabel(int slot, const std::string& label) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || CommandStatus == 0) return;
@@ -240,7 +234,7 @@ void AttachBank(const open_item& item, const cc_open_type& o) {
         bank_type* bank = BankAt(slot);
         if (bank == nullptr) return;
         if (bank->external) {
-            ReportWithFile("NOCHGCEN", item.file);
+            ReportErrorFile(MakeKey8("NOCHGCEN"), item.file);
             return;
         }
         if (bank->is_protected != protect) {
@@ -351,11 +345,11 @@ void PlanOpenBanks(std::vector<open_item>& items, const cc_open_type& o) {
         }
         if (!item.found) {
             if (!item.writable) {
-                ReportWithFile("BADFILE", item.file);
+                ReportErrorFile(MakeKey8("BADFILE"), item.file);
                 return;
             }
             if (o.PROTECT) {
-                ReportWithFile("NOFILE", item.file);
+                ReportErrorFile(MakeKey8("NOFILE"), item.file);
                 return;
             }
         }
@@ -435,7 +429,7 @@ void OpenCommand() {
     if (o.EXTERNAL) {
         // Database banks are reached through the database link, which this build lacks:
         // the connection fails as a failed connection does.
-        ReportWithFile("LINKFAIL", items.front().file);
+        ReportErrorFile(MakeKey8("LINKFAIL"), items.front().file);
         return;
     }
     PlanOpenBanks(items, o);

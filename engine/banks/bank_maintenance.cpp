@@ -261,12 +261,6 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-void ReportWithFile(std::string_view key, const filename& file) {
-    ReportCommandError(key);
-    OutputFilename(file);
-    EndOutputLine();
-}
-
 // Writes where the file was looked for, as output lines.
 void ReportFileNotFound(const filename& name, bool search, std::string_view path_list) {
     std::string heading;
@@ -385,19 +379,19 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     bool open = false;
     FindOpenBankFile(target.file, not_writable, open);
     if (open) {
-        ReportWithFile("BACKOPEN", typed);
+        ReportErrorFile(MakeKey8("BACKOPEN"), typed);
         return;
     }
     if (failed) {
-        ReportWithFile("BACKPROT", typed);
+        ReportErrorFile(MakeKey8("BACKPROT"), typed);
         return;
     }
     if (BankTable.count >= MaxOpenBanks || BankAt(TargetBankSlot) != nullptr) {
-        ReportWithFile("BACKLIMI", typed);
+        ReportErrorFile(MakeKey8("BACKLIMI"), typed);
         return;
     }
     if (found && !over) {
-        ReportWithFile("BACKOVER", typed);
+        ReportErrorFile(MakeKey8("BACKOVER"), typed);
         return;
     }
     Name16 bank_name;
@@ -406,7 +400,7 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     target.path = AbsoluteBankPath(target.file);
     target.temp_path = MakeTemporaryBankFile(target.path);
     if (target.temp_path.empty()) {
-        ReportWithFile("BACKPROT", typed);
+        ReportErrorFile(MakeKey8("BACKPROT"), typed);
         return;
     }
     filename temp;
@@ -416,7 +410,7 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     if (!CreateBank(temp, TargetBankSlot, false, true)) {
         ::unlink(target.temp_path.c_str());
         CommandStatus = 1;
-        ReportWithFile("BACKPROT", typed);
+        ReportErrorFile(MakeKey8("BACKPROT"), typed);
         return;
     }
     BankAt(TargetBankSlot)->bank_name = bank_name;
