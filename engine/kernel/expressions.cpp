@@ -19,7 +19,7 @@
 #include "kernel/options.h"
 #include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
@@ -168,10 +168,6 @@ void* TakeNodeMemory(std::uint32_t size, bool& packed) {
 }  // namespace
 
 // ---- Places and allocation --------------------------------------------------------------
-
-void CalculateSettings(settings_request_type& request) {
-    SettingInteger(request, MakeKey8("G_MAX"), Expressions.G_MAX, DefaultG_MAX, 0, 99);
-}
 
 void CalculateDefaults() {
     Expressions.G_MAX = DefaultG_MAX;

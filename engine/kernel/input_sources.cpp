@@ -19,7 +19,7 @@
 #include "kernel/reader_port.h"
 #include "kernel/scanner.h"
 #include "kernel/secret_masking.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 

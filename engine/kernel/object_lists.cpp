@@ -16,7 +16,7 @@
 #include "kernel/output.h"
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 

@@ -14,7 +14,7 @@
 #include "kernel/object_lists.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 

@@ -12,7 +12,7 @@
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 #include "kernel/texts.h"
 
 namespace quorin {

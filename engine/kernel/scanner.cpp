@@ -16,7 +16,7 @@
 #include "kernel/number_text.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
@@ -669,14 +669,7 @@ void InitScanner() {
 }
 
 void ArgfailDefault() {
-    settings_request_type request;
-    request.kind = RequestDefaults;
-    ArgfailSetting(request);
-}
-
-// ARGFAIL as a setting of the SYNTAX class (GLOBAL names the same value).
-void ArgfailSetting(settings_request_type& request) {
-    SettingBool(request, MakeKey8("ARGFAIL"), Scanner.argfail, true);
+    Scanner.argfail = DefaultArgfail;
 }
 
 void SetRelationalMode(bool on) {

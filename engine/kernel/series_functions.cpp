@@ -12,7 +12,7 @@
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
 #include "kernel/series_pool.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 

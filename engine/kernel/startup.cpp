@@ -17,6 +17,7 @@
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
 #include "kernel/keywords.h"
+#include "kernel/language_setup.h"
 #include "kernel/machine.h"
 #include "kernel/macros.h"
 #include "kernel/memory_pools.h"
