@@ -12,7 +12,6 @@
 
 #include "kernel/client_port.h"
 #include "kernel/engine_base.h"
-#include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
@@ -24,6 +23,20 @@
 namespace quorin {
 
 input_state_type InputState;
+
+namespace {
+
+text_type (*OptionPromptSource)() = nullptr;
+
+text_type OptionPrompt() {
+    return OptionPromptSource == nullptr ? nullptr : OptionPromptSource();
+}
+
+}  // namespace
+
+void SetOptionPromptSource(text_type (*source)()) {
+    OptionPromptSource = source;
+}
 
 namespace {
 
@@ -349,7 +362,7 @@ LineResult ReadLineOfSource(int& failure) {
         case SourceConsole: {
             bool delivered = InputState.line_ended || tokenBuffer.kind == TokEndLine;
             if (delivered) {
-                ReadConsoleLine(CurrentOptionSlot().help, failure);
+                ReadConsoleLine(OptionPrompt(), failure);
             } else if (IsContinuationMark(tokenBuffer.punctuation)) {
                 ReadConsoleLine(StringToText("...."), failure);
             } else {

@@ -12,8 +12,8 @@
 
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
+#include "kernel/input_sources.h"
 #include "kernel/messages.h"
-#include "kernel/object_lists.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
@@ -390,6 +390,7 @@ void InstallWordTables() {
 
 void InitOptionState() {
     InstallWordTables();
+    SetOptionPromptSource([] { return CurrentOptionSlot().help; });
     LanguageDefaults();
     // String memory has just been started afresh: the old texts are gone with it.
     for (option_slot_type& slot : Keywords.option_slots)

@@ -240,4 +240,17 @@ void ReadYesNoOption(const Key8& key, bool& flag, bool default_value) {
     if (answered) tokenBuffer.kind = TokNone;
 }
 
+void CopyRestOfCommand(text_cursor& text) {
+    ReadOptionToken(MakeKey8("ANYTHING"));
+    std::uint8_t previous = TokNone;
+    while (CommandStatus == 1) {
+        if (tokenBuffer.kind == TokNone) NextToken();
+        const std::uint8_t kind = tokenBuffer.kind;
+        if (kind == TokEndCommand || kind == TokEndLine || kind == TokReadFailed) break;
+        AppendTokenText(text, previous);
+        previous = kind == TokLParen ? std::uint8_t{TokNone} : kind;
+        tokenBuffer.kind = TokNone;
+    }
+}
+
 }  // namespace quorin

@@ -138,7 +138,6 @@ bool TokenIn(TokenKindSet kinds);
 void TokenToFilename(filename& name, const Key8& default_extension);
 void ReportBadArgument();
 void AppendTokenText(text_cursor& text, std::uint8_t previous_kind);
-void CopyRestOfCommand(text_cursor& text);
 
 // The token as typed, without the current character.
 std::string_view TokenTextAsTyped();
