@@ -78,6 +78,7 @@ class ExpressionTest : public ::testing::Test {
         InitScanner();
         InitMacros();
         InitExpressions();
+        InitRandomState();
         Expressions.new_command = true;
         BreakFlag.store(0);
         SetMessageTextSourceForTest(

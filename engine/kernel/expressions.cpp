@@ -17,7 +17,6 @@
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
 #include "kernel/options.h"
-#include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
 #include "kernel/session.h"
 
@@ -193,7 +192,6 @@ void InitExpressions() {
         KindSet({TokInteger, TokReal, TokDate, TokWord, TokQualified, TokNameNumber, TokQuoted,
                  TokPlus, TokMinus, TokLParen, TokDoubleQuestion});
     CalculateDefaults();
-    InitRandomState();
 }
 
 void SetCompileMode(std::uint8_t mode) {

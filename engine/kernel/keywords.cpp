@@ -386,11 +386,11 @@ void InstallWordTables() {
     WordTables.frequency_words = words.subspan(KwFrequencies, FrequencyCount);
     WordTables.frequency_names = Keywords.frequency_names;
     WordTables.object_type_names = Keywords.object_type_names;
+    SetOptionPromptSource([] { return CurrentOptionSlot().help; });
 }
 
 void InitOptionState() {
     InstallWordTables();
-    SetOptionPromptSource([] { return CurrentOptionSlot().help; });
     LanguageDefaults();
     // String memory has just been started afresh: the old texts are gone with it.
     for (option_slot_type& slot : Keywords.option_slots)

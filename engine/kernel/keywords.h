@@ -251,7 +251,8 @@ struct keyword_unit_type {
 extern keyword_unit_type Keywords;
 
 // Shows the floors below where the words they write are (month, weekday and frequency words,
-// object type words); the tables stay where they are, so this is needed once.
+// object type words) and where the prompt of an option read from the console comes from;
+// the tables stay where they are, so this is needed once.
 void InstallWordTables();
 // The word tables installed, LANGUAGE and PROMPT to their defaults, no help texts, GLOBAL
 // current. Start-up only:

@@ -21,7 +21,6 @@ namespace quorin {
 namespace {
 
 constexpr int KwToday = KwAnswers + 8;
-constexpr std::uint8_t ObjectTypeSeries = 2;
 
 void Consume() {
     tokenBuffer.kind = TokNone;

@@ -25,6 +25,7 @@
 #include "kernel/output.h"
 #include "kernel/procedures.h"
 #include "kernel/scanner.h"
+#include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
 #include "kernel/session_files.h"
 #include "kernel/texts.h"
@@ -55,6 +56,7 @@ void StartAllUnits() {
     InitTargetMemory();
     InitDates();
     InitExpressions();
+    InitRandomState();
     InitSeriesPool();
     InitDriveTable();
     InitBanks();
