@@ -13,12 +13,14 @@
 #include "kernel/expressions.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
+#include "kernel/language_setup.h"
 #include "kernel/machine.h"
 #include "kernel/macros.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
+#include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
@@ -56,6 +58,7 @@ void StartUnits() {
     InitScanner();
     InitMacros();
     InitExpressions();
+    InitRandomState();
     Expressions.new_command = true;
     CommandStatus = 1;
 }

@@ -36,7 +36,7 @@ std::vector<double> ReadReals(std::int32_t count) {
 }
 
 // Periods per year of a frequency, with the session switched to it for the question.
-std::int32_t PeriodsPerYearOf(std::int32_t frequency_code) {
+std::int32_t PeriodsPerYearAt(std::int32_t frequency_code) {
     if (frequency_code == Settings.session.frequency_code) return Dates.periods_per_year;
     frequency_state_type saved;
     SaveFrequency(saved);
@@ -110,7 +110,7 @@ void ReadEquationTerms(equation_head_type& equation) {
         return;
     }
     if (equation.flag_a) ++count;
-    if (equation.flag_b) count += std::max(PeriodsPerYearOf(equation.frequency) - 1, 0);
+    if (equation.flag_b) count += std::max(PeriodsPerYearAt(equation.frequency) - 1, 0);
     equation.coefficient_count = count;
 }
 

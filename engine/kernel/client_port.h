@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/texts.h"
-
 namespace quorin {
+
+// A text is a chain of string chunks, which kernel/texts keeps; the port only passes it on.
+struct string_chunk_type;
+using text_type = string_chunk_type*;
 
 struct client_port_type {
     // The client's next command line (without line end); failure 0, or 1 when none can come.

@@ -14,6 +14,7 @@
 #include "kernel/display.h"
 #include "kernel/group_handlers.h"
 #include "kernel/keywords.h"
+#include "kernel/language_setup.h"
 #include "kernel/procedures.h"
 #include "kernel/session_files.h"
 #include "kernel/settings_commands.h"

@@ -22,6 +22,7 @@
 #include "kernel/dates.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
+#include "kernel/language_setup.h"
 #include "kernel/machine.h"
 #include "kernel/macros.h"
 #include "kernel/memory_pools.h"

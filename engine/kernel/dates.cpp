@@ -812,6 +812,33 @@ void SetSessionPeriod() {
     if (CommandStatus != 1) session.last_period = session.first_period;
 }
 
+std::int32_t PeriodsPerYearOf(std::int32_t code) {
+    if (code >= 1 && code <= 99) return code;
+    switch (code / 100) {
+        case 1:
+            return 1;
+        case 2:
+            return 4;
+        case 3:
+            return 12;
+        case 4:
+        case 5: {
+            const int mask = (code - 400) & 127;
+            return mask != 0 && (mask & (mask - 1)) == 0 ? 52 : 0;
+        }
+        case 6:
+            return 2;
+        case 7:
+            return 6;
+        case 8:
+            return 36;
+        case 9:
+            return 13;
+        default:
+            return 0;
+    }
+}
+
 bool IsCoarserFrequency(std::int32_t a, std::int32_t b) {
     if (b == 0) return true;
     if (a == b) return false;

@@ -179,6 +179,8 @@ void RestoreFrequency(const frequency_state_type& state);
 void SetSessionPeriod();
 // True when b counts as coarser than a (a conversion from a to b collapses); MIXFREQ.
 bool IsCoarserFrequency(std::int32_t a, std::int32_t b);
+// Periods per year of a frequency code: 52 at weekly frequency, 0 at daily frequency.
+std::int32_t PeriodsPerYearOf(std::int32_t frequency_code);
 
 // Date notation. The letter of a frequency is the first letter of its word (1990Q3).
 char FrequencyLetter(std::uint8_t kind);

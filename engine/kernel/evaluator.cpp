@@ -18,7 +18,7 @@
 #include "kernel/output.h"
 #include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 

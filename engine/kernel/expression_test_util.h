@@ -18,6 +18,7 @@
 #include "kernel/expressions.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
+#include "kernel/language_setup.h"
 #include "kernel/machine.h"
 #include "kernel/macros.h"
 #include "kernel/memory_pools.h"
@@ -77,6 +78,7 @@ class ExpressionTest : public ::testing::Test {
         InitScanner();
         InitMacros();
         InitExpressions();
+        InitRandomState();
         Expressions.new_command = true;
         BreakFlag.store(0);
         SetMessageTextSourceForTest(

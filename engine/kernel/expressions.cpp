@@ -17,9 +17,8 @@
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
 #include "kernel/options.h"
-#include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
@@ -169,10 +168,6 @@ void* TakeNodeMemory(std::uint32_t size, bool& packed) {
 
 // ---- Places and allocation --------------------------------------------------------------
 
-void CalculateSettings(settings_request_type& request) {
-    SettingInteger(request, MakeKey8("G_MAX"), Expressions.G_MAX, DefaultG_MAX, 0, 99);
-}
-
 void CalculateDefaults() {
     Expressions.G_MAX = DefaultG_MAX;
 }
@@ -197,7 +192,6 @@ void InitExpressions() {
         KindSet({TokInteger, TokReal, TokDate, TokWord, TokQualified, TokNameNumber, TokQuoted,
                  TokPlus, TokMinus, TokLParen, TokDoubleQuestion});
     CalculateDefaults();
-    InitRandomState();
 }
 
 void SetCompileMode(std::uint8_t mode) {

@@ -13,18 +13,31 @@
 
 #include "kernel/client_port.h"
 #include "kernel/engine_base.h"
-#include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/reader_port.h"
 #include "kernel/scanner.h"
 #include "kernel/secret_masking.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
 input_state_type InputState;
+
+namespace {
+
+text_type (*OptionPromptSource)() = nullptr;
+
+text_type OptionPrompt() {
+    return OptionPromptSource == nullptr ? nullptr : OptionPromptSource();
+}
+
+}  // namespace
+
+void SetOptionPromptSource(text_type (*source)()) {
+    OptionPromptSource = source;
+}
 
 namespace {
 
@@ -350,7 +363,7 @@ LineResult ReadLineOfSource(int& failure) {
         case SourceConsole: {
             bool delivered = InputState.line_ended || tokenBuffer.kind == TokEndLine;
             if (delivered) {
-                ReadConsoleLine(CurrentOptionSlot().help, failure);
+                ReadConsoleLine(OptionPrompt(), failure);
             } else if (IsContinuationMark(tokenBuffer.punctuation)) {
                 ReadConsoleLine(StringToText("...."), failure);
             } else {

@@ -143,6 +143,10 @@ void NextLiteralChar();
 void HandleSpecialChar();
 void ReadInputLine(int& failure);
 void ReadConsoleLine(text_type prompt, int& failure);
+// A console line read where a command left off is prompted by the help text of the option
+// being read; the keyword unit, which holds the options, installs where that text comes
+// from at its start. Until then (or given nullptr) such a line has no prompt text.
+void SetOptionPromptSource(text_type (*source)());
 void ReadObeyLine();
 void NextInputLine(bool first, int& failure, bool& more);
 void SetInputCapture(bool on);

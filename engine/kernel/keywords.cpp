@@ -12,12 +12,12 @@
 
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
+#include "kernel/input_sources.h"
 #include "kernel/messages.h"
-#include "kernel/object_lists.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 #include "kernel/word_tables.h"
 
 namespace quorin {
@@ -375,14 +375,8 @@ bool ReadSyntaxRecords(std::int32_t block, std::uint8_t bank,
 }
 
 void LanguageDefaults() {
-    settings_request_type request;
-    request.kind = RequestDefaults;
-    LanguageSettings(request);
-}
-
-void LanguageSettings(settings_request_type& request) {
-    SettingName16(request, MakeKey8("LANGUAGE"), Keywords.LANGUAGE, MakeName16("ENGLISH"));
-    SettingInteger(request, MakeKey8("PROMPT"), Keywords.PROMPT, 5, 0, 10);
+    Keywords.LANGUAGE = DefaultLanguage;
+    Keywords.PROMPT = DefaultPrompt;
 }
 
 void InstallWordTables() {
@@ -392,6 +386,7 @@ void InstallWordTables() {
     WordTables.frequency_words = words.subspan(KwFrequencies, FrequencyCount);
     WordTables.frequency_names = Keywords.frequency_names;
     WordTables.object_type_names = Keywords.object_type_names;
+    SetOptionPromptSource([] { return CurrentOptionSlot().help; });
 }
 
 void InitOptionState() {
@@ -467,42 +462,11 @@ void LoadKeywordTable(language_pass_type& pass) {
         Keywords.frequency_names[kind] = Keywords.keyword_table[KwFrequencies + kind];
 }
 
-void InitCommandTable() {
-    language_pass_type pass;
-    target_node* language = nullptr;
-    if (ObjectSearch().lookup_object(BlankName16, Keywords.LANGUAGE, Keywords.LANGUAGE, language,
-                                     ObjectTypeSyntax) &&
-        language != nullptr) {
-        pass.found = ReadSyntaxRecords(language->record, language->bank_slot, pass.records);
-    }
-    LoadKeywordTable(pass);
-    if (pass.mismatch) {
-        ReportMessage("WRONGKEY");
-        OutputName8(pass.wrong_key);
-        EndOutputLine();
-    }
-
-    Keywords.object_type_names[3] = Keywords.command_table[CmdDOCUMENT].word;
-    tokenBuffer.bank = BlankName16;
-    tokenBuffer.version = Keywords.LANGUAGE;
-
-    // Each command may have a procedure of its own name and a SYNTAX object in any open bank.
-    std::array<target_node*, CommandSlots> syntax{};
-    for (int code = 0; code < CommandSlots; ++code) {
-        const Name16& word = Keywords.command_table[code].word;
-        target_node* procedure = nullptr;
-        AddTarget(BlankName16, word, Keywords.LANGUAGE, procedure, true, false,
-                  ObjectTypeProcedure);
-        AddTarget(BlankName16, word, Keywords.LANGUAGE, syntax[code], true, false,
-                  ObjectTypeSyntax);
-    }
-    ObjectSearch().locate_all_targets();
+void ResetCommandSlots(const std::array<syntax_place_type, CommandSlots>& places) {
     for (int code = 0; code < CommandSlots; ++code) {
         command_slot_type& slot = Keywords.command_table[code];
-        const target_node* node = syntax[code];
-        bool found = node != nullptr && node->found != 0;
-        slot.syntax_block = found ? node->record : 0;
-        slot.syntax_bank = found ? node->bank_slot : 0;
+        slot.syntax_block = places[code].block;
+        slot.syntax_bank = places[code].bank;
         slot.first_option = 0;
         slot.activation_stamp = NotLoadedStamp;
     }

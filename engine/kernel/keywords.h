@@ -210,6 +210,10 @@ struct language_pass_type {
     Key8 wrong_key = MakeKey8("");  // key of the last record that did not match when read
 };
 
+// The defaults of the SYNTAX settings LANGUAGE and PROMPT.
+inline constexpr Name16 DefaultLanguage = MakeName16("ENGLISH");
+inline constexpr std::int32_t DefaultPrompt = 5;
+
 struct command_slot_type {
     Name16 word = MakeName16("");
     std::uint8_t first_option = 0;
@@ -241,22 +245,28 @@ struct keyword_unit_type {
     std::uint8_t current_first = 0;
     std::uint8_t last_found = 0;
     std::uint8_t current_class = ClassGLOBAL;
-    Name16 LANGUAGE = MakeName16("ENGLISH");
-    std::int32_t PROMPT = 5;
+    Name16 LANGUAGE = DefaultLanguage;
+    std::int32_t PROMPT = DefaultPrompt;
 };
 extern keyword_unit_type Keywords;
 
 // Shows the floors below where the words they write are (month, weekday and frequency words,
-// object type words); the tables stay where they are, so this is needed once.
+// object type words) and where the prompt of an option read from the console comes from;
+// the tables stay where they are, so this is needed once.
 void InstallWordTables();
 // The word tables installed, LANGUAGE and PROMPT to their defaults, no help texts, GLOBAL
 // current. Start-up only:
 // string memory must have been started afresh.
 void InitOptionState();
 void LanguageDefaults();
-// Loads the words (translated by the SYNTAX object named and versioned by LANGUAGE, when
-// one is open), finds the SYNTAX object of every command and empties the option cache.
-void InitCommandTable();
+// Where a command's SYNTAX object stands in the open banks; block 0: it has none.
+struct syntax_place_type {
+    std::int32_t block = 0;
+    std::uint8_t bank = 0;
+};
+// Records where each command's SYNTAX object stands and empties the option cache, so that
+// every class loads its options again when activated.
+void ResetCommandSlots(const std::array<syntax_place_type, CommandSlots>& places);
 // Passes every word through the language pass into the tables where the engine looks for it.
 void LoadKeywordTable(language_pass_type& pass);
 void ReadLanguageWord(language_pass_type& pass, const Name16& default_word, Name16& destination);

@@ -1,4 +1,5 @@
 #include "kernel/keywords.h"
+#include "kernel/language_setup.h"
 
 #include <gtest/gtest.h>
 

@@ -432,7 +432,7 @@ bool InsideBlock(const void* address, const void* block, std::uint32_t length) {
 
 void HeapAlloc(std::uint16_t size, void*& block) {
     if (PoolAlloc(PoolHeap, size, block)) return;
-    if (HeapUser.free_unused != nullptr) HeapUser.free_unused();
+    FreeUnusedHeapRecords();
     if (PoolAlloc(PoolHeap, size, block)) return;
     FatalError(" ** Heap memory exhausted");
 }
@@ -453,6 +453,10 @@ std::uint32_t HeapFreeSpace() {
 
 void SetHeapUser(heap_user_type user) {
     HeapUser = user;
+}
+
+void FreeUnusedHeapRecords() {
+    if (HeapUser.free_unused != nullptr) HeapUser.free_unused();
 }
 
 void ResetHeap() {

@@ -87,6 +87,8 @@ struct heap_user_type {
     void (*empty)() = nullptr;
 };
 void SetHeapUser(heap_user_type user);
+// Asks the heap's user to free the records no command still uses.
+void FreeUnusedHeapRecords();
 
 // Heap (pool 3): one retry after dropping unused pool series, then fatal.
 void HeapAlloc(std::uint16_t size, void*& block);

@@ -15,8 +15,7 @@
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
-#include "kernel/series_pool.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
@@ -63,7 +62,7 @@ bool WritesAnyBank(std::uint8_t code) {
 target_node* AllocTargetNode() {
     void* block = nullptr;
     if (!PoolAlloc(PoolCode, sizeof(target_node), block)) {
-        FreeUnusedSeries();
+        FreeUnusedHeapRecords();
         if (!PoolAlloc(PoolCode, sizeof(target_node), block)) {
             OutputLineAlways(" ** Target memory exhausted.");
             CommandStatus = 0;

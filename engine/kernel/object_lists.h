@@ -54,6 +54,8 @@ struct target_save {
     std::int32_t symbol_counter = 0;
 };
 
+inline constexpr std::uint8_t ObjectTypeSeries = 2;
+inline constexpr std::uint8_t ObjectTypeMatrix = 4;
 inline constexpr std::uint8_t ObjectTypeProcedure = 14;
 inline constexpr std::uint8_t ObjectTypeSyntax = 20;
 inline constexpr std::uint8_t ObjectTypeVersion = 0;

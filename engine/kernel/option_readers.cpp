@@ -14,14 +14,13 @@
 #include "kernel/object_lists.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
 namespace {
 
 constexpr int KwToday = KwAnswers + 8;
-constexpr std::uint8_t ObjectTypeSeries = 2;
 
 void Consume() {
     tokenBuffer.kind = TokNone;

@@ -12,7 +12,7 @@
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 #include "kernel/texts.h"
 
 namespace quorin {
@@ -238,6 +238,19 @@ void ReadYesNoOption(const Key8& key, bool& flag, bool default_value) {
         answered = true;
     }
     if (answered) tokenBuffer.kind = TokNone;
+}
+
+void CopyRestOfCommand(text_cursor& text) {
+    ReadOptionToken(MakeKey8("ANYTHING"));
+    std::uint8_t previous = TokNone;
+    while (CommandStatus == 1) {
+        if (tokenBuffer.kind == TokNone) NextToken();
+        const std::uint8_t kind = tokenBuffer.kind;
+        if (kind == TokEndCommand || kind == TokEndLine || kind == TokReadFailed) break;
+        AppendTokenText(text, previous);
+        previous = kind == TokLParen ? std::uint8_t{TokNone} : kind;
+        tokenBuffer.kind = TokNone;
+    }
 }
 
 }  // namespace quorin

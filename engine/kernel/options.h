@@ -28,6 +28,8 @@ void AcceptSymbol(char c, bool& found);
 // Checks that the command ends at the current token (end of line or ";", which is
 // consumed) and marks it ended; anything else is BADINPUT, echoed.
 token_type& ExpectEndOfCommand();
+// Appends the rest of the command's tokens as typed (the option ANYTHING) to text.
+void CopyRestOfCommand(text_cursor& text);
 // Scans the current token again from its characters.
 void PushBackToken();
 // Writes the word of the current option slot and a blank.

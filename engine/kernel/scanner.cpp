@@ -10,13 +10,12 @@
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
 #include "kernel/input_sources.h"
-#include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/number_text.h"
-#include "kernel/options.h"
 #include "kernel/output.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
+#include "kernel/word_tables.h"
 
 namespace quorin {
 
@@ -195,7 +194,7 @@ void ReadPeriodDate(std::uint8_t kind, bool letter_form) {
 
 char FrequencyLetter(int kind) {
     static constexpr char Defaults[] = "ASQBMTLWDP";
-    char c = Keywords.keyword_table[KwFrequencies + kind][0];
+    char c = TableWord(WordTables.frequency_words, static_cast<std::size_t>(kind))[0];
     return c == ' ' || c == 0 ? Defaults[kind] : c;
 }
 
@@ -669,14 +668,7 @@ void InitScanner() {
 }
 
 void ArgfailDefault() {
-    settings_request_type request;
-    request.kind = RequestDefaults;
-    ArgfailSetting(request);
-}
-
-// ARGFAIL as a setting of the SYNTAX class (GLOBAL names the same value).
-void ArgfailSetting(settings_request_type& request) {
-    SettingBool(request, MakeKey8("ARGFAIL"), Scanner.argfail, true);
+    Scanner.argfail = DefaultArgfail;
 }
 
 void SetRelationalMode(bool on) {
@@ -881,19 +873,6 @@ void AppendTokenText(text_cursor& text, std::uint8_t previous_kind) {
         if (kind == TokRBracket && Scanner.current == ' ') PutTextChar(text, ' ');
     }
     TerminateText(text);
-}
-
-void CopyRestOfCommand(text_cursor& text) {
-    ReadOptionToken(MakeKey8("ANYTHING"));
-    std::uint8_t previous = TokNone;
-    while (CommandStatus == 1) {
-        if (tokenBuffer.kind == TokNone) NextToken();
-        const std::uint8_t kind = tokenBuffer.kind;
-        if (kind == TokEndCommand || kind == TokEndLine || kind == TokReadFailed) break;
-        AppendTokenText(text, previous);
-        previous = kind == TokLParen ? std::uint8_t{TokNone} : kind;
-        tokenBuffer.kind = TokNone;
-    }
 }
 
 std::string_view TokenTextAsTyped() {

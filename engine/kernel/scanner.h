@@ -100,6 +100,8 @@ struct scanner_modes_type {
 };
 
 inline constexpr int TokenTextSize = 80;
+// The default of the SYNTAX setting ARGFAIL.
+inline constexpr bool DefaultArgfail = true;
 
 struct scanner_state_type {
     char current = 0;  // the current character, not yet consumed
@@ -107,8 +109,8 @@ struct scanner_state_type {
     char token_text[TokenTextSize] = {};  // characters of the token as read, current last
     int token_length = 0;
     std::uint32_t token_count = 0;
-    int word_length = 0;  // characters typed for the word (at most 15 kept)
-    bool argfail = true;  // ARGFAIL setting
+    int word_length = 0;            // characters typed for the word (at most 15 kept)
+    bool argfail = DefaultArgfail;  // ARGFAIL setting
     scanner_modes_type modes;
     CharSet letters;
     CharSet digits;
@@ -136,7 +138,6 @@ bool TokenIn(TokenKindSet kinds);
 void TokenToFilename(filename& name, const Key8& default_extension);
 void ReportBadArgument();
 void AppendTokenText(text_cursor& text, std::uint8_t previous_kind);
-void CopyRestOfCommand(text_cursor& text);
 
 // The token as typed, without the current character.
 std::string_view TokenTextAsTyped();

@@ -7,6 +7,7 @@
 
 #include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
+#include "kernel/options.h"
 #include "kernel/screen_capture_test_util.h"
 
 namespace quorin {

@@ -12,7 +12,7 @@
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
 #include "kernel/series_pool.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
@@ -435,33 +435,6 @@ double NextRandom(double argument) {
     value = ClampRandom(static_cast<double>(product) / 2147483648.0);
     RandomState.seed = value;
     return value;
-}
-
-std::int32_t PeriodsPerYearOf(std::int32_t code) {
-    if (code >= 1 && code <= 99) return code;
-    switch (code / 100) {
-        case 1:
-            return 1;
-        case 2:
-            return 4;
-        case 3:
-            return 12;
-        case 4:
-        case 5: {
-            const int mask = (code - 400) & 127;
-            return mask != 0 && (mask & (mask - 1)) == 0 ? 52 : 0;
-        }
-        case 6:
-            return 2;
-        case 7:
-            return 6;
-        case 8:
-            return 36;
-        case 9:
-            return 13;
-        default:
-            return 0;
-    }
 }
 
 bool IsFixedFrequency(std::int32_t code) {

@@ -21,8 +21,6 @@ void InitRandomState();
 // The next value of RANDU for its argument.
 double NextRandom(double argument);
 
-// Periods per year of a frequency code: 52 at weekly frequency, 0 at daily frequency.
-std::int32_t PeriodsPerYearOf(std::int32_t frequency_code);
 // A frequency whose period k of year y is the period number y * n + k - 1.
 bool IsFixedFrequency(std::int32_t frequency_code);
 // The year (since 1900) of a period of the session frequency and its place in that year.

@@ -14,7 +14,7 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
-#include "kernel/settings.h"
+#include "kernel/session.h"
 
 namespace quorin {
 

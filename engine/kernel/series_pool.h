@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "kernel/engine_types.h"
+#include "kernel/object_lists.h"
 
 namespace quorin {
-
-struct target_node;
-
-inline constexpr std::uint8_t ObjectTypeSeries = 2;
-inline constexpr std::uint8_t ObjectTypeMatrix = 4;
 
 inline constexpr std::int32_t MaxSeriesValues = 8000;
 inline constexpr std::int32_t MaxSeriesSlots = 25000;

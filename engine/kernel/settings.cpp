@@ -13,6 +13,7 @@
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/number_text.h"
+#include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int KwYes = KwAnswers + 0;
 constexpr int KwNo = KwAnswers + 1;
 constexpr int KwOff = KwAnswers + 3;
-constexpr std::uint8_t ObjectTypeSeries = 2;
 constexpr int LabelWidth = 46;
 constexpr int LabelLineLimit = 45;
 constexpr int ValueColumn = 4 + LabelWidth + 15;

@@ -114,10 +114,6 @@ bool AtEndOfCommand();
 
 void GlobalSettings(settings_request_type& request);
 void FormatSettings(settings_request_type& request);
-// Settings routines kept beside their variables in other units.
-void CalculateSettings(settings_request_type& request);  // expressions
-void ArgfailSetting(settings_request_type& request);     // scanner
-void LanguageSettings(settings_request_type& request);   // keywords
 
 // ---- the session
 

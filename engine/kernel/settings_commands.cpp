@@ -13,6 +13,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
+#include "kernel/language_setup.h"
 #include "kernel/messages.h"
 #include "kernel/number_text.h"
 #include "kernel/option_readers.h"

@@ -18,6 +18,7 @@
 #include "kernel/expressions.h"
 #include "kernel/file_search.h"
 #include "kernel/keywords.h"
+#include "kernel/language_setup.h"
 #include "kernel/machine.h"
 #include "kernel/macros.h"
 #include "kernel/memory_pools.h"
@@ -25,6 +26,7 @@
 #include "kernel/output.h"
 #include "kernel/procedures.h"
 #include "kernel/scanner.h"
+#include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
 #include "kernel/session_files.h"
 #include "kernel/texts.h"
@@ -55,6 +57,7 @@ void StartAllUnits() {
     InitTargetMemory();
     InitDates();
     InitExpressions();
+    InitRandomState();
     InitSeriesPool();
     InitDriveTable();
     InstallBankNoticeLines();
