@@ -2,9 +2,8 @@
 """Checks the engine's floors: reads engine/LAYERS.md and every #include of engine/.
 
 Fails on an include that goes to a higher floor, on a unit that stands on no floor, on an
-include cycle that spans two folders, and on a storage unit that includes what prints or
-reads tokens. While engine/layer_exceptions.txt exists, the edges it lists are tolerated; a
-listed edge that no longer exists fails, so the list only shrinks (and goes once empty).
+include cycle that spans two folders or holds more than four units, and on a storage unit
+that includes what prints or reads tokens. There are no tolerated exceptions.
 """
 import os
 import re
@@ -13,6 +12,8 @@ import sys
 TEST_FILE = re.compile(r"_(test|fuzz|test_main)\.cpp$|_(test|fuzz)_util\.h$|_test_tables?\.inc$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_EXT = (".cpp", ".h", ".inc")
+# Units that include each other in a ring are one unit in all but name: keep rings small.
+MAX_CYCLE = 4
 
 
 def unit_of(path):
@@ -122,17 +123,7 @@ def main():
                              os.path.join(os.path.dirname(__file__), "..", "engine"))
     floors, forbidden = read_map(engine)
     edges = read_units(engine)
-    allowed = set()
-    exceptions_file = os.path.join(engine, "layer_exceptions.txt")
-    if os.path.exists(exceptions_file):
-        with open(exceptions_file, encoding="utf-8") as f:
-            for line in f:
-                line = line.split("#")[0].strip()
-                if line:
-                    a, b = (s.strip() for s in line.split("->"))
-                    allowed.add((a, b))
-
-    faults, seen_allowed = [], set()
+    faults = []
     for unit in sorted(edges):
         if unit not in floors:
             faults.append(f"{unit}: on no floor of LAYERS.md")
@@ -145,27 +136,20 @@ def main():
                 wrong = f"{unit} (floor {floors[unit]}) includes {target} (floor {floors[target]})"
             elif floors[unit] == 3 and target in forbidden:
                 wrong = f"{unit} (storage) includes {target}, which prints or reads tokens"
-            if wrong is None:
-                continue
-            if (unit, target) in allowed:
-                seen_allowed.add((unit, target))
-            else:
+            if wrong is not None:
                 faults.append(wrong)
-    for a, b in sorted(allowed - seen_allowed):
-        faults.append(f"layer_exceptions.txt: {a} -> {b} no longer happens; remove the line")
     for name in sorted(set(floors) - set(edges)):
         faults.append(f"LAYERS.md: {name} names no unit")
 
-    # Cycles are judged without the tolerated edges: each one left is a known fault.
-    kept = {u: {t for t in ts if (u, t) not in allowed} for u, ts in edges.items()}
-    for scc in components(kept):
+    for scc in components(edges):
         if len({u.split("/")[0] for u in scc}) > 1:
             faults.append("include cycle across folders: " + " ".join(scc))
+        elif len(scc) > MAX_CYCLE:
+            faults.append(f"include cycle of {len(scc)} units: " + " ".join(scc))
     sccs = [c for c in components(edges) if len(c) > 1]
     largest = max(sccs, key=len) if sccs else []
     print(f"{len(edges)} units; largest include cycle: {len(largest)} units"
           + (f" ({' '.join(largest)})" if largest else ""))
-    print(f"{len(allowed)} tolerated upward includes left")
     for fault in faults:
         print("FAULT:", fault)
     return 1 if faults else 0

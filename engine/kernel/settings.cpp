@@ -45,25 +45,8 @@ filename DefaultFont() {
     return f;
 }
 
-std::string KeywordText(int entry) {
-    return std::string(TrimRightName(Keywords.keyword_table[entry]));
-}
-
 std::string YesNoText(bool value) {
     return KeywordText(value ? KwYes : KwNo);
-}
-
-// The characters of a name field before trailing blanks; the 16th byte never counts.
-std::string NameFieldText(const Name16& name) {
-    std::string_view v(name.data(), 15);
-    v = v.substr(0, v.find('\0'));
-    const auto last = v.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(v.substr(0, last + 1));
-}
-
-std::string Padded(std::string text, std::int64_t width) {
-    PadText(text, width);
-    return text;
 }
 
 // Fixed width, decimals by magnitude, else exponent form, else asterisks.
@@ -86,10 +69,6 @@ Name16 OptionWordOf(const Key8& key) {
     std::uint8_t slot = TemporaryOptionSlot;
     FindOptionSlot(key, slot);
     return Keywords.option_slots[slot].word;
-}
-
-std::string DayWord(int day) {
-    return KeywordText(KwWeekdays + ((day % 7) + 7) % 7);
 }
 
 std::string MinimalInteger(std::int64_t value) {
@@ -199,6 +178,27 @@ std::string QueryDateText(const period_date_type& date) {
 }
 
 }  // namespace
+
+std::string KeywordText(int entry) {
+    return std::string(TrimRightName(Keywords.keyword_table[entry]));
+}
+
+std::string DayWord(int day) {
+    return KeywordText(KwWeekdays + ((day % 7) + 7) % 7);
+}
+
+// The characters of a name field before trailing blanks; the 16th byte never counts.
+std::string NameFieldText(const Name16& name) {
+    std::string_view v(name.data(), 15);
+    v = v.substr(0, v.find('\0'));
+    const auto last = v.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string() : std::string(v.substr(0, last + 1));
+}
+
+std::string Padded(std::string text, std::int64_t width) {
+    PadText(text, width);
+    return text;
+}
 
 // ---------------------------------------------------------------- handlers
 

@@ -89,6 +89,12 @@ void ShowSettingLabel(const Key8& key);
 bool QueryWanted(settings_request_type& request, const Key8& key);
 bool QueryOneWanted(settings_request_type& request);
 bool MatchQueryWord(const settings_request_type& request);
+// Texts of QUERY lines: a keyword as the user sees it, a weekday (0 Sunday), a name field
+// without trailing blanks (its 16th byte never counts), a text padded to a width.
+std::string KeywordText(int entry);
+std::string DayWord(int day);
+std::string NameFieldText(const Name16& name);
+std::string Padded(std::string text, std::int64_t width);
 // STORE support (text of the lines written to the request's file).
 std::string WriteNameField(const Name16& name);
 std::string WriteOptionWord(const Key8& key);

@@ -26,31 +26,6 @@
 
 namespace quorin {
 
-namespace {
-
-std::string KeywordText(int entry) {
-    return std::string(TrimRightName(Keywords.keyword_table[entry]));
-}
-
-std::string DayWord(int day) {
-    return KeywordText(KwWeekdays + ((day % 7) + 7) % 7);
-}
-
-// The characters of a name field before trailing blanks; the 16th byte never counts.
-std::string NameFieldText(const Name16& name) {
-    std::string_view v(name.data(), 15);
-    v = v.substr(0, v.find('\0'));
-    const auto last = v.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(v.substr(0, last + 1));
-}
-
-std::string Padded(std::string text, std::int64_t width) {
-    PadText(text, width);
-    return text;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- SET
 
 namespace {
