@@ -13,13 +13,20 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 build="$root/build/asan"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_SANITIZE=ON -DQUORIN_TESTS=ON >/dev/null
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_SANITIZE=ON -DQUORIN_TESTS=ON -DQUORIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+
+# The optimised tree with its tests and the benchmarks is compiled too (never timed here), so
+# that neither rots unseen: an optimiser finds warnings that a debug build does not.
+release="$root/build/release"
+cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=ON -DQUORIN_BENCH=ON -DQUORIN_WERROR=ON >/dev/null
+cmake --build "$release" -j "$jobs"
 
 fuzz="$root/build/fuzz"
 if command -v clang++ >/dev/null; then
     CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_FUZZ=ON -DQUORIN_TESTS=OFF >/dev/null
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_FUZZ=ON -DQUORIN_TESTS=OFF -DQUORIN_WERROR=ON >/dev/null
     cmake --build "$fuzz" -j "$jobs"
 fi
 

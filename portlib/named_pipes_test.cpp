@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,8 +33,9 @@ using quorin::portlib::ResolveNmpPort;
 
 NmpName MakeName(const char* host, const char* port) {
     NmpName name{};
-    std::strncpy(name.host, host, sizeof name.host - 1);
-    std::strncpy(name.port, port, sizeof name.port - 1);
+    // The record starts zeroed, so each field keeps its final 0.
+    std::string_view(host).copy(name.host, sizeof name.host - 1);
+    std::string_view(port).copy(name.port, sizeof name.port - 1);
     name.protocol = 1;
     return name;
 }
