@@ -5,7 +5,7 @@ root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=OFF >/dev/null
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=OFF -DQUORIN_WERROR=OFF >/dev/null
 cmake --build "$build" --target squor32
 mkdir -p "$root/data"
 cd "$root/data"

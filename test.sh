@@ -18,10 +18,10 @@ cmake --build "$build" -j "$jobs"
 
 # The optimised tree with its tests and the benchmarks is compiled too (never timed here), so
 # that neither rots unseen: an optimiser finds warnings that a debug build does not.
-release="$root/build/release"
-cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+optimised="$root/build/optimised"
+cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=ON -DQUORIN_BENCH=ON -DQUORIN_WERROR=ON >/dev/null
-cmake --build "$release" -j "$jobs"
+cmake --build "$optimised" -j "$jobs"
 
 fuzz="$root/build/fuzz"
 if command -v clang++ >/dev/null; then
