@@ -385,9 +385,9 @@ TEST(SupportSources, InsertionPointsAreTheOnesTheCallersFill) {
 std::set<std::pair<std::string, char>> KeysReportedInCode() {
     // The reporters and the helpers that report the key they are given.
     static const std::regex call(
-        R"re((ReportCommandError|ScanError|FailOpen|ReportWithEntry|ReportMessage)\("([A-Z][A-Z0-9_]{0,7})")re");
+        R"re((ReportCommandError|ScanError|FailOpen|ReportMessage)\("([A-Z][A-Z0-9_]{0,7})")re");
     static const std::regex named(
-        R"re((ReportCommandError|ReportErrorName|ReportErrorFile)\((?:[^;]*?)MakeKey8\("([A-Z][A-Z0-9_]{0,7})"\))re");
+        R"re((ReportCommandError|ReportErrorName|ReportErrorFile|ReportTargetError)\((?:[^;]*?)MakeKey8\("([A-Z][A-Z0-9_]{0,7})"\))re");
     static const std::regex expected(R"re((Expect)\(\w+, "([A-Z][A-Z0-9_]{0,7})"\))re");
     std::set<std::pair<std::string, char>> keys;
     for (const auto& item : fs::recursive_directory_iterator(SourceRoot / "engine")) {

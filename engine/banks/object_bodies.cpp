@@ -289,16 +289,17 @@ put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std
         l = std::max<std::int64_t>(l, series->last_held);
     }
 
-    std::string_view refusal;
+    bool refused = true;
     if (exists && modes.CREATE) {
-        refusal = "CREATE";
+        ReportCommandError("CREATE");
     } else if (exists && !modes.OVERWRIT) {
-        refusal = "EXISTS";
+        ReportCommandError("EXISTS");
     } else if (!exists && modes.UPDATE) {
-        refusal = "UPDATE";
+        ReportCommandError("UPDATE");
+    } else {
+        refused = false;
     }
-    if (!refusal.empty()) {
-        ReportCommandError(refusal);
+    if (refused) {
         DropPoolRecord(series);
         put_series_result refused;
         refused.refused = true;
