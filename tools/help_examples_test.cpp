@@ -3,11 +3,12 @@
 // command word must be a command, every option word must be one of that command's options,
 // every expression must compile and the command must end where the example ends. The
 // command is stopped once it has been read to its end, before it acts, so that no example
-// needs the objects, files or banks it names, and none is run (SYSTEM, PAUSE, STOP).
+// needs the objects or files it names (only the banks it reads from must be open), and none
+// is run (SYSTEM, PAUSE, STOP).
 //
 // In a help text, an example is a line that starts with "Example:"; the rest of the line is
 // one or more whole commands, each ended by ";". Lines that show the form of a command name
-// what goes where by lower-case words and "...".
+// what goes where by placeholders (ShowsPlaceholders).
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
