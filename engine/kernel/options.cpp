@@ -4,6 +4,7 @@
 #include "kernel/options.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -20,6 +21,8 @@ namespace quorin {
 namespace {
 
 constexpr int MaxChoices = 15;
+
+std::function<void()> CommandReadHook;
 
 int TypedLength() {
     return std::clamp(Scanner.word_length, 0, 16);
@@ -151,6 +154,10 @@ void AcceptSymbol(char c, bool& found) {
     }
 }
 
+void SetCommandReadHookForTest(std::function<void()> hook) {
+    CommandReadHook = std::move(hook);
+}
+
 token_type& ExpectEndOfCommand() {
     if (BreakFlag.load() != 0) ReportCommandError("ABORTED");
     if (CommandStatus == 0) return tokenBuffer;
@@ -159,6 +166,7 @@ token_type& ExpectEndOfCommand() {
     if (tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand) {
         CommandLoop.command_ended = 1;
         if (tokenBuffer.kind == TokEndCommand) tokenBuffer.kind = TokNone;
+        if (CommandReadHook) CommandReadHook();
         return tokenBuffer;
     }
     ReportCommandError("BADINPUT");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "kernel/engine_types.h"
@@ -28,6 +29,10 @@ void AcceptSymbol(char c, bool& found);
 // Checks that the command ends at the current token (end of line or ";", which is
 // consumed) and marks it ended; anything else is BADINPUT, echoed.
 token_type& ExpectEndOfCommand();
+// Tests only: while set, called each time a command has been read soundly to its end, before
+// it acts. A hook that fails the command status stops the command there, so that a command
+// can be read through its own readers without being run.
+void SetCommandReadHookForTest(std::function<void()> hook);
 // Appends the rest of the command's tokens as typed (the option ANYTHING) to text.
 void CopyRestOfCommand(text_cursor& text);
 // Scans the current token again from its characters.
