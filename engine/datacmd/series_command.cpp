@@ -381,7 +381,7 @@ void RunSeriesCommand() {
             series_piece_type& piece = pieces[static_cast<std::size_t>(i)];
             if (piece.constant != 0) continue;
             std::int32_t frequency = 0;
-            ExpressionRange(piece.code, frequency, piece.last, piece.first);
+            ExpressionRange(piece.code, frequency, piece.last, piece.first, target->pool_slot);
             if (CommandStatus == 1 && piece.first > piece.last) ReportCommandError("NULLTPER");
         }
         if (CommandStatus != 1) return;

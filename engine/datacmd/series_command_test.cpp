@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/object_bodies_test_util.h"
@@ -69,6 +72,134 @@ TEST_F(SeriesCommandSession, LaggedExpressionRunsWhereItsOperandsHaveData) {
     EXPECT_EQ(x.values, (std::vector<double>{3, 5, 7, 9, 11}));
     // Tokens are copied as the command text copier writes them.
     EXPECT_EQ(x.source, "Y[ -1] +Y");
+}
+
+// The option words FOR and MISSING come from the SUPPORT bank, which the build writes beside
+// the engine's programs: it is copied into the session's folder and found along APATH.
+class SeriesCommandWithSupport : public SeriesCommandSession {
+  protected:
+    void SetUp() override {
+        SeriesCommandSession::SetUp();
+        const std::filesystem::path bank =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
+            "SUPPORT.BNK";
+        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
+        std::filesystem::create_directory("support");
+        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
+        const char* apath = std::getenv("APATH");
+        had_apath_ = apath != nullptr;
+        if (had_apath_) saved_apath_ = apath;
+        setenv("APATH", "support", 1);
+    }
+    void TearDown() override {
+        if (had_apath_) {
+            setenv("APATH", saved_apath_.c_str(), 1);
+        } else {
+            unsetenv("APATH");
+        }
+        SeriesCommandSession::TearDown();
+    }
+
+  private:
+    bool had_apath_ = false;
+    std::string saved_apath_;
+};
+
+// A definition that reads its own target at earlier periods runs period by period to the end
+// of its range, each period seeing the values just written; a lead or the current period of
+// the target still bounds it by the target's data.
+TEST_F(SeriesCommandWithSupport, TargetReadWithALagIsFilledRecursively) {
+    struct Case {
+        const char* what;
+        const char* commands;
+        const char* bank;
+        const char* name;
+        std::int32_t first;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"constant start",
+         "SERIES Z = 3;\nSERIES Z = Z[-1] + 1;",
+         "WORK.BNK",
+         "Z",
+         80,
+         {3, 4, 5, 6, 7, 8}},
+        {"two values start",
+         "SERIES X = 1, 2;\nSERIES X = X[-1]*2;",
+         "WORK.BNK",
+         "X",
+         80,
+         {1, 2, 4, 8, 16, 32}},
+        {"lag of two",
+         "SERIES F = 1, 1;\nSERIES F = F[-2] + F[-1];",
+         "WORK.BNK",
+         "F",
+         80,
+         {1, 1, 2, 3, 5, 8}},
+        {"lag inside a function",
+         "SERIES D = 1, 2;\nSERIES D = D[-1] + DIFF(D[-1]);",
+         "WORK.BNK",
+         "D",
+         80,
+         {1, 2, 3, 4, 5, 6}},
+        {"FOR range",
+         "SERIES G = 3;\nSERIES G = G[-1] + 1 FOR 1981 TO 1984;",
+         "WORK.BNK",
+         "G",
+         80,
+         {3, 4, 5, 6, 7}},
+        {"constant piece before it",
+         "SERIES C = 0;\nSERIES C = 10, C[-1] + 1;",
+         "WORK.BNK",
+         "C",
+         80,
+         {10, 11, 12, 13, 14, 15}},
+        {"another bank",
+         "OPEN B;\nSERIES B:K = 100;\nSERIES B:K = B:K[-1]*2;",
+         "B.BNK",
+         "K",
+         80,
+         {100, 200, 400, 800, 1600, 3200}},
+        // An unqualified target found in another bank is written to the primary bank.
+        {"found in another bank",
+         "OPEN B;\nSERIES B:K = 1;\nSERIES K = K[-1] + 1;",
+         "WORK.BNK",
+         "K",
+         80,
+         {1, 2, 3, 4, 5, 6}},
+        // The period before the first value is missing, so every value after it is.
+        {"missing start",
+         "SERIES M = MISSING, 5;\nSERIES M = M[-1] + 1;",
+         "WORK.BNK",
+         "M",
+         80,
+         {NA, NA, NA, NA, NA, NA}},
+        {"lead bounds the end",
+         "SERIES L = 1, 2, 3;\nSERIES L = L[-1] + L[+1];",
+         "WORK.BNK",
+         "L",
+         80,
+         {1, 4, 3}},
+        {"current period bounds the end",
+         "SERIES P = 1, 2;\nSERIES P = P[-1] + P;",
+         "WORK.BNK",
+         "P",
+         80,
+         {1, 3}},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Run(std::string(c.commands) + "\nSTOP;\n");
+        EXPECT_EQ(out.find(" ** "), std::string::npos) << c.what << "\n" << out;
+        fixture::Bank bank = fixture::Bank::Load(c.bank);
+        const std::int32_t block = fixture::FindObject(bank, c.name, 2, "A");
+        ASSERT_GT(block, 0) << c.what << "\n" << out;
+        const fixture::ReadSeries series = fixture::ReadSeriesAt(bank, block);
+        EXPECT_EQ(series.first, c.first) << c.what;
+        EXPECT_EQ(series.values, c.values) << c.what << "\n" << out;
+        std::remove("WORK.BNK");
+        std::remove("B.BNK");
+        std::remove("QUORIN.OPT");
+    }
 }
 
 TEST_F(SeriesCommandSession, DivisionByZeroInOnePeriodStoresMissingThereOnly) {

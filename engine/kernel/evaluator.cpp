@@ -723,7 +723,7 @@ void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t 
 }
 
 void ExpressionRange(expr_node_type* code, std::int32_t& frequency, std::int32_t& last,
-                     std::int32_t& first) {
+                     std::int32_t& first, int written_slot) {
     frequency = 0;
     if (!Ok() || code == nullptr) return;
     struct frame {
@@ -812,12 +812,15 @@ void ExpressionRange(expr_node_type* code, std::int32_t& frequency, std::int32_t
         [&](expr_node_type* node, const frame& f) {
             const series_type* record = record_of(node);
             if (record == nullptr) return;
-            const std::int32_t lag = NodeAs<expr_series_node>(node).lag;
+            const auto& s = NodeAs<expr_series_node>(node);
+            const std::int32_t lag = s.lag;
             first = std::max<std::int32_t>(first, record->first_held + lag + f.high);
             if (node->kind == ExprFunction) {
                 forecasts.push_back(&NodeAs<expr_forecast_node>(node));
                 return;
             }
+            // A recursive definition: the series being written, read at earlier periods only.
+            if (written_slot != 0 && s.target->pool_slot == written_slot && lag + f.low > 0) return;
             last = std::min<std::int32_t>(last, record->last_held + lag + f.low);
         },
         walk, frame{0, 0, false});

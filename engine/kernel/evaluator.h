@@ -68,9 +68,12 @@ expr_node_type* RunExpression(expr_node_type* node, evaluation_context_type& con
 void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t first,
                         std::int32_t& missing, std::int32_t last);
 // Narrows first..last (in: the caller's range) to the periods where every series operand
-// has data, and gives their common frequency (MIXFREQ when they differ).
+// has data, and gives their common frequency (MIXFREQ when they differ). written_slot is the
+// pool slot of the series the caller fills period by period from this code (0: none): an
+// operand that reads it only at earlier periods does not bound the last period, since those
+// values are written before they are read.
 void ExpressionRange(expr_node_type* code, std::int32_t& frequency, std::int32_t& last,
-                     std::int32_t& first);
+                     std::int32_t& first, int written_slot = 0);
 // A pool series holding the code's values over its range: a plain series reference's own
 // slot, otherwise a new series. frequency comes back as the result's.
 void EvaluateToPool(expr_node_type* code, int& slot, std::int32_t first, std::int32_t& frequency,

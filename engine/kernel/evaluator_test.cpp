@@ -271,6 +271,48 @@ TEST_F(ExpressionEvaluator, ExpressionRangeIsWhereEveryOperandHasData) {
     EXPECT_EQ(FirstError(), "MIXFREQ");
 }
 
+// Filling X from the code: X read only at earlier periods does not bound the last period,
+// since those values are written before they are read; any other use of X does.
+TEST_F(ExpressionEvaluator, SeriesBeingWrittenBoundsTheRangeOnlyWhereItIsReadAsItIs) {
+    struct range_case {
+        const char* text;
+        std::int32_t first;
+        std::int32_t last;
+    };
+    const range_case cases[] = {
+        {"X[-1] + 1", 81, 95}, {"X[-2] + X[-1]", 82, 95},    {"DIFF(X[-1])", 82, 95},
+        {"X[-1] + Y", 81, 86}, {"X[-1] + X[+1]", 81, 81},    {"X[-1] + X", 81, 82},
+        {"DIFF(X)", 81, 82},   {"MOVAVG(2, X[-1])", 82, 95},
+    };
+    for (const range_case& c : cases) {
+        NextCommand();
+        Data("X", 80, {1, 2, 3});           // 80..82
+        Data("Y", 81, {1, 2, 3, 4, 5, 6});  // 81..86
+        expr_node_type* code = Compile(c.text);
+        ASSERT_NE(code, nullptr) << c.text;
+        Load();
+        std::int32_t frequency = 0;
+        std::int32_t first = 70;
+        std::int32_t last = 95;
+        ExpressionRange(code, frequency, last, first, Target("X")->pool_slot);
+        EXPECT_EQ(CommandStatus, 1) << c.text;
+        EXPECT_EQ(first, c.first) << c.text;
+        EXPECT_EQ(last, c.last) << c.text;
+    }
+
+    // Written elsewhere, X bounds the range by its data as any operand does.
+    NextCommand();
+    Data("X", 80, {1, 2, 3});
+    expr_node_type* code = Compile("X[-1] + 1");
+    Load();
+    std::int32_t frequency = 0;
+    std::int32_t first = 70;
+    std::int32_t last = 95;
+    ExpressionRange(code, frequency, last, first);
+    EXPECT_EQ(first, 81);
+    EXPECT_EQ(last, 83);
+}
+
 TEST_F(ExpressionEvaluator, EvaluateToPoolReusesAPlainReference) {
     Data("X", 80, {1, 2, 3, 4, 5, 6});
     expr_node_type* plain = Compile("X");
