@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "banks/bank_format.h"
 #include "banks/equation_bodies.h"
@@ -23,6 +24,7 @@
 #include "kernel/machine.h"
 #include "kernel/macros.h"
 #include "kernel/number_text.h"
+#include "kernel/options.h"
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
@@ -619,6 +621,65 @@ void BankState(RpcHandle* channel) {
 
 // ---- 15 ----------------------------------------------------------------------------------
 
+// The front end's settings dialog names the expression settings by a word of its own, which
+// the command table does not hold.
+struct client_class_word {
+    std::string_view word;
+    std::uint8_t code;
+};
+constexpr client_class_word ClientClassWords[] = {{"CALCULATION", ClassCALCULATE}};
+
+// The class a word names: one of the client's own words, else a command or class word
+// (abbreviated as a command may be).
+bool FindSettingsClass(const std::string& word, std::uint8_t& code) {
+    for (const client_class_word& alias : ClientClassWords) {
+        if (word == alias.word) {
+            code = alias.code;
+            return true;
+        }
+    }
+    if (word.empty() || word.size() > Name16{}.size()) return false;
+    bool found = false;
+    LookupCommandWord(MakeName16(word), static_cast<int>(word.size()), code, found);
+    return found;
+}
+
+// The key of the setting a word names among the options of the current class: the word
+// abbreviates the option's word with at least its minimum length. Options filled only by
+// position cannot be named. A blank key when none matches.
+Key8 FindSettingKey(const std::string& word) {
+    const int typed = static_cast<int>(word.size());
+    if (typed < 1 || typed > static_cast<int>(Name16{}.size())) return MakeKey8("");
+    const Name16 typed_word = MakeName16(word);
+    const abbreviation_mask mask = TypedWordMask(typed);
+    for (std::uint8_t i = Keywords.current_first; i != 0; i = Keywords.option_slots[i].next) {
+        const option_slot_type& slot = Keywords.option_slots[i];
+        if (slot.minimum_length > 0 && slot.minimum_length <= typed &&
+            MatchMasked(typed_word, slot.word, mask)) {
+            return slot.key;
+        }
+    }
+    return MakeKey8("");
+}
+
+// The words of a settings query: blanks and ";" separate them.
+std::vector<std::string> QueryWords(std::string_view query) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : query) {
+        if (c == ' ' || c == '\t' || c == ';') {
+            if (!word.empty()) words.push_back(UpperText(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(UpperText(word));
+    return words;
+}
+
+// A class word alone asks for every value of the class, each followed by ";"; a class word
+// and a setting word ask for that one value. A setting the class does not have is a failure.
 void OptionValue(RpcHandle* channel) {
     std::string query;
     std::uint16_t size = 0;
@@ -627,18 +688,23 @@ void OptionValue(RpcHandle* channel) {
     std::uint16_t status = StatusFailed;
     {
         ServiceScope scope;
-        const std::string trimmed = TrimmedCopy(query);
-        const std::string word = UpperText(trimmed.substr(0, trimmed.find_first_of(" ;")));
+        const std::vector<std::string> words = QueryWords(query);
         std::uint8_t code = CmdEXEC;
-        bool found = false;
-        if (!word.empty() && word.size() <= 16) {
-            LookupCommandWord(MakeName16(word), static_cast<int>(word.size()), code, found);
-        }
-        if (found) {
+        if (!words.empty() && words.size() <= 2 && FindSettingsClass(words[0], code)) {
             settings_request_type request;
-            request.kind = RequestClient;
-            CommandSettings(code, request);
-            if (CommandStatus == 1) {
+            if (words.size() == 1) {
+                request.kind = RequestClient;
+                CommandSettings(code, request);
+            } else {
+                // The class's options are loaded to find the key; the scope makes the
+                // class that was current so again.
+                std::uint8_t previous = CmdEXEC;
+                SwitchCommandClass(code, previous);
+                request.kind = RequestValue;
+                request.wanted = FindSettingKey(words[1]);
+                if (!IsBlankName(request.wanted)) CommandSettings(code, request);
+            }
+            if (CommandStatus == 1 && (request.kind == RequestClient || request.found)) {
                 out.PutString(request.text);
                 status = StatusGood;
             }

@@ -703,6 +703,95 @@ TEST_F(LookupServiceTest, OptionSettingsOfAClassAsOneText) {
     }
 }
 
+// The front end reads each settings dialog by the word of its class, some of them words of
+// its own, and takes the fields by position: every word it sends must be known, and the
+// fields must come in the order the dialogs read them.
+TEST_F(LookupServiceTest, OptionSettingsOfEveryClassWordTheFrontEndSends) {
+    StartSession();
+    Run("SET CALCULATE G_MAX 7;");
+    Run("SET CALENDAR WEEKEND SUNDAY MONTHEND JANUARY COLLAPSE AVERAGE;");
+    Run("SET DATABANK CREATE MODIFY REPLACE;");
+    Run("SET REPORT PLACES 4 NA MISS;");
+    Run("SET SAVEFILE CAPTURE BOTH EJECT;");
+    Run("SET SYNTAX PROMPT 3;");
+    Run("SET FILE PATH 'one;two';");
+    Run("SET SCREEN SCROLL FULL HOLD 9;");
+    Run("SET STOP OPTDIR 'opts';");
+    Run("SET STORE ARGS;");
+    struct class_case {
+        std::string query;
+        std::string text;  // the whole reply, or its start when whole is false
+        bool whole;
+    };
+    const std::vector<class_case> cases = {
+        {"Calculation", "7;", true},
+        {"Calendar", "MONDAY,TUESDAY,WEDNESDAY,THURSDAY,FRIDAY;0;80:1:1;0;0;2;5;1;", true},
+        {"Databank", "1;1;0;2;500;", true},
+        {"Report", "79;22;10;4;0;2;0;NC;MISS;", true},
+        {"Savefile", "0;0;2;OFFLINE.LST;1;1;1;0;", true},
+        {"SYNTAX", "1;ENGLISH;3;", true},
+        // The working folder is the machine's.
+        {"FILE", "'one;two';'", false},
+        {"Screen", "1;0;2;9;", true},
+        {"STOP", "'opts';", true},
+        {"Store", "1;1;0;", true},
+    };
+    for (const class_case& c : cases) {
+        const service_reply r = Options(c.query);
+        ASSERT_EQ(r.channel, RpcOk) << c.query;
+        EXPECT_EQ(r.status, 0) << c.query;
+        if (c.whole) {
+            EXPECT_EQ(r.text, c.text) << c.query;
+        } else {
+            EXPECT_EQ(r.text.substr(0, c.text.size()), c.text) << c.query << ": " << r.text;
+        }
+    }
+}
+
+// A class word and a setting word ask for that one value, as the setting's own text; a word
+// that names no setting of the class fails and puts nothing, rather than the whole class.
+TEST_F(LookupServiceTest, OptionSettingNamedAfterItsClassGivesThatValueAlone) {
+    StartSession();
+    Run("SET CALCULATE G_MAX 7;");
+    Run("SET DATABANK LIMIT 700 MODIFY EXTEND;");
+    Run("SET REPORT PLACES 4;");
+    Run("SET STORE ARGS;");
+    struct named_case {
+        std::string query;
+        std::uint16_t size;
+        std::string text;
+        std::uint16_t status;
+    };
+    const std::vector<named_case> cases = {
+        {"Calculation G_MAX", Large, "7", 0},
+        {"CALCULATE G_MAX", Large, "7", 0},
+        {"Databank Limit", Large, "700", 0},
+        {"databank li", Large, "700", 0},  // an abbreviation
+        {"Databank Modify", Large, "EXTEND", 0},
+        {"Report Places", Large, "4", 0},
+        {"Report Places;", Large, "4", 0},
+        {"  Report   Width ", Large, "10", 0},
+        {"Store Args", Large, "YES", 0},
+        {"Store Banks", Large, "NO", 0},
+        {"Calendar Weekend", Large, "FRIDAY", 0},
+        {"Databank Limit", 3, "70", 0},
+        // Not a setting of the class.
+        {"Report Nonsense", Large, "", 1},
+        {"Report Limit", Large, "", 1},
+        {"Report P", Large, "", 1},             // shorter than any setting's abbreviation
+        {"Databank Extend", Large, "", 1},      // a choice word, not a setting
+        {"Store File", Large, "", 1},           // filled by position only
+        {"Report Places Width", Large, "", 1},  // one setting at a time
+        {"Nonsense Places", Large, "", 1},
+    };
+    for (const named_case& c : cases) {
+        const service_reply r = Options(c.query, c.size);
+        ASSERT_EQ(r.channel, RpcOk) << c.query;
+        EXPECT_EQ(r.text, c.text) << c.query;
+        EXPECT_EQ(r.status, c.status) << c.query;
+    }
+}
+
 // ---- request 17 --------------------------------------------------------------------------
 
 TEST_F(LookupServiceTest, StampsAsYearMonthDay) {
@@ -767,6 +856,8 @@ TEST_F(LookupServiceTest, ServicesAnsweredWhileACommandWaitsForItsPrompt) {
     EXPECT_EQ(Frequency(300).text, "MONTHLY");
     EXPECT_EQ(OpenBanks(0).text, "WORK");
     EXPECT_EQ(Describe("NOSUCH").status, 1);
+    // Loads the REPORT options to find the setting; the waiting command keeps its own.
+    EXPECT_EQ(Options("Report Places").text, "2");
     r = client.Execute("given");
     ASSERT_EQ(r.status, RpcOk);
     EXPECT_EQ(r.mode, 0) << r.output;
