@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs one end-to-end script: squor32 -c reads the script in a fresh folder; its standard
-# output and exit status are compared with NAME.out and, when present, NAME.status (default 0).
-# A NAME.then is run as a second session in the same folder.
+# output and exit status are compared with NAME.out and, when present, NAME.status: the
+# status of each session in turn, separated by blanks (default 0 for each).
+# A NAME.then is run as a second session in the same folder when the first one ended (status
+# 0, or 2 after a failed command).
+# With a NAME.tty the script is typed at a terminal (tests/run_on_tty.py), so that the
+# questions asked after a failure are answered by the script's lines.
 # The files of a folder NAME.files, when there is one, are copied into the test folder first
 # (command files for the script to obey, for instance).
 # A NAME.gen instead of NAME.cmd is a program whose output is the input (for inputs that are
@@ -11,13 +15,17 @@
 # APATH; it is copied into the folder first, so that the path the engine shows for it is
 # the same on every machine.
 set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 engine="$1"
 script="$2"
 support="$(cd "$(dirname "$engine")" && pwd)/support/SUPPORT.BNK"
 base="${script%.*}"
 expected="$base.out"
 want_status=0
-[ -f "$base.status" ] && want_status="$(cat "$base.status")"
+[ -f "$base.then" ] && want_status="0 0"
+[ -f "$base.status" ] && want_status="$(tr -s ' \n' '  ' < "$base.status" | sed 's/ *$//')"
+console=()
+[ -f "$base.tty" ] && console=(python3 "$here/run_on_tty.py")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 input="$script"
@@ -32,12 +40,12 @@ cd "$work"
 mkdir support && cp "$support" support/ || exit 1
 export APATH=support
 actual="$work/.actual"
-"$engine" -c < "$input" > "$actual" 2> "$work/.stderr"
+"${console[@]}" "$engine" -c < "$input" > "$actual" 2> "$work/.stderr"
 status=$?
 # A NAME.then file is a second session run afterwards in the same folder.
-if [ "$status" = 0 ] && [ -f "$base.then" ]; then
+if [ "$status" = 0 -o "$status" = 2 ] && [ -f "$base.then" ]; then
     "$engine" -c < "$base.then" >> "$actual" 2>> "$work/.stderr"
-    status=$?
+    status="$status $?"
 fi
 if [ "${QUORIN_BLESS:-0}" = 1 ]; then
     cp "$actual" "$expected"

@@ -246,6 +246,9 @@ struct session_result {
     int status = -1;
 };
 
+// The exit status of a console session in which a command failed.
+constexpr int StatusCommandFailed = 2;
+
 // Runs squor32 -c in folder over the given lines, with APATH set to search_path.
 session_result RunEngine(const fs::path& folder, const std::string& lines,
                          const std::string& search_path) {
@@ -280,7 +283,7 @@ TEST(EngineSession, NeverWritesTheSupportBank) {
 
     session_result run =
         RunEngine(work, "PRINT;\nS;\nBOGUSCMD;\nGLOBAL;\nSTOP X;\n\nSTOP;\n", support.string());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, StatusCommandFailed);
     EXPECT_EQ(run.output.find("Cannot find/open the support bank"), std::string::npos)
         << run.output;
     EXPECT_EQ(ReadFile(copy), before);
@@ -349,7 +352,7 @@ TEST(EngineSession, ErrorsShowTheirTextNotTheirKey) {
         fixture::TempFolder folder;
         session_result run =
             RunEngine(folder.Path(), std::string(error.line) + "\nSTOP;\n", BankFolder.string());
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, StatusCommandFailed);
         EXPECT_NE(run.output.find(" ** " + VisibleStart(entry->text)), std::string::npos)
             << run.output;
         EXPECT_EQ(run.output.find(" ** " + std::string(error.key)), std::string::npos)
@@ -384,7 +387,7 @@ TEST(EngineSession, QueryQuorinShowsTheDatesOfTheSupportBank) {
 TEST(EngineSession, AnEmptyConsoleLineStopsSilently) {
     fixture::TempFolder folder;
     session_result run = RunEngine(folder.Path(), "\n\nSTOP X;\n\nSTOP;\n", BankFolder.string());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, StatusCommandFailed);
     // The empty lines give nothing; the command between them is read and reported.
     const std::string shown =
         " ** " + VisibleStart(support::FindMessage(Sources().errors, "BADINPUT")->text);
@@ -547,7 +550,7 @@ TEST_F(LanguageObjects, SetLanguageTranslatesTheCommandWordsOfASession) {
     session_result run =
         RunEngine(session, "SET LANGUAGE FRANCAIS;\nDEMANDE LANGUAGE;\nSTOP;\nARRET;\n",
                   copy_folder_.string());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, StatusCommandFailed);
     EXPECT_NE(run.output.find("    Langue: FRANCAIS"), std::string::npos) << run.output;
     // STOP is no command any more: it is taken for a procedure that is not there.
     EXPECT_NE(run.output.find("CANTFIND"), std::string::npos) << run.output;

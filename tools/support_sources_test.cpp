@@ -152,6 +152,7 @@ constexpr caller_use Callers[] = {
     {"FREQ", 'M', 0, true},
     {"LANGUAGE", 'M', 0, true},
     {"MISSING", 'M', 0, true},
+    {"NOACTION", 'M', 0, false},
     {"NOINFO", 'M', 0, true},
     {"QUORIN", 'M', 0, true},
     {"RETCODE", 'M', 0, true},

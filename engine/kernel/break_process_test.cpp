@@ -1,5 +1,6 @@
 // A real engine process interrupted as by the interrupt key: SIGINT sent to it alone stops
-// the shell command it waits for, the command stops with a break, and the session goes on.
+// the shell command it waits for, the command stops with a break, and the session goes on;
+// at the prompt the break stops nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -121,6 +122,22 @@ TEST_F(EngineProcess, InterruptStopsALongSystemCommandPromptly) {
     EXPECT_EQ(seen_.find("slept"), std::string::npos) << seen_;
     EXPECT_NE(seen_.find("130"), std::string::npos) << "the shell's status\n" << seen_;
     EXPECT_NE(seen_.find("BREAKIN"), std::string::npos) << seen_;
+}
+
+TEST_F(EngineProcess, InterruptAtThePromptIsDroppedLikeTheLineBeingTyped) {
+    Start();
+    Send("TELL 'ready';\n");
+    // The engine writes what it has before it waits for the next line.
+    ASSERT_TRUE(ReadUntil("ready", std::chrono::seconds(20))) << seen_;
+    ASSERT_EQ(::kill(pid_, SIGINT), 0);
+    // Time for the break to reach the engine while it waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Send("TELL 'next';\n");
+    EXPECT_TRUE(ReadUntil("next\n", std::chrono::seconds(20))) << seen_;
+    EndInput();
+    EXPECT_EQ(WaitForEnd(std::chrono::seconds(20)), 0) << "the break ended the engine";
+    EXPECT_EQ(seen_.find("ABORTED"), std::string::npos) << seen_;
+    EXPECT_EQ(seen_.find("BREAKIN"), std::string::npos) << seen_;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "banks/rebuild.h"
 #include "banks/targets.h"
+#include "kernel/client_port.h"
 #include "kernel/command_table.h"
 #include "kernel/engine_base.h"
 #include "kernel/expressions.h"
@@ -49,6 +50,9 @@ void CleanUpControlCommand(const command_context_type& context) {
 }
 
 const Key8 KeyCommand = MakeKey8("COMMAND");
+
+// Set when the command word was not read because the line was empty.
+bool EmptyLineStopped = false;
 
 bool SourceIsExpanded() {
     return InputState.kind == SourceFreedAsRead || InputState.kind == SourceMacro;
@@ -164,6 +168,26 @@ void PopInputLevel() {
     }
 }
 
+// Asks the client what to do after a failure; the answer comes from the client even inside
+// a file. An answer that is none of the choices is asked again; an empty one, or input that
+// has ended, takes the default.
+int AskRecoveryAction() {
+    static const Key8 choices[3] = {MakeKey8("ABORT"), MakeKey8("SUSPEND"), MakeKey8("CONTINUE")};
+    for (;;) {
+        int action = ActionAbort;
+        if (!PushInputSource(SourceConsole)) return ActionAbort;
+        // At an end of line, so that the question reads exactly one line.
+        tokenBuffer.kind = TokEndLine;
+        ReadChoiceOption(MakeKey8("ACTION"), choices, 3, ActionAbort, action);
+        const std::uint8_t left = tokenBuffer.kind;
+        const bool answered = CommandStatus == 0 || left == TokNone || left == TokEndLine ||
+                              left == TokEndCommand || left == TokReadFailed || left == TokInvalid;
+        PopInputSource();
+        CommandStatus = 1;
+        if (answered) return action;
+    }
+}
+
 void RunErrorHandler(scope_type* scope) {
     if (!PushInputSource(SourceProcedure)) return;
     InputState.cursor = scope->handler_position;
@@ -203,6 +227,7 @@ void EndCommand() {
 void RunCommandLoop() {
     CommandStatus = 1;
     CommandLoop.stop = 0;
+    CommandLoop.failures = 0;
     CommandLoop.handler_returns = 0;
     ReadCommand();
     int counter = 1;
@@ -251,8 +276,10 @@ void ReadCommand() {
             }
             CommandLoop.command_ended = 0;
             CommandLoop.reading_command_word = 1;
+            const bool reading = CommandStatus == 1;
             ReadCommandWord(KeyCommand, code);
             CommandLoop.reading_command_word = 0;
+            EmptyLineStopped = reading && CommandStatus == 0 && tokenBuffer.kind == TokEndLine;
             if (CommandStatus == 1 && code == CmdEXEC) {
                 if (tokenBuffer.kind == TokReadFailed) {
                     code = CmdSTOP;
@@ -318,22 +345,25 @@ void RecoverFromError() {
     WriteTraceback();
 
     handler_search_type search = SearchErrorHandler();
+    // An empty console line stops without a text and is no failure of the session; a failure
+    // an error handler takes care of is the script's own business.
+    if (search.handler == nullptr && !EmptyLineStopped) ++CommandLoop.failures;
+    EmptyLineStopped = false;
     int action = ActionAbort;
     bool skip = false;
     bool ended_or_expanded = CommandLoop.command_ended != 0 || SourceIsExpanded();
     if (search.handler != nullptr) {
         skip = !ended_or_expanded;
     } else if (!search.top) {
-        static const Key8 choices[3] = {MakeKey8("ABORT"), MakeKey8("SUSPEND"),
-                                        MakeKey8("CONTINUE")};
-        // The answer comes from the client even inside a file.
-        std::uint8_t saved_kind = tokenBuffer.kind;
-        if (PushInputSource(SourceConsole)) {
-            tokenBuffer.kind = TokNone;
-            ReadChoiceOption(MakeKey8("ACTION"), choices, 3, ActionAbort, action);
-            PopInputSource();
+        if (ClientUserAnswers()) {
+            std::uint8_t saved_kind = tokenBuffer.kind;
+            action = AskRecoveryAction();
+            tokenBuffer.kind = saved_kind;
+        } else {
+            // A console fed from a file or a pipe has no one to ask: its next line is a
+            // command, not an answer.
+            ReportMessage("NOACTION");
         }
-        tokenBuffer.kind = saved_kind;
         CommandStatus = 1;
         skip = action != ActionAbort && !ended_or_expanded;
     }

@@ -55,6 +55,7 @@ struct command_loop_type {
     std::uint8_t reading_command_word = 0;
     std::array<command_set_type, CommandSetCount> sets{};
     std::uint32_t handler_returns = 0;  // counts toward the bank upkeep after every fifth
+    std::uint32_t failures = 0;         // failed commands no error handler took care of
 };
 extern command_loop_type CommandLoop;
 

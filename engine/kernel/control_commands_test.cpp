@@ -67,6 +67,9 @@ void RunCases(const session_case* cases, std::size_t count, std::string (*run)(s
 
 const std::string Blanks39(39, ' ');
 
+// A console fed from memory has no one to answer what to do after a failure: ABORT applies.
+const std::string NoOneAsked = "    The input is not a terminal, so no one is asked: ABORT\n";
+
 TEST_F(ControlSession, TellLaysOutItsLines) {
     const std::string a_centred = Blanks39 + "A\n";
     const std::string b_centred = Blanks39 + "B\n";
@@ -183,10 +186,10 @@ TEST_F(ControlSession, GotoInAnObeyFileSearchesTheFile) {
     const session_case cases[] = {
         {"forward, backward, to the first of two, out of a block", "OBEY G;\n",
          "one\nfirst L1\nout\n"},
-        {"a label that is not there", "OBEY N;\nABORT\n",
-         "n\n ** The label is not in the OBEY file\n ** N.CMD    2\n"},
-        {"a TARGET without its label", "OBEY B;\nABORT\n",
-         " ** A TARGET in the file has no label\n ** B.CMD    2\n"},
+        {"a label that is not there", "OBEY N;\n",
+         "n\n ** The label is not in the OBEY file\n ** N.CMD    2\n" + NoOneAsked},
+        {"a TARGET without its label", "OBEY B;\n",
+         " ** A TARGET in the file has no label\n ** B.CMD    2\n" + NoOneAsked},
         {"OBEY from a label", "OBEY G FROM L1;\n", "first L1\nout\n"},
     };
     RunCases(cases, std::size(cases), Run);
@@ -228,7 +231,7 @@ TEST_F(ControlSession, ErrorHandlersRunInsteadOfTheQuestion) {
               "SET FREQUENCY NONSENSE;\nTELL \"in PE\";\nEND;\nPE;\nTELL \"file\";\n");
     // A handler that fails itself is left with ABORT; it does not run again. After a
     // handler, the procedure goes on with the command after the one that failed.
-    const std::string failing = AfterStartLine(Run("OBEY E;\nABORT\nTELL \"console\";\n"));
+    const std::string failing = AfterStartLine(Run("OBEY E;\nTELL \"console\";\n"));
     EXPECT_EQ(failing.find("handled"), failing.rfind("handled")) << failing;
     EXPECT_NE(failing.find("console\n"), std::string::npos) << failing;
     const std::string procedure = AfterStartLine(Run("OBEY P;\n"));

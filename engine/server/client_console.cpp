@@ -10,6 +10,7 @@
 
 #include "kernel/client_port.h"
 #include "kernel/command_state.h"
+#include "kernel/machine.h"
 #include "server/server.h"
 
 namespace quorin {
@@ -218,6 +219,16 @@ void EndClientConsole() {
     ClientConsole.active = false;
 }
 
+namespace {
+
+// A break that came while the engine waited for a command line stopped no command: it is
+// dropped, as a shell drops the line being typed, instead of stopping the next command.
+void DropBreakAtPrompt() {
+    if (CommandLoop.reading_command_word != 0) ClearBreak();
+}
+
+}  // namespace
+
 void ReadClientLine(std::string& line, int& failure) {
     line.clear();
     failure = 0;
@@ -229,6 +240,7 @@ void ReadClientLine(std::string& line, int& failure) {
         } else {
             ReadLinkLine(line, failure);
         }
+        DropBreakAtPrompt();
         if (failure != 0 && CommandLoop.reading_command_word) CommandLoop.stop = 1;
         return;
     }
@@ -249,6 +261,7 @@ void ReadClientLine(std::string& line, int& failure) {
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
     }
+    DropBreakAtPrompt();
     // Standard input has ended: no further client request can come.
     if (failure != 0 && CommandLoop.reading_command_word) CommandLoop.stop = 1;
 }
@@ -352,8 +365,11 @@ void ClientScreenSize(std::int32_t& rows, std::int32_t& columns) {
     columns = ClientConsole.columns;
 }
 
+// Whoever types at a terminal can answer, even when the output goes to a file; a console fed
+// from a file or a pipe has no one to ask.
 bool ClientUserCanAnswer() {
-    return OverLink() || ClientConsole.prompts;
+    if (OverLink() || ClientConsole.prompts) return true;
+    return ClientConsole.input != nullptr && isatty(fileno(ClientConsole.input)) != 0;
 }
 
 void BreakLinkedHost() {

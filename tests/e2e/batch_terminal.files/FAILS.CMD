@@ -1,0 +1,3 @@
+TELL "in the file";
+SET FREQUENCY NONSENSE;
+TELL "the file goes on";
