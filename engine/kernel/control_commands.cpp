@@ -187,7 +187,11 @@ void GoToLoopStart(const scope_type* scope) {
     MarkInputMoved();
 }
 
+// The level of ASSIGN or UNASSIGN, which may stand before the names. After an option block
+// the level is the block's (or the setting's) and a name follows at once: a name that
+// abbreviates a level word (G, L, GLOBAL) is then the name, as options files write them.
 std::uint8_t ReadLevel(std::uint8_t setting) {
+    if (OptionBlockGiven()) return setting;
     int level = setting;
     ReadChoiceOption(KeyLevel, LevelChoices, 2, setting, level);
     return static_cast<std::uint8_t>(level);
@@ -1024,13 +1028,13 @@ void RunControlCommand() {
     Expressions.allowed &= static_cast<TokenKindSet>(~KindSet({TokFilename}));
     switch (CommandLoop.current_code) {
         case CmdABORT:
-            ReturnCommand(true);
+            RunAfterOptionBlock(ControlSettings, [] { ReturnCommand(true); });
             break;
         case CmdACCEPT:
             AcceptCommand();
             break;
         case CmdASSIGN:
-            AssignCommand();
+            RunAfterOptionBlock(ControlSettings, AssignCommand);
             break;
         case CmdELSE:
             ElseCommand();
@@ -1060,22 +1064,22 @@ void RunControlCommand() {
             RepeatCommand();
             break;
         case CmdRESUME:
-            ResumeCommand();
+            RunAfterOptionBlock(ControlSettings, ResumeCommand);
             break;
         case CmdRETURN:
-            ReturnCommand(false);
+            RunAfterOptionBlock(ControlSettings, [] { ReturnCommand(false); });
             break;
         case CmdSUSPEND:
-            SuspendCommand();
+            RunAfterOptionBlock(ControlSettings, SuspendCommand);
             break;
         case CmdTARGET:
             TargetCommand();
             break;
         case CmdTELL:
-            TellCommand();
+            RunAfterOptionBlock(ControlSettings, TellCommand);
             break;
         case CmdUNASSIGN:
-            UnassignCommand();
+            RunAfterOptionBlock(ControlSettings, UnassignCommand);
             break;
         case CmdUNTIL:
             UntilCommand();
