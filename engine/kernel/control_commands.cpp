@@ -205,6 +205,15 @@ void SetVariableText(variable_type* variable, std::string_view value) {
     variable->value = text;
 }
 
+// The option block of a command whose condition follows its block mark; the block holds
+// while the condition is evaluated, each time it is evaluated.
+void ReadConditionBlock(std::uint8_t code) {
+    const std::uint8_t running = CommandLoop.current_code;
+    CommandLoop.current_code = code;
+    ParseCommandOptions();
+    CommandLoop.current_code = running;
+}
+
 // ---- WHILE and FOR at END
 
 void RepeatWhile() {
@@ -216,7 +225,8 @@ void RepeatWhile() {
     Scanner.current = ' ';
     tokenBuffer.kind = TokNone;
     bool truth = false;
-    EvaluateCondition(truth);
+    ReadConditionBlock(CmdWHILE);
+    if (CommandStatus == 1) EvaluateCondition(truth);
     if (truth && CommandStatus == 1) {
         MarkInputMoved();
         return;
@@ -622,14 +632,15 @@ void ForCommand() {
     if (!EnterBlock(BlockKeyFor, CmdFOR, copied)) return;
     const state_type* block = InputState.top;
     std::vector<loop_variable> variables;
-    do {
-        if (static_cast<int>(variables.size()) == MaxLoopVariables) {
-            ReportCommandError("FORINDEX");
-            break;
-        }
-        variables.emplace_back();
-        if (!ReadLoopVariable(variables.back())) break;
-    } while (NextIsWord());
+    ParseCommandOptions();
+    if (CommandStatus == 1) do {
+            if (static_cast<int>(variables.size()) == MaxLoopVariables) {
+                ReportCommandError("FORINDEX");
+                break;
+            }
+            variables.emplace_back();
+            if (!ReadLoopVariable(variables.back())) break;
+        } while (NextIsWord());
     if (CommandStatus == 1) ExpectEndOfCommand();
     if (CommandStatus == 0) {
         DropCopiedBlock(copied, block);
@@ -780,7 +791,8 @@ void IfCommand() {
     }
     const bool has_else = else_flag == 1 || else_flag == '1';
     bool truth = false;
-    EvaluateCondition(truth);
+    ParseCommandOptions();
+    if (CommandStatus == 1) EvaluateCondition(truth);
     if (truth && CommandStatus == 1) {
         PushScope(ScopeIf, 0);
         return;
@@ -801,6 +813,7 @@ void RepeatCommand() {
     bool copied = false;
     if (!EnterBlock(BlockKeyRepeat, CmdREPEAT, copied)) return;
     const state_type* block = InputState.top;
+    ParseCommandOptions();
     ExpectEndOfCommand();
     if (CommandStatus == 0 || !PushScope(ScopeRepeat, 0)) {
         DropCopiedBlock(copied, block);
@@ -972,8 +985,9 @@ void UntilCommand() {
         return;
     }
     bool truth = false;
-    EvaluateCondition(truth);
-    // A condition that cannot be evaluated ends the loop as well: repeating it would fail
+    ParseCommandOptions();
+    if (CommandStatus == 1) EvaluateCondition(truth);
+    // A condition (or its block) that cannot be read ends the loop as well: repeating it would fail
     // the same way for ever.
     if ((truth && CommandStatus == 1) || CommandStatus == 0) {
         PopToProcedureSource();
@@ -996,7 +1010,8 @@ void WhileCommand() {
     }
     const text_cursor condition = InputState.cursor;
     bool truth = false;
-    EvaluateCondition(truth);
+    ParseCommandOptions();
+    if (CommandStatus == 1) EvaluateCondition(truth);
     if (truth && CommandStatus == 1) {
         if (PushScope(ScopeWhile, 0)) {
             InputState.scope_top->loop_start = condition;

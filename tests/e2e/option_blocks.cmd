@@ -51,5 +51,24 @@ QUERY ARGS;
 RETURN < >;
 END;
 MYPROC;
+! Blocks before the condition or the loop variables of the block commands; a WHILE reads its
+! block again each time its condition is evaluated.
+IF < > 2 > 1;
+TELL "if";
+END;
+IF <WIDTH 99> 2 > 1;
+TELL "not shown";
+END;
+FOR < > I = 1 TO 2;
+TELL "for #I";
+END;
+REPEAT < >;
+TELL "repeat";
+UNTIL < > 2 > 1;
+ASSIGN N LITERAL "0";
+WHILE < > #N < 1;
+TELL "while #N";
+ASSIGN N LITERAL "1";
+END;
 COUNT < > WORK;
 STOP < >;
