@@ -633,14 +633,14 @@ void ForCommand() {
     const state_type* block = InputState.top;
     std::vector<loop_variable> variables;
     ParseCommandOptions();
-    if (CommandStatus == 1) do {
-            if (static_cast<int>(variables.size()) == MaxLoopVariables) {
-                ReportCommandError("FORINDEX");
-                break;
-            }
-            variables.emplace_back();
-            if (!ReadLoopVariable(variables.back())) break;
-        } while (NextIsWord());
+    while (CommandStatus == 1) {
+        if (static_cast<int>(variables.size()) == MaxLoopVariables) {
+            ReportCommandError("FORINDEX");
+            break;
+        }
+        variables.emplace_back();
+        if (!ReadLoopVariable(variables.back()) || !NextIsWord()) break;
+    }
     if (CommandStatus == 1) ExpectEndOfCommand();
     if (CommandStatus == 0) {
         DropCopiedBlock(copied, block);
@@ -987,8 +987,8 @@ void UntilCommand() {
     bool truth = false;
     ParseCommandOptions();
     if (CommandStatus == 1) EvaluateCondition(truth);
-    // A condition (or its block) that cannot be read ends the loop as well: repeating it would fail
-    // the same way for ever.
+    // A condition or a block that cannot be read ends the loop as well: repeating it would
+    // fail the same way for ever.
     if ((truth && CommandStatus == 1) || CommandStatus == 0) {
         PopToProcedureSource();
         if (InputState.scope_top == scope) EndBlockScope();
