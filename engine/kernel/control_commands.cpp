@@ -187,7 +187,11 @@ void GoToLoopStart(const scope_type* scope) {
     MarkInputMoved();
 }
 
+// The level of ASSIGN or UNASSIGN, which may stand before the names. After an option block
+// the level is the block's (or the setting's) and a name follows at once: a name that
+// abbreviates a level word (G, L, GLOBAL) is then the name, as options files write them.
 std::uint8_t ReadLevel(std::uint8_t setting) {
+    if (OptionBlockGiven()) return setting;
     int level = setting;
     ReadChoiceOption(KeyLevel, LevelChoices, 2, setting, level);
     return static_cast<std::uint8_t>(level);
@@ -201,6 +205,15 @@ void SetVariableText(variable_type* variable, std::string_view value) {
     variable->value = text;
 }
 
+// The option block of a command whose condition follows its block mark; the block holds
+// while the condition is evaluated, each time it is evaluated.
+void ReadConditionBlock(std::uint8_t code) {
+    const std::uint8_t running = CommandLoop.current_code;
+    CommandLoop.current_code = code;
+    ParseCommandOptions();
+    CommandLoop.current_code = running;
+}
+
 // ---- WHILE and FOR at END
 
 void RepeatWhile() {
@@ -212,7 +225,8 @@ void RepeatWhile() {
     Scanner.current = ' ';
     tokenBuffer.kind = TokNone;
     bool truth = false;
-    EvaluateCondition(truth);
+    ReadConditionBlock(CmdWHILE);
+    if (CommandStatus == 1) EvaluateCondition(truth);
     if (truth && CommandStatus == 1) {
         MarkInputMoved();
         return;
@@ -618,14 +632,15 @@ void ForCommand() {
     if (!EnterBlock(BlockKeyFor, CmdFOR, copied)) return;
     const state_type* block = InputState.top;
     std::vector<loop_variable> variables;
-    do {
+    ParseCommandOptions();
+    while (CommandStatus == 1) {
         if (static_cast<int>(variables.size()) == MaxLoopVariables) {
             ReportCommandError("FORINDEX");
             break;
         }
         variables.emplace_back();
-        if (!ReadLoopVariable(variables.back())) break;
-    } while (NextIsWord());
+        if (!ReadLoopVariable(variables.back()) || !NextIsWord()) break;
+    }
     if (CommandStatus == 1) ExpectEndOfCommand();
     if (CommandStatus == 0) {
         DropCopiedBlock(copied, block);
@@ -776,7 +791,8 @@ void IfCommand() {
     }
     const bool has_else = else_flag == 1 || else_flag == '1';
     bool truth = false;
-    EvaluateCondition(truth);
+    ParseCommandOptions();
+    if (CommandStatus == 1) EvaluateCondition(truth);
     if (truth && CommandStatus == 1) {
         PushScope(ScopeIf, 0);
         return;
@@ -797,6 +813,7 @@ void RepeatCommand() {
     bool copied = false;
     if (!EnterBlock(BlockKeyRepeat, CmdREPEAT, copied)) return;
     const state_type* block = InputState.top;
+    ParseCommandOptions();
     ExpectEndOfCommand();
     if (CommandStatus == 0 || !PushScope(ScopeRepeat, 0)) {
         DropCopiedBlock(copied, block);
@@ -968,9 +985,10 @@ void UntilCommand() {
         return;
     }
     bool truth = false;
-    EvaluateCondition(truth);
-    // A condition that cannot be evaluated ends the loop as well: repeating it would fail
-    // the same way for ever.
+    ParseCommandOptions();
+    if (CommandStatus == 1) EvaluateCondition(truth);
+    // A condition or a block that cannot be read ends the loop as well: repeating it would
+    // fail the same way for ever.
     if ((truth && CommandStatus == 1) || CommandStatus == 0) {
         PopToProcedureSource();
         if (InputState.scope_top == scope) EndBlockScope();
@@ -992,7 +1010,8 @@ void WhileCommand() {
     }
     const text_cursor condition = InputState.cursor;
     bool truth = false;
-    EvaluateCondition(truth);
+    ParseCommandOptions();
+    if (CommandStatus == 1) EvaluateCondition(truth);
     if (truth && CommandStatus == 1) {
         if (PushScope(ScopeWhile, 0)) {
             InputState.scope_top->loop_start = condition;
@@ -1024,13 +1043,13 @@ void RunControlCommand() {
     Expressions.allowed &= static_cast<TokenKindSet>(~KindSet({TokFilename}));
     switch (CommandLoop.current_code) {
         case CmdABORT:
-            ReturnCommand(true);
+            RunAfterOptionBlock(ControlSettings, [] { ReturnCommand(true); });
             break;
         case CmdACCEPT:
             AcceptCommand();
             break;
         case CmdASSIGN:
-            AssignCommand();
+            RunAfterOptionBlock(ControlSettings, AssignCommand);
             break;
         case CmdELSE:
             ElseCommand();
@@ -1060,22 +1079,22 @@ void RunControlCommand() {
             RepeatCommand();
             break;
         case CmdRESUME:
-            ResumeCommand();
+            RunAfterOptionBlock(ControlSettings, ResumeCommand);
             break;
         case CmdRETURN:
-            ReturnCommand(false);
+            RunAfterOptionBlock(ControlSettings, [] { ReturnCommand(false); });
             break;
         case CmdSUSPEND:
-            SuspendCommand();
+            RunAfterOptionBlock(ControlSettings, SuspendCommand);
             break;
         case CmdTARGET:
             TargetCommand();
             break;
         case CmdTELL:
-            TellCommand();
+            RunAfterOptionBlock(ControlSettings, TellCommand);
             break;
         case CmdUNASSIGN:
-            UnassignCommand();
+            RunAfterOptionBlock(ControlSettings, UnassignCommand);
             break;
         case CmdUNTIL:
             UntilCommand();

@@ -44,22 +44,23 @@ void ListSettings(settings_request_type& request) {
 void RunDisplayGroup() {
     switch (CommandLoop.current_code) {
         case CmdDISPLAY:
-            DisplayCommand();
+            RunAfterOptionBlock(DisplaySettings, DisplayCommand);
             break;
         case CmdHELP:
-            HelpCommand();
+            RunAfterOptionBlock(DisplaySettings, HelpCommand);
             break;
         case CmdLIST:
+            // LIST keeps the session's version before its block may change it.
             ListCommand();
             break;
         case CmdPAUSE:
-            PauseCommand();
+            RunAfterOptionBlock(DisplaySettings, PauseCommand);
             break;
         case CmdSPECIFY:
-            SpecifyCommand();
+            RunAfterOptionBlock(DisplaySettings, SpecifyCommand);
             break;
         case CmdVIEW:
-            ViewCommand();
+            RunAfterOptionBlock(DisplaySettings, ViewCommand);
             break;
         default:
             ReportCommandError("SORRY");

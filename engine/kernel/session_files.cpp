@@ -313,7 +313,14 @@ void RestoreCommand() {
     }
 }
 
-void StoreCommand() {
+// An options file holds the lasting settings: what the option block set for this command
+// alone (in its own class or any other) is put back before the file is written.
+void PutBackBlockSettings(const session_files_type& lasting) {
+    SessionFiles = lasting;
+    RestoreSessionSettings();
+}
+
+void StoreCommand(const session_files_type& lasting) {
     bool options = SessionFiles.OPTIONS;
     bool args = SessionFiles.ARGS;
     bool banks = SessionFiles.BANKS;
@@ -323,10 +330,12 @@ void StoreCommand() {
     ReadYesNoOption(MakeKey8("BANKS"), banks, banks);
     ReadFilenameOption(MakeKey8("PROFILE"), file, MakeKey8("OPT"), true);
     ExpectEndOfCommand();
-    if (CommandStatus == 1) StoreOptions(file, args, banks, options);
+    if (CommandStatus != 1) return;
+    PutBackBlockSettings(lasting);
+    StoreOptions(file, args, banks, options);
 }
 
-void StopCommand() {
+void StopCommand(const session_files_type& lasting) {
     bool erase = false;
     bool options = true;
     bool args = false;
@@ -339,6 +348,7 @@ void StopCommand() {
     if (CommandStatus != 1) return;
     if (options || args || banks) {
         filename file = SessionOptionsFile();
+        PutBackBlockSettings(lasting);
         StoreOptions(file, args, banks, options);
     }
     if (CommandStatus != 1) return;
@@ -493,13 +503,13 @@ void RunSessionFileCommand() {
             ObeyCommand();
             break;
         case CmdRESTORE:
-            RestoreCommand();
+            RunAfterOptionBlock(SessionFiles, RestoreCommand);
             break;
         case CmdSTORE:
-            StoreCommand();
+            RunAfterOptionBlock(SessionFiles, [lasting = SessionFiles] { StoreCommand(lasting); });
             break;
         case CmdSTOP:
-            StopCommand();
+            RunAfterOptionBlock(SessionFiles, [lasting = SessionFiles] { StopCommand(lasting); });
             break;
         default:
             ReportCommandError("SORRY");

@@ -796,6 +796,7 @@ bool SettingsPass(std::uint8_t code, std::uint8_t kind) {
 namespace {
 
 bool BlockClosed = false;
+bool BlockGiven = false;
 
 // True when the block ends here: ">" (consumed), the end of the line or command, or a
 // failed command.
@@ -877,7 +878,9 @@ bool ReadPeriodOverride() {
 void ParseCommandOptions() {
     Settings.options_being_parsed = true;
     BlockClosed = false;
+    BlockGiven = false;
     if (CommandStatus == 1 && OpenOptionBlock()) {
+        BlockGiven = true;
         const std::int32_t prompt = Keywords.PROMPT;
         Keywords.PROMPT = -1;  // nothing in a block prompts
         BlockClosed = ReadPeriodOverride();
@@ -925,6 +928,10 @@ void ParseCommandOptions() {
     }
     if (CommandStatus == 1) ApplyChangedSettings();
     Settings.options_being_parsed = false;
+}
+
+bool OptionBlockGiven() {
+    return BlockGiven;
 }
 
 }  // namespace quorin

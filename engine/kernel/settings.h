@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/engine_types.h"
 #include "kernel/session.h"
 
@@ -137,6 +138,25 @@ void ApplyCallDefaults(const call_defaults_type& defaults);
 // command, then options of the command's own class, of option classes and of GLOBAL. What
 // it changes lasts for the current command only. Called by a command before its arguments.
 void ParseCommandOptions();
+// Whether the last ParseCommandOptions found a block after the command word.
+bool OptionBlockGiven();
+// Runs a command routine that reads nothing before its option block: the block first, then
+// the routine when the block was sound. The block may change the settings of the command's
+// own class, held in own; they are put back when the routine returns, since no saved copy
+// of the session covers them.
+template <class Record, class Routine>
+void RunAfterOptionBlock(Record& own, Routine routine) {
+    const Record saved = own;
+    ParseCommandOptions();
+    if (CommandStatus == 1) routine();
+    own = saved;
+}
+// The same for a command whose class has no settings.
+template <class Routine>
+void RunAfterOptionBlock(Routine routine) {
+    ParseCommandOptions();
+    if (CommandStatus == 1) routine();
+}
 // The frequency and period of a block; true when ">" closed the block.
 bool ReadPeriodOverride();
 // Options of one class, while they consume tokens; true when any was consumed.

@@ -100,6 +100,11 @@ void SetDateCommand() {
 void SetCommand() {
     static const Key8 functions[6] = {MakeKey8("FREQUENC"), MakeKey8("PERIOD"),   MakeKey8("CMND"),
                                       MakeKey8("DEFAULTS"), MakeKey8("LANGUAGE"), MakeKey8("DATE")};
+    // What a block sets is for one command, and SET saves what is in force at its end: the
+    // block is read and then undone, so that it never becomes lasting.
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    RestoreSessionSettings();
     int function = SetCMND;
     ReadChoiceOption(MakeKey8("FUNCTION"), functions, 6, SetCMND, function);
     const Name16 old_language = Keywords.LANGUAGE;
@@ -335,6 +340,8 @@ void QueryCommand() {
     static const Key8 functions[7] = {
         MakeKey8("FREQUENC"), MakeKey8("PERIOD"),   MakeKey8("CMND"), MakeKey8("QUORIN"),
         MakeKey8("BANKS"),    MakeKey8("LANGUAGE"), MakeKey8("ARGS")};
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
     const bool forced = Output.line.forced_screen;
     if (InputIsConsole()) Output.line.forced_screen = true;
     int function = QueryCMND;

@@ -10,6 +10,7 @@
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
+#include "kernel/settings.h"
 #include "portlib/process.h"
 
 namespace quorin {
@@ -45,7 +46,7 @@ std::uint16_t RunSystemCommand(const std::string& command_line) {
 void RunSystemGroup() {
     switch (CommandLoop.current_code) {
         case CmdSYSTEM:
-            SystemCommand();
+            RunAfterOptionBlock(SystemCommand);
             break;
         default:
             ReportCommandError("SORRY");

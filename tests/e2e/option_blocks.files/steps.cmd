@@ -1,0 +1,3 @@
+TELL < > "in the command file";
+RETURN < >;
+TELL "never shown";

@@ -1,0 +1,3 @@
+TELL "before the abort";
+ABORT < >;
+TELL "never shown";
