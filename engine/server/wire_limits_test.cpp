@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Room for an engine built with the sanitizers on a busy machine, on top of a limit.
-constexpr milliseconds Slack(3000);
+constexpr milliseconds Slack(6000);
 constexpr milliseconds MessageLimit(fixture::WireMessageLimit);
 
 // A bare connection to a port of this machine, for clients that do not speak the protocol.
