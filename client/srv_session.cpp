@@ -218,6 +218,25 @@ SrvResultCode StartByPort(const char* program, SrvHandle** handle) {
     return Deliver(std::move(session), "", handle);
 }
 
+// Proves the fresh interrupt connection with the key the engine sent: the key as a text, and
+// the engine's answer byte 0. The socket then carries bare interrupt bytes.
+bool PresentSignalKey(NmpSocket socket, const char* key) {
+    RpcHandle pair[2] = {nullptr, nullptr};
+    std::uint8_t status = RpcNoMemory;
+    RpcOpen(socket, 1, 0, 0, 0, pair, &status);
+    if (status != RpcOk) return false;
+    // Freed without closing the socket, which stays the interrupt channel.
+    quorin::rpc::ChannelPtr channel(pair[0]);
+    SendText(pair, key);
+    RpcSFlush(pair, &status);
+    std::uint8_t answer = 0xFF;
+    if (status == RpcOk) {
+        RpcRByte(pair, &answer);
+        RpcRFlush(pair, &status);
+    }
+    return status == RpcOk && answer == 0;
+}
+
 SrvResultCode SetUpSignals(SrvHandle* handle, const char* host) {
     RpcQueryInfo info{};
     std::uint8_t status = 0;
@@ -227,9 +246,11 @@ SrvResultCode SetUpSignals(SrvHandle* handle, const char* host) {
     if (!TakeHandle(&holder)) return ResultBusy;
     RpcSByte(handle->channel, CodeByte(RequestCode::SignalSetup));
     char service[SrvLocationSize] = {};
+    char key[SrvKeySize] = {};
     std::uint8_t answer = 0xFF;
     const SrvResultCode result = Exchange(handle, [&] {
         ReceiveText(handle->channel, service, sizeof service);
+        ReceiveText(handle->channel, key, sizeof key);
         RpcRByte(handle->channel, &answer);
     });
     if (result != 0) return result;
@@ -239,7 +260,10 @@ SrvResultCode SetUpSignals(SrvHandle* handle, const char* host) {
     NmpSocket socket = NMP_NO_SOCKET;
     if (status == NMP_OK) NmpOpen(&name, &socket, &status);
     if (status != NMP_OK) return 0;
-    NmpSigThrow(socket, &status);
+    if (PresentSignalKey(socket, key))
+        NmpSigThrow(socket, &status);
+    else
+        status = NMP_REJECTED;
     if (status == NMP_OK) {
         handle->signal_socket = socket;
     } else {

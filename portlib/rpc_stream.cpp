@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -52,13 +53,17 @@ std::uint8_t Close(NmpSocket socket) {
     return status;
 }
 
-// Status 0 when the socket can be read now, 15 when nothing is pending.
-std::uint8_t SelectNow(NmpSocket socket) {
+// Status 0 when the socket can be read within the time, 15 when nothing came.
+std::uint8_t SelectWithin(NmpSocket socket, std::int32_t milliseconds) {
     const NmpSocket list[2] = {socket, NMP_NO_SOCKET};
     std::uint16_t index = 0;
     std::uint8_t status = 0;
-    NmpSelect(list, 0, &index, &status);
+    NmpSelect(list, milliseconds, &index, &status);
     return status;
+}
+
+std::uint8_t SelectNow(NmpSocket socket) {
+    return SelectWithin(socket, 0);
 }
 
 std::uint8_t SigClear(NmpSocket socket) {
@@ -97,10 +102,16 @@ struct RpcChannel {
     std::uint8_t runKind = RpcKindNone;
     std::uint32_t runCount = 0;
     std::uint64_t runValue = 0;
+    // The time a message that this end receives may take from its first read to its end
+    // (0: none), and when the message being read must be complete. Not part of the record.
+    std::int32_t messageLimit = 0;
+    bool deadlineSet = false;
+    std::chrono::steady_clock::time_point deadline{};
 
     bool Client() const { return role != 0; }
 
     void FreshSend() {
+        deadlineSet = false;
         direction = DirectionSend;
         count = 1;
         runKind = RpcKindNone;
@@ -109,6 +120,7 @@ struct RpcChannel {
     }
 
     void FreshReceive() {
+        deadlineSet = false;
         direction = DirectionReceive;
         readPosition = 0;
         count = 0;
@@ -129,7 +141,30 @@ namespace {
 
 // ---- socket calls that keep the last socket status ----
 
+// Under a message limit a peer that stops in the middle of a message, or sends one without
+// end, is cut off when the time is up: the read fails with status 15.
+bool WithinMessageLimit(RpcChannel& ch) {
+    if (ch.messageLimit <= 0) return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!ch.deadlineSet) {
+        ch.deadlineSet = true;
+        ch.deadline = now + std::chrono::milliseconds(ch.messageLimit);
+    }
+    std::uint8_t ready = NMP_TIMED_OUT;
+    if (now < ch.deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(ch.deadline - now).count() + 1;
+        ready = link::SelectWithin(ch.socket, static_cast<std::int32_t>(left));
+    }
+    if (ready != NMP_TIMED_OUT) return true;
+    ch.socketStatus = NMP_TIMED_OUT;
+    return false;
+}
+
 bool SocketRead(RpcChannel& ch, std::uint8_t* buffer, std::uint32_t length, std::uint32_t* count) {
+    *count = 0;
+    if (!WithinMessageLimit(ch)) return false;
     ch.socketStatus = link::Read(ch.socket, buffer, length, count);
     return ch.socketStatus == 0 && *count > 0;
 }
@@ -423,6 +458,13 @@ std::uint32_t Get32(const std::uint8_t* at) {
 }  // namespace
 
 namespace quorin::rpc {
+
+void SetMessageLimit(RpcHandle* handle, std::int32_t milliseconds) {
+    if (RpcChannel* ch = Channel(handle)) {
+        ch->messageLimit = std::max(milliseconds, 0);
+        ch->deadlineSet = false;
+    }
+}
 
 void SaveChannelRecord(const RpcChannel& ch, std::uint8_t (&record)[ChannelRecordSize]) {
     std::memset(record, 0, ChannelRecordSize);

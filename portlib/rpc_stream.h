@@ -91,6 +91,11 @@ void RpcRFlush(RpcHandle* handle, std::uint8_t* status);
 
 namespace quorin::rpc {
 
+// Bounds every message this end receives: from the first read of a message to its end at most
+// milliseconds may pass (0: no bound). A read past that time fails with the channel's status 5
+// and socket status 15, and so does a reset's drain of that message, so the peer can be let go.
+void SetMessageLimit(RpcHandle* handle, std::int32_t milliseconds);
+
 // The channel record as it travels to a child process: fixed layout, little-endian.
 constexpr std::size_t ChannelRecordSize = 304;
 

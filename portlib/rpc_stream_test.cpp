@@ -1035,4 +1035,87 @@ TEST_F(RpcPairTest, MessageDeliveredAFewBytesAtATimeReadsBackEqual) {
     EXPECT_TRUE(SameItems(got, m.items));
 }
 
+// ---- message limit ----
+
+// A receiving end under a message limit lets go of a peer that does not finish its message in
+// time, however it stalls; the time before a message begins is not counted, and a message that
+// ends in time reads as always.
+TEST_F(RpcPairTest, MessageLimitCutsOffAPeerThatDoesNotFinishItsMessage) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Limit = std::chrono::milliseconds(300);
+    struct Case {
+        const char* what;
+        Bytes sent;          // sent at once
+        int trickled;        // then this many bytes, one every 20 ms
+        std::size_t wanted;  // bytes the reader asks for
+    };
+    Bytes full = {'#'};
+    const Bytes payload = Sequence(256);
+    full.insert(full.end(), payload.begin(), payload.end());
+    const std::vector<Case> cases = {
+        {"stops in a packet", {'#', 1, 2, 3}, 0, 4},
+        {"stops between packets", full, 0, 300},
+        {"stops before the end", {0x24, 0x03, 0x07}, 0, 3},
+        {"trickles past the limit", {0x24, 200}, 60, 60},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        OpenServer();
+        quorin::rpc::SetMessageLimit(server, static_cast<std::int32_t>(Limit.count()));
+        Put(clientSocket, c.sent);
+        std::thread trickle([&] {
+            for (int i = 0; i < c.trickled; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const std::uint8_t b = 5;
+                if (::send(clientSocket, &b, 1, MSG_NOSIGNAL) != 1) break;
+            }
+        });
+        const Clock::time_point start = Clock::now();
+        std::uint8_t b = 0;
+        for (std::size_t i = 0; i < c.wanted; ++i)
+            RpcRByte(server, &b);
+        std::uint8_t status = 0xEE;
+        RpcRFlush(server, &status);
+        const auto took = Clock::now() - start;
+        RpcQueryInfo info{};
+        RpcQuery(server, &info, &status);
+        EXPECT_EQ(status, RpcSocketError) << c.what;
+        EXPECT_EQ(info.socketStatus, 15) << c.what;
+        EXPECT_GE(took, Limit - std::chrono::milliseconds(20)) << c.what;
+        EXPECT_LT(took, Limit + std::chrono::seconds(2)) << c.what;
+        // The reset drains nothing more: the peer is let go at once.
+        const Clock::time_point reset = Clock::now();
+        RpcReset(server, &status);
+        EXPECT_EQ(status, RpcSocketError) << c.what;
+        EXPECT_LT(Clock::now() - reset, std::chrono::seconds(1)) << c.what;
+        trickle.join();
+    }
+}
+
+TEST_F(RpcPairTest, MessageLimitCountsOnlyFromTheStartOfEachMessage) {
+    OpenBoth();
+    quorin::rpc::SetMessageLimit(server, 200);
+    for (int round = 0; round < 2; ++round) {
+        RpcSByte(client, 7);
+        std::uint8_t sent = 0xEE;
+        RpcSFlush(client, &sent);
+        ASSERT_EQ(sent, RpcOk);
+        // The message waits longer than the limit before its reader begins.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::uint8_t b = 0;
+        RpcRByte(server, &b);
+        std::uint8_t status = 0xEE;
+        RpcRFlush(server, &status);
+        EXPECT_EQ(status, RpcOk) << round;
+        EXPECT_EQ(b, 7) << round;
+        RpcSByte(server, 1);
+        RpcSFlush(server, &status);
+        ASSERT_EQ(status, RpcOk);
+        RpcRByte(client, &b);
+        RpcRFlush(client, &status);
+        ASSERT_EQ(status, RpcOk);
+    }
+}
+
 }  // namespace

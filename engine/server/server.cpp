@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,7 @@ namespace quorin {
 
 client_console_type ClientConsole;
 client_table_type ClientTable;
+server_limits_type ServerLimits;
 host_link_state_type HostLink;
 
 namespace {
@@ -36,9 +38,6 @@ enum FatalCode {
     FatalTimedOut = 5
 };
 
-// How long the engine waits for the connection of a client's interrupt channel, which the
-// client opens right after it reads the port.
-constexpr std::int32_t SignalConnectLimit = 30000;
 constexpr std::uint16_t MaxReplyText = 64000;
 
 std::string ErrorCodeLine(int status) {
@@ -138,32 +137,16 @@ void OpenClientPipe(const std::string& port, RpcHandle (&pair)[2]) {
     if (status != 0) ServerFatal(FatalNamedPipe, status);
     RpcOpen(socket, 0, 0, 0, 0, pair, &status);
     if (status != 0) ServerFatal(FatalRpc, status);
+    rpc::SetMessageLimit(pair, ServerLimits.message);
     RpcRFlush(pair, &status);
     if (status != 0) ServerFatal(FatalRpc, status);
 }
 
-// Listens for one remote login and answers it; only a login with the configured secret is
-// taken. Returns the login's answer byte (0 accepted).
-std::uint8_t CreateServerPipe(const std::string& service, RpcHandle (&pair)[2]) {
-    NmpName name;
-    if (!FillName(name, service)) ServerFatal(FatalNamedPipe, NMP_INVALID_NAME);
-    NmpSocket listening = NMP_NO_SOCKET;
-    std::uint8_t status = NMP_OTHER_ERROR;
-    NmpCreate(&name, 0, &listening, &status);
-    if (status != 0) ServerFatal(FatalNamedPipe, status);
-    if (!ClientTable.secret_configured) WriteConsoleLine(NoSecretLine());
-    // The wait for the first client is bounded like every other wait for a client.
-    status = WaitForSocket(listening, WaitLimit());
-    if (status == NMP_TIMED_OUT) ServerFatal(FatalTimedOut, status);
-    if (status != 0) ServerFatal(FatalNamedPipe, status);
-    NmpSocket socket = listening;
-    NmpConnect(&name, &socket, &status);
-    std::uint8_t closed = 0;
-    NmpClose(listening, &closed);
-    if (status != 0) ServerFatal(FatalNamedPipe, status);
-    RpcOpen(socket, 0, 0, 0, 0, pair, &status);
-    if (status != 0) ServerFatal(FatalRpc, status);
+// Reads one remote login on a fresh channel: accepted, refused (the answer byte has gone) or
+// abandoned (the client did not finish it in time, or the channel failed).
+enum class LoginOutcome : std::uint8_t { Accepted, Refused, Abandoned };
 
+LoginOutcome ReadRemoteLogin(RpcHandle (&pair)[2]) {
     remote_login_type login;
     login.user = ReceiveText(pair);
     login.password = ReceiveText(pair);
@@ -174,14 +157,65 @@ std::uint8_t CreateServerPipe(const std::string& service, RpcHandle (&pair)[2]) 
     }
     login.spool = ReceiveText(pair);
     login.program = ReceiveText(pair);
+    std::uint8_t status = RpcSocketError;
     RpcRFlush(pair, &status);
-    if (status != 0) {
+    if (status != RpcOk) {
         login.Forget();
-        ServerFatal(FatalRpc, status);
+        return LoginOutcome::Abandoned;
     }
     const std::uint8_t answer = CheckRemoteLogin(login);
     login.Forget();
-    return answer;
+    if (answer == 0) return LoginOutcome::Accepted;
+    RpcSByte(pair, answer);
+    RpcSFlush(pair, &status);
+    WriteConsoleLine(RefusedLoginLine());
+    return LoginOutcome::Refused;
+}
+
+// Listens for remote logins until one with the configured secret comes; the others are
+// answered (or dropped, when they do not finish in time) and the engine listens on after a
+// pause that doubles with each failure, so that guessing stays slow. The wait for the first
+// client as a whole is bounded like every other wait for a client.
+void CreateServerPipe(const std::string& service, RpcHandle (&pair)[2]) {
+    NmpName name;
+    if (!FillName(name, service)) ServerFatal(FatalNamedPipe, NMP_INVALID_NAME);
+    NmpSocket listening = NMP_NO_SOCKET;
+    std::uint8_t status = NMP_OTHER_ERROR;
+    NmpCreate(&name, 0, &listening, &status);
+    if (status != 0) ServerFatal(FatalNamedPipe, status);
+    if (!ClientTable.secret_configured) WriteConsoleLine(NoSecretLine());
+    using Clock = std::chrono::steady_clock;
+    const std::int32_t limit = WaitLimit();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
+    std::int32_t pause = ServerLimits.login_pause;
+    for (;;) {
+        std::int32_t left = -1;
+        if (limit >= 0) {
+            left = static_cast<std::int32_t>(std::max<std::int64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count(),
+                0));
+        }
+        status = WaitForSocket(listening, left);
+        if (status == NMP_TIMED_OUT) ServerFatal(FatalTimedOut, status);
+        if (status != 0) ServerFatal(FatalNamedPipe, status);
+        NmpSocket socket = listening;
+        NmpConnect(&name, &socket, &status);
+        LoginOutcome outcome = LoginOutcome::Abandoned;
+        if (status == 0) {
+            RpcOpen(socket, 0, 0, 0, 0, pair, &status);
+            if (status != 0) ServerFatal(FatalRpc, status);
+            rpc::SetMessageLimit(pair, ServerLimits.message);
+            outcome = ReadRemoteLogin(pair);
+            if (outcome == LoginOutcome::Accepted) break;
+            std::uint8_t ignored = 0;
+            RpcClose(pair, &ignored);
+        }
+        tmgSleep(std::max(pause, 0));
+        pause = std::min(pause * 2, std::max(ServerLimits.login_pause_cap, pause));
+    }
+    std::uint8_t closed = 0;
+    NmpClose(listening, &closed);
 }
 
 // ---- services of the loop itself ----
@@ -242,6 +276,45 @@ void ServeShare() {
     AddEntry(listening, nullptr);
 }
 
+// Takes the interrupt connection that presents the key within the time: each connection on
+// the port sends the key as a text and gets byte 0 when it matches, 1 otherwise, as an
+// attaching client does on the share port. Gives the socket, or NMP_NO_SOCKET.
+NmpSocket AcceptSignalConnection(NmpSocket listening, NmpName& name, const std::string& key) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(ServerLimits.signal_connect);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || WaitForSocket(listening, static_cast<std::int32_t>(left)) != 0) {
+            return NMP_NO_SOCKET;
+        }
+        NmpSocket socket = listening;
+        std::uint8_t status = NMP_OTHER_ERROR;
+        NmpConnect(&name, &socket, &status);
+        if (status != 0) continue;
+        RpcHandle pair[2] = {nullptr, nullptr};
+        RpcOpen(socket, 0, 0, 0, 0, pair, &status);
+        if (status != 0) {
+            NmpClose(socket, &status);
+            continue;
+        }
+        rpc::SetMessageLimit(
+            pair, std::min<std::int32_t>(ServerLimits.message, static_cast<std::int32_t>(left)));
+        const std::string given = ReceiveText(pair);
+        RpcRFlush(pair, &status);
+        const bool accepted = status == 0 && KeysMatch(given, key);
+        RpcSByte(pair, accepted ? 0 : 1);
+        RpcSFlush(pair, &status);
+        if (accepted && status == 0) {
+            // The socket stays: from now on it carries bare interrupt bytes.
+            rpc::ChannelPtr done(pair[0]);
+            return socket;
+        }
+        RpcClose(pair, &status);
+    }
+}
+
 void ServeSignalSetup() {
     client_table_type& t = ClientTable;
     RpcHandle* channel = t.CurrentChannel();
@@ -253,37 +326,38 @@ void ServeSignalSetup() {
     NmpSocket listening = NMP_NO_SOCKET;
     std::uint8_t opened = NMP_OTHER_ERROR;
     NmpOriginate(&name, &listening, &opened);
+    // Only the client that asked learns the key, so no other program that reaches the port
+    // first can take the channel.
+    const std::string key = opened == 0 ? NewShareKey() : std::string();
     SendText(channel, opened == 0 ? std::string_view(name.port) : std::string_view());
+    SendText(channel, key);
     RpcSByte(channel, opened == 0 ? 0 : static_cast<std::uint8_t>(48 + opened));
     RpcSFlush(channel, &status);
     if (opened != 0) return;
     std::uint8_t ignored = 0;
-    if (status == 0 && WaitForSocket(listening, SignalConnectLimit) == 0) {
-        NmpSocket socket = listening;
-        std::uint8_t accepted = NMP_OTHER_ERROR;
-        NmpConnect(&name, &socket, &accepted);
-        if (accepted == 0) {
-            std::uint8_t caught = 1;
-            NmpSigCatch(socket, &caught);
-            if (caught == 0) {
-                const auto at = static_cast<std::size_t>(t.current);
-                if (t.signal_sockets[at] != NMP_NO_SOCKET) NmpClose(t.signal_sockets[at], &ignored);
-                t.signal_sockets[at] = socket;
-            } else {
-                NmpClose(socket, &ignored);
-            }
-        }
-    }
+    const NmpSocket socket =
+        status == 0 ? AcceptSignalConnection(listening, name, key) : NMP_NO_SOCKET;
     NmpClose(listening, &ignored);
+    if (socket == NMP_NO_SOCKET) return;
+    std::uint8_t caught = 1;
+    NmpSigCatch(socket, &caught);
+    if (caught != 0) {
+        NmpClose(socket, &ignored);
+        return;
+    }
+    const auto at = static_cast<std::size_t>(t.current);
+    if (t.signal_sockets[at] != NMP_NO_SOCKET) NmpClose(t.signal_sockets[at], &ignored);
+    t.signal_sockets[at] = socket;
 }
 
-// The one setting of the request loop a client may change: its idle limit in seconds.
+// The one setting of the request loop a client may change: its idle limit in seconds. The
+// counters are wider than the word counts they run to, so that a count of 65535 ends.
 void ServeConfig() {
     RpcHandle* channel = ClientTable.CurrentChannel();
     std::uint16_t entries = 0;
     RpcRWord(channel, &entries);
     std::int32_t limit = -1;
-    for (std::uint16_t e = 0; e < entries && ChannelStatus(channel) == RpcOk; ++e) {
+    for (std::uint32_t e = 0; e < entries && ChannelStatus(channel) == RpcOk; ++e) {
         std::uint16_t id = 0, kind = 0, count = 0;
         RpcRWord(channel, &id);
         RpcRWord(channel, &kind);
@@ -294,7 +368,9 @@ void ServeConfig() {
             limit = seconds * 1000;
             continue;
         }
-        for (std::uint16_t i = 0; i < count && ChannelStatus(channel) == RpcOk; ++i) {
+        // A kind without a known size carries no values: nothing of it is read.
+        if (kind < 1 || kind > 8) continue;
+        for (std::uint32_t i = 0; i < count && ChannelStatus(channel) == RpcOk; ++i) {
             std::uint8_t b;
             std::uint16_t w;
             std::int32_t l;
@@ -320,11 +396,8 @@ void ServeConfig() {
                 case 7:
                     RpcRBoolean(channel, &b);
                     break;
-                case 8:
-                    RpcRChar(channel, &b);
-                    break;
                 default:
-                    i = count;
+                    RpcRChar(channel, &b);
                     break;
             }
         }
@@ -395,7 +468,6 @@ void StartServer() {
     ReleaseText(ClientConsole.reply_text);
 
     RpcHandle pair[2] = {nullptr, nullptr};
-    std::uint8_t login_answer = 0;
     if (first.empty()) {
         ClientConsole.mode = ServerInherit;
         InheritClientPipe(pair);
@@ -406,7 +478,7 @@ void StartServer() {
             case 'd':
                 ClientConsole.mode = ServerCreate;
                 LoadLoginSecret();
-                login_answer = CreateServerPipe(second.empty() ? "quorin" : second, pair);
+                CreateServerPipe(second.empty() ? "quorin" : second, pair);
                 break;
             case 'i':
                 if (!second.empty()) ServerFatal(FatalInvalidArgument, 0);
@@ -429,13 +501,11 @@ void StartServer() {
     RpcQueryInfo info{};
     RpcQuery(pair, &info, &status);
     if (status != 0) ServerFatal(FatalRpc, status);
-    RpcSByte(pair, login_answer);
+    // Every read of a client's message is bounded from here on.
+    rpc::SetMessageLimit(pair, ServerLimits.message);
+    // The ready byte; after a remote login it is the login's answer.
+    RpcSByte(pair, 0);
     RpcSFlush(pair, &status);
-    if (login_answer != 0) {
-        RpcClose(pair, &status);
-        WriteConsoleLine(RefusedLoginLine());
-        HaltProgram();
-    }
     if (status != 0) ServerFatal(FatalRpc, status);
     AddEntry(info.socket, pair[0]);
     SetCurrent(0);
@@ -474,12 +544,11 @@ void ServeRequests(bool disconnect_mode, RpcChannel*& channel, NmpSocket& socket
                         continue;
                     }
                     if (index == t.share_entry) {
-                        if (!AcceptClient()) continue;
-                        // The new client's first request (its interrupt channel) follows.
-                        if (WaitForSocket(t.sockets[t.current], WaitLimit()) == NMP_TIMED_OUT) {
-                            TimeOutClients();
-                            return;
-                        }
+                        // The new client's requests, its interrupt channel first, are served
+                        // as they come, like everyone's: waiting for them here would let a
+                        // silent client hold the others.
+                        AcceptClient();
+                        continue;
                     }
                     ready = true;
                 } else if (status == NMP_INTERRUPTED || status == NMP_SIGNAL_RECEIVED) {
@@ -575,6 +644,9 @@ bool AcceptClient() {
         GiveUpSharePort();
         return false;
     }
+    // A connection that does not send its key in time is dropped, and so is every later
+    // message of the client it becomes that does not end in time.
+    rpc::SetMessageLimit(pair, ServerLimits.message);
     std::string key = ReceiveText(pair);
     RpcRFlush(pair, &status);
     const bool accepted = status == 0 && !t.share_key.empty() && KeysMatch(key, t.share_key);

@@ -67,6 +67,21 @@ extern client_console_type ClientConsole;
 inline constexpr int MaxClients = 10;
 inline constexpr std::int32_t DefaultIdleLimit = 900000;
 
+// How long the server gives the other side, in milliseconds. No client may hold the one thread
+// that serves them all for longer than these; tests shorten them in an engine of their own.
+struct server_limits_type {
+    // A message a client has begun (a request, a login, a key) must end within this time, or
+    // the connection is dropped.
+    std::int32_t message = 30000;
+    // The interrupt connection must come within this time after its port was sent.
+    std::int32_t signal_connect = 30000;
+    // A listening engine pauses this long after a refused or abandoned login, twice as long
+    // after each further one, up to the cap.
+    std::int32_t login_pause = 1000;
+    std::int32_t login_pause_cap = 32000;
+};
+extern server_limits_type ServerLimits;
+
 // The engine's client connections. Entry i holds a client (socket, interrupt socket, channel)
 // or, for the share entry, the listening share port without a channel.
 struct client_table_type {

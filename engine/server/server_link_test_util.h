@@ -140,21 +140,49 @@ class LinkClient {
         return EndOfReply() == RpcOk ? answer : 0xEE;
     }
 
-    // Request 35 and the connection of the interrupt channel; true when it stands.
-    bool SetUpSignals() {
+    // Request 35: the port and key of the interrupt endpoint; the answer byte.
+    std::uint8_t SignalSetup(std::string& port, std::string& key) {
         RpcSByte(channel, 35);
         Flush();
-        NmpName name{};
-        name.protocol = 1;
-        ReceiveText().copy(name.port, sizeof name.port - 1);
+        port = ReceiveText();
+        key = ReceiveText();
         std::uint8_t answer = 0xEE;
         RpcRByte(channel, &answer);
-        if (EndOfReply() != RpcOk || answer != 0) return false;
+        return EndOfReply() == RpcOk ? answer : 0xEE;
+    }
+    // Request 35 and the connection of the interrupt channel, proved with its key; true when
+    // it stands.
+    bool SetUpSignals() {
+        std::string port, key;
+        if (SignalSetup(port, key) != 0) return false;
+        LinkClient signals;
+        if (!signals.Open(port) || signals.Attach(key) != 0) return false;
+        // The channel record goes; its socket stays as the interrupt channel.
+        signals_ = signals.Release();
         std::uint8_t status = 0xEE;
-        NmpOpen(&name, &signals_, &status);
-        if (status != 0) return false;
         NmpSigThrow(signals_, &status);
         return true;
+    }
+    // Gives up the channel record and hands over its socket, which stays open.
+    NmpSocket Release() {
+        RpcQueryInfo info{};
+        std::uint8_t status = 0xEE;
+        RpcQuery(channel, &info, &status);
+        rpc::ChannelPtr record(channel[0]);
+        channel[0] = channel[1] = nullptr;
+        return info.socket;
+    }
+    // The socket under the channel, for waits with a time limit.
+    NmpSocket Socket() {
+        RpcQueryInfo info{};
+        std::uint8_t status = 0xEE;
+        RpcQuery(channel, &info, &status);
+        return info.socket;
+    }
+    // True when something (a reply, or the end of the connection) can be read within the time.
+    bool ReadableWithin(std::chrono::milliseconds limit) {
+        pollfd p{static_cast<int>(Socket()), POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(limit.count())) > 0;
     }
     bool Interrupt() {
         std::uint8_t status = 0xEE;
@@ -269,7 +297,7 @@ class EngineLinkTest : public SessionFolderTest {
         }
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-        std::string program = QUORIN_ENGINE_PROCESS;
+        std::string program = program_;
         std::vector<std::string> words = arguments;
         std::vector<char*> argv = {program.data()};
         for (std::string& w : words)
@@ -320,6 +348,8 @@ class EngineLinkTest : public SessionFolderTest {
     }
 
     std::filesystem::path folder_;
+    // The engine program that Spawn starts.
+    std::string program_ = QUORIN_ENGINE_PROCESS;
     LinkClient client;
     pid_t pid_ = 0;
     int output_ = -1;

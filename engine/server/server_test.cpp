@@ -349,11 +349,17 @@ TEST_F(RemoteLoginTest, LoginsAreRefusedWithAReasonOnTheConsole) {
         if (!c.secret.empty()) WriteSecret(c.secret, c.mode);
         console_.clear();
         EXPECT_EQ(Login(c.password), 2) << c.reason;
-        EXPECT_NE(WaitForEngine(std::chrono::seconds(20)), 0) << c.reason;
-        const std::string text = ConsoleText();
+        const std::string text = ConsoleText(c.reason);
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_EQ(text.find(c.password), std::string::npos) << "no password on the console";
+        // A refused login does not end the engine: it listens for the next one.
+        EXPECT_EQ(WaitForEngine(std::chrono::seconds(1)), -1) << c.reason;
         client.Close();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
         ::close(output_);
         output_ = -1;
     }

@@ -313,17 +313,25 @@ def greet(link):
 
 
 def signal_setup(link):
-    """Request 35: the port of the interrupt endpoint; the second connection goes there."""
+    """Request 35: the port of the interrupt endpoint and the key that the second connection
+    presents there, as an attaching client does; after the engine's answer 0 the connection
+    carries bare interrupt bytes."""
     r = link.call(byte(35), "signal set-up")
     service = r.text()
+    key = r.text()
     answer = r.byte()
     r.done()
     check("signal set-up answer", answer, 0)
     check_that("signal port is a decimal port number",
                re.fullmatch(rb"[1-9][0-9]{0,4}", service) and int(service) < 65536, service)
-    sock = socket.create_connection(("127.0.0.1", int(service)), timeout=REPLY_LIMIT)
+    check_that("signal key is 128 bits in hexadecimal", re.fullmatch(rb"[0-9a-f]{32}", key), key)
+    signals = connect(int(service), link.name + " interrupt")
+    r = signals.call(text(key), "interrupt key")
+    answer = r.byte()
+    r.done()
+    check("interrupt key answer", answer, 0)
     note("%s: interrupt channel connected to port %s" % (link.name, service.decode()))
-    return sock
+    return signals.sock
 
 
 def step_commands(s):
