@@ -342,6 +342,7 @@ constexpr caller_use Callers[] = {
     {"MACBADUN", 'E', 0, false},
     {"MACDUPLA", 'E', 0, false},
     {"MACENDSY", 'E', 0, false},
+    {"MACEXCAL", 'E', 0, false},
     {"MACEXFOR", 'E', 0, false},
     {"MACEXLAB", 'E', 0, false},
     {"MACEXNES", 'E', 0, false},
