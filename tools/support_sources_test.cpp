@@ -237,6 +237,7 @@ constexpr caller_use Callers[] = {
     {"COPY1", 'M', 0, true},
     {"COPY2", 'M', 0, true},
     {"CREATING", 'M', 0, true},
+    {"NOTOWNED", 'M', 0, true},
     {"DELETE1", 'M', 0, true},
     {"DELETE2", 'M', 0, true},
     {"FILEDATE", 'M', 1, true},
