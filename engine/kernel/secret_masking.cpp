@@ -1,5 +1,6 @@
 // Secret masking: finds the login texts of an input line and hides them. Knows only the
-// option word and the quoting rules of the scanner; it parses no command.
+// option word, the option brackets, the SET word and the quoting rules of the scanner; it
+// parses no command.
 #include "kernel/secret_masking.h"
 
 #include <cstddef>
@@ -49,7 +50,7 @@ std::size_t ClosingQuote(std::string_view line, std::size_t start) {
 }
 
 // The end of an unquoted value starting at `start`: the next ">", ";", blank or the end of
-// the line, where the option reader stops reading it.
+// the line, whatever the option reader makes of what lies before it.
 std::size_t UnquotedEnd(std::string_view line, std::size_t start) {
     std::size_t i = start;
     while (i < line.size() && line[i] != '>' && line[i] != ';' && !IsBlank(line[i]))
