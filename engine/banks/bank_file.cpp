@@ -272,6 +272,13 @@ bool FindBankFile(filename& file) {
     return false;
 }
 
+bool FindBankFileOnSearchPath(filename& file) {
+    if (file.drive != ' ' || !file.directory.empty()) return false;
+    for (const std::string& folder : SearchPathEntries())
+        if (FindInFolder(file, folder)) return true;
+    return false;
+}
+
 bool EraseBankFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

@@ -69,6 +69,8 @@ std::string AbsoluteBankPath(const filename& file);
 // wins; failing that, a name that differs only in letter case. On success the record holds
 // the folder and the name as found.
 bool FindBankFile(filename& file);
+// The same for a name without a folder, along APATH only.
+bool FindBankFileOnSearchPath(filename& file);
 
 // Deletes the file; false when it could not be deleted.
 bool EraseBankFile(const std::string& path);

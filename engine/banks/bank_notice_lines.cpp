@@ -44,6 +44,12 @@ void WarnNearlyFull(const filename& file, std::int64_t percent) {
     ReportMessage("FILESIZE");
 }
 
+void ReportNotOwned(const filename& file) {
+    ReportMessage("NOTOWNED");
+    OutputFilename(file);
+    EndOutputLine();
+}
+
 void AnnounceMultipleClosed(const Name16& bank) {
     OutputString("    Closing MULTIPLE ");
     OutputName16(bank);
@@ -102,6 +108,7 @@ void InstallBankNoticeLines() {
     port.nearly_full = WarnNearlyFull;
     port.multiple_closed = AnnounceMultipleClosed;
     port.startup_failed = ReportStartupFailure;
+    port.not_owned = ReportNotOwned;
     port.counting = [] { EndOutputLine(); };
     port.counted = CountLine;
     port.totalled = TotalLine;

@@ -30,6 +30,8 @@ struct bank_notice_port {
     std::function<void(const Name16& bank)> multiple_closed;
     std::function<void()> work_opened;
     std::function<void(StartupFailure failure)> startup_failed;
+    // A start-up file in the current folder that another user could have written, not taken.
+    std::function<void(const filename& file)> not_owned;
     // A rebuild asked to count: once before the first count, then a count for each index
     // (the versions', then each version's, headed by its name), then the objects' total.
     std::function<void()> counting;

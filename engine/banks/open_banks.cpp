@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -13,6 +14,7 @@
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
+#include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/series_pool.h"
 
@@ -405,19 +407,32 @@ void FindOpenBankFile(const filename& file, bool& not_writable, bool& open) {
 
 void OpenSupportBank() {
     filename file = BankFileName(SupportIdentity.name);
-    if (FindBankFile(file)) {
+    bool found = FindBankFile(file);
+    // A SUPPORT bank in the current folder that another user could have written is passed
+    // over for the one along APATH; the notice waits until the texts can be shown.
+    std::optional<filename> passed_over;
+    if (found && file.directory.empty() && !OwnedByUserAlone(AbsoluteBankPath(file))) {
+        passed_over = file;
+        file = BankFileName(SupportIdentity.name);
+        found = FindBankFileOnSearchPath(file);
+    }
+    bool opened = false;
+    if (found) {
         BankTable.order[2] = 2;
         SetOpenBankCount(2);
         if (OpenBank(file, 2, true, true, false, false, false)) {
             BankAt(2)->bank_name = MakeName16("SUPPORT");
             BankTable.cache_excluded = 2;
-            return;
+            opened = true;
         }
     }
-    TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::NoSupportBank);
-    BankTable.order[2] = 0;
-    SetOpenBankCount(1);
-    CommandStatus = 1;
+    if (!opened) {
+        TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::NoSupportBank);
+        BankTable.order[2] = 0;
+        SetOpenBankCount(1);
+        CommandStatus = 1;
+    }
+    if (passed_over) TellBankNotice(&bank_notice_port::not_owned, *passed_over);
 }
 
 void OpenWorkBank(const Key8& name, bool& try_next, bool& failed) {

@@ -306,6 +306,60 @@ TEST_F(InputSourcesTest, ConsoleLineIsCopiedToTheCaptureFileWhenAsked) {
     Output.capture.file.reset();
 }
 
+struct login_line_case {
+    const char* name;
+    const char* line;
+    const char* shown;
+};
+
+class LoginLines : public InputSourcesTest,
+                   public ::testing::WithParamInterface<login_line_case> {};
+
+// The capture file and the error position both show the typed line: neither may show the
+// password, however the LOGIN value was written.
+TEST_P(LoginLines, AreMaskedInTheCaptureFileAndTheErrorPosition) {
+    const login_line_case& c = GetParam();
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    Output.capture.file.reset(file);
+    Output.capture.open = true;
+    Output.settings.CAPTURE = CaptureInput;
+    fixture::ScreenCapture screen;
+    Feed(std::string(c.line) + "\n");
+    Next();
+    Next();
+    ShowErrorPosition();
+    std::fflush(file);
+    std::rewind(file);
+    std::string captured;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr)
+        captured += buffer;
+    Output.capture.open = false;
+    Output.capture.file.reset();
+
+    EXPECT_EQ(captured.substr(0, captured.find('\n')), c.shown);
+    EXPECT_EQ(captured.find("secret"), std::string::npos) << captured;
+    EXPECT_NE(screen.str().find(std::string("\n") + c.shown + " \n"), std::string::npos)
+        << screen.str();
+    EXPECT_EQ(screen.str().find("secret"), std::string::npos) << screen.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Written, LoginLines,
+    ::testing::Values(login_line_case{"Quoted", "OPEN <EXTERNAL LOGIN 'sa/secret' DRIVER X> DB;",
+                                      "OPEN <EXTERNAL LOGIN '*********' DRIVER X> DB;"},
+                      login_line_case{"UnquotedBeforeABlank",
+                                      "OPEN <EXTERNAL LOGIN=sa/secret DRIVER X> DB;",
+                                      "OPEN <EXTERNAL LOGIN=********* DRIVER X> DB;"},
+                      login_line_case{"UnquotedBeforeTheBracket", "OPEN <E LOGIN = sa/secret> DB;",
+                                      "OPEN <E LOGIN = *********> DB;"},
+                      login_line_case{"UnquotedBeforeTheSemicolon", "SET OPEN LOGIN sa/secret;",
+                                      "SET OPEN LOGIN *********;"},
+                      login_line_case{"AbbreviatedWord", "OPEN <E L sa/secret D X> DB;",
+                                      "OPEN <E L ********* D X> DB;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InputSourcesTest, ReadFailureIsHandedBackAsTokenKind54) {
     Feed("\n");
     EXPECT_EQ(Next().kind, TokEndLine);

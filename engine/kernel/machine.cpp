@@ -1,6 +1,9 @@
 // Machine primitives and the break flag.
 #include "kernel/machine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -60,6 +63,12 @@ void MoveBytes(void* destination, const void* source, std::uint16_t count, bool 
         std::memmove(static_cast<char*>(destination) - count,
                      static_cast<const char*>(source) - count, count);
     }
+}
+
+bool OwnedByUserAlone(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool IsLeadByte(std::uint8_t byte) {

@@ -30,6 +30,11 @@ void FillBytes(void* address, std::uint16_t count, std::uint8_t byte);
 // the count bytes that end at source to the count bytes that end at destination.
 void MoveBytes(void* destination, const void* source, std::uint16_t count, bool forward);
 
+// True when the file at path belongs to the user running the engine and neither its group
+// nor anyone else may write it. A start-up file found in a shared folder runs its commands
+// as ours: one that another user could have written is not taken.
+bool OwnedByUserAlone(const std::string& path);
+
 // Code page whose lead bytes the text writers protect: 932, 936, 949 or 950; 0 for none.
 // Chosen by a setting, never by the system locale.
 extern int LeadByteCodePage;

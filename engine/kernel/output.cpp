@@ -579,6 +579,20 @@ void OutputBuffer(const char* buffer, std::int32_t length) {
     EndOutputLine();
 }
 
+bool IsTerminalControl(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\t' || b == '\n' || b == '\r') return false;
+    return b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F);
+}
+
+std::string TerminalSafeText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        if (IsTerminalControl(c)) c = TerminalStandIn;
+    }
+    return shown;
+}
+
 void EjectPage() {
     if (!CaptureActive() || !Output.settings.EJECT) return;
     if (!Output.capture.line_start) CaptureEndLine();

@@ -116,6 +116,14 @@ void OutputText(std::int32_t indent, text_type text);
 void OutputBuffer(const char* buffer, std::int32_t length);
 void EjectPage();
 
+// What a terminal is given of the text: every control byte (below a blank, DEL, and the
+// 8-bit controls 128 to 159) but tab, line feed and carriage return becomes the stand-in
+// "?", so that a text taken from a bank cannot steer the terminal (set its title, move the
+// cursor, ring it). Each byte stays one byte, so that columns still line up.
+constexpr char TerminalStandIn = '?';
+bool IsTerminalControl(char c);
+std::string TerminalSafeText(std::string_view text);
+
 // A period of the session frequency in the words of its notation (JAN 1990, 1990Q3 ..),
 // through its first day (first) or its last.
 void OutputPeriod(std::int32_t period, bool first);

@@ -1,8 +1,12 @@
 #include "kernel/output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -480,6 +484,138 @@ TEST_F(OutputWriter, BufferLinesEndOnce) {
     OutputBuffer(buffer, 0);
     OutputBuffer(buffer, -4);
     EXPECT_EQ(screen.str(), "value\\ here\n\n\n");
+}
+
+// ---- control bytes on a terminal ------------------------------------------------------------
+
+struct control_byte_case {
+    char byte;
+    char on_terminal;
+};
+
+// Each byte a bank text may hold and what a terminal is shown of it.
+const control_byte_case ControlBytes[] =
+    {
+        {'\x1B', '?'},  // ESC: starts a sequence that sets the title or moves the cursor
+        {'\x07', '?'},  // BEL
+        {'\x7F', '?'},  // DEL
+        {'\x9B', '?'},  // the 8-bit CSI
+        {'\x80', '?'}, {'\x9F', '?'},    {'\x00', '?'},    {'\x1F', '?'},
+        {'\x0C', '?'}, {'\t', '\t'},     {'\r', '\r'},     {'A', 'A'},
+        {'~', '~'},    {'\xA0', '\xA0'}, {'\xE9', '\xE9'},  // a letter of the 8-bit code page
+};
+
+TEST(TerminalText, ControlBytesButTabAndLineEndsBecomeTheStandIn) {
+    std::string text;
+    std::string shown;
+    for (const control_byte_case& c : ControlBytes) {
+        text += c.byte;
+        shown += c.on_terminal;
+    }
+    text += '\n';
+    shown += '\n';
+    EXPECT_EQ(TerminalSafeText(text), shown);
+    for (const control_byte_case& c : ControlBytes)
+        EXPECT_EQ(IsTerminalControl(c.byte), c.on_terminal != c.byte) << int(c.byte);
+}
+
+// Console output into a pseudo-terminal or into a pipe, read back from the other end.
+class ConsoleDestination : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture::StartOutputUnits();
+        fixture::ReadyForCommand();
+        saved_output_ = ClientConsole.output;
+        saved_active_ = ClientConsole.active;
+        saved_mode_ = ClientConsole.mode;
+        ClientConsole.mode = ServerConsole;
+        ClientConsole.active = true;
+    }
+    void TearDown() override {
+        ClientConsole.output = saved_output_;
+        ClientConsole.active = saved_active_;
+        ClientConsole.mode = saved_mode_;
+        if (out_ != nullptr) std::fclose(out_);
+        if (reader_ >= 0) close(reader_);
+    }
+
+    // Output goes to the terminal side of a new pseudo-terminal in raw mode, so that line
+    // ends pass as they are.
+    bool ToTerminal() {
+        reader_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (reader_ < 0 || grantpt(reader_) != 0 || unlockpt(reader_) != 0) return false;
+        const int terminal = open(ptsname(reader_), O_RDWR | O_NOCTTY);
+        if (terminal < 0) return false;
+        termios mode{};
+        tcgetattr(terminal, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(terminal, TCSANOW, &mode);
+        return Use(terminal);
+    }
+    bool ToPipe() {
+        int ends[2];
+        if (pipe(ends) != 0) return false;
+        reader_ = ends[0];
+        return Use(ends[1]);
+    }
+
+    // Writes the bytes through the output writer as a string and one by one, ends the line
+    // and gives back what reached the other end.
+    std::string Write(const std::string& bytes) {
+        OutputString(bytes);
+        for (char c : bytes)
+            OutputChar(c);
+        EndOutputLine();
+        std::fflush(out_);
+        std::string got;
+        const std::size_t want = 2 * bytes.size() + 1;
+        while (got.size() < want) {
+            pollfd p{reader_, POLLIN, 0};
+            if (poll(&p, 1, 2000) != 1) break;
+            char buffer[256];
+            const ssize_t n = read(reader_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+  private:
+    bool Use(int fd) {
+        out_ = fdopen(fd, "w");
+        if (out_ == nullptr) return false;
+        ClientConsole.output = out_;
+        return true;
+    }
+
+    std::FILE* out_ = nullptr;
+    int reader_ = -1;
+    std::FILE* saved_output_ = nullptr;
+    bool saved_active_ = false;
+    ServerMode saved_mode_ = ServerConsole;
+};
+
+TEST_F(ConsoleDestination, ATerminalIsShownTheStandInForControlBytes) {
+    ASSERT_TRUE(ToTerminal());
+    std::string bytes;
+    std::string shown;
+    for (const control_byte_case& c : ControlBytes) {
+        bytes += c.byte;
+        shown += c.on_terminal;
+    }
+    // The title sequence of a hostile text, as a DISPLAY of it would write it.
+    bytes += "a\x1B]0;T\x07";
+    shown += "a?]0;T?";
+    EXPECT_EQ(Write(bytes), shown + shown + "\n");
+}
+
+TEST_F(ConsoleDestination, AFileOrPipeTakesEveryByteAsItIs) {
+    ASSERT_TRUE(ToPipe());
+    std::string bytes;
+    for (const control_byte_case& c : ControlBytes)
+        bytes += c.byte;
+    bytes += "a\x1B]0;T\x07";
+    EXPECT_EQ(Write(bytes), bytes + bytes + "\n");
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ procedures_unit_type Procedures;
 namespace {
 
 constexpr int MaxNesting = 20;
+// Deep enough for any real chain of calls; a procedure that calls itself without end stops
+// here with a traceback of this many lines instead of filling memory.
+constexpr int MaxCallDepth = 100;
 constexpr int MaxLabels = 20;
 constexpr int MaxForward = 20;
 constexpr int MaxArguments = 25;
@@ -751,6 +754,15 @@ struct token_state_save {
 };
 
 // Compiles the source text of an older procedure object into a procedure text.
+// The procedure calls running now, innermost to outermost.
+int CallDepth() {
+    int depth = 0;
+    for (const scope_type* s = InputState.scope_top; s != nullptr; s = s->link) {
+        if (s->kind == ScopeCall) ++depth;
+    }
+    return depth;
+}
+
 text_type CompileSourceText(const std::string& source) {
     // The source is read as a procedure text of its own: its lines end with 0, and the last
     // line is padded so that its 0 ends the last chunk and the text ends with it.
@@ -1160,6 +1172,10 @@ void ExecCommand() {
     target_node* target = LocatedProcedure();
     if (target == nullptr) {
         ReportCommandError("MISSOBJT");
+        return;
+    }
+    if (CallDepth() >= MaxCallDepth) {
+        ReportCommandError("MACEXCAL");
         return;
     }
     ParseCommandOptions();

@@ -592,5 +592,50 @@ TEST_F(ProcedureSessions, NewerFormatIsRefusedByName) {
     EXPECT_FALSE(Stored("Y"));
 }
 
+// Procedures P1 to P<count>, each calling the next; the last tells that it was reached.
+std::string CallChain(int count) {
+    std::string defs;
+    for (int i = 1; i < count; ++i)
+        defs += "PROCEDURE P" + std::to_string(i) + ";\nP" + std::to_string(i + 1) + ";\nEND;\n";
+    defs += "PROCEDURE P" + std::to_string(count) + ";\nTELL \"deepest\";\nEND;\n";
+    return defs;
+}
+
+struct nesting_case {
+    const char* name;
+    std::string input;
+    bool reaches_deepest;
+    bool refused;
+};
+
+class CallNesting : public ProcedureSessions, public ::testing::WithParamInterface<nesting_case> {};
+
+TEST_P(CallNesting, StopsAtOneHundredCallsAndTheSessionGoesOn) {
+    const nesting_case& c = GetParam();
+    // Recovery after a command that failed at the console may pass over the line after it.
+    const std::string out = Run(c.input + "TELL \"next\";\nTELL \"after\";\nSTOP;\n");
+    EXPECT_EQ(out.find("deepest") != std::string::npos, c.reaches_deepest) << out;
+    EXPECT_EQ(out.find("MACEXCAL") != std::string::npos, c.refused) << out;
+    EXPECT_NE(out.find("after"), std::string::npos) << out;
+    // The traceback names each running call once, so it is bounded by the limit.
+    std::size_t lines = 0;
+    for (std::size_t at = out.find(" ** P"); at != std::string::npos;
+         at = out.find(" ** P", at + 1))
+        ++lines;
+    for (std::size_t at = out.find(" ** RECUR"); at != std::string::npos;
+         at = out.find(" ** RECUR", at + 1))
+        ++lines;
+    EXPECT_LE(lines, 101u) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, CallNesting,
+    ::testing::Values(nesting_case{"HundredCallsRun", CallChain(101) + "P2;\n", true, false},
+                      nesting_case{"HundredAndFirstIsRefused", CallChain(101) + "P1;\n", false,
+                                   true},
+                      nesting_case{"EndlessRecursionIsRefused",
+                                   "PROCEDURE RECUR;\nRECUR;\nEND;\nRECUR;\n", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quorin

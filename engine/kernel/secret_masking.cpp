@@ -1,5 +1,6 @@
 // Secret masking: finds the login texts of an input line and hides them. Knows only the
-// option word and the quoting rules of the scanner; it parses no command.
+// option word, the option brackets, the SET word and the quoting rules of the scanner; it
+// parses no command.
 #include "kernel/secret_masking.h"
 
 #include <cstddef>
@@ -13,6 +14,8 @@ namespace {
 constexpr std::string_view LoginWord = "LOGIN";
 // OPEN lets LOGIN be cut to its first letter.
 constexpr std::size_t LoginMinimum = 1;
+// SET reads the options of a class without an option block.
+constexpr std::string_view SetWord = "SET";
 
 bool IsNameChar(char c) {
     return CharTables.name_chars.test(static_cast<unsigned char>(c));
@@ -46,35 +49,85 @@ std::size_t ClosingQuote(std::string_view line, std::size_t start) {
     return line.size();
 }
 
-}  // namespace
+// The end of an unquoted value starting at `start`: the next ">", ";", blank or the end of
+// the line, whatever the option reader makes of what lies before it.
+std::size_t UnquotedEnd(std::string_view line, std::size_t start) {
+    std::size_t i = start;
+    while (i < line.size() && line[i] != '>' && line[i] != ';' && !IsBlank(line[i]))
+        ++i;
+    return i;
+}
 
-std::string MaskSecrets(std::string_view line) {
-    std::string masked(line);
-    // Most lines hold no quoted text at all, or no word that could be LOGIN.
-    if (line.find_first_of("'\"") == std::string_view::npos ||
-        line.find_first_of("Ll") == std::string_view::npos) {
-        return masked;
-    }
-    const std::size_t n = line.size();
-    std::size_t i = 0;
-    while (i < n) {
+// True when the first of "<", ">" and ";" outside quotes from `start` on is ">": the line
+// goes on with an option block that an earlier line opened.
+bool ClosesAnEarlierBlock(std::string_view line, std::size_t start) {
+    std::size_t i = start;
+    while (i < line.size()) {
         const char c = line[i];
         if (IsQuote(c)) {
             i = ClosingQuote(line, i) + 1;
             continue;
         }
+        if (c == '>') return true;
+        if (c == '<' || c == ';') return false;
+        i += c == '~' ? 2 : 1;
+    }
+    return false;
+}
+
+bool IsSetWord(std::string_view word) {
+    return word.size() == SetWord.size() && UpperCase(word[0]) == SetWord[0] &&
+           UpperCase(word[1]) == SetWord[1] && UpperCase(word[2]) == SetWord[2];
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view line) {
+    std::string masked(line);
+    // Most lines hold no word that could be LOGIN.
+    if (line.find_first_of("Ll") == std::string_view::npos) return masked;
+    const std::size_t n = line.size();
+    // Where an unquoted word can be an option's value: in an option block, or in a SET command,
+    // which reads the options of a class without brackets. Elsewhere a name such as L stands
+    // in an expression or a list, whose text must stay readable.
+    bool in_block = false;
+    bool in_set = false;
+    bool command_start = true;
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = line[i];
+        if (IsQuote(c)) {
+            i = ClosingQuote(line, i) + 1;
+            command_start = false;
+            continue;
+        }
         if (c == '~') {
             i += 2;
+            command_start = false;
             continue;
         }
         if (!IsNameChar(c)) {
+            if (c == '<') in_block = true;
+            if (c == '>') in_block = false;
+            if (c == ';') {
+                in_block = in_set = false;
+                command_start = true;
+            } else if (!IsBlank(c)) {
+                command_start = false;
+            }
             ++i;
             continue;
         }
         const std::size_t word_start = i;
         while (i < n && IsNameChar(line[i]))
             ++i;
-        if (!IsLoginWord(line.substr(word_start, i - word_start))) continue;
+        const std::string_view word = line.substr(word_start, i - word_start);
+        if (command_start) {
+            command_start = false;
+            in_set = IsSetWord(word);
+            if (in_set) continue;
+        }
+        if (!IsLoginWord(word)) continue;
         std::size_t k = i;
         while (k < n && IsBlank(line[k]))
             ++k;
@@ -83,11 +136,21 @@ std::string MaskSecrets(std::string_view line) {
             while (k < n && IsBlank(line[k]))
                 ++k;
         }
-        if (k >= n || !IsQuote(line[k])) continue;
-        const std::size_t close = ClosingQuote(line, k);
-        for (std::size_t m = k + 1; m < close; ++m)
+        if (k < n && IsQuote(line[k])) {
+            const std::size_t close = ClosingQuote(line, k);
+            for (std::size_t m = k + 1; m < close; ++m)
+                masked[m] = '*';
+            i = close + 1;
+            continue;
+        }
+        // An unquoted value stands apart from the word (LOG(X) is a function), in an option
+        // block, in a SET command, or on a line that closes a block opened on an earlier one.
+        if (k == i || k >= n) continue;
+        if (!in_block && !in_set && !ClosesAnEarlierBlock(line, k)) continue;
+        const std::size_t end = UnquotedEnd(line, k);
+        for (std::size_t m = k; m < end; ++m)
             masked[m] = '*';
-        i = close + 1;
+        i = end;
     }
     return masked;
 }

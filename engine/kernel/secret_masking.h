@@ -7,11 +7,14 @@
 
 namespace quorin {
 
-// Returns the line with the contents of every quoted text that follows a LOGIN option word
-// (any abbreviation OPEN accepts, any case, optional blanks and "=") replaced by as many "*"
-// characters, so that every other character keeps its column. The quotes themselves stay.
-// A login text left open at the end of the line is masked to the end of the line. Words
-// are those of the character tables: InitCharTables must have run.
+// Returns the line with the value that follows every LOGIN option word (any abbreviation
+// OPEN accepts, any case, optional blanks and "=") replaced by as many "*" characters, so
+// that every other character keeps its column. A quoted value keeps its quotes and a login
+// text left open is masked to the end of the line. An unquoted value, which must stand apart
+// from the word by a blank or "=", is masked up to the next ">", ";", blank or the end of the
+// line where it can be an option's value: in an option block (also one that an earlier line
+// opened and this line closes) or in a SET command. Words are those of the character tables:
+// InitCharTables must have run.
 std::string MaskSecrets(std::string_view line);
 
 }  // namespace quorin

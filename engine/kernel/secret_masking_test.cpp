@@ -45,20 +45,51 @@ TEST_F(SecretMaskingTest, LoginTextsAreMaskedToTheSameLength) {
     }
 }
 
+TEST_F(SecretMaskingTest, UnquotedLoginValuesAreMaskedUpToABracketSemicolonOrBlank) {
+    const masking_case cases[] = {
+        {"OPEN <EXTERNAL LOGIN=sa/secret DRIVER X> DB;",
+         "OPEN <EXTERNAL LOGIN=********* DRIVER X> DB;"},
+        {"OPEN <E LOGIN=sa/secret> DB;", "OPEN <E LOGIN=*********> DB;"},
+        {"SET OPEN LOGIN sa/secret;", "SET OPEN LOGIN *********;"},
+        {"OPEN <E L sa/secret D X> DB;", "OPEN <E L ********* D X> DB;"},
+        {"OPEN <lo  =  pw> F;", "OPEN <lo  =  **> F;"},
+        {"OPEN <LOGIN=pw\tDRIVER X> F;", "OPEN <LOGIN=**\tDRIVER X> F;"},
+        {"OPEN <LOGIN ^PW DRIVER X> F;", "OPEN <LOGIN *** DRIVER X> F;"},
+        // An escaped quote opens no text: it is part of the value.
+        {"SET OPEN LOGIN ~'x';", "SET OPEN LOGIN ****;"},
+        // At the end of the line the value runs to the end.
+        {"OPEN <LOGIN=sa/secret", "OPEN <LOGIN=*********"},
+        // A quote inside the value does not end it early.
+        {"OPEN <LOGIN=sa'x DRIVER Y> F AS 'L';", "OPEN <LOGIN=**** DRIVER Y> F AS 'L';"},
+        {"OPEN <LOGIN=a> F; OPEN <LOGIN=b> G;", "OPEN <LOGIN=*> F; OPEN <LOGIN=*> G;"},
+        {"set open l=pw;", "set open l=**;"},
+        {"OPEN <E> F; SET OPEN LO pw;", "OPEN <E> F; SET OPEN LO **;"},
+        // The block was opened on the line before (a command going on in an OBEY file).
+        {"LOGIN=sa/secret DRIVER X> DB;", "LOGIN=********* DRIVER X> DB;"},
+        {"  EXTERNAL L pw>DB;", "  EXTERNAL L **>DB;"},
+    };
+    for (const masking_case& c : cases) {
+        const std::string shown = MaskSecrets(c.line);
+        EXPECT_EQ(shown, c.shown) << c.line;
+        EXPECT_EQ(shown.size(), std::string(c.line).size()) << c.line;
+    }
+}
+
 TEST_F(SecretMaskingTest, LinesWithoutALoginTextAreUnchanged) {
     const char* lines[] = {
         "",
         "SERIES X = 1;",
         "OPEN WORK AS W;",
-        "PRINT 'LOGIN secret';",         // the word is inside a quoted text
-        "OPEN <LOGINS 'x'> F;",          // longer than the option word
-        "OPEN <XLOGIN 'x'> F;",          // LOGIN ends a longer word
-        "OPEN <%L 'x'> F;",              // a longer name ending in L
-        "OPEN <LOGON 'x'> F;",           // not an abbreviation of LOGIN
-        "OPEN <LOGIN ^PW DRIVER X> F;",  // not a quoted text: nothing to hide
-        "OPEN <LOGIN> F AS 'label';",    // the quoted text belongs to a later option
+        "PRINT 'LOGIN secret';",       // the word is inside a quoted text
+        "OPEN <LOGINS 'x'> F;",        // longer than the option word
+        "OPEN <XLOGIN 'x'> F;",        // LOGIN ends a longer word
+        "OPEN <%L 'x'> F;",            // a longer name ending in L
+        "OPEN <LOGON 'x'> F;",         // not an abbreviation of LOGIN
+        "OPEN <LOGIN> F AS 'label';",  // the quoted text belongs to a later option
         "OPEN <DRIVER 'x'> F;",
-        "SET OPEN LOGIN ~'x';",  // an escaped quote opens no text
+        "OPEN <LOGIN;> F;",        // no value at all
+        "SERIES Y = LOG(X) + 1;",  // a function name that LOGIN begins with
+        "SERIES Y = X + L;",       // a name at the end of the command
     };
     for (const char* line : lines) {
         EXPECT_EQ(MaskSecrets(line), line) << line;

@@ -398,10 +398,17 @@ void OpenObeyFile(std::string_view name, std::string_view extension, const Key8&
         filename at = file;
         at.directory = folder;
         std::string path;
-        if (FindAtPlace(at, path)) {
-            PushObeySource(at, path);
-            return;
+        if (!FindAtPlace(at, path)) continue;
+        // The current folder may be shared: a file there that another user could have
+        // written is passed over, and the search goes on.
+        if (folder.empty() && !OwnedByUserAlone(path)) {
+            ReportMessage("NOTOWNED");
+            OutputFilename(at);
+            EndOutputLine();
+            continue;
         }
+        PushObeySource(at, path);
+        return;
     }
 }
 

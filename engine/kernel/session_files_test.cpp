@@ -1,6 +1,7 @@
 #include "kernel/session_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -152,10 +153,60 @@ TEST_F(SessionFilesTest, StartUpFilesAreLookedForOnlyInTheChosenPlaces) {
     Output.settings.PATH.clear();
 
     WriteFile("PROFILE.CMD", "! here\n");
+    ASSERT_EQ(::chmod("PROFILE.CMD", 0644), 0) << "whatever the umask, only we may write it";
     OpenObeyFile("PROFILE", "CMD", MakeKey8("PROFFILE"));
     ASSERT_EQ(ObeyDepth(), 1) << "the current folder is searched";
     EXPECT_EQ(InputState.top->file.directory, "");
 }
+
+struct startup_file_case {
+    const char* name;
+    const char* file;       // PROFILE or QUORIN
+    const char* extension;  // CMD or OPT
+    mode_t mode;
+    bool other_owner;
+    bool taken;
+};
+
+class StartupFileOwnership : public SessionFilesTest,
+                             public ::testing::WithParamInterface<startup_file_case> {};
+
+// A start-up file in the current folder runs its commands as ours: it is taken only when it
+// is ours and no one else may write it. Otherwise it is passed over with a message, and the
+// search goes on along APATH.
+TEST_P(StartupFileOwnership, DecidesWhetherTheFileInTheCurrentFolderIsTaken) {
+    const startup_file_case& c = GetParam();
+    const std::string leaf = std::string(c.file) + "." + c.extension;
+    WriteFile(leaf, "! here\n");
+    WriteFile("safe/" + leaf, "! along APATH\n");
+    ::setenv("APATH", (folder_ / "safe").c_str(), 1);
+    ASSERT_EQ(::chmod(leaf.c_str(), c.mode), 0);
+    if (c.other_owner) {
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+        ASSERT_EQ(::chown(leaf.c_str(), 65534, 65534), 0);
+    }
+    screen_.clear();
+    OpenObeyFile(c.file, c.extension, MakeKey8("PROFFILE"));
+    ASSERT_EQ(ObeyDepth(), 1);
+    EXPECT_EQ(InputState.top->file.directory,
+              c.taken ? std::string() : (folder_ / "safe").string() + "/");
+    const bool told = screen_.str().find(leaf) != std::string::npos;
+    EXPECT_EQ(told, !c.taken) << screen_.str();
+    EXPECT_EQ(messages_.First(), c.taken ? "" : "NOTOWNED");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StartupFileOwnership,
+    ::testing::Values(
+        startup_file_case{"OursReadWrite", "PROFILE", "CMD", 0644, false, true},
+        startup_file_case{"OursReadOnly", "PROFILE", "CMD", 0400, false, true},
+        startup_file_case{"GroupWritable", "PROFILE", "CMD", 0664, false, false},
+        startup_file_case{"WorldWritable", "PROFILE", "CMD", 0646, false, false},
+        startup_file_case{"AnotherUsers", "PROFILE", "CMD", 0644, true, false},
+        startup_file_case{"OptionsFileOurs", "QUORIN", "OPT", 0600, false, true},
+        startup_file_case{"OptionsFileGroupWritable", "QUORIN", "OPT", 0620, false, false},
+        startup_file_case{"OptionsFileAnotherUsers", "QUORIN", "OPT", 0600, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionFilesTest, OptionsFileWithNothingAskedHoldsNoLineAndReplacesTheOldOne) {
     WriteFile("S.OPT", "SET REPORT PLACES 4;\n");

@@ -11,6 +11,7 @@
 #include "kernel/client_port.h"
 #include "kernel/command_state.h"
 #include "kernel/machine.h"
+#include "kernel/output.h"
 #include "server/server.h"
 
 namespace quorin {
@@ -23,6 +24,14 @@ constexpr std::int32_t OutputAreaReserve = 255;
 
 bool OverLink() {
     return ClientConsole.mode != ServerConsole;
+}
+
+// Whether console output goes to a terminal. Asked only when a control byte is to be
+// written, which ordinary output never holds.
+bool OutputIsTerminal() {
+    std::FILE* out = ClientConsole.output;
+    const int fd = out == nullptr ? -1 : fileno(out);
+    return fd >= 0 && isatty(fd) == 1;
 }
 
 RpcHandle* ConsoleHandle(RpcHandle (&pair)[2]) {
@@ -275,6 +284,9 @@ void SendClientLine(text_type text) {
     }
     if (!ClientConsole.prompts) return;
     std::string prompt = TextToString(text);
+    if (std::any_of(prompt.begin(), prompt.end(), IsTerminalControl) && OutputIsTerminal()) {
+        prompt = TerminalSafeText(prompt);
+    }
     std::fwrite(prompt.data(), 1, prompt.size(), ClientConsole.output);
     std::fputc(' ', ClientConsole.output);
     std::fflush(ClientConsole.output);
@@ -315,7 +327,12 @@ void WriteClientText(std::string_view text) {
         AppendLink(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), ClientConsole.output);
+    if (std::any_of(text.begin(), text.end(), IsTerminalControl) && OutputIsTerminal()) {
+        const std::string shown = TerminalSafeText(text);
+        std::fwrite(shown.data(), 1, shown.size(), ClientConsole.output);
+    } else {
+        std::fwrite(text.data(), 1, text.size(), ClientConsole.output);
+    }
     ClientConsole.output_count += static_cast<std::int32_t>(text.size());
 }
 
@@ -325,6 +342,7 @@ void SetClientOutputMode(char c) {
         AppendClientChar(c);
         return;
     }
+    if (IsTerminalControl(c) && OutputIsTerminal()) c = TerminalStandIn;
     std::fputc(static_cast<unsigned char>(c), ClientConsole.output);
 }
 
