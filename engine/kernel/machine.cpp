@@ -71,6 +71,14 @@ bool OwnedByUserAlone(const std::string& path) {
     return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool WithholdWritesFromOthers(std::FILE* file) {
+    struct stat info {};
+    const int fd = ::fileno(file);
+    if (fd < 0 || ::fstat(fd, &info) != 0) return false;
+    const mode_t mode = info.st_mode & 07777;
+    return (mode & (S_IWGRP | S_IWOTH)) == 0 || ::fchmod(fd, mode & ~(S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool IsLeadByte(std::uint8_t byte) {
     switch (LeadByteCodePage) {
         case 932:  // Shift-JIS

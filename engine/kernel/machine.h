@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ void MoveBytes(void* destination, const void* source, std::uint16_t count, bool 
 // nor anyone else may write it. A start-up file found in a shared folder runs its commands
 // as ours: one that another user could have written is not taken.
 bool OwnedByUserAlone(const std::string& path);
+// Takes write permission from group and others on an open file: a file the engine reads back
+// at start-up must pass OwnedByUserAlone whatever the user's umask.
+bool WithholdWritesFromOthers(std::FILE* file);
 
 // Code page whose lead bytes the text writers protect: 932, 936, 949 or 950; 0 for none.
 // Chosen by a setting, never by the system locale.

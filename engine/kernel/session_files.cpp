@@ -469,6 +469,8 @@ std::string StoredQuotedText(std::string_view text) {
 bool WriteOptionsFile(filename& file, bool variables, bool banks, bool settings) {
     text_file text;
     if (RewriteTextFile(text, file, "") != 0) return false;
+    // The next start takes this file only when no one else may change it.
+    if (!WithholdWritesFromOthers(text.stream.get())) text.failed = true;
     options_writer out{text};
     if (settings) WriteSettingsSection(out);
     if (variables) WriteVariablesSection(out);

@@ -14,6 +14,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/file_search.h"
 #include "kernel/input_sources.h"
+#include "kernel/machine.h"
 #include "kernel/output.h"
 #include "kernel/screen_capture_test_util.h"
 
@@ -215,6 +216,20 @@ TEST_F(SessionFilesTest, OptionsFileWithNothingAskedHoldsNoLineAndReplacesTheOld
     EXPECT_EQ(ReadFile("S.OPT"), "");
     for (const auto& entry : fs::directory_iterator(folder_))
         EXPECT_EQ(entry.path().filename(), "S.OPT") << "no temporary file is left";
+}
+
+TEST_F(SessionFilesTest, OptionsFileIsWrittenSoTheNextStartTakesItWhateverTheUmask) {
+    WriteFile("S.OPT", "SET REPORT PLACES 4;\n");
+    fs::permissions(folder_ / "S.OPT", fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::add);
+    for (const mode_t mask : {mode_t{002}, mode_t{000}, mode_t{022}}) {
+        const mode_t old = ::umask(mask);
+        filename file = Named("S", "OPT");
+        const bool written = WriteOptionsFile(file, false, false, false);
+        ::umask(old);
+        ASSERT_TRUE(written) << "umask " << mask;
+        EXPECT_TRUE(OwnedByUserAlone((fs::path(folder_) / "S.OPT").string())) << "umask " << mask;
+    }
 }
 
 TEST_F(SessionFilesTest, OptionsFileInAMissingFolderIsNotWritten) {
