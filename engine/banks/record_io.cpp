@@ -330,9 +330,28 @@ void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool
         FailWrite(slot, report);
         return;
     }
+    if (block != 1 && !bank->open_marked && !MarkBankOpen(slot)) return;
     BlockBytes bytes{};
     EncodeDataBlock(buffer, bytes);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
+        FailWrite(slot, report);
+        return;
+    }
+    error = false;
+}
+
+void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& error) {
+    error = true;
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->is_protected || bank->block_count < 1 ||
+        buffer.link != 0) {
+        FailWrite(slot, report);
+        return;
+    }
+    BlockBytes bytes{};
+    EncodeDataBlock(buffer, bytes);
+    if (!bank->handle.WriteAt(BlockOffset(1), bytes)) {
         FailWrite(slot, report);
         return;
     }
@@ -349,6 +368,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
         FailWrite(slot, report);
         return;
     }
+    if (!bank->open_marked && !MarkBankOpen(slot)) return;
     node.lead[0] = 0;
     node.lead[1] = 0;
     BlockBytes bytes{};

@@ -115,6 +115,9 @@ void ReadIndexNode(std::int32_t block, int slot, index_node& node);
 // outside 0..block count. With report any failure gives the write-error report.
 void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool report,
                     bool& error);
+// Writes block 1, the bank header. Unlike other blocks of the locked area it is written while
+// the bank is MULTIPLE: the header then keeps the items its readers use unchanged.
+void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& error);
 // Writes an index node (its leading words set to 0) and drops its cache entry. Refuses a
 // count outside 1..10 and links outside 0..block count.
 void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error);
