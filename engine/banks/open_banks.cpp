@@ -111,6 +111,7 @@ void OpenBankFile(int slot, const filename& file, bool writable, bool report, bo
     if (bank == nullptr) return;
     bank->multiple = false;
     bank->lock_limit = 0;
+    bank->released.clear();
     bank->file = file;
     bank->path = AbsoluteBankPath(file);
     BankFileStatus status = BankFileStatus::NotFound;
@@ -133,6 +134,7 @@ void CloseBankFile(int slot, bool& error, bool report) {
     DropChainList();
     bank_type* bank = BankAt(slot);
     if (bank == nullptr) return;
+    bank->released.clear();
     if (bank->multiple) {
         bank->multiple = false;
         bank->lock_limit = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "banks/bank_file.h"
 #include "kernel/engine_types.h"
@@ -54,6 +55,9 @@ struct bank_type {
     std::int32_t shared_root = 0;
     std::int32_t shared_count = 0;
     std::int32_t shared_label = 0;
+    // Blocks of records that a rewrite replaced: free once the index link to their
+    // replacement is on disk, which the next rewrite's flush makes sure of.
+    std::vector<std::int32_t> released;
 };
 
 // The open mark of the header (the byte after its format mark): 0 when the bank was closed in

@@ -782,6 +782,11 @@ void StartWriteChain(std::int32_t first_block) {
     }
     BankIo.chain_position = 1;
     BankIo.next_block = 0;
+    BankIo.chain_first = BankIo.current_block;
+    // A rewrite whose record was never finished is abandoned: its object keeps its old one.
+    if (BankIo.rewrite.slot != 0 &&
+        (BankIo.rewrite.slot != slot || BankIo.rewrite.new_first != BankIo.chain_first))
+        BankIo.rewrite = pending_rewrite{};
     bank->write_stamp = NextOwnerStamp(bank->write_stamp);
     bank->changed = true;
     Buffer() = data_block{};
@@ -822,6 +827,8 @@ void FlushRecordBlock(bool more) {
     Buffer().data.fill(0);
     Buffer().link = 0;
     BankIo.position = 0;
+    if (!more && BankIo.rewrite.slot == slot && BankIo.rewrite.new_first == BankIo.chain_first)
+        FinishRewrite();
 }
 
 void WriteRecordByte(std::uint8_t value) {

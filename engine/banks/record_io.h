@@ -63,6 +63,16 @@ struct series_range {
     std::uint8_t width = 0;
 };
 
+// A rewrite under way: the object's new record goes to new blocks, and its index link moves
+// to them only once the record is complete and on disk.
+struct pending_rewrite {
+    std::uint8_t slot = 0;  // 0: none
+    BankKey version{};
+    BankKey key{};
+    std::int32_t new_first = 0;
+    std::vector<std::int32_t> old_blocks;  // the replaced record's chain, freed afterwards
+};
+
 struct record_io_type {
     // Shared by reader and writer.
     data_block buffer;
@@ -79,7 +89,9 @@ struct record_io_type {
 
     // Writer.
     std::uint8_t write_slot = 0;
-    int chain_position = 0;  // ordinal of the block being filled, 1 for the first
+    int chain_position = 0;        // ordinal of the block being filled, 1 for the first
+    std::int32_t chain_first = 0;  // first block of the chain being written
+    pending_rewrite rewrite;
 
     object_header read_header;
     object_header write_header;
@@ -186,7 +198,8 @@ void OpenObjectAtWithLabel(const BankKey& key, std::int32_t first_block, int slo
 // chain list that was last read from that bank (the old record being rewritten).
 void StartWriteChain(std::int32_t first_block);
 // Writes the buffer as the current block; with more the chain goes on in the next block,
-// otherwise it ends and the old chain's leftover blocks are freed.
+// otherwise it ends and the old chain's leftover blocks are freed. The end of a rewritten
+// object's record makes it the object's record (FinishRewrite).
 void FlushRecordBlock(bool more);
 void WriteRecordByte(std::uint8_t value);
 void WriteRecordBytes(std::span<const std::uint8_t> bytes);
