@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -425,6 +426,85 @@ TEST_F(DurabilityCrash, AMultipleWriterKilledKeepsWhatItsCompletedCommandsStored
         for (int i = 0; i < ObjectCount; ++i)
             EXPECT_EQ(rounds.count("L" + std::to_string(i)), 1u) << i;
     }
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// A full disk, on a small file system of its own (a tmpfs mounted in a user namespace): stores
+// that fail are reported with the name of the bank that could not be written, leave no entry
+// behind, and the bank closes in order with every object that was stored. Where mounting is
+// not allowed the test is skipped.
+TEST_F(DurabilityCrash, AFullDiskFailsStoresWithoutLeavingEntriesAndTheBankClosesInOrder) {
+    const std::string outside = folder_.Path();
+    const std::string script = outside + "/full.sh";
+    {
+        std::ofstream s(script);
+        s << "mkdir -p \"$1/disk\" && mount -t tmpfs -o size=96k tmpfs \"$1/disk\" || exit 77\n"
+             "cd \"$1/disk\" || exit 78\n"
+             "APATH=\"$1/support\" \"$2\" -c < \"$1/fill.cmd\" > \"$1/fill.out\" 2>&1\n"
+             "echo $? > \"$1/fill.status\"\n"
+             "APATH=\"$1/support\" \"$2\" -c < \"$1/check.cmd\" > \"$1/check.out\" 2>&1\n"
+             "cp SH.BNK \"$1/SH.BNK\"\n";
+    }
+    std::string fill = "OPEN SH;\n";
+    for (int i = 1; i <= 500; ++i)
+        fill += "SERIES SH:S" + std::to_string(i) + " = 1, 2, 3, 4, 5, 6;\n";
+    fill += "COUNT SH;\nCOMPRESS SH;\nSTOP;\n";
+    std::ofstream(outside + "/fill.cmd") << fill;
+    std::ofstream(outside + "/check.cmd") << "OPEN SH;\nCOUNT SH;\nSTOP;\n";
+
+    std::vector<std::string> args = {"unshare", "-rm", "sh", script, outside, program_};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "unshare", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) GTEST_SKIP() << "unshare cannot be run here";
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (unshare -rm, mount -t tmpfs)";
+
+    auto read = [&](const std::string& name) {
+        std::ifstream in(outside + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string filled = read("fill.out");
+    const std::string checked = read("check.out");
+    ASSERT_TRUE(Has(filled, " ** Write error - Check data bank\n ** SH\n")) << filled;
+    // The stores that went through; the others left nothing in the index.
+    int stored = 0;
+    for (std::size_t at = 0; (at = filled.find("Sample ", at)) != std::string::npos; ++at)
+        ++stored;
+    ASSERT_GT(stored, 0);
+    ASSERT_LT(stored, 500);
+    // COUNT's total: every object stored, and none of those that failed.
+    auto total = [](const std::string& out) {
+        const std::size_t at = out.find("TOTAL");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
+    };
+    EXPECT_EQ(total(filled), stored) << filled;
+    // A text, never a bare key, tells what the failed rebuild kept.
+    EXPECT_FALSE(Has(filled, "BANKKEPT")) << filled;
+    EXPECT_FALSE(Has(filled, "BACKKEPT")) << filled;
+    EXPECT_EQ(read("fill.status"), "0\n");
+
+    EXPECT_FALSE(Has(checked, "not closed properly")) << checked;
+    EXPECT_FALSE(Has(checked, " ** Index")) << checked;
+    EXPECT_EQ(total(checked), stored) << checked;
+    const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
+    EXPECT_EQ(whole.problem, "");
+    EXPECT_EQ(whole.objects.size(), static_cast<std::size_t>(stored));
 }
 
 }  // namespace

@@ -516,6 +516,7 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
     target.bank_slot = static_cast<std::uint8_t>(slot);
     bank->changed = true;
     ++bank->rewrite_counter;
+    if (BankIo.rewrite.slot != 0) AbandonObjectWrite();
 
     if (target.found != 0) {
         block = target.record;
@@ -540,6 +541,15 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
             index_node node = OneKeyNode(target.key, first);
             WriteIndexNode(version_root, node);
             block = first;
+        }
+        if (CommandStatus != 0 && BankIo.rewrite.slot == 0) {
+            pending_rewrite created;
+            created.slot = static_cast<std::uint8_t>(slot);
+            created.version = VersionKeyOf(target);
+            created.key = target.key;
+            created.new_first = block;
+            created.created = true;
+            BankIo.rewrite = std::move(created);
         }
     }
     if (CommandStatus != 0) target.record = block;
@@ -576,7 +586,7 @@ void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
 void FinishRewrite() {
     pending_rewrite done = std::move(BankIo.rewrite);
     BankIo.rewrite = pending_rewrite{};
-    if (CommandStatus == 0 || done.slot == 0) return;
+    if (CommandStatus == 0 || done.slot == 0 || done.created) return;
     bank_type* bank = IndexBank(done.slot);
     if (bank == nullptr) return;
     // The new record is on disk before the index points at it; so is the link that the last

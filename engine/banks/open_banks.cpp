@@ -62,6 +62,11 @@ void CloseNativeBank(int slot) {
         return;
     }
     if ((bank->changed || bank->open_marked) && !bank->is_protected && !bank->multiple) {
+        // Blocks handed out by writes that failed (a full disk) never reached the file, and
+        // nothing leads to them: the header gives the size the file has.
+        const std::int64_t size = bank->handle.Size();
+        if (size >= BankBlockSize && size / BankBlockSize < bank->block_count)
+            bank->block_count = static_cast<std::int32_t>(size / BankBlockSize);
         bank->open_marked = false;
         WriteBankHeader(slot);
     }
@@ -552,13 +557,16 @@ bool OpenStartupBanks() {
 
 bool ReadSupportMessageText(const Key8& key, std::uint8_t object_type,
                             char (&text)[MessageTextSize]) {
+    // Texts are wanted most after a failure, when the bank layer would read nothing: SUPPORT
+    // is read as if the command were well, and a failed command stays failed.
+    const std::uint8_t status = CommandStatus;
+    CommandStatus = 1;
     target_node* node = nullptr;
-    if (!LookupObject(MakeName16("SUPPORT"), Name8To16(key), Keywords.LANGUAGE, node,
-                      object_type) ||
-        node == nullptr) {
-        return false;
-    }
-    return ReadMessageObjectText(*node, text);
+    const bool found =
+        LookupObject(MakeName16("SUPPORT"), Name8To16(key), Keywords.LANGUAGE, node, object_type) &&
+        node != nullptr && ReadMessageObjectText(*node, text);
+    if (status == 0) CommandStatus = 0;
+    return found;
 }
 
 void InitBanks() {
@@ -567,20 +575,24 @@ void InitBanks() {
     if (!OpenStartupBanks()) FatalError(" ** WORK bank required");
 }
 
-void CloseAllBanks() {
+bool CloseAllBanks() {
+    bool closed = true;
     for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
         if (BankAt(slot) == nullptr) continue;
         // Each bank is closed whatever became of the one before it.
         CommandStatus = 1;
         CloseNativeBank(slot);
+        if (CommandStatus == 0) closed = false;
         BankTable.banks[static_cast<std::size_t>(slot)].reset();
     }
+    if (!closed) BankTable.close_failed = true;
     ClearIndexCache();
     DropChainList();
     BankTable.order.fill(0);
     BankTable.rank.fill(0);
     BankTable.cache_excluded = 0;
     SetOpenBankCount(0);
+    return closed;
 }
 
 }  // namespace quorin

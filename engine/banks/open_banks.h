@@ -73,6 +73,9 @@ struct bank_table_type {
     std::array<std::uint8_t, MaxOpenBanks + 1> order{};  // position -> slot; 1 is primary
     std::array<std::uint8_t, MaxOpenBanks + 1> rank{};   // slot -> position
     std::uint8_t cache_excluded = 0;                     // slot kept out of the index cache
+    // Set by CloseAllBanks when a bank could not be closed in order (its header or its last
+    // blocks not written): the engine then ends with a failure status.
+    bool close_failed = false;
 };
 extern bank_table_type BankTable;
 
@@ -131,7 +134,8 @@ bool OpenStartupBanks();
 void OpenSupportBank();
 void OpenWorkBank(const Key8& name, bool& try_next, bool& failed);
 // Shut-down: headers of changed banks written, files closed, empty banks of this session
-// erased.
-void CloseAllBanks();
+// erased. False (and BankTable.close_failed set) when a bank could not be closed in order;
+// the failure was reported with the bank's name.
+bool CloseAllBanks();
 
 }  // namespace quorin

@@ -427,6 +427,36 @@ TEST_F(OpenBanks, ChangedHeadersAreWrittenBackWhenTheBanksClose) {
     EXPECT_FALSE(BankAt(3)->needs_check);
 }
 
+// The last header write of a session can fail (a full disk, a file gone read-only): it is
+// reported with the bank's name, and the shut-down says so, for the engine to end with a
+// failure status.
+TEST_F(OpenBanks, AHeaderThatCannotBeWrittenAtShutDownIsReportedAndFailsIt) {
+    FixtureBank().Save(PathOf("FIX"));
+    ASSERT_TRUE(Open("FIX", 3));
+    SetOpenBankCount(3);
+    BankAt(3)->bank_name = MakeName16("FIX");
+    WriteSmallRecord(3);
+    ASSERT_EQ(CommandStatus, 1);
+    bank_type* bank = BankAt(3);
+    bank->handle.Close();
+    BankFileStatus status = BankFileStatus::Failed;
+    bank->handle = BankFile::OpenExisting(PathOf("FIX"), false, status);
+    ASSERT_EQ(status, BankFileStatus::Ok);
+    screen_.clear();
+    EXPECT_FALSE(CloseAllBanks());
+    EXPECT_TRUE(BankTable.close_failed);
+    EXPECT_EQ(screen_.str(), " ** Write error - Check data bank\n ** FIX\n");
+    // The bank still says it was not closed.
+    EXPECT_NE(fixture::ReadHeader(OnDisk("FIX")).open_mark, 0);
+
+    BankTable.close_failed = false;
+    CommandStatus = 1;
+    ASSERT_TRUE(Open("FIX", 3));
+    EXPECT_TRUE(BankAt(3)->needs_check);
+    EXPECT_TRUE(CloseAllBanks());
+    EXPECT_FALSE(BankTable.close_failed);
+}
+
 TEST_F(OpenBanks, FlushingHeadersWritesOnlyChangedWritableBanks) {
     FixtureBank().Save(PathOf("A"));
     FixtureBank().Save(PathOf("B"));

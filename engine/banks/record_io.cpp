@@ -214,6 +214,19 @@ void InitRecordIo() {
     BankIo = record_io_type{};
 }
 
+void AbandonObjectWrite() {
+    pending_rewrite abandoned = std::move(BankIo.rewrite);
+    BankIo.rewrite = pending_rewrite{};
+    if (!abandoned.created || BankAt(abandoned.slot) == nullptr) return;
+    // Taken back even after a failure: only an index node that is there is written over.
+    const std::uint8_t status = CommandStatus;
+    const std::uint8_t write_slot = BankIo.write_slot;
+    CommandStatus = 1;
+    SetIndexLinkOf(abandoned.slot, abandoned.version, abandoned.key, 0);
+    if (status == 0) CommandStatus = 0;
+    BankIo.write_slot = write_slot;
+}
+
 // ---- Reports -----------------------------------------------------------------------------
 
 void ReportBankError(int slot, std::string_view message) {
@@ -233,6 +246,7 @@ void ReportWriteError(int slot) {
     ReportBankNameLine(slot);
     CommandStatus = 0;
     BankIo.last_report = BankReport::WriteError;
+    if (BankIo.rewrite.slot == slot) AbandonObjectWrite();
 }
 
 void ReportDamagedBank(int slot) {
@@ -783,10 +797,11 @@ void StartWriteChain(std::int32_t first_block) {
     BankIo.chain_position = 1;
     BankIo.next_block = 0;
     BankIo.chain_first = BankIo.current_block;
-    // A rewrite whose record was never finished is abandoned: its object keeps its old one.
+    // An object write whose record was never finished is given up: a rewritten object keeps
+    // its old record, a new one is no object.
     if (BankIo.rewrite.slot != 0 &&
         (BankIo.rewrite.slot != slot || BankIo.rewrite.new_first != BankIo.chain_first))
-        BankIo.rewrite = pending_rewrite{};
+        AbandonObjectWrite();
     bank->write_stamp = NextOwnerStamp(bank->write_stamp);
     bank->changed = true;
     Buffer() = data_block{};

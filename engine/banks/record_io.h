@@ -71,6 +71,9 @@ struct pending_rewrite {
     BankKey key{};
     std::int32_t new_first = 0;
     std::vector<std::int32_t> old_blocks;  // the replaced record's chain, freed afterwards
+    // A new object, entered into the index before its record is written: a write that fails
+    // takes its key's link back, so that no entry leads to a record that is not there.
+    bool created = false;
 };
 
 struct record_io_type {
@@ -107,6 +110,10 @@ extern record_io_type BankIo;
 
 // Empties the reader, writer and cache state (start-up and tests).
 void InitRecordIo();
+
+// Gives up the object write under way, if any: a new object's index link goes back to 0
+// (no object), a rewrite leaves the old record in place.
+void AbandonObjectWrite();
 
 // ---- Reports (each clears CommandStatus) -------------------------------------------------
 void ReportBankError(int slot, std::string_view message);
