@@ -339,7 +339,7 @@ void WriteHeaderRecord(int slot, bool fresh_stamp) {
         data[HeaderCreatorAt + i] = static_cast<std::uint8_t>(bank->creator_version[i]);
     StoreInt32(data, HeaderUpdatedAt, bank->updated);
     StoreInt32(data, HeaderStampAt, bank->write_stamp);
-    if (bank->multiple) {
+    if (bank->multiple && bank->shared_count > 0) {
         // Sessions that open the bank PROTECTed meanwhile find it as it was when it became
         // shared; the session's own index is named only for the check after a crash.
         StoreInt32(data, HeaderLabelAt, bank->shared_label);
