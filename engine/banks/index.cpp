@@ -591,7 +591,7 @@ void FinishRewrite() {
     if (bank == nullptr) return;
     // The new record is on disk before the index points at it; so is the link that the last
     // rewrite moved, whose old blocks may therefore be taken again now.
-    if (!bank->handle.Sync()) {
+    if (!bank->handle.SyncData()) {
         ReportWriteError(done.slot);
         return;
     }
