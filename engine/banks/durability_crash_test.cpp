@@ -363,7 +363,7 @@ TEST_F(DurabilityCrash, DeleteAndRenameKilledAtRandomLeaveEachObjectBeforeOrAfte
     }
 }
 
-// The reproduction, with a reader: a writer holding the bank MULTIPLE stores new
+// A writer holding the bank MULTIPLE, with a reader beside it, stores new
 // series and rewrites old ones, command by command, and is killed; a reader that opened the
 // bank PROTECTed meanwhile sees it as it was throughout; the next writer finds every object
 // the writer reported stored.
