@@ -363,10 +363,9 @@ TEST_F(DurabilityCrash, DeleteAndRenameKilledAtRandomLeaveEachObjectBeforeOrAfte
     }
 }
 
-// A writer holding the bank MULTIPLE, with a reader beside it, stores new
-// series and rewrites old ones, command by command, and is killed; a reader that opened the
-// bank PROTECTed meanwhile sees it as it was throughout; the next writer finds every object
-// the writer reported stored.
+// A writer holding the bank MULTIPLE stores new objects and rewrites old ones, command by
+// command, and is killed; a reader that opened the bank PROTECTed meanwhile sees it as it was
+// throughout; the next writer finds every object the writer reported stored.
 TEST_F(DurabilityCrash, AMultipleWriterKilledKeepsWhatItsCompletedCommandsStored) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
