@@ -211,10 +211,11 @@ void OpenBankMultiple(int slot) {
         ReportExternalBank(slot);
         return;
     }
-    bank->multiple = true;
-    bank->lock_limit = bank->block_count;
+    BeginSharedUse(*bank);
     const std::int32_t root = bank->index_root;
     RebuildBank(slot, slot, false, true);
+    // The header names the session's index, so that a crash cannot lose what it stores.
+    WriteBankHeader(slot);
     if (CommandStatus == 0) {
         bank->multiple = false;
         bank->lock_limit = 0;

@@ -233,6 +233,11 @@ bool BankFile::Sync() {
     return !written_ || ::fsync(fd_) == 0;
 }
 
+bool BankFile::SyncData() {
+    if (fd_ < 0) return false;
+    return !written_ || ::fdatasync(fd_) == 0;
+}
+
 bool BankFile::Close() {
     if (fd_ < 0) return true;
     bool ok = !written_ || ::fsync(fd_) == 0;

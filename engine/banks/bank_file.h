@@ -46,6 +46,9 @@ class BankFile {
     bool WriteAt(std::int64_t offset, std::span<const std::uint8_t> in);
     // Pushes written blocks to the disk; false when that failed.
     bool Sync();
+    // The same for the blocks and the file's size only, not its other attributes: what a
+    // reader after a crash needs.
+    bool SyncData();
     // Pushes written blocks to the disk and closes; false when either failed.
     bool Close();
     // Whether the file at path is this open file.

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -237,6 +238,7 @@ struct Header {
     std::int32_t root = 0;
     int format = 3;
     bool mark = true;
+    std::uint8_t open_mark = 0;  // the byte after the format mark
 };
 
 // The header record in block 1 (stamp = header.stamp).
@@ -256,7 +258,7 @@ inline void WriteHeader(Bank& bank, const Header& h) {
         w.Byte(0);
         w.Byte(0);
     }
-    w.Byte(0);
+    w.Byte(h.open_mark);
     w.Byte(0);
 }
 
@@ -273,7 +275,25 @@ inline Header ReadHeader(const Bank& bank) {
     h.root = r.Int32();
     h.format = r.Byte();
     h.mark = r.Byte() == 255;
+    h.open_mark = h.mark ? static_cast<std::uint8_t>(r.Byte()) : 0;
     return h;
+}
+
+// What changed, for a session that opened a shared bank PROTECTed, between two states of the
+// file: any block 2..limit, or a header item it reads (created, creator, label block, block
+// count, index root, format). Empty when nothing did.
+inline std::string SharedAreaChange(const Bank& before, const Bank& after, int limit) {
+    if (after.Blocks() < limit || before.Blocks() < limit) return "the file is shorter";
+    for (int block = 2; block <= limit; ++block)
+        if (!std::equal(before.At(block), before.At(block) + kBlock, after.At(block)))
+            return "block " + std::to_string(block) + " was written";
+    const Header a = ReadHeader(before);
+    const Header b = ReadHeader(after);
+    if (a.created != b.created || a.creator != b.creator || a.label_block != b.label_block ||
+        a.block_count != b.block_count || a.root != b.root || a.format != b.format ||
+        a.mark != b.mark)
+        return "the header items its readers use changed";
+    return "";
 }
 
 struct Node {

@@ -410,18 +410,20 @@ void InsertKeyAt(const BankKey& key, int slot, std::int32_t data, int position, 
 }
 
 void SetIndexLink(const target_node& target, std::int32_t data) {
-    const int slot = WriteSlotOf(target);
+    SetIndexLinkOf(WriteSlotOf(target), VersionKeyOf(target), target.key, data);
+}
+
+void SetIndexLinkOf(int slot, const BankKey& version, const BankKey& key, std::int32_t data) {
     bank_type* bank = IndexBank(slot);
     if (bank == nullptr) return;
     index_node node;
     index_path path;
-    std::int32_t version_root =
-        SearchIndexTree(slot, VersionKeyOf(target), bank->index_root, node, path);
+    std::int32_t version_root = SearchIndexTree(slot, version, bank->index_root, node, path);
     if (CommandStatus == 0) return;
-    if (version_root > 0) SearchIndexTree(slot, target.key, version_root, node, path);
+    if (version_root > 0) SearchIndexTree(slot, key, version_root, node, path);
     if (CommandStatus == 0) return;
     if (version_root <= 0 || path.data <= 0) {
-        ReportErrorName(MakeKey8("CANTFIND"), NameOfKey(target.key));
+        ReportErrorName(MakeKey8("CANTFIND"), NameOfKey(key));
         return;
     }
     node.data[path.position - 1] = data;
@@ -514,6 +516,7 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
     target.bank_slot = static_cast<std::uint8_t>(slot);
     bank->changed = true;
     ++bank->rewrite_counter;
+    if (BankIo.rewrite.slot != 0) AbandonObjectWrite();
 
     if (target.found != 0) {
         block = target.record;
@@ -539,6 +542,15 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
             WriteIndexNode(version_root, node);
             block = first;
         }
+        if (CommandStatus != 0 && BankIo.rewrite.slot == 0) {
+            pending_rewrite created;
+            created.slot = static_cast<std::uint8_t>(slot);
+            created.version = VersionKeyOf(target);
+            created.key = target.key;
+            created.new_first = block;
+            created.created = true;
+            BankIo.rewrite = std::move(created);
+        }
     }
     if (CommandStatus != 0) target.record = block;
 }
@@ -556,20 +568,41 @@ void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
         ReportDamagedBank(slot);
         return;
     }
-    if (bank->multiple && block <= bank->lock_limit) {
-        // Other sessions may read the locked area: the record moves above it first.
-        std::int32_t copy = 0;
-        CopyChain(slot, slot, block, copy);
-        if (CommandStatus == 0) return;
-        SetIndexLink(target, copy);
-        if (CommandStatus == 0) return;
-        block = copy;
+    // Written over in place, a record cut short by a crash would be neither the old value nor
+    // the new one. The new record goes to other blocks (above the lock limit of a MULTIPLE
+    // bank, whose readers keep the old one), and the old one is given up only afterwards.
+    pending_rewrite rewrite;
+    if (collect && !CollectChain(slot, block, rewrite.old_blocks)) return;
+    const std::int32_t fresh = AllocateBlock();
+    if (CommandStatus == 0) return;
+    rewrite.slot = static_cast<std::uint8_t>(slot);
+    rewrite.version = VersionKeyOf(target);
+    rewrite.key = target.key;
+    rewrite.new_first = fresh;
+    BankIo.rewrite = std::move(rewrite);
+    block = fresh;
+}
+
+void FinishRewrite() {
+    pending_rewrite done = std::move(BankIo.rewrite);
+    BankIo.rewrite = pending_rewrite{};
+    if (CommandStatus == 0 || done.slot == 0 || done.created) return;
+    bank_type* bank = IndexBank(done.slot);
+    if (bank == nullptr) return;
+    // The new record is on disk before the index points at it; so is the link that the last
+    // rewrite moved, whose old blocks may therefore be taken again now.
+    if (!bank->handle.SyncData()) {
+        ReportWriteError(done.slot);
+        return;
     }
-    if (!collect) return;
-    StartReadChain(block, slot);
-    while (CommandStatus != 0 && BankIo.next_block > 0)
-        ReadNextBlock();
-    if (CommandStatus != 0) block = 0;
+    for (std::int32_t released : bank->released)
+        FreeBlock(released);
+    bank->released.clear();
+    SetIndexLinkOf(done.slot, done.version, done.key, done.new_first);
+    if (CommandStatus == 0) return;
+    // A chain list read earlier may hold the old blocks: it must not be reused over them.
+    if (BankIo.chain_slot == done.slot) DropChainList();
+    bank->released = std::move(done.old_blocks);
 }
 
 void CopyChain(int source_slot, int target_slot, std::int32_t first, std::int32_t& new_first) {

@@ -43,6 +43,8 @@ void InsertKeyAt(const BankKey& key, int slot, std::int32_t data, int position, 
 // Overwrites the data link of the target's object key in its bank (the primary bank when the
 // target names none). CANTFIND with the name when the version or the object is not there.
 void SetIndexLink(const target_node& target, std::int32_t data);
+// The same by the keys of the object and its version, in the bank of slot.
+void SetIndexLinkOf(int slot, const BankKey& version, const BankKey& key, std::int32_t data);
 
 // Removes key from the tree under root and returns its data link in data (0: the key was not
 // there and nothing changed). type_code 0 marks a version key. The record the key pointed to
@@ -56,10 +58,15 @@ void DeleteIndexKey(int slot, const BankKey& key, std::int32_t root, std::int32_
 // record starts, 0 meaning over the old record's blocks, just collected into the chain list.
 void PrepareObjectWrite(target_node& target, std::int32_t& block);
 // The rewrite part of PrepareObjectWrite: block is the old record's first block. EXISTS when
-// OVERWRITE is off. A record in the locked area of a MULTIPLE bank is first copied above it
-// and the index pointed at the copy. With collect the chain is read into the chain list and
-// block becomes 0.
+// OVERWRITE is off. The old record stays where it is, whole and reachable, until the new one
+// is complete: block comes back as a new block to start it in, and the end of its chain
+// (FinishRewrite) points the index at it. With collect the old chain is read and checked
+// first, so that its blocks can be given back afterwards.
 void PrepareRewrite(target_node& target, std::int32_t& block, bool collect);
+// Called when the record of a pending rewrite is complete: the record is pushed to the disk,
+// the object's index link moved to it, and the old record's blocks set aside, to be free
+// once that link has reached the disk too.
+void FinishRewrite();
 
 // Copies a record chain into new blocks of target_slot, each block keeping its owner stamp
 // and linked to the next new one. new_first is 0 after a failure.

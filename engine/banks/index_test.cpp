@@ -736,12 +736,15 @@ TEST_F(ObjectWrites, ObjectsOfOneVersionShareItsIndexAndVersionsAreApart) {
     EXPECT_EQ(r.Real(), 9.0);
 }
 
-TEST_F(ObjectWrites, RewritingReusesTheOldBlocksAndFreesTheRest) {
+// A rewrite never writes over the record it replaces: the new record goes to other blocks and
+// the index leads to it once it is whole, so that a crash at any moment leaves the old value
+// or the new one. The old blocks are given back once the next rewrite has made that link
+// durable, and it then takes them.
+TEST_F(ObjectWrites, ARewriteWritesNewBlocksAndGivesTheOldOnesBackAfterTheLinkMoved) {
     NewBank();
     target_node* node = WriteSeries("GDP", 80);  // three blocks
     ASSERT_EQ(CommandStatus, 1);
     const std::int32_t first = node->record;
-    const std::int32_t blocks = BankAt(kSlot)->block_count;
     std::vector<int> old_chain;
     {
         fixture::Bank stored1 = OnDisk();
@@ -755,25 +758,44 @@ TEST_F(ObjectWrites, RewritingReusesTheOldBlocksAndFreesTheRest) {
         ASSERT_EQ(r.blocks.size(), 3u);
         old_chain = r.blocks;
     }
+    const fixture::Bank before = OnDisk();
     ClearTargets();
     target_node* again = WriteSeries("GDP", 2, 50.0);
     ASSERT_EQ(CommandStatus, 1);
-    EXPECT_EQ(again->record, first);
-    EXPECT_EQ(BankAt(kSlot)->block_count, blocks);
-    ASSERT_EQ(BankAt(kSlot)->free_top, 2);
-    EXPECT_EQ(BankAt(kSlot)->free_stack[0], old_chain[1]);
-    EXPECT_EQ(BankAt(kSlot)->free_stack[1], old_chain[2]);
-
+    EXPECT_NE(again->record, first);
     fixture::Bank disk = OnDisk();
-    fixture::RecordReader r(disk, first);
-    r.Bytes(2 + 16);
-    r.Text();
-    r.Int32();
-    EXPECT_EQ(r.Int32(), 2);
-    EXPECT_EQ(r.Real(), 50.0);
-    EXPECT_EQ(r.Real(), 51.0);
-    EXPECT_EQ(disk.Link(first), 0);
+    for (int block : old_chain)
+        EXPECT_TRUE(std::equal(disk.At(block), disk.At(block) + fixture::kBlock, before.At(block)))
+            << "block " << block << " of the old record was written";
+    std::int32_t version_root = FixtureFind(disk, BankAt(kSlot)->index_root, Key("NULL", 0));
+    EXPECT_EQ(FixtureFind(disk, version_root, Key("GDP", 2)), again->record);
+    {
+        fixture::RecordReader r(disk, again->record);
+        r.Bytes(2 + 16);
+        r.Text();
+        r.Int32();
+        EXPECT_EQ(r.Int32(), 2);
+        EXPECT_EQ(r.Real(), 50.0);
+        EXPECT_EQ(r.Real(), 51.0);
+        EXPECT_EQ(disk.Link(again->record), 0);
+    }
     EXPECT_EQ(BankAt(kSlot)->rewrite_counter, 2);
+    EXPECT_EQ(BankAt(kSlot)->free_top, 0);
+
+    // The next rewrite frees the three blocks once its flush has made that link durable, and
+    // the one after it starts in the last one freed: the file stops growing.
+    ClearTargets();
+    WriteSeries("GDP", 1, 70.0);
+    ASSERT_EQ(CommandStatus, 1);
+    ASSERT_EQ(BankAt(kSlot)->free_top, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(BankAt(kSlot)->free_stack[static_cast<std::size_t>(i)], old_chain[i]);
+    const std::int32_t blocks = BankAt(kSlot)->block_count;
+    ClearTargets();
+    target_node* fourth = WriteSeries("GDP", 1, 80.0);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(fourth->record, old_chain[2]);
+    EXPECT_EQ(BankAt(kSlot)->block_count, blocks);
 }
 
 TEST_F(ObjectWrites, ARewriteIsRefusedWhenOverwriteIsOff) {
@@ -789,21 +811,32 @@ TEST_F(ObjectWrites, ARewriteIsRefusedWhenOverwriteIsOff) {
     EXPECT_EQ(OnDisk().bytes, before.bytes);
 }
 
-TEST_F(ObjectWrites, AnObjectInTheIndexThatWasNotLocatedIsRewrittenAtItsBlock) {
+TEST_F(ObjectWrites, AnObjectInTheIndexThatWasNotLocatedIsReplacedAsAnyRewrite) {
     NewBank();
     target_node* node = WriteSeries("GDP", 1);
     const std::int32_t first = node->record;
     ClearTargets();
+    const fixture::Bank before = OnDisk();
     target_node* unlocated = nullptr;
     AddTarget(BlankName16, MakeName16("GDP"), BlankName16, unlocated, false, false, TypeSeries);
     ASSERT_EQ(unlocated->found, 0);
     BeginObjectWrite(*unlocated, "again");
     WriteRecordInt32(0);
+    // Until the record is complete the index still leads to the old one, which is whole.
+    {
+        fixture::Bank during = OnDisk();
+        std::int32_t version_root = FixtureFind(during, BankAt(kSlot)->index_root, Key("NULL", 0));
+        EXPECT_EQ(FixtureFind(during, version_root, Key("GDP", 2)), first);
+        EXPECT_TRUE(
+            std::equal(during.At(first), during.At(first) + fixture::kBlock, before.At(first)));
+    }
     FlushRecordBlock(false);
     ASSERT_EQ(CommandStatus, 1);
-    EXPECT_EQ(unlocated->record, first);
+    EXPECT_NE(unlocated->record, first);
     fixture::Bank stored2 = OnDisk();
-    fixture::RecordReader r(stored2, first);
+    std::int32_t version_root = FixtureFind(stored2, BankAt(kSlot)->index_root, Key("NULL", 0));
+    EXPECT_EQ(FixtureFind(stored2, version_root, Key("GDP", 2)), unlocated->record);
+    fixture::RecordReader r(stored2, unlocated->record);
     r.Bytes(2 + 16);
     EXPECT_EQ(r.Text(), "again");
 }

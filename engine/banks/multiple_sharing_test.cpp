@@ -228,8 +228,9 @@ TEST_F(MultipleSharing, AWriterAppendsWhileAProtectedReaderSeesTheBankAsItWas) {
     ASSERT_FALSE(Has(out, " ** ")) << out;
     const FileState during = StateOf(BankPath());
     ASSERT_GT(during.bytes.size(), shared.bytes.size());
-    EXPECT_TRUE(std::equal(shared.bytes.begin(), shared.bytes.end(), during.bytes.begin()))
-        << "a block of the shared area was written";
+    EXPECT_EQ(fixture::SharedAreaChange(fixture::Bank{shared.bytes}, fixture::Bank{during.bytes},
+                                        static_cast<int>(shared.bytes.size() / 256)),
+              "");
     out = reader.Run("SERIES YY = SHARED:A;\nSERIES W = SHARED:D;\n");
     EXPECT_TRUE(Has(out, "over    3 periods")) << out;
     EXPECT_TRUE(Has(out, "Cannot find: SERIES   SHARED:D")) << out;

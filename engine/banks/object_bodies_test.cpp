@@ -101,7 +101,9 @@ TEST_F(ObjectBodiesTest, ASecondPutSeriesInOneCommandRewritesTheSameRecord) {
     SeriesRecord(x->pool_slot)->values()[1] = 20;
     PutSeries(*x, 10, 12, -1, std::nullopt, std::nullopt);
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
-    EXPECT_EQ(x->record, first_block);
+    // The record is replaced by a copy in other blocks; the object stays one object.
+    EXPECT_NE(x->record, first_block);
+    EXPECT_EQ(fixture::FindObject(OnDisk("WORK"), "GDP", TypeSeries), x->record);
     fixture::ReadSeries s = StoredSeries("WORK", "GDP");
     EXPECT_EQ(s.values, (Values{1, 20, 3}));
     EXPECT_EQ(s.label, "l");

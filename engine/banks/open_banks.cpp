@@ -63,7 +63,15 @@ void CloseNativeBank(int slot) {
         bank->handle.Close();
         return;
     }
-    if (bank->changed && !bank->is_protected && !bank->multiple) WriteBankHeader(slot);
+    if ((bank->changed || bank->open_marked) && !bank->is_protected && !bank->multiple) {
+        // Blocks handed out by writes that failed (a full disk) never reached the file, and
+        // nothing leads to them: the header gives the size the file has.
+        const std::int64_t size = bank->handle.Size();
+        if (size >= BankBlockSize && size / BankBlockSize < bank->block_count)
+            bank->block_count = static_cast<std::int32_t>(size / BankBlockSize);
+        bank->open_marked = false;
+        WriteBankHeader(slot);
+    }
     bool error = false;
     CloseBankFile(slot, error, true);
 }
@@ -110,6 +118,7 @@ void OpenBankFile(int slot, const filename& file, bool writable, bool report, bo
     if (bank == nullptr) return;
     bank->multiple = false;
     bank->lock_limit = 0;
+    bank->released.clear();
     bank->file = file;
     bank->path = AbsoluteBankPath(file);
     BankFileStatus status = BankFileStatus::NotFound;
@@ -132,10 +141,15 @@ void CloseBankFile(int slot, bool& error, bool report) {
     DropChainList();
     bank_type* bank = BankAt(slot);
     if (bank == nullptr) return;
+    bank->released.clear();
     if (bank->multiple) {
         bank->multiple = false;
         bank->lock_limit = 0;
+        bank->open_marked = false;
         TellBankNotice(&bank_notice_port::multiple_closed, bank->bank_name);
+        WriteBankHeader(slot);
+    } else if (bank->open_marked && !bank->is_protected) {
+        bank->open_marked = false;
         WriteBankHeader(slot);
     }
     if (!bank->handle.Close()) {
@@ -265,37 +279,109 @@ void ReadBankHeader(int slot) {
     bank->reserved = ReadRecordInt32();
     bank->index_root = ReadRecordInt32();
     bank->format_version = ReadRecordVersion();
+    // Older headers end at the format mark; only a current one holds the open mark.
+    const std::uint8_t open_mark =
+        bank->format_version == CurrentBankFormat ? ReadRecordByte() : BankClosedMark;
     if (CommandStatus == 0) return;
-    if (!bank->is_protected && stored_count != bank->block_count) {
+    bank->open_marked = false;
+    if (bank->is_protected) return;
+    if (open_mark == BankOpenMultipleMark && bank->reserved >= 2 &&
+        bank->reserved <= bank->block_count) {
+        // A MULTIPLE session ended without closing: its index, not the one its readers
+        // shared, holds what its completed commands stored.
+        bank->index_root = bank->reserved;
+        bank->reserved = 0;
+    }
+    if (open_mark != BankClosedMark || stored_count != bank->block_count) {
         TellBankNotice(&bank_notice_port::not_closed, slot);
         bank->needs_check = true;
     }
 }
 
-void WriteBankHeader(int slot) {
+namespace {
+
+// Where the header items lie in block 1 (all of them fit in its first 48 data bytes).
+constexpr std::size_t HeaderCreatedAt = 0;
+constexpr std::size_t HeaderCreatorAt = 4;
+constexpr std::size_t HeaderLabelAt = 20;
+constexpr std::size_t HeaderUpdatedAt = 24;
+constexpr std::size_t HeaderStampAt = 28;
+constexpr std::size_t HeaderCountAt = 32;
+constexpr std::size_t HeaderReservedAt = 36;
+constexpr std::size_t HeaderRootAt = 40;
+constexpr std::size_t HeaderFormatAt = 44;
+constexpr std::size_t HeaderOpenMarkAt = 46;
+
+}  // namespace
+
+void BeginSharedUse(bank_type& bank) {
+    bank.shared_root = bank.index_root;
+    bank.shared_count = bank.block_count;
+    bank.shared_label = bank.label_block;
+    bank.multiple = true;
+    bank.lock_limit = bank.block_count;
+}
+
+namespace {
+
+// The header record in block 1. Setting the open mark in the middle of a record's write takes
+// no new owner stamp, so that the records around it keep theirs in sequence.
+void WriteHeaderRecord(int slot, bool fresh_stamp) {
     if (CommandStatus == 0) return;
     bank_type* bank = BankAt(slot);
-    if (bank == nullptr || bank->external || bank->multiple) return;
-    const std::uint8_t saved_slot = BankIo.write_slot;
-    const bool saved_changed = bank->changed;
-    BankIo.write_slot = static_cast<std::uint8_t>(slot);
-    StartWriteChain(1);
+    if (bank == nullptr || bank->external) return;
+    if (fresh_stamp || bank->write_stamp <= 0)
+        bank->write_stamp = NextOwnerStamp(bank->write_stamp);
     bank->updated = Today.packed;
-    WriteRecordInt32(bank->created);
-    WriteRecordName(bank->creator_version);
-    WriteRecordInt32(bank->label_block);
-    WriteRecordInt32(bank->updated);
-    WriteRecordInt32(bank->write_stamp);
-    WriteRecordInt32(bank->block_count);
-    WriteRecordInt32(bank->reserved);
-    WriteRecordInt32(bank->index_root);
-    WriteRecordVersion(CurrentBankFormat);
-    WriteRecordByte(0);
-    WriteRecordByte(0);
-    FlushRecordBlock(false);
-    BankIo.write_slot = saved_slot;
-    bank->changed = saved_changed;
-    if (CommandStatus != 0) bank->format_version = CurrentBankFormat;
+    data_block block;
+    block.stamp = bank->write_stamp;
+    std::span<std::uint8_t> data(block.data);
+    StoreInt32(data, HeaderCreatedAt, bank->created);
+    for (std::size_t i = 0; i < bank->creator_version.size(); ++i)
+        data[HeaderCreatorAt + i] = static_cast<std::uint8_t>(bank->creator_version[i]);
+    StoreInt32(data, HeaderUpdatedAt, bank->updated);
+    StoreInt32(data, HeaderStampAt, bank->write_stamp);
+    if (bank->multiple && bank->shared_count > 0) {
+        // Sessions that open the bank PROTECTed meanwhile find it as it was when it became
+        // shared; the session's own index is named only for the check after a crash.
+        StoreInt32(data, HeaderLabelAt, bank->shared_label);
+        StoreInt32(data, HeaderCountAt, bank->shared_count);
+        StoreInt32(data, HeaderReservedAt, bank->index_root);
+        StoreInt32(data, HeaderRootAt, bank->shared_root);
+        StoreByte(data, HeaderOpenMarkAt, BankOpenMultipleMark);
+    } else {
+        StoreInt32(data, HeaderLabelAt, bank->label_block);
+        StoreInt32(data, HeaderCountAt, bank->block_count);
+        StoreInt32(data, HeaderReservedAt, bank->reserved);
+        StoreInt32(data, HeaderRootAt, bank->index_root);
+        StoreByte(data, HeaderOpenMarkAt, bank->open_marked ? BankOpenMark : BankClosedMark);
+    }
+    StoreByte(data, HeaderFormatAt, static_cast<std::uint8_t>(CurrentBankFormat));
+    StoreByte(data, HeaderFormatAt + 1, FormatMarkByte);
+    bool error = false;
+    WriteHeaderBlock(slot, block, true, error);
+    if (!error) bank->format_version = CurrentBankFormat;
+}
+
+}  // namespace
+
+void WriteBankHeader(int slot) {
+    WriteHeaderRecord(slot, true);
+}
+
+bool MarkBankOpen(int slot) {
+    if (CommandStatus == 0) return false;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr) return false;
+    bank->open_marked = true;
+    WriteHeaderRecord(slot, false);
+    // On disk before any block it guards.
+    if (CommandStatus != 0 && !bank->handle.Sync()) ReportWriteError(slot);
+    if (CommandStatus == 0) {
+        bank->open_marked = false;
+        return false;
+    }
+    return true;
 }
 
 void FlushBankHeaders() {
@@ -486,13 +572,16 @@ bool OpenStartupBanks() {
 
 bool ReadSupportMessageText(const Key8& key, std::uint8_t object_type,
                             char (&text)[MessageTextSize]) {
+    // Texts are wanted most after a failure, when the bank layer would read nothing: SUPPORT
+    // is read as if the command were well, and a failed command stays failed.
+    const std::uint8_t status = CommandStatus;
+    CommandStatus = 1;
     target_node* node = nullptr;
-    if (!LookupObject(MakeName16("SUPPORT"), Name8To16(key), Keywords.LANGUAGE, node,
-                      object_type) ||
-        node == nullptr) {
-        return false;
-    }
-    return ReadMessageObjectText(*node, text);
+    const bool found =
+        LookupObject(MakeName16("SUPPORT"), Name8To16(key), Keywords.LANGUAGE, node, object_type) &&
+        node != nullptr && ReadMessageObjectText(*node, text);
+    if (status == 0) CommandStatus = 0;
+    return found;
 }
 
 void InitBanks() {
@@ -501,20 +590,24 @@ void InitBanks() {
     if (!OpenStartupBanks()) FatalError(" ** WORK bank required");
 }
 
-void CloseAllBanks() {
+bool CloseAllBanks() {
+    bool closed = true;
     for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
         if (BankAt(slot) == nullptr) continue;
         // Each bank is closed whatever became of the one before it.
         CommandStatus = 1;
         CloseNativeBank(slot);
+        if (CommandStatus == 0) closed = false;
         BankTable.banks[static_cast<std::size_t>(slot)].reset();
     }
+    if (!closed) BankTable.close_failed = true;
     ClearIndexCache();
     DropChainList();
     BankTable.order.fill(0);
     BankTable.rank.fill(0);
     BankTable.cache_excluded = 0;
     SetOpenBankCount(0);
+    return closed;
 }
 
 }  // namespace quorin

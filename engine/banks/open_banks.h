@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "banks/bank_file.h"
 #include "kernel/engine_types.h"
@@ -47,7 +48,24 @@ struct bank_type {
     // Created (or cleared) by this session: only such a bank is erased when it is closed
     // empty, never one that was there before.
     bool created_here = false;
+    // The header on disk says that this session writes the bank; cleared by an orderly close.
+    bool open_marked = false;
+    // While MULTIPLE: the header items that other sessions read, as they were when the bank
+    // became shared; the header keeps showing them until the bank is closed.
+    std::int32_t shared_root = 0;
+    std::int32_t shared_count = 0;
+    std::int32_t shared_label = 0;
+    // Blocks of records that a rewrite replaced: free once the index link to their
+    // replacement is on disk, which the next rewrite's flush makes sure of.
+    std::vector<std::int32_t> released;
 };
+
+// The open mark of the header (the byte after its format mark): 0 when the bank was closed in
+// order; set while a session writes it. A MULTIPLE session keeps its own index root in the
+// reserved word, since the index root of the header stays the one its readers share.
+inline constexpr std::uint8_t BankClosedMark = 0;
+inline constexpr std::uint8_t BankOpenMark = 1;
+inline constexpr std::uint8_t BankOpenMultipleMark = 2;
 
 struct bank_table_type {
     std::array<std::unique_ptr<bank_type>, MaxOpenBanks + 1> banks;  // slots 1..25
@@ -55,6 +73,9 @@ struct bank_table_type {
     std::array<std::uint8_t, MaxOpenBanks + 1> order{};  // position -> slot; 1 is primary
     std::array<std::uint8_t, MaxOpenBanks + 1> rank{};   // slot -> position
     std::uint8_t cache_excluded = 0;                     // slot kept out of the index cache
+    // Set by CloseAllBanks when a bank could not be closed in order (its header or its last
+    // blocks not written): the engine then ends with a failure status.
+    bool close_failed = false;
 };
 extern bank_table_type BankTable;
 
@@ -75,8 +96,18 @@ void OpenBankFile(int slot, const filename& file, bool writable, bool report, bo
                   bool multiple);
 // Closes the file of a descriptor (a MULTIPLE bank's header written first).
 void CloseBankFile(int slot, bool& error, bool report);
+// Reads the header; a writable bank that was not closed in order (its open mark set, or its
+// stored block count not that of the file) gives NOCLOSE and is marked for checking.
 void ReadBankHeader(int slot);
+// Writes the header as block 1, without disturbing a record being read or written. While
+// the bank is MULTIPLE the items other sessions read stay as they were when it became shared.
 void WriteBankHeader(int slot);
+// Makes the bank MULTIPLE: the blocks it has now are locked, and the header items its readers
+// use are kept as they are.
+void BeginSharedUse(bank_type& bank);
+// Sets the open mark on disk before the first block of the session is written; false (with
+// the write-error report) when it could not be written.
+bool MarkBankOpen(int slot);
 // Rewrites every changed header of a writable bank, in slot order.
 void FlushBankHeaders();
 void WarnBankSize(int slot, bool stop);
@@ -103,7 +134,8 @@ bool OpenStartupBanks();
 void OpenSupportBank();
 void OpenWorkBank(const Key8& name, bool& try_next, bool& failed);
 // Shut-down: headers of changed banks written, files closed, empty banks of this session
-// erased.
-void CloseAllBanks();
+// erased. False (and BankTable.close_failed set) when a bank could not be closed in order;
+// the failure was reported with the bank's name.
+bool CloseAllBanks();
 
 }  // namespace quorin

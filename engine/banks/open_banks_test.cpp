@@ -217,6 +217,96 @@ TEST_F(OpenBanks, AnUnclosedBankIsMarkedForRebuildingUnlessProtected) {
     EXPECT_FALSE(BankAt(3)->needs_check);
 }
 
+// A writer's session that ends without closing the bank is found at the next open by the
+// mark its first write set, even when it wrote only over blocks that were there: the file
+// then has the length its header gives.
+TEST_F(OpenBanks, AWriterThatNeverClosedIsFoundByItsOpenMarkWhateverItWrote) {
+    struct Case {
+        const char* what;
+        void (*write)(int slot);
+    };
+    const Case cases[] = {
+        {"a record rewritten in place",
+         [](int slot) {
+             BankIo.write_slot = static_cast<std::uint8_t>(slot);
+             StartWriteChain(2);
+             WriteRecordInt32(8);
+             FlushRecordBlock(false);
+         }},
+        {"an index node written over",
+         [](int slot) {
+             index_node node = EmptyIndexNode();
+             bool error = false;
+             WriteIndexBlock(slot, 3, node, true, error);
+         }},
+        {"a record added", [](int slot) { WriteSmallRecord(slot); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandStatus = 1;
+        FixtureBank().Save(PathOf("FIX"));
+        ASSERT_TRUE(Open("FIX", 3));
+        SetOpenBankCount(3);
+        c.write(3);
+        ASSERT_EQ(CommandStatus, 1);
+        // What a kill at this moment leaves behind.
+        std::filesystem::copy_file(PathOf("FIX"), PathOf("KILLED"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_NE(fixture::ReadHeader(OnDisk("KILLED")).open_mark, 0);
+        CloseAllBanks();
+        EXPECT_EQ(fixture::ReadHeader(OnDisk("FIX")).open_mark, 0);
+
+        for (const char* name : {"FIX", "KILLED"}) {
+            const bool killed = std::string(name) == "KILLED";
+            SCOPED_TRACE(name);
+            CommandStatus = 1;
+            screen_.clear();
+            ASSERT_TRUE(Open(name, 3));
+            EXPECT_EQ(screen_.str(), killed ? "    Bank was not closed\n" : "");
+            EXPECT_EQ(BankAt(3)->needs_check, killed);
+            CloseAllBanks();
+            // A reader neither reports nor marks it.
+            CommandStatus = 1;
+            screen_.clear();
+            ASSERT_TRUE(Open(name, 3, true));
+            EXPECT_EQ(screen_.str(), "");
+            EXPECT_FALSE(BankAt(3)->needs_check);
+            CloseAllBanks();
+        }
+    }
+}
+
+TEST_F(OpenBanks, OnlyACurrentHeaderIsReadForItsOpenMark) {
+    struct Case {
+        const char* what;
+        int format;
+        bool mark;
+        std::uint8_t open_mark;
+        bool unclosed;
+    };
+    const Case cases[] = {
+        {"closed", 3, true, 0, false},
+        {"left open", 3, true, 1, true},
+        {"left open by a shared session", 3, true, 2, true},
+        {"any other mark", 3, true, 9, true},
+        {"format 0: the byte is no mark", 0, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandStatus = 1;
+        screen_.clear();
+        fixture::Header h;
+        h.format = c.format;
+        h.mark = c.mark;
+        h.open_mark = c.open_mark;
+        FixtureBank(h).Save(PathOf("FIX"));
+        ASSERT_TRUE(Open("FIX", 3));
+        EXPECT_EQ(BankAt(3)->needs_check, c.unclosed);
+        EXPECT_EQ(screen_.str(), c.unclosed ? "    Bank was not closed\n" : "");
+        CloseAllBanks();
+    }
+}
+
 TEST_F(OpenBanks, ProtectTogetherWithMultipleIsRefused) {
     FixtureBank().Save(PathOf("FIX"));
     EXPECT_FALSE(OpenBank(FileAt("FIX"), 3, true, false, false, true, false));
@@ -335,6 +425,36 @@ TEST_F(OpenBanks, ChangedHeadersAreWrittenBackWhenTheBanksClose) {
     CommandStatus = 1;
     ASSERT_TRUE(Open("FIX", 3));
     EXPECT_FALSE(BankAt(3)->needs_check);
+}
+
+// The last header write of a session can fail (a full disk, a file gone read-only): it is
+// reported with the bank's name, and the shut-down says so, for the engine to end with a
+// failure status.
+TEST_F(OpenBanks, AHeaderThatCannotBeWrittenAtShutDownIsReportedAndFailsIt) {
+    FixtureBank().Save(PathOf("FIX"));
+    ASSERT_TRUE(Open("FIX", 3));
+    SetOpenBankCount(3);
+    BankAt(3)->bank_name = MakeName16("FIX");
+    WriteSmallRecord(3);
+    ASSERT_EQ(CommandStatus, 1);
+    bank_type* bank = BankAt(3);
+    bank->handle.Close();
+    BankFileStatus status = BankFileStatus::Failed;
+    bank->handle = BankFile::OpenExisting(PathOf("FIX"), false, status);
+    ASSERT_EQ(status, BankFileStatus::Ok);
+    screen_.clear();
+    EXPECT_FALSE(CloseAllBanks());
+    EXPECT_TRUE(BankTable.close_failed);
+    EXPECT_EQ(screen_.str(), " ** Write error - Check data bank\n ** FIX\n");
+    // The bank still says it was not closed.
+    EXPECT_NE(fixture::ReadHeader(OnDisk("FIX")).open_mark, 0);
+
+    BankTable.close_failed = false;
+    CommandStatus = 1;
+    ASSERT_TRUE(Open("FIX", 3));
+    EXPECT_TRUE(BankAt(3)->needs_check);
+    EXPECT_TRUE(CloseAllBanks());
+    EXPECT_FALSE(BankTable.close_failed);
 }
 
 TEST_F(OpenBanks, FlushingHeadersWritesOnlyChangedWritableBanks) {

@@ -541,14 +541,13 @@ TEST_F(RebuildTest, AMultipleBankKeepsItsLockedAreaAndGetsAPrivateIndexAboveIt) 
     WriteBankHeader(1);
     const fixture::Bank before = OnDisk("FIX");
     const std::int32_t limit = bank->block_count;
-    bank->multiple = true;
-    bank->lock_limit = limit;
+    BeginSharedUse(*bank);
 
     RebuildBank(1, 1, false, false);
     ASSERT_EQ(CommandStatus, 1);
     fixture::Bank after = OnDisk("FIX");
-    after.bytes.resize(before.bytes.size());
-    EXPECT_EQ(after.bytes, before.bytes);  // nothing written at or below the limit
+    // Nothing written at or below the limit but the header, whose shared items stay.
+    EXPECT_EQ(fixture::SharedAreaChange(before, after, limit), "");
     EXPECT_GT(bank->index_root, limit);
     EXPECT_EQ(bank->free_top, 0);
     EXPECT_EQ(ReadList("FIX", "M7", "V1"), "body 7");
@@ -562,8 +561,7 @@ TEST_F(RebuildTest, AMultipleBankKeepsItsLockedAreaAndGetsAPrivateIndexAboveIt) 
         EXPECT_GT(bank->free_stack[static_cast<std::size_t>(i)], limit);
     EXPECT_NE(bank->index_root, first_private_root);
     after = OnDisk("FIX");
-    after.bytes.resize(before.bytes.size());
-    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(fixture::SharedAreaChange(before, after, limit), "");
     EXPECT_EQ(ReadList("FIX", "M29", "V1"), "body 29");
     bank->multiple = false;
     bank->lock_limit = 0;

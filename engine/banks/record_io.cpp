@@ -214,6 +214,19 @@ void InitRecordIo() {
     BankIo = record_io_type{};
 }
 
+void AbandonObjectWrite() {
+    pending_rewrite abandoned = std::move(BankIo.rewrite);
+    BankIo.rewrite = pending_rewrite{};
+    if (!abandoned.created || BankAt(abandoned.slot) == nullptr) return;
+    // Taken back even after a failure: only an index node that is there is written over.
+    const std::uint8_t status = CommandStatus;
+    const std::uint8_t write_slot = BankIo.write_slot;
+    CommandStatus = 1;
+    SetIndexLinkOf(abandoned.slot, abandoned.version, abandoned.key, 0);
+    if (status == 0) CommandStatus = 0;
+    BankIo.write_slot = write_slot;
+}
+
 // ---- Reports -----------------------------------------------------------------------------
 
 void ReportBankError(int slot, std::string_view message) {
@@ -233,6 +246,7 @@ void ReportWriteError(int slot) {
     ReportBankNameLine(slot);
     CommandStatus = 0;
     BankIo.last_report = BankReport::WriteError;
+    if (BankIo.rewrite.slot == slot) AbandonObjectWrite();
 }
 
 void ReportDamagedBank(int slot) {
@@ -330,9 +344,28 @@ void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool
         FailWrite(slot, report);
         return;
     }
+    if (block != 1 && !bank->open_marked && !MarkBankOpen(slot)) return;
     BlockBytes bytes{};
     EncodeDataBlock(buffer, bytes);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
+        FailWrite(slot, report);
+        return;
+    }
+    error = false;
+}
+
+void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& error) {
+    error = true;
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->is_protected || bank->block_count < 1 ||
+        buffer.link != 0) {
+        FailWrite(slot, report);
+        return;
+    }
+    BlockBytes bytes{};
+    EncodeDataBlock(buffer, bytes);
+    if (!bank->handle.WriteAt(BlockOffset(1), bytes)) {
         FailWrite(slot, report);
         return;
     }
@@ -349,6 +382,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
         FailWrite(slot, report);
         return;
     }
+    if (!bank->open_marked && !MarkBankOpen(slot)) return;
     node.lead[0] = 0;
     node.lead[1] = 0;
     BlockBytes bytes{};
@@ -762,6 +796,12 @@ void StartWriteChain(std::int32_t first_block) {
     }
     BankIo.chain_position = 1;
     BankIo.next_block = 0;
+    BankIo.chain_first = BankIo.current_block;
+    // An object write whose record was never finished is given up: a rewritten object keeps
+    // its old record, a new one is no object.
+    if (BankIo.rewrite.slot != 0 &&
+        (BankIo.rewrite.slot != slot || BankIo.rewrite.new_first != BankIo.chain_first))
+        AbandonObjectWrite();
     bank->write_stamp = NextOwnerStamp(bank->write_stamp);
     bank->changed = true;
     Buffer() = data_block{};
@@ -802,6 +842,8 @@ void FlushRecordBlock(bool more) {
     Buffer().data.fill(0);
     Buffer().link = 0;
     BankIo.position = 0;
+    if (!more && BankIo.rewrite.slot == slot && BankIo.rewrite.new_first == BankIo.chain_first)
+        FinishRewrite();
 }
 
 void WriteRecordByte(std::uint8_t value) {

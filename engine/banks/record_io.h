@@ -63,6 +63,19 @@ struct series_range {
     std::uint8_t width = 0;
 };
 
+// A rewrite under way: the object's new record goes to new blocks, and its index link moves
+// to them only once the record is complete and on disk.
+struct pending_rewrite {
+    std::uint8_t slot = 0;  // 0: none
+    BankKey version{};
+    BankKey key{};
+    std::int32_t new_first = 0;
+    std::vector<std::int32_t> old_blocks;  // the replaced record's chain, freed afterwards
+    // A new object, entered into the index before its record is written: a write that fails
+    // takes its key's link back, so that no entry leads to a record that is not there.
+    bool created = false;
+};
+
 struct record_io_type {
     // Shared by reader and writer.
     data_block buffer;
@@ -79,7 +92,9 @@ struct record_io_type {
 
     // Writer.
     std::uint8_t write_slot = 0;
-    int chain_position = 0;  // ordinal of the block being filled, 1 for the first
+    int chain_position = 0;        // ordinal of the block being filled, 1 for the first
+    std::int32_t chain_first = 0;  // first block of the chain being written
+    pending_rewrite rewrite;
 
     object_header read_header;
     object_header write_header;
@@ -95,6 +110,10 @@ extern record_io_type BankIo;
 
 // Empties the reader, writer and cache state (start-up and tests).
 void InitRecordIo();
+
+// Gives up the object write under way, if any: a new object's index link goes back to 0
+// (no object), a rewrite leaves the old record in place.
+void AbandonObjectWrite();
 
 // ---- Reports (each clears CommandStatus) -------------------------------------------------
 void ReportBankError(int slot, std::string_view message);
@@ -115,6 +134,9 @@ void ReadIndexNode(std::int32_t block, int slot, index_node& node);
 // outside 0..block count. With report any failure gives the write-error report.
 void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool report,
                     bool& error);
+// Writes block 1, the bank header. Unlike other blocks of the locked area it is written while
+// the bank is MULTIPLE: the header then keeps the items its readers use unchanged.
+void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& error);
 // Writes an index node (its leading words set to 0) and drops its cache entry. Refuses a
 // count outside 1..10 and links outside 0..block count.
 void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error);
@@ -183,7 +205,8 @@ void OpenObjectAtWithLabel(const BankKey& key, std::int32_t first_block, int slo
 // chain list that was last read from that bank (the old record being rewritten).
 void StartWriteChain(std::int32_t first_block);
 // Writes the buffer as the current block; with more the chain goes on in the next block,
-// otherwise it ends and the old chain's leftover blocks are freed.
+// otherwise it ends and the old chain's leftover blocks are freed. The end of a rewritten
+// object's record makes it the object's record (FinishRewrite).
 void FlushRecordBlock(bool more);
 void WriteRecordByte(std::uint8_t value);
 void WriteRecordBytes(std::span<const std::uint8_t> bytes);

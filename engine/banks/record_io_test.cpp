@@ -751,10 +751,10 @@ TEST_F(RecordIo, AProtectedBankRefusesEveryWrite) {
 TEST_F(RecordIo, AMultipleBankNeverWritesOrReusesBlocksUpToItsLockLimit) {
     ASSERT_TRUE(OpenFixture(FixtureOfBlocks(40)));
     bank_type& bank = *BankAt(kSlot);
-    bank.multiple = true;
-    bank.lock_limit = 40;
+    BeginSharedUse(bank);
+    ASSERT_EQ(bank.lock_limit, 40);
     bank.block_count = 41;
-    const std::vector<std::uint8_t> before = OnDisk("FIX").bytes;
+    const fixture::Bank before = OnDisk("FIX");
 
     data_block block;
     block.stamp = 1;
@@ -790,9 +790,7 @@ TEST_F(RecordIo, AMultipleBankNeverWritesOrReusesBlocksUpToItsLockLimit) {
             EXPECT_EQ(screen_.str(), "");
         }
     }
-    const std::vector<std::uint8_t> after = OnDisk("FIX").bytes;
-    ASSERT_GE(after.size(), before.size());
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    EXPECT_EQ(fixture::SharedAreaChange(before, OnDisk("FIX"), 40), "");
 
     // A locked block is never stacked, and one that got onto the stack is not handed out.
     CommandStatus = 1;

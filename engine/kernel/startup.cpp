@@ -108,7 +108,8 @@ int EngineMain(int argc, char** argv) {
     StartAllUnits();
     RunCommandLoop();
     StopAllUnits();
-    return EXIT_SUCCESS;
+    // A bank left without its header is a failure even when every command went well.
+    return BankTable.close_failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
 }  // namespace quorin

@@ -1,0 +1,510 @@
+// What a completed command stored survives a kill of its engine, with real engine processes
+// killed by SIGKILL at random moments: rewrites of existing objects (growing, keeping their
+// size, shrinking), DELETE and RENAME, and a writer holding a bank MULTIPLE while another
+// engine reads it PROTECTed. After each kill the next engine to open the bank reports that it
+// was not closed, and the file holds every object a completed command reported with its new
+// value, the object the killed command was changing with its old value or its new one, and
+// every other object as it was.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "banks/bank_fixture_test_util.h"
+#include "banks/rebuild_test_util.h"
+
+extern char** environ;
+
+namespace quorin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One engine in console mode in a folder, its standard input a script file or a pipe, its
+// output read line by line.
+class Session {
+  public:
+    Session(const std::string& program, const std::string& folder, const std::string& script) {
+        int out[2];
+        int in[2] = {-1, -1};
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        if (script.empty() && ::pipe2(in, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (script.empty()) {
+            posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, script.c_str(), O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        std::vector<std::string> env_text = {"APATH=support"};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string(*e).rfind("APATH=", 0) != 0) env_text.emplace_back(*e);
+        std::vector<char*> env;
+        for (std::string& e : env_text)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        std::string console = "-c";
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), console.data(), nullptr};
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        from_ = out[0];
+        if (in[0] >= 0) {
+            ::close(in[0]);
+            to_ = in[1];
+        }
+    }
+    ~Session() {
+        if (to_ >= 0) ::close(to_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (from_ >= 0) ::close(from_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    const std::string& Output() const { return output_; }
+
+    void Send(const std::string& text) {
+        std::size_t done = 0;
+        while (to_ >= 0 && done < text.size()) {
+            const ssize_t n = ::write(to_, text.data() + done, text.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    // Reads output until it holds text after offset from, or until the time is up.
+    bool WaitFor(const std::string& text, std::size_t from, Clock::duration limit) {
+        const Clock::time_point give_up = Clock::now() + limit;
+        while (output_.find(text, from) == std::string::npos)
+            if (!ReadSome(give_up)) return false;
+        return true;
+    }
+
+    // Reads whatever comes until the time is up or the output ends.
+    void ReadUntil(Clock::time_point when) {
+        while (ReadSome(when)) {
+        }
+    }
+
+    // Kills the engine; true when it died of the kill (it had not ended before).
+    bool Kill() {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        ReadUntil(Clock::now() + std::chrono::seconds(5));
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // Waits for the end of a session whose script ends it (or sends STOP to a piped one).
+    int Finish() {
+        if (to_ >= 0) {
+            Send("STOP;\n");
+            ::close(to_);
+            to_ = -1;
+        }
+        ReadUntil(Clock::now() + std::chrono::seconds(60));
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return status;
+    }
+
+  private:
+    bool ReadSome(Clock::time_point give_up) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
+        if (left.count() <= 0 || from_ < 0) return false;
+        pollfd p{from_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(from_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = 0;
+    int to_ = -1;
+    int from_ = -1;
+    std::string output_;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The commands "done N" reported complete.
+std::vector<int> DoneCommands(const std::string& output) {
+    std::vector<int> done;
+    for (std::size_t at = 0; (at = output.find("done ", at)) != std::string::npos;) {
+        at += 5;
+        std::size_t end = output.find('\n', at);
+        if (end == std::string::npos) break;  // cut short by the kill
+        done.push_back(std::stoi(output.substr(at, end - at)));
+    }
+    return done;
+}
+
+// The LIST objects of a bank by name: the round and object number their one item tells
+// ("r<round>i<object>:" followed by filler), or -1 for an item that does not read so.
+std::map<std::string, int> StoredRounds(const fixture::WholeBank& whole) {
+    std::map<std::string, int> rounds;
+    for (const auto& [id, object] : whole.objects) {
+        if (std::get<2>(id) != 12) continue;
+        const std::size_t r = object.body.find('r');
+        const std::size_t i = object.body.find('i', r);
+        rounds[std::get<1>(id)] = r == std::string::npos || i == std::string::npos
+                                      ? -1
+                                      : std::stoi(object.body.substr(r + 1, i - r - 1));
+    }
+    return rounds;
+}
+
+constexpr int ObjectCount = 30;
+
+class DurabilityCrash : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef QUORIN_SHARED_ENGINE
+        GTEST_SKIP() << "the engine for these tests is built with them";
+#else
+        program_ = QUORIN_SHARED_ENGINE;
+        const std::filesystem::path support =
+            std::filesystem::path(program_).parent_path() / "support" / "SUPPORT.BNK";
+        if (!std::filesystem::exists(support)) GTEST_SKIP() << "no SUPPORT bank built";
+        std::filesystem::create_directory(folder_.Path() + "/support");
+        std::filesystem::copy_file(support, folder_.Path() + "/support/SUPPORT.BNK");
+#endif
+    }
+
+    std::string Script(const std::string& name, const std::string& text) {
+        const std::string path = folder_.File(name);
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    // Runs a script to its end; its output.
+    std::string RunScript(const std::string& text) {
+        Session session(program_, folder_.Path(), Script("script.cmd", text));
+        EXPECT_TRUE(session.Started());
+        session.Finish();
+        return session.Output();
+    }
+
+    // The LIST command storing object i in round r, its length by the kind of change.
+    static std::string ListCommand(int i, int round, int length) {
+        std::string item = "r" + std::to_string(round) + "i" + std::to_string(i) + ":";
+        item.resize(static_cast<std::size_t>(std::max<int>(length, 12)), 'x');
+        return "LIST SH:L" + std::to_string(i) + " = \"" + item + "\";\n";
+    }
+
+    // A bank SH of ObjectCount lists, all of round 0, closed in order.
+    void Seed(int length) {
+        std::string script = "OPEN SH;\n";
+        for (int i = 0; i < ObjectCount; ++i)
+            script += ListCommand(i, 0, length);
+        script += "SERIES SH:S0 = 1, 2, 3;\nCLOSE SH;\nSTOP;\n";
+        const std::string out = RunScript(script);
+        ASSERT_FALSE(Has(out, " ** ")) << out;
+    }
+
+    // The next engine opens the bank: it must say that the bank was not closed, and its
+    // upkeep at STOP leaves a sound bank; what the bank then holds.
+    fixture::WholeBank Recover() {
+        const std::string out = RunScript("OPEN SH;\nSTOP;\n");
+        EXPECT_TRUE(Has(out, "not closed properly")) << out;
+        EXPECT_FALSE(Has(out, " ** ")) << out;
+        fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
+        EXPECT_EQ(whole.problem, "");
+        // Closed in order now.
+        const std::string again = RunScript("OPEN SH;\nSTOP;\n");
+        EXPECT_FALSE(Has(again, "not closed properly")) << again;
+        return whole;
+    }
+
+    std::string BankPath() const {
+        return folder_.File("SH.BNK");
+    }
+
+    fixture::TempFolder folder_;
+    std::string program_;
+};
+
+TEST_F(DurabilityCrash, RewritesKilledAtRandomLeaveTheOldOrTheNewValueAndNeverLoseOne) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    struct Kind {
+        const char* what;
+        int (*length)(int round);
+    };
+    const Kind kinds[] = {
+        {"growing", [](int round) { return 100 + 250 * round; }},
+        {"keeping the size", [](int) { return 600; }},
+        {"shrinking", [](int round) { return 1200 - 200 * round; }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        std::filesystem::remove(BankPath());
+        Seed(kind.length(0));
+        if (HasFatalFailure()) return;
+        std::vector<int> round_of(ObjectCount, 0);
+        int next = 0;
+        for (int run = 0; run < 2; ++run) {
+            // Every object is rewritten in turn, each rewrite a command of its own.
+            std::string script = "OPEN SH;\n";
+            for (int n = next; n < next + 20 * ObjectCount; ++n) {
+                const int i = n % ObjectCount;
+                const int round = n / ObjectCount + 1;
+                script += ListCommand(i, round, kind.length(round));
+                script += "TELL \"done " + std::to_string(n) + "\";\n";
+            }
+            Session writer(program_, folder_.Path(), "");
+            ASSERT_TRUE(writer.Started());
+            writer.Send(script);
+            ASSERT_TRUE(writer.WaitFor("done ", 0, std::chrono::seconds(30))) << writer.Output();
+            writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 300000));
+            ASSERT_TRUE(writer.Kill()) << "the writer ended before the kill";
+            ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
+            const std::vector<int> done = DoneCommands(writer.Output());
+            ASSERT_FALSE(done.empty());
+            for (int n : done)
+                round_of[static_cast<std::size_t>(n % ObjectCount)] = n / ObjectCount + 1;
+            const int cut = done.back() + 1;  // the command the kill may have cut short
+
+            const std::map<std::string, int> rounds = StoredRounds(Recover());
+            if (HasFatalFailure()) return;
+            for (int i = 0; i < ObjectCount; ++i) {
+                const std::string name = "L" + std::to_string(i);
+                auto it = rounds.find(name);
+                ASSERT_NE(it, rounds.end()) << name << " was lost";
+                const int expected = round_of[static_cast<std::size_t>(i)];
+                if (i == cut % ObjectCount && it->second == cut / ObjectCount + 1) {
+                    round_of[static_cast<std::size_t>(i)] = it->second;  // finished, not told
+                    continue;
+                }
+                EXPECT_EQ(it->second, expected) << name;
+            }
+            // The next run's rounds come after every round stored so far.
+            next = *std::max_element(round_of.begin(), round_of.end()) * ObjectCount;
+        }
+    }
+}
+
+TEST_F(DurabilityCrash, DeleteAndRenameKilledAtRandomLeaveEachObjectBeforeOrAfter) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::filesystem::remove(BankPath());
+        Seed(400);
+        if (HasFatalFailure()) return;
+        // Even objects are deleted, odd ones renamed to R<i>.
+        std::string script = "OPEN SH;\n";
+        for (int i = 0; i < ObjectCount; ++i) {
+            const std::string name = std::to_string(i);
+            script += i % 2 == 0 ? "DELETE LIST SH:L" + name + ";\n"
+                                 : "RENAME LIST SH:L" + name + " AS R" + name + ";\n";
+            script += "TELL \"done " + name + "\";\n";
+        }
+        Session writer(program_, folder_.Path(), "");
+        ASSERT_TRUE(writer.Started());
+        writer.Send(script);
+        ASSERT_TRUE(writer.WaitFor("done ", 0, std::chrono::seconds(30))) << writer.Output();
+        writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 20000));
+        ASSERT_TRUE(writer.Kill());
+        ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
+        const std::vector<int> done = DoneCommands(writer.Output());
+        const int cut = done.empty() ? 0 : done.back() + 1;
+
+        const std::map<std::string, int> rounds = StoredRounds(Recover());
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < ObjectCount; ++i) {
+            const std::string old_name = "L" + std::to_string(i);
+            const std::string new_name = "R" + std::to_string(i);
+            const bool before = rounds.count(old_name) != 0;
+            const bool after = i % 2 == 0 ? !before && rounds.count(new_name) == 0
+                                          : !before && rounds.count(new_name) != 0;
+            SCOPED_TRACE(old_name);
+            if (i < cut) {
+                EXPECT_TRUE(after);
+            } else if (i == cut) {
+                EXPECT_TRUE(before != after);
+            } else {
+                EXPECT_TRUE(before && rounds.count(new_name) == 0);
+            }
+        }
+    }
+}
+
+// A writer holding the bank MULTIPLE stores new objects and rewrites old ones, command by
+// command, and is killed; a reader that opened the bank PROTECTed meanwhile sees it as it was
+// throughout; the next writer finds every object the writer reported stored.
+TEST_F(DurabilityCrash, AMultipleWriterKilledKeepsWhatItsCompletedCommandsStored) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::filesystem::remove(BankPath());
+        Seed(300);
+        if (HasFatalFailure()) return;
+        Session writer(program_, folder_.Path(), "");
+        ASSERT_TRUE(writer.Started());
+        writer.Send("OPEN <MULTIPLE> SH;\nTELL \"shared\";\n");
+        ASSERT_TRUE(writer.WaitFor("shared\n", 0, std::chrono::seconds(30))) << writer.Output();
+
+        Session reader(program_, folder_.Path(), "");
+        ASSERT_TRUE(reader.Started());
+        reader.Send("OPEN <PROTECT> SH;\nTELL \"reading\";\n");
+        ASSERT_TRUE(reader.WaitFor("reading\n", 0, std::chrono::seconds(30))) << reader.Output();
+
+        std::string script;
+        for (int n = 0; n < 300; ++n) {
+            // New objects N<n>, and every third command a rewrite of an old one.
+            script += n % 3 == 0 ? ListCommand(n % ObjectCount, 1, 300)
+                                 : "LIST SH:N" + std::to_string(n) + " = \"r1i" +
+                                       std::to_string(n) + ":new\";\n";
+            script += "TELL \"done " + std::to_string(n) + "\";\n";
+        }
+        script += "SERIES SH:S0 = 10, 20, 30, 40;\nTELL \"done 300\";\n";
+        const std::size_t mark = writer.Output().size();
+        writer.Send(script);
+        ASSERT_TRUE(writer.WaitFor("done ", mark, std::chrono::seconds(30))) << writer.Output();
+        writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 400000));
+        ASSERT_TRUE(writer.Kill());
+        ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
+        const std::vector<int> done = DoneCommands(writer.Output().substr(mark));
+        ASSERT_FALSE(done.empty());
+
+        // The reader still finds the bank as it was when it opened it.
+        const std::size_t read_mark = reader.Output().size();
+        reader.Send("SERIES Y = SH:S0;\nSERIES Z = SH:N1;\nTELL \"read\";\n");
+        ASSERT_TRUE(reader.WaitFor("read\n", read_mark, std::chrono::seconds(30)));
+        const std::string seen = reader.Output().substr(read_mark);
+        EXPECT_TRUE(Has(seen, "over    3 periods")) << seen;
+        EXPECT_TRUE(Has(seen, "Cannot find")) << seen;
+        reader.Finish();
+
+        const std::map<std::string, int> rounds = StoredRounds(Recover());
+        if (HasFatalFailure()) return;
+        for (int n : done) {
+            if (n == 300) continue;
+            const std::string name =
+                n % 3 == 0 ? "L" + std::to_string(n % ObjectCount) : "N" + std::to_string(n);
+            auto it = rounds.find(name);
+            ASSERT_NE(it, rounds.end()) << name << " was reported stored and is lost";
+            EXPECT_EQ(it->second, 1) << name;
+        }
+        for (int i = 0; i < ObjectCount; ++i)
+            EXPECT_EQ(rounds.count("L" + std::to_string(i)), 1u) << i;
+    }
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// A full disk, on a small file system of its own (a tmpfs mounted in a user namespace): stores
+// that fail are reported with the name of the bank that could not be written, leave no entry
+// behind, and the bank closes in order with every object that was stored. Where mounting is
+// not allowed the test is skipped.
+TEST_F(DurabilityCrash, AFullDiskFailsStoresWithoutLeavingEntriesAndTheBankClosesInOrder) {
+    const std::string outside = folder_.Path();
+    const std::string script = outside + "/full.sh";
+    {
+        std::ofstream s(script);
+        s << "mkdir -p \"$1/disk\" && mount -t tmpfs -o size=96k tmpfs \"$1/disk\" || exit 77\n"
+             "cd \"$1/disk\" || exit 78\n"
+             "APATH=\"$1/support\" \"$2\" -c < \"$1/fill.cmd\" > \"$1/fill.out\" 2>&1\n"
+             "echo $? > \"$1/fill.status\"\n"
+             "APATH=\"$1/support\" \"$2\" -c < \"$1/check.cmd\" > \"$1/check.out\" 2>&1\n"
+             "cp SH.BNK \"$1/SH.BNK\"\n";
+    }
+    std::string fill = "OPEN SH;\n";
+    for (int i = 1; i <= 500; ++i)
+        fill += "SERIES SH:S" + std::to_string(i) + " = 1, 2, 3, 4, 5, 6;\n";
+    fill += "COUNT SH;\nCOMPRESS SH;\nSTOP;\n";
+    std::ofstream(outside + "/fill.cmd") << fill;
+    std::ofstream(outside + "/check.cmd") << "OPEN SH;\nCOUNT SH;\nSTOP;\n";
+
+    std::vector<std::string> args = {"unshare", "-rm", "sh", script, outside, program_};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "unshare", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) GTEST_SKIP() << "unshare cannot be run here";
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (unshare -rm, mount -t tmpfs)";
+
+    auto read = [&](const std::string& name) {
+        std::ifstream in(outside + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string filled = read("fill.out");
+    const std::string checked = read("check.out");
+    ASSERT_TRUE(Has(filled, " ** Write error - Check data bank\n ** SH\n")) << filled;
+    // The stores that went through; the others left nothing in the index.
+    int stored = 0;
+    for (std::size_t at = 0; (at = filled.find("Sample ", at)) != std::string::npos; ++at)
+        ++stored;
+    ASSERT_GT(stored, 0);
+    ASSERT_LT(stored, 500);
+    // COUNT's total: every object stored, and none of those that failed.
+    auto total = [](const std::string& out) {
+        const std::size_t at = out.find("TOTAL");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
+    };
+    EXPECT_EQ(total(filled), stored) << filled;
+    // A text, never a bare key, tells what the failed rebuild kept.
+    EXPECT_FALSE(Has(filled, "BANKKEPT")) << filled;
+    EXPECT_FALSE(Has(filled, "BACKKEPT")) << filled;
+    EXPECT_EQ(read("fill.status"), "0\n");
+
+    EXPECT_FALSE(Has(checked, "not closed properly")) << checked;
+    EXPECT_FALSE(Has(checked, " ** Index")) << checked;
+    EXPECT_EQ(total(checked), stored) << checked;
+    const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
+    EXPECT_EQ(whole.problem, "");
+    EXPECT_EQ(whole.objects.size(), static_cast<std::size_t>(stored));
+}
+
+}  // namespace
+}  // namespace quorin
