@@ -66,15 +66,21 @@ BENCHMARK(BM_TrivialCommands)
     ->Unit(benchmark::kMillisecond);
 
 // The peer: the same input read line by line from memory, one line written for each to the
-// null device, through the same C streams the console uses.
+// null device, through the same C streams the console uses; with argument 1 the output is
+// flushed before each line is read, as a console does so that what it wrote is seen before
+// it waits for input.
 void BM_HandWrittenLoop(benchmark::State& state) {
+    const bool flush_each_line = state.range(0) == 1;
+    state.SetLabel(flush_each_line ? "flushed before each read" : "buffered");
     std::string input = CommandInput(TrivialCommands[0]);
     for (auto _ : state) {
         std::FILE* in = fmemopen(input.data(), input.size(), "r");
         std::FILE* out = std::fopen("/dev/null", "w");
         char line[256];
         long written = 0;
-        while (std::fgets(line, sizeof line, in) != nullptr) {
+        for (;;) {
+            if (flush_each_line) std::fflush(out);
+            if (std::fgets(line, sizeof line, in) == nullptr) break;
             std::string_view text(line);
             if (text.substr(0, 5) == "STOP;") break;
             std::size_t open = text.find('"');
@@ -91,7 +97,7 @@ void BM_HandWrittenLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * Commands);
 }
-BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandWrittenLoop)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
