@@ -28,10 +28,10 @@ message_text_source TextSource;
 message_text_source TestTextSource;
 
 // The texts found so far, by key and object type, and the context they were found in. A
-// console command that stores a series shows the sample of the session, four texts a time;
-// reading them once per session instead of through the bank's index each time is most of
-// such a command's cost. Only found texts are kept: a key without a text asks the source
-// again, so whatever a failing lookup reports is reported each time as before.
+// console command that stores a series shows the sample of the session; finding that text
+// through the bank's index on every command was most of a small command's cost. Only found
+// texts are kept: a key without a text asks the source again, so whatever a failing lookup
+// reports is reported each time as before.
 struct kept_texts_type {
     message_text_context_reader context_reader;
     message_text_context context;
@@ -44,7 +44,7 @@ bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[Mes
     // A failed command finds no text at all: the source answers nothing then.
     if (!KeptTexts.context_reader || CommandStatus == 0) return TextSource(key, object_type, text);
     message_text_context now = KeptTexts.context_reader();
-    if (!(now == KeptTexts.context)) {
+    if (now != KeptTexts.context) {
         KeptTexts.texts.clear();
         KeptTexts.context = now;
     }

@@ -1,6 +1,6 @@
 // Error and message reporting by 8-character key. The texts are ERROR and MSG objects of
-// the SUPPORT bank, read through the source the banks install; without one the key itself is
-// shown. Owns the current message record.
+// the SUPPORT bank, read through the source the banks install and kept once found; without
+// one the key itself is shown. Owns the current message record.
 #pragma once
 
 #include <cstddef>
