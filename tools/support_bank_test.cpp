@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -177,6 +178,45 @@ TEST_F(SupportBank, EveryTextReadsBackAsWritten) {
     };
     check(Sources().errors, TypeError);
     check(Sources().messages, TypeMsg);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+// The text LoadMessageText gives for a key; "" when it finds none.
+std::string LoadedText(const std::string& key, std::uint8_t type) {
+    bool found = false;
+    LoadMessageText(MakeKey8(key), type, found);
+    if (!found) return "";
+    return std::string(CurrentMessage.text, strnlen(CurrentMessage.text, MessageTextSize));
+}
+
+TEST_F(SupportBank, KeptTextsAreTheTextsOfAnUncachedLookup) {
+    SetMessageTextSource(ReadSupportMessageText, SupportTextContext);
+    std::size_t kept = 0;
+    auto check = [&](const std::vector<message_entry>& entries, std::uint8_t type) {
+        for (const message_entry& entry : entries) {
+            const Key8 key = MakeKey8(entry.key);
+            NextCommand();
+            char uncached[MessageTextSize];
+            ASSERT_TRUE(ReadSupportMessageText(key, type, uncached)) << entry.key;
+            // The first load reads the bank and keeps the text, the second takes the kept one.
+            for (int load = 0; load < 2; ++load) {
+                NextCommand();
+                bool found = false;
+                LoadMessageText(key, type, found);
+                ASSERT_TRUE(found) << entry.key;
+                EXPECT_EQ(std::memcmp(CurrentMessage.text, uncached, MessageTextSize), 0)
+                    << entry.key;
+                EXPECT_EQ(KeptMessageTextCount(), kept + 1) << entry.key;
+            }
+            ++kept;
+        }
+    };
+    check(Sources().errors, TypeError);
+    check(Sources().messages, TypeMsg);
+    // A key without a text is asked for again each time, never kept.
+    NextCommand();
+    EXPECT_EQ(LoadedText("NOSUCHKY", TypeMsg), "");
+    EXPECT_EQ(KeptMessageTextCount(), kept);
     EXPECT_EQ(CommandStatus, 1);
 }
 
@@ -487,6 +527,27 @@ class LanguageObjects : public SupportBank {
         return found ? code : static_cast<std::uint8_t>(CmdEXEC);
     }
 
+    // Opens the SUPPORT copy again, protected or writable, as OPEN does for a bank already
+    // open.
+    void ReopenSupport(bool protect) {
+        bank_type* support = BankAt(2);
+        ASSERT_NE(support, nullptr);
+        NextCommand();
+        if (support->changed && !support->is_protected) WriteBankHeader(2);
+        bool error = false;
+        CloseBankFile(2, error, false);
+        ASSERT_FALSE(error);
+        OpenBankFile(2, support->file, !protect, false, error, false);
+        ASSERT_FALSE(error);
+        support->is_protected = protect;
+        support->file_writable = !protect;
+        support->changed = false;
+    }
+
+    std::string Sample() {
+        NextCommand();
+        return LoadedText("SAMPLE", TypeMsg);
+    }
     const fs::path copy_folder_ = fs::path(folder_.Path()) / "support";
 };
 
@@ -573,6 +634,77 @@ TEST_F(LanguageObjects, SetLanguageReportsARecordOutOfStep) {
                               Trimmed(DefaultKeywords[4]).substr(0, 8)),
               std::string::npos)
         << run.output;
+}
+
+TEST_F(LanguageObjects, ATextChangedInTheReopenedSupportBankIsShown) {
+    const std::string original = support::FindMessage(Sources().messages, "SAMPLE")->text;
+    SetMessageTextSource(ReadSupportMessageText, SupportTextContext);
+    ReopenSupport(true);
+    EXPECT_EQ(Sample(), original);
+    EXPECT_EQ(KeptMessageTextCount(), 1U);
+
+    // Writable, the bank's texts are read afresh each time and never kept.
+    ReopenSupport(false);
+    EXPECT_EQ(KeptMessageTextCount(), 0U);
+    WriteMessage("SAMPLE", "ENGLISH", "Changed sample$of$");
+    EXPECT_EQ(Sample(), "Changed sample$of$");
+    EXPECT_EQ(KeptMessageTextCount(), 0U);
+
+    ReopenSupport(true);
+    EXPECT_EQ(Sample(), "Changed sample$of$");
+    EXPECT_EQ(Sample(), "Changed sample$of$");
+    EXPECT_EQ(KeptMessageTextCount(), 1U);
+
+    // A SUPPORT bank found afresh, as at start-up, from the build's folder.
+    CloseAllBanks();
+    EXPECT_EQ(KeptMessageTextCount(), 0U);
+    apath_.reset();
+    apath_ = std::make_unique<ScopedEnvironment>("APATH", BankFolder.string());
+    NextCommand();
+    ASSERT_TRUE(OpenStartupBanks());
+    EXPECT_EQ(Sample(), original);
+}
+
+TEST_F(LanguageObjects, ATextIsShownInTheLanguageSetAtTheTime) {
+    const std::string original = support::FindMessage(Sources().messages, "SAMPLE")->text;
+    WriteMessage("SAMPLE", "FRANCAIS", "Echantillon$sur$");
+    SetMessageTextSource(ReadSupportMessageText, SupportTextContext);
+    ReopenSupport(true);
+    const std::pair<const char*, std::string> steps[] = {
+        {"ENGLISH", original},
+        {"FRANCAIS", "Echantillon$sur$"},
+        {"FRANCAIS", "Echantillon$sur$"},
+        {"ENGLISH", original},
+        // A language without a text of its own shows the key.
+        {"DEUTSCH", ""},
+        {"FRANCAIS", "Echantillon$sur$"},
+    };
+    for (const auto& [language, shown] : steps) {
+        Keywords.LANGUAGE = N(language);
+        EXPECT_EQ(Sample(), shown) << language;
+    }
+    Keywords.LANGUAGE = N("ENGLISH");
+}
+
+TEST_F(LanguageObjects, SetLanguageShowsTheTextsOfTheNewLanguageInASession) {
+    // The built-in words need no object of their own, but SET LANGUAGE asks for one.
+    WriteLanguage("ENGLISH", InStep({}));
+    WriteLanguage("FRANCAIS", InStep({}));
+    WriteMessage("SAMPLE", "FRANCAIS", "Echantillon$sur$ periodes de$a:");
+    CommandStatus = 1;
+    FlushBankHeaders();
+    CloseAllBanks();
+    const fs::path session = fs::path(folder_.Path()) / "session";
+    fs::create_directories(session);
+    session_result run =
+        RunEngine(session,
+                  "QUERY PERIOD;\nSET LANGUAGE FRANCAIS;\nQUERY PERIOD;\nSET LANGUAGE ENGLISH;\n"
+                  "QUERY PERIOD;\nSTOP;\n",
+                  copy_folder_.string());
+    EXPECT_EQ(run.status, 0);
+    const std::string english = "    Sample ANNUAL over    6 periods from 1980 to 1985 \n";
+    const std::string french = "    Echantillon ANNUAL sur    6 periodes de 1980 a 1985 \n";
+    EXPECT_NE(run.output.find(english + french + english), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ void CloseNativeBank(int slot) {
     if (ErasedOnClose(*bank)) {
         ClearIndexCache();
         DropChainList();
+        DropMessageTexts();
         // Erased while still open, and only if the path still names this very file.
         if (bank->handle.IsFileAt(bank->path)) EraseBankFile(bank->path);
         bank->handle.Close();
@@ -114,6 +115,7 @@ void OpenBankFile(int slot, const filename& file, bool writable, bool report, bo
     error = true;
     ClearIndexCache();
     DropChainList();
+    DropMessageTexts();
     bank_type* bank = BankAt(slot);
     if (bank == nullptr) return;
     bank->multiple = false;
@@ -139,6 +141,7 @@ void CloseBankFile(int slot, bool& error, bool report) {
     error = false;
     ClearIndexCache();
     DropChainList();
+    DropMessageTexts();
     bank_type* bank = BankAt(slot);
     if (bank == nullptr) return;
     bank->released.clear();
@@ -255,6 +258,7 @@ bool CreateBank(const filename& file, int slot, bool announce, bool quiet) {
     bank->created_here = true;
     ClearIndexCache();
     DropChainList();
+    DropMessageTexts();
     WriteBankHeader(slot);
     if (CommandStatus == 0) {
         if (made && bank->handle.IsFileAt(path)) EraseBankFile(path);
@@ -584,9 +588,24 @@ bool ReadSupportMessageText(const Key8& key, std::uint8_t object_type,
     return found;
 }
 
+message_text_context SupportTextContext() {
+    message_text_context context;
+    context.language = Keywords.LANGUAGE;
+    const int slot = FindBankSlot(MakeName16("SUPPORT"));
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr) return context;
+    // Only a bank this session cannot write holds its texts as they were read; every open and
+    // close of a bank file forgets them besides.
+    context.keepable =
+        bank->is_protected && !bank->file_writable && !bank->multiple && !bank->external;
+    context.holder = static_cast<std::uint64_t>(slot) |
+                     static_cast<std::uint64_t>(static_cast<std::uint32_t>(bank->write_stamp)) << 8;
+    return context;
+}
+
 void InitBanks() {
     SetSyntaxReader(ReadSyntaxObject);
-    SetMessageTextSource(ReadSupportMessageText);
+    SetMessageTextSource(ReadSupportMessageText, SupportTextContext);
     if (!OpenStartupBanks()) FatalError(" ** WORK bank required");
 }
 

@@ -125,6 +125,9 @@ void FindOpenBankFile(const filename& file, bool& not_writable, bool& open);
 // LANGUAGE. InitBanks makes it the source of the kernel's message texts.
 bool ReadSupportMessageText(const Key8& key, std::uint8_t object_type,
                             char (&text)[MessageTextSize]);
+// What those texts hang on: LANGUAGE and the bank called SUPPORT, whose texts are kept only
+// while this session cannot write it.
+message_text_context SupportTextContext();
 
 // Start-up: the readers of SYNTAX objects and message texts, SUPPORT when it is there, and a
 // WORK bank (fatal when none can be had).

@@ -4,7 +4,10 @@
 #include "kernel/messages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <utility>
 
 #include "kernel/client_port.h"
@@ -23,6 +26,43 @@ namespace {
 
 message_text_source TextSource;
 message_text_source TestTextSource;
+
+// The texts found so far, by key and object type, and the context they were found in. A
+// console command that stores a series shows the sample of the session; finding that text
+// through the bank's index on every command was most of a small command's cost. Only found
+// texts are kept: a key without a text asks the source again, so whatever a failing lookup
+// reports is reported each time as before.
+struct kept_texts_type {
+    message_text_context_reader context_reader;
+    message_text_context context;
+    std::map<std::pair<Key8, std::uint8_t>, std::array<char, MessageTextSize>> texts;
+};
+kept_texts_type KeptTexts;
+
+// Asks the installed source, or answers from the texts kept while the context is unchanged.
+bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[MessageTextSize]) {
+    // A failed command finds no text at all: the source answers nothing then.
+    if (!KeptTexts.context_reader || CommandStatus == 0) return TextSource(key, object_type, text);
+    message_text_context now = KeptTexts.context_reader();
+    if (now != KeptTexts.context) {
+        KeptTexts.texts.clear();
+        KeptTexts.context = now;
+    }
+    if (!now.keepable) return TextSource(key, object_type, text);
+    auto at = KeptTexts.texts.find({key, object_type});
+    if (at != KeptTexts.texts.end()) {
+        std::copy(at->second.begin(), at->second.end(), std::begin(text));
+        return true;
+    }
+    if (!TextSource(key, object_type, text)) return false;
+    // A lookup that changed what the texts hang on (a bank dropped on a read failure) keeps
+    // nothing.
+    if (KeptTexts.context_reader() == now) {
+        std::array<char, MessageTextSize>& kept = KeptTexts.texts[{key, object_type}];
+        std::copy(std::begin(text), std::end(text), kept.begin());
+    }
+    return true;
+}
 
 void SetLineFlag(bool error, bool message) {
     if (error) Output.line.error_line = true;
@@ -58,8 +98,19 @@ void ResetMessageRecord() {
     EndMessageText();
 }
 
-void SetMessageTextSource(message_text_source source) {
+void SetMessageTextSource(message_text_source source, message_text_context_reader context) {
     TextSource = std::move(source);
+    KeptTexts.context_reader = std::move(context);
+    DropMessageTexts();
+}
+
+void DropMessageTexts() {
+    KeptTexts.texts.clear();
+    KeptTexts.context = message_text_context{};
+}
+
+std::size_t KeptMessageTextCount() {
+    return KeptTexts.texts.size();
 }
 
 void SetMessageTextSourceForTest(message_text_source source) {
@@ -72,7 +123,7 @@ void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {
     if (TestTextSource) {
         found = TestTextSource(key, object_type, text);
     } else if (TextSource) {
-        found = TextSource(key, object_type, text);
+        found = FindMessageText(key, object_type, text);
     }
     if (!found) return;
     std::memcpy(CurrentMessage.text, text, MessageTextSize);

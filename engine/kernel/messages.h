@@ -1,8 +1,9 @@
 // Error and message reporting by 8-character key. The texts are ERROR and MSG objects of
-// the SUPPORT bank, read through the source the banks install; without one the key itself is
-// shown. Owns the current message record.
+// the SUPPORT bank, read through the source the banks install and kept once found; without
+// one the key itself is shown. Owns the current message record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -50,7 +51,28 @@ void OutputExternalLine(const char* text);
 // key is shown as itself.
 using message_text_source =
     std::function<bool(const Key8& key, std::uint8_t object_type, char (&text)[MessageTextSize])>;
-void SetMessageTextSource(message_text_source source);
+
+// What the texts of a source hang on besides their keys: the language they are read in and
+// the state of whatever holds them. While it stays the same, a text found once is kept and
+// shown again without asking the source; any change forgets every kept text. A source that
+// cannot vouch for its texts (a bank this session may write) says keepable = false.
+struct message_text_context {
+    Name16 language = MakeName16("");
+    std::uint64_t holder = 0;
+    bool keepable = false;
+    bool operator==(const message_text_context&) const = default;
+};
+using message_text_context_reader = std::function<message_text_context()>;
+
+// Installs the source; with a context reader the texts it finds are kept while the context
+// stays the same. Installing forgets every kept text.
+void SetMessageTextSource(message_text_source source,
+                          message_text_context_reader context = nullptr);
+// Forgets every kept text: the banks call it whenever a bank file is opened or closed, since
+// the texts may then come from another file.
+void DropMessageTexts();
+// Tests only: how many texts are kept now.
+std::size_t KeptMessageTextCount();
 // Tests only: while set, message texts come from this source instead of the installed one.
 void SetMessageTextSourceForTest(message_text_source source);
 

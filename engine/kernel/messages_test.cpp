@@ -294,5 +294,119 @@ TEST_F(MessageReporting, ResetClearsTheRecord) {
     EXPECT_EQ(CurrentMessage.insertions, 0);
 }
 
+// An installed source that counts how often it is asked, with a context the test steers.
+class KeptMessageTexts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture::StartOutputUnits();
+        fixture::ReadyForCommand();
+        SetMessageTextSource(
+            [this](const Key8& key, std::uint8_t type, char(&text)[MessageTextSize]) {
+                ++asked;
+                if (type != ObjectTypeMsg || TrimRightName(key) == "NOTEXT") return false;
+                std::string shown = std::string(TrimRightName(key)) + " in " +
+                                    std::string(TrimRightName(context.language));
+                std::strncpy(text, shown.c_str(), MessageTextSize);
+                return true;
+            },
+            [this] { return context; });
+        context.language = MakeName16("ENGLISH");
+        context.holder = 2;
+        context.keepable = true;
+    }
+    void TearDown() override {
+        SetMessageTextSource(nullptr);
+        CommandStatus = 1;
+    }
+
+    // The text LoadMessageText gives for a MSG key; "" when it finds none.
+    std::string Load(std::string_view key) {
+        bool found = false;
+        LoadMessageText(MakeKey8(key), ObjectTypeMsg, found);
+        if (!found) return "";
+        return std::string(CurrentMessage.text, strnlen(CurrentMessage.text, MessageTextSize));
+    }
+
+    message_text_context context;
+    int asked = 0;
+};
+
+TEST_F(KeptMessageTexts, AFoundTextIsReadOnceWhileItsContextStays) {
+    EXPECT_EQ(Load("SAMPLE"), "SAMPLE in ENGLISH");
+    EXPECT_EQ(Load("SAMPLE"), "SAMPLE in ENGLISH");
+    EXPECT_EQ(Load("MISSING"), "MISSING in ENGLISH");
+    EXPECT_EQ(Load("SAMPLE"), "SAMPLE in ENGLISH");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(KeptMessageTextCount(), 2U);
+}
+
+TEST_F(KeptMessageTexts, EachChangeOfContextReadsTheTextsAgain) {
+    struct change_case {
+        const char* what;
+        void (*change)(message_text_context&);
+        const char* shown;
+    };
+    const change_case cases[] = {
+        {"another language", [](message_text_context& c) { c.language = MakeName16("FRANCAIS"); },
+         "SAMPLE in FRANCAIS"},
+        {"the same language again",
+         [](message_text_context& c) { c.language = MakeName16("ENGLISH"); }, "SAMPLE in ENGLISH"},
+        {"another holder", [](message_text_context& c) { c.holder = 3; }, "SAMPLE in ENGLISH"},
+        {"the texts dropped", [](message_text_context&) { DropMessageTexts(); },
+         "SAMPLE in ENGLISH"},
+    };
+    EXPECT_EQ(Load("SAMPLE"), "SAMPLE in ENGLISH");
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = asked;
+        c.change(context);
+        EXPECT_EQ(Load("SAMPLE"), c.shown);
+        EXPECT_EQ(Load("SAMPLE"), c.shown);
+        EXPECT_EQ(asked, before + 1);
+        EXPECT_EQ(KeptMessageTextCount(), 1U);
+    }
+}
+
+TEST_F(KeptMessageTexts, TheSourceIsAskedEachTimeWhenNothingMayBeKept) {
+    struct ask_case {
+        const char* what;
+        const char* key;
+        bool keepable;
+        std::uint8_t status;
+        const char* shown;
+    };
+    // A key without a text, a source that cannot vouch for its texts, and a failed command
+    // (the source itself decides what it answers then).
+    const ask_case cases[] = {
+        {"no text", "NOTEXT", true, 1, ""},
+        {"not keepable", "SAMPLE", false, 1, "SAMPLE in ENGLISH"},
+        {"failed command", "SAMPLE", true, 0, "SAMPLE in ENGLISH"},
+    };
+    for (const ask_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropMessageTexts();
+        context.keepable = c.keepable;
+        CommandStatus = c.status;
+        const int before = asked;
+        EXPECT_EQ(Load(c.key), c.shown);
+        EXPECT_EQ(Load(c.key), c.shown);
+        EXPECT_EQ(asked, before + 2);
+        EXPECT_EQ(KeptMessageTextCount(), 0U);
+    }
+}
+
+TEST_F(KeptMessageTexts, InstallingASourceForgetsTheKeptTexts) {
+    EXPECT_EQ(Load("SAMPLE"), "SAMPLE in ENGLISH");
+    EXPECT_EQ(KeptMessageTextCount(), 1U);
+    SetMessageTextSource(
+        [](const Key8&, std::uint8_t, char(&text)[MessageTextSize]) {
+            std::strncpy(text, "Another source", MessageTextSize);
+            return true;
+        },
+        [this] { return context; });
+    EXPECT_EQ(KeptMessageTextCount(), 0U);
+    EXPECT_EQ(Load("SAMPLE"), "Another source");
+}
+
 }  // namespace
 }  // namespace quorin
