@@ -1,0 +1,241 @@
+// Messages around the packet boundaries, written and read whole, piece by piece and one socket
+// byte at a time: the bytes on the wire are checked against an encoding worked out here
+// independently of the stream, and the reader must take them back whatever way they arrive.
+#include "portlib/rpc_stream.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t Escape = 0x1B;
+
+// Characters as the stream encodes them: a run of two or more equal characters (at most 255)
+// is the escape byte, the count and the character; a lone escape character is the escape byte
+// and a zero; any other character is itself.
+Bytes EncodeCharacters(const std::string& text) {
+    Bytes payload;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t run = 1;
+        while (at + run < text.size() && run < 255 && text[at + run] == text[at])
+            ++run;
+        const auto c = static_cast<std::uint8_t>(text[at]);
+        if (run >= 2) {
+            payload.insert(payload.end(), {Escape, static_cast<std::uint8_t>(run), c});
+        } else if (c == Escape) {
+            payload.insert(payload.end(), {Escape, 0});
+        } else {
+            payload.push_back(c);
+        }
+        at += run;
+    }
+    return payload;
+}
+
+// Full packets of 256 payload bytes after '#', then the final packet: '$', its length and the
+// rest (an empty final packet when the payload fills its last full packet).
+Bytes Packets(const Bytes& payload) {
+    Bytes wire;
+    std::size_t at = 0;
+    while (payload.size() - at > 255) {
+        wire.push_back('#');
+        wire.insert(wire.end(), payload.begin() + at, payload.begin() + at + 256);
+        at += 256;
+    }
+    wire.push_back('$');
+    wire.push_back(static_cast<std::uint8_t>(payload.size() - at));
+    wire.insert(wire.end(), payload.begin() + at, payload.end());
+    return wire;
+}
+
+// Text without runs or escapes: every character is one payload byte.
+std::string Plain(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('A' + i % 23);
+    return text;
+}
+
+// Text from a small alphabet with the escape character in it: runs and escapes fall across
+// packet boundaries.
+std::string Lumpy(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    while (text.size() < size) {
+        const char c = "ab\x1b\x1b"[rng() % 4];
+        const std::size_t run = rng() % 5 == 0 ? 1 + rng() % 300 : 1;
+        text.append(std::min(run, size - text.size()), c);
+    }
+    return text;
+}
+
+struct SizeCase {
+    const char* name;
+    std::string text;
+};
+
+std::vector<SizeCase> SizeCases() {
+    return {
+        {"Empty", Plain(0)},
+        {"One", Plain(1)},
+        {"OneShortOfAPacket", Plain(255)},
+        {"OnePacket", Plain(256)},
+        {"OnePacketAndOne", Plain(257)},
+        {"TwoPacketsLessOne", Plain(511)},
+        {"TwoPackets", Plain(512)},
+        {"TwoPacketsAndOne", Plain(513)},
+        {"SixtyFourKiB", Plain(65536)},
+        {"SixtyFourKiBAndOne", Plain(65537)},
+        {"LoneEscape", std::string(1, '\x1b')},
+        {"RunsAndEscapesAcrossPackets", Lumpy(5000, 1)},
+        {"RunsAndEscapesSixtyFourKiB", Lumpy(65536, 2)},
+    };
+}
+
+class RpcSizeTest : public ::testing::TestWithParam<SizeCase> {
+  protected:
+    void SetUp() override {
+        std::uint8_t started = 0xEE;
+        NmpStartup(&started);
+        ASSERT_EQ(started, 0);
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        raw = fds[0];
+        std::uint8_t status = 0xEE;
+        RpcOpen(static_cast<std::uint32_t>(fds[1]), 1, 0, 0, 0, channel, &status);
+        ASSERT_EQ(status, RpcOk);
+    }
+    void TearDown() override {
+        std::uint8_t status;
+        if (channel[1] != nullptr) RpcClose(channel, &status);
+        if (raw >= 0) ::close(raw);
+        NmpCleanup(&status);
+    }
+
+    // The whole wire of one message, read from the raw end while the channel writes it.
+    Bytes Capture(void (*write)(RpcHandle*, const std::string&)) {
+        Bytes wire;
+        const std::size_t want = Packets(EncodeCharacters(GetParam().text)).size();
+        std::thread reader([&] {
+            std::uint8_t buffer[8192];
+            while (wire.size() < want) {
+                pollfd entry{raw, POLLIN, 0};
+                if (::poll(&entry, 1, 5000) != 1) break;
+                const ssize_t got = ::recv(raw, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                wire.insert(wire.end(), buffer, buffer + got);
+            }
+        });
+        write(channel, GetParam().text);
+        std::uint8_t status = 0xEE;
+        RpcSFlush(channel, &status);
+        reader.join();
+        EXPECT_EQ(status, RpcOk);
+        return wire;
+    }
+
+    // Sends the wire from the raw end, at once or one byte per send, while the channel reads
+    // the text back; the channel starts on the receiving side.
+    std::string ReadBack(const Bytes& wire, bool byteAtATime, std::uint8_t* status) {
+        std::uint8_t ignored;
+        RpcSFlush(channel, &ignored);  // an empty first message turns the client to receive
+        Bytes first(2);
+        EXPECT_EQ(::recv(raw, first.data(), 2, 0), 2);
+        std::thread writer([&] {
+            if (!byteAtATime) {
+                EXPECT_EQ(::send(raw, wire.data(), wire.size(), MSG_NOSIGNAL),
+                          static_cast<ssize_t>(wire.size()));
+                return;
+            }
+            for (std::uint8_t b : wire) {
+                if (::send(raw, &b, 1, MSG_NOSIGNAL) != 1) break;
+            }
+        });
+        std::string text(GetParam().text.size(), '?');
+        RpcRStr(channel, text.data(), static_cast<std::uint32_t>(text.size()));
+        RpcRFlush(channel, status);
+        writer.join();
+        return text;
+    }
+
+    RpcHandle channel[2] = {nullptr, nullptr};
+    int raw = -1;
+};
+
+TEST_P(RpcSizeTest, OneStringCallPutsTheseBytesOnTheWire) {
+    const Bytes wire = Capture([](RpcHandle* h, const std::string& text) {
+        RpcSStr(h, text.data(), static_cast<std::uint32_t>(text.size()));
+    });
+    EXPECT_EQ(wire, Packets(EncodeCharacters(GetParam().text)));
+}
+
+TEST_P(RpcSizeTest, OneCharacterAtATimePutsTheSameBytesOnTheWire) {
+    const Bytes wire = Capture([](RpcHandle* h, const std::string& text) {
+        for (char c : text)
+            RpcSChar(h, static_cast<std::uint8_t>(c));
+    });
+    EXPECT_EQ(wire, Packets(EncodeCharacters(GetParam().text)));
+}
+
+TEST_P(RpcSizeTest, StringsCutAnywherePutTheSameBytesOnTheWire) {
+    const Bytes wire = Capture([](RpcHandle* h, const std::string& text) {
+        std::size_t at = 0;
+        for (std::size_t piece = 1; at < text.size(); piece = piece % 13 + 1) {
+            const std::size_t n = std::min(piece, text.size() - at);
+            RpcSStr(h, text.data() + at, static_cast<std::uint32_t>(n));
+            at += n;
+        }
+    });
+    EXPECT_EQ(wire, Packets(EncodeCharacters(GetParam().text)));
+}
+
+TEST_P(RpcSizeTest, ReaderTakesTheMessageBackWhenItComesAtOnce) {
+    std::uint8_t status = 0xEE;
+    const std::string text = ReadBack(Packets(EncodeCharacters(GetParam().text)), false, &status);
+    EXPECT_EQ(status, RpcOk);
+    EXPECT_TRUE(text == GetParam().text);
+}
+
+TEST_P(RpcSizeTest, ReaderTakesTheMessageBackWhenItComesOneByteAtATime) {
+    std::uint8_t status = 0xEE;
+    const std::string text = ReadBack(Packets(EncodeCharacters(GetParam().text)), true, &status);
+    EXPECT_EQ(status, RpcOk);
+    EXPECT_TRUE(text == GetParam().text);
+}
+
+TEST_P(RpcSizeTest, MessageRightBehindItIsReadNext) {
+    std::uint8_t status = 0xEE;
+    Bytes wire = Packets(EncodeCharacters(GetParam().text));
+    const Bytes next = {'$', 1, 7};
+    wire.insert(wire.end(), next.begin(), next.end());
+    const std::string text = ReadBack(wire, false, &status);
+    EXPECT_EQ(status, RpcOk);
+    EXPECT_TRUE(text == GetParam().text);
+    // The peer's next message came right behind this one: after the reader's turn to write
+    // it must come next, neither lost nor mixed into the message before.
+    RpcSFlush(channel, &status);
+    Bytes reply(2);
+    EXPECT_EQ(::recv(raw, reply.data(), 2, 0), 2);
+    std::uint8_t b = 0;
+    RpcRByte(channel, &b);
+    RpcRFlush(channel, &status);
+    EXPECT_EQ(status, RpcOk);
+    EXPECT_EQ(b, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RpcSizeTest, ::testing::ValuesIn(SizeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
