@@ -345,6 +345,24 @@ void WriteItem(RpcChannel& ch, std::uint8_t kind, std::uint64_t value) {
     ch.runCount = 1;
 }
 
+// The first position from at on whose character equals its follower or is the escape byte, or
+// the last position. Whole blocks are tested without a branch per character.
+std::uint32_t PlainStretchEnd(const std::uint8_t* text, std::uint32_t at, std::uint32_t length) {
+    constexpr std::uint32_t Block = 32;
+    std::uint32_t end = at;
+    while (end + Block < length) {
+        const std::uint8_t* block = text + end;
+        std::uint8_t stop = 0;
+        for (std::uint32_t i = 0; i < Block; ++i)
+            stop |= static_cast<std::uint8_t>((block[i] == block[i + 1]) | (block[i] == Escape));
+        if (stop != 0) break;
+        end += Block;
+    }
+    while (end + 1 < length && text[end] != text[end + 1] && text[end] != Escape)
+        ++end;
+    return end;
+}
+
 // Characters one by one as items, with a short way for the common stretch: while the pending
 // run is one plain character that the next does not continue, it becomes one payload byte,
 // and so does every next character that differs from its follower and is not the escape byte.
@@ -353,9 +371,7 @@ void WriteCharacters(RpcChannel& ch, const std::uint8_t* text, std::uint32_t len
     while (at < length) {
         if (ch.status == RpcOk && ch.runKind == RpcKindChar && ch.runCount == 1 &&
             ch.runValue != Escape && ch.runValue != text[at]) {
-            std::uint32_t end = at;
-            while (end + 1 < length && text[end] != text[end + 1] && text[end] != Escape)
-                ++end;
+            const std::uint32_t end = PlainStretchEnd(text, at, length);
             ProducePayloadByte(ch, static_cast<std::uint8_t>(ch.runValue));
             ProducePayload(ch, text + at, end - at);
             ch.runValue = text[end];
