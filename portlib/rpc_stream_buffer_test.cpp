@@ -238,4 +238,194 @@ TEST_P(RpcSizeTest, MessageRightBehindItIsReadNext) {
 INSTANTIATE_TEST_SUITE_P(Sizes, RpcSizeTest, ::testing::ValuesIn(SizeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the string paths against the character path ----
+
+// A raw socket pair with a channel on one end.
+struct Line {
+    Line() {
+        int fds[2];
+        ok = ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0;
+        if (!ok) return;
+        raw = fds[0];
+        std::uint8_t status = 0xEE;
+        RpcOpen(static_cast<std::uint32_t>(fds[1]), 1, 0, 0, 0, channel, &status);
+        ok = status == RpcOk;
+    }
+    ~Line() {
+        std::uint8_t status;
+        if (channel[1] != nullptr) RpcClose(channel, &status);
+        if (raw >= 0) ::close(raw);
+    }
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+
+    Bytes Waiting() const {
+        Bytes bytes;
+        std::uint8_t buffer[8192];
+        pollfd entry{raw, POLLIN, 0};
+        while (::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0) {
+            const ssize_t got = ::recv(raw, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0) break;
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        return bytes;
+    }
+
+    // The channel's record without its socket number, which differs between lines.
+    Bytes Record() const {
+        std::uint8_t record[quorin::rpc::ChannelRecordSize];
+        quorin::rpc::SaveChannelRecord(*channel[0], record);
+        Bytes bytes(record, record + sizeof record);
+        std::fill(bytes.begin() + 12, bytes.begin() + 16, 0);
+        return bytes;
+    }
+
+    RpcHandle channel[2] = {nullptr, nullptr};
+    int raw = -1;
+    bool ok = false;
+};
+
+// Pieces of a random message: strings with long plain stretches, runs and escape characters,
+// between bytes of the same values and long integers that end the runs.
+struct Piece {
+    bool text;
+    std::string characters;
+    std::uint8_t byte;
+};
+
+std::vector<Piece> RandomPieces(std::mt19937& rng) {
+    std::vector<Piece> pieces;
+    const std::size_t count = 1 + rng() % 12;
+    for (std::size_t p = 0; p < count; ++p) {
+        if (rng() % 4 == 0) {
+            pieces.push_back({false, {}, static_cast<std::uint8_t>("ab\x1b"[rng() % 3])});
+            continue;
+        }
+        std::string text;
+        const std::size_t length = rng() % 3 == 0 ? rng() % 2000 : rng() % 40;
+        while (text.size() < length) {
+            switch (rng() % 4) {
+                case 0:
+                    text.append(1 + rng() % 300, "ab\x1b"[rng() % 3]);
+                    break;
+                case 1:
+                    text += '\x1b';
+                    break;
+                default:
+                    for (std::size_t i = rng() % 600; i > 0; --i)
+                        text += static_cast<char>('c' + (text.size() * 7 + i) % 19);
+            }
+        }
+        text.resize(length);
+        pieces.push_back({true, text, 0});
+    }
+    return pieces;
+}
+
+TEST(RpcStringPaths, StringCallsWriteWhatCharacterCallsWrite) {
+    std::uint8_t started = 0xEE;
+    NmpStartup(&started);
+    std::mt19937 rng(20261214);
+    for (int round = 0; round < 150; ++round) {
+        Line strings, characters;
+        ASSERT_TRUE(strings.ok && characters.ok);
+        for (const Piece& piece : RandomPieces(rng)) {
+            if (!piece.text) {
+                RpcSByte(strings.channel, piece.byte);
+                RpcSByte(characters.channel, piece.byte);
+                RpcSLInt(strings.channel, piece.byte);
+                RpcSLInt(characters.channel, piece.byte);
+                continue;
+            }
+            RpcSStr(strings.channel, piece.characters.data(),
+                    static_cast<std::uint32_t>(piece.characters.size()));
+            for (char c : piece.characters)
+                RpcSChar(characters.channel, static_cast<std::uint8_t>(c));
+            ASSERT_EQ(strings.Record(), characters.Record()) << "round " << round;
+        }
+        std::uint8_t a = 0xEE, b = 0xEE;
+        RpcSFlush(strings.channel, &a);
+        RpcSFlush(characters.channel, &b);
+        EXPECT_EQ(a, RpcOk);
+        EXPECT_EQ(b, RpcOk);
+        const Bytes wire = strings.Waiting();
+        EXPECT_EQ(wire, characters.Waiting()) << "round " << round;
+    }
+    NmpCleanup(&started);
+}
+
+TEST(RpcStringPaths, StringReadsLeaveTheChannelAsCharacterReadsDo) {
+    std::uint8_t started = 0xEE;
+    NmpStartup(&started);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 150; ++round) {
+        // The message, written once through a channel of its own.
+        const std::vector<Piece> pieces = RandomPieces(rng);
+        Bytes wire;
+        {
+            Line writer;
+            ASSERT_TRUE(writer.ok);
+            std::uint8_t status;
+            for (const Piece& piece : pieces) {
+                if (piece.text) {
+                    RpcSStr(writer.channel, piece.characters.data(),
+                            static_cast<std::uint32_t>(piece.characters.size()));
+                } else {
+                    RpcSByte(writer.channel, piece.byte);
+                    RpcSLInt(writer.channel, piece.byte);
+                }
+            }
+            RpcSFlush(writer.channel, &status);
+            wire = writer.Waiting();
+        }
+        Line strings, characters;
+        ASSERT_TRUE(strings.ok && characters.ok);
+        for (Line* line : {&strings, &characters}) {
+            std::uint8_t status;
+            RpcSFlush(line->channel, &status);
+            line->Waiting();
+            ASSERT_EQ(::send(line->raw, wire.data(), wire.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(wire.size()));
+        }
+        for (const Piece& piece : pieces) {
+            if (!piece.text) {
+                std::uint8_t x = 0, y = 0;
+                std::int32_t i = 0, j = 0;
+                RpcRByte(strings.channel, &x);
+                RpcRByte(characters.channel, &y);
+                RpcRLInt(strings.channel, &i);
+                RpcRLInt(characters.channel, &j);
+                EXPECT_EQ(x, piece.byte);
+                EXPECT_EQ(y, piece.byte);
+                EXPECT_EQ(i, piece.byte);
+                EXPECT_EQ(j, piece.byte);
+                continue;
+            }
+            // Read in pieces of other lengths than written.
+            std::size_t at = 0;
+            while (at < piece.characters.size()) {
+                const std::size_t n =
+                    std::min<std::size_t>(1 + rng() % 700, piece.characters.size() - at);
+                std::string got(n, '?'), one(n, '?');
+                RpcRStr(strings.channel, got.data(), static_cast<std::uint32_t>(n));
+                for (std::size_t i = 0; i < n; ++i) {
+                    std::uint8_t c = 0;
+                    RpcRChar(characters.channel, &c);
+                    one[i] = static_cast<char>(c);
+                }
+                ASSERT_TRUE(got == piece.characters.substr(at, n)) << "round " << round;
+                ASSERT_TRUE(one == got) << "round " << round;
+                ASSERT_EQ(strings.Record(), characters.Record()) << "round " << round;
+                at += n;
+            }
+        }
+        std::uint8_t a = 0xEE, b = 0xEE;
+        RpcRFlush(strings.channel, &a);
+        RpcRFlush(characters.channel, &b);
+        EXPECT_EQ(a, RpcOk);
+        EXPECT_EQ(b, RpcOk);
+    }
+    NmpCleanup(&started);
+}
+
 }  // namespace
