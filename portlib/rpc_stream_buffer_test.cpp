@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +22,12 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t Escape = 0x1B;
+
+std::uint8_t StatusOf(RpcHandle* h) {
+    std::uint8_t status = 0xEE;
+    RpcQuery(h, nullptr, &status);
+    return status;
+}
 
 // Characters as the stream encodes them: a run of two or more equal characters (at most 255)
 // is the escape byte, the count and the character; a lone escape character is the escape byte
@@ -426,6 +434,164 @@ TEST(RpcStringPaths, StringReadsLeaveTheChannelAsCharacterReadsDo) {
         EXPECT_EQ(b, RpcOk);
     }
     NmpCleanup(&started);
+}
+
+// ---- packets that wait, bytes read ahead ----
+
+// Full packets of the pattern the writer below produces: the n-th payload byte is 0x10 or 0x20.
+Bytes FullPackets(int packets) {
+    Bytes payload;
+    for (int i = 0; i < packets * 256; ++i)
+        payload.push_back(i % 2 == 0 ? 0x10 : 0x20);
+    Bytes wire = Packets(payload);
+    wire.resize(wire.size() - 2);  // no final packet yet
+    return wire;
+}
+
+// Fills the packets; one byte more, as the pending run, makes the last of them go.
+void WriteFullPackets(RpcHandle* channel, int packets) {
+    for (int i = 0; i < packets * 256 + 1; ++i)
+        RpcSByte(channel, i % 2 == 0 ? 0x10 : 0x20);
+}
+
+class RpcQueueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::uint8_t started = 0xEE;
+        NmpStartup(&started);
+        ASSERT_EQ(started, 0);
+        line = std::make_unique<Line>();
+        ASSERT_TRUE(line->ok);
+    }
+    void TearDown() override {
+        line.reset();
+        std::uint8_t status;
+        NmpCleanup(&status);
+    }
+    std::unique_ptr<Line> line;
+};
+
+// Whatever ends or inspects a message part-way sends every packet that has filled, so the peer
+// sees the bytes it would have seen had each gone out as it filled.
+TEST_F(RpcQueueTest, PacketsThatFilledGoOutBeforeAnythingElse) {
+    struct Case {
+        const char* what;
+        void (*act)(RpcHandle*);
+        Bytes after;  // bytes behind the full packets
+    };
+    const std::vector<Case> cases = {
+        {"query", [](RpcHandle* h) { EXPECT_EQ(StatusOf(h), RpcOk); }, {}},
+        {"client reset",
+         [](RpcHandle* h) {
+             std::uint8_t status = 0xEE;
+             RpcReset(h, &status);
+             EXPECT_EQ(status, RpcOk);
+         },
+         {'\''}},
+        {"close",
+         [](RpcHandle* h) {
+             std::uint8_t status = 0xEE;
+             RpcClose(h, &status);
+             EXPECT_EQ(status, RpcOk);
+         },
+         {}},
+        {"flush",
+         [](RpcHandle* h) {
+             std::uint8_t status = 0xEE;
+             RpcSFlush(h, &status);
+             EXPECT_EQ(status, RpcOk);
+         },
+         {'$', 1, 0x10}},
+    };
+    for (const Case& c : cases) {
+        for (int packets : {1, 2, 3, 5, 9, 300}) {
+            TearDown();
+            SetUp();
+            std::thread answer;
+            Bytes wire;
+            // The peer reads as the packets come and answers a reset.
+            answer = std::thread([&] {
+                const std::size_t want = FullPackets(packets).size() + c.after.size();
+                std::uint8_t buffer[8192];
+                while (wire.size() < want) {
+                    pollfd entry{line->raw, POLLIN, 0};
+                    if (::poll(&entry, 1, 5000) != 1) break;
+                    const ssize_t got = ::recv(line->raw, buffer, sizeof buffer, 0);
+                    if (got <= 0) break;
+                    wire.insert(wire.end(), buffer, buffer + got);
+                }
+                if (!c.after.empty() && c.after[0] == '\'') {
+                    const std::uint8_t reset = '\'';
+                    ::send(line->raw, &reset, 1, MSG_NOSIGNAL);
+                }
+            });
+            WriteFullPackets(line->channel, packets);
+            c.act(line->channel);
+            answer.join();
+            Bytes expected = FullPackets(packets);
+            expected.insert(expected.end(), c.after.begin(), c.after.end());
+            EXPECT_EQ(wire, expected) << c.what << ", " << packets << " packets";
+        }
+    }
+}
+
+TEST_F(RpcQueueTest, APeerGoneAfterTheFirstPacketFailsTheMessage) {
+    WriteFullPackets(line->channel, 1);
+    ::close(line->raw);
+    line->raw = -1;
+    WriteFullPackets(line->channel, 40);
+    std::uint8_t status = 0xEE;
+    RpcSFlush(line->channel, &status);
+    EXPECT_EQ(status, RpcSocketError);
+    RpcQueryInfo info{};
+    RpcQuery(line->channel, &info, &status);
+    EXPECT_EQ(status, RpcSocketError);
+    EXPECT_NE(info.socketStatus, 0);
+    EXPECT_EQ(info.direction, 1) << "a failed flush leaves the mode";
+}
+
+// Under a message limit, bytes that are read ahead have arrived: taking them later is no
+// wait. A read that has to go to the socket still ends when the time is up.
+TEST_F(RpcQueueTest, MessageLimitWithBytesReadAhead) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Limit = std::chrono::milliseconds(200);
+    std::uint8_t status = 0xEE;
+    RpcSFlush(line->channel, &status);  // the channel turns to receive
+    line->Waiting();
+    quorin::rpc::SetMessageLimit(line->channel, static_cast<std::int32_t>(Limit.count()));
+
+    // The whole message is there before the reader starts; the reader dawdles past the limit.
+    Bytes message = FullPackets(3);
+    message.insert(message.end(), {'$', 1, 0x55});
+    ASSERT_EQ(::send(line->raw, message.data(), message.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(message.size()));
+    std::uint8_t b = 0;
+    RpcRByte(line->channel, &b);
+    std::this_thread::sleep_for(Limit + std::chrono::milliseconds(100));
+    for (int i = 1; i < 3 * 256 + 1; ++i)
+        RpcRByte(line->channel, &b);
+    RpcRFlush(line->channel, &status);
+    EXPECT_EQ(status, RpcOk);
+    EXPECT_EQ(b, 0x55);
+
+    // The next message stops after two full packets: the reader takes them and is let go.
+    RpcSFlush(line->channel, &status);
+    line->Waiting();
+    const Bytes part = FullPackets(2);
+    ASSERT_EQ(::send(line->raw, part.data(), part.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(part.size()));
+    const Clock::time_point start = Clock::now();
+    int read = 0;
+    for (; read < 3 * 256 && StatusOf(line->channel) == RpcOk; ++read)
+        RpcRByte(line->channel, &b);
+    const auto took = Clock::now() - start;
+    RpcQueryInfo info{};
+    RpcQuery(line->channel, &info, &status);
+    EXPECT_EQ(status, RpcSocketError);
+    EXPECT_EQ(info.socketStatus, 15);
+    EXPECT_EQ(read, 2 * 256 + 1) << "every byte that came is read before the cut";
+    EXPECT_GE(took, Limit - std::chrono::milliseconds(20));
+    EXPECT_LT(took, Limit + std::chrono::seconds(1));
 }
 
 }  // namespace
