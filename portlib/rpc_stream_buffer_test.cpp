@@ -594,4 +594,33 @@ TEST_F(RpcQueueTest, MessageLimitWithBytesReadAhead) {
     EXPECT_LT(took, Limit + std::chrono::seconds(1));
 }
 
+// Only the packet in hand travels to a child; a channel holding bytes read beyond it stays
+// here, whole, and reads on.
+TEST_F(RpcQueueTest, ChannelWithBytesReadAheadIsNotHandedOver) {
+    std::uint8_t status = 0xEE;
+    RpcSFlush(line->channel, &status);
+    line->Waiting();
+    Bytes message = FullPackets(1);
+    message.insert(message.end(), {'$', 1, 0x55});
+    ASSERT_EQ(::send(line->raw, message.data(), message.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(message.size()));
+    std::uint8_t b = 0;
+    RpcRByte(line->channel, &b);
+    EXPECT_EQ(b, 0x10);
+
+    IpcPipe pipe;
+    IpcPipCreate(&pipe, nullptr, &status);
+    ASSERT_EQ(status, 0);
+    RpcEndow(&pipe, line->channel, &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_NE(line->channel[1], nullptr) << "the channel stays";
+    IpcPipClose(&pipe, &status);
+
+    for (int i = 1; i < 257; ++i)
+        RpcRByte(line->channel, &b);
+    RpcRFlush(line->channel, &status);
+    EXPECT_EQ(status, RpcOk);
+    EXPECT_EQ(b, 0x55);
+}
+
 }  // namespace
