@@ -31,8 +31,8 @@ constexpr std::array<std::uint32_t, 8> ValueSize = {0, 1, 1, 2, 4, 4, 8, 1};
 
 // A full packet on the wire: its header and payload.
 constexpr std::uint32_t FullPacketBytes = 1 + PacketPayload;
-// Full packets after the first of a message wait in the send queue and go out together, in
-// chunks that double from two packets up to this many.
+// Full packets after the first of a message wait in the send queue and go out together with the
+// final packet, or in chunks of this many when the message is longer.
 constexpr std::uint32_t MaxChunkPackets = 256;
 // Room for the largest chunk and a final packet behind it, so that a flush sends both at once.
 constexpr std::uint32_t SendQueueBytes = MaxChunkPackets * FullPacketBytes + 2 + 255;
@@ -117,14 +117,13 @@ struct RpcChannel {
     std::int32_t messageLimit = 0;
     bool deadlineSet = false;
     std::chrono::steady_clock::time_point deadline{};
-    // Full packets written but not yet sent, and how many of them make the next chunk. Bytes
+    // Full packets written but not yet sent, and how many they are. Bytes
     // read from the socket beyond the packet in hand, between aheadStart and aheadEnd. Both
     // areas come on first use; without memory the stream sends and reads packet by packet.
     // Neither is part of the record.
     std::unique_ptr<std::uint8_t[]> sendQueue;
     std::uint32_t queued = 0;
     std::uint32_t queuedPackets = 0;
-    std::uint32_t chunkPackets = 2;
     std::unique_ptr<std::uint8_t[]> readAhead;
     std::uint32_t aheadStart = 0;
     std::uint32_t aheadEnd = 0;
@@ -136,7 +135,6 @@ struct RpcChannel {
         deadlineSet = false;
         direction = DirectionSend;
         count = 1;
-        chunkPackets = 2;
         runKind = RpcKindNone;
         runCount = 0;
         packet[1] = FinalHeader;
@@ -256,8 +254,7 @@ void EmitFullPacket(RpcChannel& ch) {
     }
     std::memcpy(ch.sendQueue.get() + ch.queued, &ch.packet[1], FullPacketBytes);
     ch.queued += FullPacketBytes;
-    if (++ch.queuedPackets < ch.chunkPackets) return;
-    ch.chunkPackets = std::min(ch.chunkPackets * 2, MaxChunkPackets);
+    if (++ch.queuedPackets < MaxChunkPackets) return;
     SendQueued(ch);
 }
 
@@ -295,17 +292,20 @@ void WriteRun(RpcChannel& ch) {
     for (std::uint32_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<std::uint8_t>(ch.runValue >> (8 * (size - 1 - i)));
     }
+    std::array<std::uint8_t, 10> out{};
+    std::uint32_t length = 0;
     std::uint32_t first = 0;
     if (ch.runCount >= 2) {
-        ProducePayloadByte(ch, Escape);
-        ProducePayloadByte(ch, static_cast<std::uint8_t>(ch.runCount));
+        out[length++] = Escape;
+        out[length++] = static_cast<std::uint8_t>(ch.runCount);
     } else if (bytes[0] == Escape) {
-        ProducePayloadByte(ch, Escape);
-        ProducePayloadByte(ch, 0);
+        out[length++] = Escape;
+        out[length++] = 0;
         first = 1;
     }
     for (std::uint32_t i = first; i < size; ++i)
-        ProducePayloadByte(ch, bytes[i]);
+        out[length++] = bytes[i];
+    ProducePayload(ch, out.data(), length);
     ch.runKind = RpcKindNone;
     ch.runCount = 0;
 }
@@ -464,9 +464,35 @@ std::uint8_t ReadPayloadByte(RpcChannel& ch) {
     }
 }
 
+// How many of the next bytes of the packet in hand (at most limit) come before an escape byte.
+std::uint32_t PlainBytesInHand(const RpcChannel& ch, std::uint32_t limit) {
+    if (ch.expected > ch.ReceiveCapacity() || ch.count > ch.expected ||
+        ch.readPosition >= ch.count) {
+        return 0;
+    }
+    const std::uint8_t* from = &ch.packet[ch.ReceiveBase() + ch.readPosition];
+    const std::uint32_t length = std::min(ch.count - ch.readPosition, limit);
+    const void* escape = std::memchr(from, Escape, length);
+    return escape == nullptr
+               ? length
+               : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(escape) - from);
+}
+
 // Makes a run of the given kind pending.
 void ReadRun(RpcChannel& ch, std::uint8_t kind) {
     const std::uint32_t size = ValueSize[kind];
+    // A single value whose bytes are all in the packet in hand is taken from there at once.
+    if (size > 0 && PlainBytesInHand(ch, 1) == 1 && ch.count - ch.readPosition >= size) {
+        const std::uint8_t* from = &ch.packet[ch.ReceiveBase() + ch.readPosition];
+        std::uint64_t value = 0;
+        for (std::uint32_t i = 0; i < size; ++i)
+            value = (value << 8) | from[i];
+        ch.readPosition += size;
+        ch.runKind = kind;
+        ch.runCount = 1;
+        ch.runValue = value;
+        return;
+    }
     std::uint64_t value = 0;
     std::uint32_t runCount = 1;
     std::uint32_t have = 0;
@@ -488,20 +514,6 @@ void ReadRun(RpcChannel& ch, std::uint8_t kind) {
     ch.runKind = kind;
     ch.runCount = runCount;
     ch.runValue = value;
-}
-
-// How many of the next bytes of the packet in hand (at most limit) come before an escape byte.
-std::uint32_t PlainBytesInHand(const RpcChannel& ch, std::uint32_t limit) {
-    if (ch.expected > ch.ReceiveCapacity() || ch.count > ch.expected ||
-        ch.readPosition >= ch.count) {
-        return 0;
-    }
-    const std::uint8_t* from = &ch.packet[ch.ReceiveBase() + ch.readPosition];
-    const std::uint32_t length = std::min(ch.count - ch.readPosition, limit);
-    const void* escape = std::memchr(from, Escape, length);
-    return escape == nullptr
-               ? length
-               : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(escape) - from);
 }
 
 // Delivers the next item of the kind; false (status 3) when a run of another kind is pending.
