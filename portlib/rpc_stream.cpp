@@ -270,6 +270,11 @@ void ProducePayloadByte(RpcChannel& ch, std::uint8_t byte) {
 
 // The same as producing the bytes one by one.
 void ProducePayload(RpcChannel& ch, const std::uint8_t* bytes, std::uint32_t length) {
+    if (ch.status == RpcOk && ch.count >= 1 && ch.count + length <= PacketPayload) {
+        std::memcpy(&ch.packet[1 + ch.count], bytes, length);
+        ch.count += length;
+        return;
+    }
     while (length > 0 && ch.status == RpcOk) {
         if (ch.count < 1 || ch.count > PacketPayload) ch.count = 1;
         const std::uint32_t take = std::min(length, PacketPayload + 1 - ch.count);
@@ -288,10 +293,10 @@ void WriteRun(RpcChannel& ch) {
         return;
     }
     const std::uint32_t size = ValueSize[ch.runKind];
+    // The value's bytes, most significant first.
     std::array<std::uint8_t, 8> bytes{};
-    for (std::uint32_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(ch.runValue >> (8 * (size - 1 - i)));
-    }
+    const std::uint64_t wire = __builtin_bswap64(ch.runValue << (8 * (8 - size)));
+    std::memcpy(bytes.data(), &wire, sizeof wire);
     std::array<std::uint8_t, 10> out{};
     std::uint32_t length = 0;
     std::uint32_t first = 0;
@@ -482,7 +487,9 @@ std::uint32_t PlainBytesInHand(const RpcChannel& ch, std::uint32_t limit) {
 void ReadRun(RpcChannel& ch, std::uint8_t kind) {
     const std::uint32_t size = ValueSize[kind];
     // A single value whose bytes are all in the packet in hand is taken from there at once.
-    if (size > 0 && PlainBytesInHand(ch, 1) == 1 && ch.count - ch.readPosition >= size) {
+    if (size > 0 && ch.expected <= ch.ReceiveCapacity() && ch.count <= ch.expected &&
+        ch.readPosition + size <= ch.count &&
+        ch.packet[ch.ReceiveBase() + ch.readPosition] != Escape) {
         const std::uint8_t* from = &ch.packet[ch.ReceiveBase() + ch.readPosition];
         std::uint64_t value = 0;
         for (std::uint32_t i = 0; i < size; ++i)
