@@ -483,6 +483,29 @@ std::uint32_t PlainBytesInHand(const RpcChannel& ch, std::uint32_t limit) {
                : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(escape) - from);
 }
 
+// The value of size (1, 2, 4 or 8) bytes, most significant first.
+std::uint64_t BigEndian(const std::uint8_t* from, std::uint32_t size) {
+    switch (size) {
+        case 2: {
+            std::uint16_t v;
+            std::memcpy(&v, from, sizeof v);
+            return __builtin_bswap16(v);
+        }
+        case 4: {
+            std::uint32_t v;
+            std::memcpy(&v, from, sizeof v);
+            return __builtin_bswap32(v);
+        }
+        case 8: {
+            std::uint64_t v;
+            std::memcpy(&v, from, sizeof v);
+            return __builtin_bswap64(v);
+        }
+        default:
+            return from[0];
+    }
+}
+
 // Makes a run of the given kind pending.
 void ReadRun(RpcChannel& ch, std::uint8_t kind) {
     const std::uint32_t size = ValueSize[kind];
@@ -491,13 +514,10 @@ void ReadRun(RpcChannel& ch, std::uint8_t kind) {
         ch.readPosition + size <= ch.count &&
         ch.packet[ch.ReceiveBase() + ch.readPosition] != Escape) {
         const std::uint8_t* from = &ch.packet[ch.ReceiveBase() + ch.readPosition];
-        std::uint64_t value = 0;
-        for (std::uint32_t i = 0; i < size; ++i)
-            value = (value << 8) | from[i];
+        ch.runValue = BigEndian(from, size);
         ch.readPosition += size;
         ch.runKind = kind;
         ch.runCount = 1;
-        ch.runValue = value;
         return;
     }
     std::uint64_t value = 0;
