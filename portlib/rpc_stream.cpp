@@ -1,6 +1,7 @@
 // The RPC stream: the channel record, the run encoder and decoder, packets, flushes, reset,
-// abort and the hand-over of a channel to a child process. Socket calls go through the
-// named-pipe family; nothing here talks to the system directly.
+// abort and the hand-over of a channel to a child process. Full packets are gathered and sent
+// in few calls, and reads take what the socket holds while a message is known to go on. Socket
+// calls go through the named-pipe family; nothing here talks to the system directly.
 #include "portlib/rpc_stream.h"
 
 #include "portlib/named_pipes.h"
@@ -117,10 +118,10 @@ struct RpcChannel {
     std::int32_t messageLimit = 0;
     bool deadlineSet = false;
     std::chrono::steady_clock::time_point deadline{};
-    // Full packets written but not yet sent, and how many they are. Bytes
-    // read from the socket beyond the packet in hand, between aheadStart and aheadEnd. Both
-    // areas come on first use; without memory the stream sends and reads packet by packet.
-    // Neither is part of the record.
+    // Full packets written but not yet sent, and how many they are; bytes read from the socket
+    // beyond the packet in hand, between aheadStart and aheadEnd. Both areas come on first
+    // use; without memory the stream sends and reads packet by packet. Neither is part of the
+    // record.
     std::unique_ptr<std::uint8_t[]> sendQueue;
     std::uint32_t queued = 0;
     std::uint32_t queuedPackets = 0;
