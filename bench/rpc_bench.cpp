@@ -1,6 +1,7 @@
 // Request and reply messages over the RPC stream on a local socket pair: round trips per
 // second and bytes per second for several message sizes, beside a bare socket ping-pong that
-// moves the same bytes with plain sends and receives, in the same run.
+// moves the same bytes with plain sends and receives, in the same run. Messages of text, and
+// messages of long reals sent and read one item at a time.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "portlib/named_pipes.h"
 #include "portlib/rpc_stream.h"
@@ -85,6 +87,70 @@ void BM_RpcRoundTrip(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The same exchange with numbers: a request of long reals, each its own item, and the same
+// reals back. Values without runs, so that every real is eight bytes on the wire as on the bare
+// socket with the same byte count.
+void ServeReals(NmpSocket socket) {
+    RpcHandle server[2];
+    std::uint8_t status = 0;
+    RpcOpen(socket, 0, 0, 0, 0, server, &status);
+    std::vector<double> values;
+    for (;;) {
+        std::int32_t count = 0;
+        RpcRLInt(server, &count);
+        if (count <= 0) break;
+        values.resize(static_cast<std::size_t>(count));
+        for (double& v : values)
+            RpcRLReal(server, &v);
+        RpcRFlush(server, &status);
+        if (status != 0) break;
+        for (double v : values)
+            RpcSLReal(server, v);
+        RpcSFlush(server, &status);
+    }
+    RpcClose(server, &status);
+}
+
+void BM_RpcRealsRoundTrip(benchmark::State& state) {
+    std::uint8_t status = 0;
+    NmpStartup(&status);
+    SocketPair pair;
+    if (!pair.ok) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    std::thread server(ServeReals, static_cast<NmpSocket>(pair.ends[1]));
+    RpcHandle client[2];
+    RpcOpen(static_cast<NmpSocket>(pair.ends[0]), 1, 0, 0, 0, client, &status);
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    const std::size_t count = bytes / sizeof(double);
+    std::vector<double> request(count), reply(count);
+    for (std::size_t i = 0; i < count; ++i)
+        request[i] = 1.0 + static_cast<double>(i) / 7.0;
+    for (auto _ : state) {
+        RpcSLInt(client, static_cast<std::int32_t>(count));
+        for (double v : request)
+            RpcSLReal(client, v);
+        RpcSFlush(client, &status);
+        for (double& v : reply)
+            RpcRLReal(client, &v);
+        RpcRFlush(client, &status);
+        if (status != 0 || reply.back() != request.back()) {
+            state.SkipWithError("stream failed");
+            break;
+        }
+    }
+    RpcSLInt(client, 0);
+    RpcSFlush(client, &status);
+    server.join();
+    RpcClose(client, &status);
+    NmpCleanup(&status);
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(2 * bytes));
+    state.counters["round_trips"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 bool SendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -138,6 +204,7 @@ void BM_BareSocketRoundTrip(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RpcRoundTrip)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536)->UseRealTime();
+BENCHMARK(BM_RpcRealsRoundTrip)->Arg(4096)->Arg(65536)->UseRealTime();
 BENCHMARK(BM_BareSocketRoundTrip)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The RPC stream: the channel record, the run encoder and decoder, packets, flushes, reset,
-// abort and the hand-over of a channel to a child process. Socket calls go through the
-// named-pipe family; nothing here talks to the system directly.
+// abort and the hand-over of a channel to a child process. Full packets are gathered and sent
+// in few calls, and reads take what the socket holds while a message is known to go on. Socket
+// calls go through the named-pipe family; nothing here talks to the system directly.
 #include "portlib/rpc_stream.h"
 
 #include "portlib/named_pipes.h"
@@ -28,6 +29,16 @@ constexpr std::uint8_t DirectionReceive = 0;
 constexpr std::uint8_t DirectionSend = 1;
 
 constexpr std::array<std::uint32_t, 8> ValueSize = {0, 1, 1, 2, 4, 4, 8, 1};
+
+// A full packet on the wire: its header and payload.
+constexpr std::uint32_t FullPacketBytes = 1 + PacketPayload;
+// Full packets after the first of a message wait in the send queue and go out together with the
+// final packet, or in chunks of this many when the message is longer.
+constexpr std::uint32_t MaxChunkPackets = 256;
+// Room for the largest chunk and a final packet behind it, so that a flush sends both at once.
+constexpr std::uint32_t SendQueueBytes = MaxChunkPackets * FullPacketBytes + 2 + 255;
+// What one socket read may take ahead while a message is known to go on.
+constexpr std::uint32_t ReadAheadBytes = 64 * 1024;
 
 // Socket calls of the channel, each giving the NmpStatus of the call.
 namespace link {
@@ -107,6 +118,17 @@ struct RpcChannel {
     std::int32_t messageLimit = 0;
     bool deadlineSet = false;
     std::chrono::steady_clock::time_point deadline{};
+    // Full packets written but not yet sent, and how many they are; bytes read from the socket
+    // beyond the packet in hand, between aheadStart and aheadEnd. Both areas come on first
+    // use; without memory the stream sends and reads packet by packet. Neither is part of the
+    // record.
+    std::unique_ptr<std::uint8_t[]> sendQueue;
+    std::uint32_t queued = 0;
+    std::uint32_t queuedPackets = 0;
+    std::unique_ptr<std::uint8_t[]> readAhead;
+    std::uint32_t aheadStart = 0;
+    std::uint32_t aheadEnd = 0;
+    bool noBuffers = false;
 
     bool Client() const { return role != 0; }
 
@@ -135,6 +157,18 @@ struct RpcChannel {
     // Where the payload of the received packet starts in the packet area, and how much fits.
     std::uint32_t ReceiveBase() const { return packet[0] == FinalHeader ? 2 : 1; }
     std::uint32_t ReceiveCapacity() const { return packet[0] == FinalHeader ? 255 : 256; }
+
+    std::uint32_t Ahead() const { return aheadEnd - aheadStart; }
+
+    // Makes both buffer areas ready; false when there is no memory for them.
+    bool Buffers() {
+        if (sendQueue != nullptr && readAhead != nullptr) return true;
+        if (noBuffers) return false;
+        sendQueue.reset(new (std::nothrow) std::uint8_t[SendQueueBytes]);
+        readAhead.reset(new (std::nothrow) std::uint8_t[ReadAheadBytes]);
+        noBuffers = sendQueue == nullptr || readAhead == nullptr;
+        return !noBuffers;
+    }
 };
 
 namespace {
@@ -151,6 +185,8 @@ bool WithinMessageLimit(RpcChannel& ch) {
         ch.deadlineSet = true;
         ch.deadline = now + std::chrono::milliseconds(ch.messageLimit);
     }
+    // Bytes already read ahead have arrived in time whenever they are taken.
+    if (ch.Ahead() > 0) return true;
     std::uint8_t ready = NMP_TIMED_OUT;
     if (now < ch.deadline) {
         const auto left =
@@ -162,9 +198,27 @@ bool WithinMessageLimit(RpcChannel& ch) {
     return false;
 }
 
-bool SocketRead(RpcChannel& ch, std::uint8_t* buffer, std::uint32_t length, std::uint32_t* count) {
+// Reads at most length bytes, taking bytes read ahead first. Only when the caller knows that
+// the peer's message goes on past these length bytes (ahead) may the socket read take more:
+// a read never reaches past the message in hand into bytes that are not yet this end's turn.
+bool SocketRead(RpcChannel& ch, std::uint8_t* buffer, std::uint32_t length, std::uint32_t* count,
+                bool ahead = false) {
     *count = 0;
     if (!WithinMessageLimit(ch)) return false;
+    if (ch.Ahead() == 0 && ahead && length < ReadAheadBytes && ch.Buffers()) {
+        std::uint32_t got = 0;
+        ch.socketStatus = link::Read(ch.socket, ch.readAhead.get(), ReadAheadBytes, &got);
+        if (ch.socketStatus != 0 || got == 0) return false;
+        ch.aheadStart = 0;
+        ch.aheadEnd = got;
+    }
+    if (ch.Ahead() > 0) {
+        *count = std::min(length, ch.Ahead());
+        std::memcpy(buffer, ch.readAhead.get() + ch.aheadStart, *count);
+        ch.aheadStart += *count;
+        ch.socketStatus = 0;
+        return true;
+    }
     ch.socketStatus = link::Read(ch.socket, buffer, length, count);
     return ch.socketStatus == 0 && *count > 0;
 }
@@ -176,6 +230,35 @@ bool SocketWrite(RpcChannel& ch, const std::uint8_t* data, std::uint32_t length)
 
 // ---- writing ----
 
+// Sends the full packets waiting in the queue; a failure freezes the writer as a failed packet
+// always has. Everything that leaves the message (a flush, reset, abort, hand-over or close)
+// sends them first, so the peer sees the same bytes as if each had gone out when it filled.
+bool SendQueued(RpcChannel& ch) {
+    if (ch.queued == 0) return true;
+    const std::uint32_t length = ch.queued;
+    ch.queued = 0;
+    ch.queuedPackets = 0;
+    if (SocketWrite(ch, ch.sendQueue.get(), length)) return true;
+    ch.status = RpcSocketError;
+    return false;
+}
+
+// The packet area holds a full packet. The first of a message goes out at once, so the peer
+// can start on it and a reset knows it went out; the rest wait in the queue for a chunk.
+void EmitFullPacket(RpcChannel& ch) {
+    const bool first = ch.packet[1] != FullHeader;
+    ch.packet[1] = FullHeader;
+    ch.count = 1;
+    if (first || !ch.Buffers()) {
+        if (!SocketWrite(ch, &ch.packet[1], FullPacketBytes)) ch.status = RpcSocketError;
+        return;
+    }
+    std::memcpy(ch.sendQueue.get() + ch.queued, &ch.packet[1], FullPacketBytes);
+    ch.queued += FullPacketBytes;
+    if (++ch.queuedPackets < MaxChunkPackets) return;
+    SendQueued(ch);
+}
+
 void ProducePayloadByte(RpcChannel& ch, std::uint8_t byte) {
     if (ch.status != RpcOk) return;
     // A wrong-mode call may leave the count anywhere; keep every store inside the area.
@@ -183,9 +266,25 @@ void ProducePayloadByte(RpcChannel& ch, std::uint8_t byte) {
     ch.packet[1 + ch.count] = byte;
     ++ch.count;
     if (ch.count <= PacketPayload) return;
-    ch.packet[1] = FullHeader;
-    if (!SocketWrite(ch, &ch.packet[1], 1 + PacketPayload)) ch.status = RpcSocketError;
-    ch.count = 1;
+    EmitFullPacket(ch);
+}
+
+// The same as producing the bytes one by one.
+void ProducePayload(RpcChannel& ch, const std::uint8_t* bytes, std::uint32_t length) {
+    if (ch.status == RpcOk && ch.count >= 1 && ch.count + length <= PacketPayload) {
+        std::memcpy(&ch.packet[1 + ch.count], bytes, length);
+        ch.count += length;
+        return;
+    }
+    while (length > 0 && ch.status == RpcOk) {
+        if (ch.count < 1 || ch.count > PacketPayload) ch.count = 1;
+        const std::uint32_t take = std::min(length, PacketPayload + 1 - ch.count);
+        std::memcpy(&ch.packet[1 + ch.count], bytes, take);
+        ch.count += take;
+        bytes += take;
+        length -= take;
+        if (ch.count > PacketPayload) EmitFullPacket(ch);
+    }
 }
 
 void WriteRun(RpcChannel& ch) {
@@ -195,21 +294,24 @@ void WriteRun(RpcChannel& ch) {
         return;
     }
     const std::uint32_t size = ValueSize[ch.runKind];
+    // The value's bytes, most significant first.
     std::array<std::uint8_t, 8> bytes{};
-    for (std::uint32_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(ch.runValue >> (8 * (size - 1 - i)));
-    }
+    const std::uint64_t wire = __builtin_bswap64(ch.runValue << (8 * (8 - size)));
+    std::memcpy(bytes.data(), &wire, sizeof wire);
+    std::array<std::uint8_t, 10> out{};
+    std::uint32_t length = 0;
     std::uint32_t first = 0;
     if (ch.runCount >= 2) {
-        ProducePayloadByte(ch, Escape);
-        ProducePayloadByte(ch, static_cast<std::uint8_t>(ch.runCount));
+        out[length++] = Escape;
+        out[length++] = static_cast<std::uint8_t>(ch.runCount);
     } else if (bytes[0] == Escape) {
-        ProducePayloadByte(ch, Escape);
-        ProducePayloadByte(ch, 0);
+        out[length++] = Escape;
+        out[length++] = 0;
         first = 1;
     }
     for (std::uint32_t i = first; i < size; ++i)
-        ProducePayloadByte(ch, bytes[i]);
+        out[length++] = bytes[i];
+    ProducePayload(ch, out.data(), length);
     ch.runKind = RpcKindNone;
     ch.runCount = 0;
 }
@@ -249,6 +351,44 @@ void WriteItem(RpcChannel& ch, std::uint8_t kind, std::uint64_t value) {
     ch.runCount = 1;
 }
 
+// The first position from at on whose character equals its follower or is the escape byte, or
+// the last position. Whole blocks are tested without a branch per character.
+std::uint32_t PlainStretchEnd(const std::uint8_t* text, std::uint32_t at, std::uint32_t length) {
+    constexpr std::uint32_t Block = 32;
+    std::uint32_t end = at;
+    while (end + Block < length) {
+        const std::uint8_t* block = text + end;
+        std::uint8_t stop = 0;
+        for (std::uint32_t i = 0; i < Block; ++i)
+            stop |= static_cast<std::uint8_t>((block[i] == block[i + 1]) | (block[i] == Escape));
+        if (stop != 0) break;
+        end += Block;
+    }
+    while (end + 1 < length && text[end] != text[end + 1] && text[end] != Escape)
+        ++end;
+    return end;
+}
+
+// Characters one by one as items, with a short way for the common stretch: while the pending
+// run is one plain character that the next does not continue, it becomes one payload byte,
+// and so does every next character that differs from its follower and is not the escape byte.
+void WriteCharacters(RpcChannel& ch, const std::uint8_t* text, std::uint32_t length) {
+    std::uint32_t at = 0;
+    while (at < length) {
+        if (ch.status == RpcOk && ch.runKind == RpcKindChar && ch.runCount == 1 &&
+            ch.runValue != Escape && ch.runValue != text[at]) {
+            const std::uint32_t end = PlainStretchEnd(text, at, length);
+            ProducePayloadByte(ch, static_cast<std::uint8_t>(ch.runValue));
+            ProducePayload(ch, text + at, end - at);
+            ch.runValue = text[end];
+            at = end + 1;
+            continue;
+        }
+        WriteItem(ch, RpcKindChar, text[at]);
+        ++at;
+    }
+}
+
 // ---- reading ----
 
 // Reads the packet header (and the length byte of a final packet); false when the stream ended
@@ -257,7 +397,9 @@ bool ReadHeader(RpcChannel& ch) {
     const bool fresh = ch.packet[0] == FullHeader && ch.expected == 0;
     std::uint8_t header = 0;
     std::uint32_t got = 0;
-    bool ok = SocketRead(ch, &header, 1, &got);
+    // After a full packet the message goes on; the first header of a message may be all the
+    // peer sends (an error or reset mark), so it is read alone.
+    bool ok = SocketRead(ch, &header, 1, &got, !fresh);
     if (!ok && !ch.Client() && fresh && ch.socketStatus == 1) ok = SocketRead(ch, &header, 1, &got);
     if (!ok) {
         ch.status = RpcSocketError;
@@ -311,7 +453,9 @@ std::uint8_t ReadPayloadByte(RpcChannel& ch) {
         if (ch.status != RpcOk) return 0;
         if (ch.count < ch.expected) {
             std::uint32_t got = 0;
-            if (!SocketRead(ch, &ch.packet[base + ch.count], ch.expected - ch.count, &got)) {
+            // The payload of a full packet is followed by at least one more header.
+            if (!SocketRead(ch, &ch.packet[base + ch.count], ch.expected - ch.count, &got,
+                            ch.packet[0] == FullHeader)) {
                 ch.status = RpcSocketError;
                 return 0;
             }
@@ -326,9 +470,57 @@ std::uint8_t ReadPayloadByte(RpcChannel& ch) {
     }
 }
 
+// How many of the next bytes of the packet in hand (at most limit) come before an escape byte.
+std::uint32_t PlainBytesInHand(const RpcChannel& ch, std::uint32_t limit) {
+    if (ch.expected > ch.ReceiveCapacity() || ch.count > ch.expected ||
+        ch.readPosition >= ch.count) {
+        return 0;
+    }
+    const std::uint8_t* from = &ch.packet[ch.ReceiveBase() + ch.readPosition];
+    const std::uint32_t length = std::min(ch.count - ch.readPosition, limit);
+    const void* escape = std::memchr(from, Escape, length);
+    return escape == nullptr
+               ? length
+               : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(escape) - from);
+}
+
+// The value of size (1, 2, 4 or 8) bytes, most significant first.
+std::uint64_t BigEndian(const std::uint8_t* from, std::uint32_t size) {
+    switch (size) {
+        case 2: {
+            std::uint16_t v;
+            std::memcpy(&v, from, sizeof v);
+            return __builtin_bswap16(v);
+        }
+        case 4: {
+            std::uint32_t v;
+            std::memcpy(&v, from, sizeof v);
+            return __builtin_bswap32(v);
+        }
+        case 8: {
+            std::uint64_t v;
+            std::memcpy(&v, from, sizeof v);
+            return __builtin_bswap64(v);
+        }
+        default:
+            return from[0];
+    }
+}
+
 // Makes a run of the given kind pending.
 void ReadRun(RpcChannel& ch, std::uint8_t kind) {
     const std::uint32_t size = ValueSize[kind];
+    // A single value whose bytes are all in the packet in hand is taken from there at once.
+    if (size > 0 && ch.expected <= ch.ReceiveCapacity() && ch.count <= ch.expected &&
+        ch.readPosition + size <= ch.count &&
+        ch.packet[ch.ReceiveBase() + ch.readPosition] != Escape) {
+        const std::uint8_t* from = &ch.packet[ch.ReceiveBase() + ch.readPosition];
+        ch.runValue = BigEndian(from, size);
+        ch.readPosition += size;
+        ch.runKind = kind;
+        ch.runCount = 1;
+        return;
+    }
     std::uint64_t value = 0;
     std::uint32_t runCount = 1;
     std::uint32_t have = 0;
@@ -372,13 +564,14 @@ bool ReadItem(RpcChannel& ch, std::uint8_t kind, std::uint64_t* value) {
 // ---- reset ----
 
 void Restart(RpcChannel& ch) {
+    SendQueued(ch);
     ch.status = RpcOk;
     ch.FreshMode();
 }
 
 void SendReset(RpcChannel& ch) {
     const std::uint8_t reset = ResetHeader;
-    if (!SocketWrite(ch, &reset, 1)) {
+    if (!SendQueued(ch) || !SocketWrite(ch, &reset, 1)) {
         ch.status = RpcSocketError;
         return;
     }
@@ -398,6 +591,7 @@ void SendReset(RpcChannel& ch) {
 }
 
 void Drain(RpcChannel& ch) {
+    SendQueued(ch);
     ch.status = RpcOk;
     ch.runKind = RpcKindNone;
     ch.runCount = 0;
@@ -518,8 +712,12 @@ ChannelPtr LoadChannelRecord(const std::uint8_t (&record)[ChannelRecordSize], bo
         sound = sound && (loaded.packet[0] == FullHeader || loaded.packet[0] == FinalHeader);
     }
     if (!sound) return nullptr;
-    ChannelPtr ch(new (std::nothrow) RpcChannel(loaded));
-    if (ch == nullptr) *noMemory = true;
+    ChannelPtr ch(new (std::nothrow) RpcChannel);
+    if (ch == nullptr) {
+        *noMemory = true;
+        return nullptr;
+    }
+    *ch = std::move(loaded);
     return ch;
 }
 
@@ -549,6 +747,8 @@ void RpcQuery(RpcHandle* handle, RpcQueryInfo* info, std::uint8_t* status) {
         SetStatus(status, RpcSocketError);
         return;
     }
+    // A status asked for mid-message covers the packets that have filled so far.
+    SendQueued(*ch);
     if (info != nullptr) {
         info->role = ch->role;
         info->direction = ch->direction;
@@ -566,6 +766,8 @@ void RpcReset(RpcHandle* handle, std::uint8_t* status) {
         SetStatus(status, RpcSocketError);
         return;
     }
+    // A packet that fails only now fails before the reset, as it would have when it filled.
+    if (ch->status == RpcOk) SendQueued(*ch);
     const bool sending = ch->direction != DirectionReceive;
     switch (ch->status) {
         case RpcOk:
@@ -608,6 +810,8 @@ void RpcAbort(RpcHandle* handle, std::uint8_t* status) {
     Restart(*ch);
     link::SigClear(ch->socket);
     if (!ch->Client()) return;
+    // Whatever was read ahead is discarded with the rest of what the line brings.
+    ch->aheadStart = ch->aheadEnd = 0;
     tmgSleep(2000);
     for (;;) {
         std::uint8_t ready = link::SelectNow(ch->socket);
@@ -626,6 +830,7 @@ void RpcClose(RpcHandle* handle, std::uint8_t* status) {
         return;
     }
     RpcChannel* ch = handle[1];
+    SendQueued(*ch);
     const std::uint8_t closed = link::Close(ch->socket);
     delete ch;
     handle[0] = handle[1] = nullptr;
@@ -635,6 +840,14 @@ void RpcClose(RpcHandle* handle, std::uint8_t* status) {
 void RpcEndow(IpcPipe* pipe, RpcHandle* handle, std::uint8_t* status) {
     RpcChannel* ch = Channel(handle);
     if (ch == nullptr || pipe == nullptr) {
+        SetStatus(status, 1);
+        return;
+    }
+    // Only the packet in hand travels in the record: bytes read beyond it would be lost to the
+    // child, so such a channel stays here. A channel is handed over between messages, where
+    // nothing is ever read ahead.
+    SendQueued(*ch);
+    if (ch->Ahead() > 0) {
         SetStatus(status, 1);
         return;
     }
@@ -727,9 +940,7 @@ void RpcSLReal(RpcHandle* handle, double value) {
 void RpcSStr(RpcHandle* handle, const char* characters, std::uint32_t length) {
     RpcChannel* ch = Channel(handle);
     if (ch == nullptr || characters == nullptr) return;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        WriteItem(*ch, RpcKindChar, static_cast<std::uint8_t>(characters[i]));
-    }
+    WriteCharacters(*ch, reinterpret_cast<const std::uint8_t*>(characters), length);
 }
 
 void RpcSFlush(RpcHandle* handle, std::uint8_t* status) {
@@ -746,7 +957,16 @@ void RpcSFlush(RpcHandle* handle, std::uint8_t* status) {
     if (ch->count < 1 || ch->count > PacketPayload) ch->count = 1;
     ch->packet[0] = FinalHeader;
     ch->packet[1] = static_cast<std::uint8_t>(ch->count - 1);
-    if (SocketWrite(*ch, ch->packet.data(), ch->count + 1)) {
+    bool sent = false;
+    if (ch->queued > 0) {
+        // The final packet goes out in one call with the packets waiting before it.
+        std::memcpy(ch->sendQueue.get() + ch->queued, ch->packet.data(), ch->count + 1);
+        ch->queued += ch->count + 1;
+        sent = SendQueued(*ch);
+    } else {
+        sent = SocketWrite(*ch, ch->packet.data(), ch->count + 1);
+    }
+    if (sent) {
         ch->FreshReceive();
     } else {
         ch->status = RpcSocketError;
@@ -788,7 +1008,21 @@ void RpcRStr(RpcHandle* handle, char* buffer, std::uint32_t length) {
             if (ch->status == RpcOk) ch->status = RpcKindMismatch;
             return;
         }
-        if (ch->runKind != RpcKindChar || ch->runCount == 0) ReadRun(*ch, RpcKindChar);
+        if (ch->runKind != RpcKindChar || ch->runCount == 0) {
+            // Plain bytes of the packet in hand are single characters each: taken at once.
+            const std::uint32_t plain = PlainBytesInHand(*ch, length - done);
+            if (plain > 0) {
+                const std::uint8_t* from = &ch->packet[ch->ReceiveBase() + ch->readPosition];
+                std::memcpy(buffer + done, from, plain);
+                done += plain;
+                ch->readPosition += plain;
+                ch->runKind = RpcKindNone;
+                ch->runCount = 0;
+                ch->runValue = from[plain - 1];
+                continue;
+            }
+            ReadRun(*ch, RpcKindChar);
+        }
         const std::uint32_t take = std::min(ch->runCount, length - done);
         std::memset(buffer + done, static_cast<int>(ch->runValue & 0xff), take);
         done += take;

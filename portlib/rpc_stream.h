@@ -58,7 +58,8 @@ void RpcReset(RpcHandle* handle, std::uint8_t* status);
 void RpcAbort(RpcHandle* handle, std::uint8_t* status);
 void RpcClose(RpcHandle* handle, std::uint8_t* status);
 // Hands the channel to a started program through the pipe: the channel record, then the
-// socket; the local end is then closed. Status 1 when the pipe fails (the local end stays).
+// socket; the local end is then closed. Status 1 when the pipe fails, or when the channel has
+// read bytes beyond the packet in hand, which the record cannot carry (the local end stays).
 void RpcEndow(IpcPipe* pipe, RpcHandle* handle, std::uint8_t* status);
 // Takes over a channel handed over by RpcEndow. Status 6 when no memory is left, 1 when the
 // pipe fails or the record that came is damaged.
