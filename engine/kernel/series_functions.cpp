@@ -132,52 +132,8 @@ bool RateOf(const expr_function_node& node, evaluation_context_type& c) {
 bool StatisticOf(const expr_node_type& node, evaluation_context_type& c) {
     const int n = std::clamp<int>(node.count, 0, c.top);
     double* values = c.stack.data() + (c.top - n + 1);
-    int m = 0;
-    for (int i = 0; i < n; ++i) {
-        if (std::abs(values[i]) < NA) values[m++] = values[i];
-    }
-    if (m == 0) return PutMissingOr(c, n, NA);
-    double sum = 0.0;
-    for (int i = 0; i < m; ++i)
-        sum += values[i];
-    const double mean = sum / m;
-    // Spread about the mean, never negative through rounding.
-    auto squares_about_mean = [&] {
-        double s = 0.0;
-        for (int i = 0; i < m; ++i)
-            s += (values[i] - mean) * (values[i] - mean);
-        return s;
-    };
     double r = 0.0;
-    switch (node.function) {
-        case FnMAX:
-            r = *std::max_element(values, values + m);
-            break;
-        case FnMIN:
-            r = *std::min_element(values, values + m);
-            break;
-        case FnSUM:
-            r = sum;
-            break;
-        case FnMEAN:
-            r = mean;
-            break;
-        case FnSUM2:
-            r = 0.0;
-            for (int i = 0; i < m; ++i)
-                r += values[i] * values[i];
-            break;
-        case FnVARIANCE:
-            r = m == 1 ? 0.0 : squares_about_mean() / m;
-            break;
-        case FnSTD:
-            r = m == 1 ? 0.0 : std::sqrt(squares_about_mean() / (m - 1));
-            break;
-        default:  // MEDIAN
-            std::sort(values, values + m);
-            r = m % 2 == 1 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2.0;
-            break;
-    }
+    if (!StatisticValue(node.function, values, n, r)) return PutMissingOr(c, n, NA);
     return Put(c, n, r);
 }
 
@@ -419,6 +375,59 @@ bool DatePartOf(const expr_date_node& node, evaluation_context_type& c) {
 }
 
 }  // namespace
+
+// ---- Statistics across values -----------------------------------------------------------
+
+bool StatisticValue(std::uint8_t function, double* values, int n, double& result) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        if (std::abs(values[i]) < NA) values[m++] = values[i];
+    }
+    if (m == 0) return false;
+    double sum = 0.0;
+    for (int i = 0; i < m; ++i)
+        sum += values[i];
+    const double mean = sum / m;
+    // Spread about the mean, never negative through rounding.
+    auto squares_about_mean = [&] {
+        double s = 0.0;
+        for (int i = 0; i < m; ++i)
+            s += (values[i] - mean) * (values[i] - mean);
+        return s;
+    };
+    double r = 0.0;
+    switch (function) {
+        case FnMAX:
+            r = *std::max_element(values, values + m);
+            break;
+        case FnMIN:
+            r = *std::min_element(values, values + m);
+            break;
+        case FnSUM:
+            r = sum;
+            break;
+        case FnMEAN:
+            r = mean;
+            break;
+        case FnSUM2:
+            r = 0.0;
+            for (int i = 0; i < m; ++i)
+                r += values[i] * values[i];
+            break;
+        case FnVARIANCE:
+            r = m == 1 ? 0.0 : squares_about_mean() / m;
+            break;
+        case FnSTD:
+            r = m == 1 ? 0.0 : std::sqrt(squares_about_mean() / (m - 1));
+            break;
+        default:  // MEDIAN
+            std::sort(values, values + m);
+            r = m % 2 == 1 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2.0;
+            break;
+    }
+    result = r;
+    return true;
+}
 
 // ---- Shared calendar and state ----------------------------------------------------------
 

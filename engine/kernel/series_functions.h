@@ -37,6 +37,10 @@ bool RunSeriesFunction(expr_node_type* node, evaluation_context_type& context);
 // the PERIOD into temporary pool series; their slots are pushed for the function node.
 bool RunFinancialRange(expr_range_node& head, evaluation_context_type& context);
 
+// The value of a statistic function (MAX .. STD, MEDIAN) over values[0 .. n-1], which it may
+// reorder; values at or beyond NA either way are left out. False when none is left.
+bool StatisticValue(std::uint8_t function, double* values, int n, double& result);
+
 // Discount factor for k periods at the annual rate (percent): NA when the rate is missing,
 // the base is not positive or the discount reaches e**50.
 double DiscountFactor(double rate, double k, double periods_per_year);
