@@ -1180,6 +1180,11 @@ void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t 
     ReleaseExpressionTemporaries(code);
 }
 
+bool RunsInBlocks(expr_node_type* code, const series_type* written) {
+    block_program program;
+    return code != nullptr && program.Compile(code, written);
+}
+
 void ExpressionRange(expr_node_type* code, std::int32_t& frequency, std::int32_t& last,
                      std::int32_t& first, int written_slot) {
     frequency = 0;
