@@ -4,6 +4,7 @@
 #include "kernel/evaluator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -346,6 +347,8 @@ void CarryOutForecast(expr_forecast_node& f) {
 // again period by period, so every message, missing value and count is the stack machine's.
 
 constexpr std::int32_t BlockPeriods = 256;
+// What a block that cannot be kept is tried again in.
+constexpr std::int32_t BlockPiece = 32;
 // Fewer periods than this are not worth flattening the code for.
 constexpr std::int32_t MinBlockEvaluation = 8;
 // Loops are unrolled: code that grows beyond this is left to the stack machine.
@@ -393,11 +396,50 @@ struct block_series {
     int column = 0;
 };
 
-bool AllFinite(const double* values, std::int32_t n) {
-    bool bad = false;
+// r = f(a, b) over the column; false when a value is not finite (the safe operations' fault
+// test). One pass, with no branch in the loop, so that it vectorizes.
+// The checks below work on the bit patterns of the values, whose integer operations
+// vectorize where floating-point comparisons with their fault semantics do not. Bit 63 of
+// the accumulated word says whether any value failed.
+constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t ExponentBits = 0x7FF0000000000000;
+constexpr std::uint64_t ExponentOne = 0x0010000000000000;
+
+// Bit 63 set when the value is an infinity or a NaN: an all-ones exponent carries into it.
+inline std::uint64_t NotFinite(double v) {
+    return (std::bit_cast<std::uint64_t>(v) & ExponentBits) + ExponentOne;
+}
+
+template <class F>
+bool FiniteMap(double* r, const double* a, const double* b, std::int32_t n, F f) {
+    std::uint64_t bad = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double v = f(a[i], b[i]);
+        r[i] = v;
+        bad |= NotFinite(v);
+    }
+    return (bad & SignBit) == 0;
+}
+
+// Whether a value is at or above limit (> 0), or a NaN: a non-negative value's bits order
+// as the value does, and a NaN's lie above every finite value's.
+bool AnyAtOrAbove(const double* values, std::int32_t n, double limit) {
+    const std::uint64_t bound = std::bit_cast<std::uint64_t>(limit);
+    std::uint64_t any = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(values[i]);
+        any |= ~(bits | (bits - bound));
+    }
+    return (any & SignBit) != 0;
+}
+
+// Whether a magnitude is above limit (> 0), or a value is a NaN.
+bool AnyBeyond(const double* values, std::int32_t n, double limit) {
+    const std::uint64_t bound = std::bit_cast<std::uint64_t>(limit);
+    std::uint64_t any = 0;
     for (std::int32_t i = 0; i < n; ++i)
-        bad |= !(std::abs(values[i]) <= std::numeric_limits<double>::max());
-    return !bad;
+        any |= bound - (std::bit_cast<std::uint64_t>(values[i]) & ~SignBit);
+    return (any & SignBit) != 0;
 }
 
 class block_program {
@@ -436,19 +478,13 @@ class block_program {
             const std::int64_t low = first + s.base;
             if (low < 0 || low + n > s.node->held) return nullptr;
             double* values = s.node->record->values() + low;
-            bool missing = false;
-            for (std::int32_t i = 0; i < n; ++i)
-                missing |= values[i] >= NA;
-            if (missing) return nullptr;
+            if (AnyAtOrAbove(values, n, NA)) return nullptr;
             columns_[static_cast<std::size_t>(s.column)] = values;
         }
         for (const block_step& step : steps_)
             if (!RunStep(step, n)) return nullptr;
         const double* result = columns_[static_cast<std::size_t>(result_)];
-        bool beyond = false;
-        for (std::int32_t i = 0; i < n; ++i)
-            beyond |= !(std::abs(result[i]) <= NA);
-        return beyond ? nullptr : result;
+        return AnyBeyond(result, n, NA) ? nullptr : result;
     }
 
   private:
@@ -649,21 +685,13 @@ class block_program {
         const double* const c = columns_[static_cast<std::size_t>(step.third)];
         switch (step.op) {
             case BlockOp::Add:
-                for (std::int32_t i = 0; i < n; ++i)
-                    r[i] = a[i] + b[i];
-                return AllFinite(r, n);
+                return FiniteMap(r, a, b, n, [](double x, double y) { return x + y; });
             case BlockOp::Subtract:
-                for (std::int32_t i = 0; i < n; ++i)
-                    r[i] = a[i] - b[i];
-                return AllFinite(r, n);
+                return FiniteMap(r, a, b, n, [](double x, double y) { return x - y; });
             case BlockOp::Multiply:
-                for (std::int32_t i = 0; i < n; ++i)
-                    r[i] = a[i] * b[i];
-                return AllFinite(r, n);
+                return FiniteMap(r, a, b, n, [](double x, double y) { return x * y; });
             case BlockOp::Divide:
-                for (std::int32_t i = 0; i < n; ++i)
-                    r[i] = a[i] / b[i];
-                return AllFinite(r, n);
+                return FiniteMap(r, a, b, n, [](double x, double y) { return x / y; });
             case BlockOp::Power:
                 for (std::int32_t i = 0; i < n; ++i)
                     if (EvaluatePower(r[i], a[i], b[i]) != MathOk) return false;
@@ -709,13 +737,9 @@ class block_program {
                     r[i] = a[i] == b[i] ? 1.0 : 0.0;
                 return true;
             case BlockOp::Log:
-                for (std::int32_t i = 0; i < n; ++i)
-                    r[i] = std::log(a[i]);
-                return AllFinite(r, n);
+                return FiniteMap(r, a, a, n, [](double x, double) { return std::log(x); });
             case BlockOp::Exp:
-                for (std::int32_t i = 0; i < n; ++i)
-                    r[i] = std::exp(a[i]);
-                return AllFinite(r, n);
+                return FiniteMap(r, a, a, n, [](double x, double) { return std::exp(x); });
             case BlockOp::Sqrt: {
                 bool negative = false;
                 for (std::int32_t i = 0; i < n; ++i)
@@ -1159,19 +1183,29 @@ void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t 
         !program.Compile(code, record)) {
         by_period(first, last);
     } else {
-        for (std::int32_t from = first; from <= last;) {
+        // A block that cannot be kept is tried again in short pieces, so that one missing
+        // value (the first periods of a lag, say) sends only its own piece period by period.
+        auto in_blocks = [&](std::int32_t from, std::int32_t n) {
+            if (BreakFlag.load(std::memory_order_relaxed) != 0) return false;
+            const double* block = program.Run(from, n);
+            if (block == nullptr) return false;
+            for (std::int32_t k = 0; k < n; ++k) {
+                const std::int64_t i = index_of(from + k);
+                if (i >= 0 && i < held) values[i] = block[k];
+            }
+            previous = block[n - 1];
+            return true;
+        };
+        bool going = true;
+        for (std::int32_t from = first; going && from <= last;) {
             const std::int32_t n =
                 static_cast<std::int32_t>(std::min<std::int64_t>(BlockPeriods, last - from + 1));
-            const double* block =
-                BreakFlag.load(std::memory_order_relaxed) == 0 ? program.Run(from, n) : nullptr;
-            if (block == nullptr) {
-                if (!by_period(from, from + n - 1)) break;
-            } else {
-                for (std::int32_t k = 0; k < n; ++k) {
-                    const std::int64_t i = index_of(from + k);
-                    if (i >= 0 && i < held) values[i] = block[k];
+            if (!in_blocks(from, n)) {
+                for (std::int32_t piece = from; going && piece < from + n; piece += BlockPiece) {
+                    const std::int32_t m = std::min(BlockPiece, from + n - piece);
+                    if (BreakFlag.load(std::memory_order_relaxed) != 0 || !in_blocks(piece, m))
+                        going = by_period(piece, piece + m - 1);
                 }
-                previous = block[n - 1];
             }
             if (last - from < BlockPeriods) break;
             from += n;

@@ -203,6 +203,27 @@ TEST_F(BlockEvaluation, FaultsAndMissingValuesInABlockGiveThePeriodByPeriodResul
     EXPECT_EQ(blocks.values[401 - EvalFirst], a[401 - DataFirst] / b[401 - DataFirst]);
 }
 
+TEST_F(BlockEvaluation, ABreakStopsTheEvaluationWithOneMessage) {
+    Data("A", DataFirst, Ramp(DataFirst, DataLast, 1.0, 0.5), 200);
+    for (const char* text : {"A * 2 + 1", "A[-25] + A"}) {
+        NextCommand();
+        ClearSeriesPool();
+        expr_node_type* code = Compile(text);
+        ASSERT_NE(code, nullptr) << text;
+        Load();
+        series_type* record = Fresh();
+        ASSERT_NE(record, nullptr);
+        BreakFlag.store(1);
+        std::int32_t missing = 0;
+        EvaluateIntoSeries(code, record, EvalFirst, missing, EvalLast);
+        BreakFlag.store(0);
+        EXPECT_EQ(errors, std::vector<std::string>{"ABORTED"}) << text;
+        EXPECT_EQ(missing, 0) << text;
+        for (std::int32_t t = EvalFirst; t <= EvalLast; ++t)
+            ASSERT_EQ(record->values()[t - EvalFirst], NA) << text << " at " << t;
+    }
+}
+
 // ---- Random expressions ------------------------------------------------------------------
 
 class expression_maker {
