@@ -376,6 +376,10 @@ enum class BlockOp : std::uint8_t {
     Abs,
     Switch,
     Statistic,
+    Round,
+    Mod,
+    Rate,
+    Calendar,
 };
 
 struct block_step {
@@ -387,6 +391,8 @@ struct block_step {
     int third = 0;
     std::size_t arguments = 0;  // Statistic: where its operand columns start in arguments_
     int count = 0;              // Statistic: how many
+    const expr_function_node* node = nullptr;  // Rate, Calendar: the function node
+    std::int64_t shift = 0;                    // Calendar: added to the period by the loops
 };
 
 // A series operand: the node read, at the period shifted by the loops around it.
@@ -482,7 +488,7 @@ class block_program {
             columns_[static_cast<std::size_t>(s.column)] = values;
         }
         for (const block_step& step : steps_)
-            if (!RunStep(step, n)) return nullptr;
+            if (!RunStep(step, first, n)) return nullptr;
         const double* result = columns_[static_cast<std::size_t>(result_)];
         return AnyBeyond(result, n, NA) ? nullptr : result;
     }
@@ -539,7 +545,7 @@ class block_program {
         return true;
     }
 
-    bool Function(const expr_node_type* node) {
+    bool Function(const expr_node_type* node, std::int64_t shift) {
         switch (node->function) {
             case FnLOG:
                 return Step(BlockOp::Log, 1);
@@ -551,6 +557,39 @@ class block_program {
                 return Step(BlockOp::Abs, 1);
             case FnSWITCH:
                 return top_ >= 3 && Step(BlockOp::Switch, 3);
+            case FnRND:
+                return Step(BlockOp::Round, 1);
+            case FnMOD:
+                return top_ >= 2 && Step(BlockOp::Mod, 2);
+            case FnDIFF:
+            case FnDOT:
+            case FnDLOG:
+            case FnADIFF:
+            case FnADOT:
+            case FnADLOG:
+            case FnZCAR:
+            case FnZSAR:
+            case FnCARN:
+            case FnSARN:
+                if (top_ < 2 || !Step(BlockOp::Rate, 2)) return false;
+                steps_.back().node = &NodeAs<expr_function_node>(node);
+                return true;
+            case FnSTEP:
+            case FnSPIKE:
+            case FnPERIOD:
+            case FnAFTER:
+            case FnBEFORE:
+            case FnTIMEPOINT:
+            case FnCALENDAR: {
+                // A value of the period alone, pushed like an operand.
+                block_step step;
+                step.op = BlockOp::Calendar;
+                step.node = &NodeAs<expr_function_node>(node);
+                step.shift = shift;
+                step.result = NewColumn(column_kind::Temporary);
+                steps_.push_back(step);
+                return Push(step.result);
+            }
             case FnMAX:
             case FnMEAN:
             case FnMIN:
@@ -652,7 +691,7 @@ class block_program {
                     ++top_;
                     break;
                 case ExprFunction:
-                    if (!Function(node)) return nullptr;
+                    if (!Function(node, shift)) return nullptr;
                     break;
                 case ExprLoop: {
                     const auto& loop = NodeAs<expr_loop_node>(node);
@@ -678,7 +717,7 @@ class block_program {
         return nullptr;
     }
 
-    bool RunStep(const block_step& step, std::int32_t n) {
+    bool RunStep(const block_step& step, std::int32_t first, std::int32_t n) {
         double* const r = columns_[static_cast<std::size_t>(step.result)];
         const double* const a = columns_[static_cast<std::size_t>(step.first)];
         const double* const b = columns_[static_cast<std::size_t>(step.second)];
@@ -759,6 +798,33 @@ class block_program {
                 return true;
             case BlockOp::Statistic:
                 return RunStatistic(step, r, n);
+            case BlockOp::Round:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = RoundedValue(a[i]);
+                return true;
+            case BlockOp::Mod: {
+                std::uint8_t fault = 0;
+                for (std::int32_t i = 0; i < n; ++i)
+                    if (!ModValue(a[i], b[i], r[i], fault)) return false;
+                return true;
+            }
+            case BlockOp::Rate: {
+                const std::uint8_t code = step.node->head.function;
+                const double real = step.node->real;
+                std::uint8_t fault = 0;
+                for (std::int32_t i = 0; i < n; ++i)
+                    if (!RateValue(code, real, a[i], b[i], r[i], fault)) return false;
+                return true;
+            }
+            case BlockOp::Calendar: {
+                const std::int64_t t = first + step.shift;
+                if (t < std::numeric_limits<std::int32_t>::min() ||
+                    t + n > std::numeric_limits<std::int32_t>::max())
+                    return false;
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = CalendarValue(*step.node, static_cast<std::int32_t>(t + i));
+                return true;
+            }
         }
         return false;
     }

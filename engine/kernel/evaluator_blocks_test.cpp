@@ -146,8 +146,8 @@ TEST_F(BlockEvaluation, CodeOfPureOperationsTakesTheBlockRoad) {
         {"X[-1] + A", false},  // reads the series it writes
         {"RANDU(0) + A", false},
         {"IF A > 2 THEN A ELSE B", false},
-        {"DIFF(A)", false},
-        {"TIMEPOINT(0) + A", false},
+        {"DIFF(A) + DLOG(2, A) + ZCAR(B) + SARN(2, B) + RND(A / 3) + MOD(A, 3)", true},
+        {"STEP(1991, 2) + SPIKE(0, 3) + CALENDAR(0) + MOVAVG(3, TIMEPOINT(0))", true},
         {"YTDSUM(A)", false},
         {"NPV(A, B, 8)", false},
         {"A[1990Q1] + B", false},
@@ -180,7 +180,8 @@ TEST_F(BlockEvaluation, FaultsAndMissingValuesInABlockGiveThePeriodByPeriodResul
     b[900 - DataFirst] = -3.0;
     a[950 - DataFirst] = 1e300;
     const char* texts[] = {
-        "A / B", "LOG(B) + A", "SQRT(B) * 2", "A * A", "EXP(A)", "MISSING(A / B) + B", "B ** 0.5",
+        "A / B",    "LOG(B) + A", "SQRT(B) * 2", "A * A",     "EXP(A)",  "MISSING(A / B) + B",
+        "B ** 0.5", "DLOG(B)",    "DOT(2, B)",   "MOD(A, B)", "ZCAR(B)", "DIFF(A) + RND(B)",
     };
     for (const char* text : texts) {
         Data("A", DataFirst, a, 200);
