@@ -380,6 +380,7 @@ enum class BlockOp : std::uint8_t {
     Mod,
     Rate,
     Calendar,
+    Select,
 };
 
 struct block_step {
@@ -455,7 +456,7 @@ class block_program {
     bool Compile(expr_node_type* code, const series_type* written) {
         written_ = written;
         stack_.assign(ValueStackSize + 2, -1);
-        expr_node_type* end = CompileList(code, 0);
+        expr_node_type* end = CompileList(code, 0, nullptr);
         if (end == nullptr || end->kind != ExprEnd || top_ < 1) return false;
         result_ = stack_[1];
         // Constant and temporary columns live in one buffer, filled once for the constants.
@@ -615,9 +616,37 @@ class block_program {
         }
     }
 
-    // Runs the list from node to its end node (44 or 52), the period shifted by shift.
-    expr_node_type* CompileList(expr_node_type* node, std::int64_t shift) {
+    // Both branches of an IF are run over the block and the condition picks a value per
+    // period; a fault in the branch not taken only costs the block its speed.
+    // Gives the node after the ELSE branch, nullptr when either branch cannot be run so.
+    expr_node_type* Choice(const expr_jump_node& then, std::int64_t shift) {
+        if (top_ < 1) return nullptr;
+        const int condition = stack_[static_cast<std::size_t>(top_)];
+        const int base = --top_;
+        expr_node_type* end = CompileList(NextExprNode(&then.head), shift, nullptr);
+        if (end == nullptr || end->kind != ExprElse || top_ != base + 1) return nullptr;
+        const int taken = stack_[static_cast<std::size_t>(top_)];
+        top_ = base;
+        expr_node_type* after = NodeAs<expr_jump_node>(end).target;
+        if (after == nullptr || CompileList(then.target, shift, after) != after || top_ != base + 1)
+            return nullptr;
+        block_step step;
+        step.op = BlockOp::Select;
+        step.first = condition;
+        step.second = taken;
+        step.third = stack_[static_cast<std::size_t>(top_)];
+        step.result = NewColumn(column_kind::Temporary);
+        steps_.push_back(step);
+        stack_[static_cast<std::size_t>(top_)] = step.result;
+        valid_ = top_;
+        return after;
+    }
+
+    // Runs the list from node to its end node (44 or 52), to an ELSE node or to stop, the
+    // period shifted by shift.
+    expr_node_type* CompileList(expr_node_type* node, std::int64_t shift, expr_node_type* stop) {
         while (node != nullptr) {
+            if (node == stop) return node;
             if (steps_.size() > MaxBlockSteps || series_.size() > MaxBlockSteps) return nullptr;
             switch (node->kind) {
                 case ExprSeries:
@@ -700,14 +729,21 @@ class block_program {
                     expr_node_type* end = nullptr;
                     for (std::int32_t k = 0; k < loop.count; ++k) {
                         end = CompileList(
-                            body, shift - loop.start - static_cast<std::int64_t>(k) * loop.step);
+                            body, shift - loop.start - static_cast<std::int64_t>(k) * loop.step,
+                            nullptr);
                         if (end == nullptr || end->kind != ExprLoopEnd) return nullptr;
                     }
                     node = NextExprNode(end);
                     continue;
                 }
+                case ExprThen: {
+                    node = Choice(NodeAs<expr_jump_node>(node), shift);
+                    if (node == nullptr) return nullptr;
+                    continue;
+                }
                 case ExprLoopEnd:
                 case ExprEnd:
+                case ExprElse:
                     return node;
                 default:
                     return nullptr;
@@ -798,6 +834,10 @@ class block_program {
                 return true;
             case BlockOp::Statistic:
                 return RunStatistic(step, r, n);
+            case BlockOp::Select:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] == 0.0 ? c[i] : b[i];
+                return true;
             case BlockOp::Round:
                 for (std::int32_t i = 0; i < n; ++i)
                     r[i] = RoundedValue(a[i]);

@@ -145,7 +145,8 @@ TEST_F(BlockEvaluation, CodeOfPureOperationsTakesTheBlockRoad) {
         {"SWITCH(A - 3, B, 100) + MISSING(LOG(A))", true},
         {"X[-1] + A", false},  // reads the series it writes
         {"RANDU(0) + A", false},
-        {"IF A > 2 THEN A ELSE B", false},
+        {"IF A > 2 THEN A ELSE B", true},
+        {"(IF A THEN 1 ELSE IF B > 3 THEN LOG(B) ELSE 3) * 2", true},
         {"DIFF(A) + DLOG(2, A) + ZCAR(B) + SARN(2, B) + RND(A / 3) + MOD(A, 3)", true},
         {"STEP(1991, 2) + SPIKE(0, 3) + CALENDAR(0) + MOVAVG(3, TIMEPOINT(0))", true},
         {"YTDSUM(A)", false},
@@ -180,8 +181,19 @@ TEST_F(BlockEvaluation, FaultsAndMissingValuesInABlockGiveThePeriodByPeriodResul
     b[900 - DataFirst] = -3.0;
     a[950 - DataFirst] = 1e300;
     const char* texts[] = {
-        "A / B",    "LOG(B) + A", "SQRT(B) * 2", "A * A",     "EXP(A)",  "MISSING(A / B) + B",
-        "B ** 0.5", "DLOG(B)",    "DOT(2, B)",   "MOD(A, B)", "ZCAR(B)", "DIFF(A) + RND(B)",
+        "A / B",
+        "LOG(B) + A",
+        "SQRT(B) * 2",
+        "A * A",
+        "EXP(A)",
+        "MISSING(A / B) + B",
+        "B ** 0.5",
+        "DLOG(B)",
+        "DOT(2, B)",
+        "MOD(A, B)",
+        "ZCAR(B)",
+        "DIFF(A) + RND(B)",
+        "IF B > 0 THEN LOG(B) ELSE A",
     };
     for (const char* text : texts) {
         Data("A", DataFirst, a, 200);
