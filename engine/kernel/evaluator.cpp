@@ -440,6 +440,16 @@ bool AnyAtOrAbove(const double* values, std::int32_t n, double limit) {
     return (any & SignBit) != 0;
 }
 
+// Whether a value is one the statistic functions leave out: a magnitude at or above NA, or a
+// NaN.
+bool AnyNotPresent(const double* values, std::int32_t n) {
+    const std::uint64_t below = std::bit_cast<std::uint64_t>(NA) - 1;
+    std::uint64_t any = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        any |= below - (std::bit_cast<std::uint64_t>(values[i]) & ~SignBit);
+    return (any & SignBit) != 0;
+}
+
 // Whether a magnitude is above limit (> 0), or a value is a NaN.
 bool AnyBeyond(const double* values, std::int32_t n, double limit) {
     const std::uint64_t bound = std::bit_cast<std::uint64_t>(limit);
@@ -871,6 +881,23 @@ class block_program {
 
     bool RunStatistic(const block_step& step, double* r, std::int32_t n) {
         const int* const operands = arguments_.data() + step.arguments;
+        if (step.function == FnSUM || step.function == FnMEAN) {
+            // With every value present the function adds them all in order, column by column.
+            for (int k = 0; k < step.count; ++k)
+                if (AnyNotPresent(columns_[static_cast<std::size_t>(operands[k])], n)) return false;
+            std::fill(r, r + n, 0.0);
+            for (int k = 0; k < step.count; ++k) {
+                const double* const v = columns_[static_cast<std::size_t>(operands[k])];
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] += v[i];
+            }
+            if (step.function == FnMEAN) {
+                const double count = step.count;
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] /= count;
+            }
+            return true;
+        }
         double* const values = gather_.data();
         for (std::int32_t i = 0; i < n; ++i) {
             for (int k = 0; k < step.count; ++k)
