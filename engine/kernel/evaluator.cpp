@@ -347,8 +347,8 @@ void CarryOutForecast(expr_forecast_node& f) {
 // again period by period, so every message, missing value and count is the stack machine's.
 
 constexpr std::int32_t BlockPeriods = 256;
-// What a block that cannot be kept is tried again in.
-constexpr std::int32_t BlockPiece = 32;
+// The shorter runs a block that cannot be kept is tried again in.
+constexpr std::int32_t RetryPeriods = 32;
 // Fewer periods than this are not worth flattening the code for.
 constexpr std::int32_t MinBlockEvaluation = 8;
 // Loops are unrolled: code that grows beyond this is left to the stack machine.
@@ -403,8 +403,6 @@ struct block_series {
     int column = 0;
 };
 
-// r = f(a, b) over the column; false when a value is not finite (the safe operations' fault
-// test). One pass, with no branch in the loop, so that it vectorizes.
 // The checks below work on the bit patterns of the values, whose integer operations
 // vectorize where floating-point comparisons with their fault semantics do not. Bit 63 of
 // the accumulated word says whether any value failed.
@@ -417,6 +415,8 @@ inline std::uint64_t NotFinite(double v) {
     return (std::bit_cast<std::uint64_t>(v) & ExponentBits) + ExponentOne;
 }
 
+// r = f(a, b) over the column; false when a value is not finite (the safe operations' fault
+// test). One pass, with no branch in the loop.
 template <class F>
 bool FiniteMap(double* r, const double* a, const double* b, std::int32_t n, F f) {
     std::uint64_t bad = 0;
@@ -428,8 +428,8 @@ bool FiniteMap(double* r, const double* a, const double* b, std::int32_t n, F f)
     return (bad & SignBit) == 0;
 }
 
-// Whether a value is at or above limit (> 0), or a NaN: a non-negative value's bits order
-// as the value does, and a NaN's lie above every finite value's.
+// Whether a value is at or above limit (> 0), or a NaN without its sign bit: a non-negative
+// value's bits order as the value does, and such a NaN's lie above every number's.
 bool AnyAtOrAbove(const double* values, std::int32_t n, double limit) {
     const std::uint64_t bound = std::bit_cast<std::uint64_t>(limit);
     std::uint64_t any = 0;
@@ -1316,8 +1316,8 @@ void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t 
         !program.Compile(code, record)) {
         by_period(first, last);
     } else {
-        // A block that cannot be kept is tried again in short pieces, so that one missing
-        // value (the first periods of a lag, say) sends only its own piece period by period.
+        // A block that cannot be kept is tried again in shorter runs, so that one missing
+        // value (the first periods of a lag, say) sends only its own run period by period.
         auto in_blocks = [&](std::int32_t from, std::int32_t n) {
             if (BreakFlag.load(std::memory_order_relaxed) != 0) return false;
             const double* block = program.Run(from, n);
@@ -1334,10 +1334,10 @@ void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t 
             const std::int32_t n =
                 static_cast<std::int32_t>(std::min<std::int64_t>(BlockPeriods, last - from + 1));
             if (!in_blocks(from, n)) {
-                for (std::int32_t piece = from; going && piece < from + n; piece += BlockPiece) {
-                    const std::int32_t m = std::min(BlockPiece, from + n - piece);
-                    if (BreakFlag.load(std::memory_order_relaxed) != 0 || !in_blocks(piece, m))
-                        going = by_period(piece, piece + m - 1);
+                for (std::int32_t run = from; going && run < from + n; run += RetryPeriods) {
+                    const std::int32_t m = std::min(RetryPeriods, from + n - run);
+                    if (BreakFlag.load(std::memory_order_relaxed) != 0 || !in_blocks(run, m))
+                        going = by_period(run, run + m - 1);
                 }
             }
             if (last - from < BlockPeriods) break;
