@@ -585,13 +585,21 @@ class block_program {
                 if (top_ < 2 || !Step(BlockOp::Rate, 2)) return false;
                 steps_.back().node = &NodeAs<expr_function_node>(node);
                 return true;
-            case FnSTEP:
             case FnSPIKE:
+            case FnCALENDAR: {
+                // Only where the year and the period within it are plain arithmetic: the
+                // calendar conversions of other frequencies may report.
+                const std::uint8_t kind = Settings.session.frequency_kind;
+                if (!IsFixedFrequency(Settings.session.frequency_code) || kind == FreqWEEKLY ||
+                    kind == FreqDAILY)
+                    return false;
+                [[fallthrough]];
+            }
+            case FnSTEP:
             case FnPERIOD:
             case FnAFTER:
             case FnBEFORE:
-            case FnTIMEPOINT:
-            case FnCALENDAR: {
+            case FnTIMEPOINT: {
                 // A value of the period alone, pushed like an operand.
                 block_step step;
                 step.op = BlockOp::Calendar;
