@@ -1,9 +1,11 @@
-// The evaluator's period loop: SERIES X = (A[-1] + LOG(B)) * 2 - MOVAVG(3, C) over 8,000
-// periods, reported as nanoseconds per period.
+// The evaluator's period loop over 8,000 periods, reported as nanoseconds per period:
+// SERIES X = (A[-1] + LOG(B)) * 2 - MOVAVG(3, C), and the same sum written out with lags
+// beside a hand-written C++ loop over plain arrays measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "banks/targets.h"
 #include "kernel/command_state.h"
@@ -115,6 +117,58 @@ void BM_SeriesExpressionPerPeriod(benchmark::State& state) {
         state.SkipWithError("unexpected result");
 }
 BENCHMARK(BM_SeriesExpressionPerPeriod)->Unit(benchmark::kMicrosecond);
+
+void CountPerPeriod(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * Periods);
+    state.counters["ns_per_period"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * Periods,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LaggedExpressionPerPeriod(benchmark::State& state) {
+    StartUnits();
+    expr_node_type* code = nullptr;
+    CompileExpressionText(code, StringToText("(A[-1] + LOG(B))*2 - (C + C[-1] + C[-2])/3"), 0, 0);
+    if (code == nullptr) {
+        state.SkipWithError("the expression did not compile");
+        return;
+    }
+    Fill(Named("A"), 1.0, 0.5);
+    Fill(Named("B"), 2.0, 0.25);
+    Fill(Named("C"), -100.0, 0.125);
+    series_type* result = NewSeriesFor(1, Periods);
+    result->offset = 0;
+    result->first_held = 1;
+    result->last_held = Periods;
+    std::int32_t missing = 0;
+    for (auto _ : state) {
+        EvaluateIntoSeries(code, result, 1, missing, Periods);
+        benchmark::DoNotOptimize(result->values());
+    }
+    CountPerPeriod(state);
+    if (missing != 2 || std::abs(result->values()[Periods - 1]) >= NA)
+        state.SkipWithError("unexpected result");
+}
+BENCHMARK(BM_LaggedExpressionPerPeriod)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same expression as a plain loop over arrays, the first two periods missing.
+void BM_LaggedExpressionHandLoop(benchmark::State& state) {
+    std::vector<double> a(Periods), b(Periods), c(Periods), x(Periods);
+    for (std::int32_t i = 0; i < Periods; ++i) {
+        a[i] = 1.0 + 0.5 * i;
+        b[i] = 2.0 + 0.25 * i;
+        c[i] = -100.0 + 0.125 * i;
+    }
+    for (auto _ : state) {
+        x[0] = x[1] = NA;
+        for (std::int32_t t = 2; t < Periods; ++t)
+            x[t] = (a[t - 1] + std::log(b[t])) * 2 - (c[t] + c[t - 1] + c[t - 2]) / 3;
+        benchmark::DoNotOptimize(x.data());
+        benchmark::ClobberMemory();
+    }
+    CountPerPeriod(state);
+}
+BENCHMARK(BM_LaggedExpressionHandLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 #include "kernel/evaluator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "kernel/command_state.h"
@@ -333,6 +335,600 @@ void CarryOutForecast(expr_forecast_node& f) {
     AimSeriesNode(f.series, extended);
     f.carried = 1;
 }
+
+// ---- Column-at-a-time evaluation --------------------------------------------------------
+//
+// Most expressions read series at fixed lags and combine them with arithmetic and pure
+// functions, so their value at one period depends on nothing computed at another. Such code
+// is flattened once into steps over columns of BlockPeriods values; each block locates its
+// series slices once and runs every step over the whole column. A block is kept only when
+// nothing in it would have taken a side road of the stack machine (an operand that is
+// missing or not held, a fault of any operation, a result beyond NA). Any other block is run
+// again period by period, so every message, missing value and count is the stack machine's.
+
+constexpr std::int32_t BlockPeriods = 256;
+// The shorter runs a block that cannot be kept is tried again in.
+constexpr std::int32_t RetryPeriods = 32;
+// Fewer periods than this are not worth flattening the code for.
+constexpr std::int32_t MinBlockEvaluation = 8;
+// Loops are unrolled: code that grows beyond this is left to the stack machine.
+constexpr std::size_t MaxBlockSteps = 2048;
+
+enum class BlockOp : std::uint8_t {
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Power,
+    Negate,
+    And,
+    Or,
+    Not,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    NotEqual,
+    Equal,
+    Log,
+    Exp,
+    Sqrt,
+    Abs,
+    Switch,
+    Statistic,
+    Round,
+    Mod,
+    Rate,
+    Calendar,
+    Select,
+};
+
+struct block_step {
+    BlockOp op = BlockOp::Add;
+    std::uint8_t function = 0;  // Statistic: the function code
+    int result = 0;             // the column written
+    int first = 0;              // operand columns
+    int second = 0;
+    int third = 0;
+    std::size_t arguments = 0;  // Statistic: where its operand columns start in arguments_
+    int count = 0;              // Statistic: how many
+    const expr_function_node* node = nullptr;  // Rate, Calendar: the function node
+    std::int64_t shift = 0;                    // Calendar: added to the period by the loops
+};
+
+// A series operand: the node read, at the period shifted by the loops around it.
+struct block_series {
+    const expr_series_node* node = nullptr;
+    std::int64_t base = 0;  // index of period t: t + base
+    int column = 0;
+};
+
+// The checks below work on the bit patterns of the values, whose integer operations
+// vectorize where floating-point comparisons with their fault semantics do not. Bit 63 of
+// the accumulated word says whether any value failed.
+constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t ExponentBits = 0x7FF0000000000000;
+constexpr std::uint64_t ExponentOne = 0x0010000000000000;
+
+// Bit 63 set when the value is an infinity or a NaN: an all-ones exponent carries into it.
+inline std::uint64_t NotFinite(double v) {
+    return (std::bit_cast<std::uint64_t>(v) & ExponentBits) + ExponentOne;
+}
+
+// r = f(a, b) over the column; false when a value is not finite (the safe operations' fault
+// test). One pass, with no branch in the loop.
+template <class F>
+bool FiniteMap(double* r, const double* a, const double* b, std::int32_t n, F f) {
+    std::uint64_t bad = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double v = f(a[i], b[i]);
+        r[i] = v;
+        bad |= NotFinite(v);
+    }
+    return (bad & SignBit) == 0;
+}
+
+// Whether a value is at or above limit (> 0), or a NaN without its sign bit: a non-negative
+// value's bits order as the value does, and such a NaN's lie above every number's.
+bool AnyAtOrAbove(const double* values, std::int32_t n, double limit) {
+    const std::uint64_t bound = std::bit_cast<std::uint64_t>(limit);
+    std::uint64_t any = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(values[i]);
+        any |= ~(bits | (bits - bound));
+    }
+    return (any & SignBit) != 0;
+}
+
+// Whether a value is one the statistic functions leave out: a magnitude at or above NA, or a
+// NaN.
+bool AnyNotPresent(const double* values, std::int32_t n) {
+    const std::uint64_t below = std::bit_cast<std::uint64_t>(NA) - 1;
+    std::uint64_t any = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        any |= below - (std::bit_cast<std::uint64_t>(values[i]) & ~SignBit);
+    return (any & SignBit) != 0;
+}
+
+// Whether a magnitude is above limit (> 0), or a value is a NaN.
+bool AnyBeyond(const double* values, std::int32_t n, double limit) {
+    const std::uint64_t bound = std::bit_cast<std::uint64_t>(limit);
+    std::uint64_t any = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        any |= bound - (std::bit_cast<std::uint64_t>(values[i]) & ~SignBit);
+    return (any & SignBit) != 0;
+}
+
+class block_program {
+  public:
+    // Flattens the code; false when it holds anything the blocks do not run, or reads the
+    // series being written (its values then depend on the order of the periods).
+    bool Compile(expr_node_type* code, const series_type* written) {
+        written_ = written;
+        stack_.assign(ValueStackSize + 2, -1);
+        expr_node_type* end = CompileList(code, 0, nullptr);
+        if (end == nullptr || end->kind != ExprEnd || top_ < 1) return false;
+        result_ = stack_[1];
+        // Constant and temporary columns live in one buffer, filled once for the constants.
+        std::size_t owned = 0;
+        for (const column_kind kind : kinds_)
+            owned += kind != column_kind::Series ? 1 : 0;
+        storage_.assign(owned * BlockPeriods, 0.0);
+        columns_.assign(kinds_.size(), nullptr);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < kinds_.size(); ++i) {
+            if (kinds_[i] == column_kind::Series) continue;
+            double* column = storage_.data() + next * BlockPeriods;
+            ++next;
+            columns_[i] = column;
+            if (kinds_[i] == column_kind::Constant)
+                std::fill(column, column + BlockPeriods, constants_[i]);
+        }
+        gather_.assign(static_cast<std::size_t>(ValueStackSize) + 1, 0.0);
+        return true;
+    }
+
+    // Values of periods first .. first + n - 1 (n at most BlockPeriods); nullptr when the
+    // block must be run period by period.
+    const double* Run(std::int32_t first, std::int32_t n) {
+        for (const block_series& s : series_) {
+            const std::int64_t low = first + s.base;
+            if (low < 0 || low + n > s.node->held) return nullptr;
+            double* values = s.node->record->values() + low;
+            if (AnyAtOrAbove(values, n, NA)) return nullptr;
+            columns_[static_cast<std::size_t>(s.column)] = values;
+        }
+        for (const block_step& step : steps_)
+            if (!RunStep(step, first, n)) return nullptr;
+        const double* result = columns_[static_cast<std::size_t>(result_)];
+        return AnyBeyond(result, n, NA) ? nullptr : result;
+    }
+
+  private:
+    enum class column_kind : std::uint8_t { Series, Constant, Temporary };
+
+    int NewColumn(column_kind kind, double constant = 0.0) {
+        kinds_.push_back(kind);
+        constants_.push_back(constant);
+        return static_cast<int>(kinds_.size()) - 1;
+    }
+
+    int SeriesColumn(const expr_series_node& node, std::int64_t shift) {
+        const std::int64_t base = node.index_base + shift;
+        for (const block_series& s : series_)
+            if (s.node->record == node.record && s.base == base && s.node->held == node.held)
+                return s.column;
+        const int column = NewColumn(column_kind::Series);
+        series_.push_back({&node, base, column});
+        return column;
+    }
+
+    bool Push(int column) {
+        if (top_ >= ValueStackSize) return false;
+        stack_[static_cast<std::size_t>(++top_)] = column;
+        valid_ = std::max(valid_, top_);
+        return true;
+    }
+
+    // An operation that replaces the top `taken` values by its result, as the stack machine
+    // does: what lies above the new top stays there.
+    bool Step(BlockOp op, int taken, std::uint8_t function = 0) {
+        if (top_ < std::max(taken, 1)) return false;
+        block_step step;
+        step.op = op;
+        step.function = function;
+        const int base = top_ - taken + 1;
+        if (op == BlockOp::Statistic) {
+            step.arguments = arguments_.size();
+            step.count = taken;
+            for (int i = base; i <= top_; ++i)
+                arguments_.push_back(stack_[static_cast<std::size_t>(i)]);
+        } else {
+            const int at = taken == 0 ? top_ : base;
+            step.first = stack_[static_cast<std::size_t>(at)];
+            step.second = stack_[static_cast<std::size_t>(std::min(at + 1, top_))];
+            step.third = stack_[static_cast<std::size_t>(std::min(at + 2, top_))];
+        }
+        step.result = NewColumn(column_kind::Temporary);
+        steps_.push_back(step);
+        top_ = std::max(base, 1);
+        stack_[static_cast<std::size_t>(top_)] = step.result;
+        return true;
+    }
+
+    bool Function(const expr_node_type* node, std::int64_t shift) {
+        switch (node->function) {
+            case FnLOG:
+                return Step(BlockOp::Log, 1);
+            case FnEXP:
+                return Step(BlockOp::Exp, 1);
+            case FnSQRT:
+                return Step(BlockOp::Sqrt, 1);
+            case FnABS:
+                return Step(BlockOp::Abs, 1);
+            case FnSWITCH:
+                return top_ >= 3 && Step(BlockOp::Switch, 3);
+            case FnRND:
+                return Step(BlockOp::Round, 1);
+            case FnMOD:
+                return top_ >= 2 && Step(BlockOp::Mod, 2);
+            case FnDIFF:
+            case FnDOT:
+            case FnDLOG:
+            case FnADIFF:
+            case FnADOT:
+            case FnADLOG:
+            case FnZCAR:
+            case FnZSAR:
+            case FnCARN:
+            case FnSARN:
+                if (top_ < 2 || !Step(BlockOp::Rate, 2)) return false;
+                steps_.back().node = &NodeAs<expr_function_node>(node);
+                return true;
+            case FnSPIKE:
+            case FnCALENDAR: {
+                // Only where the year and the period within it are plain arithmetic: the
+                // calendar conversions of other frequencies may report.
+                const std::uint8_t kind = Settings.session.frequency_kind;
+                if (!IsFixedFrequency(Settings.session.frequency_code) || kind == FreqWEEKLY ||
+                    kind == FreqDAILY)
+                    return false;
+                [[fallthrough]];
+            }
+            case FnSTEP:
+            case FnPERIOD:
+            case FnAFTER:
+            case FnBEFORE:
+            case FnTIMEPOINT: {
+                // A value of the period alone, pushed like an operand.
+                block_step step;
+                step.op = BlockOp::Calendar;
+                step.node = &NodeAs<expr_function_node>(node);
+                step.shift = shift;
+                step.result = NewColumn(column_kind::Temporary);
+                steps_.push_back(step);
+                return Push(step.result);
+            }
+            case FnMAX:
+            case FnMEAN:
+            case FnMIN:
+            case FnSUM:
+            case FnSUM2:
+            case FnVARIANCE:
+            case FnMEDIAN:
+            case FnSTD: {
+                const int n = std::clamp<int>(node->count, 0, top_);
+                if (n == 0 || !Step(BlockOp::Statistic, n, node->function)) return false;
+                // The values above the result were reordered in place by the function.
+                valid_ = top_;
+                return true;
+            }
+            case FnMISSING:
+                // In a clean block nothing is missing: the closing node gives 0.
+                if (node->flag == 0) return true;
+                if (top_ < 1) return false;
+                stack_[static_cast<std::size_t>(top_)] = NewColumn(column_kind::Constant, 0.0);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // Both branches of an IF are run over the block and the condition picks a value per
+    // period; a fault in the branch not taken only costs the block its speed.
+    // Gives the node after the ELSE branch, nullptr when either branch cannot be run so.
+    expr_node_type* Choice(const expr_jump_node& then, std::int64_t shift) {
+        if (top_ < 1) return nullptr;
+        const int condition = stack_[static_cast<std::size_t>(top_)];
+        const int base = --top_;
+        expr_node_type* end = CompileList(NextExprNode(&then.head), shift, nullptr);
+        if (end == nullptr || end->kind != ExprElse || top_ != base + 1) return nullptr;
+        const int taken = stack_[static_cast<std::size_t>(top_)];
+        top_ = base;
+        expr_node_type* after = NodeAs<expr_jump_node>(end).target;
+        if (after == nullptr || CompileList(then.target, shift, after) != after || top_ != base + 1)
+            return nullptr;
+        block_step step;
+        step.op = BlockOp::Select;
+        step.first = condition;
+        step.second = taken;
+        step.third = stack_[static_cast<std::size_t>(top_)];
+        step.result = NewColumn(column_kind::Temporary);
+        steps_.push_back(step);
+        stack_[static_cast<std::size_t>(top_)] = step.result;
+        valid_ = top_;
+        return after;
+    }
+
+    // Runs the list from node to its end node (44 or 52), to an ELSE node or to stop, the
+    // period shifted by shift.
+    expr_node_type* CompileList(expr_node_type* node, std::int64_t shift, expr_node_type* stop) {
+        while (node != nullptr) {
+            if (node == stop) return node;
+            if (steps_.size() > MaxBlockSteps || series_.size() > MaxBlockSteps) return nullptr;
+            switch (node->kind) {
+                case ExprSeries:
+                case ExprLagged: {
+                    const auto& s = NodeAs<expr_series_node>(node);
+                    if (s.record == nullptr || s.record == written_) return nullptr;
+                    if (!Push(SeriesColumn(s, shift))) return nullptr;
+                    break;
+                }
+                case ExprInteger:
+                case ExprReal:
+                    if (!Push(NewColumn(column_kind::Constant,
+                                        NodeAs<expr_constant_node>(node).value)))
+                        return nullptr;
+                    break;
+                case ExprFolded: {
+                    const auto& f = NodeAs<expr_folded_node>(node);
+                    if (f.value >= NA || !Push(NewColumn(column_kind::Constant, f.value)))
+                        return nullptr;
+                    node = f.after;
+                    continue;
+                }
+                case ExprAdd:
+                    if (!Step(BlockOp::Add, 2)) return nullptr;
+                    break;
+                case ExprSubtract:
+                    if (!Step(BlockOp::Subtract, 2)) return nullptr;
+                    break;
+                case ExprMultiply:
+                    if (!Step(BlockOp::Multiply, 2)) return nullptr;
+                    break;
+                case ExprDivide:
+                    if (!Step(BlockOp::Divide, 2)) return nullptr;
+                    break;
+                case ExprPower:
+                    if (!Step(BlockOp::Power, 2)) return nullptr;
+                    break;
+                case ExprAnd:
+                    if (!Step(BlockOp::And, 2)) return nullptr;
+                    break;
+                case ExprOr:
+                    if (!Step(BlockOp::Or, 2)) return nullptr;
+                    break;
+                case ExprLess:
+                    if (!Step(BlockOp::Less, 2)) return nullptr;
+                    break;
+                case ExprGreater:
+                    if (!Step(BlockOp::Greater, 2)) return nullptr;
+                    break;
+                case ExprLessEqual:
+                    if (!Step(BlockOp::LessEqual, 2)) return nullptr;
+                    break;
+                case ExprGreaterEqual:
+                    if (!Step(BlockOp::GreaterEqual, 2)) return nullptr;
+                    break;
+                case ExprNotEqual:
+                    if (!Step(BlockOp::NotEqual, 2)) return nullptr;
+                    break;
+                case ExprEqual:
+                    if (!Step(BlockOp::Equal, 2)) return nullptr;
+                    break;
+                case ExprNegate:
+                    if (!Step(BlockOp::Negate, 1)) return nullptr;
+                    break;
+                case ExprNot:
+                    if (!Step(BlockOp::Not, 1)) return nullptr;
+                    break;
+                case ExprRepush:
+                    // The right operand of the comparison just made, still above the top.
+                    if (top_ + 1 > valid_) return nullptr;
+                    ++top_;
+                    break;
+                case ExprFunction:
+                    if (!Function(node, shift)) return nullptr;
+                    break;
+                case ExprLoop: {
+                    const auto& loop = NodeAs<expr_loop_node>(node);
+                    if (loop.count <= 0) return nullptr;
+                    expr_node_type* body = NextExprNode(node);
+                    expr_node_type* end = nullptr;
+                    for (std::int32_t k = 0; k < loop.count; ++k) {
+                        end = CompileList(
+                            body, shift - loop.start - static_cast<std::int64_t>(k) * loop.step,
+                            nullptr);
+                        if (end == nullptr || end->kind != ExprLoopEnd) return nullptr;
+                    }
+                    node = NextExprNode(end);
+                    continue;
+                }
+                case ExprThen: {
+                    node = Choice(NodeAs<expr_jump_node>(node), shift);
+                    if (node == nullptr) return nullptr;
+                    continue;
+                }
+                case ExprLoopEnd:
+                case ExprEnd:
+                case ExprElse:
+                    return node;
+                default:
+                    return nullptr;
+            }
+            node = NextExprNode(node);
+        }
+        return nullptr;
+    }
+
+    bool RunStep(const block_step& step, std::int32_t first, std::int32_t n) {
+        double* const r = columns_[static_cast<std::size_t>(step.result)];
+        const double* const a = columns_[static_cast<std::size_t>(step.first)];
+        const double* const b = columns_[static_cast<std::size_t>(step.second)];
+        const double* const c = columns_[static_cast<std::size_t>(step.third)];
+        switch (step.op) {
+            case BlockOp::Add:
+                return FiniteMap(r, a, b, n, [](double x, double y) { return x + y; });
+            case BlockOp::Subtract:
+                return FiniteMap(r, a, b, n, [](double x, double y) { return x - y; });
+            case BlockOp::Multiply:
+                return FiniteMap(r, a, b, n, [](double x, double y) { return x * y; });
+            case BlockOp::Divide:
+                return FiniteMap(r, a, b, n, [](double x, double y) { return x / y; });
+            case BlockOp::Power:
+                for (std::int32_t i = 0; i < n; ++i)
+                    if (EvaluatePower(r[i], a[i], b[i]) != MathOk) return false;
+                return true;
+            case BlockOp::Negate:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = -a[i];
+                return true;
+            case BlockOp::And:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] != 0.0 && b[i] != 0.0 ? 1.0 : 0.0;
+                return true;
+            case BlockOp::Or:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] != 0.0 || b[i] != 0.0 ? 1.0 : 0.0;
+                return true;
+            case BlockOp::Not:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] == 0.0 ? 1.0 : 0.0;
+                return true;
+            case BlockOp::Less:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] < b[i] ? 1.0 : 0.0;
+                return true;
+            case BlockOp::Greater:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] > b[i] ? 1.0 : 0.0;
+                return true;
+            case BlockOp::LessEqual:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] <= b[i] ? 1.0 : 0.0;
+                return true;
+            case BlockOp::GreaterEqual:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] >= b[i] ? 1.0 : 0.0;
+                return true;
+            case BlockOp::NotEqual:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] != b[i] ? 1.0 : 0.0;
+                return true;
+            case BlockOp::Equal:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] == b[i] ? 1.0 : 0.0;
+                return true;
+            case BlockOp::Log:
+                return FiniteMap(r, a, a, n, [](double x, double) { return std::log(x); });
+            case BlockOp::Exp:
+                return FiniteMap(r, a, a, n, [](double x, double) { return std::exp(x); });
+            case BlockOp::Sqrt: {
+                bool negative = false;
+                for (std::int32_t i = 0; i < n; ++i)
+                    negative |= !(a[i] >= 0.0);
+                if (negative) return false;
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = std::sqrt(a[i]);
+                return true;
+            }
+            case BlockOp::Abs:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = std::abs(a[i]);
+                return true;
+            case BlockOp::Switch:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] >= 0.0 ? c[i] : b[i];
+                return true;
+            case BlockOp::Statistic:
+                return RunStatistic(step, r, n);
+            case BlockOp::Select:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = a[i] == 0.0 ? c[i] : b[i];
+                return true;
+            case BlockOp::Round:
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = RoundedValue(a[i]);
+                return true;
+            case BlockOp::Mod: {
+                std::uint8_t fault = 0;
+                for (std::int32_t i = 0; i < n; ++i)
+                    if (!ModValue(a[i], b[i], r[i], fault)) return false;
+                return true;
+            }
+            case BlockOp::Rate: {
+                const std::uint8_t code = step.node->head.function;
+                const double real = step.node->real;
+                std::uint8_t fault = 0;
+                for (std::int32_t i = 0; i < n; ++i)
+                    if (!RateValue(code, real, a[i], b[i], r[i], fault)) return false;
+                return true;
+            }
+            case BlockOp::Calendar: {
+                const std::int64_t t = first + step.shift;
+                if (t < std::numeric_limits<std::int32_t>::min() ||
+                    t + n > std::numeric_limits<std::int32_t>::max())
+                    return false;
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] = CalendarValue(*step.node, static_cast<std::int32_t>(t + i));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool RunStatistic(const block_step& step, double* r, std::int32_t n) {
+        const int* const operands = arguments_.data() + step.arguments;
+        if (step.function == FnSUM || step.function == FnMEAN) {
+            // With every value present the function adds them all in order, column by column.
+            for (int k = 0; k < step.count; ++k)
+                if (AnyNotPresent(columns_[static_cast<std::size_t>(operands[k])], n)) return false;
+            std::fill(r, r + n, 0.0);
+            for (int k = 0; k < step.count; ++k) {
+                const double* const v = columns_[static_cast<std::size_t>(operands[k])];
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] += v[i];
+            }
+            if (step.function == FnMEAN) {
+                const double count = step.count;
+                for (std::int32_t i = 0; i < n; ++i)
+                    r[i] /= count;
+            }
+            return true;
+        }
+        double* const values = gather_.data();
+        for (std::int32_t i = 0; i < n; ++i) {
+            for (int k = 0; k < step.count; ++k)
+                values[k] = columns_[static_cast<std::size_t>(operands[k])][i];
+            if (!StatisticValue(step.function, values, step.count, r[i])) return false;
+        }
+        return true;
+    }
+
+    const series_type* written_ = nullptr;
+    std::vector<int> stack_;  // columns on the stack machine's stack, 1 .. top_
+    int top_ = 0;
+    int valid_ = 0;  // the highest place that holds a column of this evaluation
+    int result_ = 0;
+    std::vector<column_kind> kinds_;
+    std::vector<double> constants_;
+    std::vector<block_series> series_;
+    std::vector<block_step> steps_;
+    std::vector<int> arguments_;
+    std::vector<double> storage_;
+    std::vector<double*> columns_;
+    std::vector<double> gather_;
+};
 
 }  // namespace
 
@@ -708,18 +1304,60 @@ void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t 
     };
     const std::int64_t before = index_of(first - 1);
     double previous = before >= 0 && before < held ? values[before] : NA;
-    for (std::int32_t t = first; t <= last; ++t) {
-        if (BreakFlag.load(std::memory_order_relaxed) != 0) [[unlikely]] {
-            ReportCommandError("ABORTED");
-            break;
+    // False when a break stopped the command.
+    auto by_period = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t t = from; t <= to; ++t) {
+            if (BreakFlag.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+                ReportCommandError("ABORTED");
+                return false;
+            }
+            double value = previous;
+            EvaluateWith(c, code, value, t);
+            const std::int64_t i = index_of(t);
+            if (i >= 0 && i < held) values[i] = value;
+            previous = value;
         }
-        double value = previous;
-        EvaluateWith(c, code, value, t);
-        const std::int64_t i = index_of(t);
-        if (i >= 0 && i < held) values[i] = value;
-        previous = value;
+        return true;
+    };
+    block_program program;
+    if (static_cast<std::int64_t>(last) - first + 1 < MinBlockEvaluation ||
+        !program.Compile(code, record)) {
+        by_period(first, last);
+    } else {
+        // A block that cannot be kept is tried again in shorter runs, so that one missing
+        // value (the first periods of a lag, say) sends only its own run period by period.
+        auto in_blocks = [&](std::int32_t from, std::int32_t n) {
+            if (BreakFlag.load(std::memory_order_relaxed) != 0) return false;
+            const double* block = program.Run(from, n);
+            if (block == nullptr) return false;
+            for (std::int32_t k = 0; k < n; ++k) {
+                const std::int64_t i = index_of(from + k);
+                if (i >= 0 && i < held) values[i] = block[k];
+            }
+            previous = block[n - 1];
+            return true;
+        };
+        bool going = true;
+        for (std::int32_t from = first; going && from <= last;) {
+            const std::int32_t n =
+                static_cast<std::int32_t>(std::min<std::int64_t>(BlockPeriods, last - from + 1));
+            if (!in_blocks(from, n)) {
+                for (std::int32_t run = from; going && run < from + n; run += RetryPeriods) {
+                    const std::int32_t m = std::min(RetryPeriods, from + n - run);
+                    if (BreakFlag.load(std::memory_order_relaxed) != 0 || !in_blocks(run, m))
+                        going = by_period(run, run + m - 1);
+                }
+            }
+            if (last - from < BlockPeriods) break;
+            from += n;
+        }
     }
     ReleaseExpressionTemporaries(code);
+}
+
+bool RunsInBlocks(expr_node_type* code, const series_type* written) {
+    block_program program;
+    return code != nullptr && program.Compile(code, written);
 }
 
 void ExpressionRange(expr_node_type* code, std::int32_t& frequency, std::int32_t& last,

@@ -67,6 +67,10 @@ expr_node_type* RunExpression(expr_node_type* node, evaluation_context_type& con
 // into the record.
 void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t first,
                         std::int32_t& missing, std::int32_t last);
+// Whether EvaluateIntoSeries runs the bound code a block of periods at a time when it writes
+// into written: only code of series, constants, operators and pure functions whose value at a
+// period depends on nothing else computed, and that does not read written.
+bool RunsInBlocks(expr_node_type* code, const series_type* written);
 // Narrows first..last (in: the caller's range) to the periods where every series operand
 // has data, and gives their common frequency (MIXFREQ when they differ). written_slot is the
 // pool slot of the series the caller fills period by period from this code (0: none): an

@@ -87,44 +87,11 @@ std::uint8_t DivisionFault(std::uint8_t code) {
 bool RateOf(const expr_function_node& node, evaluation_context_type& c) {
     const double x1 = c.stack[static_cast<std::size_t>(c.top - 1)];
     const double x2 = c.stack[static_cast<std::size_t>(c.top)];
-    const std::uint8_t code = node.head.function;
     double r = 0.0;
-    switch (code) {
-        case FnDIFF:
-        case FnADIFF: {
-            const std::uint8_t f = SafeSubtract(r, x1, x2);
-            return PutChecked(c, 2, r, FaultRANGE, f != MathOk);
-        }
-        case FnDLOG:
-        case FnADLOG: {
-            std::uint8_t f = SafeDivide(r, x1, x2);
-            if (f != MathOk) return PutChecked(c, 2, r, DivisionFault(f), true);
-            double l = 0.0;
-            f = SafeLn(l, r);
-            return PutChecked(c, 2, l, FaultBADLOG, f != MathOk);
-        }
-        default:
-            break;
-    }
-    if (x2 == 0.0) return PutChecked(c, 2, 0.0, FaultZERODIV, true);
-    std::uint8_t f = SafeDivide(r, x1, x2);
-    if (f != MathOk) return PutChecked(c, 2, r, DivisionFault(f), true);
-    const double sign = x2 < 0.0 ? -1.0 : 1.0;
-    switch (code) {
-        case FnDOT:
-        case FnADOT:
-            return Put(c, 2, sign * 100.0 * (r - 1.0));
-        case FnZSAR:
-        case FnSARN:
-            return Put(c, 2, sign * 100.0 * (r - 1.0) * node.real);
-        default: {  // ZCAR, CARN
-            double power = 0.0;
-            f = EvaluatePower(power, std::abs(r), node.real);
-            if (f != MathOk) return PutChecked(c, 2, power, FaultBADPOWER, true);
-            const double signed_power = r < 0.0 ? -power : power;
-            return Put(c, 2, sign * 100.0 * (signed_power - 1.0));
-        }
-    }
+    std::uint8_t fault = 0;
+    if (!RateValue(node.head.function, node.real, x1, x2, r, fault))
+        return PutChecked(c, 2, r, fault, true);
+    return Put(c, 2, r);
 }
 
 // Statistics across the arguments --------------------------------------------------------
@@ -132,52 +99,8 @@ bool RateOf(const expr_function_node& node, evaluation_context_type& c) {
 bool StatisticOf(const expr_node_type& node, evaluation_context_type& c) {
     const int n = std::clamp<int>(node.count, 0, c.top);
     double* values = c.stack.data() + (c.top - n + 1);
-    int m = 0;
-    for (int i = 0; i < n; ++i) {
-        if (std::abs(values[i]) < NA) values[m++] = values[i];
-    }
-    if (m == 0) return PutMissingOr(c, n, NA);
-    double sum = 0.0;
-    for (int i = 0; i < m; ++i)
-        sum += values[i];
-    const double mean = sum / m;
-    // Spread about the mean, never negative through rounding.
-    auto squares_about_mean = [&] {
-        double s = 0.0;
-        for (int i = 0; i < m; ++i)
-            s += (values[i] - mean) * (values[i] - mean);
-        return s;
-    };
     double r = 0.0;
-    switch (node.function) {
-        case FnMAX:
-            r = *std::max_element(values, values + m);
-            break;
-        case FnMIN:
-            r = *std::min_element(values, values + m);
-            break;
-        case FnSUM:
-            r = sum;
-            break;
-        case FnMEAN:
-            r = mean;
-            break;
-        case FnSUM2:
-            r = 0.0;
-            for (int i = 0; i < m; ++i)
-                r += values[i] * values[i];
-            break;
-        case FnVARIANCE:
-            r = m == 1 ? 0.0 : squares_about_mean() / m;
-            break;
-        case FnSTD:
-            r = m == 1 ? 0.0 : std::sqrt(squares_about_mean() / (m - 1));
-            break;
-        default:  // MEDIAN
-            std::sort(values, values + m);
-            r = m % 2 == 1 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2.0;
-            break;
-    }
+    if (!StatisticValue(node.function, values, n, r)) return PutMissingOr(c, n, NA);
     return Put(c, n, r);
 }
 
@@ -349,7 +272,125 @@ bool FinancialOf(expr_function_node& node, evaluation_context_type& c) {
 // Calendar ---------------------------------------------------------------------------------
 
 bool CalendarOf(const expr_function_node& node, evaluation_context_type& c) {
-    const std::int32_t t = c.period;
+    return Put(c, 0, CalendarValue(node, c.period));
+}
+
+bool DatePartOf(const expr_date_node& node, evaluation_context_type& c) {
+    const period_date_type& date = node.date;
+    double r = 0.0;
+    switch (node.head.function) {
+        case FnDATEWDAY: {
+            std::int32_t day = 0;
+            std::uint8_t weekday = 0;
+            DateToDayNumber(date, day, weekday);
+            r = weekday;
+            break;
+        }
+        case FnDATEYEAR:
+            r = date.year;
+            break;
+        case FnDATEMONTH:
+            r = date.month;
+            break;
+        default:
+            r = date.day;
+            break;
+    }
+    return Put(c, 0, r);
+}
+
+}  // namespace
+
+// ---- Values of single functions ----------------------------------------------------------
+
+bool RateValue(std::uint8_t code, double real, double x1, double x2, double& result,
+               std::uint8_t& fault) {
+    double r = 0.0;
+    switch (code) {
+        case FnDIFF:
+        case FnADIFF: {
+            const std::uint8_t f = SafeSubtract(result, x1, x2);
+            fault = FaultRANGE;
+            return f == MathOk;
+        }
+        case FnDLOG:
+        case FnADLOG: {
+            std::uint8_t f = SafeDivide(r, x1, x2);
+            if (f != MathOk) {
+                result = r;
+                fault = DivisionFault(f);
+                return false;
+            }
+            f = SafeLn(result, r);
+            fault = FaultBADLOG;
+            return f == MathOk;
+        }
+        default:
+            break;
+    }
+    if (x2 == 0.0) {
+        result = 0.0;
+        fault = FaultZERODIV;
+        return false;
+    }
+    std::uint8_t f = SafeDivide(r, x1, x2);
+    if (f != MathOk) {
+        result = r;
+        fault = DivisionFault(f);
+        return false;
+    }
+    const double sign = x2 < 0.0 ? -1.0 : 1.0;
+    switch (code) {
+        case FnDOT:
+        case FnADOT:
+            result = sign * 100.0 * (r - 1.0);
+            return true;
+        case FnZSAR:
+        case FnSARN:
+            result = sign * 100.0 * (r - 1.0) * real;
+            return true;
+        default: {  // ZCAR, CARN
+            double power = 0.0;
+            f = EvaluatePower(power, std::abs(r), real);
+            if (f != MathOk) {
+                result = power;
+                fault = FaultBADPOWER;
+                return false;
+            }
+            const double signed_power = r < 0.0 ? -power : power;
+            result = sign * 100.0 * (signed_power - 1.0);
+            return true;
+        }
+    }
+}
+
+double RoundedValue(double x) {
+    // A value beyond 32 bits cannot be rounded and stays as it is.
+    if (std::abs(x) < 2147483647.0) {
+        std::int32_t r = 0;
+        if (SafeRound(r, x >= 0.0 ? x + 0.0001 : x - 0.0001) == MathOk) return r;
+    }
+    return x;
+}
+
+bool ModValue(double a, double b, double& result, std::uint8_t& fault) {
+    std::int32_t ra = 0;
+    std::int32_t rb = 0;
+    result = 0.0;
+    if (!(std::abs(a) < 2147483647.0) || !(std::abs(b) < 2147483647.0) ||
+        SafeRound(ra, a) != MathOk || SafeRound(rb, b) != MathOk) {
+        fault = FaultRANGE;
+        return false;
+    }
+    if (rb == 0) {
+        fault = FaultZERODIV;
+        return false;
+    }
+    result = static_cast<double>(static_cast<std::int64_t>(ra) % static_cast<std::int64_t>(rb));
+    return true;
+}
+
+double CalendarValue(const expr_function_node& node, std::int32_t t) {
     double r = 0.0;
     switch (node.head.function) {
         case FnSTEP:
@@ -391,34 +432,61 @@ bool CalendarOf(const expr_function_node& node, evaluation_context_type& c) {
             break;
         }
     }
-    return Put(c, 0, r);
+    return r;
 }
 
-bool DatePartOf(const expr_date_node& node, evaluation_context_type& c) {
-    const period_date_type& date = node.date;
+// ---- Statistics across values -----------------------------------------------------------
+
+bool StatisticValue(std::uint8_t function, double* values, int n, double& result) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        if (std::abs(values[i]) < NA) values[m++] = values[i];
+    }
+    if (m == 0) return false;
+    double sum = 0.0;
+    for (int i = 0; i < m; ++i)
+        sum += values[i];
+    const double mean = sum / m;
+    // Spread about the mean, never negative through rounding.
+    auto squares_about_mean = [&] {
+        double s = 0.0;
+        for (int i = 0; i < m; ++i)
+            s += (values[i] - mean) * (values[i] - mean);
+        return s;
+    };
     double r = 0.0;
-    switch (node.head.function) {
-        case FnDATEWDAY: {
-            std::int32_t day = 0;
-            std::uint8_t weekday = 0;
-            DateToDayNumber(date, day, weekday);
-            r = weekday;
+    switch (function) {
+        case FnMAX:
+            r = *std::max_element(values, values + m);
             break;
-        }
-        case FnDATEYEAR:
-            r = date.year;
+        case FnMIN:
+            r = *std::min_element(values, values + m);
             break;
-        case FnDATEMONTH:
-            r = date.month;
+        case FnSUM:
+            r = sum;
             break;
-        default:
-            r = date.day;
+        case FnMEAN:
+            r = mean;
+            break;
+        case FnSUM2:
+            r = 0.0;
+            for (int i = 0; i < m; ++i)
+                r += values[i] * values[i];
+            break;
+        case FnVARIANCE:
+            r = m == 1 ? 0.0 : squares_about_mean() / m;
+            break;
+        case FnSTD:
+            r = m == 1 ? 0.0 : std::sqrt(squares_about_mean() / (m - 1));
+            break;
+        default:  // MEDIAN
+            std::sort(values, values + m);
+            r = m % 2 == 1 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2.0;
             break;
     }
-    return Put(c, 0, r);
+    result = r;
+    return true;
 }
-
-}  // namespace
 
 // ---- Shared calendar and state ----------------------------------------------------------
 
@@ -559,11 +627,7 @@ bool Abs(expr_node_type*, evaluation_context_type& c) {
 
 bool Round(expr_node_type*, evaluation_context_type& c) {
     double& x = c.stack.data()[c.top];
-    // A value beyond 32 bits cannot be rounded and stays as it is.
-    if (std::abs(x) < 2147483647.0) {
-        std::int32_t r = 0;
-        if (SafeRound(r, x >= 0.0 ? x + 0.0001 : x - 0.0001) == MathOk) x = r;
-    }
+    x = RoundedValue(x);
     return true;
 }
 
@@ -581,16 +645,11 @@ bool Switch(expr_node_type*, evaluation_context_type& c) {
 }
 
 bool Mod(expr_node_type*, evaluation_context_type& c) {
-    const double a = c.stack.data()[c.top - 1];
-    const double b = c.stack.data()[c.top];
-    std::int32_t ra = 0;
-    std::int32_t rb = 0;
-    if (!(std::abs(a) < 2147483647.0) || !(std::abs(b) < 2147483647.0) ||
-        SafeRound(ra, a) != MathOk || SafeRound(rb, b) != MathOk)
-        return PutChecked(c, 2, 0.0, FaultRANGE, true);
-    if (rb == 0) return PutChecked(c, 2, 0.0, FaultZERODIV, true);
-    const std::int64_t r = static_cast<std::int64_t>(ra) % static_cast<std::int64_t>(rb);
-    return Put(c, 2, static_cast<double>(r));
+    double r = 0.0;
+    std::uint8_t fault = 0;
+    if (!ModValue(c.stack.data()[c.top - 1], c.stack.data()[c.top], r, fault))
+        return PutChecked(c, 2, r, fault, true);
+    return Put(c, 2, r);
 }
 
 bool Rate(expr_node_type* node, evaluation_context_type& c) {

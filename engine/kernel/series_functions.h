@@ -37,6 +37,20 @@ bool RunSeriesFunction(expr_node_type* node, evaluation_context_type& context);
 // the PERIOD into temporary pool series; their slots are pushed for the function node.
 bool RunFinancialRange(expr_range_node& head, evaluation_context_type& context);
 
+// The value of a statistic function (MAX .. STD, MEDIAN) over values[0 .. n-1], which it may
+// reorder; values at or beyond NA either way are left out. False when none is left.
+bool StatisticValue(std::uint8_t function, double* values, int n, double& result);
+
+// The values of single functions, as their runners compute them. RateValue (DIFF .. SARN, with
+// the bound exponent real) and ModValue are false on a fault, whose code comes back in fault
+// (and what the runner puts before reporting it in result).
+bool RateValue(std::uint8_t code, double real, double x1, double x2, double& result,
+               std::uint8_t& fault);
+double RoundedValue(double x);
+bool ModValue(double a, double b, double& result, std::uint8_t& fault);
+// STEP, SPIKE, PERIOD, AFTER, BEFORE, TIMEPOINT and CALENDAR at period t.
+double CalendarValue(const expr_function_node& node, std::int32_t t);
+
 // Discount factor for k periods at the annual rate (percent): NA when the rate is missing,
 // the base is not positive or the discount reaches e**50.
 double DiscountFactor(double rate, double k, double periods_per_year);
