@@ -2,8 +2,6 @@
 // while another reads it PROTECTed; any other writer is kept out; once the MULTIPLE engine
 // has closed the bank it holds everything, and a PROTECTed reader never changed a byte.
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,118 +14,46 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/console_process_test_util.h"
 #include "banks/rebuild_test_util.h"
-
-extern char** environ;
 
 namespace quorin {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// One engine in console mode in a folder, fed line by line.
+// One engine in console mode in a folder, fed line by line; the session ends with STOP.
 class Engine {
   public:
-    Engine(const std::string& program, const std::string& folder) {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return;
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        std::vector<std::string> env_text = {"APATH=support"};
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string(*e).rfind("APATH=", 0) != 0) env_text.emplace_back(*e);
-        std::vector<char*> env;
-        for (std::string& e : env_text)
-            env.push_back(e.data());
-        env.push_back(nullptr);
-        std::string console = "-c";
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()), console.data(), nullptr};
-        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-    }
+    Engine(const std::string& program, const std::string& folder) : process_(program, folder, "") {}
     ~Engine() { Finish(); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    bool Started() const { return pid_ > 0; }
+    bool Started() const { return process_.Started(); }
 
     // Runs command lines and gives back what the engine wrote for them: a marker line told
     // after them shows that they are done.
     std::string Run(const std::string& lines) {
         const std::string marker = "DONE-" + std::to_string(++runs_);
-        Send(lines + "TELL \"" + marker + "\";\n");
-        const std::size_t start = output_.size();
-        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            const std::size_t at = output_.find(marker + "\n", start);
-            if (at != std::string::npos) return output_.substr(start, at - start);
-            if (!ReadSome(give_up)) return output_.substr(start) + "(no marker)";
-        }
+        const std::size_t start = process_.Output().size();
+        process_.Send(lines + "TELL \"" + marker + "\";\n");
+        if (!process_.WaitFor(marker + "\n", start, std::chrono::seconds(30)))
+            return process_.Output().substr(start) + "(no marker)";
+        return process_.Output().substr(start,
+                                        process_.Output().find(marker + "\n", start) - start);
     }
 
     // Ends the session with STOP and gives back what it wrote last and its exit status.
     std::string Finish(int* status = nullptr) {
-        if (pid_ <= 0) return {};
-        Send("STOP;\n");
-        ::close(to_);
-        to_ = -1;
-        const std::size_t start = output_.size();
-        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
-        while (ReadSome(give_up)) {
-        }
-        ::close(from_);
-        from_ = -1;
-        int result = 0;
-        ::waitpid(pid_, &result, 0);
-        pid_ = 0;
+        if (!process_.Started()) return {};
+        const std::size_t start = process_.Output().size();
+        const int result = process_.Finish();
         if (status != nullptr) *status = result;
-        return output_.substr(start);
+        return process_.Output().substr(start);
     }
 
   private:
-    void Send(const std::string& text) {
-        std::size_t done = 0;
-        while (to_ >= 0 && done < text.size()) {
-            const ssize_t n = ::write(to_, text.data() + done, text.size() - done);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-    // False at the end of the output or when the time is up.
-    bool ReadSome(Clock::time_point give_up) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
-        if (left.count() <= 0 || from_ < 0) return false;
-        pollfd p{from_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-        char buffer[4096];
-        const ssize_t n = ::read(from_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        output_.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    pid_t pid_ = 0;
-    int to_ = -1;
-    int from_ = -1;
+    fixture::ConsoleProcess process_;
     int runs_ = 0;
-    std::string output_;
 };
 
 bool Has(const std::string& text, const std::string& part) {
