@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,21 @@ class LinkClient {
         return status == RpcOk;
     }
     void Adopt(RpcHandle handle) { channel[0] = channel[1] = handle; }
+    // Sends the login packet of a remote client with this password: the engine's answer
+    // byte, or 0xEE when the reply did not come whole.
+    std::uint8_t Login(const std::string& password) {
+        SendText("someone");
+        SendText(password);
+        RpcSWord(channel, 0);
+        SendText("HOME=/tmp");
+        RpcSWord(channel, 0);
+        RpcSWord(channel, 0);
+        SendText("squor32");
+        Flush();
+        std::uint8_t answer = 0xEE;
+        RpcRByte(channel, &answer);
+        return EndOfReply() == RpcOk ? answer : 0xEE;
+    }
     void Close() {
         std::uint8_t status = 0;
         if (channel[1] != nullptr) RpcClose(channel, &status);
@@ -210,6 +226,17 @@ class LinkClient {
     NmpSocket signals_ = NMP_NO_SOCKET;
 };
 
+// A port of this machine that was free a moment ago.
+inline std::string FreePort() {
+    NmpName name{};
+    name.protocol = 1;
+    NmpSocket socket = NMP_NO_SOCKET;
+    std::uint8_t status = 0xEE;
+    NmpOriginate(&name, &socket, &status);
+    NmpClose(socket, &status);
+    return name.port;
+}
+
 // A test in a folder of its own with the SUPPORT bank found along APATH and a configuration
 // folder of its own, that starts engines as their client.
 class EngineLinkTest : public SessionFolderTest {
@@ -239,6 +266,17 @@ class EngineLinkTest : public SessionFolderTest {
         std::uint8_t status = 0;
         NmpCleanup(&status);
         SessionFolderTest::TearDown();
+    }
+
+    // Writes the remote-login secret into this test's configuration folder with the mode.
+    void WriteSecret(const std::string& secret, mode_t mode = 0600) {
+        std::filesystem::create_directories(folder_ / "config" / "Veltran");
+        const std::string path = (folder_ / "config" / "Veltran" / "SQUOR32.KEY").string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
+        ::close(fd);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
 
     // Starts an engine that inherits its channel from this test, as a client starts a local

@@ -282,28 +282,9 @@ TEST_F(EngineLinkTest, SharedSessionTakesOneClientWithTheRightKey) {
 
 class RemoteLoginTest : public EngineLinkTest {
   protected:
-    // A port that was free a moment ago.
-    static std::string FreePort() {
-        NmpName name{};
-        name.protocol = 1;
-        NmpSocket socket = NMP_NO_SOCKET;
-        std::uint8_t status = 0xEE;
-        NmpOriginate(&name, &socket, &status);
-        NmpClose(socket, &status);
-        return name.port;
-    }
-    void WriteSecret(const std::string& secret, mode_t mode) {
-        std::filesystem::create_directories(folder_ / "config" / "Veltran");
-        const std::string path = (folder_ / "config" / "Veltran" / "SQUOR32.KEY").string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
-        ::close(fd);
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    }
     // Starts a listening engine and logs in: the engine's answer byte.
     std::uint8_t Login(const std::string& password) {
-        const std::string port = FreePort();
+        const std::string port = fixture::FreePort();
         StartWithArguments({"-d", port});
         bool open = false;
         for (int i = 0; i < 200 && !open; ++i) {
@@ -311,17 +292,7 @@ class RemoteLoginTest : public EngineLinkTest {
             if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (!open) return 0xEE;
-        client.SendText("someone");
-        client.SendText(password);
-        RpcSWord(client.channel, 0);
-        client.SendText("HOME=/tmp");
-        RpcSWord(client.channel, 0);
-        RpcSWord(client.channel, 0);
-        client.SendText("squor32");
-        client.Flush();
-        std::uint8_t answer = 0xEE;
-        RpcRByte(client.channel, &answer);
-        return client.EndOfReply() == RpcOk ? answer : 0xEE;
+        return client.Login(password);
     }
 };
 

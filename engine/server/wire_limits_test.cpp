@@ -158,26 +158,9 @@ TEST_F(WireLimitsTest, SettingsListsWithTheLargestCountsAreAnsweredAtOnce) {
 
 class WireLoginTest : public WireLimitsTest {
   protected:
-    static std::string FreePort() {
-        NmpName name{};
-        name.protocol = 1;
-        NmpSocket socket = NMP_NO_SOCKET;
-        std::uint8_t status = 0xEE;
-        NmpOriginate(&name, &socket, &status);
-        NmpClose(socket, &status);
-        return name.port;
-    }
-    void WriteSecret(const std::string& secret) {
-        std::filesystem::create_directories(folder_ / "config" / "Veltran");
-        const std::string path = (folder_ / "config" / "Veltran" / "SQUOR32.KEY").string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
-        ::close(fd);
-    }
     // Starts a listening engine on a free port and waits until it takes connections.
     void StartListening() {
-        port_ = FreePort();
+        port_ = fixture::FreePort();
         StartWithArguments({"-d", port_});
         for (int i = 0; i < 200; ++i) {
             const int fd = RawConnect(port_);
@@ -193,18 +176,7 @@ class WireLoginTest : public WireLimitsTest {
     // Logs in on a fresh connection: the answer byte, or 0xEE when the connection failed.
     static std::uint8_t Login(LinkClient& link, const std::string& port,
                               const std::string& password) {
-        if (!link.Open(port)) return 0xEE;
-        link.SendText("someone");
-        link.SendText(password);
-        RpcSWord(link.channel, 0);
-        link.SendText("HOME=/tmp");
-        RpcSWord(link.channel, 0);
-        RpcSWord(link.channel, 0);
-        link.SendText("squor32");
-        link.Flush();
-        std::uint8_t answer = 0xEE;
-        RpcRByte(link.channel, &answer);
-        return link.EndOfReply() == RpcOk ? answer : 0xEE;
+        return link.Open(port) ? link.Login(password) : 0xEE;
     }
     std::string port_;
 };
