@@ -89,35 +89,6 @@ target_node* Named(const char* name) {
     return nullptr;
 }
 
-void BM_SeriesExpressionPerPeriod(benchmark::State& state) {
-    StartUnits();
-    expr_node_type* code = nullptr;
-    CompileExpressionText(code, StringToText("(A[-1] + LOG(B)) * 2 - MOVAVG(3, C)"), 0, 0);
-    if (code == nullptr) {
-        state.SkipWithError("the expression did not compile");
-        return;
-    }
-    Fill(Named("A"), 1.0, 0.5);
-    Fill(Named("B"), 2.0, 0.25);
-    Fill(Named("C"), -100.0, 0.125);
-    series_type* result = NewSeriesFor(1, Periods);
-    result->offset = 0;
-    result->first_held = 1;
-    result->last_held = Periods;
-    std::int32_t missing = 0;
-    for (auto _ : state) {
-        EvaluateIntoSeries(code, result, 1, missing, Periods);
-        benchmark::DoNotOptimize(result->values());
-    }
-    state.SetItemsProcessed(state.iterations() * Periods);
-    state.counters["ns_per_period"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * Periods,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    if (missing != 2 || std::abs(result->values()[Periods - 1]) >= NA)
-        state.SkipWithError("unexpected result");
-}
-BENCHMARK(BM_SeriesExpressionPerPeriod)->Unit(benchmark::kMicrosecond);
-
 void CountPerPeriod(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Periods);
     state.counters["ns_per_period"] =
@@ -125,10 +96,11 @@ void CountPerPeriod(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_LaggedExpressionPerPeriod(benchmark::State& state) {
+// Evaluates the expression over A, B and C, whose first two periods' lags are missing.
+void RunExpressionPerPeriod(benchmark::State& state, const char* expression) {
     StartUnits();
     expr_node_type* code = nullptr;
-    CompileExpressionText(code, StringToText("(A[-1] + LOG(B))*2 - (C + C[-1] + C[-2])/3"), 0, 0);
+    CompileExpressionText(code, StringToText(expression), 0, 0);
     if (code == nullptr) {
         state.SkipWithError("the expression did not compile");
         return;
@@ -148,6 +120,15 @@ void BM_LaggedExpressionPerPeriod(benchmark::State& state) {
     CountPerPeriod(state);
     if (missing != 2 || std::abs(result->values()[Periods - 1]) >= NA)
         state.SkipWithError("unexpected result");
+}
+
+void BM_SeriesExpressionPerPeriod(benchmark::State& state) {
+    RunExpressionPerPeriod(state, "(A[-1] + LOG(B)) * 2 - MOVAVG(3, C)");
+}
+BENCHMARK(BM_SeriesExpressionPerPeriod)->Unit(benchmark::kMicrosecond);
+
+void BM_LaggedExpressionPerPeriod(benchmark::State& state) {
+    RunExpressionPerPeriod(state, "(A[-1] + LOG(B))*2 - (C + C[-1] + C[-2])/3");
 }
 BENCHMARK(BM_LaggedExpressionPerPeriod)->Unit(benchmark::kMicrosecond);
 
