@@ -1,5 +1,8 @@
-// Upper-tail probabilities for PVALUE: closed-form approximations chosen for speed and
-// stability over the whole real line; no state.
+// The tail probabilities behind PVALUE and the estimation reports, and the probability
+// column those reports print. Only arithmetic on doubles: no tables, no iteration to a
+// tolerance, no state. The digits of every step are part of the result (peers and stored
+// reports compare them), so the powers, the 2 pi constant and the order of the sums stay as
+// they are written here.
 #include "estim/distribution_tails.h"
 
 #include <cmath>
@@ -10,103 +13,172 @@ namespace quorin {
 
 namespace {
 
-constexpr double Sqrt2Pi = 2.5066282746310002;
-
-double NormalDensity(double x) {
-    return std::exp(-0.5 * x * x) / Sqrt2Pi;
-}
-
-// Tail of the normal for x >= 0: 0.5 * (1 + d1 x + ... + d6 x^6)^-16.
-double UpperNormal(double x) {
-    constexpr double d[6] = {0.0498673470, 0.0211410061, 0.0032776263,
-                             0.0000380036, 0.0000488906, 0.0000053830};
-    double poly = 0.0;
-    for (int i = 5; i >= 0; --i)
-        poly = (poly + d[i]) * x;
-    return 0.5 * std::pow(1.0 + poly, -16.0);
-}
-
-double Undefined(bool& defined) {
-    defined = false;
+double Invalid(bool& valid) {
+    valid = false;
     return NA;
 }
 
-// Exact tail for an even number of degrees of freedom: a finite Poisson sum.
-double EvenChiSquareTail(std::int32_t n, double x) {
-    const double half = 0.5 * x;
-    double term = 1.0;
-    double sum = 1.0;
-    for (std::int32_t r = 1; r < n / 2; ++r) {
-        term *= half / r;
-        sum += term;
-    }
-    return std::exp(-half) * sum;
+// Phi(x) for x >= 0 by the six-term polynomial form, the powers of x formed one from the
+// other.
+double NormalCdf(double x) {
+    const double x2 = x * x;
+    const double x3 = x2 * x;
+    const double x4 = x3 * x;
+    const double x5 = x4 * x;
+    const double x6 = x5 * x;
+    const double bracket = 1.0 + 0.049867347 * x + 0.0211410061 * x2 + 0.0032776263 * x3 +
+                           0.0000380036 * x4 + 0.0000488906 * x5 + 0.000005383 * x6;
+    return 1.0 - 0.5 * PowerOf(bracket, -16.0);
 }
 
-// Exact tail for an odd number of degrees of freedom: the normal tail at sqrt(x) plus a
-// finite series in the normal density.
-double OddChiSquareTail(std::int32_t n, double x) {
-    const double chi = std::sqrt(x);
-    bool defined = true;
-    double tail = 2.0 * NormalTail(chi, defined);
-    double term = chi;
+// Below 0 the tail is reflected, so it never leaves [0, 1].
+double NormalUpperTail(double x) {
+    if (x < 0.0) return 1.0 - NormalUpperTail(-x);
+    return 1.0 - NormalCdf(x);
+}
+
+double NormalDensity(double x) {
+    return std::exp(-(x * x) / 2.0) * 0.3989422804014195499;
+}
+
+// sqrt(2 x) - sqrt(2 n - 1) is close to standard normal for large n.
+double ChiSquareFisherTail(std::int32_t n, double x) {
+    return NormalUpperTail(std::sqrt(2.0 * x) - std::sqrt(2.0 * n - 1.0));
+}
+
+// The cube root of x / n is close to normal.
+double ChiSquareWilsonHilfertyTail(std::int32_t n, double x) {
+    const double c = 2.0 / (9.0 * n);
+    const double z = (PowerOf(x / n, 0.3333333333333333) - (1.0 - c)) / std::sqrt(c);
+    return NormalUpperTail(z);
+}
+
+// Odd n: twice the normal tail at sqrt(x) plus a finite series in the normal density.
+double ChiSquareOddTail(std::int32_t n, double x) {
+    const double s = std::sqrt(x);
     double sum = 0.0;
     for (std::int32_t r = 1; r <= (n - 1) / 2; ++r) {
-        if (r > 1) term *= x / (2.0 * r - 1.0);
-        sum += term;
+        double product = 1.0;
+        for (std::int32_t j = 1; j <= r; ++j)
+            product *= 2.0 * j - 1.0;
+        sum += PowerOf(s, 2.0 * r - 1.0) / product;
     }
-    return tail + 2.0 * NormalDensity(chi) * sum;
+    return 2.0 * NormalUpperTail(s) + 2.0 * NormalDensity(s) * sum;
 }
 
-double Clamp01(double p) {
-    if (p < 0.0) return 0.0;
-    if (p > 1.0) return 1.0;
-    return p;
+// Even n: exp(-x/2) times a finite Poisson sum, written through the normal density and a
+// 2 pi of eleven decimals.
+double ChiSquareEvenTail(std::int32_t n, double x) {
+    const double s = std::sqrt(x);
+    double sum = 0.0;
+    for (std::int32_t r = 1; r <= (n - 2) / 2; ++r) {
+        double product = 1.0;
+        for (std::int32_t j = 1; j <= r; ++j)
+            product *= 2.0 * j;
+        sum += PowerOf(s, 2.0 * r) / product;
+    }
+    return std::sqrt(6.28318530718) * NormalDensity(s) * (1.0 + sum);
+}
+
+// The series carry the normal tail's error and the short 2 pi, and would pass 1 by up to
+// about 3e-7 at small x: they are kept probabilities.
+double ChiSquareUpper(std::int32_t n, double x) {
+    if (n > 100) return ChiSquareFisherTail(n, x);
+    if (n > 30) return ChiSquareWilsonHilfertyTail(n, x);
+    const double p = n % 2 != 0 ? ChiSquareOddTail(n, x) : ChiSquareEvenTail(n, x);
+    return std::fmin(std::fmax(p, 0.0), 1.0);
+}
+
+double ChiSquareCdf(std::int32_t n, double x) {
+    return 1.0 - ChiSquareUpper(n, x);
+}
+
+// Paulson: a normal deviate from the cube roots of x.
+double FUpperTail(std::int32_t n1, std::int32_t n2, double x) {
+    const double a = PowerOf(x, 0.3333333333333333);
+    const double b = PowerOf(x, 0.6666666666666666);
+    const double e2 = 2.0 / (9.0 * n2);
+    const double e1 = 2.0 / (9.0 * n1);
+    const double z = (a * (1.0 - e2) - (1.0 - e1)) / std::sqrt(e1 + e2 * b);
+    return NormalUpperTail(z);
+}
+
+// P(|t(n)| <= |x|). A t of 0 is an F of 0, whose upper tail is exactly 1 (Paulson's form
+// would give about 0.95 there).
+double TCentralProb(std::int32_t n, double x) {
+    const double f = x * x;
+    const double upper = f == 0.0 ? 1.0 : FUpperTail(1, n, f);
+    return 1.0 - upper;
 }
 
 }  // namespace
 
-double NormalTail(double x, bool& defined) {
-    defined = true;
-    return x >= 0.0 ? UpperNormal(x) : 1.0 - UpperNormal(-x);
+double PowerOf(double base, double exponent) {
+    if (base == 0.0) return 0.0;
+    const double y = exponent * std::log2(base);
+    // Beyond the range of a double (or not a number) there is nothing to split.
+    if (!(std::fabs(y) < 2048.0)) return std::exp2(y);
+    const double whole = std::floor(y);
+    return std::ldexp(std::exp2(y - whole), static_cast<int>(whole));
 }
 
-double TDistTail(std::int32_t n, double x, bool& defined) {
-    if (n <= 0) return Undefined(defined);
-    return FDistTail(1, n, x * x, defined);
+double NormalTail(double x, bool& valid) {
+    valid = true;
+    return NormalUpperTail(x);
 }
 
-double ChiSquareTail(std::int32_t n, double x, bool& defined) {
-    if (x < 0.0 || n <= 0) return Undefined(defined);
-    defined = true;
+double TDistTail(std::int32_t n, double x, bool& valid) {
+    if (n <= 0) return Invalid(valid);
+    valid = true;
+    return 1.0 - TCentralProb(n, x);
+}
+
+double ChiSquareTail(std::int32_t n, double x, bool& valid) {
+    if (x < 0.0 || n <= 0) return Invalid(valid);
+    valid = true;
     if (x == 0.0) return 1.0;
-    bool normal_defined = true;
-    if (n > 100) {
-        // Fisher: sqrt(2x) - sqrt(2n - 1) is close to standard normal.
-        const double z = std::sqrt(2.0 * x) - std::sqrt(2.0 * n - 1.0);
-        return NormalTail(z, normal_defined);
-    }
-    if (n > 30) {
-        // Wilson and Hilferty: the cube root of x/n is close to normal.
-        const double v = 2.0 / (9.0 * n);
-        const double z = (std::cbrt(x / n) - (1.0 - v)) / std::sqrt(v);
-        return NormalTail(z, normal_defined);
-    }
-    const double p = n % 2 == 0 ? EvenChiSquareTail(n, x) : OddChiSquareTail(n, x);
-    return Clamp01(p);
+    return 1.0 - ChiSquareCdf(n, x);
 }
 
-double FDistTail(std::int32_t n1, std::int32_t n2, double x, bool& defined) {
-    if (x < 0.0 || n1 <= 0 || n2 <= 0) return Undefined(defined);
-    defined = true;
+double FDistTail(std::int32_t n1, std::int32_t n2, double x, bool& valid) {
+    if (x < 0.0 || n1 <= 0 || n2 <= 0) return Invalid(valid);
+    valid = true;
     if (x == 0.0) return 1.0;
-    const double c = std::cbrt(x);
-    const double d = c * c;
-    const double e = 2.0 / (9.0 * n2);
-    const double f = 2.0 / (9.0 * n1);
-    const double z = (c * (1.0 - e) - (1.0 - f)) / std::sqrt(f + e * d);
-    bool normal_defined = true;
-    return NormalTail(z, normal_defined);
+    return FUpperTail(n1, n2, x);
+}
+
+std::string FormatPValue(bool valid, double p, double statistic) {
+    if (valid) valid = statistic != NA;
+    // An infinite statistic makes the cube-root forms 0/0: no probability to show.
+    if (!valid || std::isnan(p)) return "  N/A";
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double d = std::nearbyint(p * 1000.0);
+    if (d >= 999.0) return " .999";
+    if (d <= 0.0) return " .000";
+    const int digits = static_cast<int>(d);
+    std::string text = " .000";
+    text[2] = static_cast<char>('0' + digits / 100);
+    text[3] = static_cast<char>('0' + digits / 10 % 10);
+    text[4] = static_cast<char>('0' + digits % 10);
+    return text;
+}
+
+std::string TPValueText(std::int32_t n, double t) {
+    bool valid = false;
+    const double p = TDistTail(n, t, valid);
+    return FormatPValue(valid, p, t);
+}
+
+std::string FPValueText(std::int32_t n1, std::int32_t n2, double f) {
+    bool valid = false;
+    const double p = FDistTail(n1, n2, f, valid);
+    return FormatPValue(valid, p, f);
+}
+
+std::string ChiSquarePValueText(std::int32_t n, double statistic) {
+    bool valid = false;
+    const double p = ChiSquareTail(n, statistic, valid);
+    return FormatPValue(valid, p, statistic);
 }
 
 }  // namespace quorin

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "kernel/engine_base.h"
 
@@ -148,6 +150,138 @@ TEST(DistributionTails, ZeroIsTheWholeTail) {
     // Far tails stay probabilities.
     EXPECT_GE(ChiSquareTail(3, 1.0e6, defined), 0.0);
     EXPECT_LE(NormalTail(-40.0, defined), 1.0);
+}
+
+// The recipe written out independently in Python (tools/gen_distribution_tail_fixtures.py),
+// across the changes of method, far tails on both sides and the refused arguments. The two
+// follow the same steps in the same doubles, so they agree to the last bit; 1e-12 leaves
+// room for another C library.
+struct recipe_case {
+    char distribution;
+    std::int32_t n1, n2;
+    double x;
+    bool valid;
+    double p;
+};
+constexpr recipe_case Recipe[] = {
+#include "estim/distribution_tails_test_table.inc"
+};
+
+double RecipeTail(const recipe_case& c, bool& valid) {
+    switch (c.distribution) {
+        case 'N':
+            return NormalTail(c.x, valid);
+        case 'T':
+            return TDistTail(c.n1, c.x, valid);
+        case 'C':
+            return ChiSquareTail(c.n1, c.x, valid);
+        default:
+            return FDistTail(c.n1, c.n2, c.x, valid);
+    }
+}
+
+TEST(DistributionTails, FollowTheRecipeToTheLastDigits) {
+    for (const recipe_case& c : Recipe) {
+        bool valid = !c.valid;
+        const double p = RecipeTail(c, valid);
+        EXPECT_EQ(valid, c.valid) << c.distribution << " " << c.n1 << " " << c.n2 << " " << c.x;
+        EXPECT_LE(std::fabs(p - c.p), 1e-12 * std::fabs(c.p))
+            << c.distribution << " " << c.n1 << " " << c.n2 << " " << c.x << ": " << p
+            << " against " << c.p;
+    }
+}
+
+TEST(DistributionTails, KeepTheirExactPoints) {
+    bool valid = false;
+    EXPECT_EQ(NormalTail(0.0, valid), 0.5);
+    EXPECT_EQ(TDistTail(10, 0.0, valid), 1.0);
+    for (double x : {0.1, 1.0, 7.5, 40.0}) {
+        // Two-sided: the sign of t does not matter.
+        EXPECT_EQ(TDistTail(12, -x, valid), TDistTail(12, x, valid)) << x;
+        // Two degrees of freedom: exp(-x/2), up to the eleven-decimal 2 pi and the rounding
+        // of 1 - (1 - p), which the tail takes from its distribution function.
+        const double exact = std::exp(-x / 2.0);
+        EXPECT_NEAR(ChiSquareTail(2, x, valid), exact, 1e-12 * exact + 0x1p-52) << x;
+    }
+}
+
+// The short series carry the normal tail's error and would pass 1 near x = 0 (by 2.6e-7 at 9
+// degrees of freedom and x = 0.007, which PVALUE shows with 8 places).
+TEST(DistributionTails, ChiSquareSeriesStayProbabilities) {
+    bool valid = false;
+    for (std::int32_t n = 1; n <= 30; ++n) {
+        for (double x : {1e-12, 1e-9, 1e-6, 1e-4, 0.002, 0.007, 0.05, 0.5, 3.0, 30.0, 300.0}) {
+            const double p = ChiSquareTail(n, x, valid);
+            EXPECT_GE(p, 0.0) << n << " " << x;
+            EXPECT_LE(p, 1.0) << n << " " << x;
+        }
+    }
+    EXPECT_EQ(ChiSquareTail(9, 0.007, valid), 1.0);
+}
+
+TEST(DistributionTails, PowerOfSplitsThePowerOfTwo) {
+    struct power_case {
+        double base, exponent, expected, tolerance;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const power_case cases[] = {
+        {0.0, 5.0, 0.0, 0.0},
+        {0.0, -16.0, 0.0, 0.0},
+        {2.0, 10.0, 1024.0, 0.0},
+        {0.5, -3.0, 8.0, 0.0},
+        {8.0, 0.3333333333333333, 2.0, 1e-15},
+        {3.0, 2.5, 15.588457268119896, 1e-14},
+        {1e300, -16.0, 0.0, 0.0},
+        {10.0, 400.0, infinity, 0.0},
+        {1e-5, 3.0, 1e-15, 1e-28},
+    };
+    for (const power_case& c : cases) {
+        const double p = PowerOf(c.base, c.exponent);
+        if (c.tolerance == 0.0)
+            EXPECT_EQ(p, c.expected) << c.base << "^" << c.exponent;
+        else
+            EXPECT_NEAR(p, c.expected, c.tolerance) << c.base << "^" << c.exponent;
+    }
+}
+
+TEST(ProbabilityTexts, RoundThousandthsHalvesToEven) {
+    struct text_case {
+        bool valid;
+        double p, statistic;
+        const char* text;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const text_case cases[] = {
+        {true, 0.0004, 1.0, " .000"}, {true, 0.0005, 1.0, " .000"},  // 0.5 goes to the even 0
+        {true, 0.0015, 1.0, " .002"},                                // 1.5 goes to the even 2
+        {true, 0.0025, 1.0, " .002"}, {true, 0.007, 1.0, " .007"},
+        {true, 0.042, 1.0, " .042"},  {true, 0.5, -3.0, " .500"},
+        {true, 0.9985, 1.0, " .998"},  // 998.5 goes to the even 998
+        {true, 0.9994, 1.0, " .999"}, {true, 1.0, 1.0, " .999"},
+        {true, -0.001, 1.0, " .000"}, {true, 0.3, NA, "  N/A"},
+        {false, 0.3, 1.0, "  N/A"},   {true, std::nan(""), infinity, "  N/A"},
+    };
+    for (const text_case& c : cases)
+        EXPECT_EQ(FormatPValue(c.valid, c.p, c.statistic), c.text) << c.p << " " << c.statistic;
+}
+
+TEST(ProbabilityTexts, ShowTheTailOfTheirDistribution) {
+    struct text_case {
+        std::string text;
+        const char* expected;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const text_case cases[] = {
+        {TPValueText(10, 2.228), " .048"},        {TPValueText(10, -2.228), " .048"},
+        {TPValueText(10, 0.0), " .999"},          {TPValueText(0, 2.0), "  N/A"},
+        {TPValueText(10, NA), "  N/A"},           {TPValueText(10, infinity), "  N/A"},
+        {FPValueText(2, 20, 3.49), " .049"},      {FPValueText(2, 0, 1.0), "  N/A"},
+        {FPValueText(2, 20, -1.0), "  N/A"},      {FPValueText(2, 20, NA), "  N/A"},
+        {ChiSquarePValueText(1, 3.841), " .050"}, {ChiSquarePValueText(40, 100.0), " .000"},
+        {ChiSquarePValueText(3, -1.0), "  N/A"},  {ChiSquarePValueText(0, 5.0), "  N/A"},
+    };
+    for (const text_case& c : cases)
+        EXPECT_EQ(c.text, c.expected);
 }
 
 }  // namespace
