@@ -154,8 +154,7 @@ TEST(DistributionTails, ZeroIsTheWholeTail) {
 
 // The recipe written out independently in Python (tools/gen_distribution_tail_fixtures.py),
 // across the changes of method, far tails on both sides and the refused arguments. The two
-// follow the same steps in the same doubles, so they agree to the last bit; 1e-12 leaves
-// room for another C library.
+// follow the same steps in the same doubles; 1e-12 leaves room for another C library.
 struct recipe_case {
     char distribution;
     std::int32_t n1, n2;
@@ -188,6 +187,12 @@ TEST(DistributionTails, FollowTheRecipeToTheLastDigits) {
         EXPECT_LE(std::fabs(p - c.p), 1e-12 * std::fabs(c.p))
             << c.distribution << " " << c.n1 << " " << c.n2 << " " << c.x << ": " << p
             << " against " << c.p;
+        // Where no 1 - (1 - p) cancels digits the two agree to a few units in the last
+        // place, which pins the short 2 pi of the even series.
+        if (c.p >= 0.01) {
+            EXPECT_LE(std::fabs(p - c.p), 1e-14 * c.p)
+                << c.distribution << " " << c.n1 << " " << c.n2 << " " << c.x;
+        }
     }
 }
 
