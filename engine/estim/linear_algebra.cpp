@@ -343,44 +343,50 @@ void GivensClear(std::int32_t m, double* triangle) {
 }
 
 bool GivensInclude(std::int32_t m, const double* row, double* triangle, double w) {
-    if (IsMissing(w)) return false;
-    for (std::int32_t i = 0; i < m; ++i)
-        if (IsMissing(row[i])) return false;
-    // The row is worked on in a copy; orders up to the coefficient limit stay off the heap.
+    // The row is worked on in a copy, checked as it is copied; orders up to the coefficient
+    // limit stay off the heap.
     std::array<double, 64> local;
     std::vector<double> wide;
     double* x = local.data();
     if (m > static_cast<std::int32_t>(local.size())) {
-        wide.assign(row, row + m);
+        wide.resize(static_cast<std::size_t>(m));
         x = wide.data();
-    } else {
-        CopyValues(m, x, row);
     }
+    bool missing = std::fabs(w) >= NA;
+    for (std::int32_t i = 0; i < m; ++i) {
+        x[i] = row[i];
+        missing |= std::fabs(row[i]) >= NA;
+    }
+    if (missing) return false;
     double v = w != 0.0 ? 1.0 / w : 0.0;
     for (std::int32_t i = 1; i <= m; ++i) {
         const double xi = x[i - 1];
         if (xi == 0.0) continue;
         double& diagonal = P(triangle, i, i);
         const double e = diagonal;
+        // Row i's entries (i, k) lie k - 1 places apart along the packed columns.
+        double* r = i < m ? triangle + PackedIndex(i, i + 1) - 1 : nullptr;
         if (e > 0.0) {
             const double f = v + xi * xi * e;
+            // Two divisions rather than one reciprocal: the ill-conditioned reference sets
+            // lose more than a digit through the extra rounding.
             const double c = v / f;
             const double s = xi * e / f;
             diagonal = e * c;
             v = f;
-            for (std::int32_t k = i + 1; k <= m; ++k) {
-                double& r = P(triangle, i, k);
+            for (std::int32_t k = i + 1; k <= m; r += k, ++k) {
                 const double xk = x[k - 1];
-                x[k - 1] = xk - xi * r;
-                r = c * r + s * xk;
+                const double rik = *r;
+                x[k - 1] = xk - xi * rik;
+                *r = c * rik + s * xk;
             }
         } else if (e == 0.0) {
-            for (std::int32_t k = i + 1; k <= m; ++k)
-                x[k - 1] -= xi * P(triangle, i, k);
+            for (std::int32_t k = i + 1; k <= m; r += k, ++k)
+                x[k - 1] -= xi * *r;
         } else {
             diagonal = v / (xi * xi);
-            for (std::int32_t k = i + 1; k <= m; ++k)
-                P(triangle, i, k) = x[k - 1] / xi;
+            for (std::int32_t k = i + 1; k <= m; r += k, ++k)
+                *r = x[k - 1] / xi;
             return true;
         }
     }

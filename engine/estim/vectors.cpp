@@ -1,6 +1,7 @@
 // The containers and kernels of the estimators: see vectors.h.
 #include "estim/vectors.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -76,8 +77,14 @@ void AddScaledValues(std::int32_t n, double* y, const double* x, double a) {
         FillValues(n, y, NA);
         return;
     }
-    for (std::int32_t i = 0; i < n; ++i)
-        y[i] = IsMissing(y[i]) || IsMissing(x[i]) ? NA : y[i] + a * x[i];
+    // Written without branches so that the loop vectorizes: the symmetric factorization
+    // spends nearly all its time here.
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double yi = y[i];
+        const double xi = x[i];
+        const bool missing = (std::fabs(yi) >= NA) | (std::fabs(xi) >= NA);
+        y[i] = missing ? NA : yi + a * xi;
+    }
 }
 
 namespace {
@@ -140,14 +147,25 @@ void MeanOfPresent(std::int32_t n, const double* x, double& mean) {
 
 void DotPresent(std::int32_t n, const double* x, const double* y, std::int32_t& missing,
                 double& sum) {
-    sum = 0.0;
-    missing = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (IsMissing(x[i]) || IsMissing(y[i]))
-            ++missing;
-        else
-            sum += x[i] * y[i];
+    // Four partial sums, so that the products of neighbouring pairs are independent.
+    double partial[4] = {0.0, 0.0, 0.0, 0.0};
+    std::int32_t absent = 0;
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::int32_t lane = 0; lane < 4; ++lane) {
+            const double xi = x[i + lane];
+            const double yi = y[i + lane];
+            const bool gone = (std::fabs(xi) >= NA) | (std::fabs(yi) >= NA);
+            absent += gone ? 1 : 0;
+            partial[lane] += gone ? 0.0 : xi * yi;
+        }
+    for (; i < n; ++i) {
+        const bool gone = (std::fabs(x[i]) >= NA) | (std::fabs(y[i]) >= NA);
+        absent += gone ? 1 : 0;
+        partial[0] += gone ? 0.0 : x[i] * y[i];
     }
+    sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    missing = absent;
 }
 
 void SwapValues(std::int32_t n, double* x, double* y) {
