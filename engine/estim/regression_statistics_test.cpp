@@ -104,7 +104,7 @@ class RegressionStatistics : public ::testing::Test {
 
     equation_work_record record;
     std::vector<double> triangle;
-    std::unique_ptr<TestSeries> dependent, residuals;
+    std::unique_ptr<TestSeries> dependent, residuals, weights;
 };
 
 std::map<std::string, std::vector<double>> ReadLmReference() {
@@ -383,6 +383,99 @@ TEST_F(RegressionStatistics, PostSampleTestAndRestrictedMethod) {
     EXPECT_EQ(run.summary.post_sample, 2);
     EXPECT_NEAR(run.summary.post_sample_test, 5.0 / (run.summary.std_error * run.summary.std_error),
                 1e-12);
+}
+
+TEST_F(RegressionStatistics, WeightsScaleTheDependentValueAndSpoilItWhenBad) {
+    Use({4, 9, 16, 25, 36}, {0.1, -0.1, 0.2, 0.0, -0.2}, 1);
+    weights = std::make_unique<TestSeries>(1, std::vector<double>{1, 4, -1, NA, 0.25});
+    record.weights = weights->get();
+    record.weighted = 1;
+    triangle = {0.5, 0, 0};
+    const fit_run run = Run(true);
+    // sqrt(w) y: 4, 18, (negative weight), (missing weight), 18.
+    EXPECT_EQ(run.sums.ny, 3);
+    EXPECT_DOUBLE_EQ(run.sums.sy, 4 + 18 + 18);
+    EXPECT_DOUBLE_EQ(run.sums.sy2, 16 + 324 + 324);
+    EXPECT_EQ(run.sums.ne, 5);
+}
+
+TEST_F(RegressionStatistics, ArTransformedFitDescribesTheTransformedDependentVariable) {
+    Use({1, 2, 4, 8, 16, 32}, {0.1, -0.1, 0.2, -0.2, 0.1, 0.0}, 2);
+    record.p = 1;
+    record.ar_start = 2;
+    record.ar_lags = {1};
+    record.coefficients.v[0] = 3.0;
+    record.coefficients.v[1] = 0.5;  // rho
+    // The covariance is already in place: it is read, not formed again.
+    triangle = {0.04, 0.0, 0.01, 0, 0, 0};
+    fit_run run = fit_run{};
+    run.t.assign(2, -1.0);
+    std::int32_t lagged = 0;
+    FitStatistics(record, true, true, 1, nullptr, run.sums, run.h, run.method, triangle.data(),
+                  true, run.t.data(), lagged, 0, run.df, run.summary, false, true);
+    // y - 0.5 y[-1]: missing first (no y[0]), then 1.5, 3, 6, 12, 24.
+    EXPECT_EQ(run.sums.ny, 5);
+    EXPECT_DOUBLE_EQ(run.sums.sy, 1.5 + 3 + 6 + 12 + 24);
+    EXPECT_EQ(run.summary.parameters, 1);  // the AR coefficient is not counted
+    EXPECT_EQ(run.df, 5);
+    EXPECT_DOUBLE_EQ(run.t[0], 3.0 / 0.2);
+    EXPECT_DOUBLE_EQ(run.t[1], 0.5 / 0.1);
+}
+
+TEST_F(RegressionStatistics, FixedFirstCoefficientIsNotEstimated) {
+    Use({5, 6, 7, 8, 9, 10}, {0.1, -0.1, 0.2, -0.2, 0.1, 0.0}, 2);
+    record.coefficients.v[0] = 1.0;  // the offset term
+    record.coefficients.v[1] = 2.0;
+    triangle = {0.25, 0, 0};  // one estimated coefficient
+    fit_run run = fit_run{};
+    run.t.assign(2, -1.0);
+    std::int32_t lagged = 1;
+    FitStatistics(record, true, true, 1, nullptr, run.sums, run.h, run.method, triangle.data(),
+                  true, run.t.data(), lagged, 0, run.df, run.summary, true, false);
+    EXPECT_EQ(lagged, 0);
+    EXPECT_EQ(run.summary.parameters, 1);
+    EXPECT_EQ(run.df, 5);
+    EXPECT_EQ(run.t[0], NA);
+    const double ssr = 0.01 + 0.01 + 0.04 + 0.04 + 0.01;
+    EXPECT_NEAR(run.t[1], 2.0 / std::sqrt(0.25 * ssr / 5), 1e-12);
+}
+
+// A system of two equations sharing one covariance triangle: each block of an equation finds
+// its coefficients through the block table.
+TEST_F(RegressionStatistics, SystemTStatisticsWalkTheBlocksOfEveryEquation) {
+    // Equation 1: term 1 lags 1..2 (places 1, 2), constant (3). Equation 2: the same at
+    // system places 4..6.
+    std::vector<double> b1 = {1.0, -2.0, 3.0}, b2 = {4.0, 5.0, -6.0};
+    std::vector<double> t1(3, -1.0), t2(3, -1.0);
+    std::vector<double> covariance(21, 0.0);
+    const double variances[] = {1, 4, 9, 16, 25, 0};  // the last is not positive
+    for (int i = 1; i <= 6; ++i)
+        covariance[static_cast<std::size_t>(PackedIndex(i, i) - 1)] = variances[i - 1];
+    system_estimate_type system;
+    system.covariance = covariance.data();
+    for (int e = 0; e < 2; ++e) {
+        system_equation_type eq;
+        eq.block_start[0] = 1;
+        eq.block_start[ConstantBlock - 1] = 3;
+        eq.coefficients = e == 0 ? b1.data() : b2.data();
+        eq.t_statistics = e == 0 ? t1.data() : t2.data();
+        eq.system_offset = 3 * e;
+        system.equations.push_back(eq);
+    }
+    std::array<std::uint8_t, 13> lags{};
+    lags[0] = 0b111;  // lags 0, 1, 2 of the first term: lag 0 is the variable itself
+    system.term_lags = {lags};
+    system.constant = true;
+    SystemTStatistics(system);
+    EXPECT_EQ(t1, (std::vector<double>{1.0, 1.0, 1.0}));
+    EXPECT_EQ(t2, (std::vector<double>{1.0, 1.0, NA}));
+
+    // A block whose flag is clear and whose name is blank reaches the first equation only.
+    std::fill(t1.begin(), t1.end(), -1.0);
+    std::fill(t2.begin(), t2.end(), -1.0);
+    BlockTStatistics(ConstantBlock, 1, false, true, system);
+    EXPECT_EQ(t1[2], 1.0);
+    EXPECT_EQ(t2[2], -1.0);
 }
 
 }  // namespace
