@@ -45,14 +45,14 @@ class EquationGrid : public BodiesTest {
                      Matrix("BACK", 1, 3, {0.1, 0.9, -0.2}), Matrix("WIDE", 1, 2, {0.1, 0.2})});
         record.ar_lags = {1, 4};
         record.ma_lags = {2};
-        spec.coefficients = {{MakeName16("C"), 1, 1}, {MakeName16("C"), 2, 1}};
+        form.coefficients = {{MakeName16("C"), 1, 1}, {MakeName16("C"), 2, 1}};
     }
     std::string Error() const {
         return CommandStatus == 1 ? "" : std::string(TrimRightName(FirstErrorKey));
     }
 
     equation_work_record record;
-    equation_spec_type spec;
+    equation_form_type form;
 };
 
 TEST_F(EquationGrid, GridsBecomeItemsWithTheirMatrices) {
@@ -62,8 +62,8 @@ TEST_F(EquationGrid, GridsBecomeItemsWithTheirMatrices) {
     element.row = 2;
     element.column = 1;
     element.grid_name = MakeName16("LIST");
-    spec.grid = {LagGrid("AR", 4, "RHO"), LagGrid("MA", 2, "LIST"), element};
-    ResolveGrid(spec, record);
+    form.grid = {LagGrid("AR", 4, "RHO"), LagGrid("MA", 2, "LIST"), element};
+    ResolveGrid(form, record);
     ASSERT_EQ(Error(), "") << screen_.str();
     ASSERT_EQ(record.g, 3);
     EXPECT_EQ(record.grid_items[0].kind, 1);
@@ -105,8 +105,8 @@ TEST_F(EquationGrid, UnsearchableGridsOfEveryKindAreRefused) {
         screen_.clear();
         record.grid_items.clear();
         record.g = 0;
-        spec.grid = {c.entry};
-        ResolveGrid(spec, record);
+        form.grid = {c.entry};
+        ResolveGrid(form, record);
         EXPECT_EQ(Error(), "GRIDSPEC") << c.what;
         EXPECT_NE(screen_.str().find(c.shown), std::string::npos) << c.what << screen_.str();
         EXPECT_EQ(record.g, 0) << c.what;
@@ -114,8 +114,8 @@ TEST_F(EquationGrid, UnsearchableGridsOfEveryKindAreRefused) {
 }
 
 TEST_F(EquationGrid, MissingGridMatrixIsNamed) {
-    spec.grid = {LagGrid("AR", 1, "NOSUCH")};
-    ResolveGrid(spec, record);
+    form.grid = {LagGrid("AR", 1, "NOSUCH")};
+    ResolveGrid(form, record);
     EXPECT_EQ(Error(), "GRIDMISS");
     EXPECT_NE(screen_.str().find("NOSUCH"), std::string::npos) << screen_.str();
 }

@@ -21,7 +21,7 @@ inline constexpr int ExpressionCoefficientLimit = 10;
 inline constexpr int DerivativeBufferLength = 200;
 
 // A polynomial distributed lag of one term: the settings its constraint rows are built from.
-struct lag_spec_type {
+struct lag_constraint_type {
     std::uint8_t active = 0;
     std::int32_t degree = 0;
     std::int32_t first_lag = 0;    // a
@@ -63,7 +63,7 @@ struct equation_work_record {
     std::unique_ptr<std::array<std::uint8_t, LagListLength>> full_ma_lags;
     std::unique_ptr<std::array<series_type*, ExpressionCoefficientLimit>> full_coefficients;
     std::vector<restriction_row_type> restrictions;
-    std::vector<lag_spec_type> lag_specs;
+    std::vector<lag_constraint_type> lag_constraints;
     parameter_vector_type coefficients;
     parameter_vector_type work_row;
     series_type* residuals = nullptr;             // R

@@ -182,7 +182,7 @@ std::int32_t CountLags(const lag_set_type& set, std::int32_t from) {
 }
 
 // Every matrix element of an expression whose matrix holds the equation's coefficients.
-void CollectCoefficients(equation_term_type& term, equation_spec_type& spec) {
+void CollectCoefficients(equation_term_type& term, equation_form_type& form) {
     for (expr_node_type* node = term.code; node != nullptr; node = NextExprNode(node)) {
         if (node->kind == ExprMatrix) {
             const expr_series_node* element = SeriesNode(node);
@@ -191,21 +191,21 @@ void CollectCoefficients(equation_term_type& term, equation_spec_type& spec) {
                     reinterpret_cast<const char*>(element->target->key.data()), 15));
                 const std::string matrix_text = NameText(matrix);
                 const bool declared =
-                    std::any_of(spec.coefficient_matrices.begin(), spec.coefficient_matrices.end(),
+                    std::any_of(form.coefficient_matrices.begin(), form.coefficient_matrices.end(),
                                 [&](const Name16& m) { return NameText(m) == matrix_text; });
                 if (declared) {
                     term.has_coefficients = 1;
-                    if (std::none_of(spec.matrices_used.begin(), spec.matrices_used.end(),
+                    if (std::none_of(form.matrices_used.begin(), form.matrices_used.end(),
                                      [&](const Name16& m) { return NameText(m) == matrix_text; }))
-                        spec.matrices_used.push_back(matrix);
+                        form.matrices_used.push_back(matrix);
                     const bool listed =
-                        std::any_of(spec.coefficients.begin(), spec.coefficients.end(),
+                        std::any_of(form.coefficients.begin(), form.coefficients.end(),
                                     [&](const coefficient_element_type& c) {
                                         return NameText(c.matrix) == matrix_text &&
                                                c.row == element->row && c.column == element->column;
                                     });
                     if (!listed)
-                        spec.coefficients.push_back({matrix, element->row, element->column});
+                        form.coefficients.push_back({matrix, element->row, element->column});
                 }
             }
         }
@@ -213,19 +213,19 @@ void CollectCoefficients(equation_term_type& term, equation_spec_type& spec) {
     }
 }
 
-std::int32_t TermsCoefficients(std::vector<equation_term_type>* terms, equation_spec_type& spec,
+std::int32_t TermsCoefficients(std::vector<equation_term_type>* terms, equation_form_type& form,
                                std::int32_t presample, bool constant, bool seasonal) {
     std::int32_t lags = 0;
     if (terms != nullptr) {
         for (std::size_t i = 0; i < terms->size(); ++i) {
             equation_term_type& term = (*terms)[i];
-            if (spec.compile_terms && term.plain_name == 0 && !term.text.empty()) {
+            if (form.compile_terms && term.plain_name == 0 && !term.text.empty()) {
                 term.has_coefficients = 0;
                 if (term.code == nullptr)
                     CompileExpressionText(term.code, StringToText(term.text),
                                           static_cast<std::int16_t>(term.first_lag),
                                           static_cast<std::int16_t>(presample + term.last_lag));
-                CollectCoefficients(term, spec);
+                CollectCoefficients(term, form);
             }
             // The dependent variable's own lag 0 is no coefficient.
             lags += CountLags(term.lags, i == 0 ? 1 : 0);
@@ -428,32 +428,32 @@ void PrepareTerms(std::vector<equation_term_type>& terms, bool& not_loaded,
     }
 }
 
-void CountFitCoefficients(equation_work_record& record, equation_spec_type& spec) {
+void CountFitCoefficients(equation_work_record& record, equation_form_type& form) {
     std::int32_t presample = 0;
     for (std::int32_t j = 1; j <= OptionLagTop; ++j)
-        if (LagIsSet(spec.ar_lags, j)) presample = j;
-    spec.matrices_used.clear();
-    spec.coefficients.clear();
+        if (LagIsSet(form.ar_lags, j)) presample = j;
+    form.matrices_used.clear();
+    form.coefficients.clear();
     const std::int32_t n1_and_n2 =
-        TermsCoefficients(spec.terms, spec, presample, spec.constant, spec.seasonal);
+        TermsCoefficients(form.terms, form, presample, form.constant, form.seasonal);
     const std::int32_t constants =
-        (spec.constant ? 1 : 0) +
-        (spec.seasonal ? std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0) : 0);
-    spec.metric_total = spec.metric_terms != nullptr
-                            ? TermsCoefficients(spec.metric_terms, spec, presample,
-                                                spec.metric_constant, spec.metric_seasonal)
+        (form.constant ? 1 : 0) +
+        (form.seasonal ? std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0) : 0);
+    form.metric_total = form.metric_terms != nullptr
+                            ? TermsCoefficients(form.metric_terms, form, presample,
+                                                form.metric_constant, form.metric_seasonal)
                             : 0;
     std::array<std::uint8_t, LagListLength> list{};
-    LagSetToList(spec.ar_lags, record.p, list);
+    LagSetToList(form.ar_lags, record.p, list);
     record.ar_lags.assign(list.begin(), list.begin() + record.p);
-    LagSetToList(spec.ma_lags, record.q, list);
+    LagSetToList(form.ma_lags, record.q, list);
     record.ma_lags.assign(list.begin(), list.begin() + record.q);
-    record.m = static_cast<std::int32_t>(spec.coefficients.size());
+    record.m = static_cast<std::int32_t>(form.coefficients.size());
     record.n2 = constants;
     record.n1 = n1_and_n2 - constants;
     record.presample = presample;
-    if (!spec.grid.empty())
-        ResolveGrid(spec, record);
+    if (!form.grid.empty())
+        ResolveGrid(form, record);
     else
         record.g = 0;
     const std::int32_t n = n1_and_n2 + record.p + record.m + record.q + record.g;
@@ -507,25 +507,25 @@ bool CheckGridMatrix(const Name16& name, std::int32_t rows, std::int32_t columns
     return searchable;
 }
 
-void ResolveGrid(equation_spec_type& spec, equation_work_record& record) {
+void ResolveGrid(equation_form_type& form, equation_work_record& record) {
     record.grid_items.clear();
     std::vector<target_node*> matrices;
-    for (const grid_entry_type& entry : spec.grid) {
+    for (const grid_entry_type& entry : form.grid) {
         if (CommandStatus == 0) return;
         grid_item_type item;
         if (entry.matrix_element) {
             const std::string matrix = NameText(entry.coefficient_matrix);
-            const auto it = std::find_if(spec.coefficients.begin(), spec.coefficients.end(),
+            const auto it = std::find_if(form.coefficients.begin(), form.coefficients.end(),
                                          [&](const coefficient_element_type& c) {
                                              return NameText(c.matrix) == matrix &&
                                                     c.row == entry.row && c.column == entry.column;
                                          });
-            if (it == spec.coefficients.end()) {
+            if (it == form.coefficients.end()) {
                 ReportCommandError("GPARMISS");
                 return;
             }
             item.kind = 2;
-            item.index = static_cast<std::int32_t>(it - spec.coefficients.begin()) + 1;
+            item.index = static_cast<std::int32_t>(it - form.coefficients.begin()) + 1;
         } else {
             const std::string word = NameText(entry.target);
             const bool ar = word == "AR";
@@ -552,7 +552,7 @@ void ResolveGrid(equation_spec_type& spec, equation_work_record& record) {
     bool missing = false;
     for (std::size_t i = 0; i < matrices.size(); ++i) {
         if (matrices[i] == nullptr || matrices[i]->found == 0) {
-            MessageWithValue(MakeKey8("GRIDMISS"), [&] { OutputName(spec.grid[i].grid_name); });
+            MessageWithValue(MakeKey8("GRIDMISS"), [&] { OutputName(form.grid[i].grid_name); });
             EndOutputLine();
             missing = true;
         }
@@ -573,7 +573,7 @@ void ResolveGrid(equation_spec_type& spec, equation_work_record& record) {
             continue;
         }
         // The check covers every kind of grid: AR and MA grids too.
-        if (!CheckGridMatrix(spec.grid[i].grid_name, matrix->rows, matrix->columns,
+        if (!CheckGridMatrix(form.grid[i].grid_name, matrix->rows, matrix->columns,
                              matrix->values()))
             valid = false;
         else

@@ -79,8 +79,8 @@ struct coefficient_element_type {
     std::int32_t column = 0;
 };
 
-// What the coefficient count reads of an equation's specification.
-struct equation_spec_type {
+// What the coefficient count reads of an equation's form.
+struct equation_form_type {
     std::vector<equation_term_type>* terms = nullptr;
     bool constant = false;
     bool seasonal = false;
@@ -114,9 +114,9 @@ void ReadArmaLags(lag_set_type& set, bool adding, bool moving_average);
 void PrepareTerms(std::vector<equation_term_type>& terms, bool& not_loaded, std::int32_t presample);
 // Counts the coefficients of the record's blocks, compiles the expression terms, resolves
 // the grid and enforces the limits (MANYCOEF, ARLIMIT, MALIMIT).
-void CountFitCoefficients(equation_work_record& record, equation_spec_type& spec);
+void CountFitCoefficients(equation_work_record& record, equation_form_type& form);
 // Grid entries to grid items of the record, their matrices located, loaded and checked.
-void ResolveGrid(equation_spec_type& spec, equation_work_record& record);
+void ResolveGrid(equation_form_type& form, equation_work_record& record);
 // The check of one loaded grid matrix (rows of 1 or 3 columns; a 3-column row is from, to,
 // step). Writes BADNCOLS or the BADGRID lines; false when the grid cannot be searched: not 1
 // or 3 columns, or a row whose step is not above 0 (such a row would never move on).

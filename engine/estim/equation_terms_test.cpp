@@ -236,15 +236,15 @@ TEST_F(EquationTerms, CoefficientCountAndItsLimits) {
         list[0].plain_name = list[1].plain_name = 1;
         for (std::int32_t j = 0; j < c.term_lags; ++j)
             SetLag(list[1].lags, j, true);
-        equation_spec_type spec;
-        spec.terms = &list;
-        spec.constant = c.constant;
+        equation_form_type form;
+        form.terms = &list;
+        form.constant = c.constant;
         for (std::int32_t j = 1; j <= c.ar; ++j)
-            SetLag(spec.ar_lags, j, true);
+            SetLag(form.ar_lags, j, true);
         for (std::int32_t j = 1; j <= c.ma; ++j)
-            SetLag(spec.ma_lags, j, true);
+            SetLag(form.ma_lags, j, true);
         equation_work_record record;
-        CountFitCoefficients(record, spec);
+        CountFitCoefficients(record, form);
         EXPECT_EQ(Error(), c.error) << c.what;
         EXPECT_EQ(record.k, c.k) << c.what;
         EXPECT_EQ(record.n1, c.term_lags) << c.what;
@@ -257,12 +257,12 @@ TEST_F(EquationTerms, CoefficientCountAndItsLimits) {
 TEST_F(EquationTerms, SeasonalConstantsFollowTheFrequency) {
     Session(300, 960, 990);
     std::vector<equation_term_type> list(1);
-    equation_spec_type spec;
-    spec.terms = &list;
-    spec.constant = true;
-    spec.seasonal = true;
+    equation_form_type form;
+    form.terms = &list;
+    form.constant = true;
+    form.seasonal = true;
     equation_work_record record;
-    CountFitCoefficients(record, spec);
+    CountFitCoefficients(record, form);
     EXPECT_EQ(record.n2, 12);
     EXPECT_EQ(record.k, 12);
 }
@@ -299,12 +299,12 @@ TEST_F(EquationTerms, GridTargetsAreResolvedAgainstTheEquation) {
         CommandStatus = 1;
         errors.clear();
         messages.clear();
-        equation_spec_type spec;
-        spec.coefficients = {{MakeName16("C"), 1, 1}};
-        spec.grid = {c.entry};
+        equation_form_type form;
+        form.coefficients = {{MakeName16("C"), 1, 1}};
+        form.grid = {c.entry};
         equation_work_record record;
         record.ar_lags = {1, 2};
-        ResolveGrid(spec, record);
+        ResolveGrid(form, record);
         EXPECT_EQ(Error(), c.error) << c.what;
         EXPECT_EQ(record.g, 0) << c.what;
     }

@@ -364,13 +364,13 @@ TEST_F(RegressionStatistics, PostSampleTestAndRestrictedMethod) {
     record.last_period = 10;
     record.retain = 2;
     record.coefficients.v = {};
-    lag_spec_type pdl;
+    lag_constraint_type pdl;
     pdl.active = 1;
     pdl.degree = 1;
     pdl.first_lag = 0;
     pdl.last_lag = 2;
     pdl.first_place = 1;
-    record.lag_specs.push_back(pdl);  // one interior row: 3 lags, degree 1
+    record.lag_constraints.push_back(pdl);  // one interior row: 3 lags, degree 1
     triangle.assign(10, 0.0);
     for (int i = 1; i <= 3; ++i)
         triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)] = 0.1;

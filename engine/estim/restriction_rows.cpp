@@ -18,38 +18,38 @@ void DifferenceRow(std::int32_t d, std::int32_t start, std::int32_t first, std::
     }
 }
 
-void LagConstraintRows(std::int32_t k1, const lag_spec_type& spec, double* triangle,
+void LagConstraintRows(std::int32_t k1, const lag_constraint_type& constraint, double* triangle,
                        bool count_mode, std::int32_t& count) {
     count = 0;
-    const std::int32_t d = spec.degree;
-    const std::int32_t lags = spec.last_lag - spec.first_lag + 1;
-    const std::int32_t first = spec.first_place;
+    const std::int32_t d = constraint.degree;
+    const std::int32_t lags = constraint.last_lag - constraint.first_lag + 1;
+    const std::int32_t first = constraint.first_place;
     const std::int32_t last = first + lags - 1;
-    const std::int32_t ends = spec.weight != 0.0 ? d + 1 : 1;
+    const std::int32_t ends = constraint.weight != 0.0 ? d + 1 : 1;
     std::vector<double> row(static_cast<std::size_t>(k1 > 0 ? k1 : 1));
     auto include = [&](std::int32_t start) {
         ++count;
         if (count_mode) return;
         std::fill(row.begin(), row.end(), 0.0);
         DifferenceRow(d, start, first, last, row.data());
-        GivensInclude(k1, row.data(), triangle, spec.weight);
+        GivensInclude(k1, row.data(), triangle, constraint.weight);
     };
-    if (spec.near_end)
+    if (constraint.near_end)
         for (std::int32_t e = 1; e <= ends; ++e)
             include(first - e);
     for (std::int32_t s = 0; s < lags - d - 1; ++s)
         include(first + s);
-    if (spec.far_end)
+    if (constraint.far_end)
         for (std::int32_t e = 1; e <= ends; ++e)
             include(last - d - 1 + e);
-    if (!IsMissing(spec.sum)) {
+    if (!IsMissing(constraint.sum)) {
         ++count;
         if (!count_mode) {
             std::fill(row.begin(), row.end(), 0.0);
             for (std::int32_t place = first; place <= last; ++place)
                 row[place - 1] = 1.0;
-            row[k1 - 1] = spec.sum;
-            GivensInclude(k1, row.data(), triangle, spec.sum_weight);
+            row[k1 - 1] = constraint.sum;
+            GivensInclude(k1, row.data(), triangle, constraint.sum_weight);
         }
     }
 }
@@ -65,10 +65,10 @@ void ExactRestrictionRows(std::int32_t k1, std::int32_t count,
 
 void CountRestrictionRows(const equation_work_record& record, std::int32_t& rows) {
     rows = 0;
-    for (const lag_spec_type& spec : record.lag_specs) {
-        if (!spec.active) continue;
+    for (const lag_constraint_type& constraint : record.lag_constraints) {
+        if (!constraint.active) continue;
         std::int32_t count = 0;
-        LagConstraintRows(record.k + 1, spec, nullptr, true, count);
+        LagConstraintRows(record.k + 1, constraint, nullptr, true, count);
         rows += count;
     }
     const std::size_t listed =
@@ -79,14 +79,14 @@ void CountRestrictionRows(const equation_work_record& record, std::int32_t& rows
 
 void StartRestrictedTriangle(std::int32_t k1, std::int32_t restriction_count,
                              const restriction_row_type* restrictions, double* triangle,
-                             double* coefficients, const lag_spec_type* specs,
-                             std::int32_t spec_count) {
+                             double* coefficients, const lag_constraint_type* constraints,
+                             std::int32_t constraint_count) {
     GivensClear(k1, triangle);
     FillValues(k1, coefficients, 0.0);
-    for (std::int32_t i = 0; i < spec_count; ++i) {
-        if (!specs[i].active) continue;
+    for (std::int32_t i = 0; i < constraint_count; ++i) {
+        if (!constraints[i].active) continue;
         std::int32_t count = 0;
-        LagConstraintRows(k1, specs[i], triangle, false, count);
+        LagConstraintRows(k1, constraints[i], triangle, false, count);
     }
     ExactRestrictionRows(k1, restriction_count, restrictions, triangle);
 }
@@ -95,8 +95,8 @@ void StartEquationTriangle(std::int32_t k1, equation_work_record& record, double
     const std::int32_t listed = std::min<std::int32_t>(
         record.restriction_count, static_cast<std::int32_t>(record.restrictions.size()));
     StartRestrictedTriangle(k1, listed, record.restrictions.data(), triangle,
-                            record.work_row.v.data(), record.lag_specs.data(),
-                            static_cast<std::int32_t>(record.lag_specs.size()));
+                            record.work_row.v.data(), record.lag_constraints.data(),
+                            static_cast<std::int32_t>(record.lag_constraints.size()));
 }
 
 }  // namespace quorin

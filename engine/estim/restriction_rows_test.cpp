@@ -21,20 +21,20 @@ class RestrictionRows : public ::testing::Test {
     }
 };
 
-lag_spec_type Pdl(std::int32_t degree, std::int32_t lags, bool near, bool far, double weight,
-                  double sum = NA) {
-    lag_spec_type spec;
-    spec.active = 1;
-    spec.degree = degree;
-    spec.first_lag = 0;
-    spec.last_lag = lags - 1;
-    spec.first_place = 1;
-    spec.near_end = near ? 1 : 0;
-    spec.far_end = far ? 1 : 0;
-    spec.weight = weight;
-    spec.sum = sum;
-    spec.sum_weight = 0.0;
-    return spec;
+lag_constraint_type Pdl(std::int32_t degree, std::int32_t lags, bool near, bool far, double weight,
+                        double sum = NA) {
+    lag_constraint_type constraint;
+    constraint.active = 1;
+    constraint.degree = degree;
+    constraint.first_lag = 0;
+    constraint.last_lag = lags - 1;
+    constraint.first_place = 1;
+    constraint.near_end = near ? 1 : 0;
+    constraint.far_end = far ? 1 : 0;
+    constraint.weight = weight;
+    constraint.sum = sum;
+    constraint.sum_weight = 0.0;
+    return constraint;
 }
 
 TEST_F(RestrictionRows, DifferenceRowHoldsAlternatingBinomials) {
@@ -50,7 +50,7 @@ TEST_F(RestrictionRows, DifferenceRowHoldsAlternatingBinomials) {
 TEST_F(RestrictionRows, RowCountsOfEachConstraintKind) {
     struct count_case {
         const char* what;
-        lag_spec_type spec;
+        lag_constraint_type constraint;
         std::int32_t rows;
     };
     const std::vector<count_case> cases = {
@@ -63,12 +63,12 @@ TEST_F(RestrictionRows, RowCountsOfEachConstraintKind) {
     };
     for (const count_case& c : cases) {
         std::int32_t count = -1;
-        LagConstraintRows(7, c.spec, nullptr, true, count);
+        LagConstraintRows(7, c.constraint, nullptr, true, count);
         EXPECT_EQ(count, c.rows) << c.what;
         std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(6)));
         GivensClear(7, triangle.data());
         std::int32_t included = -1;
-        LagConstraintRows(7, c.spec, triangle.data(), false, included);
+        LagConstraintRows(7, c.constraint, triangle.data(), false, included);
         EXPECT_EQ(included, c.rows) << c.what;
     }
 }
@@ -77,10 +77,11 @@ TEST_F(RestrictionRows, RowCountsOfEachConstraintKind) {
 // coefficients lie on a quadratic; with a sum target of 1 they add up to 1.
 TEST_F(RestrictionRows, ExactRowsHoldTheFittedLagsOnThePolynomial) {
     const std::int32_t k = 6;
-    lag_spec_type spec = Pdl(2, 6, false, false, 0.0, 1.0);
+    lag_constraint_type constraint = Pdl(2, 6, false, false, 0.0, 1.0);
     std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(k)));
     std::vector<double> coefficients(k + 1, 7.0);
-    StartRestrictedTriangle(k + 1, 0, nullptr, triangle.data(), coefficients.data(), &spec, 1);
+    StartRestrictedTriangle(k + 1, 0, nullptr, triangle.data(), coefficients.data(), &constraint,
+                            1);
     EXPECT_EQ(coefficients, std::vector<double>(k + 1, 0.0));
     for (int t = 0; t < 30; ++t) {
         std::vector<double> row(k + 1);
@@ -116,13 +117,13 @@ TEST_F(RestrictionRows, OnlyExactRestrictionsAreIncludedAndCounted) {
     std::int32_t rows = 0;
     CountRestrictionRows(record, rows);
     EXPECT_EQ(rows, 1);
-    record.lag_specs.push_back(Pdl(1, 2, true, false, 0.0));
-    record.lag_specs.push_back(Pdl(1, 2, true, false, 0.0));
-    record.lag_specs.back().active = 0;
+    record.lag_constraints.push_back(Pdl(1, 2, true, false, 0.0));
+    record.lag_constraints.push_back(Pdl(1, 2, true, false, 0.0));
+    record.lag_constraints.back().active = 0;
     CountRestrictionRows(record, rows);
     EXPECT_EQ(rows, 2);
 
-    record.lag_specs.clear();
+    record.lag_constraints.clear();
     std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(2)));
     StartEquationTriangle(3, record, triangle.data());
     EXPECT_EQ(triangle[0], 0.0);   // one exact row
