@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "banks/targets.h"
+#include "kernel/expression_text.h"
 #include "kernel/expressions.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
@@ -372,6 +373,30 @@ void AddTermLags(const Key8& key, std::vector<equation_term_type>& terms, std::s
         }
     }
     if (created && term.first_lag > term.last_lag) term.first_lag = term.last_lag;
+}
+
+void ReadTermOption(const Key8& key, const Key8* choices, std::int32_t count, bool* flags,
+                    bool value, std::vector<equation_term_type>& terms, bool adding,
+                    std::int32_t& index) {
+    index = -1;
+    if (CommandStatus == 0) return;
+    int choice = 0;
+    if (count > 0 && choices != nullptr)
+        ReadChoiceOption(key, choices, std::min<std::int32_t>(count, 3), 0, choice);
+    if (choice > 0) {
+        flags[choice - 1] = value;
+        return;
+    }
+    expr_node_type* code = nullptr;
+    text_type quoted = nullptr;
+    std::string text;
+    {
+        ExpressionTextRecorder recorder;
+        ReadExpressionOption(key, code, quoted, 0, 0);
+        text = recorder.Text();
+    }
+    if (CommandStatus == 0 || code == nullptr) return;
+    AddTermLags(key, terms, text, code, adding, index);
 }
 
 void ReadArmaLags(lag_set_type& set, bool adding, bool moving_average) {

@@ -106,6 +106,12 @@ void NewTerm(std::vector<equation_term_type>& terms, std::string_view text, expr
 // LHSVBLE no lags are read. VLIMIT, CANTFIND, MINUSLAG, DROPLHS, LAGBGONE, BADPOLY.
 void AddTermLags(const Key8& key, std::vector<equation_term_type>& terms, std::string_view text,
                  expr_node_type* code, bool adding, std::int32_t& index);
+// Reads one item of the option key: one of up to three flag words among the choices (its
+// flag becomes value), or a term: an expression, as typed, then its lags (AddTermLags).
+// index is the term's, -1 for a flag word or a failure.
+void ReadTermOption(const Key8& key, const Key8* choices, std::int32_t count, bool* flags,
+                    bool value, std::vector<equation_term_type>& terms, bool adding,
+                    std::int32_t& index);
 // DEGREE NEAR FAR WEIGHT SUM for the term's lag range first .. last.
 void ReadPdlOptions(equation_term_type& term, std::int32_t first, std::int32_t last);
 // Pairs FROM/TO (or MAFROM/MATO) set or clear lags while the list goes on (ARLAGS/MALAGS).

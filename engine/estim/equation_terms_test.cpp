@@ -46,10 +46,12 @@ class EquationTerms : public fixture::ExpressionTest {
         auto named = [](std::string_view key, int minimum) {
             return fixture::SyntaxOption(key, key, minimum, std::string(key) + "?", 10);
         };
-        syntax_.Give(CmdADD,
-                     {named("FROM", 2), named("TO", 2), named("DEGREE", 2), named("NEAR", 2),
-                      named("FAR", 2), named("WEIGHT", 2), named("SUM", 2), named("MAFROM", 3),
-                      named("MATO", 3), named("ARLAGS", 2), named("MALAGS", 2)});
+        syntax_.Give(
+            CmdADD, {named("FROM", 2), named("TO", 2), named("DEGREE", 2), named("NEAR", 2),
+                     named("FAR", 2), named("WEIGHT", 2), named("SUM", 2), named("MAFROM", 3),
+                     named("MATO", 3), named("ARLAGS", 2), named("MALAGS", 2), named("VARIABLE", 3),
+                     named("CONSTANT", 3), named("SEASONAL", 3),
+                     fixture::SyntaxOption("RHSVBLE", "RHSVBLE", 0, "Term?", 10)});
         CommandLoop.current_code = CmdADD;
         ActivateCommandClass(CmdADD);
         // The dependent variable Y, lag 0.
@@ -154,6 +156,36 @@ TEST_F(EquationTerms, LagRangesOfTerms) {
         EXPECT_EQ(Lags(found->lags), c.lags) << c.what;
         EXPECT_EQ(terms.size(), 2u) << c.what;
     }
+}
+
+// Items as a command reads them: flag words among the choices, or terms typed with their
+// lags.
+TEST_F(EquationTerms, TermOptionsReadFlagWordsAndTermsAsTyped) {
+    const Key8 choices[] = {MakeKey8("VARIABLE"), MakeKey8("CONSTANT"), MakeKey8("SEASONAL")};
+    bool flags[3] = {false, false, true};
+    std::int32_t index = 0;
+    Feed("CONSTANT\n");
+    ReadTermOption(MakeKey8("RHSVBLE"), choices, 3, flags, true, terms, true, index);
+    EXPECT_EQ(index, -1);
+    EXPECT_TRUE(flags[1]);
+    Feed("SEAS\n");
+    ReadTermOption(MakeKey8("RHSVBLE"), choices, 3, flags, false, terms, false, index);
+    EXPECT_FALSE(flags[2]);
+
+    Feed("gnp[-2] FROM 0 TO 1\n");
+    ReadTermOption(MakeKey8("RHSVBLE"), choices, 3, flags, true, terms, true, index);
+    ASSERT_EQ(Error(), "");
+    ASSERT_EQ(index, 1);
+    EXPECT_EQ(std::string(TrimRightName(terms[1].name)), "GNP");
+    EXPECT_EQ(Lags(terms[1].lags), (std::vector<std::int32_t>{2, 3}));
+
+    Feed("LOG(Z) + 1 FROM 4\n");
+    ReadTermOption(MakeKey8("RHSVBLE"), choices, 3, flags, true, terms, true, index);
+    ASSERT_EQ(Error(), "");
+    ASSERT_EQ(index, 2);
+    EXPECT_EQ(terms[2].text, "LOG (Z)+1");  // the tokens as the recorder joins them
+    EXPECT_EQ(Lags(terms[2].lags), (std::vector<std::int32_t>{4}));
+    EXPECT_EQ(flags[0], false);
 }
 
 TEST_F(EquationTerms, FirstAndLastLagFollowTheRanges) {
