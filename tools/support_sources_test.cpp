@@ -351,6 +351,27 @@ constexpr caller_use Callers[] = {
     {"MACINVGO", 'E', 0, false},
     {"MACNESTP", 'E', 0, false},
     {"MACUNRGO", 'E', 0, false},
+    // Equation terms, lags and grids.
+    {"ARLIMIT", 'E', 0, false},
+    {"BADGRID", 'M', 1, true},
+    {"BADNCOLS", 'M', 0, true},
+    {"BADPOLY", 'E', 0, false},
+    {"DROPLHS", 'E', 0, false},
+    {"GPARMISS", 'E', 0, false},
+    {"GRIDARMA", 'E', 0, false},
+    {"GRIDARVL", 'E', 0, false},
+    {"GRIDFRTO", 'M', 0, false},
+    {"GRIDMAVL", 'E', 0, false},
+    {"GRIDMISS", 'E', 0, false},
+    {"GRIDMISS", 'M', 0, true},
+    {"GRIDSPEC", 'E', 0, false},
+    {"GRIDSTNG", 'M', 0, false},
+    {"GRIDSTZR", 'M', 0, false},
+    {"LAGBGONE", 'E', 1, true},
+    {"MALIMIT", 'E', 0, false},
+    {"MANYCOEF", 'E', 0, false},
+    {"MINUSLAG", 'E', 0, false},
+    {"VLIMIT", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

@@ -1,0 +1,114 @@
+// The equation work record: the working form of one equation that every fitting routine
+// reads, its distributed-lag settings and restriction rows, and its allocation. What the
+// record points at (pool series, term records, compiled expressions) is owned elsewhere: the
+// pool, the equation workspace or the command's heap; the record owns only its four arrays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "estim/vectors.h"
+
+namespace quorin {
+
+struct series_type;         // a record of the series pool
+struct equation_term_type;  // a term of the equation workspace
+
+inline constexpr int LagListLength = 100;
+inline constexpr int ExpressionCoefficientLimit = 10;
+inline constexpr int DerivativeBufferLength = 200;
+
+// A polynomial distributed lag of one term: the settings its constraint rows are built from.
+struct lag_constraint_type {
+    std::uint8_t active = 0;
+    std::int32_t degree = 0;
+    std::int32_t first_lag = 0;    // a
+    std::int32_t last_lag = 0;     // z
+    std::int32_t first_place = 0;  // 1-based place of lag a's coefficient
+    std::uint8_t near_end = 0;
+    std::uint8_t far_end = 0;
+    double weight = 0.0;  // 0: exact constraints
+    double sum = NA;      // NA: no sum constraint
+    double sum_weight = 0.0;
+};
+
+// A linear restriction on the coefficients: coefficients, then the right-hand side at place
+// k + 1; weight 0 is exact.
+struct restriction_row_type {
+    parameter_vector_type row;
+    double weight = 0.0;
+};
+
+struct grid_item_type {
+    std::uint8_t kind = 0;   // 1 AR, 2 expression coefficient, 3 MA
+    std::int32_t index = 0;  // within its kind's full list, 1-based
+    series_type* matrix = nullptr;
+    std::int32_t row = 0;
+    double value = 0.0;
+};
+
+struct equation_work_record {
+    equation_term_type* terms = nullptr;
+    series_type* dependent = nullptr;
+    std::vector<series_type*> regressors;
+    std::vector<std::int32_t> regressor_offsets;
+    series_type* weights = nullptr;
+    std::vector<std::uint8_t> ar_lags;
+    std::vector<std::uint8_t> ma_lags;
+    std::vector<series_type*> expression_coefficients;
+    std::vector<grid_item_type> grid_items;
+    std::unique_ptr<std::array<std::uint8_t, LagListLength>> full_ar_lags;
+    std::unique_ptr<std::array<std::uint8_t, LagListLength>> full_ma_lags;
+    std::unique_ptr<std::array<series_type*, ExpressionCoefficientLimit>> full_coefficients;
+    std::vector<restriction_row_type> restrictions;
+    std::vector<lag_constraint_type> lag_constraints;
+    parameter_vector_type coefficients;
+    parameter_vector_type work_row;
+    series_type* residuals = nullptr;             // R
+    series_type* regression_residuals = nullptr;  // U
+    series_type* backward = nullptr;              // W
+    std::unique_ptr<std::array<double, DerivativeBufferLength>> derivatives;
+    std::int32_t term_count = 0;
+    std::int32_t k = 0;
+    std::int32_t presample = 0;
+    std::int32_t ma_presample = 0;
+    std::int32_t n1 = 0;  // linear regressors
+    std::int32_t n2 = 0;  // constant and seasonal constants
+    std::int32_t p = 0;   // active AR terms
+    std::int32_t q = 0;   // active MA terms
+    std::int32_t m = 0;   // expression coefficients
+    std::int32_t g = 0;   // grid items
+    std::int32_t constant_start = 0;
+    std::int32_t ar_start = 0;
+    std::int32_t ma_start = 0;
+    std::int32_t expression_start = 0;
+    std::int32_t grid_start = 0;
+    std::int32_t full_k = 0;
+    std::int32_t full_p = 0;
+    std::int32_t full_q = 0;
+    std::int32_t full_m = 0;
+    std::int32_t missing = 0;
+    std::int32_t dependent_offset = 0;
+    std::int32_t weight_offset = 0;
+    std::int32_t residual_offset = 0;
+    std::int32_t regression_residual_offset = 0;
+    std::int32_t backward_offset = 0;
+    std::int32_t retain = 0;
+    std::int32_t first_period = 0;
+    std::int32_t last_period = 0;
+    double rss = 0.0;
+    std::uint8_t restriction_count = 0;
+    std::uint8_t weighted = 0;
+    std::uint8_t offset_term = 0;
+    std::uint8_t refresh = 0;
+    std::uint8_t covariance_placed = 0;
+};
+
+// The record with its four arrays, or with record_alone the record alone.
+std::unique_ptr<equation_work_record> NewEquationRecord(bool record_alone);
+// Frees the four arrays (unless record_alone) and the record.
+void FreeEquationRecord(bool record_alone, std::unique_ptr<equation_work_record>& record);
+
+}  // namespace quorin

@@ -1,0 +1,187 @@
+// The regression triangle on the certified linear least-squares reference sets: the
+// coefficients, their standard deviations (the covariance scaled by SSR/df) and the residual
+// sum of squares, each measured by its log relative error (digits that agree). Each set is
+// fitted as the triangle alone and with one refinement step through the same triangle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "estim/linear_algebra.h"
+#include "kernel/console_test_util.h"
+
+namespace quorin {
+namespace {
+
+struct reference_set {
+    std::vector<double> estimates, deviations;
+    double rss = 0;
+    bool intercept = false;
+    int predictors = 0;                     // columns of x in the data
+    std::vector<std::vector<double>> data;  // y, x1, ..., xk per observation
+};
+
+reference_set ReadReferenceSet(const std::string& name) {
+    std::ifstream in(std::string(QUORIN_TEST_DATA_DIR) + "/nist/linear/" + name + ".dat");
+    EXPECT_TRUE(in) << name;
+    reference_set set;
+    std::string line;
+    const std::regex parameter(R"(^\s+B(\d+)\s+(\S+)\s+(\S+)\s*$)");
+    const std::regex residual(R"(^Residual\s+\d+\s+(\S+)\s+)");
+    const std::regex data_head(R"(^Data:\s+y\s)");
+    bool in_data = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::smatch match;
+        if (in_data) {
+            std::istringstream fields(line);
+            std::vector<double> row;
+            double v = 0;
+            while (fields >> v)
+                row.push_back(v);
+            if (!row.empty()) set.data.push_back(row);
+        } else if (std::regex_match(line, match, parameter)) {
+            if (set.estimates.empty()) set.intercept = match[1] == "0";
+            set.estimates.push_back(std::stod(match[2]));
+            set.deviations.push_back(std::stod(match[3]));
+        } else if (std::regex_search(line, match, residual)) {
+            set.rss = std::stod(match[1]);
+        } else if (std::regex_search(line, data_head)) {
+            in_data = true;
+            std::istringstream words(line);
+            std::string word;
+            int count = -2;  // "Data:" and "y"
+            while (words >> word)
+                ++count;
+            set.predictors = count;
+        }
+    }
+    return set;
+}
+
+// The regressor row of one observation: the listed predictors, or the powers of the single
+// predictor that the polynomial models take; the dependent value last.
+std::vector<double> Regressors(const reference_set& set, const std::vector<double>& obs) {
+    const int p = static_cast<int>(set.estimates.size());
+    std::vector<double> row;
+    if (set.predictors > 1) {
+        if (set.intercept) row.push_back(1.0);
+        for (int j = 1; j <= set.predictors; ++j)
+            row.push_back(obs[static_cast<std::size_t>(j)]);
+    } else {
+        double power = set.intercept ? 1.0 : obs[1];
+        while (static_cast<int>(row.size()) < p) {
+            row.push_back(power);
+            power *= obs[1];
+        }
+    }
+    row.push_back(obs[0]);
+    return row;
+}
+
+double LogRelativeError(double value, double certified) {
+    if (value == certified) return 15.0;
+    const double relative =
+        certified == 0.0 ? std::fabs(value) : std::fabs((value - certified) / certified);
+    return std::min(15.0, -std::log10(relative));
+}
+
+struct fit_quality {
+    double coefficients = 15, deviations = 15, rss = 15;
+    double Smallest() const { return std::min({coefficients, deviations, rss}); }
+};
+
+fit_quality FitReferenceSet(const reference_set& set, bool refine) {
+    const int p = static_cast<int>(set.estimates.size());
+    const int n = static_cast<int>(set.data.size());
+    std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(p)));
+    GivensClear(p + 1, triangle.data());
+    std::vector<double> rows;
+    for (const auto& obs : set.data) {
+        const std::vector<double> row = Regressors(set, obs);
+        rows.insert(rows.end(), row.begin(), row.end());
+        EXPECT_TRUE(GivensInclude(p + 1, row.data(), triangle.data(), 1.0));
+    }
+    std::vector<double> beta(static_cast<std::size_t>(p));
+    std::int32_t empty = 0;
+    GivensSolve(p, empty, triangle.data(), beta.data());
+    EXPECT_EQ(empty, 0);
+    double rss = 0;
+    std::int32_t count = 0;
+    GivensResidualSS(p, 0, rss, triangle.data(), count);
+    if (refine) {
+        GivensRefineSolution(p, triangle.data(), n, rows.data(), nullptr, beta.data());
+        // The residual sum of squares of the refined coefficients, summed in long double.
+        long double sum = 0;
+        for (int t = 0; t < n; ++t) {
+            const double* row = rows.data() + static_cast<std::ptrdiff_t>(t) * (p + 1);
+            long double r = row[p];
+            for (int j = 0; j < p; ++j)
+                r -= static_cast<long double>(row[j]) * beta[static_cast<std::size_t>(j)];
+            sum += r * r;
+        }
+        rss = static_cast<double>(sum);
+    }
+    GivensCovariance(p, triangle.data(), rss / (n - p));
+    fit_quality quality;
+    for (int i = 1; i <= p; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i - 1);
+        quality.coefficients =
+            std::min(quality.coefficients, LogRelativeError(beta[k], set.estimates[k]));
+        const double deviation =
+            std::sqrt(triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)]);
+        quality.deviations =
+            std::min(quality.deviations, LogRelativeError(deviation, set.deviations[k]));
+    }
+    quality.rss = LogRelativeError(rss, set.rss);
+    return quality;
+}
+
+class GivensReference : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture::StartKernelUnits();
+        fixture::ReadyForCommand();
+    }
+};
+
+// The floors sit a little below what the triangle reaches on this machine, so that a change
+// that loses digits fails while a change of compiler or rounding does not.
+TEST_F(GivensReference, CertifiedLinearSetsKeepTheirDigits) {
+    struct expectation {
+        const char* name;
+        double plain, refined;
+    };
+    const std::vector<expectation> sets = {
+        {"Norris", 11.7, 13.2},  {"Pontius", 11.5, 13.0},  {"NoInt1", 14.0, 14.2},
+        {"NoInt2", 14.2, 14.4},  {"Filip", 6.5, 7.2},      {"Longley", 10.7, 12.4},
+        {"Wampler1", 9.1, 10.7}, {"Wampler2", 12.7, 12.7}, {"Wampler3", 9.4, 13.1},
+        {"Wampler4", 9.3, 10.8}, {"Wampler5", 7.0, 9.7},
+    };
+    std::ostringstream table;
+    table << std::fixed << std::setprecision(1);
+    for (const expectation& e : sets) {
+        const reference_set set = ReadReferenceSet(e.name);
+        ASSERT_FALSE(set.data.empty()) << e.name;
+        ASSERT_EQ(set.estimates.size(), set.deviations.size()) << e.name;
+        const fit_quality plain = FitReferenceSet(set, false);
+        const fit_quality refined = FitReferenceSet(set, true);
+        table << e.name << ": plain " << plain.coefficients << " " << plain.deviations << " "
+              << plain.rss << " (" << plain.Smallest() << "), refined " << refined.coefficients
+              << " " << refined.deviations << " " << refined.rss << " (" << refined.Smallest()
+              << ")\n";
+        EXPECT_GE(plain.Smallest(), e.plain) << e.name;
+        EXPECT_GE(refined.Smallest(), e.refined) << e.name;
+    }
+    std::cout << table.str();
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,552 @@
+// Symmetric packed inversion, column-matrix LU and the Givens regression triangle: see
+// linear_algebra.h.
+#include "estim/linear_algebra.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "kernel/missing_values.h"
+
+namespace quorin {
+namespace {
+
+// Packed element (i, j), i <= j, 1-based.
+inline double& P(double* a, std::int32_t i, std::int32_t j) {
+    return a[PackedIndex(i, j) - 1];
+}
+inline double P(const double* a, std::int32_t i, std::int32_t j) {
+    return a[PackedIndex(i, j) - 1];
+}
+// The start (0-based) of packed column j: its element (1, j).
+inline std::int32_t ColumnStart(std::int32_t j) {
+    return j * (j - 1) / 2;
+}
+
+double Dot(std::int32_t n, const double* x, const double* y) {
+    std::int32_t missing = 0;
+    double sum = 0.0;
+    DotPresent(n, x, y, missing, sum);
+    return sum;
+}
+
+// Column matrix element (row, column), 1-based, of order n.
+inline double& C(column_matrix_type& a, std::int32_t n, std::int32_t row, std::int32_t column) {
+    return a.a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
+}
+inline double C(const column_matrix_type& a, std::int32_t n, std::int32_t row,
+                std::int32_t column) {
+    return a.a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
+}
+
+}  // namespace
+
+std::int32_t BunchKaufmanFactor(double* ap, std::int32_t n, std::int32_t* kpvt) {
+    const double alpha = (1.0 + std::sqrt(17.0)) / 8.0;
+    std::int32_t info = 0;
+    std::int32_t k = n;
+    while (k > 0) {
+        if (k == 1) {
+            kpvt[0] = 1;
+            if (ap[0] == 0.0) info = 1;
+            break;
+        }
+        const std::int32_t ik = ColumnStart(k);
+        const std::int32_t km1 = k - 1;
+        const double absakk = std::fabs(P(ap, k, k));
+        const std::int32_t imax = IndexOfLargest(k - 1, ap + ik);
+        const double colmax = std::fabs(P(ap, imax, k));
+        std::int32_t kstep = 1;
+        bool swap = false;
+        if (absakk < alpha * colmax) {
+            double rowmax = 0.0;
+            for (std::int32_t j = imax + 1; j <= k; ++j)
+                rowmax = std::max(rowmax, std::fabs(P(ap, imax, j)));
+            const std::int32_t im = ColumnStart(imax);
+            if (imax > 1) {
+                const std::int32_t jmax = IndexOfLargest(imax - 1, ap + im);
+                rowmax = std::max(rowmax, std::fabs(P(ap, jmax, imax)));
+            }
+            if (std::fabs(P(ap, imax, imax)) >= alpha * rowmax) {
+                swap = true;
+            } else if (absakk >= alpha * colmax * (colmax / rowmax)) {
+                swap = false;
+            } else {
+                kstep = 2;
+                swap = imax != km1;
+            }
+        }
+        if (std::max(absakk, colmax) == 0.0) {
+            // A zero column: passed, and the smallest one ends as the answer.
+            kpvt[k - 1] = k;
+            info = k;
+        } else if (kstep == 1) {
+            if (swap) {
+                SwapValues(imax, ap + ColumnStart(imax), ap + ik);
+                // Row imax's part right of column imax trades places with column k's part
+                // below row imax, the diagonals included.
+                for (std::int32_t j = k; j >= imax; --j)
+                    std::swap(P(ap, j, k), P(ap, imax, j));
+            }
+            const double akk = P(ap, k, k);
+            for (std::int32_t j = k - 1; j >= 1; --j) {
+                const double mulk = -P(ap, j, k) / akk;
+                AddScaledValues(j, ap + ColumnStart(j), ap + ik, mulk);
+                P(ap, j, k) = mulk;
+            }
+            kpvt[k - 1] = swap ? imax : k;
+        } else {
+            const std::int32_t ikm1 = ColumnStart(km1);
+            if (swap) {
+                SwapValues(imax, ap + ColumnStart(imax), ap + ikm1);
+                for (std::int32_t j = km1; j >= imax; --j)
+                    std::swap(P(ap, j, km1), P(ap, imax, j));
+                std::swap(P(ap, km1, k), P(ap, imax, k));
+            }
+            if (k > 2) {
+                const double akm1k = P(ap, km1, k);
+                const double ak = P(ap, k, k) / akm1k;
+                const double akm1 = P(ap, km1, km1) / akm1k;
+                const double denom = 1.0 - ak * akm1;
+                for (std::int32_t j = k - 2; j >= 1; --j) {
+                    const double bk = P(ap, j, k) / akm1k;
+                    const double bkm1 = P(ap, j, km1) / akm1k;
+                    const double mulk = (akm1 * bk - bkm1) / denom;
+                    const double mulkm1 = (ak * bkm1 - bk) / denom;
+                    AddScaledValues(j, ap + ColumnStart(j), ap + ik, mulk);
+                    AddScaledValues(j, ap + ColumnStart(j), ap + ikm1, mulkm1);
+                    P(ap, j, k) = mulk;
+                    P(ap, j, km1) = mulkm1;
+                }
+            }
+            kpvt[k - 1] = swap ? -imax : 1 - k;
+            kpvt[k - 2] = kpvt[k - 1];
+        }
+        k -= kstep;
+    }
+    return info;
+}
+
+void SymmetricDetInverse(double* ap, std::int32_t n, const std::int32_t* kpvt, double* work,
+                         double& determinant) {
+    double det = 1.0;
+    double t = 0.0;
+    for (std::int32_t k = 1; k <= n; ++k) {
+        double d = P(ap, k, k);
+        if (kpvt[k - 1] <= 0) {
+            if (t == 0.0) {
+                t = std::fabs(P(ap, k, k + 1));
+                d = (d / t) * P(ap, k + 1, k + 1) - t;
+            } else {
+                d = t;
+                t = 0.0;
+            }
+        }
+        double product = 0.0;
+        SafeMultiply(product, det, d);
+        det = product;
+    }
+    determinant = det;
+
+    // Column k of the inverse from the inverse of the leading block and the multipliers
+    // above the pivot: B u in place of u, and u'B u added to the diagonal.
+    auto fold_column = [&](std::int32_t k, std::int32_t km1) {
+        double* column = ap + ColumnStart(k);
+        CopyValues(km1, work, column);
+        for (std::int32_t j = 1; j <= km1; ++j) {
+            const double* cj = ap + ColumnStart(j);
+            column[j - 1] = Dot(j, cj, work);
+            AddScaledValues(j - 1, column, cj, work[j - 1]);
+        }
+    };
+    std::int32_t k = 1;
+    while (k <= n) {
+        const std::int32_t km1 = k - 1;
+        std::int32_t kstep = 1;
+        if (kpvt[k - 1] > 0) {
+            P(ap, k, k) = 1.0 / P(ap, k, k);
+            if (km1 >= 1) {
+                fold_column(k, km1);
+                P(ap, k, k) += Dot(km1, work, ap + ColumnStart(k));
+            }
+        } else {
+            const double tt = std::fabs(P(ap, k, k + 1));
+            const double ak = P(ap, k, k) / tt;
+            const double akp1 = P(ap, k + 1, k + 1) / tt;
+            const double akkp1 = P(ap, k, k + 1) / tt;
+            const double d = tt * (ak * akp1 - 1.0);
+            P(ap, k, k) = akp1 / d;
+            P(ap, k + 1, k + 1) = ak / d;
+            P(ap, k, k + 1) = -akkp1 / d;
+            if (km1 >= 1) {
+                fold_column(k, km1);
+                P(ap, k, k) += Dot(km1, work, ap + ColumnStart(k));
+                // The cross term pairs the finished column k with the multipliers of k + 1.
+                P(ap, k, k + 1) += Dot(km1, ap + ColumnStart(k), ap + ColumnStart(k + 1));
+                fold_column(k + 1, km1);
+                P(ap, k + 1, k + 1) += Dot(km1, work, ap + ColumnStart(k + 1));
+            }
+            kstep = 2;
+        }
+        // Undo the exchange recorded at this block.
+        const std::int32_t ks = std::abs(kpvt[k - 1]);
+        if (ks != k) {
+            SwapValues(ks, ap + ColumnStart(ks), ap + ColumnStart(k));
+            for (std::int32_t j = k; j >= ks; --j)
+                std::swap(P(ap, j, k), P(ap, ks, j));
+            if (kstep == 2) std::swap(P(ap, ks, k + 1), P(ap, k, k + 1));
+        }
+        k += kstep;
+    }
+}
+
+void InvertSymmetricPacked(double* matrix, std::int32_t n, double& determinant,
+                           std::int32_t& code) {
+    if (CommandStatus == 0) {
+        code = -1;
+        return;
+    }
+    code = 0;
+    integer_block pivots;
+    real_block work;
+    if (CommandStatus != 0) pivots = AllocIntegers(n);
+    if (CommandStatus != 0) work = AllocReals(n);
+    if (CommandStatus != 0 && (n <= 0 || (pivots && work))) {
+        code = n <= 0 ? 0 : BunchKaufmanFactor(matrix, n, pivots.data());
+        if (code == 0 && n > 0)
+            SymmetricDetInverse(matrix, n, pivots.data(), work.data(), determinant);
+    }
+    FreeReals(work);
+    FreeIntegers(pivots);
+    if (CommandStatus == 0) code = 2;
+}
+
+void LuDecompose(column_matrix_type& a, std::int32_t n, permutation_vector_type& permutation,
+                 bool& failure, double tolerance, bool& parity) {
+    failure = true;
+    parity = true;
+    for (std::int32_t j = 1; j <= n; ++j)
+        for (std::int32_t i = 1; i <= n; ++i) {
+            const double x = std::fabs(C(a, n, i, j));
+            if (x >= NA || (x != 0.0 && x < 1.0 / NA)) return;
+        }
+    std::array<double, MatrixLimit + 1> scale{};
+    for (std::int32_t i = 1; i <= n; ++i) {
+        double big = 0.0;
+        for (std::int32_t j = 1; j <= n; ++j)
+            big = std::max(big, std::fabs(C(a, n, i, j)));
+        if (big < tolerance) return;
+        scale[static_cast<std::size_t>(i)] = 1.0 / big;
+    }
+    for (std::int32_t j = 1; j <= n; ++j) {
+        for (std::int32_t i = 1; i < j; ++i) {
+            double sum = C(a, n, i, j);
+            for (std::int32_t k = 1; k < i; ++k)
+                sum -= C(a, n, i, k) * C(a, n, k, j);
+            C(a, n, i, j) = sum;
+        }
+        double best = 0.0;
+        std::int32_t pivot = j;
+        for (std::int32_t i = j; i <= n; ++i) {
+            double sum = C(a, n, i, j);
+            for (std::int32_t k = 1; k < j; ++k)
+                NaSubtractProduct(sum, C(a, n, i, k), C(a, n, k, j));
+            if (IsMissing(sum)) return;
+            C(a, n, i, j) = sum;
+            const double size = NaMultiply(scale[static_cast<std::size_t>(i)], std::fabs(sum));
+            if (IsMissing(size)) return;
+            if (size >= best) {
+                best = size;
+                pivot = i;
+            }
+        }
+        if (best < tolerance) return;
+        if (pivot != j) {
+            for (std::int32_t k = 1; k <= n; ++k)
+                std::swap(C(a, n, pivot, k), C(a, n, j, k));
+            parity = !parity;
+            scale[static_cast<std::size_t>(pivot)] = scale[static_cast<std::size_t>(j)];
+        }
+        permutation.p[static_cast<std::size_t>(j - 1)] = static_cast<std::uint8_t>(pivot);
+        if (j < n) {
+            if (std::fabs(C(a, n, j, j)) < tolerance) return;
+            const double factor = 1.0 / C(a, n, j, j);
+            for (std::int32_t i = j + 1; i <= n; ++i)
+                C(a, n, i, j) *= factor;
+        }
+    }
+    if (n >= 1 && std::fabs(C(a, n, n, n)) < tolerance) return;
+    failure = false;
+}
+
+void LuBackSubstitute(const column_matrix_type& a, std::int32_t n,
+                      permutation_vector_type permutation, bool& failure,
+                      parameter_vector_type& b) {
+    failure = false;
+    std::int32_t ii = 0;
+    auto B = [&b](std::int32_t i) -> double& { return b.v[static_cast<std::size_t>(i - 1)]; };
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::int32_t ip = permutation.p[static_cast<std::size_t>(i - 1)];
+        double s = B(ip);
+        B(ip) = B(i);
+        if (ii != 0) {
+            for (std::int32_t j = ii; j < i; ++j)
+                s -= C(a, n, i, j) * B(j);
+        } else if (s != 0.0) {
+            ii = i;
+        }
+        B(i) = s;
+    }
+    for (std::int32_t i = n; i >= 1; --i) {
+        double s = B(i);
+        for (std::int32_t j = i + 1; j <= n; ++j)
+            NaSubtractProduct(s, C(a, n, i, j), B(j));
+        if (IsMissing(s) || std::fabs(C(a, n, i, i)) < 1.0E-50) {
+            failure = true;
+            return;
+        }
+        B(i) = s / C(a, n, i, i);
+    }
+}
+
+void LuInverse(const column_matrix_type& a, const permutation_vector_type& permutation,
+               std::int32_t n, bool& failure, column_matrix_type& y) {
+    failure = false;
+    for (std::int32_t j = 1; j <= n && !failure; ++j) {
+        parameter_vector_type e{};
+        e.v[static_cast<std::size_t>(j - 1)] = 1.0;
+        LuBackSubstitute(a, n, permutation, failure, e);
+        if (!failure)
+            for (std::int32_t i = 1; i <= n; ++i)
+                C(y, n, i, j) = e.v[static_cast<std::size_t>(i - 1)];
+    }
+}
+
+double LuDeterminant(const column_matrix_type& a, std::int32_t n, bool parity) {
+    double d = 1.0;
+    for (std::int32_t i = 1; i <= n; ++i)
+        d *= C(a, n, i, i);
+    return parity ? d : -d;
+}
+
+void LuSolve(column_matrix_type& a, parameter_vector_type& b, std::int32_t n, bool& failure,
+             bool& parity, permutation_vector_type& permutation, double tolerance) {
+    LuDecompose(a, n, permutation, failure, tolerance, parity);
+    if (!failure) LuBackSubstitute(a, n, permutation, failure, b);
+}
+
+void GivensClear(std::int32_t m, double* triangle) {
+    FillValues(m * (m + 1) / 2, triangle, 0.0);
+    for (std::int32_t i = 1; i <= m; ++i)
+        P(triangle, i, i) = -1.0;
+}
+
+bool GivensInclude(std::int32_t m, const double* row, double* triangle, double w) {
+    // The row is worked on in a copy, checked as it is copied; orders up to the coefficient
+    // limit stay off the heap.
+    std::array<double, 64> local;
+    std::vector<double> wide;
+    double* x = local.data();
+    if (m > static_cast<std::int32_t>(local.size())) {
+        wide.resize(static_cast<std::size_t>(m));
+        x = wide.data();
+    }
+    bool missing = std::fabs(w) >= NA;
+    for (std::int32_t i = 0; i < m; ++i) {
+        x[i] = row[i];
+        missing |= std::fabs(row[i]) >= NA;
+    }
+    if (missing) return false;
+    double v = w != 0.0 ? 1.0 / w : 0.0;
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const double xi = x[i - 1];
+        if (xi == 0.0) continue;
+        double& diagonal = P(triangle, i, i);
+        const double e = diagonal;
+        // Row i's entries (i, k) lie k - 1 places apart along the packed columns.
+        double* r = i < m ? triangle + PackedIndex(i, i + 1) - 1 : nullptr;
+        if (e > 0.0) {
+            const double f = v + xi * xi * e;
+            // Two divisions rather than one reciprocal: the ill-conditioned reference sets
+            // lose more than a digit through the extra rounding.
+            const double c = v / f;
+            const double s = xi * e / f;
+            diagonal = e * c;
+            v = f;
+            for (std::int32_t k = i + 1; k <= m; r += k, ++k) {
+                const double xk = x[k - 1];
+                const double rik = *r;
+                x[k - 1] = xk - xi * rik;
+                *r = c * rik + s * xk;
+            }
+        } else if (e == 0.0) {
+            for (std::int32_t k = i + 1; k <= m; r += k, ++k)
+                x[k - 1] -= xi * *r;
+        } else {
+            diagonal = v / (xi * xi);
+            for (std::int32_t k = i + 1; k <= m; r += k, ++k)
+                *r = x[k - 1] / xi;
+            return true;
+        }
+    }
+    return true;
+}
+
+void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle,
+                 double* coefficients) {
+    const std::int32_t m = p + 1;
+    empty = 0;
+    for (std::int32_t i = p; i >= 1; --i) {
+        if (P(triangle, i, i) < 0.0) ++empty;
+        double beta = P(triangle, i, m);
+        for (std::int32_t k = i + 1; k <= p; ++k)
+            beta -= P(triangle, i, k) * coefficients[k - 1];
+        coefficients[i - 1] = beta;
+    }
+}
+
+void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
+                      std::int32_t& count) {
+    const std::int32_t m = p + 1;
+    count = base;
+    for (std::int32_t i = 1; i <= p; ++i)
+        if (!(P(triangle, i, i) > 0.0)) ++count;
+    const double entry = P(triangle, m, m);
+    rss = entry <= 1.0E-25 ? NA : 1.0 / entry;
+}
+
+void GivensCovariance(std::int32_t p, double* triangle, double scale) {
+    // The unit upper factor is inverted in place, column by column, top down: an entry is
+    // overwritten only after every later use of the factor's value in its place.
+    for (std::int32_t j = 2; j <= p; ++j)
+        for (std::int32_t i = 1; i < j; ++i) {
+            double sum = P(triangle, i, j);
+            for (std::int32_t k = i + 1; k < j; ++k)
+                sum += P(triangle, i, k) * P(triangle, k, j);
+            P(triangle, i, j) = -sum;
+        }
+    if (scale != 1.0)
+        for (std::int32_t i = 1; i <= p; ++i)
+            P(triangle, i, i) *= scale;
+    // Row by row, left to right: (i, j) needs the inverse factor's entries (i, k) and (j, k)
+    // and the weights k >= j, none of which is overwritten yet.
+    for (std::int32_t i = 1; i <= p; ++i)
+        for (std::int32_t j = i; j <= p; ++j) {
+            double sum = 0.0;
+            for (std::int32_t k = j; k <= p; ++k) {
+                const double tik = k == i ? 1.0 : P(triangle, i, k);
+                const double tjk = k == j ? 1.0 : P(triangle, j, k);
+                sum += tik * tjk * P(triangle, k, k);
+            }
+            P(triangle, i, j) = sum;
+        }
+}
+
+void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, double tolerance) {
+    if (tolerance == 0.0) tolerance = 1.0E-8;
+    flag = false;
+    for (std::int32_t i = 1; i <= p; ++i)
+        if (tolerance * std::fabs(P(triangle, i, i)) > 1.0) flag = true;
+}
+
+void GivensDropSingular(std::int32_t p, double* triangle, double tolerance) {
+    if (tolerance == 0.0) tolerance = 1.0E-8;
+    const std::int32_t m = p + 1;
+    real_block work = AllocReals(m + 1);
+    if (!work) return;
+    for (std::int32_t i = 1; i <= p; ++i) {
+        const double e = P(triangle, i, i);
+        if (!(tolerance * std::fabs(e) > 1.0)) continue;
+        P(triangle, i, i) = -1.0;
+        FillValues(m + 1, work.data(), 0.0);
+        for (std::int32_t k = i + 1; k <= m; ++k) {
+            work[k - 1] = P(triangle, i, k);
+            P(triangle, i, k) = 0.0;
+        }
+        // The row carried weight 1/e; folded back with that weight, the later coefficients
+        // keep exactly the information it held about them.
+        GivensInclude(m, work.data(), triangle, 1.0 / e);
+    }
+}
+
+void GivensIncludeDense(std::int32_t p, std::int32_t r, double* x, double* theta, double* rbar,
+                        double* d, double* y) {
+    double w = 1.0;
+    for (std::int32_t i = 1; i <= p && w != 0.0; ++i) {
+        const double xi = x[i - 1];
+        if (xi == 0.0) continue;
+        const double di = d[i - 1];
+        const double dp = di + w * xi * xi;
+        const double c = di / dp;
+        const double s = w * xi / dp;
+        w *= c;
+        d[i - 1] = dp;
+        double* row = rbar + (i - 1) * (2 * p - i) / 2 - 1;  // (i, k) at row[k - i]
+        for (std::int32_t k = i + 1; k <= p; ++k) {
+            double& rik = row[k - i];
+            const double xk = x[k - 1];
+            x[k - 1] = xk - xi * rik;
+            rik = c * rik + s * xk;
+        }
+        double* th = theta + (i - 1) * DenseSides;
+        for (std::int32_t j = 0; j < r; ++j) {
+            const double yj = y[j];
+            y[j] = yj - xi * th[j];
+            th[j] = c * th[j] + s * yj;
+        }
+    }
+}
+
+void GivensSolveDense(std::int32_t p, const double* rbar, const double* theta, std::int32_t c,
+                      double* beta) {
+    for (std::int32_t i = p; i >= 1; --i) {
+        const double* row = rbar + (i - 1) * (2 * p - i) / 2 - 1;
+        double b = theta[(i - 1) * DenseSides + c - 1];
+        for (std::int32_t k = i + 1; k <= p; ++k)
+            b -= row[k - i] * beta[k - 1];
+        beta[i - 1] = b;
+    }
+}
+
+void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
+                          const double* rows, const double* weights, double* coefficients) {
+    const std::int32_t m = p + 1;
+    std::vector<long double> g(static_cast<std::size_t>(p), 0.0L);
+    for (std::int32_t t = 0; t < n; ++t) {
+        const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
+        const double w = weights != nullptr ? weights[t] : 1.0;
+        if (IsMissing(w)) continue;
+        bool present = true;
+        for (std::int32_t j = 0; j < m; ++j)
+            present = present && !IsMissing(row[j]);
+        if (!present) continue;
+        long double r = row[p];
+        for (std::int32_t j = 0; j < p; ++j)
+            r -= static_cast<long double>(row[j]) * coefficients[j];
+        r *= w;
+        for (std::int32_t j = 0; j < p; ++j)
+            g[static_cast<std::size_t>(j)] += row[j] * r;
+    }
+    // X'WX = R'DR: R'u = g forward, then D, then R delta = D^-1 u backward.
+    std::vector<double> u(static_cast<std::size_t>(p), 0.0);
+    for (std::int32_t i = 1; i <= p; ++i) {
+        long double s = g[static_cast<std::size_t>(i - 1)];
+        for (std::int32_t k = 1; k < i; ++k)
+            s -= static_cast<long double>(P(triangle, k, i)) * u[static_cast<std::size_t>(k - 1)];
+        u[static_cast<std::size_t>(i - 1)] = static_cast<double>(s);
+    }
+    for (std::int32_t i = 1; i <= p; ++i) {
+        const double e = P(triangle, i, i);
+        u[static_cast<std::size_t>(i - 1)] = e > 0.0 ? u[static_cast<std::size_t>(i - 1)] * e : 0.0;
+    }
+    for (std::int32_t i = p; i >= 1; --i) {
+        double delta = u[static_cast<std::size_t>(i - 1)];
+        for (std::int32_t k = i + 1; k <= p; ++k)
+            delta -= P(triangle, i, k) * u[static_cast<std::size_t>(k - 1)];
+        u[static_cast<std::size_t>(i - 1)] = delta;
+        coefficients[i - 1] += delta;
+    }
+}
+
+}  // namespace quorin

@@ -1,0 +1,68 @@
+// The dense linear algebra under every estimator: the inverse and determinant of a packed
+// symmetric matrix by the Bunch-Kaufman factorization, LU decomposition of column matrices,
+// and the regression triangle that folds least-squares rows in one at a time by
+// square-root-free Givens rotations. Failures come back as codes and flags; nothing here
+// writes a message.
+//
+// Packed matrices and triangles are C++ arrays holding element (i, j), 1-based, at
+// [PackedIndex(i, j) - 1]; pivot and permutation entries are 1-based row numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "estim/vectors.h"
+
+namespace quorin {
+
+// Symmetric packed inversion. code -1: not attempted (the command status had failed);
+// 0: done; k > 0: singular, the smallest zero pivot column (matrix partly factored,
+// determinant untouched); 2: the status failed during the work.
+void InvertSymmetricPacked(double* matrix, std::int32_t n, double& determinant, std::int32_t& code);
+// Factors in place; gives 0 or the smallest column with a zero pivot. Pivot entry k > 0: a
+// 1 x 1 block with row k exchanged with row kpvt(k); k < 0: a 2 x 2 block with the row
+// before, rows exchanged with -kpvt(k) (both entries of the pair the same).
+std::int32_t BunchKaufmanFactor(double* matrix, std::int32_t n, std::int32_t* pivots);
+void SymmetricDetInverse(double* matrix, std::int32_t n, const std::int32_t* pivots, double* work,
+                         double& determinant);
+
+// LU of column matrices of order 1..51 (Crout, partial pivoting on implicitly scaled rows).
+// Parity is true for an even number of row exchanges.
+void LuDecompose(column_matrix_type& a, std::int32_t n, permutation_vector_type& permutation,
+                 bool& failure, double tolerance, bool& parity);
+void LuBackSubstitute(const column_matrix_type& a, std::int32_t n,
+                      permutation_vector_type permutation, bool& failure, parameter_vector_type& b);
+void LuInverse(const column_matrix_type& a, const permutation_vector_type& permutation,
+               std::int32_t n, bool& failure, column_matrix_type& y);
+double LuDeterminant(const column_matrix_type& a, std::int32_t n, bool parity);
+void LuSolve(column_matrix_type& a, parameter_vector_type& b, std::int32_t n, bool& failure,
+             bool& parity, permutation_vector_type& permutation, double tolerance);
+
+// The regression triangle of p coefficients has order m = p + 1 (Part of vectors.h).
+void GivensClear(std::int32_t m, double* triangle);
+// Folds in one row (p regressors, then the dependent value) with weight w; w = 0 is an exact
+// row. A row whose weight or any value is missing is not folded: the answer is false and the
+// caller counts the row as missing.
+bool GivensInclude(std::int32_t m, const double* row, double* triangle, double w);
+void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle, double* coefficients);
+void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
+                      std::int32_t& count);
+void GivensCovariance(std::int32_t p, double* triangle, double scale);
+void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, double tolerance);
+void GivensDropSingular(std::int32_t p, double* triangle, double tolerance);
+// Unit-weight folding into a dense triangle with up to five right-hand sides: theta holds
+// five columns per row (row i, side c at theta[(i - 1) * 5 + c - 1]); rbar is packed by rows.
+inline constexpr int DenseSides = 5;
+void GivensIncludeDense(std::int32_t p, std::int32_t r, double* x, double* theta, double* rbar,
+                        double* d, double* y);
+void GivensSolveDense(std::int32_t p, const double* rbar, const double* theta, std::int32_t c,
+                      double* beta);
+
+// One step of iterative refinement of coefficients solved from a triangle: the residuals of
+// the n rows (row-major, p regressors then the dependent value; weights may be null for
+// unit weights) and X'Wr are summed in extended precision, and the correction is solved
+// with the triangle's own factors. Rows holding a missing value are passed, as the triangle
+// passed them. Empty and exact rows get no correction.
+void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
+                          const double* rows, const double* weights, double* coefficients);
+
+}  // namespace quorin

@@ -1,0 +1,503 @@
+// The three families of dense linear algebra: the packed symmetric inverse against LAPACK's
+// Bunch-Kaufman routines, LU against LAPACK's general solver, and the Givens regression
+// triangle against hand-worked cases and the same fit formed other ways.
+#include "estim/linear_algebra.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "estim/lapack_test_util.h"
+#include "kernel/console_test_util.h"
+#include "kernel/missing_values.h"
+
+namespace quorin {
+namespace {
+
+class LinearAlgebra : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture::StartKernelUnits();
+        fixture::ReadyForCommand();
+    }
+};
+
+using Packed = std::vector<double>;
+
+double& At(Packed& a, int i, int j) {
+    return a[static_cast<std::size_t>(PackedIndex(std::min(i, j), std::max(i, j)) - 1)];
+}
+double At(const Packed& a, int i, int j) {
+    return a[static_cast<std::size_t>(PackedIndex(std::min(i, j), std::max(i, j)) - 1)];
+}
+
+double NormOne(const Packed& a, int n) {
+    double best = 0;
+    for (int j = 1; j <= n; ++j) {
+        double sum = 0;
+        for (int i = 1; i <= n; ++i)
+            sum += std::fabs(At(a, i, j));
+        best = std::max(best, sum);
+    }
+    return best;
+}
+
+// LAPACK's inverse and determinant of a packed upper matrix; info as dsptrf/dsptri give it.
+int LapackInverse(Packed& a, int n, double& determinant) {
+    std::vector<int> ipiv(static_cast<std::size_t>(n));
+    int info = 0;
+    dsptrf_("U", &n, a.data(), ipiv.data(), &info, 1);
+    if (info != 0) return info;
+    determinant = 1.0;
+    for (int k = 1; k <= n; ++k) {
+        if (ipiv[static_cast<std::size_t>(k - 1)] > 0) {
+            determinant *= At(a, k, k);
+        } else {
+            determinant *= At(a, k, k) * At(a, k + 1, k + 1) - At(a, k, k + 1) * At(a, k, k + 1);
+            ++k;
+        }
+    }
+    std::vector<double> work(static_cast<std::size_t>(n));
+    dsptri_("U", &n, a.data(), ipiv.data(), work.data(), &info, 1);
+    return info;
+}
+
+TEST_F(LinearAlgebra, SymmetricInverseOfTheExchangeMatrixTakesATwoByTwoPivot) {
+    Packed a{0, 1, 0};
+    std::int32_t pivots[2] = {};
+    Packed factored = a;
+    EXPECT_EQ(BunchKaufmanFactor(factored.data(), 2, pivots), 0);
+    EXPECT_LT(pivots[0], 0);
+    EXPECT_EQ(pivots[0], pivots[1]);
+    double det = 0;
+    std::int32_t code = -5;
+    InvertSymmetricPacked(a.data(), 2, det, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(det, -1.0);
+    EXPECT_EQ(a, (Packed{0, 1, 0}));
+}
+
+TEST_F(LinearAlgebra, SymmetricInverseCodes) {
+    // Zero columns 2 and 3: the smallest is named, the determinant is left alone.
+    Packed singular{4, 0, 0, 0, 0, 0};
+    double det = 123;
+    std::int32_t code = 0;
+    InvertSymmetricPacked(singular.data(), 3, det, code);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(det, 123);
+    // A failed command does not start the work.
+    CommandStatus = 0;
+    Packed a{2};
+    InvertSymmetricPacked(a.data(), 1, det, code);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(a[0], 2);
+    CommandStatus = 1;
+    InvertSymmetricPacked(a.data(), 1, det, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(a[0], 0.5);
+    EXPECT_EQ(det, 2);
+    // Order 1 with a zero entry is singular at column 1.
+    Packed zero{0};
+    InvertSymmetricPacked(zero.data(), 1, det, code);
+    EXPECT_EQ(code, 1);
+}
+
+// Random symmetric indefinite matrices of every order up to 125; some with zero diagonals
+// that force 2 x 2 pivots, some with widely spread scales, some made singular by a zero
+// column. Inverse and determinant must agree with LAPACK within the condition number.
+TEST_F(LinearAlgebra, SymmetricInverseAgreesWithLapack) {
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    const double eps = std::numeric_limits<double>::epsilon();
+    int two_by_two_seen = 0;
+    for (int n = 1; n <= 125; ++n) {
+        for (int variant = n == 1 ? 0 : 0; variant < 3; ++variant) {
+            if (n == 1 && variant == 1) continue;  // a zero of order 1 is singular
+            Packed a(static_cast<std::size_t>(n * (n + 1) / 2));
+            for (double& x : a)
+                x = uniform(random);
+            if (variant == 1)
+                for (int k = 1; k <= n; ++k)
+                    At(a, k, k) = 0.0;  // forces 2 x 2 blocks
+            if (variant == 2)
+                for (int k = 1; k <= n; ++k)
+                    for (int j = k; j <= n; ++j)
+                        At(a, k, j) *= std::pow(10.0, (k % 5) - 2) * std::pow(10.0, (j % 5) - 2);
+            Packed ours = a, theirs = a;
+            double det_ours = 0, det_theirs = 0;
+            std::int32_t code = 0;
+            {
+                Packed factored = a;
+                std::vector<std::int32_t> pivots(static_cast<std::size_t>(n));
+                BunchKaufmanFactor(factored.data(), n, pivots.data());
+                two_by_two_seen += std::count_if(pivots.begin(), pivots.end(),
+                                                 [](std::int32_t p) { return p < 0; });
+            }
+            InvertSymmetricPacked(ours.data(), n, det_ours, code);
+            ASSERT_EQ(code, 0) << n;
+            ASSERT_EQ(LapackInverse(theirs, n, det_theirs), 0) << n;
+            const double condition = NormOne(a, n) * NormOne(theirs, n);
+            const double scale = NormOne(theirs, n);
+            double worst = 0;
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                worst = std::max(worst, std::fabs(ours[i] - theirs[i]));
+            EXPECT_LE(worst / scale, 50.0 * n * eps * condition) << "order " << n;
+            EXPECT_NEAR(det_ours / det_theirs, 1.0, 50.0 * n * eps * condition) << "order " << n;
+        }
+    }
+    EXPECT_GT(two_by_two_seen, 100);
+}
+
+// A zero column that no exchange can move (the matrix is otherwise strongly diagonal, so
+// every pivot is 1 x 1 in place) is named exactly, the smallest of several; in a random
+// matrix the exchanges may carry it to another place, and only the refusal is certain.
+TEST_F(LinearAlgebra, SingularSymmetricMatricesNameTheirSmallestZeroColumn) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    for (int n : {2, 5, 17, 60, 125}) {
+        for (bool dominant : {true, false}) {
+            for (std::vector<int> zeros :
+                 std::vector<std::vector<int>>{{1}, {n / 2 + 1}, {n}, {n / 2 + 1, n}, {1, n}}) {
+                Packed a(static_cast<std::size_t>(n * (n + 1) / 2));
+                for (double& x : a)
+                    x = uniform(random);
+                if (dominant)
+                    for (int k = 1; k <= n; ++k)
+                        At(a, k, k) = 2.0 * n;
+                for (int zero : zeros)
+                    for (int i = 1; i <= n; ++i)
+                        At(a, i, zero) = 0.0;
+                double det = 42;
+                std::int32_t code = 0;
+                Packed ours = a;
+                InvertSymmetricPacked(ours.data(), n, det, code);
+                if (dominant)
+                    EXPECT_EQ(code, *std::min_element(zeros.begin(), zeros.end())) << n;
+                else
+                    EXPECT_GT(code, 0) << n;
+                EXPECT_EQ(det, 42);
+                Packed theirs = a;
+                double unused = 0;
+                EXPECT_GT(LapackInverse(theirs, n, unused), 0) << n;
+            }
+        }
+    }
+}
+
+// --- LU ---------------------------------------------------------------------------------
+
+column_matrix_type Matrix(int n, const std::vector<double>& row_major) {
+    column_matrix_type a;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            a.a[static_cast<std::size_t>(MatrixIndex(n, i, j) - 1)] =
+                row_major[static_cast<std::size_t>((i - 1) * n + (j - 1))];
+    return a;
+}
+
+TEST_F(LinearAlgebra, LuDecomposeRefusals) {
+    struct lu_case {
+        const char* what;
+        std::vector<double> rows;
+        bool fails;
+    };
+    const std::vector<lu_case> cases = {
+        {"a tiny non-zero element", {1, 1.0E-16, 0, 1}, true},
+        {"a missing element", {1, NA, 0, 1}, true},
+        {"a negative missing element", {1, 0, -NA, 1}, true},
+        {"a row of zeros", {1, 2, 0, 0}, true},
+        {"dependent rows", {1, 2, 2, 4}, true},
+        {"zero is no tiny element", {1, 0, 0, 1}, false},
+        {"just above the tiny bound", {1, 1.1E-15, 0, 1}, false},
+    };
+    for (const lu_case& c : cases) {
+        column_matrix_type a = Matrix(2, c.rows);
+        permutation_vector_type perm;
+        bool failure = false, parity = false;
+        LuDecompose(a, 2, perm, failure, 1.0E-12, parity);
+        EXPECT_EQ(failure, c.fails) << c.what;
+    }
+}
+
+TEST_F(LinearAlgebra, LuEqualScaledCandidatesPivotOnTheLaterRow) {
+    // Rows scale to 1/2 and 1/4: both candidates of column 1 have size 1/2.
+    column_matrix_type a = Matrix(2, {1, 2, 2, -4});
+    permutation_vector_type perm;
+    bool failure = true, parity = true;
+    LuDecompose(a, 2, perm, failure, 1.0E-12, parity);
+    ASSERT_FALSE(failure);
+    EXPECT_EQ(perm.p[0], 2);
+    EXPECT_FALSE(parity);
+    EXPECT_NEAR(LuDeterminant(a, 2, parity), -8.0, 1e-15);
+
+    column_matrix_type inverse;
+    LuInverse(a, perm, 2, failure, inverse);
+    ASSERT_FALSE(failure);
+    const column_matrix_type expected = Matrix(2, {0.5, 0.25, 0.25, -0.125});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(inverse.a[i], expected.a[i], 1e-13);
+}
+
+TEST_F(LinearAlgebra, LuBackSubstituteFailsOnMissingRightHandSide) {
+    column_matrix_type a = Matrix(2, {2, 1, 1, 3});
+    permutation_vector_type perm;
+    bool failure = true, parity = true;
+    LuDecompose(a, 2, perm, failure, 1.0E-12, parity);
+    ASSERT_FALSE(failure);
+    parameter_vector_type b;
+    b.v[0] = NA;
+    b.v[1] = 1;
+    LuBackSubstitute(a, 2, perm, failure, b);
+    EXPECT_TRUE(failure);
+}
+
+// Solutions of badly scaled systems up to order 51 against dgesv.
+TEST_F(LinearAlgebra, LuSolveAgreesWithLapack) {
+    std::mt19937_64 random(51);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    const double eps = std::numeric_limits<double>::epsilon();
+    for (int n = 1; n <= 51; ++n) {
+        std::vector<double> rows(static_cast<std::size_t>(n * n));
+        std::vector<double> rhs(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const double row_scale = std::pow(10.0, (i * 7) % 13 - 6);
+            for (int j = 0; j < n; ++j)
+                rows[static_cast<std::size_t>(i * n + j)] = uniform(random) * row_scale;
+            rhs[static_cast<std::size_t>(i)] = uniform(random) * row_scale;
+        }
+        column_matrix_type a = Matrix(n, rows);
+        std::vector<double> lapack_a(a.a.begin(), a.a.begin() + n * n);
+        parameter_vector_type b;
+        std::copy(rhs.begin(), rhs.end(), b.v.begin());
+        std::vector<double> lapack_b = rhs;
+        bool failure = true, parity = true;
+        permutation_vector_type perm;
+        LuSolve(a, b, n, failure, parity, perm, 1.0E-300);
+        ASSERT_FALSE(failure) << n;
+        std::vector<int> ipiv(static_cast<std::size_t>(n));
+        int info = 0, one = 1;
+        dgesv_(&n, &one, lapack_a.data(), &n, ipiv.data(), lapack_b.data(), &n, &info);
+        ASSERT_EQ(info, 0);
+        double norm_x = 0, diff = 0;
+        for (int i = 0; i < n; ++i) {
+            norm_x = std::max(norm_x, std::fabs(lapack_b[static_cast<std::size_t>(i)]));
+            diff = std::max(diff, std::fabs(lapack_b[static_cast<std::size_t>(i)] -
+                                            b.v[static_cast<std::size_t>(i)]));
+        }
+        EXPECT_LE(diff / norm_x, 1e5 * n * eps) << "order " << n;
+    }
+}
+
+// --- Regression triangle ----------------------------------------------------------------
+
+struct Triangle {
+    explicit Triangle(int p) : p(p), t(static_cast<std::size_t>(TriangleSize(p))) {
+        GivensClear(p + 1, t.data());
+    }
+    bool Add(std::vector<double> row, double w = 1.0) {
+        return GivensInclude(p + 1, row.data(), t.data(), w);
+    }
+    std::vector<double> Solve(std::int32_t* empty = nullptr) {
+        std::vector<double> b(static_cast<std::size_t>(p));
+        std::int32_t count = 0;
+        GivensSolve(p, count, t.data(), b.data());
+        if (empty != nullptr) *empty = count;
+        return b;
+    }
+    double Rss() {
+        double rss = 0;
+        std::int32_t count = 0;
+        GivensResidualSS(p, 0, rss, t.data(), count);
+        return rss;
+    }
+    int p;
+    std::vector<double> t;
+};
+
+TEST_F(LinearAlgebra, GivensTwoRowsOfOneCoefficient) {
+    Triangle tri(1);
+    EXPECT_EQ(tri.t, (std::vector<double>{-1, 0, -1}));
+    EXPECT_EQ(tri.Rss(), NA);
+    ASSERT_TRUE(tri.Add({1, 2}));
+    ASSERT_TRUE(tri.Add({1, 4}));
+    EXPECT_DOUBLE_EQ(tri.Solve()[0], 3.0);
+    EXPECT_DOUBLE_EQ(tri.Rss(), 2.0);
+}
+
+TEST_F(LinearAlgebra, GivensAllZeroColumnKeepsAnEmptyRow) {
+    Triangle tri(2);
+    for (double x : {1.0, 2.0, 3.0})
+        ASSERT_TRUE(tri.Add({x, 0.0, 2 * x + 1}));
+    std::int32_t empty = 0;
+    const std::vector<double> b = tri.Solve(&empty);
+    EXPECT_EQ(empty, 1);
+    EXPECT_NEAR(b[0], 34.0 / 14.0, 1e-14);  // sum xy / sum xx
+    EXPECT_EQ(b[1], 0.0);
+    double rss = 0;
+    std::int32_t count = 0;
+    GivensResidualSS(2, 5, rss, tri.t.data(), count);
+    EXPECT_EQ(count, 6);
+}
+
+// A row whose weight or any value is missing is refused whole and leaves the triangle as it
+// was; the caller counts it. A missing weight once slipped through as a tiny weight.
+TEST_F(LinearAlgebra, GivensRefusesRowsWithMissingWeightOrValues) {
+    struct refusal {
+        const char* what;
+        std::vector<double> row;
+        double weight;
+    };
+    const std::vector<refusal> cases = {
+        {"missing weight", {1, 2, 3}, NA},          {"weight above missing", {1, 2, 3}, 3.0E+15},
+        {"missing regressor", {NA, 2, 3}, 1},       {"negative missing regressor", {1, -NA, 3}, 1},
+        {"missing dependent value", {1, 2, NA}, 1},
+    };
+    for (const refusal& c : cases) {
+        Triangle tri(2);
+        ASSERT_TRUE(tri.Add({1, 0, 1}));
+        ASSERT_TRUE(tri.Add({0, 1, 2}));
+        const std::vector<double> before = tri.t;
+        EXPECT_FALSE(tri.Add(c.row, c.weight)) << c.what;
+        EXPECT_EQ(tri.t, before) << c.what;
+    }
+}
+
+TEST_F(LinearAlgebra, GivensWeightZeroRowIsExact) {
+    // b1 + b2 = 1 exactly; data pulls b1 to 3 and b2 to 0.
+    Triangle tri(2);
+    ASSERT_TRUE(tri.Add({1, 1, 1}, 0.0));
+    EXPECT_EQ(tri.t[0], 0.0);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(tri.Add({1, 0, 3}));
+        ASSERT_TRUE(tri.Add({0, 1, 0}));
+    }
+    const std::vector<double> b = tri.Solve();
+    EXPECT_NEAR(b[0] + b[1], 1.0, 1e-14);
+    EXPECT_NEAR(b[0], 2.0, 1e-14);
+}
+
+TEST_F(LinearAlgebra, GivensWeightedRowsMatchRepeatedRows) {
+    Triangle weighted(2), repeated(2);
+    const std::vector<std::vector<double>> rows = {{1, 0.5, 2}, {1, 1.5, 2.5}, {1, 3, 7}};
+    for (const auto& r : rows) {
+        ASSERT_TRUE(weighted.Add(r, 3.0));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(repeated.Add(r));
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(weighted.Solve()[i], repeated.Solve()[i], 1e-13);
+    EXPECT_NEAR(weighted.Rss(), repeated.Rss(), 1e-12);
+}
+
+// The covariance from the triangle equals s (X'X)^-1 formed and inverted directly.
+TEST_F(LinearAlgebra, GivensCovarianceIsTheScaledInverseCrossProduct) {
+    std::mt19937_64 random(3);
+    std::normal_distribution<double> normal;
+    const int p = 5;
+    Triangle tri(p);
+    Packed xtx(static_cast<std::size_t>(p * (p + 1) / 2), 0.0);
+    for (int t = 0; t < 40; ++t) {
+        std::vector<double> row(p + 1);
+        for (double& x : row)
+            x = normal(random);
+        for (int i = 1; i <= p; ++i)
+            for (int j = i; j <= p; ++j)
+                At(xtx, i, j) += row[i - 1] * row[j - 1];
+        ASSERT_TRUE(tri.Add(row));
+    }
+    double det = 0;
+    std::int32_t code = 0;
+    InvertSymmetricPacked(xtx.data(), p, det, code);
+    ASSERT_EQ(code, 0);
+    const double rss_before = tri.Rss();
+    GivensCovariance(p, tri.t.data(), 2.5);
+    for (int i = 1; i <= p; ++i)
+        for (int j = i; j <= p; ++j)
+            EXPECT_NEAR(At(tri.t, i, j), 2.5 * At(xtx, i, j), 1e-13);
+    EXPECT_EQ(tri.Rss(), rss_before);  // the dependent column is left alone
+}
+
+TEST_F(LinearAlgebra, GivensSingularTestAndDrop) {
+    // x2 = x1 + tiny noise: row 2's weight falls below the default tolerance.
+    Triangle tri(3);
+    const std::vector<std::vector<double>> rows = {
+        {1, 1, 1 + 1e-7, 3}, {1, 2, 2, 5.5}, {1, 3, 3 - 1e-7, 6.5}, {1, 4, 4, 9.2}};
+    for (const auto& r : rows)
+        ASSERT_TRUE(tri.Add(r));
+    bool flag = false;
+    GivensSingularTest(3, tri.t.data(), flag, 0.0);
+    EXPECT_TRUE(flag);
+    GivensSingularTest(3, tri.t.data(), flag, 1.0E-30);
+    EXPECT_FALSE(flag);
+
+    GivensDropSingular(3, tri.t.data(), 0.0);
+    std::int32_t empty = 0;
+    const std::vector<double> b = tri.Solve(&empty);
+    EXPECT_EQ(empty, 1);
+    EXPECT_EQ(b[2], 0.0);
+    // What is left is the fit without the dropped regressor.
+    Triangle reduced(2);
+    for (const auto& r : rows)
+        ASSERT_TRUE(reduced.Add({r[0], r[1], r[3]}));
+    const std::vector<double> expected = reduced.Solve();
+    EXPECT_NEAR(b[0], expected[0], 1e-6);
+    EXPECT_NEAR(b[1], expected[1], 1e-6);
+    EXPECT_NEAR(tri.Rss(), reduced.Rss(), 1e-6);
+}
+
+TEST_F(LinearAlgebra, DenseTriangleSolvesEachRightHandSide) {
+    const int p = 3;
+    std::vector<double> rbar(p * (p - 1) / 2, 0.0), d(p, 0.0), theta(p * DenseSides, 0.0);
+    Triangle first(p), second(p);
+    std::mt19937_64 random(11);
+    std::normal_distribution<double> normal;
+    for (int t = 0; t < 12; ++t) {
+        std::vector<double> x(p);
+        for (double& v : x)
+            v = normal(random);
+        std::vector<double> y = {normal(random), normal(random)};
+        std::vector<double> xr = x;
+        std::vector<double> yr = y;
+        GivensIncludeDense(p, 2, xr.data(), theta.data(), rbar.data(), d.data(), yr.data());
+        std::vector<double> a = x, b = x;
+        a.push_back(y[0]);
+        b.push_back(y[1]);
+        ASSERT_TRUE(first.Add(a));
+        ASSERT_TRUE(second.Add(b));
+    }
+    for (int c = 1; c <= 2; ++c) {
+        std::vector<double> beta(p);
+        GivensSolveDense(p, rbar.data(), theta.data(), c, beta.data());
+        const std::vector<double> expected = (c == 1 ? first : second).Solve();
+        for (int i = 0; i < p; ++i)
+            EXPECT_NEAR(beta[i], expected[i], 1e-12) << c;
+    }
+}
+
+TEST_F(LinearAlgebra, RefinementLeavesAnExactSolutionAloneAndMendsAPerturbedOne) {
+    const int p = 2;
+    Triangle tri(p);
+    std::vector<double> rows;
+    for (double x : {1.0, 2.0, 3.0, 4.0}) {
+        std::vector<double> r = {1, x, 0.5 + 2 * x + (x == 2 ? 0.25 : 0)};
+        rows.insert(rows.end(), r.begin(), r.end());
+        ASSERT_TRUE(tri.Add(r));
+    }
+    std::vector<double> b = tri.Solve();
+    const std::vector<double> solved = b;
+    GivensRefineSolution(p, tri.t.data(), 4, rows.data(), nullptr, b.data());
+    for (int i = 0; i < p; ++i)
+        EXPECT_NEAR(b[i], solved[i], 1e-14);
+    b[0] += 0.01;
+    b[1] -= 0.02;
+    GivensRefineSolution(p, tri.t.data(), 4, rows.data(), nullptr, b.data());
+    for (int i = 0; i < p; ++i)
+        EXPECT_NEAR(b[i], solved[i], 1e-14);
+}
+
+}  // namespace
+}  // namespace quorin

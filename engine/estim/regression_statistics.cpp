@@ -1,0 +1,284 @@
+// The statistics that end every fit: see regression_statistics.h.
+#include "estim/regression_statistics.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "estim/linear_algebra.h"
+#include "estim/restriction_rows.h"
+#include "kernel/dates.h"
+#include "kernel/missing_values.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+namespace {
+
+// The value of period t, NA outside what the record holds.
+double SeriesValue(const series_type* series, std::int32_t t) {
+    if (series == nullptr) return NA;
+    const std::int64_t index = static_cast<std::int64_t>(t) + series->offset - 1;
+    if (index < 0 || index >= series->value_count) return NA;
+    return series->values()[index];
+}
+
+void Welford(double x, std::int32_t count, double& shift, double& mean, double& centred) {
+    if (count == 1) shift = x;
+    const double delta = (x - shift) - mean;
+    mean += delta / count;
+    centred += delta * ((x - shift) - mean);
+}
+
+// The dependent value the sums describe: transformed by the AR terms when the fit was, and
+// scaled by the root of the weight in a weighted fit.
+double DescribedValue(const equation_work_record& record, bool ar_transformed, std::int32_t t) {
+    double y = SeriesValue(record.dependent, t);
+    if (IsMissing(y)) return NA;
+    if (ar_transformed) {
+        for (std::int32_t i = 0;
+             i < record.p && i < static_cast<std::int32_t>(record.ar_lags.size()); ++i) {
+            const double rho =
+                record.coefficients.v[static_cast<std::size_t>(record.ar_start - 1 + i)];
+            const double lagged =
+                SeriesValue(record.dependent, t - record.ar_lags[static_cast<std::size_t>(i)]);
+            if (IsMissing(lagged) || IsMissing(rho)) return NA;
+            NaSubtractProduct(y, rho, lagged);
+        }
+    }
+    if (record.weighted != 0) {
+        const double w = SeriesValue(record.weights, t);
+        if (IsMissing(w) || w < 0.0) return NA;
+        y *= std::sqrt(w);
+    }
+    return y;
+}
+
+std::int32_t RestrictedMethod(std::int32_t method) {
+    switch (method) {
+        case 4:
+            return 8;
+        case 7:
+            return 9;
+        case 12:
+            return 19;
+        case 16:
+            return 20;
+        case 27:
+            return 29;
+        default:
+            return method;
+    }
+}
+
+double TStatistic(double b, double variance) {
+    if (!(variance > 0.0) || IsMissing(variance) || IsMissing(b)) return NA;
+    return std::fabs(b / std::sqrt(variance));
+}
+
+std::int32_t LagCount(const std::array<std::uint8_t, 13>& set, std::int32_t from, std::int32_t to) {
+    std::int32_t count = 0;
+    for (std::int32_t j = from; j <= to; ++j)
+        if ((set[static_cast<std::size_t>(j / 8)] >> (j % 8)) & 1) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::int32_t SeasonalLagOf(std::uint8_t frequency_kind, std::int32_t periods_per_year) {
+    switch (frequency_kind) {
+        case FreqLUNAR:
+        case FreqWEEKLY:
+        case FreqDAILY:
+            return 0;
+        case FreqANNUAL:
+            return 2;
+        default:
+            return periods_per_year > 0 ? periods_per_year : 0;
+    }
+}
+
+void FitStatistics(equation_work_record& record, bool first_call, bool last_call,
+                   std::int32_t /*member_count*/, system_estimate_type* system,
+                   fit_accumulator_type& sums, double& durbin_h, std::int32_t& method,
+                   double* triangle, bool constant, double* t_statistics,
+                   std::int32_t& lagged_dependent, std::int32_t extra_df, std::int32_t& df,
+                   fit_summary_type& summary, bool fixed_first, bool ar_transformed) {
+    const std::int32_t t0 = record.first_period;
+    const std::int32_t last = record.last_period;
+    const std::int32_t periods = last - t0 + 1;
+    if (first_call) {
+        sums = fit_accumulator_type{};
+        summary = fit_summary_type{};
+        summary.first_period = t0;
+        summary.last_period = last;
+        const std::int32_t q = SeasonalLagOf(Settings.session.frequency_kind,
+                                             PeriodsPerYearOf(Settings.session.frequency_code));
+        sums.seasonal_test = q > 0;
+        sums.seasonal_lag = q > 0 ? std::min(q, std::max(periods, 1)) : 1;
+        if (!sums.seasonal_test) sums.sseas = NA;
+        if (fixed_first) lagged_dependent = 0;
+    }
+    summary.post_sample += record.retain;
+
+    std::int32_t missing_e = 0, missing_y = 0;
+    const std::int32_t q = sums.seasonal_lag;
+    for (std::int32_t t = t0; t <= last; ++t) {
+        const double e = SeriesValue(record.residuals, t);
+        const bool e_present = !IsMissing(e);
+        const double previous = t > t0 ? SeriesValue(record.residuals, t - 1) : NA;
+        const bool previous_present = !IsMissing(previous);
+        if (!e_present) {
+            ++missing_e;
+        } else {
+            sums.ssr += e * e;
+            sums.se1 += e;
+            Welford(e, sums.ne + (t - t0 + 1 - missing_e), sums.shift_e, sums.mean_e,
+                    sums.centred_e);
+            if (previous_present) sums.slag += e * previous;
+        }
+        const double y = DescribedValue(record, ar_transformed, t);
+        const bool y_present = !IsMissing(y);
+        if (!y_present) {
+            ++missing_y;
+        } else {
+            sums.sy2 += y * y;
+            sums.sy += y;
+            sums.say += std::fabs(y);
+            Welford(y, sums.ny + (t - t0 + 1 - missing_y), sums.shift_y, sums.mean_y,
+                    sums.centred_y);
+            if (y == 0.0) sums.zero_y_seen = true;
+            if (!sums.zero_y_seen && e_present) sums.sre += (e / y) * (e / y);
+        }
+        if (e_present && previous_present) sums.sdw += (e - previous) * (e - previous);
+        if (sums.seasonal_test && t >= t0 + q && y_present && e_present) {
+            const double seasonal = SeriesValue(record.residuals, t - q);
+            if (!IsMissing(seasonal)) sums.sseas += (e - seasonal) * (e - seasonal);
+        }
+    }
+    const double final_e = SeriesValue(record.residuals, last);
+    if (IsMissing(final_e) || IsMissing(sums.elast2))
+        sums.elast2 = NA;
+    else
+        sums.elast2 += final_e * final_e;
+    for (std::int32_t t = last + 1; t <= last + record.retain; ++t) {
+        const double e = SeriesValue(record.residuals, t);
+        if (!IsMissing(e)) sums.spost += e * e;
+    }
+    sums.ny += periods - missing_y;
+    sums.ne += periods - missing_e;
+    if (!last_call) return;
+
+    // Derivation.
+    const std::int32_t ny = sums.ny, ne = sums.ne;
+    summary.observations = ne;
+    summary.ssr = sums.ssr;
+    if (ny > 0) {
+        summary.tss = sums.centred_y;
+        summary.mean_abs_y = sums.say / ny;
+        summary.mean_y = sums.shift_y + sums.mean_y;
+    }
+    std::int32_t restrictions = 0;
+    CountRestrictionRows(record, restrictions);
+    summary.restrictions = restrictions;
+    if (restrictions > 0 && system == nullptr) {
+        sums.given_method = method;
+        method = RestrictedMethod(method);
+    }
+    const std::int32_t k_estimated = record.k - (fixed_first ? 1 : 0);
+    const std::int32_t parameters =
+        record.k - restrictions - (ar_transformed ? record.p : 0) - (fixed_first ? 1 : 0);
+    summary.parameters = parameters;
+    df = ne - parameters;
+    const std::int32_t denominator = ne + extra_df - parameters;
+    summary.f_denominator_df = denominator;
+
+    summary.mean_residual = ne > 0 ? NaDivide(sums.se1, ne) : NA;
+    // The spread of the residuals about their mean: SSR - SE1^2/NE, here without cancellation.
+    const double spread = ne > 0 ? sums.centred_e : NA;
+    if (df > 0 && ne > 0 && spread >= 0.0) summary.std_error = std::sqrt(spread / df);
+    if (!sums.zero_y_seen && ny > 0) summary.percent_rmse = 100.0 * std::sqrt(sums.sre / ny);
+
+    auto variance = [&](std::int32_t place) -> double {  // place of a coefficient, 1-based
+        const std::int32_t row = place - (fixed_first ? 1 : 0);
+        if (row < 1 || row > k_estimated) return NA;
+        return triangle[PackedIndex(row, row) - 1];
+    };
+    if (df != 0) {
+        if (!ar_transformed) GivensCovariance(k_estimated, triangle, sums.ssr / df);
+        if (system != nullptr) {
+            SystemTStatistics(*system);
+        } else {
+            for (std::int32_t i = 1; i <= record.k; ++i)
+                t_statistics[i - 1] =
+                    TStatistic(record.coefficients.v[static_cast<std::size_t>(i - 1)], variance(i));
+            if (fixed_first && record.k >= 1) t_statistics[0] = NA;
+        }
+    } else {
+        for (std::int32_t i = 0; i < record.k; ++i)
+            t_statistics[i] = NA;
+        sums.no_degrees_of_freedom = true;
+    }
+
+    summary.r2 = NaSubtract(1.0, NaDivide(sums.ssr, summary.tss));
+    const double c = denominator != 0 ? static_cast<double>(ne - 1) / denominator : NA;
+    if (!IsMissing(c) && c > 0.0)
+        summary.adjusted_r2 = NaSubtract(1.0, NaMultiply(c, NaSubtract(1.0, summary.r2)));
+
+    const bool centred_residuals = !IsMissing(summary.mean_residual) &&
+                                   !IsMissing(summary.mean_abs_y) &&
+                                   std::fabs(summary.mean_residual) <= 1.0E-4 * summary.mean_abs_y;
+    const std::int32_t numerator =
+        constant || centred_residuals ? std::max(parameters - 1, 0) : parameters;
+    summary.f_numerator_df = numerator;
+    const double r2 = summary.r2;
+    if (denominator > 0 && numerator > 0 && !IsMissing(r2) && r2 > 0.0 && r2 < 1.0) {
+        summary.f = (static_cast<double>(denominator) / numerator) * r2 / (1.0 - r2);
+    } else {
+        summary.f = NA;
+        sums.no_f_test = true;
+    }
+
+    summary.durbin_watson = NaDivide(sums.sdw, sums.ssr);
+    summary.seasonal_durbin_watson = IsMissing(sums.sseas) ? NA : NaDivide(sums.sseas, sums.ssr);
+
+    durbin_h = NA;
+    if (lagged_dependent == 1 && df != 0 && !IsMissing(sums.ssr) && !IsMissing(sums.elast2)) {
+        const double v11 = variance(1);
+        if (!IsMissing(v11) && ne * v11 < 1.0 && sums.ssr != sums.elast2)
+            durbin_h = std::sqrt(ne / (1.0 - ne * v11)) * sums.slag / (sums.ssr - sums.elast2);
+    }
+    const double s2 = NaMultiply(summary.std_error, summary.std_error);
+    summary.post_sample_test = IsMissing(summary.std_error) ? NA : NaDivide(sums.spost, s2);
+}
+
+void BlockTStatistics(std::int32_t block, std::int32_t count, bool flag, bool blank_name,
+                      system_estimate_type& system) {
+    if (block < 1 || block > SystemBlocks) return;
+    const std::size_t equations = !flag && blank_name
+                                      ? std::min<std::size_t>(1, system.equations.size())
+                                      : system.equations.size();
+    for (std::size_t e = 0; e < equations; ++e) {
+        system_equation_type& eq = system.equations[e];
+        const std::int32_t start = eq.block_start[static_cast<std::size_t>(block - 1)];
+        if (start <= 0) continue;
+        for (std::int32_t d = start; d < start + count; ++d) {
+            const std::int32_t place = eq.system_offset + d;
+            const double v = system.covariance[PackedIndex(place, place) - 1];
+            eq.t_statistics[d - 1] = TStatistic(eq.coefficients[d - 1], v);
+        }
+    }
+}
+
+void SystemTStatistics(system_estimate_type& system) {
+    for (std::size_t term = 0; term < system.term_lags.size() && term < 15; ++term) {
+        const std::int32_t count = LagCount(system.term_lags[term], term == 0 ? 1 : 0, 103);
+        BlockTStatistics(static_cast<std::int32_t>(term) + 1, count, true, false, system);
+    }
+    if (system.constant) BlockTStatistics(ConstantBlock, 1, true, false, system);
+    if (system.seasonal)
+        BlockTStatistics(SeasonalBlock, system.periods_per_year - 1, true, false, system);
+    if (system.dummies)
+        BlockTStatistics(DummyBlock, LagCount(system.dummy_marks, 1, 103), true, false, system);
+}
+
+}  // namespace quorin
