@@ -202,7 +202,7 @@ std::string TsdDate(std::int32_t period) {
     if (kind == FreqWEEKLY || kind == FreqDAILY) {
         std::snprintf(text, sizeof text, "%04d%02d%02d", date.year + 1900, date.month, date.day);
     } else {
-        std::snprintf(text, sizeof text, "%04d%02d00", date.year + 1900, date.period);
+        std::snprintf(text, sizeof text, "%04d%02d00", date.notation_year + 1900, date.period);
     }
     return text;
 }
@@ -284,7 +284,7 @@ void WriteTsdSeries(export_state_type& state, const export_series_type& series) 
     std::string detail;
     TsdFrequency(series.frequency, letter, detail);
     line.push_back(letter);
-    line.append(" 0");
+    line.append("  0");
     line.append(9, ' ');
     line.append(detail);
     PadTo(line, 80);
@@ -377,13 +377,13 @@ void WriteXofSeries(export_state_type& state, const export_series_type& series, 
     char start[48];
     const std::uint8_t kind = Settings.session.frequency_kind;
     if (kind == FreqANNUAL) {
-        std::snprintf(start, sizeof start, "%4d", date.year);
+        std::snprintf(start, sizeof start, "%4d", date.notation_year);
     } else if (kind == FreqDAILY) {
         std::snprintf(start, sizeof start, "%2d%02d%02d", date.year, date.month, date.day);
     } else {
         // A weekly start keeps its own week, also week 53: the week numbers of this calendar
         // count the weeks that end in a year, so week 1 of the next year is another week.
-        std::snprintf(start, sizeof start, "%2d %2d", date.year, date.period);
+        std::snprintf(start, sizeof start, "%2d %2d", date.notation_year, date.period);
     }
     out.Put("START ");
     out.Put(start);

@@ -20,6 +20,7 @@ constexpr std::int64_t MaxDifCount = 100000000;
 enum DifCellType : int { CellSpecial = -1, CellNumber = 0, CellString = 1 };
 
 struct dif_cell {
+    std::size_t line = 0;  // of its numbers line
     int type = CellSpecial;
     std::string word;  // special cells: BOT or EOD
     std::string text;  // string cells: up to 15 characters, upper-cased
@@ -31,11 +32,11 @@ class dif_reader {
   public:
     explicit dif_reader(import_state_type& state) : state_(state) {}
 
-    // Reports IMPORT at the current line; always false.
-    bool Fail() {
+    // Reports IMPORT at the current line, or at the line given; always false.
+    bool Fail(std::size_t line = 0) {
         if (CommandStatus == 1) {
             ReportCommandError("IMPORT");
-            OutputInteger(static_cast<std::int64_t>(state_.next_line), -5);
+            OutputInteger(static_cast<std::int64_t>(line > 0 ? line : state_.next_line), -5);
             EndOutputLine();
         }
         return false;
@@ -93,13 +94,14 @@ class dif_reader {
         return i > 0 && (i == rest.size() || rest[i] == ' ');
     }
 
-    // topic, numbers line, string line.
-    bool HeaderItem(std::string& topic, std::int64_t& value) {
+    // topic, numbers line, string line; a first item that is not TABLE fails at its word.
+    bool HeaderItem(std::string& topic, std::int64_t& value, bool first = false) {
         if (!Word(topic)) return false;
+        if (first && topic != "TABLE") return Fail();
         int type = 0;
         std::string rest;
         if (!Numbers(type, rest)) return false;
-        if (!Count(rest, value)) return Fail();
+        if (!Count(rest, value) || (first && value != 1)) return Fail();
         std::string skipped;
         if (!Line(skipped)) return Fail();
         return true;
@@ -109,8 +111,7 @@ class dif_reader {
     bool Header(std::int64_t& vectors, std::int64_t& tuples) {
         std::string topic;
         std::int64_t value = 0;
-        if (!HeaderItem(topic, value)) return false;
-        if (topic != "TABLE" || value != 1) return Fail();
+        if (!HeaderItem(topic, value, true)) return false;
         vectors = 0;
         tuples = 0;
         for (;;) {
@@ -163,6 +164,7 @@ class dif_reader {
     }
 
     bool Cell(dif_cell& cell) {
+        cell.line = state_.next_line + 1;
         std::string rest;
         if (!Numbers(cell.type, rest)) return false;
         switch (cell.type) {
@@ -238,8 +240,8 @@ class dif_reader {
         if (!Cell(cell)) return false;
         if (cell.type != CellNumber) return Fail();
         std::int32_t p = 0;
-        if (!ParseImportDate(cell.number_text, p)) return Fail();
-        if (!first && p != period + 1) return Fail();
+        if (!ParseImportDate(cell.number_text, p)) return Fail(cell.line);
+        if (!first && p != period + 1) return Fail(cell.line);
         period = p;
         return true;
     }

@@ -321,12 +321,14 @@ std::string WriteExportDate(std::int32_t period) {
     PeriodToDate(period, kind != FreqWEEKLY, date);
     char text[32];
     const int year = date.year + 1900;
+    // Dates of days are calendar dates; the others name the period of its notation year.
+    const int notation_year = date.notation_year + 1900;
     if (kind == FreqANNUAL) {
-        std::snprintf(text, sizeof text, "%04d", year);
+        std::snprintf(text, sizeof text, "%04d", notation_year);
     } else if (kind == FreqWEEKLY || kind == FreqDAILY) {
         std::snprintf(text, sizeof text, "%04d%02d%02d", year, date.month, date.day);
     } else {
-        std::snprintf(text, sizeof text, "%04d%02d", year, date.period);
+        std::snprintf(text, sizeof text, "%04d%02d", notation_year, date.period);
     }
     return text;
 }
