@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -538,6 +539,45 @@ TEST_F(InterchangeSession, XofReadsItsAlternativeForms) {
     EXPECT_EQ(d1.values, (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(d2.values, (std::vector<double>{NA, NA, 4}));
     EXPECT_EQ(d2.label, "first line\\second");
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+struct nist_set {
+    const char* title;
+    const char* prn;
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> values;
+};
+
+const nist_set NistSets[] = {
+#include "datacmd/interchange_nist_table.inc"
+};
+
+// Every value of the reference sets comes back as the double nearest to its text, bit for
+// bit as an independent reader of decimal text gives it.
+TEST_F(InterchangeSession, ReferenceDataIsReadBitForBit) {
+    for (const nist_set& set : NistSets) {
+        SCOPED_TRACE(set.title);
+        WriteWhole("set.prn", set.prn);
+        const std::string out = Run("SET PERIOD 1901 2099;\nIMPORT set;\nSTOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        for (std::size_t s = 0; s < set.names.size(); ++s) {
+            const fixture::ReadSeries stored = Stored(set.names[s]);
+            ASSERT_TRUE(stored.ok) << set.names[s];
+            EXPECT_EQ(stored.first, 1);
+            ASSERT_EQ(stored.values.size(), set.values[s].size()) << set.names[s];
+            for (std::size_t i = 0; i < stored.values.size(); ++i)
+                EXPECT_EQ(std::memcmp(&stored.values[i], &set.values[s][i], sizeof(double)), 0)
+                    << set.names[s] << " " << i << ": " << stored.values[i] << " "
+                    << set.values[s][i];
+        }
+        std::filesystem::remove("WORK.BNK");
+    }
 }
 
 }  // namespace
