@@ -21,6 +21,7 @@
 #include "banks/object_bodies_test_util.h"
 #include "kernel/console_test_util.h"
 #include "kernel/engine_base.h"
+#include "kernel/settings.h"
 
 namespace quorin {
 namespace {
@@ -578,6 +579,52 @@ TEST_F(InterchangeSession, ReferenceDataIsReadBitForBit) {
         }
         std::filesystem::remove("WORK.BNK");
     }
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// The dialogs read the settings of IMPORT and EXPORT by position.
+TEST(InterchangeOptions, SettingsListsComeInTheDialogsOrder) {
+    fixture::StartKernelUnits();
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    DefineImportOptions(request);
+    DefineExportOptions(request);
+    Interchange.export_options.FORMAT = FormatXNC;
+    Interchange.export_options.NONAME = true;
+    Interchange.export_options.MISSING = -9;
+    Interchange.import_options.NODATE = true;
+    // Fields by position; a choice is written as the kernel writes every choice.
+    auto fields = [](void (*define)(settings_request_type&)) {
+        settings_request_type client;
+        client.kind = RequestClient;
+        define(client);
+        std::vector<std::string> out;
+        std::stringstream text(client.text);
+        for (std::string field; std::getline(text, field, ';');)
+            out.push_back(field);
+        return out;
+    };
+    const std::vector<std::string> import_fields = fields(DefineImportOptions);
+    ASSERT_EQ(import_fields.size(), 3u);
+    EXPECT_EQ(import_fields[0], "1");  // PRN
+    EXPECT_EQ(import_fields[1], "1");  // NODATE
+    EXPECT_EQ(import_fields[2], "1.0E+15");
+    const std::vector<std::string> export_fields = fields(DefineExportOptions);
+    ASSERT_EQ(export_fields.size(), 6u);
+    EXPECT_EQ(export_fields[0], "4");  // XNC
+    EXPECT_EQ(export_fields[1], "0");
+    EXPECT_EQ(export_fields[2], "0");
+    EXPECT_EQ(export_fields[3], "1");  // NONAME
+    EXPECT_NE(export_fields[4].find("-9"), std::string::npos);
+    EXPECT_EQ(export_fields[5], "0");
+    ResetInterchangeOptions();
+    EXPECT_EQ(Interchange.export_options.FORMAT, FormatPRN);
+    EXPECT_FALSE(Interchange.export_options.NONAME);
 }
 
 }  // namespace
