@@ -1,8 +1,9 @@
-// IMPORT and EXPORT of PRN files through whole engine sessions: 1,000 series of 500 monthly
-// periods with the series in rows, and 200 series of 500 periods in columns, reported as
-// series per second and bytes per second. Beside them, in the same run, the floor under an
-// import: a bare std::from_chars parse of the same file, and that parse with put_series of
-// the values it gives.
+// IMPORT and EXPORT of PRN files through whole engine sessions, reported as series per second
+// and bytes per second: EXPORT of 1,000 series of 500 monthly periods with the series in rows
+// and of 200 series of 500 periods in columns. A PRN line that IMPORT reads holds at most 1000
+// columns, so the imports read 1,000 series of 100 periods in rows and 100 series of 500
+// periods in columns. Beside them, in the same run, the floor under an import: a bare
+// std::from_chars parse of the same file, and that parse with put_series of the values.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,8 +28,10 @@ namespace {
 using namespace quorin;
 
 constexpr int Periods = 500;
+constexpr int RowPeriods = 100;  // what fits a line of 1000 columns
 constexpr int RowSeries = 1000;
-constexpr int ColumnSeries = 200;
+constexpr int ColumnSeries = 100;  // the same
+constexpr int ExportColumnSeries = 200;
 constexpr const char* Calendar = "SET FREQ MONTHLY;\nSET PERIOD 1960M1 2001M8;\n";
 
 double BenchValue(int series, int period) {
@@ -36,7 +39,9 @@ double BenchValue(int series, int period) {
 }
 
 std::string Name(int series) {
-    return "S" + std::to_string(series);
+    char text[16];
+    std::snprintf(text, sizeof text, "S%d", series);
+    return text;
 }
 
 std::string MonthDate(int period) {
@@ -47,13 +52,17 @@ std::string MonthDate(int period) {
 
 std::string RowsFile() {
     std::string text = "\"NAME\"";
-    for (int t = 0; t < Periods; ++t)
-        text += " " + MonthDate(t);
+    for (int t = 0; t < RowPeriods; ++t) {
+        text.push_back(' ');
+        text += MonthDate(t);
+    }
     text += "\n";
     char value[32];
     for (int s = 0; s < RowSeries; ++s) {
-        text += "\"" + Name(s) + "\"";
-        for (int t = 0; t < Periods; ++t) {
+        text.push_back('"');
+        text += Name(s);
+        text.push_back('"');
+        for (int t = 0; t < RowPeriods; ++t) {
             std::snprintf(value, sizeof value, " %.2f", BenchValue(s, t));
             text += value;
         }
@@ -64,8 +73,11 @@ std::string RowsFile() {
 
 std::string ColumnsFile() {
     std::string text = "\"DATE\"";
-    for (int s = 0; s < ColumnSeries; ++s)
-        text += " \"" + Name(s) + "\"";
+    for (int s = 0; s < ColumnSeries; ++s) {
+        text += " \"";
+        text += Name(s);
+        text.push_back('"');
+    }
     text += "\n";
     char value[32];
     for (int t = 0; t < Periods; ++t) {
@@ -122,18 +134,25 @@ void Import(benchmark::State& state, const std::string& text, int series) {
         state.ResumeTiming();
         Run("IMPORT in.prn;\n");
     }
+    // The bank must hold the values: eight bytes each at least.
+    std::error_code error;
+    const auto bank = std::filesystem::file_size("WORK.BNK", error);
+    if (error || bank < static_cast<std::uintmax_t>(text.size()) / 2)
+        state.SkipWithError("the import stored too little");
     state.SetItemsProcessed(state.iterations() * series);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void Export(benchmark::State& state, const std::string& text, int series, const char* options) {
+void Export(benchmark::State& state, int series, const char* options) {
     SessionFolder folder;
     if (!folder.ok()) {
         state.SkipWithError("no SUPPORT bank");
         return;
     }
-    std::ofstream("in.prn", std::ios::binary) << text;
-    Run("IMPORT in.prn;\n");
+    std::string make = "SERIES S0 = 1.25 REPEAT *;\n";
+    for (int s = 1; s < series; ++s)
+        make += "SERIES " + Name(s) + " = S0 * " + std::to_string(s) + " + 0.5;\n";
+    Run(make);
     const std::string command = std::string("EXPORT ") + options + " S* out;\n";
     for (auto _ : state)
         Run(command);
@@ -178,12 +197,12 @@ void BM_ImportPrnColumns(benchmark::State& state) {
 BENCHMARK(BM_ImportPrnColumns)->Unit(benchmark::kMillisecond);
 
 void BM_ExportPrnRows(benchmark::State& state) {
-    Export(state, RowsFile(), RowSeries, "<ROWS>");
+    Export(state, RowSeries, "<ROWS>");
 }
 BENCHMARK(BM_ExportPrnRows)->Unit(benchmark::kMillisecond);
 
 void BM_ExportPrnColumns(benchmark::State& state) {
-    Export(state, ColumnsFile(), ColumnSeries, "");
+    Export(state, ExportColumnSeries, "");
 }
 BENCHMARK(BM_ExportPrnColumns)->Unit(benchmark::kMillisecond);
 
@@ -192,12 +211,25 @@ void BM_BareParseRows(benchmark::State& state) {
     std::vector<double> values;
     for (auto _ : state)
         benchmark::DoNotOptimize(ParseNumbers(text, values));
-    if (values.size() != static_cast<std::size_t>(RowSeries) * Periods)
+    if (values.size() != static_cast<std::size_t>(RowSeries) * RowPeriods)
         state.SkipWithError("the parse missed values");
     state.SetItemsProcessed(state.iterations() * RowSeries);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_BareParseRows)->Unit(benchmark::kMillisecond);
+
+void BM_BareParseColumns(benchmark::State& state) {
+    const std::string text = ColumnsFile();
+    std::vector<double> values;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseNumbers(text, values));
+    // The dates are numbers to this parse.
+    if (values.size() != static_cast<std::size_t>(ColumnSeries + 1) * Periods)
+        state.SkipWithError("the parse missed values");
+    state.SetItemsProcessed(state.iterations() * ColumnSeries);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_BareParseColumns)->Unit(benchmark::kMillisecond);
 
 // The bare parse, then every series stored by put_series into a new bank.
 void BM_BareParsePutSeriesRows(benchmark::State& state) {
@@ -219,12 +251,13 @@ void BM_BareParsePutSeriesRows(benchmark::State& state) {
             AddTarget(BlankName16, MakeName16(Name(s)), BlankName16, node, false, false,
                       TypeSeries);
             if (node == nullptr) break;
-            ReserveSeriesRange(*node, 1, Periods);
+            ReserveSeriesRange(*node, 1, RowPeriods);
             series_type* series = SeriesRecord(node->pool_slot);
             if (series == nullptr) break;
-            std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(s) * Periods, Periods,
+            std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(s) * RowPeriods, RowPeriods,
                         series->values());
-            put_series(*node, 1, Periods, std::nullopt, std::nullopt, Settings.write_modes, false);
+            put_series(*node, 1, RowPeriods, std::nullopt, std::nullopt, Settings.write_modes,
+                       false);
         }
         state.PauseTiming();
         bench::StopBankUnits();
