@@ -22,5 +22,6 @@ IMPORT <XOF> plain;
 DISPLAY GDP, CPI;
 EXPORT NOSUCH table;
 SYSTEM 'cat table.PRN';
+DUMP GDP dumped;
 IMPORT <FORMAT=DIF> table.PRN;
 STOP;
