@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes engine/datacmd/interchange_nist_table.inc: the NIST StRD linear regression sets
+"""Writes engine/datacmd/interchange_nist_test_table.inc: the NIST StRD linear regression sets
 (tests/data/nist/linear/*.dat) as PRN files with the series in columns under a line of names,
 and every value as Python's float() reads its text, written as an exact hexadecimal literal.
 IMPORT must give the same doubles bit for bit.
@@ -33,7 +33,7 @@ def main():
             values = [float(row[column]).hex() for row in rows]
             out.append("{" + ", ".join(values) + "},")
         out.append("}},")
-    with open("engine/datacmd/interchange_nist_table.inc", "w") as f:
+    with open("engine/datacmd/interchange_nist_test_table.inc", "w") as f:
         f.write("\n".join(out) + "\n")
 
 

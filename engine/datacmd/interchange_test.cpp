@@ -402,10 +402,14 @@ TEST_F(InterchangeSession, FailedExportLeavesTheOldFileWhole) {
             "SET FREQ BIMONTHLY JAN;\nSET PERIOD 1981:1:1 1981:12:31;\nSERIES BIM = 1, 2;\n"
             "SET FREQ ANNUAL;\nSET PERIOD 1980 1985;\n"
             "EXPORT GPD keep;\n"                      // a typo: nothing selected
+            "EXPORT <FORMAT=DIF> GPD keep;\n"         // NOEXPORT
+            "EXPORT GDP nowhere/keep;\n"              // BADDUMP
             "EXPORT <FORMAT=XOF> GDP, BIM.B keep;\n"  // fails on its second series
             "EXPORT <FORMAT=DIF> GDP, BIM.B keep;\n"  // BADFREQ on the second series
             "EXPORT <FORMAT=XOF> BIM.B fresh;\n"      // fails on a new file
             "STOP;\n");
+    EXPECT_NE(out.find(KeyText.at("NOEXPORT")), std::string::npos) << out;
+    EXPECT_NE(out.find(KeyText.at("BADDUMP")), std::string::npos) << out;
     EXPECT_NE(out.find(KeyText.at("XOFFREQ")), std::string::npos) << out;
     EXPECT_NE(out.find(KeyText.at("BADFREQ")), std::string::npos) << out;
     EXPECT_EQ(ReadWhole("keep.PRN"), old_text);
@@ -556,7 +560,7 @@ struct nist_set {
 };
 
 const nist_set NistSets[] = {
-#include "datacmd/interchange_nist_table.inc"
+#include "datacmd/interchange_nist_test_table.inc"
 };
 
 // Every value of the reference sets comes back as the double nearest to its text, bit for
