@@ -245,33 +245,30 @@ bool ParseImportDate(std::string_view text, std::int32_t& period) {
     if (text.empty() || text.size() > 16) return false;
     const std::uint8_t kind = Settings.session.frequency_kind;
     const bool calendar = kind == FreqWEEKLY || kind == FreqDAILY;
+    // The fields by the length of the text: the year (4 digits, or 2 after 19), the period or
+    // month, and the day, which other frequencies than daily and weekly check but do not use.
     std::size_t year_width = 0;
-    bool has_period = false;  // the period (or month) field
+    bool has_period = false;
     bool has_day = false;
-    const std::size_t n = text.size();
-    if (calendar) {
-        if (n == 8 || n == 6) {
-            year_width = n - 4;
-            has_period = has_day = true;
-        }
-    } else {
-        const std::size_t base = kind == FreqANNUAL ? 0 : 2;
-        if (n == 4 + base || n == 2 + base) {
-            year_width = n - base;
-            has_period = base != 0;
-        } else if (n == 6 + base || n == 4 + base + 2) {
-            year_width = n - base - 2;
-            has_period = base != 0;
-            has_day = true;
-        }
-        if (kind == FreqANNUAL && !has_day && (n == 6)) {
-            year_width = 4;
+    switch (text.size()) {
+        case 2:  // YY
+            year_width = kind == FreqANNUAL ? 2 : 0;
+            break;
+        case 4:  // YYYY, YYPP
+            year_width = kind == FreqANNUAL ? 4 : calendar ? 0 : 2;
+            has_period = kind != FreqANNUAL;
+            break;
+        case 6:  // YYYYPP, YYMMDD
+            year_width = calendar ? 2 : 4;
             has_period = true;
-        }
-        if (kind == FreqANNUAL && n == 8) {
+            has_day = calendar;
+            break;
+        case 8:  // YYYYMMDD, YYYYPPDD
             year_width = 4;
             has_period = has_day = true;
-        }
+            break;
+        default:
+            break;
     }
     if (year_width == 0) return false;
     std::int32_t year = 0;

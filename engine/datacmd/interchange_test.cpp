@@ -19,7 +19,9 @@
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/object_bodies_test_util.h"
+#include "kernel/command_state.h"
 #include "kernel/console_test_util.h"
+#include "kernel/dates.h"
 #include "kernel/engine_base.h"
 #include "kernel/settings.h"
 
@@ -629,6 +631,116 @@ TEST(InterchangeOptions, SettingsListsComeInTheDialogsOrder) {
     ResetInterchangeOptions();
     EXPECT_EQ(Interchange.export_options.FORMAT, FormatPRN);
     EXPECT_FALSE(Interchange.export_options.NONAME);
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+class InterchangeText : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture::StartKernelUnits();
+        InitDates();
+    }
+};
+
+TEST_F(InterchangeText, NumbersAreTheNearestDoubleOfTheirText) {
+    struct real_case {
+        const char* text;
+        bool na_allowed;
+        bool ok;
+        double value;
+    };
+    const real_case cases[] = {
+        {"1.5", false, true, 1.5},
+        {"  -2  ", false, true, -2},
+        {"+.5", false, true, 0.5},
+        {"5.", false, true, 5},
+        {"1e3", false, true, 1000},
+        {"1.25E-2", false, true, 0.0125},
+        {"0.1", false, true, 0.1},
+        {"9007199254740993", false, true, 9007199254740992.0},  // ties to even
+        {"1e-400", false, true, 0},
+        {"NA", true, true, NA},
+        {"\"NA\"", true, true, NA},
+        {"NA", false, false, 0},
+        {"", false, false, 0},
+        {"-", false, false, 0},
+        {".", false, false, 0},
+        {"1e", false, false, 0},
+        {"e5", false, false, 0},
+        {"1.2.3", false, false, 0},
+        {"1 2", false, false, 0},
+        {"0x10", false, false, 0},
+        {"1e400", false, false, 0},
+        {"inf", false, false, 0},
+    };
+    for (const real_case& c : cases) {
+        double value = -7;
+        EXPECT_EQ(ParseImportReal(c.text, value, c.na_allowed), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(InterchangeText, DatesAreReadByTheSessionFrequency) {
+    struct date_case {
+        std::int32_t frequency;
+        const char* text;
+        std::int32_t period;  // 0: not a date; -1: the period of the calendar day below
+        period_date_type day;
+    };
+    const period_date_type jan15 = MakeDate(1980, 1, 15);
+    const date_case cases[] = {
+        {100, "1980", 80, {}},
+        {100, "80", 80, {}},
+        {100, "198001", 80, {}},
+        {100, "198002", 0, {}},
+        {100, "1900", 0, {}},
+        {100, "2100", 0, {}},
+        {100, "19X0", 0, {}},
+        {100, "198", 0, {}},
+        {200, "198003", 80 * 4 + 2, {}},
+        {200, "8003", 80 * 4 + 2, {}},
+        {200, "19800315", 80 * 4 + 2, {}},
+        {200, "19800332", 0, {}},
+        {200, "198005", 0, {}},
+        {200, "198000", 0, {}},
+        {300, "199912", 99 * 12 + 11, {}},
+        {462, "19800115", -1, jan15},
+        {462, "800115", -1, jan15},
+        {462, "19800230", 0, {}},
+        {462, "19801301", 0, {}},
+        {402, "19800115", -1, jan15},
+        {402, "198001", 0, {}},
+    };
+    for (const date_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frequency) + " " + c.text);
+        CommandStatus = 1;
+        SetFrequency(c.frequency);
+        std::int32_t period = 0;
+        const bool ok = ParseImportDate(c.text, period);
+        EXPECT_EQ(ok, c.period != 0);
+        if (c.period > 0) {
+            EXPECT_EQ(period, c.period);
+        }
+        if (c.period < 0) {
+            EXPECT_EQ(period, DateToPeriod(c.day, true));
+        }
+    }
+    // Export dates: the first day of the period, the last for weekly data.
+    SetFrequency(200);
+    EXPECT_EQ(WriteExportDate(80 * 4 + 2), "198003");
+    SetFrequency(100);
+    EXPECT_EQ(WriteExportDate(80), "1980");
+    SetFrequency(402);
+    EXPECT_EQ(WriteExportDate(DateToPeriod(jan15, true)), "19800118");  // a Friday
+    SetFrequency(462);
+    EXPECT_EQ(WriteExportDate(DateToPeriod(jan15, true)), "19800115");
 }
 
 }  // namespace
