@@ -146,6 +146,11 @@ bool DecimalToDouble(std::string_view sign_and_digits, double& value);
 // The output of one EXPORT: lines gathered and written through the kernel's text writer in
 // large pieces; the old file is replaced only by Commit.
 struct export_output_type {
+    export_output_type() = default;
+    export_output_type(const export_output_type&) = delete;
+    export_output_type& operator=(const export_output_type&) = delete;
+    // Whatever was not committed is given up: the old file stays.
+    ~export_output_type() { AbandonTextFile(file); }
     text_file file;
     std::string pending;
     bool failed = false;
