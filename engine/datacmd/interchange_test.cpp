@@ -745,3 +745,39 @@ TEST_F(InterchangeText, DatesAreReadByTheSessionFrequency) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// Each TSD block carries its own frequency and is cut to the import range at it.
+TEST_F(InterchangeSession, TsdBlocksKeepTheirFrequencyAndMeetTheImportRange) {
+    std::string values;
+    for (int i = 1; i <= 8; ++i) {
+        char field[16];
+        std::snprintf(field, sizeof field, "%15.6E", static_cast<double>(i));
+        values += field;
+        if (i == 5) values += "     \n";
+    }
+    std::string annual(15 * 2, ' ');
+    std::snprintf(annual.data(), annual.size() + 1, "%15.6E%15.6E", 10.0, 20.0);
+    WriteWhole("two.tsd", TsdBlock("00001980010019810400Q  0", values) +
+                              TsdBlock("00001980010019810100A  0", annual));
+    const std::string out =
+        Run("SET FREQ QUARTERLY;\nSET PERIOD 1980Q3 1990Q4;\nIMPORT <TSD> two.tsd;\n"
+            "SERIES AFTER = 1;\nSTOP;\n");
+    EXPECT_NE(out.find("Imported: 2"), std::string::npos) << out;
+    const fixture::ReadSeries quarterly = Stored("GDP", "Q");
+    EXPECT_EQ(quarterly.frequency, 200);
+    EXPECT_EQ(quarterly.first, 80 * 4 + 2);
+    EXPECT_EQ(quarterly.values, (std::vector<double>{3, 4, 5, 6, 7, 8}));
+    // The session's version letter follows the block's frequency.
+    const fixture::ReadSeries annual_series = Stored("GDP", "A");
+    EXPECT_EQ(annual_series.frequency, 100);
+    EXPECT_EQ(annual_series.values, (std::vector<double>{10, 20}));
+    const fixture::ReadSeries after = Stored("AFTER", "Q");
+    EXPECT_EQ(after.frequency, 200);
+    EXPECT_EQ(after.first, 80 * 4 + 2);
+}
+
+}  // namespace
+}  // namespace quorin
