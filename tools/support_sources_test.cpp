@@ -335,6 +335,23 @@ constexpr caller_use Callers[] = {
     {"TOOFEW", 'E', 0, false},
     {"ALLMISS", 'M', 0, true},
     {"NEEDTWO", 'M', 0, false},
+    // IMPORT and EXPORT: a bad DIF file names its line; LEGAL is followed by the name.
+    {"BADDATA", 'E', 0, false},
+    {"BADFORMT", 'E', 0, false},
+    {"BADMAX", 'E', 0, false},
+    {"BADPER", 'E', 0, false},
+    {"BADREAL", 'E', 0, false},
+    {"BADXOF", 'E', 0, false},
+    {"FLIP1", 'E', 0, false},
+    {"IMPORT", 'E', 0, true},
+    {"LINELMT", 'E', 0, false},
+    {"NOEXPORT", 'E', 0, false},
+    {"NOIMPORT", 'E', 0, false},
+    {"WEEKLY1", 'E', 0, false},
+    {"XOFFREQ", 'E', 0, false},
+    {"EXPORT", 'M', 0, true},
+    {"IMPORT", 'M', 0, true},
+    {"LEGAL", 'M', 0, true},
     // Bank rebuild.
     {"BACKSIZE", 'E', 0, false},
     // Procedures and the block compiler.

@@ -22,9 +22,6 @@ void RunSeriesConversionCommand() {
 void RunDocumentCommand() {
     ReportCommandError("SORRY");
 }
-void RunInterchangeCommand() {
-    ReportCommandError("SORRY");
-}
 void RunWorksheetCommand() {
     ReportCommandError("SORRY");
 }

@@ -8,6 +8,7 @@
 #include "banks/bank_maintenance.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "datacmd/interchange.h"
 #include "datacmd/series_command.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
@@ -69,7 +70,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdDISPLAY, SetDisplay, true, RunDisplayGroup, nullptr},
     {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, nullptr},
     {CmdDROP, SetEquation, false, RunEquationCommand, nullptr},
-    {CmdDUMP, SetInterchange, true, RunInterchangeCommand, nullptr},
+    {CmdDUMP, SetInterchange, true, RunInterchangeCommand, DefineDumpOptions},
     {CmdEDIT, SetEdit, false, nullptr, nullptr},
     {CmdELSE, SetControl, false, RunControlCommand, nullptr},
     {CmdEND, SetControl, false, RunControlCommand, nullptr},
@@ -78,7 +79,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdESTIMATE, SetEstimation, true, RunEstimationCommand, nullptr},
     {CmdEXCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
     {CmdEXEC, SetControl, false, RunControlCommand, ExecSettings},
-    {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, nullptr},
+    {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, DefineExportOptions},
     {CmdEXPTABLE, SetTable, false, RunTableCommand, nullptr},
     {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, nullptr},
     {CmdFIT, SetEquation, false, RunEquationCommand, nullptr},
@@ -92,7 +93,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdGRAPH, SetGraph, false, RunGraphCommand, nullptr},
     {CmdHELP, SetDisplay, false, RunDisplayGroup, HelpSettings},
     {CmdIF, SetControl, false, RunControlCommand, nullptr},
-    {CmdIMPORT, SetInterchange, false, RunInterchangeCommand, nullptr},
+    {CmdIMPORT, SetInterchange, false, RunInterchangeCommand, DefineImportOptions},
     {CmdIMPOSE, SetEquation, false, RunEquationCommand, nullptr},
     {CmdINCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
     {CmdINDEX, SetIndex, true, RunIndexCommand, nullptr},
