@@ -2,6 +2,7 @@
 // Until the commands of a group are built each answers SORRY.
 #include "kernel/group_handlers.h"
 #include "datacmd/series_command.h"
+#include "datacmd/structures.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -20,7 +21,18 @@ void RunSeriesConversionCommand() {
     }
 }
 void RunDocumentCommand() {
-    ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdDOCUMENT:
+            RunDocument();
+            break;
+        case CmdSTRUCTURE:
+            RunStructure();
+            break;
+        default:
+            // DBREAD and DBWRITE are declared only.
+            ReportCommandError("SORRY");
+            break;
+    }
 }
 void RunInterchangeCommand() {
     ReportCommandError("SORRY");

@@ -9,6 +9,7 @@
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "datacmd/series_command.h"
+#include "datacmd/structures.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
 #include "kernel/display.h"
@@ -62,12 +63,12 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdCOPY, SetBank, true, RunBankCommand, CopySettings},
     {CmdCOUNT, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineCountOptions},
     {CmdDATAFILE, SetAnalysis, false, RunAnalysisCommand, nullptr},
-    {CmdDBREAD, SetDocument, false, RunDocumentCommand, nullptr},
-    {CmdDBWRITE, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdDBREAD, SetDocument, false, RunDocumentCommand, DefineDbreadOptions},
+    {CmdDBWRITE, SetDocument, true, RunDocumentCommand, DefineDbwriteOptions},
     {CmdDELETE, SetBank, true, RunBankCommand, DeleteSettings},
     {CmdDISCONN, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdDISPLAY, SetDisplay, true, RunDisplayGroup, nullptr},
-    {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, DefineDocumentOptions},
     {CmdDROP, SetEquation, false, RunEquationCommand, nullptr},
     {CmdDUMP, SetInterchange, true, RunInterchangeCommand, nullptr},
     {CmdEDIT, SetEdit, false, nullptr, nullptr},
@@ -136,7 +137,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdSPLICE, SetAnalysis, false, RunAnalysisCommand, nullptr},
     {CmdSTORE, SetSessionFile, false, RunSessionFileCommand, StoreSettings},
     {CmdSTOP, NoCommandSet, false, RunSessionFileCommand, StopSettings},
-    {CmdSTRUCTURE, SetDocument, false, RunDocumentCommand, nullptr},
+    {CmdSTRUCTURE, SetDocument, false, RunDocumentCommand, DefineStructureOptions},
     {CmdSUSPEND, SetControl, false, RunControlCommand, nullptr},
     {CmdSYSTEM, SetSystem, false, RunSystemGroup, nullptr},
     {CmdTABLE, SetTable, false, RunTableCommand, nullptr},
@@ -181,6 +182,7 @@ static_assert(TableInCodeOrder());
 // the session's default SERIES version among them.
 void CommandDefaults() {
     ResetSeriesConversionOptions();
+    ResetDocumentOptions();
 }
 
 }  // namespace
