@@ -1,6 +1,7 @@
 // Group handlers of the data and interchange commands.
 // Until the commands of a group are built each answers SORRY.
 #include "kernel/group_handlers.h"
+#include "datacmd/index_command.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
 #include "kernel/command_state.h"
@@ -41,7 +42,11 @@ void RunWorksheetCommand() {
     ReportCommandError("SORRY");
 }
 void RunIndexCommand() {
-    ReportCommandError("SORRY");
+    if (CommandLoop.current_code == CmdRANK) {
+        RunRank();
+    } else {
+        RunIndex();
+    }
 }
 void RunMatrixCommand() {
     ReportCommandError("SORRY");

@@ -8,6 +8,7 @@
 #include "banks/bank_maintenance.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "datacmd/index_command.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
 #include "kernel/base_settings.h"
@@ -96,7 +97,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdIMPORT, SetInterchange, false, RunInterchangeCommand, nullptr},
     {CmdIMPOSE, SetEquation, false, RunEquationCommand, nullptr},
     {CmdINCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
-    {CmdINDEX, SetIndex, true, RunIndexCommand, nullptr},
+    {CmdINDEX, SetIndex, true, RunIndexCommand, DefineIndexOptions},
     {CmdINSERT, SetWorksheet, false, RunWorksheetCommand, nullptr},
     {CmdINTERFACE, SetSystem, false, RunSystemGroup, nullptr},
     {CmdINTERPOLATE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
@@ -117,7 +118,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdPRINT, SetPrint, false, RunPrintCommand, nullptr},
     {CmdPROCEDURE, SetControl, false, RunControlCommand, ProcedureSettings},
     {CmdQUERY, NoCommandSet, false, QueryCommand, nullptr},
-    {CmdRANK, SetIndex, false, RunIndexCommand, nullptr},
+    {CmdRANK, SetIndex, false, RunIndexCommand, DefineRankOptions},
     {CmdRECEIVE, SetHostLink, true, RunHostLinkCommand, nullptr},
     {CmdREMOTE, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdRENAME, SetBank, false, RunBankCommand, RenameSettings},
@@ -183,6 +184,7 @@ static_assert(TableInCodeOrder());
 void CommandDefaults() {
     ResetSeriesConversionOptions();
     ResetDocumentOptions();
+    ResetIndexOptions();
 }
 
 }  // namespace
