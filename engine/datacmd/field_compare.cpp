@@ -140,7 +140,11 @@ bool ReadConstant(compare_term_type& term) {
         }
         case TokReal: {
             const double value = negative ? -tokenBuffer.real : tokenBuffer.real;
-            if (value < -1e38 || value > 1e38) {
+            // Digits alone are an integer too large for its range, not a real.
+            const std::string_view typed = TokenTextAsTyped();
+            const bool digits =
+                !typed.empty() && typed.find_first_not_of("0123456789") == std::string_view::npos;
+            if (value < -1e38 || value > 1e38 || digits) {
                 ReportBadValue();
                 return false;
             }

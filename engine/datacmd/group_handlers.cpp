@@ -2,6 +2,7 @@
 // Until the commands of a group are built each answers SORRY.
 #include "kernel/group_handlers.h"
 #include "datacmd/index_command.h"
+#include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
 #include "kernel/command_state.h"
@@ -28,6 +29,9 @@ void RunDocumentCommand() {
             break;
         case CmdSTRUCTURE:
             RunStructure();
+            break;
+        case CmdSEARCH:
+            RunSearch();
             break;
         default:
             // DBREAD and DBWRITE are declared only.

@@ -9,6 +9,7 @@
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "datacmd/index_command.h"
+#include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
 #include "kernel/base_settings.h"
@@ -127,7 +128,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdRESUME, SetControl, false, RunControlCommand, nullptr},
     {CmdRETURN, SetControl, false, RunControlCommand, nullptr},
     {CmdSCATTER, SetPlot, false, RunPlotCommand, nullptr},
-    {CmdSEARCH, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdSEARCH, SetDocument, true, RunDocumentCommand, DefineSearchOptions},
     {CmdSEND, SetHostLink, true, RunHostLinkCommand, nullptr},
     {CmdSERIES, SetSeriesConversion, false, RunSeriesConversionCommand, DefineSeriesOptions},
     {CmdSET, NoCommandSet, false, SetCommand, nullptr},
@@ -185,6 +186,7 @@ void CommandDefaults() {
     ResetSeriesConversionOptions();
     ResetDocumentOptions();
     ResetIndexOptions();
+    ResetSearchOptions();
 }
 
 }  // namespace
