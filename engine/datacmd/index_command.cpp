@@ -2,6 +2,7 @@
 #include "datacmd/index_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <unordered_set>
@@ -13,16 +14,24 @@
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
+#include "datacmd/series_conversion.h"
+#include "estim/text_plot.h"
 #include "kernel/command_state.h"
+#include "kernel/evaluator.h"
+#include "kernel/expression_text.h"
+#include "kernel/expressions.h"
 #include "kernel/file_search.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
+#include "kernel/missing_values.h"
 #include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
+#include "kernel/series_loading.h"
+#include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
 #include "kernel/word_tables.h"
@@ -49,7 +58,15 @@ void DefineRankOptions(settings_request_type& request) {
     rank_options_type& o = IndexCommands.rank;
     static const Key8 orders[] = {MakeKey8("INCREASE"), MakeKey8("DECREASE")};
     SettingChoice(request, MakeKey8("TYPE"), o.TYPE, RankIncrease, orders, 2);
-    SettingReal(request, MakeKey8("THRESHOLD"), o.THRESHOLD, -1.0e14, -1.0e15, 1.0e15);
+    // The rank dialog writes the order word on its own, without TYPE.
+    if (request.kind == RequestSet || request.kind == RequestOptions) {
+        for (std::uint8_t choice = RankIncrease; choice <= RankDecrease; ++choice) {
+            bool named = false;
+            ReadYesNoOption(orders[choice - 1], named, false);
+            if (named) o.TYPE = choice;
+        }
+    }
+    SettingReal(request, MakeKey8("THRESHOL"), o.THRESHOLD, -1.0e14, -1.0e15, 1.0e15);
     SettingInteger(request, MakeKey8("LIMIT"), o.LIMIT, MaxRankTargets, 0, MaxRankTargets);
     SettingName16(request, MakeKey8("VERSION"), o.VERSION, MakeName16("$$$"));
 }
@@ -409,8 +426,221 @@ void RunIndex() {
     }
 }
 
+namespace {
+
+// Whether the criterion summarises to one number by averaging: its last operation is a
+// plain series operand, or a list function of series terms over an expression that reads a
+// series.
+bool ScalarCriterion(expr_node_type* code) {
+    expr_node_type* last = nullptr;
+    bool series = false;
+    for (expr_node_type* node = code; node != nullptr && node->kind != ExprEnd;
+         node = NextExprNode(node)) {
+        if (node->kind == ExprSeries || node->kind == ExprLagged || node->kind == ExprFixedPeriod ||
+            node->kind == ExprFixedRange)
+            series = true;
+        last = node;
+    }
+    if (last == nullptr) return false;
+    if (last->kind == ExprSeries) return true;
+    const int f = last->function;
+    return last->kind == ExprFunction && ((f >= 11 && f <= 16) || f == 45 || f == 46) && series;
+}
+
+bool IsSeriesOperand(const expr_node_type* node) {
+    return node->kind == ExprSeries || node->kind == ExprLagged || node->kind == ExprFixedPeriod ||
+           node->kind == ExprFixedRange;
+}
+
+// The operands of the criterion that name the dummy.
+std::vector<expr_series_node*> DummyOperands(expr_node_type* code, const Name16& dummy) {
+    std::vector<expr_series_node*> operands;
+    const std::string_view wanted = TrimName(dummy);
+    for (expr_node_type* node = code; node != nullptr && node->kind != ExprEnd;
+         node = NextExprNode(node)) {
+        if (!IsSeriesOperand(node)) continue;
+        auto& operand = NodeAs<expr_series_node>(node);
+        if (operand.target == nullptr) continue;
+        if (TrimName(KeyName(operand.target->key)) == wanted) operands.push_back(&operand);
+    }
+    return operands;
+}
+
+struct rank_item {
+    target_node* target = nullptr;
+    double value = 0.0;
+};
+
+// The ranking on the canvas, page after page; items_per_line is 1 or 2.
+void ShowRanking(const std::vector<rank_item>& items, std::span<const std::uint16_t> order,
+                 std::string_view criterion, bool decrease) {
+    const int width = std::clamp(Output.settings.WIDTH, 1, 40);
+    const int item_width = width + 29;
+    const int per_line = std::max(70 / item_width, 1);
+    const int canvas_width = std::min(per_line * item_width + 8, PlotColumns);
+    std::size_t next = 0;
+    while (next < order.size()) {
+        if (BreakFlag.load() != 0) return;
+        ClearPlotArea(1, 24, 1, canvas_width);
+        PutPlotCaption(MakeKey8("CRITFUN"), 1, 8, false, 28);
+        int row = PutPlotTextLines(criterion, 1, 30, false, canvas_width);
+        while (next < order.size()) {
+            row += 2;
+            int column = 8;
+            for (int k = 0; k < per_line && next < order.size(); ++k, ++next) {
+                const rank_item& item = items[order[next] - 1u];
+                if (k == 0) PutPlotDigits(static_cast<std::int64_t>(next) + 1, row, 1, 4);
+                PutPlotName(KeyName(item.target->key), row, column, false, column + 15);
+                PutPlotNumber(row, column + 24, width, 0, Output.settings.PLACES,
+                              decrease ? -item.value : item.value);
+                column += 24 + width + 5;
+            }
+            if (row >= 21) break;
+        }
+        ShowPlotCanvas(row, canvas_width, next < order.size());
+    }
+}
+
+}  // namespace
+
 void RunRank() {
-    ReportCommandError("SORRY");
+    struct saved_options {
+        rank_options_type options = IndexCommands.rank;
+        bool dots = Output.settings.DOTS;
+        ~saved_options() {
+            IndexCommands.rank = options;
+            Output.settings.DOTS = dots;
+        }
+    } saved;
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    Output.settings.DOTS = false;
+    const rank_options_type& o = IndexCommands.rank;
+
+    std::vector<rank_item> items;
+    ReadOptionToken(MakeKey8("TARGETS"));
+    do {
+        target_node* target = nullptr;
+        ReadObjectOption(MakeKey8("TARGET"), TypeSeries, true, true, target);
+        if (CommandStatus != 1 || target == nullptr) return;
+        items.push_back(rank_item{target, 0.0});
+    } while (MoreItems(MakeKey8("ITEMS"), static_cast<int>(items.size()), MaxRankTargets) == 0);
+    if (CommandStatus != 1) return;
+
+    expr_node_type* code = nullptr;
+    text_type quoted = nullptr;
+    std::string criterion;
+    {
+        ExpressionTextRecorder recorder;
+        ReadExpressionOption(MakeKey8("USING"), code, quoted, 0, 0);
+        criterion = recorder.Text();
+    }
+    // The text begins with the option word USING, which the expression does not hold.
+    if (const std::size_t blank = criterion.find(' '); blank != std::string::npos)
+        criterion.erase(0, blank + 1);
+    if (CommandStatus != 1) return;
+    if (code == nullptr) {
+        ReportCommandError("BADEXPRS");
+        return;
+    }
+    const bool scalar = ScalarCriterion(code);
+
+    object_name_type as_name;
+    ReadObjectNameOption(MakeKey8("AS"), as_name, false);
+    target_node* as_list = nullptr;
+    std::string label;
+    if (CommandStatus == 1 && !IsBlankName(as_name.name)) {
+        AddTargetOfCommand(TypeList, false, true, as_list);
+        text_type label_text = nullptr;
+        ReadTextOption(MakeKey8("LABEL"), label_text);
+        if (label_text != nullptr) label = TextToString(label_text);
+    }
+    if (CommandStatus != 1) return;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+
+    const std::vector<expr_series_node*> dummies = DummyOperands(code, o.VERSION);
+    if (dummies.empty()) {
+        ReportCommandError("NODUMMY");
+        return;
+    }
+    // The dummy stands for each target in turn and is never loaded itself.
+    target_node* dummy = dummies.front()->target;
+    dummy->must_exist = 0;
+    dummy->lag_low = 8000;
+    dummy->lag_high = -8000;
+    // Each target is loaded over the periods the criterion reads of the dummy.
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    for (const expr_series_node* operand : dummies) {
+        low = std::min<std::int32_t>(low, operand->lag);
+        high = std::max<std::int32_t>(high, operand->lag);
+    }
+    for (rank_item& item : items)
+        if (item.target != dummy) WidenTargetLags(*item.target, low, high);
+    std::int32_t first = Settings.session.first_period;
+    std::int32_t last = Settings.session.last_period;
+    LoadCommandSeries(first, last, UnionRange);
+    if (CommandStatus != 1) return;
+
+    std::int64_t with_data = static_cast<std::int64_t>(items.size());
+    const std::uint8_t method = scalar ? CollapseAVERAGE : CollapseEMPTY;
+    for (rank_item& item : items) {
+        if (BreakFlag.load() != 0) return;
+        for (expr_series_node* operand : dummies) {
+            operand->target = item.target;
+            operand->record = nullptr;
+        }
+        int slot = 0;
+        std::int32_t frequency = 0;
+        double value = NA;
+        EvaluateToPool(code, slot, first, frequency, last);
+        if (CommandStatus == 1) {
+            const std::int32_t saved_gmax = Expressions.G_MAX;
+            Expressions.G_MAX = 8000;
+            if (const series_type* series = SeriesRecord(slot))
+                value = SummarizeSeries(*series, method, first, last, first, last);
+            Expressions.G_MAX = saved_gmax;
+        }
+        ReleaseExprSeries(code, slot);
+        if (CommandStatus != 1 || std::fabs(value) >= NA) {
+            CommandStatus = 1;
+            ResetMessageRecord();
+            ReportMessage("NEEDDATA");
+            OutputTargetEntry(*item.target);
+            EndOutputLine();
+            value = o.THRESHOLD - 1;
+            --with_data;
+        }
+        item.value = value;
+    }
+    if (with_data <= 0) {
+        ReportCommandError("NOHITS");
+        return;
+    }
+    const bool decrease = o.TYPE == RankDecrease;
+    std::vector<rank_item> kept;
+    for (const rank_item& item : items) {
+        if (item.value < o.THRESHOLD) continue;
+        kept.push_back(item);
+        if (decrease) kept.back().value = -kept.back().value;
+    }
+    if (kept.empty()) return;
+    std::vector<double> values;
+    values.reserve(kept.size());
+    for (const rank_item& item : kept)
+        values.push_back(item.value);
+    std::vector<std::uint16_t> order = RankItems(values);
+    if (as_list != nullptr) {
+        if (order.size() > static_cast<std::size_t>(o.LIMIT))
+            order.resize(static_cast<std::size_t>(o.LIMIT));
+        std::vector<std::string> names;
+        for (std::uint16_t i : order)
+            names.push_back(ShortName(KeyName(kept[i - 1u].target->key)));
+        WriteListObject(*as_list, label, names);
+        if (CommandStatus != 1) return;
+    }
+    ShowRanking(kept, order, criterion, decrease);
 }
 
 }  // namespace quorin

@@ -109,3 +109,56 @@ TEST_F(IndexSession, CurrentLeavesTheSessionFrequencyAsItWas) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+const char* const RankSeries =
+    "SERIES A = 1, 2, 3, 4, 5, 6;\nSERIES B = 6, 5, 4, 3, 2, 1;\n"
+    "SERIES C = 10, 20, 30, 40, 50, 60;\nSERIES D = -1, -2, -3, -4, -5, -6;\nSERIES E = 1;\n";
+
+class RankSession : public IndexSession {};
+
+TEST_F(RankSession, OrdersThresholdsAndLimitsOfTheList) {
+    struct Case {
+        const char* command;
+        const char* list;
+        const char* key;  // an error or message key the output holds, "" for none
+    };
+    const Case cases[] = {
+        {"Rank <Decrease Threshold=0 Limit=3 Dummy=$$$> a,b,c,d Using $$$ As top 'Top three';",
+         "C,A,B", ""},
+        {"RANK A, B, C, D USING $$$ AS TOP;", "D,A,B,C", ""},
+        {"RANK <DECREASE> A, B, C, D USING $$$ AS TOP;", "C,A,B,D", ""},
+        {"RANK <THRESHOLD 3.5> A, B, C, D USING $$$ AS TOP;", "A,B,C", ""},
+        {"RANK <LIMIT 2> A, B, C, D USING $$$ AS TOP;", "D,A", ""},
+        {"RANK <LIMIT 0> A, B, C, D USING $$$ AS TOP;", "null", ""},
+        {"RANK A, B, C, D USING $$$ - $$$[-1] AS TOP;", "B,D,A,C", ""},
+        {"RANK <DUMMY=@> A, B, C USING 0 - @ AS TOP;", "C,A,B", ""},
+        {"RANK A, E USING $$$[+5] AS TOP;", "A", "NEEDDATA: SERIES   E"},
+        {"RANK A, B USING X AS TOP;", "", "NODUMMY"},
+        {"RANK A, E USING $$$ / 0 AS TOP;", "", "NOHITS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::remove("WORK.BNK");
+        const std::string out = Run(std::string(RankSeries) + c.command + "\n");
+        const fixture::StoredBody top = Stored("TOP", 12, "NULL");
+        if (std::string(c.list).empty()) {
+            EXPECT_FALSE(top.found) << out;
+        } else {
+            EXPECT_EQ(top.list, c.list) << out;
+        }
+        if (std::string(c.key).empty()) {
+            EXPECT_EQ(out.find(" ** "), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find(c.key), std::string::npos) << out;
+        }
+    }
+    const std::string out = Run(
+        "Rank <Decrease Threshold=0 Limit=3 Dummy=$$$> a,b,c,d Using $$$ As top 'Top three';\n");
+    EXPECT_EQ(Stored("TOP", 12, "NULL").label, "Top three") << out;
+}
+
+}  // namespace
+}  // namespace quorin

@@ -90,10 +90,10 @@ void ShowPlotCanvas(int rows, int width, bool pause) {
     const int margin = (PlotColumns - width) / 2 + 1;
     for (int r = 1; r <= std::min(rows, PlotRows); ++r) {
         if (BreakFlag.load() != 0) break;
-        std::string line(static_cast<std::size_t>(margin), ' ');
-        const std::string row = PlotRowText(r).substr(0, static_cast<std::size_t>(width));
-        const std::size_t last = row.find_last_not_of(' ');
-        if (last != std::string::npos) line += row.substr(0, last + 1);
+        std::string line = std::string(static_cast<std::size_t>(margin), ' ') +
+                           PlotRowText(r).substr(0, static_cast<std::size_t>(width));
+        // Blanks count only before a character that shows, the margin's too.
+        line.erase(line.find_last_not_of(' ') + 1);
         OutputString(line);
         EndOutputLine();
     }
