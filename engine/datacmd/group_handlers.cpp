@@ -5,6 +5,7 @@
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
+#include "datacmd/write_listing.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -32,6 +33,9 @@ void RunDocumentCommand() {
             break;
         case CmdSEARCH:
             RunSearch();
+            break;
+        case CmdWRITE:
+            RunWrite();
             break;
         default:
             // DBREAD and DBWRITE are declared only.

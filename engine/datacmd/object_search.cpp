@@ -233,6 +233,40 @@ void VisitSearchItem(object_walk_type& walk, int slot, target_node* object, targ
     }
 }
 
+// The stored values of the series just opened over from..to, through a pool series that
+// is given back at once.
+void ReadItemValues(target_node& object, visited_item_type& item, std::int32_t from,
+                    std::int32_t to) {
+    int slot = 0;
+    FindSeriesSlotFor(slot, from, to);
+    series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr;
+    if (record == nullptr) return;
+    record->use_stamp = SeriesPool.use_stamp;
+    record->offset = 1 - from;
+    record->first_held = from;
+    record->last_held = std::min<std::int64_t>(to, std::int64_t{from} + record->value_count - 1);
+    const std::int16_t saved = object.pool_slot;
+    object.pool_slot = static_cast<std::int16_t>(slot);
+    ReadSeriesValues(object, from, record->last_held);
+    object.pool_slot = saved;
+    item.values_first = from;
+    item.values.assign(record->values(),
+                       record->values() + (record->last_held - record->first_held + 1));
+    FreeSeriesSlot(slot);
+}
+
+void ReadItemMatrix(const target_node& object, visited_item_type& item) {
+    int slot = 0;
+    FindMatrixSlot(slot, item.rows, item.columns);
+    const series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr;
+    if (record == nullptr) return;
+    ReadMatrixValues(object, item.rows, item.columns, slot);
+    const std::int64_t cells =
+        std::min<std::int64_t>(std::int64_t{item.rows} * item.columns, record->value_count);
+    item.values.assign(record->values(), record->values() + cells);
+    FreeSeriesSlot(slot);
+}
+
 void ReportCount(std::string_view key, std::int64_t count) {
     ReportMessage(key);
     std::string text = std::to_string(count);
@@ -326,9 +360,13 @@ void ReadVisitedItem(object_walk_type& walk, int slot, target_node* object, targ
                 Settings.session.first_period = first;
                 Settings.session.last_period = last;
             }
+            if (walk.read_values && item.last >= item.first)
+                ReadItemValues(*object, item, std::min(item.first, Settings.session.first_period),
+                               std::max(item.last, Settings.session.last_period));
         } else if (object->type == TypeMatrix) {
             ReadMatrixSize(*object, item.rows, item.columns);
             if (CommandStatus != 1) return;
+            if (walk.read_values) ReadItemMatrix(*object, item);
         }
         if (CommandStatus != 1) return;
     }

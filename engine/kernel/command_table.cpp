@@ -12,6 +12,7 @@
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
+#include "datacmd/write_listing.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
 #include "kernel/display.h"
@@ -157,7 +158,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdVIEW, SetDisplay, false, RunDisplayGroup, nullptr},
     {CmdWHILE, SetControl, false, RunControlCommand, nullptr},
     {CmdWORKSHEET, SetWorksheet, false, RunWorksheetCommand, nullptr},
-    {CmdWRITE, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdWRITE, SetDocument, true, RunDocumentCommand, DefineWriteOptions},
     {ClassGLOBAL, SetOptionClasses, false, nullptr, GlobalSettings},
     {ClassFORMAT, SetOptionClasses, false, nullptr, FormatSettings},
     {ClassCALENDAR, SetOptionClasses, false, nullptr, CalendarSettings},
@@ -187,6 +188,7 @@ void CommandDefaults() {
     ResetDocumentOptions();
     ResetIndexOptions();
     ResetSearchOptions();
+    ResetWriteOptions();
 }
 
 }  // namespace
