@@ -319,7 +319,7 @@ void RunIndex() {
     run.since = PackedSinceDate(since);
 
     int count = 0;
-    WalkObjectsOfType(MakeKey8("MASK"), MakeKey8("ITEMS"), TypeAny, true, count, false);
+    WalkObjectsOfType(MakeKey8("MASK"), MakeKey8("ITEMS"), TypeAny, false, count, false);
     SetWildcardMode(false);
     if (CommandStatus != 1) return;
 

@@ -310,10 +310,25 @@ void RunDocument() {
     if (CommandStatus != 1) return;
     int count = 0;
     std::uint8_t type = TypeSeries;
-    WalkObjectIndex(MakeKey8("OBJECT"), MakeKey8("OBJECTS"), MakeKey8("TYPE"), false, true, true,
+    // The names select objects; each object found (or named plainly) gets its document as a
+    // target, in the object's bank.
+    WalkObjectIndex(MakeKey8("OBJECT"), MakeKey8("OBJECTS"), MakeKey8("TYPE"), true, false, true,
                     count, false, type);
     if (CommandStatus != 1) return;
     const std::uint8_t document_type = static_cast<std::uint8_t>(type + 1);
+    std::vector<target_node*> objects;
+    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next)
+        for (target_node* t = v->child; t != nullptr; t = t->next)
+            if (t->type == type) objects.push_back(t);
+    for (const target_node* object : objects) {
+        const bank_type* bank = object->found != 0 ? BankAt(object->bank_slot) : nullptr;
+        const Name16 version =
+            object->version != nullptr ? TargetKeyName(object->version->key) : BlankName16;
+        target_node* document = nullptr;
+        AddTarget(bank != nullptr ? bank->bank_name : BlankName16, TargetKeyName(object->key),
+                  version, document, true, false, document_type);
+        if (CommandStatus != 1) return;
+    }
     std::vector<document_item_type> items;
     if (!ReadDocumentItems(items)) return;
 
