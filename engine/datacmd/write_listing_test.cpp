@@ -84,5 +84,31 @@ TEST_F(WriteSession, DefaultLayoutOfASeriesAndItsDocument) {
               "       1.00       2.00       3.00         NA         NA         NA\n");
 }
 
+// A matrix of 2 rows and 3 columns, laid down by the fixture writer in a bank of its own.
+TEST_F(WriteSession, MatrixValuesRowByRow) {
+    fixture::RawRecord matrix{fixture::Key("M", 4), [](fixture::RecordWriter& w) {
+                                  w.Mark(3);
+                                  w.Key(fixture::Key("M", 4));
+                                  w.Text("Two by three");
+                                  w.Int32((1995 - 1980) * 512 + 3 * 32 + 15);
+                                  w.Int16(2);
+                                  w.Int16(3);
+                                  for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 1.0E+15})
+                                      w.Real(v);
+                              }};
+    fixture::OneVersionBank({matrix}).Save("TWO.BNK");
+    std::string out = Run("OPEN TWO;\nWRITE <DOCUMENT NO> MATRIX TWO:M ($NAME, 20T, $DATA);\n");
+    // 20T starts the values at column 20; the second row starts there again.
+    EXPECT_NE(out.find("M" + std::string(25, ' ') + "1.00       2.00       3.00\n" +
+                       std::string(26, ' ') + "4.00       5.00         NA\n"),
+              std::string::npos)
+        << out;
+    out = Run("OPEN TWO;\nWRITE <DOCUMENT NO> MATRIX TWO:M;\n");
+    EXPECT_NE(out.find("\nTWO             M               NULL           \n95:03:15\nTwo by three\n"
+                       "       1.00       2.00       3.00\n       4.00       5.00         NA\n"),
+              std::string::npos)
+        << out;
+}
+
 }  // namespace
 }  // namespace quorin
