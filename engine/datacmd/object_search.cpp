@@ -182,10 +182,8 @@ struct search_run {
     bool limit_reached = false;
 };
 
-search_run* CurrentSearch = nullptr;
-
-void VisitSearchItem(object_walk_type& walk, int slot, target_node* object, target_node* document) {
-    search_run& run = *CurrentSearch;
+void VisitSearchItem(search_run& run, object_walk_type& walk, int slot, target_node* object,
+                     target_node* document) {
     ++walk.examined;
     if (object == nullptr && document == nullptr) {
         ReportCommandError("NOITEM");
@@ -547,10 +545,12 @@ void RunSearch() {
     run.columns = std::max<std::int32_t>((Output.settings.PAGE_WID - 4) / run.width, 1);
     if (Output.settings.SCROLL != ScrollFull && !Output.settings.MUTE) EjectPage();
 
-    CurrentSearch = &run;
-    WalkExactTargets(walk, VisitSearchItem);
-    WalkNamePatterns(walk, VisitSearchItem);
-    CurrentSearch = nullptr;
+    const visit_action visit = [&run](object_walk_type& w, int slot, target_node* object,
+                                      target_node* document) {
+        VisitSearchItem(run, w, slot, object, document);
+    };
+    WalkExactTargets(walk, visit);
+    WalkNamePatterns(walk, visit);
     if (run.column > 0) EndOutputLine();
     const bool broken = BreakFlag.load() != 0;
     if (CommandStatus != 1 || broken) return;

@@ -113,8 +113,6 @@ struct write_run {
     bool limit_reached = false;
 };
 
-write_run* CurrentWrite = nullptr;
-
 void StartLine(write_run& run) {
     run.buffer.assign(static_cast<std::size_t>(run.columns), ' ');
     run.column = 0;
@@ -217,8 +215,8 @@ std::int64_t PeriodNumber(std::int32_t period, bool first_day) {
     }
 }
 
-std::string NumberText(double value) {
-    const write_options_type& o = *CurrentWrite->options;
+std::string NumberText(const write_run& run, double value) {
+    const write_options_type& o = *run.options;
     const std::int32_t width = Output.settings.WIDTH;
     if (std::fabs(value) >= NA) {
         const std::string na(TrimName(Output.settings.NA));
@@ -270,12 +268,12 @@ void WriteData(write_run& run) {
             const double v = i >= 0 && i < static_cast<std::int64_t>(item.values.size())
                                  ? item.values[static_cast<std::size_t>(i)]
                                  : NA;
-            cells.push_back(NumberText(v));
+            cells.push_back(NumberText(run, v));
         }
         WriteValues(run, cells, 0);
     } else if (item.object->type == TypeMatrix) {
         for (double v : item.values)
-            cells.push_back(NumberText(v));
+            cells.push_back(NumberText(run, v));
         WriteValues(run, cells, item.columns);
     }
 }
@@ -564,8 +562,8 @@ void ResolveFormatList(std::vector<format_item_type>& items,
     }
 }
 
-void VisitWriteItem(object_walk_type& walk, int slot, target_node* object, target_node* document) {
-    write_run& run = *CurrentWrite;
+void VisitWriteItem(write_run& run, object_walk_type& walk, int slot, target_node* object,
+                    target_node* document) {
     ++walk.examined;
     if (object == nullptr && document == nullptr) {
         ReportCommandError("NOITEM");
@@ -734,12 +732,14 @@ void RunWrite() {
     run.banks_resolved.assign(walk.banks.size(), false);
     StartLine(run);
 
-    CurrentWrite = &run;
-    WalkExactTargets(walk, VisitWriteItem);
-    WalkNamePatterns(walk, VisitWriteItem);
+    const visit_action visit = [&run](object_walk_type& w, int slot, target_node* object,
+                                      target_node* document) {
+        VisitWriteItem(run, w, slot, object, document);
+    };
+    WalkExactTargets(walk, visit);
+    WalkNamePatterns(walk, visit);
     if (CommandStatus == 1 && walk.examined > 0 && run.trailer_list)
         WriteList(run, run.lists[2], true);
-    CurrentWrite = nullptr;
     if (run.file_open) {
         if (CloseTextFile(run.file) != 0 && CommandStatus == 1) ReportCommandError("BADLST");
         run.file_open = false;
