@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "banks/index.h"
 #include "banks/open_banks.h"
@@ -131,19 +132,31 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
     // The level at which each node was first met: a node met again at another level shows a
     // cycle in a damaged index.
     std::unordered_map<std::int32_t, int> level_of{{root, 0}};
-    for (;;) {
-        target_node* first = list;
-        while (first != nullptr && !Pending(*first, slot, listed))
+    // The sorted list is cut into runs that go down to the same child, so each run is walked
+    // once per level: a command naming many objects costs a pass per level, not a pass over
+    // the whole list per index node.
+    struct run {
+        std::int32_t block;
+        target_node* first;
+        target_node* end;
+        int level;
+    };
+    std::vector<run> work{{root, list, nullptr, 0}};
+    std::vector<run> children;
+    index_node node;
+    while (!work.empty()) {
+        const run at = work.back();
+        work.pop_back();
+        target_node* first = at.first;
+        while (first != at.end && (!Pending(*first, slot, listed) || first->record != at.block))
             first = first->next;
-        if (first == nullptr) return;
-        const std::int32_t block = first->record;
-        index_node node;
-        ReadIndexNode(block, slot, node);
+        if (first == at.end) continue;
+        ReadIndexNode(at.block, slot, node);
         if (CommandStatus == 0) return;
-        const int level = level_of[block];
+        children.clear();
         int i = 0;
-        for (target_node* n = first; n != nullptr; n = n->next) {
-            if (!Pending(*n, slot, listed) || n->record != block) continue;
+        for (target_node* n = first; n != at.end; n = n->next) {
+            if (!Pending(*n, slot, listed) || n->record != at.block) continue;
             while (i < node.count - 1 && node.keys[i] < n->key)
                 ++i;
             if (n->key == node.keys[i]) {
@@ -161,15 +174,19 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
             }
             const std::int32_t child =
                 n->key < node.keys[i] ? node.child[i] : node.child[node.count];
-            if (child > 0) {
-                auto [at, fresh] = level_of.emplace(child, level + 1);
-                if (!fresh && at->second != level + 1) {
-                    ReportDamagedBank(slot);
-                    return;
-                }
-            }
             n->record = child;
+            if (child <= 0) continue;
+            if (!children.empty() && children.back().block == child) continue;
+            auto [known, fresh] = level_of.emplace(child, at.level + 1);
+            if (!fresh && known->second != at.level + 1) {
+                ReportDamagedBank(slot);
+                return;
+            }
+            if (!children.empty()) children.back().end = n;
+            children.push_back({child, n, at.end, at.level + 1});
         }
+        // Taken from the back: the children are read in key order.
+        work.insert(work.end(), children.rbegin(), children.rend());
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -364,6 +366,52 @@ TEST_F(Targets, EachIndexNodeIsReadOnceForAllTargetsOfABank) {
     ASSERT_GT(BankIo.cache_used, 2);
     for (int i = 0; i < BankIo.cache_used; ++i)
         EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(i)].hits, 1) << "node " << i;
+}
+
+// Many targets over a deep index, entered in each order: every present name is found with
+// its own record, every absent one is not, and the list stays sorted.
+TEST_F(Targets, ManyTargetsInAnyEntryOrderAreEachFoundOnce) {
+    NewBanks({"WORK"});
+    constexpr int Stored = 1500;
+    char name[16];
+    for (int n = 0; n < Stored; ++n) {
+        const int k = (n * 7919) % Stored;
+        std::snprintf(name, sizeof name, "S%05d", 2 * k);
+        Write("WORK", name, 2 * k);
+    }
+    ASSERT_EQ(CommandStatus, 1);
+    std::vector<int> wanted;  // even numbers are stored, odd ones are not
+    for (int k = 0; k < 2 * Stored; k += 3)
+        wanted.push_back(k);
+    std::vector<std::vector<int>> orders{wanted, wanted, wanted};
+    std::reverse(orders[1].begin(), orders[1].end());
+    std::mt19937 random(7);
+    std::shuffle(orders[2].begin(), orders[2].end(), random);
+    for (const std::vector<int>& order : orders) {
+        NextCommand();
+        std::vector<std::pair<int, target_node*>> nodes;
+        for (int k : order) {
+            std::snprintf(name, sizeof name, "S%05d", k);
+            nodes.emplace_back(k, Add("", name, true));
+        }
+        LocateAllTargets();
+        ASSERT_EQ(CommandStatus, 1);
+        for (auto& [k, node] : nodes) {
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->found, k % 2 == 0 ? 1 : 0) << NameOf(*node);
+            if (node->found == 1) {
+                EXPECT_EQ(BodyOf(*node), k) << NameOf(*node);
+            }
+        }
+        const target_node* version = TargetMemory.root;
+        ASSERT_NE(version, nullptr);
+        int listed = 0;
+        for (const target_node* t = version->child; t != nullptr; t = t->next, ++listed)
+            if (t->next != nullptr) {
+                EXPECT_TRUE(t->key < t->next->key) << NameOf(*t);
+            }
+        EXPECT_EQ(listed, static_cast<int>(order.size()));
+    }
 }
 
 TEST_F(Targets, ADamagedIndexMetWhileLocatingIsReported) {

@@ -153,11 +153,15 @@ void ClearTargetFlags() {
 }
 
 target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool must_exist,
-                              target_node*& list, std::uint8_t slot, bool read_only) {
+                              target_node*& list, std::uint8_t slot, bool read_only,
+                              target_node** last) {
     target_key key = key_in;
     key[NameLength] = TypeToKeyByte[type % TypeToKeyByte.size()];
     const int rank = RankOf(slot);
     target_node** link = &list;
+    // Names come in key order more often than not (patterns, lists, index walks): a key above
+    // the last one is appended without a walk over the list.
+    if (last != nullptr && *last != nullptr && (*last)->key < key) link = &(*last)->next;
     target_node** place = nullptr;
     for (; *link != nullptr; link = &(*link)->next) {
         target_node& at = **link;
@@ -182,6 +186,7 @@ target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool 
         node->sequence = static_cast<std::uint16_t>(++TargetMemory.sequence);
     node->next = *place;
     *place = node;
+    if (last != nullptr && node->next == nullptr) *last = node;
     ++TargetMemory.node_count;
     if (slot < std::size(TargetMemory.has_targets)) TargetMemory.has_targets[slot] = true;
     return node;
@@ -217,7 +222,8 @@ void AddTarget(const Name16& bank, const Name16& name, const Name16& version, ta
     }
     target_node* version_node =
         InsertTargetNode(version_key, ObjectTypeVersion, false, TargetMemory.root, slot, true);
-    node = InsertTargetNode(key, type, must_exist, version_node->child, slot, read_only);
+    node = InsertTargetNode(key, type, must_exist, version_node->child, slot, read_only,
+                            &version_node->last_child);
     node->version = version_node;
 }
 

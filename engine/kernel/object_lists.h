@@ -24,7 +24,8 @@ struct target_node {
     // Version node: its first object node. Object node: the equal target under a bank-bound
     // version (CrossLinkTargets).
     target_node* child = nullptr;
-    target_node* version = nullptr;  // object node: its version node
+    target_node* version = nullptr;     // object node: its version node
+    target_node* last_child = nullptr;  // version node: the last node of its object list
     // First block of the object's record; a version node's object-index root. While
     // LocateAllTargets runs, the index block still to be searched.
     std::int32_t record = 0;
@@ -112,7 +113,8 @@ void AddTargetOfCommand(std::uint8_t type, bool must_exist, bool read_only, targ
 // Finds or enters the node of key (its type byte set to type) and slot in a sorted list,
 // ordered by key and then by the search rank of the slot.
 target_node* InsertTargetNode(const target_key& key, std::uint8_t type, bool must_exist,
-                              target_node*& list, std::uint8_t slot, bool read_only);
+                              target_node*& list, std::uint8_t slot, bool read_only,
+                              target_node** last = nullptr);
 
 // The next page of targets with sequence numbers in position+1 .. position+100, in order (type
 // filter 0: the version nodes, numbered by their place; 30: objects of every type). Empty
