@@ -222,21 +222,27 @@ std::int64_t DenseCapacity(int height) {
     return capacity - 1;
 }
 
+constexpr int MaxWalkLevels = 75;
+
+// Reads a node for the walks that keep trees shallow. They give up quietly on a node that
+// fails its checks: the insert they follow stands, and the damage is for the searches to
+// report.
+bool ReadNodeQuietly(int slot, std::int32_t block, index_node& node) {
+    const std::uint8_t status = CommandStatus;
+    bool error = false;
+    ReadIndexBlock(slot, block, node, false, error);
+    if (error) CommandStatus = status;
+    return !error;
+}
 // Reads the subtree under block in key order, dead keys too, with the blocks of its nodes,
 // and how many levels it has below level. False when it is deeper than MaxWalkLevels (left
-// to the rebuild between commands) or damaged (a block met twice, which is reported).
-constexpr int MaxWalkLevels = 75;
+// to the rebuild between commands) or damaged.
 bool CollectSubtree(int slot, std::int32_t block, int level, int& height,
                     std::vector<subtree_entry>& entries, std::vector<std::int32_t>& blocks,
                     DescentGuard& guard) {
-    if (level > MaxWalkLevels) return false;
-    if (!guard.Enter(block)) {
-        ReportDamagedBank(slot);
-        return false;
-    }
     index_node node;
-    ReadIndexNode(block, slot, node);
-    if (CommandStatus == 0) return false;
+    if (level > MaxWalkLevels || !guard.Enter(block) || !ReadNodeQuietly(slot, block, node))
+        return false;
     blocks.push_back(block);
     height = std::max(height, level);
     for (int i = 0; i <= node.count; ++i) {
@@ -297,9 +303,8 @@ int FarEdgeLevels(int slot, std::int32_t block, bool right) {
     DescentGuard guard;
     int levels = 0;
     index_node node;
-    while (block > 0 && levels < MaxWalkLevels && guard.Enter(block)) {
-        ReadIndexNode(block, slot, node);
-        if (CommandStatus == 0) return 0;
+    while (block > 0 && levels < MaxWalkLevels && guard.Enter(block) &&
+           ReadNodeQuietly(slot, block, node)) {
         ++levels;
         block = right ? node.child[0] : node.child[node.count];
     }
@@ -310,8 +315,7 @@ int FarEdgeLevels(int slot, std::int32_t block, bool right) {
 // children (the folding pushes whole subtrees of the top one level down).
 int FoldedLevels(int slot, std::int32_t top_block, bool right) {
     index_node top;
-    ReadIndexNode(top_block, slot, top);
-    if (CommandStatus == 0) return 0;
+    if (!ReadNodeQuietly(slot, top_block, top)) return 0;
     int levels = 1;
     for (int c = 0; c <= top.count; ++c)
         levels = std::max(levels, 1 + FarEdgeLevels(slot, top.child[c], right));
