@@ -450,6 +450,33 @@ INSTANTIATE_TEST_SUITE_P(Orders, ShallowTrees,
                                            ShallowCase{"Interleaved", InsertOrder::Interleaved}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The node cache ---------------------------------------------------------------------
+
+// A bank's index of hundreds of nodes stays in memory: searched twice, every node is read
+// from the disk once.
+TEST_F(IndexMaintenance, AnIndexOfHundredsOfNodesIsReadFromTheDiskOnce) {
+    NewBank();
+    constexpr int kKeys = 3000;
+    std::int32_t root = 0;
+    std::vector<int> numbers = NumbersInOrder(InsertOrder::Random, kKeys);
+    for (int n : numbers)
+        Insert(NumberedKey(n), root);
+    ASSERT_EQ(CommandStatus, 1);
+    const TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    ASSERT_GT(tree.nodes, 200);
+
+    ClearIndexCache();
+    index_node node;
+    index_path path;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int n = 0; n < kKeys; ++n)
+            ASSERT_GT(SearchIndexTree(kSlot, NumberedKey(n), root, node, path), 0);
+    EXPECT_EQ(BankIo.cache_used, tree.nodes);
+    for (int i = 0; i < BankIo.cache_used; ++i)
+        EXPECT_GE(BankIo.cache[static_cast<std::size_t>(i)].hits, 2) << "entry " << i;
+}
+
 // ---- Insertion and deletion against a model -----------------------------------------------
 
 TEST_F(IndexMaintenance, AThousandRandomInsertsAndDeletesAgreeWithAModel) {
