@@ -234,6 +234,7 @@ bool ReadNodeQuietly(int slot, std::int32_t block, index_node& node) {
     if (error) CommandStatus = status;
     return !error;
 }
+
 // Reads the subtree under block in key order, dead keys too, with the blocks of its nodes,
 // and how many levels it has below level. False when it is deeper than MaxWalkLevels (left
 // to the rebuild between commands) or damaged.
