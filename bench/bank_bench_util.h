@@ -89,24 +89,27 @@ inline void NextCommand() {
     CommandStatus = 1;
 }
 
+// Stores series i as a command of its own, offset added to every value.
+inline bool WriteOneBankSeries(int i, double offset) {
+    NextCommand();
+    target_node* node = nullptr;
+    AddTarget(BlankName16, MakeName16(SeriesName(i)), BlankName16, node, false, false, TypeSeries);
+    if (node == nullptr) return false;
+    ReserveSeriesRange(*node, FirstPeriod, LastPeriod);
+    series_type* series = SeriesRecord(node->pool_slot);
+    if (series == nullptr) return false;
+    for (int t = 0; t < Observations; ++t)
+        series->values()[t] = offset + Value(i, t);
+    put_series(*node, FirstPeriod, LastPeriod, "bench", "a benchmark series", Settings.write_modes,
+               false);
+    return CommandStatus != 0;
+}
+
 // Stores every series, each as a command of its own; offset is added to every value, so that a
 // second round with another offset replaces each record with different values.
 inline bool WriteBankSeries(double offset = 0) {
-    for (int i = 0; i < SeriesCount; ++i) {
-        NextCommand();
-        target_node* node = nullptr;
-        AddTarget(BlankName16, MakeName16(SeriesName(i)), BlankName16, node, false, false,
-                  TypeSeries);
-        if (node == nullptr) return false;
-        ReserveSeriesRange(*node, FirstPeriod, LastPeriod);
-        series_type* series = SeriesRecord(node->pool_slot);
-        if (series == nullptr) return false;
-        for (int t = 0; t < Observations; ++t)
-            series->values()[t] = offset + Value(i, t);
-        put_series(*node, FirstPeriod, LastPeriod, "bench", "a benchmark series",
-                   Settings.write_modes, false);
-        if (CommandStatus == 0) return false;
-    }
+    for (int i = 0; i < SeriesCount; ++i)
+        if (!WriteOneBankSeries(i, offset)) return false;
     return true;
 }
 

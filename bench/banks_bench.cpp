@@ -1,19 +1,24 @@
 // Storing and fetching series: 100,000 series of 100 observations written to a new native
 // bank through put_series and read back through the series body reader, each series as its
-// own command (and, as commands naming many series do, a hundred a command); beside it the
-// same work through SQLite, each series a blob keyed by its name, written in one transaction
-// and read back by name.
+// own command (and, as commands naming many series do, a hundred a command); the same as
+// console scripts through the command loop, so that the bank upkeep runs between commands;
+// beside it the same work through SQLite, each series a blob keyed by its name, written in
+// one transaction and read back by name. The index depth that ascending names leave is
+// reported too.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bank_bench_util.h"
+#include "banks/rebuild.h"
 #include "bench_util.h"
 
 namespace {
@@ -141,6 +146,203 @@ BENCHMARK(BM_BankReadWith<ReadBankSeriesListed>)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// ---- Index depth -------------------------------------------------------------------------
+
+// How deep the keys of the object indexes lie (the root's keys at depth 1).
+struct index_depth {
+    std::int64_t keys = 0;
+    std::int64_t depth_sum = 0;
+    int deepest = 0;
+    double Average() const {
+        return keys == 0 ? 0 : static_cast<double>(depth_sum) / static_cast<double>(keys);
+    }
+};
+
+void AddKeyDepths(int slot, std::int32_t block, int depth, index_depth& into) {
+    if (block <= 0 || depth > MaxIndexLevels || CommandStatus == 0) return;
+    index_node node;
+    ReadIndexNode(block, slot, node);
+    if (CommandStatus == 0) return;
+    for (int i = 0; i < node.count; ++i) {
+        if (node.data[i] <= 0) continue;
+        ++into.keys;
+        into.depth_sum += depth;
+        if (depth > into.deepest) into.deepest = depth;
+    }
+    for (int i = 0; i <= node.count; ++i)
+        AddKeyDepths(slot, node.child[i], depth + 1, into);
+}
+
+// The object keys of every version of the bank in slot.
+index_depth ObjectIndexDepth(int slot) {
+    index_depth depth;
+    index_depth versions;
+    std::vector<std::int32_t> roots;
+    const std::function<void(std::int32_t)> collect = [&](std::int32_t block) {
+        if (block <= 0 || CommandStatus == 0) return;
+        index_node node;
+        ReadIndexNode(block, slot, node);
+        if (CommandStatus == 0) return;
+        for (int i = 0; i < node.count; ++i)
+            if (node.data[i] > 0) roots.push_back(node.data[i]);
+        for (int i = 0; i <= node.count; ++i)
+            collect(node.child[i]);
+    };
+    collect(BankAt(slot)->index_root);
+    for (std::int32_t root : roots)
+        AddKeyDepths(slot, root, 1, depth);
+    return depth;
+}
+
+// Ascending names stored one a command; with argument 1 the bank upkeep runs after every
+// fifth command as the command loop runs it. The depth is sampled every 1,000 series (the
+// deepest sample is what a reader between commands meets at worst) and after the last.
+void BM_IndexDepthAscending(benchmark::State& state) {
+    const bool upkeep = state.range(0) == 1;
+    state.SetLabel(upkeep ? "with the upkeep" : "inserts alone");
+    index_depth last;
+    int deepest_sample = 0;
+    for (auto _ : state) {
+        bench::RunFolder folder;
+        if (!StartBankUnits(folder.path())) {
+            state.SkipWithError("no bank");
+            break;
+        }
+        bool ok = true;
+        for (int i = 0; i < SeriesCount && ok; ++i) {
+            ok = WriteOneBankSeries(i, 0);
+            if (upkeep && i % 5 == 4) AutoCompressBanks(false);
+            if (i % 1000 == 999) {
+                CommandStatus = 1;
+                const index_depth sample = ObjectIndexDepth(1);
+                if (sample.deepest > deepest_sample) deepest_sample = sample.deepest;
+            }
+        }
+        CommandStatus = 1;
+        if (ok) last = ObjectIndexDepth(1);
+        StopBankUnits();
+        if (!ok || last.keys != SeriesCount) {
+            state.SkipWithError("storing failed");
+            break;
+        }
+    }
+    state.counters["avg_depth"] = last.Average();
+    state.counters["max_depth"] = last.deepest;
+    state.counters["max_depth_sampled"] = deepest_sample;
+}
+BENCHMARK(BM_IndexDepthAscending)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// ---- Through the command loop --------------------------------------------------------------
+
+// The engine reads its command syntax from the SUPPORT bank the build wrote.
+void UseBuiltSupportBank() {
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string support =
+        (program.parent_path().parent_path() / "engine" / "support").string();
+    ::setenv("APATH", support.c_str(), 1);
+}
+
+// One SERIES command a series, with its 100 values.
+std::string WriteScript() {
+    std::string input = "SET PERIOD 1901 2000;\n";
+    input.reserve(static_cast<std::size_t>(SeriesCount) * 1100);
+    char number[32];
+    for (int i = 0; i < SeriesCount; ++i) {
+        input += "SERIES ";
+        input += SeriesName(i);
+        input += " = ";
+        for (int t = 0; t < Observations; ++t) {
+            std::snprintf(number, sizeof number, t == 0 ? "%.3f" : ", %.3f", Value(i, t));
+            input += number;
+        }
+        input += ";\n";
+    }
+    input += "STOP;\n";
+    return input;
+}
+
+// One command a series that loads it (all 100 periods) and takes its last value.
+std::string ReadScript() {
+    std::string input = "SET PERIOD 1901 2000;\n";
+    for (int i = 0; i < SeriesCount; ++i) {
+        input += "ASSIGN A VALUE ";
+        input += SeriesName(i);
+        input += "[2000];\n";
+    }
+    input += "STOP;\n";
+    return input;
+}
+
+// Runs a whole console session in folder; the work bank is left there.
+void RunSessionIn(const std::string& folder, std::string& input) {
+    char previous[4096] = {};
+    if (getcwd(previous, sizeof previous) == nullptr || chdir(folder.c_str()) != 0) return;
+    bench::RunQuietSession(input);
+    if (chdir(previous) != 0) std::perror("chdir");
+}
+
+// The number of series the work bank in folder holds, and how deep their keys lie.
+index_depth WorkBankDepth(const std::string& folder) {
+    index_depth depth;
+    CloseAllBanks();
+    InitRecordIo();
+    BankTable = bank_table_type{};
+    CommandStatus = 1;
+    filename file;
+    file.directory = folder + "/";
+    file.name = "WORK";
+    file.extension = MakeName16("BNK");
+    if (OpenBank(file, 1, true, true, false, false, false)) depth = ObjectIndexDepth(1);
+    CloseAllBanks();
+    return depth;
+}
+
+void BM_ConsoleWrite(benchmark::State& state) {
+    UseBuiltSupportBank();
+    std::string input = WriteScript();
+    index_depth depth;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::RunFolder folder;
+        state.ResumeTiming();
+        RunSessionIn(folder.path(), input);
+        state.PauseTiming();
+        depth = WorkBankDepth(folder.path());
+        state.ResumeTiming();
+        if (depth.keys != SeriesCount) {
+            state.SkipWithError("the series were not all stored");
+            break;
+        }
+    }
+    state.counters["objects/s"] = benchmark::Counter(
+        static_cast<double>(SeriesCount) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["avg_depth_at_end"] = depth.Average();
+    state.counters["max_depth_at_end"] = depth.deepest;
+}
+BENCHMARK(BM_ConsoleWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ConsoleRead(benchmark::State& state) {
+    UseBuiltSupportBank();
+    std::string write = WriteScript();
+    std::string read = ReadScript();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::RunFolder folder;
+        RunSessionIn(folder.path(), write);
+        state.ResumeTiming();
+        RunSessionIn(folder.path(), read);
+    }
+    state.counters["objects/s"] = benchmark::Counter(
+        static_cast<double>(SeriesCount) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ConsoleRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // ---- SQLite ------------------------------------------------------------------------------
 

@@ -211,5 +211,43 @@ INSTANTIATE_TEST_SUITE_P(
                       DeepCase{"FiftyOne", 51, true, true, "    LIST                 50"}),
     [](const ::testing::TestParamInfo<DeepCase>& info) { return info.param.name; });
 
+struct OrderCase {
+    const char* name;
+    int (*number)(int n, int count);  // the name stored n-th
+};
+
+class CountAfterInsertOrders : public fixture::SessionFolderTest,
+                               public ::testing::WithParamInterface<OrderCase> {};
+
+// Whatever order the names come in, one a command, COUNT afterwards finds every one of them
+// and no deep index.
+TEST_P(CountAfterInsertOrders, FindsEveryNameAndNoDeepIndex) {
+    constexpr int kNames = 1500;
+    std::string input;
+    for (int n = 0; n < kNames; ++n) {
+        char line[48];
+        std::snprintf(line, sizeof line, "SERIES K%05d = %d;\n", GetParam().number(n, kNames), n);
+        input += line;
+    }
+    input += "COUNT;\nSTOP;\n";
+    const std::string out = fixture::RunSession(input);
+    char series_line[64];
+    std::snprintf(series_line, sizeof series_line, "\n    %-16s%7d\n", "SERIES", kNames);
+    EXPECT_NE(out.find(series_line), std::string::npos) << out.substr(out.size() / 2);
+    EXPECT_EQ(out.find("too deep"), std::string::npos);
+    EXPECT_EQ(out.find("corrupt"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CountAfterInsertOrders,
+    ::testing::Values(OrderCase{"Ascending", [](int n, int) { return n; }},
+                      OrderCase{"Descending", [](int n, int count) { return count - 1 - n; }},
+                      // A fixed scramble: 7 is prime to the count, so every name comes once.
+                      OrderCase{"Scrambled", [](int n, int count) { return (n * 7 + 3) % count; }},
+                      OrderCase{
+                          "Interleaved",
+                          [](int n, int count) { return n % 2 == 0 ? n / 2 : count - 1 - n / 2; }}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace quorin

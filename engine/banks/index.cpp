@@ -1,9 +1,10 @@
 // Index maintenance: the multiway trees of 10-key nodes that grow downward (a full node never
-// splits; a key that does not fit hangs a new node under it, and runs of ascending or
-// descending inserts are folded back near the top), dead keys, and the preparation of an
-// object's place before its record is written.
+// splits; a key that does not fit hangs a new node under it, runs of ascending or descending
+// inserts are folded back near the top, and a subtree grown too deep is rebuilt densely in
+// place), dead keys, and the preparation of an object's place before its record is written.
 #include "banks/index.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -200,6 +201,157 @@ void Restructure(search_window& window, bool right, const BankKey& key, std::int
     }
 }
 
+// ---- Keeping trees shallow ----------------------------------------------------------------
+
+// Gives back an index block that nothing points at any more.
+void FreeIndexBlock(int slot, std::int32_t block) {
+    DropCachedIndexNode(slot, block);
+    FreeBlock(block);
+}
+
+struct subtree_entry {
+    BankKey key{};
+    std::int32_t data = 0;
+};
+
+// The keys a dense tree of the given height holds: 11^height - 1.
+std::int64_t DenseCapacity(int height) {
+    std::int64_t capacity = 1;
+    for (int h = 0; h < height; ++h)
+        capacity *= IndexNodeKeys + 1;
+    return capacity - 1;
+}
+
+constexpr int MaxWalkLevels = 75;
+
+// Reads a node for the walks that keep trees shallow. They give up quietly on a node that
+// fails its checks: the insert they follow stands, and the damage is for the searches to
+// report.
+bool ReadNodeQuietly(int slot, std::int32_t block, index_node& node) {
+    const std::uint8_t status = CommandStatus;
+    bool error = false;
+    ReadIndexBlock(slot, block, node, false, error);
+    if (error) CommandStatus = status;
+    return !error;
+}
+
+// Reads the subtree under block in key order, dead keys too, with the blocks of its nodes,
+// and how many levels it has below level. False when it is deeper than MaxWalkLevels (left
+// to the rebuild between commands) or damaged.
+bool CollectSubtree(int slot, std::int32_t block, int level, int& height,
+                    std::vector<subtree_entry>& entries, std::vector<std::int32_t>& blocks,
+                    DescentGuard& guard) {
+    index_node node;
+    if (level > MaxWalkLevels || !guard.Enter(block) || !ReadNodeQuietly(slot, block, node))
+        return false;
+    blocks.push_back(block);
+    height = std::max(height, level);
+    for (int i = 0; i <= node.count; ++i) {
+        if (node.child[i] > 0 &&
+            !CollectSubtree(slot, node.child[i], level + 1, height, entries, blocks, guard))
+            return false;
+        if (i < node.count) entries.push_back({node.keys[i], node.data[i]});
+    }
+    return true;
+}
+
+// Writes entries [first, first + count) as a tree of the given height, each node before the
+// node that points at it: into block `into`, or a new block when into is 0. The block of
+// its root comes back (0 after a failure). The keys spread evenly over the children, so
+// that the nodes keep room for later inserts.
+std::int32_t WriteDenseSubtree(const std::vector<subtree_entry>& entries, std::size_t first,
+                               std::int64_t count, int height, std::int32_t into) {
+    index_node node = OneKeyNode(entries[first].key, entries[first].data);
+    node.count = 0;
+    if (height <= 1) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            node.keys[node.count] = entries[first + static_cast<std::size_t>(i)].key;
+            node.data[node.count] = entries[first + static_cast<std::size_t>(i)].data;
+            ++node.count;
+        }
+    } else {
+        const std::int64_t room = DenseCapacity(height - 1) + 1;
+        const std::int64_t children = (count + room) / room;  // ceil((count + 1) / room)
+        const std::int64_t below = count - (children - 1);
+        std::size_t at = first;
+        for (std::int64_t c = 0; c < children; ++c) {
+            const std::int64_t size = below / children + (c < below % children ? 1 : 0);
+            std::int32_t child = 0;
+            if (size > 0) {
+                child = WriteDenseSubtree(entries, at, size, height - 1, 0);
+                if (child == 0) return 0;
+            }
+            at += static_cast<std::size_t>(size);
+            node.child[node.count] = child;
+            if (c + 1 < children) {
+                node.keys[node.count] = entries[at].key;
+                node.data[node.count] = entries[at].data;
+                ++node.count;
+                ++at;
+            }
+        }
+    }
+    const std::int32_t block = into != 0 ? into : AllocateBlock();
+    if (CommandStatus == 0) return 0;
+    WriteIndexNode(block, node);
+    return CommandStatus == 0 ? 0 : block;
+}
+
+// The levels of the subtree under block along its edge away from a run of inserts: its
+// leftmost path when the run goes right (where the keys that the folding pushed down from
+// the top longest ago lie), its rightmost when it goes left. 0 when it cannot be read.
+int FarEdgeLevels(int slot, std::int32_t block, bool right) {
+    DescentGuard guard;
+    int levels = 0;
+    index_node node;
+    while (block > 0 && levels < MaxWalkLevels && guard.Enter(block) &&
+           ReadNodeQuietly(slot, block, node)) {
+        ++levels;
+        block = right ? node.child[0] : node.child[node.count];
+    }
+    return levels;
+}
+
+// The levels under the window top after folding, probed along the far edge of each of its
+// children (the folding pushes whole subtrees of the top one level down).
+int FoldedLevels(int slot, std::int32_t top_block, bool right) {
+    index_node top;
+    if (!ReadNodeQuietly(slot, top_block, top)) return 0;
+    int levels = 1;
+    for (int c = 0; c <= top.count; ++c)
+        levels = std::max(levels, 1 + FarEdgeLevels(slot, top.child[c], right));
+    return levels;
+}
+
+// When the subtree at path[from] (path: node blocks from the root down) reaches deeper than
+// bound, rebuilds the lowest subtree at or above it that a dense tree brings within one
+// level less than the bound: its new nodes are written first and its top into the block it
+// had, so that the tree above never changes and every step leaves a whole index; the old
+// nodes are then given back.
+void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int bound) {
+    std::vector<subtree_entry> entries;
+    std::vector<std::int32_t> blocks;
+    for (int top = from; top >= 0 && CommandStatus != 0; --top) {
+        entries.clear();
+        blocks.clear();
+        DescentGuard guard;
+        int height = 0;
+        if (!CollectSubtree(slot, path[static_cast<std::size_t>(top)], 1, height, entries, blocks,
+                            guard))
+            return;
+        if (top == from && top + height <= bound) return;  // nothing too deep
+        const int dense = DenseIndexLevels(static_cast<std::int64_t>(entries.size()));
+        if (top + dense > bound - 1 && top > 0) continue;
+        if (dense >= height) return;  // no shallower than it is
+        if (WriteDenseSubtree(entries, 0, static_cast<std::int64_t>(entries.size()), dense,
+                              path[static_cast<std::size_t>(top)]) == 0)
+            return;
+        for (std::size_t b = 1; b < blocks.size(); ++b)
+            FreeIndexBlock(slot, blocks[b]);
+        return;
+    }
+}
+
 // Inserts key with data link d and right child 0 at entry q (0-based) of a node with room.
 void InsertEntry(index_node& node, int q, const BankKey& key, std::int32_t d) {
     for (int e = node.count - 1; e >= q; --e) {
@@ -222,12 +374,6 @@ void RemoveEntry(index_node& node, int d) {
     }
     --node.count;
     ClearUnusedEntries(node);
-}
-
-// Gives back an index block that nothing points at any more.
-void FreeIndexBlock(int slot, std::int32_t block) {
-    DropCachedIndexNode(slot, block);
-    FreeBlock(block);
 }
 
 // Reads a record chain from first to its end into blocks, checking every stamp and link.
@@ -266,6 +412,13 @@ bool CollectChain(int slot, std::int32_t first, std::vector<std::int32_t>& block
 
 void InitIndexMaintenance() {}
 
+int DenseIndexLevels(std::int64_t count) {
+    int levels = 1;
+    while (levels < 17 && DenseCapacity(levels) < count)  // 11^17 still fits
+        ++levels;
+    return levels;
+}
+
 void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& found,
                     std::int32_t& data) {
     found = false;
@@ -273,6 +426,9 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
     bank_type* bank = IndexBank(slot);
     if (bank == nullptr) return;
 
+    // No tree of the bank holds more keys than it has blocks.
+    const int bound = std::max(ShallowIndexLevels, DenseIndexLevels(bank->block_count) + 1);
+    std::vector<std::int32_t> path;
     search_window window;
     int level = 1;
     bool right_edge = true;
@@ -290,6 +446,7 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
             return;
         }
         window.blocks[level] = link;
+        path.push_back(link);
         index_node& node = window.nodes[level];
         ReadIndexNode(link, slot, node);
         if (CommandStatus == 0) return;
@@ -341,6 +498,11 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
         WriteBankHeader(slot);
     } else if (level == WindowLevels && (right_edge || left_edge)) {
         Restructure(window, right_edge, key, d, slot);
+        // The new key stays near the top, but what lay below the window top may have gone
+        // one level down.
+        if (CommandStatus != 0 &&
+            depth - WindowLevels + FoldedLevels(slot, window.blocks[1], right_edge) > bound)
+            KeepShallow(slot, path, depth - WindowLevels, bound);
     } else if (current->count == IndexNodeKeys) {
         std::int32_t n = AllocateBlock();
         if (CommandStatus == 0) return;
@@ -349,9 +511,11 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
         if (CommandStatus == 0) return;
         current->child[p] = n;
         WriteIndexNode(window.blocks[level], *current);
+        if (depth + 1 > bound) KeepShallow(slot, path, depth - 1, bound);
     } else {
         InsertEntry(*current, greater ? i + 1 : i, key, d);
         WriteIndexNode(window.blocks[level], *current);
+        if (depth > bound) KeepShallow(slot, path, depth - 1, bound);
     }
     if (CommandStatus == 0) data = 0;
 }

@@ -18,6 +18,14 @@ struct target_node;
 
 // A tree deeper than this still works but marks its bank for rebuilding.
 inline constexpr int DeepIndexLevels = 20;
+// An insert that would leave its key deeper than this rebuilds, densely and in place, the
+// smallest subtree on its path that brings every key of it back within one level less. A
+// bank too big for trees of this depth is held to the depth of a dense tree of its size
+// plus one.
+inline constexpr int ShallowIndexLevels = 8;
+
+// The levels a dense tree of 10-key nodes (11 children each) needs for count keys.
+int DenseIndexLevels(std::int64_t count);
 
 // The unit keeps no state of its own: the node cache is record_io's, and the write option
 // OVERWRIT that refuses rewrites is the settings unit's (Settings.write_modes).
@@ -25,9 +33,10 @@ void InitIndexMaintenance();
 
 // Searches key in the tree under root. Found (with a live data link): found is set and data
 // is the key's data link, nothing changes. Otherwise a data block is allocated and the key
-// entered with it as data link; data is that block. An empty tree (root 0) gets a new root
-// node; root is set to it and the bank header rewritten, so the caller passes the link it
-// keeps the root in (the bank's index root for the version index).
+// entered with it as data link; data is that block. A key entered deeper than the shallow
+// bound has its subtree rebuilt (see ShallowIndexLevels); root keeps its block. An empty tree (root
+// 0) gets a new root node; root is set to it and the bank header rewritten, so the caller passes
+// the link it keeps the root in (the bank's index root for the version index).
 void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& found,
                     std::int32_t& data);
 

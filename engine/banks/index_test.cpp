@@ -360,6 +360,123 @@ TEST_F(IndexMaintenance, ATreeDeeperThanTwentyLevelsMarksItsBankForRebuilding) {
     EXPECT_EQ(tree.keys.back().first, NumberedKey(500));
 }
 
+// ---- Shallow trees between commands ------------------------------------------------------
+
+enum class InsertOrder { Ascending, Descending, Random, Interleaved };
+
+// The numbers 0..count-1 in the order of the case: interleaved takes the lowest and the
+// highest left in turn, so that both edges grow at once.
+std::vector<int> NumbersInOrder(InsertOrder order, int count) {
+    std::vector<int> numbers(static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n)
+        numbers[static_cast<std::size_t>(n)] = n;
+    switch (order) {
+        case InsertOrder::Ascending:
+            break;
+        case InsertOrder::Descending:
+            std::reverse(numbers.begin(), numbers.end());
+            break;
+        case InsertOrder::Random: {
+            std::mt19937 random(20261214);
+            std::shuffle(numbers.begin(), numbers.end(), random);
+            break;
+        }
+        case InsertOrder::Interleaved:
+            for (int n = 0; n < count; ++n)
+                numbers[static_cast<std::size_t>(n)] = n % 2 == 0 ? n / 2 : count - 1 - n / 2;
+            break;
+    }
+    return numbers;
+}
+
+struct ShallowCase {
+    const char* name;
+    InsertOrder order;
+};
+
+class ShallowTrees : public IndexTest, public ::testing::WithParamInterface<ShallowCase> {};
+
+// Whatever the order the keys come in, the tree stays near the depth of a dense tree of its
+// size, with no rebuild between: every key stays where a search finds it, and the rebuild
+// reads the whole tree.
+TEST_P(ShallowTrees, EveryInsertOrderStaysShallowAndWhole) {
+    NewBank();
+    constexpr int kKeys = 3000;
+    const std::vector<int> numbers = NumbersInOrder(GetParam().order, kKeys);
+    std::int32_t root = 0;
+    std::map<Key16, std::int32_t> model;
+    int deepest = 0;
+    for (int n = 0; n < kKeys; ++n) {
+        const Key16 key = NumberedKey(numbers[static_cast<std::size_t>(n)]);
+        model[key] = Insert(key, root);
+        ASSERT_EQ(CommandStatus, 1) << "insert " << n;
+        if (n % 250 != 249) continue;
+        const TreeCheck tree = Tree(root);
+        ASSERT_EQ(tree.problem, "") << "after insert " << n;
+        deepest = std::max(deepest, tree.depth);
+    }
+    EXPECT_LE(deepest, ShallowIndexLevels);
+    const TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    EXPECT_EQ(tree.Live(), model);
+    fixture::Bank disk = OnDisk();
+    for (const auto& [key, data] : model)
+        ASSERT_EQ(FixtureFind(disk, root, key), data);
+    EXPECT_FALSE(BankAt(kSlot)->needs_check);
+
+    // The tree is the object index of a version, and a rebuild that counts what it reads
+    // finds every key once and nothing amiss.
+    bool found = false;
+    std::int32_t version_data = 0;
+    InsertIndexKey(Key("NULL", 0), kSlot, BankAt(kSlot)->index_root, found, version_data);
+    ASSERT_EQ(CommandStatus, 1);
+    screen_.clear();
+    SetVersionLink(Key("NULL", 0), root, kSlot);
+    ASSERT_EQ(CommandStatus, 1);
+    RebuildBank(kSlot, kSlot, false, true);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(screen_.str().find(" ** "), std::string::npos) << screen_.str();
+    EXPECT_NE(screen_.str().find(std::to_string(kKeys) + "\n"), std::string::npos) << screen_.str();
+    const std::int32_t rebuilt = FixtureFind(OnDisk(), BankAt(kSlot)->index_root, Key("NULL", 0));
+    const TreeCheck after = Tree(rebuilt);
+    ASSERT_EQ(after.problem, "");
+    EXPECT_EQ(after.Live(), model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ShallowTrees,
+                         ::testing::Values(ShallowCase{"Ascending", InsertOrder::Ascending},
+                                           ShallowCase{"Descending", InsertOrder::Descending},
+                                           ShallowCase{"Random", InsertOrder::Random},
+                                           ShallowCase{"Interleaved", InsertOrder::Interleaved}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The node cache ---------------------------------------------------------------------
+
+// A bank's index of hundreds of nodes stays in memory: searched twice, every node is read
+// from the disk once.
+TEST_F(IndexMaintenance, AnIndexOfHundredsOfNodesIsReadFromTheDiskOnce) {
+    NewBank();
+    constexpr int kKeys = 3000;
+    std::int32_t root = 0;
+    std::vector<int> numbers = NumbersInOrder(InsertOrder::Random, kKeys);
+    for (int n : numbers)
+        Insert(NumberedKey(n), root);
+    ASSERT_EQ(CommandStatus, 1);
+    const TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    ASSERT_GT(tree.nodes, 200);
+
+    ClearIndexCache();
+    index_node node;
+    index_path path;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int n = 0; n < kKeys; ++n)
+            ASSERT_GT(SearchIndexTree(kSlot, NumberedKey(n), root, node, path), 0);
+    EXPECT_EQ(BankIo.cache_used, tree.nodes);
+    for (int i = 0; i < BankIo.cache_used; ++i)
+        EXPECT_GE(BankIo.cache[static_cast<std::size_t>(i)].hits, 2) << "entry " << i;
+}
+
 // ---- Insertion and deletion against a model -----------------------------------------------
 
 TEST_F(IndexMaintenance, AThousandRandomInsertsAndDeletesAgreeWithAModel) {

@@ -199,6 +199,54 @@ TEST_F(MultipleSharing, AWriterAppendsWhileAProtectedReaderSeesTheBankAsItWas) {
     EXPECT_TRUE(Has(out, "over    2 periods")) << out;
 }
 
+// A reader whose index nodes are all in memory still sees the bank as it was while the
+// writer replaces every series and adds more, and sees the writer's bank once it opens it
+// again.
+TEST_F(MultipleSharing, AReaderWithTheIndexInMemoryKeepsSeeingTheBankAsItWas) {
+    constexpr int kSeries = 600;
+    auto each = [](const char* format, int offset) {
+        std::string lines;
+        for (int i = 0; i < kSeries; ++i) {
+            char line[80];
+            std::snprintf(line, sizeof line, format, i, i + offset);
+            lines += line;
+        }
+        return lines;
+    };
+    {
+        Engine seed(program_, folder_.Path());
+        ASSERT_TRUE(seed.Started());
+        const std::string out =
+            seed.Run("OPEN SHARED;\n" + each("SERIES SHARED:S%04d = %d;\n", 0) + "CLOSE SHARED;\n");
+        ASSERT_FALSE(Has(out, " ** ")) << out;
+    }
+    Engine writer(program_, folder_.Path());
+    ASSERT_FALSE(Has(writer.Run("OPEN <MULTIPLE> SHARED;\n"), " ** "));
+    Engine reader(program_, folder_.Path());
+    std::string out =
+        reader.Run("OPEN <PROTECT> SHARED;\n" + each("SERIES <1980 1980> Y = SHARED:S%04d;\n", 0));
+    ASSERT_FALSE(Has(out, " ** ")) << out;
+
+    out = writer.Run(each("SERIES SHARED:S%04d = %d;\n", 5000) +
+                     each("SERIES SHARED:N%04d = %d;\n", 0));
+    ASSERT_FALSE(Has(out, " ** ")) << out;
+
+    out = reader.Run(each("SERIES <1980 1980> Y = SHARED:S%04d;\n", 0) +
+                     "DISPLAY SHARED:S0123;\nSERIES Z = SHARED:N0321;\n");
+    EXPECT_EQ(out.find(" ** "), out.find(" ** Cannot find")) << out;
+    EXPECT_TRUE(Has(out, "Cannot find: SERIES   SHARED:N0321")) << out;
+    EXPECT_TRUE(Has(out, "    123.00")) << out;
+    EXPECT_FALSE(Has(out, "5123.00")) << out;
+
+    out = writer.Run("CLOSE SHARED;\n");
+    ASSERT_FALSE(Has(out, " ** ")) << out;
+    out = reader.Run(
+        "CLOSE SHARED;\nOPEN <PROTECT> SHARED;\nDISPLAY SHARED:S0123;\n"
+        "SERIES Z = SHARED:N0321;\n");
+    EXPECT_FALSE(Has(out, " ** ")) << out;
+    EXPECT_TRUE(Has(out, "5123.00")) << out;
+}
+
 TEST_F(MultipleSharing, AProtectedBankRefusedWritingStaysOpenAsItWas) {
     {
         Engine seed(program_, folder_.Path());

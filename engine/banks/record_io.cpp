@@ -101,29 +101,49 @@ bool NodeLinksInside(const index_node& node, std::int32_t block_count) {
     return true;
 }
 
-void StoreInCache(int slot, std::int32_t block, const index_node& node) {
-    int chosen = 0;
+std::uint64_t CacheKey(int slot, std::int32_t block) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint8_t>(slot)) << 32) |
+           static_cast<std::uint32_t>(block);
+}
+
+// An entry for a node not in the cache: a new one while there is room, else the first
+// entry with the fewest hits (a dropped one has none).
+int TakeCacheEntry() {
     if (BankIo.cache_used < IndexCacheSize) {
-        chosen = BankIo.cache_used++;
-    } else {
-        for (int i = 0; i < IndexCacheSize; ++i) {
-            if (BankIo.cache[i].hits < BankIo.cache[chosen].hits) chosen = i;
-            if (BankIo.cache[chosen].hits == 0) break;
-        }
+        BankIo.cache.emplace_back();
+        return BankIo.cache_used++;
     }
-    index_cache_entry& entry = BankIo.cache[chosen];
+    if (!BankIo.cache_dropped.empty()) {
+        const int at = *BankIo.cache_dropped.begin();
+        BankIo.cache_dropped.erase(BankIo.cache_dropped.begin());
+        return at;
+    }
+    int chosen = 0;
+    for (int i = 1; i < IndexCacheSize; ++i) {
+        if (BankIo.cache[static_cast<std::size_t>(i)].hits <
+            BankIo.cache[static_cast<std::size_t>(chosen)].hits)
+            chosen = i;
+        if (BankIo.cache[static_cast<std::size_t>(chosen)].hits <= 1) break;
+    }
+    const index_cache_entry& old = BankIo.cache[static_cast<std::size_t>(chosen)];
+    BankIo.cache_where.erase(CacheKey(old.slot, old.block));
+    return chosen;
+}
+
+void StoreInCache(int slot, std::int32_t block, const index_node& node) {
+    const int at = TakeCacheEntry();
+    index_cache_entry& entry = BankIo.cache[static_cast<std::size_t>(at)];
     entry.hits = 1;
     entry.node = node;
     entry.block = block;
     entry.slot = static_cast<std::uint8_t>(slot);
+    BankIo.cache_where[CacheKey(slot, block)] = at;
 }
 
 index_cache_entry* FindInCache(int slot, std::int32_t block) {
-    for (int i = 0; i < BankIo.cache_used; ++i) {
-        index_cache_entry& entry = BankIo.cache[i];
-        if (entry.block == block && entry.slot == slot) return &entry;
-    }
-    return nullptr;
+    const auto found = BankIo.cache_where.find(CacheKey(slot, block));
+    if (found == BankIo.cache_where.end()) return nullptr;
+    return &BankIo.cache[static_cast<std::size_t>(found->second)];
 }
 
 void ForgetChain() {
@@ -388,7 +408,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     BlockBytes bytes{};
     EncodeIndexNode(node, bytes);
     // The cached copy goes first, so that a failed write cannot leave a stale node behind.
-    if (index_cache_entry* entry = FindInCache(slot, block)) *entry = index_cache_entry{};
+    DropCachedIndexNode(slot, block);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
         FailWrite(slot, report);
         return;
@@ -438,12 +458,19 @@ void FreeBlock(std::int32_t block) {
 }
 
 void ClearIndexCache() {
-    BankIo.cache.fill(index_cache_entry{});
+    BankIo.cache.clear();
     BankIo.cache_used = 0;
+    BankIo.cache_where.clear();
+    BankIo.cache_dropped.clear();
 }
 
 void DropCachedIndexNode(int slot, std::int32_t block) {
-    if (index_cache_entry* entry = FindInCache(slot, block)) *entry = index_cache_entry{};
+    const auto found = BankIo.cache_where.find(CacheKey(slot, block));
+    if (found == BankIo.cache_where.end()) return;
+    const int at = found->second;
+    BankIo.cache_where.erase(found);
+    BankIo.cache[static_cast<std::size_t>(at)] = index_cache_entry{};
+    BankIo.cache_dropped.insert(at);
 }
 
 void DropChainList() {

@@ -10,9 +10,11 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,7 +26,9 @@ namespace quorin {
 
 struct target_node;
 
-inline constexpr int IndexCacheSize = 50;
+// Index nodes kept in memory: enough for every node of a bank of some 150,000 objects
+// (about 4 MB), taken as they are first read.
+inline constexpr int IndexCacheSize = 16384;
 
 // The report given last, kept so that callers and tests can tell damage from a refusal.
 enum class BankReport : std::uint8_t {
@@ -101,8 +105,12 @@ struct record_io_type {
     bool write_header_fresh = true;
     int current_format_version = 0;  // of the record whose body is being read
 
-    std::array<index_cache_entry, IndexCacheSize> cache;
+    // The index-node cache: entries 0..cache_used-1 (a dropped one has no hits and block 0
+    // until it is taken again), where each (slot, block) is, and the dropped entries.
+    std::vector<index_cache_entry> cache;
     int cache_used = 0;
+    std::unordered_map<std::uint64_t, int> cache_where;
+    std::set<int> cache_dropped;
 
     BankReport last_report = BankReport::None;
 };
