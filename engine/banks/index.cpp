@@ -572,7 +572,11 @@ void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
     // the new one. The new record goes to other blocks (above the lock limit of a MULTIPLE
     // bank, whose readers keep the old one), and the old one is given up only afterwards.
     pending_rewrite rewrite;
-    if (collect && !CollectChain(slot, block, rewrite.old_blocks)) return;
+    // The old record was mostly just read whole (a series rewrite merges its values): its
+    // chain list then needs no second walk.
+    if (collect && !TakeReadChain(slot, block, rewrite.old_blocks) &&
+        !CollectChain(slot, block, rewrite.old_blocks))
+        return;
     const std::int32_t fresh = AllocateBlock();
     if (CommandStatus == 0) return;
     rewrite.slot = static_cast<std::uint8_t>(slot);

@@ -13,7 +13,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -104,6 +106,26 @@ struct record_io_type {
     std::array<index_cache_entry, IndexCacheSize> cache;
     int cache_used = 0;
 
+    // Data blocks read in this command, by slot, so that a record read again (a
+    // rewrite reads its old record to merge it and then again for its blocks) costs no system
+    // call. Dropped at the end of every command and whenever a bank file opens or closes.
+    // Each slot's map gives the place of a block in cached_store; the storage is kept from
+    // command to command, so that the main road allocates nothing.
+    std::vector<std::unordered_map<std::int32_t, std::uint32_t>> cached_blocks;
+    std::vector<data_block> cached_store;
+    // The block read last: a chain that goes on next to it is read ahead in runs.
+    std::uint8_t last_read_slot = 0;
+    std::int32_t last_read_block = 0;
+    // Blocks of the record being written that are not on disk yet: they go out in runs of
+    // blocks that lie one after another, at the latest when the record ends and always before
+    // any other block of any bank is read or written.
+    std::uint8_t pending_slot = 0;
+    std::vector<std::pair<std::int32_t, data_block>> pending_blocks;
+    std::vector<std::uint8_t> run_bytes;  // one run on its way to or from the file
+    // The series pool's stamp of the command the kept blocks and the chain list were read in.
+    std::int32_t cache_stamp = 0;
+    std::int32_t chain_stamp = 0;
+
     BankReport last_report = BankReport::None;
 };
 extern record_io_type BankIo;
@@ -153,6 +175,14 @@ void DropCachedIndexNode(int slot, std::int32_t block);
 // Forgets the chain list, so that no later write can reuse its blocks (a bank file was
 // opened or closed).
 void DropChainList();
+// Puts on disk the blocks of a record write that are still held back.
+void WritePendingBlocks();
+// The end of a command: held-back blocks go to disk and the blocks kept from this command's
+// reads are forgotten, since another session may change a shared bank between commands.
+void EndCommandBlocks();
+// The blocks of the record at first when the reader has just read the whole of it in this
+// command (its chain list, every block checked); false when it has not.
+bool TakeReadChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks);
 
 // ---- Record reading ----------------------------------------------------------------------
 
@@ -253,6 +283,7 @@ struct record_stream_state {
     std::int32_t expected_stamp = 0;
     object_header read_header;
     int current_format_version = 0;
+    std::int32_t chain_stamp = 0;
 };
 
 // Keeps the stream state for its lifetime and puts it back when it ends.

@@ -2,6 +2,7 @@
 #include "kernel/command_loop.h"
 
 #include "banks/rebuild.h"
+#include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/client_port.h"
 #include "kernel/command_table.h"
@@ -217,6 +218,7 @@ void RunCommandGroup(int set) {
 }
 
 void EndCommand() {
+    EndCommandBlocks();
     ClearTargets();
     FreeAllStrings();
     ResetCodeMemory();
