@@ -432,6 +432,8 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
 
 void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error) {
     error = true;
+    // The index is read as the rewrites finished so far leave it.
+    if (CommandStatus != 0) MoveFinishedLinks(slot);
     if (CommandStatus == 0) {
         node = EmptyIndexNode();
         return;
@@ -580,6 +582,7 @@ void ClearIndexCache() {
     // Called when a bank file opens or closes: what is held back goes first, and no block
     // kept from a file can be taken for another in the same slot.
     WritePendingBlocks();
+    MoveFinishedLinks();
     ForgetCachedBlocks();
 }
 
@@ -622,8 +625,14 @@ void WritePendingBlocks() {
     if (!written && CommandStatus != 0) ReportWriteError(slot);
 }
 
+void BeginCommandBlocks() {
+    BankIo.command_open = true;
+}
+
 void EndCommandBlocks() {
     WritePendingBlocks();
+    MoveFinishedLinks();
+    BankIo.command_open = false;
     ForgetCachedBlocks();
 }
 

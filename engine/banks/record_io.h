@@ -122,6 +122,11 @@ struct record_io_type {
     std::uint8_t pending_slot = 0;
     std::vector<std::pair<std::int32_t, data_block>> pending_blocks;
     std::vector<std::uint8_t> run_bytes;  // one run on its way to or from the file
+    // Inside a command, rewrites whose records are complete wait for one sync at its end (or
+    // before the index is next read) to move their index links (MoveFinishedLinks).
+    bool command_open = false;
+    bool moving_links = false;
+    std::vector<pending_rewrite> finished_rewrites;
     // The series pool's stamp of the command the kept blocks and the chain list were read in.
     std::int32_t cache_stamp = 0;
     std::int32_t chain_stamp = 0;
@@ -177,8 +182,11 @@ void DropCachedIndexNode(int slot, std::int32_t block);
 void DropChainList();
 // Puts on disk the blocks of a record write that are still held back.
 void WritePendingBlocks();
-// The end of a command: held-back blocks go to disk and the blocks kept from this command's
-// reads are forgotten, since another session may change a shared bank between commands.
+// The start of a command, whose rewrites then share one sync.
+void BeginCommandBlocks();
+// The end of a command: held-back blocks go to disk, the finished rewrites' links move, and
+// the blocks kept from this command's reads are forgotten, since another session may change
+// a shared bank between commands. A failure fails the command.
 void EndCommandBlocks();
 // The blocks of the record at first when the reader has just read the whole of it in this
 // command (its chain list, every block checked); false when it has not.

@@ -207,6 +207,7 @@ void RunErrorHandler(scope_type* scope) {
 // return for the whole run.
 void RunCommandGroup(int set) {
     do {
+        BeginCommandBlocks();
         if (command_handler_type handler = CommandRow(CommandLoop.current_code).handler) {
             handler();
         } else {
