@@ -176,13 +176,6 @@ void HoldChainBlock(int slot, std::int32_t block, const data_block& buffer, bool
     if (BankForBlockWrite(slot, block, buffer, true) == nullptr) return;
     ForgetCachedBlock(slot, block);
     BankIo.pending_slot = static_cast<std::uint8_t>(slot);
-    for (auto& held : BankIo.pending_blocks) {
-        if (held.first == block) {
-            held.second = buffer;
-            error = false;
-            return;
-        }
-    }
     BankIo.pending_blocks.emplace_back(block, buffer);
     error = false;
 }
@@ -599,9 +592,28 @@ void WritePendingBlocks() {
     std::vector<std::pair<std::int32_t, data_block>>& blocks = BankIo.pending_blocks;
     if (blocks.empty()) return;
     const int slot = BankIo.pending_slot;
-    // Each block is held once, so block order alone decides the runs.
-    std::sort(blocks.begin(), blocks.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // In block order. A chain's blocks mostly come rising or falling; should one be held twice,
+    // its later copy is the one written.
+    const auto in_order = [&blocks](auto out_of_order) {
+        return std::adjacent_find(blocks.begin(), blocks.end(), out_of_order) == blocks.end();
+    };
+    if (in_order([](const auto& a, const auto& b) { return a.first >= b.first; })) {
+        // Rising already.
+    } else if (in_order([](const auto& a, const auto& b) { return a.first <= b.first; })) {
+        std::reverse(blocks.begin(), blocks.end());
+    } else {
+        std::stable_sort(blocks.begin(), blocks.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (kept > 0 && blocks[kept - 1].first == blocks[i].first) {
+                blocks[kept - 1] = blocks[i];
+            } else {
+                blocks[kept++] = blocks[i];
+            }
+        }
+        blocks.resize(kept);
+    }
     bank_type* bank = BankAt(slot);
     bool written = bank != nullptr;
     std::vector<std::uint8_t>& bytes = BankIo.run_bytes;

@@ -1197,6 +1197,45 @@ TEST_F(RecordIo, HeldBackBlocksReachTheFileBeforeAnyBlockIsReadOrTheCommandEnds)
     }
 }
 
+struct HeldOrderCase {
+    const char* what;
+    std::vector<int> blocks;  // in the order held; a block held twice keeps its later content
+};
+
+TEST_F(RecordIo, HeldBlocksInAnyOrderGoToTheFileWithTheirLastContent) {
+    const HeldOrderCase cases[] = {
+        {"rising", {2, 3, 4, 5, 6}},
+        {"falling", {9, 8, 7, 3, 2}},
+        {"scattered, one block twice", {5, 2, 9, 3, 5, 8}},
+    };
+    for (const HeldOrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(10);
+        ASSERT_TRUE(OpenFixture(bank));
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            data_block block;
+            block.stamp = kStamp;
+            block.data.fill(static_cast<std::uint8_t>(i + 1));
+            BankIo.pending_blocks.emplace_back(c.blocks[i], block);
+        }
+        BankIo.pending_slot = kSlot;
+        WritePendingBlocks();
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        EXPECT_TRUE(BankIo.pending_blocks.empty());
+        fixture::Bank disk = OnDisk("FIX");
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            const int b = c.blocks[i];
+            const auto last = std::find(c.blocks.rbegin(), c.blocks.rend(), b);
+            const auto fill = static_cast<std::uint8_t>(c.blocks.rend() - last);
+            EXPECT_EQ(disk.Stamp(b), kStamp) << b;
+            EXPECT_EQ(disk.Data(b)[0], fill) << b;
+            EXPECT_EQ(disk.Data(b)[fixture::kData - 1], fill) << b;
+        }
+    }
+}
+
 TEST_F(RecordIo, ARecordEndsWithAllItsBlocksOnTheFileInRuns) {
     CreateTestBank();
     StartWriteChain(AllocateBlock());
