@@ -768,6 +768,23 @@ double ReadRecordReal() {
     return value;
 }
 
+std::size_t ReadRecordReals(std::span<double> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        if (!ReadyToRead(8)) {
+            out[done] = 0.0;
+            return done + 1;
+        }
+        const std::size_t fit = std::min<std::size_t>(
+            out.size() - done, static_cast<std::size_t>(BlockDataSize - BankIo.position) / 8);
+        for (std::size_t k = 0; k < fit; ++k)
+            out[done + k] = LoadReal(ReadSpan(), static_cast<std::size_t>(BankIo.position) + 8 * k);
+        BankIo.position += static_cast<int>(8 * fit);
+        done += fit;
+    }
+    return done;
+}
+
 namespace {
 
 template <std::size_t N>
@@ -1132,6 +1149,20 @@ void WriteRecordReal(double value) {
     if (!ReadyToWrite(8)) return;
     StoreReal(WriteSpan(), static_cast<std::size_t>(BankIo.position), value);
     BankIo.position += 8;
+}
+
+void WriteRecordReals(std::span<const double> values) {
+    std::size_t done = 0;
+    while (done < values.size()) {
+        if (!ReadyToWrite(8)) return;
+        const std::size_t fit = std::min<std::size_t>(
+            values.size() - done, static_cast<std::size_t>(BlockDataSize - BankIo.position) / 8);
+        for (std::size_t k = 0; k < fit; ++k)
+            StoreReal(WriteSpan(), static_cast<std::size_t>(BankIo.position) + 8 * k,
+                      values[done + k]);
+        BankIo.position += static_cast<int>(8 * fit);
+        done += fit;
+    }
 }
 
 namespace {

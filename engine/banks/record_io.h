@@ -3,6 +3,11 @@
 // and chain list), the index-node cache and the free-block handling. Banks are named by their
 // slot in the open-bank table (open_banks.h), which owns the descriptors.
 //
+// Blocks move in runs: a chain whose blocks lie one after another is read ahead a run at a
+// time, and the blocks of a record being written are held back and written a run at a time,
+// all of them before its end, or before any other block is read or written. The data blocks
+// read in a command are kept for the rest of it.
+//
 // Every operation does nothing while CommandStatus is 0, and every failure clears it after
 // writing its report; readers then return zeros, so a caller can read a whole record and
 // test CommandStatus once at the end.
@@ -204,6 +209,10 @@ std::int16_t ReadRecordShort();
 std::int32_t ReadRecordInt32();
 std::uint32_t ReadRecordWord32();
 double ReadRecordReal();
+// Reads out.size() reals as that many ReadRecordReal calls would, a block at a time. Gives how
+// many of those calls a caller that stops once the command fails makes: all of them, or up to
+// and including the one that failed (which reads 0).
+std::size_t ReadRecordReals(std::span<double> out);
 Key8 ReadRecordKey();
 Name16 ReadRecordName();
 BankKey ReadRecordBankKey();  // the 16-byte key, read as a 16-byte item
@@ -254,6 +263,8 @@ void WriteRecordShort(std::int16_t value);
 void WriteRecordInt32(std::int32_t value);
 void WriteRecordWord32(std::uint32_t value);
 void WriteRecordReal(double value);
+// The same as WriteRecordReal for each value, a block at a time.
+void WriteRecordReals(std::span<const double> values);
 void WriteRecordKey(const Key8& key);
 void WriteRecordName(const Name16& name);
 void WriteRecordBankKey(const BankKey& key);

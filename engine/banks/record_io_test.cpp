@@ -1197,6 +1197,46 @@ TEST_F(RecordIo, HeldBackBlocksReachTheFileBeforeAnyBlockIsReadOrTheCommandEnds)
     }
 }
 
+TEST_F(RecordIo, RealsMovedABlockAtATimeMatchRealsMovedOneByOne) {
+    CreateTestBank();
+    std::vector<double> values(100);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = runs::ValueAt(static_cast<int>(i));
+    values[7] = NA;
+    StartWriteChain(AllocateBlock());
+    WriteRecordByte(9);  // the reals do not start on a block's edge
+    WriteRecordReals(values);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    fixture::Bank disk = OnDisk("NEW");
+    RecordReader r(disk, 2);
+    EXPECT_EQ(r.Byte(), 9);
+    for (double value : values)
+        EXPECT_EQ(r.Real(), value);
+
+    // Up to the stored count and past the end of the chain, where the read fails.
+    for (const std::size_t asked : {0u, 1u, 30u, 31u, 100u, 150u}) {
+        SCOPED_TRACE(asked);
+        CommandStatus = 1;
+        StartReadChain(2, kSlot);
+        ReadRecordByte();
+        std::vector<double> one_by_one;
+        while (one_by_one.size() < asked && CommandStatus != 0)
+            one_by_one.push_back(ReadRecordReal());
+        const bool failed = CommandStatus == 0;
+
+        CommandStatus = 1;
+        StartReadChain(2, kSlot);
+        ReadRecordByte();
+        std::vector<double> together(asked, -1.0);
+        const std::size_t made = ReadRecordReals(together);
+        EXPECT_EQ(CommandStatus == 0, failed);
+        ASSERT_EQ(made, one_by_one.size());
+        together.resize(made);
+        EXPECT_EQ(together, one_by_one);
+    }
+}
+
 struct HeldOrderCase {
     const char* what;
     std::vector<int> blocks;  // in the order held; a block held twice keeps its later content
