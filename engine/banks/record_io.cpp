@@ -71,6 +71,7 @@ void ForgetCachedBlocks() {
     BankIo.cached_store.clear();
     BankIo.last_read_slot = 0;
     BankIo.last_read_block = 0;
+    BankIo.read_streak = 0;
 }
 
 // The blocks kept belong to one command: the series pool's stamp tells commands apart.
@@ -123,10 +124,11 @@ bool ReadBlockRun(bank_type& bank, int slot, std::int32_t block, data_block& out
     std::int32_t first = block;
     std::int32_t last = block;
     if (BankIo.last_read_slot == slot && block >= 2) {
+        const std::int32_t run = std::clamp(BankIo.read_streak, 2, ReadRunBlocks);
         if (BankIo.last_read_block == block - 1) {
-            last = std::min(bank.block_count, block + ReadRunBlocks - 1);
+            last = std::min(bank.block_count, block + run - 1);
         } else if (BankIo.last_read_block == block + 1) {
-            first = std::max(2, block - ReadRunBlocks + 1);
+            first = std::max(2, block - run + 1);
         }
     }
     if (first != last) {
@@ -413,6 +415,10 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
         FailRead(slot, report);
         return;
     }
+    const bool next_to_last =
+        BankIo.last_read_slot == slot &&
+        (BankIo.last_read_block == block - 1 || BankIo.last_read_block == block + 1);
+    BankIo.read_streak = next_to_last ? BankIo.read_streak + 1 : 0;
     BankIo.last_read_slot = static_cast<std::uint8_t>(slot);
     BankIo.last_read_block = block;
     if (read.link < 0 || read.link > bank->block_count) {

@@ -118,9 +118,12 @@ struct record_io_type {
     // command to command, so that the main road allocates nothing.
     std::vector<std::unordered_map<std::int32_t, std::uint32_t>> cached_blocks;
     std::vector<data_block> cached_store;
-    // The block read last: a chain that goes on next to it is read ahead in runs.
+    // The block read last: a chain that goes on next to it is read ahead in runs, as long as
+    // the blocks read one after another so far (the streak), so that a short record costs
+    // little more than its own blocks.
     std::uint8_t last_read_slot = 0;
     std::int32_t last_read_block = 0;
+    std::int32_t read_streak = 0;
     // Blocks of the record being written that are not on disk yet: they go out in runs of
     // blocks that lie one after another, at the latest when the record ends and always before
     // any other block of any bank is read or written.
