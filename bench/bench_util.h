@@ -20,9 +20,10 @@ namespace quorin::bench {
 // A fresh folder for one run, removed afterwards.
 class RunFolder {
   public:
-    RunFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorin-bench-XXXXXX").string();
+    RunFolder() : RunFolder(std::filesystem::temp_directory_path()) {}
+    // Under a given folder, for runs that must be on the disk rather than in memory.
+    explicit RunFolder(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "quorin-bench-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();

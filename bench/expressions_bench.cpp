@@ -26,6 +26,7 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "lagged_expression_loop.h"
 #include "server/server.h"
 
 namespace {
@@ -134,19 +135,9 @@ BENCHMARK(BM_LaggedExpressionPerPeriod)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same expression as a plain loop over arrays, the first two periods missing.
 void BM_LaggedExpressionHandLoop(benchmark::State& state) {
-    std::vector<double> a(Periods), b(Periods), c(Periods), x(Periods);
-    for (std::int32_t i = 0; i < Periods; ++i) {
-        a[i] = 1.0 + 0.5 * i;
-        b[i] = 2.0 + 0.25 * i;
-        c[i] = -100.0 + 0.125 * i;
-    }
-    for (auto _ : state) {
-        x[0] = x[1] = NA;
-        for (std::int32_t t = 2; t < Periods; ++t)
-            x[t] = (a[t - 1] + std::log(b[t])) * 2 - (c[t] + c[t - 1] + c[t - 2]) / 3;
-        benchmark::DoNotOptimize(x.data());
-        benchmark::ClobberMemory();
-    }
+    bench::lagged_expression_arrays arrays(Periods);
+    for (auto _ : state)
+        bench::RunLaggedExpressionLoop(arrays);
     CountPerPeriod(state);
 }
 BENCHMARK(BM_LaggedExpressionHandLoop)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
+#include "kernel/series_pool.h"
 #include "kernel/settings.h"
 
 namespace quorin {
@@ -736,7 +737,11 @@ void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
     // the new one. The new record goes to other blocks (above the lock limit of a MULTIPLE
     // bank, whose readers keep the old one), and the old one is given up only afterwards.
     pending_rewrite rewrite;
-    if (collect && !CollectChain(slot, block, rewrite.old_blocks)) return;
+    // The old record was mostly just read whole (a series rewrite merges its values): its
+    // chain list then needs no second walk.
+    if (collect && !TakeReadChain(slot, block, rewrite.old_blocks) &&
+        !CollectChain(slot, block, rewrite.old_blocks))
+        return;
     const std::int32_t fresh = AllocateBlock();
     if (CommandStatus == 0) return;
     rewrite.slot = static_cast<std::uint8_t>(slot);
@@ -751,22 +756,76 @@ void FinishRewrite() {
     pending_rewrite done = std::move(BankIo.rewrite);
     BankIo.rewrite = pending_rewrite{};
     if (CommandStatus == 0 || done.slot == 0 || done.created) return;
-    bank_type* bank = IndexBank(done.slot);
-    if (bank == nullptr) return;
-    // The new record is on disk before the index points at it; so is the link that the last
-    // rewrite moved, whose old blocks may therefore be taken again now.
-    if (!bank->handle.SyncData()) {
-        ReportWriteError(done.slot);
-        return;
-    }
-    for (std::int32_t released : bank->released)
-        FreeBlock(released);
-    bank->released.clear();
-    SetIndexLinkOf(done.slot, done.version, done.key, done.new_first);
-    if (CommandStatus == 0) return;
+    if (IndexBank(done.slot) == nullptr) return;
     // A chain list read earlier may hold the old blocks: it must not be reused over them.
     if (BankIo.chain_slot == done.slot) DropChainList();
-    bank->released = std::move(done.old_blocks);
+    BankIo.finished_rewrites.push_back(std::move(done));
+    if (!BankIo.command_open) MoveFinishedLinks();
+}
+
+namespace {
+
+// The pool copies written from a record that never became its object's record.
+void ForgetPoolCopiesOf(int slot, std::int32_t record) {
+    for (int s = 1; s <= SeriesPool.slots_in_use; ++s) {
+        series_type* copy = SeriesRecord(s);
+        if (copy == nullptr || copy->bank_slot != slot || copy->record_block != record) continue;
+        copy->key.fill(' ');
+        copy->use_stamp = 0;
+    }
+}
+
+}  // namespace
+
+void MoveFinishedLinks(int slot) {
+    if (BankIo.finished_rewrites.empty() || BankIo.moving_links) return;
+    std::vector<pending_rewrite> finished;
+    std::vector<pending_rewrite> waiting;
+    for (pending_rewrite& done : BankIo.finished_rewrites)
+        (slot == 0 || done.slot == slot ? finished : waiting).push_back(std::move(done));
+    BankIo.finished_rewrites = std::move(waiting);
+    if (finished.empty()) return;
+    BankIo.moving_links = true;
+    const std::uint8_t status = CommandStatus;
+    const std::uint8_t write_slot = BankIo.write_slot;
+    CommandStatus = 1;
+    bool failed = false;
+    for (std::size_t i = 0; i < finished.size(); ++i) {
+        const int bank_slot = finished[i].slot;
+        if (bank_slot == 0) continue;  // moved with an earlier one of its bank
+        bank_type* bank = failed ? nullptr : IndexBank(bank_slot);
+        // The new records are on disk before the index points at them; so are the links
+        // that the last sync of the bank followed, whose old blocks may be taken again now.
+        if (bank != nullptr && !bank->handle.SyncData()) {
+            ReportWriteError(bank_slot);
+            bank = nullptr;
+        }
+        if (bank == nullptr) {
+            failed = true;
+            ForgetPoolCopiesOf(bank_slot, finished[i].new_first);
+            continue;
+        }
+        for (std::int32_t released : bank->released)
+            FreeBlock(released);
+        bank->released.clear();
+        for (std::size_t j = i; j < finished.size(); ++j) {
+            pending_rewrite& done = finished[j];
+            if (done.slot != bank_slot) continue;
+            if (!failed) SetIndexLinkOf(bank_slot, done.version, done.key, done.new_first);
+            if (CommandStatus == 0) failed = true;
+            if (failed) {
+                ForgetPoolCopiesOf(bank_slot, done.new_first);
+            } else {
+                bank->released.insert(bank->released.end(), done.old_blocks.begin(),
+                                      done.old_blocks.end());
+            }
+            if (j > i) done.slot = 0;
+        }
+        if (BankIo.chain_slot == bank_slot) DropChainList();
+    }
+    BankIo.write_slot = write_slot;
+    if (status == 0) CommandStatus = 0;
+    BankIo.moving_links = false;
 }
 
 void CopyChain(int source_slot, int target_slot, std::int32_t first, std::int32_t& new_first) {

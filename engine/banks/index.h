@@ -74,8 +74,15 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block);
 void PrepareRewrite(target_node& target, std::int32_t& block, bool collect);
 // Called when the record of a pending rewrite is complete: the record is pushed to the disk,
 // the object's index link moved to it, and the old record's blocks set aside, to be free
-// once that link has reached the disk too.
+// once that link has reached the disk too. Inside a command the push and the link move wait
+// for MoveFinishedLinks, so that one sync serves all the command's rewrites.
 void FinishRewrite();
+// Moves the index links of the finished rewrites that wait in the bank of slot (0: in every
+// bank): for each bank one sync, then the links, whose old records' blocks become free after
+// the bank's next sync. Rewrites finished before a failure of the command are moved all the
+// same; a rewrite whose link cannot move leaves its object as it was, and no pool copy shows
+// the new values.
+void MoveFinishedLinks(int slot = 0);
 
 // Copies a record chain into new blocks of target_slot, each block keeping its owner stamp
 // and linked to the next new one. new_first is 0 after a failure.

@@ -27,6 +27,8 @@ object_bodies_type ObjectBodies;
 namespace {
 
 constexpr std::uint8_t ValueWidth = 8;
+// Values moved between a record and a pool series together.
+constexpr std::size_t ValueChunk = 256;
 constexpr std::int32_t MaxDocumentLines = 32767;
 constexpr std::int32_t MaxStructureFields = 32767 / 4;
 
@@ -100,13 +102,34 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
     WriteRecordInt32(last);
     WriteRecordByte(ValueWidth);
     std::int32_t missing = 0;
-    for (std::int64_t t = first; t <= last && CommandStatus != 0; ++t) {
-        const double value = value_of(t);
-        if (value >= NA) ++missing;
-        WriteRecordReal(value);
+    std::array<double, ValueChunk> chunk{};
+    for (std::int64_t t = first; t <= last && CommandStatus != 0;) {
+        const std::size_t count = static_cast<std::size_t>(
+            std::min<std::int64_t>(ValueChunk, std::int64_t{last} - t + 1));
+        for (std::size_t k = 0; k < count; ++k) {
+            chunk[k] = value_of(t + static_cast<std::int64_t>(k));
+            if (chunk[k] >= NA) ++missing;
+        }
+        WriteRecordReals(std::span(chunk.data(), count));
+        t += static_cast<std::int64_t>(count);
     }
     FlushRecordBlock(false);
     return missing;
+}
+
+// Reads the stored values of periods from..to into the pool record (none when it is null),
+// setting what value after value would have set up to a failure.
+void ReadValuesInto(series_type* record, std::int64_t from, std::int64_t to) {
+    std::array<double, ValueChunk> chunk{};
+    for (std::int64_t t = from; t <= to && CommandStatus != 0;) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::int64_t>(ValueChunk, to - t + 1));
+        const std::size_t read = ReadRecordReals(std::span(chunk.data(), count));
+        if (record != nullptr)
+            for (std::size_t k = 0; k < read; ++k)
+                SetPoolValue(*record, t + static_cast<std::int64_t>(k), chunk[k]);
+        t += static_cast<std::int64_t>(count);
+    }
 }
 
 // Blocks the record of a series takes. A record longer than a chain may be is refused before
@@ -344,8 +367,7 @@ put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std
             merged.emplace(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi));
             if (CommandStatus != 0) {
                 series_type& m = *merged->record();
-                for (std::int64_t t = stored.first; t <= stored.last && CommandStatus != 0; ++t)
-                    SetPoolValue(m, t, ReadRecordReal());
+                ReadValuesInto(&m, stored.first, stored.last);
                 const bool extract = CommandLoop.current_code == CmdEXTRACT;
                 for (std::int64_t t = f; t <= l && !keep_only; ++t) {
                     const double stored_value = PoolValue(m, t);
@@ -463,10 +485,7 @@ void ReadSeriesValues(const target_node& target, std::int32_t first, std::int32_
     if (from <= to) {
         if (from > head.first)
             SkipRecordItems(ValueWidth, static_cast<std::int32_t>(from - head.first));
-        for (std::int64_t t = from; t <= to && CommandStatus != 0; ++t) {
-            const double value = ReadRecordReal();
-            if (record != nullptr) SetPoolValue(*record, t, value);
-        }
+        ReadValuesInto(record, from, to);
     }
     if (record == nullptr) return;
     // Periods asked for before and after the stored range, as far as the record holds them.

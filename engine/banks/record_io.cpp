@@ -10,6 +10,7 @@
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
+#include "kernel/series_pool.h"
 
 namespace quorin {
 
@@ -55,6 +56,130 @@ bool LockedBlock(const bank_type& bank, std::int32_t block) {
     if (!bank.multiple || block > bank.lock_limit) return false;
     ReportErrorLine({" ** MULTIPLE record locked"});
     return true;
+}
+
+// Blocks one read ahead takes at most.
+constexpr std::int32_t ReadRunBlocks = 64;
+// Held-back blocks of a record that go out together at most.
+constexpr std::size_t PendingBlockLimit = 512;
+// Blocks the cache holds before it starts again empty.
+constexpr std::size_t CachedBlockLimit = 16384;
+
+void ForgetCachedBlocks() {
+    for (auto& blocks : BankIo.cached_blocks)
+        blocks.clear();
+    BankIo.cached_store.clear();
+    BankIo.last_read_slot = 0;
+    BankIo.last_read_block = 0;
+    BankIo.read_streak = 0;
+}
+
+// The blocks kept belong to one command: the series pool's stamp tells commands apart.
+std::unordered_map<std::int32_t, std::uint32_t>* CachedBlocksOf(int slot, bool make) {
+    if (BankIo.cache_stamp != SeriesPool.use_stamp) {
+        ForgetCachedBlocks();
+        BankIo.cache_stamp = SeriesPool.use_stamp;
+    }
+    const std::size_t index = static_cast<std::size_t>(slot);
+    if (index >= BankIo.cached_blocks.size()) {
+        if (!make) return nullptr;
+        BankIo.cached_blocks.resize(index + 1);
+    }
+    return &BankIo.cached_blocks[index];
+}
+
+void ForgetCachedBlocksOf(int slot) {
+    if (auto* blocks = CachedBlocksOf(slot, false)) blocks->clear();
+}
+
+void ForgetCachedBlock(int slot, std::int32_t block) {
+    if (auto* blocks = CachedBlocksOf(slot, false)) blocks->erase(block);
+}
+
+// Block 1, the header, is never kept: it is written apart from the records.
+void CacheBlock(int slot, std::int32_t block, const data_block& content) {
+    if (block < 2) return;
+    if (BankIo.cached_store.size() >= CachedBlockLimit) ForgetCachedBlocks();
+    auto* blocks = CachedBlocksOf(slot, true);
+    auto [at, added] = blocks->try_emplace(block, 0);
+    if (added) {
+        at->second = static_cast<std::uint32_t>(BankIo.cached_store.size());
+        BankIo.cached_store.push_back(content);
+    } else {
+        BankIo.cached_store[at->second] = content;
+    }
+}
+
+const data_block* FindCachedBlock(int slot, std::int32_t block) {
+    auto* blocks = CachedBlocksOf(slot, false);
+    if (blocks == nullptr) return nullptr;
+    auto found = blocks->find(block);
+    return found == blocks->end() ? nullptr : &BankIo.cached_store[found->second];
+}
+
+// Reads block, and with it the blocks next to it when the reads before came one after another
+// towards it: a chain whose blocks lie in a row is read a run at a time. Every block read is
+// kept; false when block could not be read.
+bool ReadBlockRun(bank_type& bank, int slot, std::int32_t block, data_block& out) {
+    std::int32_t first = block;
+    std::int32_t last = block;
+    if (BankIo.last_read_slot == slot && block >= 2) {
+        const std::int32_t run = std::clamp(BankIo.read_streak, 2, ReadRunBlocks);
+        if (BankIo.last_read_block == block - 1) {
+            last = std::min(bank.block_count, block + run - 1);
+        } else if (BankIo.last_read_block == block + 1) {
+            first = std::max(2, block - run + 1);
+        }
+    }
+    if (first != last) {
+        std::vector<std::uint8_t>& bytes = BankIo.run_bytes;
+        bytes.resize(static_cast<std::size_t>(last - first + 1) * BankBlockSize);
+        if (bank.handle.ReadAt(BlockOffset(first), bytes)) {
+            BlockBytes one{};
+            for (std::int32_t at = first; at <= last; ++at) {
+                const auto from =
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at - first) * BankBlockSize;
+                std::copy(from, from + BankBlockSize, one.begin());
+                data_block decoded = DecodeDataBlock(one);
+                if (at == block) out = decoded;
+                CacheBlock(slot, at, decoded);
+            }
+            return true;
+        }
+        // A run that cannot be read whole (the file is shorter than its blocks say) is
+        // given up for the one block asked for.
+    }
+    BlockBytes one{};
+    if (!bank.handle.ReadAt(BlockOffset(block), one)) return false;
+    out = DecodeDataBlock(one);
+    CacheBlock(slot, block, out);
+    return true;
+}
+
+// The checks of a chain block write; with report any refusal gives the write-error report.
+bank_type* BankForBlockWrite(int slot, std::int32_t block, const data_block& buffer, bool report) {
+    if (CommandStatus == 0) return nullptr;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->is_protected || block < 1 ||
+        block > bank->block_count || buffer.link < 0 || buffer.link > bank->block_count ||
+        LockedBlock(*bank, block)) {
+        FailWrite(slot, report);
+        return nullptr;
+    }
+    if (block != 1 && !bank->open_marked && !MarkBankOpen(slot)) return nullptr;
+    return bank;
+}
+
+// Holds a block of the record being written back, to go out with its neighbours.
+void HoldChainBlock(int slot, std::int32_t block, const data_block& buffer, bool& error) {
+    error = true;
+    if (BankIo.pending_slot != slot || BankIo.pending_blocks.size() >= PendingBlockLimit)
+        WritePendingBlocks();
+    if (BankForBlockWrite(slot, block, buffer, true) == nullptr) return;
+    ForgetCachedBlock(slot, block);
+    BankIo.pending_slot = static_cast<std::uint8_t>(slot);
+    BankIo.pending_blocks.emplace_back(block, buffer);
+    error = false;
 }
 
 // A node is bad when its frame is wrong, a link leaves the bank, a type byte is unknown or
@@ -296,17 +421,26 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
     error = true;
     buffer = data_block{};
     if (CommandStatus == 0) return;
+    WritePendingBlocks();
+    if (CommandStatus == 0) return;
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external || block < 1 || block > bank->block_count) {
         FailRead(slot, report);
         return;
     }
-    BlockBytes bytes{};
-    if (!bank->handle.ReadAt(BlockOffset(block), bytes)) {
+    data_block read;
+    if (const data_block* cached = FindCachedBlock(slot, block)) {
+        read = *cached;
+    } else if (!ReadBlockRun(*bank, slot, block, read)) {
         FailRead(slot, report);
         return;
     }
-    data_block read = DecodeDataBlock(bytes);
+    const bool next_to_last =
+        BankIo.last_read_slot == slot &&
+        (BankIo.last_read_block == block - 1 || BankIo.last_read_block == block + 1);
+    BankIo.read_streak = next_to_last ? BankIo.read_streak + 1 : 0;
+    BankIo.last_read_slot = static_cast<std::uint8_t>(slot);
+    BankIo.last_read_block = block;
     if (read.link < 0 || read.link > bank->block_count) {
         FailRead(slot, report);
         return;
@@ -317,6 +451,8 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
 
 void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error) {
     error = true;
+    // The index is read as the rewrites finished so far leave it.
+    if (CommandStatus != 0) MoveFinishedLinks(slot);
     if (CommandStatus == 0) {
         node = EmptyIndexNode();
         return;
@@ -332,8 +468,9 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
             node = entry->node;
             cached = true;
         } else {
+            WritePendingBlocks();
             BlockBytes bytes{};
-            good = bank->handle.ReadAt(BlockOffset(block), bytes);
+            good = CommandStatus != 0 && bank->handle.ReadAt(BlockOffset(block), bytes);
             if (good) node = DecodeIndexNode(bytes);
         }
     }
@@ -357,16 +494,12 @@ void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool
                     bool& error) {
     error = true;
     if (CommandStatus == 0) return;
-    bank_type* bank = BankAt(slot);
-    if (bank == nullptr || bank->external || bank->is_protected || block < 1 ||
-        block > bank->block_count || buffer.link < 0 || buffer.link > bank->block_count ||
-        LockedBlock(*bank, block)) {
-        FailWrite(slot, report);
-        return;
-    }
-    if (block != 1 && !bank->open_marked && !MarkBankOpen(slot)) return;
+    WritePendingBlocks();
+    bank_type* bank = BankForBlockWrite(slot, block, buffer, report);
+    if (bank == nullptr) return;
     BlockBytes bytes{};
     EncodeDataBlock(buffer, bytes);
+    ForgetCachedBlock(slot, block);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
         FailWrite(slot, report);
         return;
@@ -376,6 +509,8 @@ void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool
 
 void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& error) {
     error = true;
+    if (CommandStatus == 0) return;
+    WritePendingBlocks();
     if (CommandStatus == 0) return;
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external || bank->is_protected || bank->block_count < 1 ||
@@ -395,6 +530,8 @@ void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& err
 void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error) {
     error = true;
     if (CommandStatus == 0) return;
+    WritePendingBlocks();
+    if (CommandStatus == 0) return;
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external || bank->is_protected || block < 2 ||
         block > bank->block_count || node.count < 1 || node.count > IndexNodeKeys ||
@@ -409,6 +546,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     EncodeIndexNode(node, bytes);
     // The cached copy goes first, so that a failed write cannot leave a stale node behind.
     DropCachedIndexNode(slot, block);
+    ForgetCachedBlock(slot, block);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
         FailWrite(slot, report);
         return;
@@ -458,10 +596,16 @@ void FreeBlock(std::int32_t block) {
 }
 
 void ClearIndexCache() {
+    // Called when a bank file opens or closes: what is held back goes first (moving links
+    // reads index nodes, which must not outlive the file in the cache), and no block kept
+    // from a file can be taken for another in the same slot.
+    WritePendingBlocks();
+    MoveFinishedLinks();
     BankIo.cache.clear();
     BankIo.cache_used = 0;
     BankIo.cache_where.clear();
     BankIo.cache_dropped.clear();
+    ForgetCachedBlocks();
 }
 
 void DropCachedIndexNode(int slot, std::int32_t block) {
@@ -478,10 +622,85 @@ void DropChainList() {
     BankIo.chain_slot = 0;
 }
 
+void WritePendingBlocks() {
+    std::vector<std::pair<std::int32_t, data_block>>& blocks = BankIo.pending_blocks;
+    if (blocks.empty()) return;
+    const int slot = BankIo.pending_slot;
+    // In block order. A chain's blocks mostly come rising or falling; should one be held twice,
+    // its later copy is the one written.
+    const auto in_order = [&blocks](auto out_of_order) {
+        return std::adjacent_find(blocks.begin(), blocks.end(), out_of_order) == blocks.end();
+    };
+    if (in_order([](const auto& a, const auto& b) { return a.first >= b.first; })) {
+        // Rising already.
+    } else if (in_order([](const auto& a, const auto& b) { return a.first <= b.first; })) {
+        std::reverse(blocks.begin(), blocks.end());
+    } else {
+        std::stable_sort(blocks.begin(), blocks.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (kept > 0 && blocks[kept - 1].first == blocks[i].first) {
+                blocks[kept - 1] = blocks[i];
+            } else {
+                blocks[kept++] = blocks[i];
+            }
+        }
+        blocks.resize(kept);
+    }
+    bank_type* bank = BankAt(slot);
+    bool written = bank != nullptr;
+    std::vector<std::uint8_t>& bytes = BankIo.run_bytes;
+    BlockBytes one{};
+    for (std::size_t i = 0; i < blocks.size() && written;) {
+        std::size_t end = i + 1;
+        while (end < blocks.size() && blocks[end].first == blocks[end - 1].first + 1)
+            ++end;
+        bytes.resize((end - i) * BankBlockSize);
+        for (std::size_t k = i; k < end; ++k) {
+            EncodeDataBlock(blocks[k].second, one);
+            std::copy(one.begin(), one.end(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
+        }
+        written = bank->handle.WriteAt(BlockOffset(blocks[i].first), bytes);
+        i = end;
+    }
+    // Emptied before any report, which may itself write.
+    blocks.clear();
+    BankIo.pending_slot = 0;
+    if (!written && CommandStatus != 0) ReportWriteError(slot);
+}
+
+void BeginCommandBlocks() {
+    BankIo.command_open = true;
+}
+
+void EndCommandBlocks() {
+    WritePendingBlocks();
+    MoveFinishedLinks();
+    BankIo.command_open = false;
+    ForgetCachedBlocks();
+}
+
+bool TakeReadChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks) {
+    if (CommandStatus == 0 || BankIo.chain_stamp != SeriesPool.use_stamp ||
+        BankIo.chain_slot != slot || BankIo.read_slot != slot || BankIo.chain.empty() ||
+        BankIo.chain.front() != first || BankIo.next_block != 0 ||
+        BankIo.current_block != BankIo.chain.back())
+        return false;
+    blocks = BankIo.chain;
+    return true;
+}
+
 // ---- Record reading ----------------------------------------------------------------------
 
 void StartReadChain(std::int32_t first_block, int slot) {
     if (CommandStatus == 0) return;
+    // A bank this session does not write may be written by another one at any time: only the
+    // blocks of one record read are kept from it.
+    if (const bank_type* bank = BankAt(slot); bank != nullptr && !bank->handle.Writable())
+        ForgetCachedBlocksOf(slot);
+    BankIo.chain_stamp = SeriesPool.use_stamp;
     BankIo.read_slot = static_cast<std::uint8_t>(slot);
     BankIo.chain_slot = static_cast<std::uint8_t>(slot);
     BankIo.position = 0;
@@ -581,6 +800,23 @@ double ReadRecordReal() {
     double value = LoadReal(ReadSpan(), static_cast<std::size_t>(BankIo.position));
     BankIo.position += 8;
     return value;
+}
+
+std::size_t ReadRecordReals(std::span<double> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        if (!ReadyToRead(8)) {
+            out[done] = 0.0;
+            return done + 1;
+        }
+        const std::size_t fit = std::min<std::size_t>(
+            out.size() - done, static_cast<std::size_t>(BlockDataSize - BankIo.position) / 8);
+        for (std::size_t k = 0; k < fit; ++k)
+            out[done + k] = LoadReal(ReadSpan(), static_cast<std::size_t>(BankIo.position) + 8 * k);
+        BankIo.position += static_cast<int>(8 * fit);
+        done += fit;
+    }
+    return done;
 }
 
 namespace {
@@ -799,6 +1035,8 @@ void OpenObjectAtWithLabel(const BankKey& key, std::int32_t first_block, int slo
 
 void StartWriteChain(std::int32_t first_block) {
     if (CommandStatus == 0) return;
+    WritePendingBlocks();
+    if (CommandStatus == 0) return;
     const int slot = BankIo.write_slot;
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external || bank->is_protected) {
@@ -855,8 +1093,21 @@ void FlushRecordBlock(bool more) {
     }
     Buffer().link = next;
     bool error = false;
-    WriteDataBlock(slot, BankIo.current_block, Buffer(), true, error);
+    // The new record of a rewrite is reached by nothing until it is complete, so all of it may
+    // wait. Any other record may be reached from its first block at once (a new object's index
+    // entry is there before its record): that block goes to disk before the rest.
+    const bool unreached = BankIo.rewrite.slot == slot && !BankIo.rewrite.created &&
+                           BankIo.rewrite.new_first == BankIo.chain_first;
+    if (unreached || BankIo.chain_position > 1) {
+        HoldChainBlock(slot, BankIo.current_block, Buffer(), error);
+    } else {
+        WriteDataBlock(slot, BankIo.current_block, Buffer(), true, error);
+    }
     if (error) return;
+    // The whole record is on disk before its leftover blocks are given up or the index is
+    // moved to it.
+    if (!more) WritePendingBlocks();
+    if (CommandStatus == 0) return;
     if (more) {
         BankIo.current_block = next;
         ++BankIo.chain_position;
@@ -932,6 +1183,20 @@ void WriteRecordReal(double value) {
     if (!ReadyToWrite(8)) return;
     StoreReal(WriteSpan(), static_cast<std::size_t>(BankIo.position), value);
     BankIo.position += 8;
+}
+
+void WriteRecordReals(std::span<const double> values) {
+    std::size_t done = 0;
+    while (done < values.size()) {
+        if (!ReadyToWrite(8)) return;
+        const std::size_t fit = std::min<std::size_t>(
+            values.size() - done, static_cast<std::size_t>(BlockDataSize - BankIo.position) / 8);
+        for (std::size_t k = 0; k < fit; ++k)
+            StoreReal(WriteSpan(), static_cast<std::size_t>(BankIo.position) + 8 * k,
+                      values[done + k]);
+        BankIo.position += static_cast<int>(8 * fit);
+        done += fit;
+    }
 }
 
 namespace {
@@ -1059,6 +1324,7 @@ RecordStreamKeeper::RecordStreamKeeper() {
     saved_.expected_stamp = BankIo.expected_stamp;
     saved_.read_header = BankIo.read_header;
     saved_.current_format_version = BankIo.current_format_version;
+    saved_.chain_stamp = BankIo.chain_stamp;
 }
 
 RecordStreamKeeper::~RecordStreamKeeper() {
@@ -1073,6 +1339,7 @@ RecordStreamKeeper::~RecordStreamKeeper() {
     BankIo.expected_stamp = saved_.expected_stamp;
     BankIo.read_header = std::move(saved_.read_header);
     BankIo.current_format_version = saved_.current_format_version;
+    BankIo.chain_stamp = saved_.chain_stamp;
 }
 
 }  // namespace quorin

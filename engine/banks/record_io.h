@@ -3,6 +3,11 @@
 // and chain list), the index-node cache and the free-block handling. Banks are named by their
 // slot in the open-bank table (open_banks.h), which owns the descriptors.
 //
+// Blocks move in runs: a chain whose blocks lie one after another is read ahead a run at a
+// time, and the blocks of a record being written are held back and written a run at a time,
+// all of them before its end, or before any other block is read or written. The data blocks
+// read in a command are kept for the rest of it.
+//
 // Every operation does nothing while CommandStatus is 0, and every failure clears it after
 // writing its report; readers then return zeros, so a caller can read a whole record and
 // test CommandStatus once at the end.
@@ -16,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -112,6 +118,34 @@ struct record_io_type {
     std::unordered_map<std::uint64_t, int> cache_where;
     std::set<int> cache_dropped;
 
+    // Data blocks read in this command, by slot, so that a record read again (a
+    // rewrite reads its old record to merge it and then again for its blocks) costs no system
+    // call. Dropped at the end of every command and whenever a bank file opens or closes.
+    // Each slot's map gives the place of a block in cached_store; the storage is kept from
+    // command to command, so that the main road allocates nothing.
+    std::vector<std::unordered_map<std::int32_t, std::uint32_t>> cached_blocks;
+    std::vector<data_block> cached_store;
+    // The block read last: a chain that goes on next to it is read ahead in runs, as long as
+    // the blocks read one after another so far (the streak), so that a short record costs
+    // little more than its own blocks.
+    std::uint8_t last_read_slot = 0;
+    std::int32_t last_read_block = 0;
+    std::int32_t read_streak = 0;
+    // Blocks of the record being written that are not on disk yet: they go out in runs of
+    // blocks that lie one after another, at the latest when the record ends and always before
+    // any other block of any bank is read or written.
+    std::uint8_t pending_slot = 0;
+    std::vector<std::pair<std::int32_t, data_block>> pending_blocks;
+    std::vector<std::uint8_t> run_bytes;  // one run on its way to or from the file
+    // Inside a command, rewrites whose records are complete wait for one sync at its end (or
+    // before the index is next read) to move their index links (MoveFinishedLinks).
+    bool command_open = false;
+    bool moving_links = false;
+    std::vector<pending_rewrite> finished_rewrites;
+    // The series pool's stamp of the command the kept blocks and the chain list were read in.
+    std::int32_t cache_stamp = 0;
+    std::int32_t chain_stamp = 0;
+
     BankReport last_report = BankReport::None;
 };
 extern record_io_type BankIo;
@@ -161,6 +195,17 @@ void DropCachedIndexNode(int slot, std::int32_t block);
 // Forgets the chain list, so that no later write can reuse its blocks (a bank file was
 // opened or closed).
 void DropChainList();
+// Puts on disk the blocks of a record write that are still held back.
+void WritePendingBlocks();
+// The start of a command, whose rewrites then share one sync.
+void BeginCommandBlocks();
+// The end of a command: held-back blocks go to disk, the finished rewrites' links move, and
+// the blocks kept from this command's reads are forgotten, since another session may change
+// a shared bank between commands. A failure fails the command.
+void EndCommandBlocks();
+// The blocks of the record at first when the reader has just read the whole of it in this
+// command (its chain list, every block checked); false when it has not.
+bool TakeReadChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks);
 
 // ---- Record reading ----------------------------------------------------------------------
 
@@ -174,6 +219,10 @@ std::int16_t ReadRecordShort();
 std::int32_t ReadRecordInt32();
 std::uint32_t ReadRecordWord32();
 double ReadRecordReal();
+// Reads out.size() reals as that many ReadRecordReal calls would, a block at a time. Gives how
+// many of those calls a caller that stops once the command fails makes: all of them, or up to
+// and including the one that failed (which reads 0).
+std::size_t ReadRecordReals(std::span<double> out);
 Key8 ReadRecordKey();
 Name16 ReadRecordName();
 BankKey ReadRecordBankKey();  // the 16-byte key, read as a 16-byte item
@@ -224,6 +273,8 @@ void WriteRecordShort(std::int16_t value);
 void WriteRecordInt32(std::int32_t value);
 void WriteRecordWord32(std::uint32_t value);
 void WriteRecordReal(double value);
+// The same as WriteRecordReal for each value, a block at a time.
+void WriteRecordReals(std::span<const double> values);
 void WriteRecordKey(const Key8& key);
 void WriteRecordName(const Name16& name);
 void WriteRecordBankKey(const BankKey& key);
@@ -261,6 +312,7 @@ struct record_stream_state {
     std::int32_t expected_stamp = 0;
     object_header read_header;
     int current_format_version = 0;
+    std::int32_t chain_stamp = 0;
 };
 
 // Keeps the stream state for its lifetime and puts it back when it ends.

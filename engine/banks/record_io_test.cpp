@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/screen_capture_test_util.h"
+#include "kernel/series_pool.h"
 #include "kernel/texts.h"
 
 namespace quorin {
@@ -1039,6 +1041,287 @@ TEST_F(RecordIo, TheExcludedBankIsNeverCached) {
     ReadIndexNode(2, kSlot, node);
     EXPECT_EQ(CommandStatus, 1);
     EXPECT_EQ(BankIo.cache_used, 0);
+}
+
+// ---- Runs of blocks and the blocks kept for one command ----------------------------------
+
+namespace runs {
+
+constexpr int kRealsPerBlock = fixture::kData / 8;
+
+std::vector<int> Blocks(int from, int to) {
+    std::vector<int> blocks;
+    for (int b = from; from <= to ? b <= to : b >= to; b += from <= to ? 1 : -1)
+        blocks.push_back(b);
+    return blocks;
+}
+
+double ValueAt(int i) {
+    return i * 0.25 - 3.0;
+}
+
+// A record of reals that fills exactly the given blocks.
+void WriteReals(fixture::Bank& bank, const std::vector<int>& blocks) {
+    RecordWriter w(bank, blocks, kStamp);
+    for (int i = 0; i < static_cast<int>(blocks.size()) * kRealsPerBlock; ++i)
+        w.Real(ValueAt(i));
+}
+
+// Reads the record of WriteReals back; the first real that differs, or -1.
+int FirstWrongReal(int first, int count) {
+    StartReadChain(first, kSlot);
+    for (int i = 0; i < count; ++i)
+        if (ReadRecordReal() != ValueAt(i) || CommandStatus == 0) return i;
+    return -1;
+}
+
+}  // namespace runs
+
+struct ChainOrderCase {
+    const char* what;
+    std::vector<int> blocks;
+    int bank_blocks;
+};
+
+TEST_F(RecordIo, ChainsInEveryBlockOrderReadBackWholeAndAgainFromWhatIsKept) {
+    const ChainOrderCase cases[] = {
+        {"rising over several runs", runs::Blocks(2, 151), 160},
+        {"falling down to the block after the header", runs::Blocks(151, 2), 160},
+        {"rising to the last block of the file", runs::Blocks(90, 159), 159},
+        {"falling from the last block of the file", runs::Blocks(159, 90), 159},
+        {"scattered", {9, 4, 12, 5, 6, 7, 3, 2, 11}, 12},
+        {"rising, then falling over the blocks before", {20, 21, 22, 23, 19, 18, 17, 30}, 30},
+    };
+    for (const ChainOrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(c.bank_blocks);
+        runs::WriteReals(bank, c.blocks);
+        ASSERT_TRUE(OpenFixture(bank));
+        const int count = static_cast<int>(c.blocks.size()) * runs::kRealsPerBlock;
+        const std::vector<std::int32_t> chain(c.blocks.begin(), c.blocks.end());
+        // Read from the file, then within the same command from the blocks kept, then in
+        // the next command from the file again.
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            if (pass == 2) AdvanceSeriesStamp();
+            EXPECT_EQ(runs::FirstWrongReal(c.blocks.front(), count), -1);
+            EXPECT_EQ(CommandStatus, 1) << screen_.str();
+            EXPECT_EQ(BankIo.chain, chain);
+            std::vector<std::int32_t> taken;
+            EXPECT_TRUE(TakeReadChain(kSlot, c.blocks.front(), taken));
+            EXPECT_EQ(taken, chain);
+        }
+    }
+}
+
+TEST_F(RecordIo, ABlockWrittenAfterItWasReadReadsBackAsWritten) {
+    fixture::Bank bank = FixtureOfBlocks(12);
+    runs::WriteReals(bank, runs::Blocks(2, 10));
+    ASSERT_TRUE(OpenFixture(bank));
+    const int count = 9 * runs::kRealsPerBlock;
+    ASSERT_EQ(runs::FirstWrongReal(2, count), -1);
+
+    // Block 5 changes within the same command: the copy kept of it must not be read.
+    data_block changed;
+    bool error = false;
+    ReadDataBlock(kSlot, 5, changed, true, error);
+    ASSERT_FALSE(error);
+    changed.data.fill(0);
+    WriteDataBlock(kSlot, 5, changed, true, error);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(runs::FirstWrongReal(2, count), 3 * runs::kRealsPerBlock);
+    data_block read;
+    ReadDataBlock(kSlot, 5, read, true, error);
+    EXPECT_EQ(read.data, changed.data);
+
+    // The same for a block written over as an index node.
+    index_node node = EmptyIndexNode();
+    WriteIndexBlock(kSlot, 8, node, true, error);
+    ASSERT_FALSE(error);
+    ReadDataBlock(kSlot, 8, read, true, error);
+    EXPECT_EQ(read.stamp, 0);
+}
+
+// What makes the blocks held back of a record being written go to the file.
+struct HeldBlocksCase {
+    const char* what;
+    void (*trigger)();
+};
+
+TEST_F(RecordIo, HeldBackBlocksReachTheFileBeforeAnyBlockIsReadOrTheCommandEnds) {
+    const HeldBlocksCase cases[] = {
+        {"a block read",
+         [] {
+             data_block header;
+             bool error = false;
+             ReadDataBlock(kSlot, 1, header, true, error);
+         }},
+        {"an index node read",
+         [] {
+             index_node node;
+             bool error = false;
+             ReadIndexBlock(kSlot, 2, node, false, error);
+             CommandStatus = 1;
+         }},
+        {"a bank opened or closed", [] { ClearIndexCache(); }},
+        {"the end of the command", [] { EndCommandBlocks(); }},
+        {"a new record", [] { StartWriteChain(AllocateBlock()); }},
+    };
+    for (const HeldBlocksCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        const std::string name = "HELD" + std::to_string(&c - cases);
+        CreateTestBank(name);
+        StartWriteChain(AllocateBlock());
+        for (int i = 0; i < 4 * runs::kRealsPerBlock + 1; ++i)
+            WriteRecordReal(runs::ValueAt(i));
+        ASSERT_EQ(CommandStatus, 1);
+        // Blocks 2..5 are full; the first is on the file, the three after it wait.
+        EXPECT_EQ(OnDisk(name).Blocks(), 2);
+        c.trigger();
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        fixture::Bank disk = OnDisk(name);
+        ASSERT_GE(disk.Blocks(), 5);
+        for (int b = 2; b <= 5; ++b) {
+            EXPECT_EQ(disk.Stamp(b), disk.Stamp(2));
+            EXPECT_EQ(disk.Link(b), b + 1);
+        }
+        RecordReader r(disk, 2);
+        for (int i = 0; i < 4 * runs::kRealsPerBlock; ++i)
+            ASSERT_EQ(r.Real(), runs::ValueAt(i)) << i;
+        BankIo.pending_blocks.clear();
+        AbandonObjectWrite();
+    }
+}
+
+TEST_F(RecordIo, RealsMovedABlockAtATimeMatchRealsMovedOneByOne) {
+    CreateTestBank();
+    std::vector<double> values(100);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = runs::ValueAt(static_cast<int>(i));
+    values[7] = NA;
+    StartWriteChain(AllocateBlock());
+    WriteRecordByte(9);  // the reals do not start on a block's edge
+    WriteRecordReals(values);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    fixture::Bank disk = OnDisk("NEW");
+    RecordReader r(disk, 2);
+    EXPECT_EQ(r.Byte(), 9);
+    for (double value : values)
+        EXPECT_EQ(r.Real(), value);
+
+    // Up to the stored count and past the end of the chain, where the read fails.
+    for (const std::size_t asked : {0u, 1u, 30u, 31u, 100u, 150u}) {
+        SCOPED_TRACE(asked);
+        CommandStatus = 1;
+        StartReadChain(2, kSlot);
+        ReadRecordByte();
+        std::vector<double> one_by_one;
+        while (one_by_one.size() < asked && CommandStatus != 0)
+            one_by_one.push_back(ReadRecordReal());
+        const bool failed = CommandStatus == 0;
+
+        CommandStatus = 1;
+        StartReadChain(2, kSlot);
+        ReadRecordByte();
+        std::vector<double> together(asked, -1.0);
+        const std::size_t made = ReadRecordReals(together);
+        EXPECT_EQ(CommandStatus == 0, failed);
+        ASSERT_EQ(made, one_by_one.size());
+        together.resize(made);
+        EXPECT_EQ(together, one_by_one);
+    }
+}
+
+struct HeldOrderCase {
+    const char* what;
+    std::vector<int> blocks;  // in the order held; a block held twice keeps its later content
+};
+
+TEST_F(RecordIo, HeldBlocksInAnyOrderGoToTheFileWithTheirLastContent) {
+    const HeldOrderCase cases[] = {
+        {"rising", {2, 3, 4, 5, 6}},
+        {"falling", {9, 8, 7, 3, 2}},
+        {"scattered, one block twice", {5, 2, 9, 3, 5, 8}},
+    };
+    for (const HeldOrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(10);
+        ASSERT_TRUE(OpenFixture(bank));
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            data_block block;
+            block.stamp = kStamp;
+            block.data.fill(static_cast<std::uint8_t>(i + 1));
+            BankIo.pending_blocks.emplace_back(c.blocks[i], block);
+        }
+        BankIo.pending_slot = kSlot;
+        WritePendingBlocks();
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        EXPECT_TRUE(BankIo.pending_blocks.empty());
+        fixture::Bank disk = OnDisk("FIX");
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            const int b = c.blocks[i];
+            const auto last = std::find(c.blocks.rbegin(), c.blocks.rend(), b);
+            const auto fill = static_cast<std::uint8_t>(c.blocks.rend() - last);
+            EXPECT_EQ(disk.Stamp(b), kStamp) << b;
+            EXPECT_EQ(disk.Data(b)[0], fill) << b;
+            EXPECT_EQ(disk.Data(b)[fixture::kData - 1], fill) << b;
+        }
+    }
+}
+
+TEST_F(RecordIo, ARecordEndsWithAllItsBlocksOnTheFileInRuns) {
+    CreateTestBank();
+    StartWriteChain(AllocateBlock());
+    const int count = 300 * runs::kRealsPerBlock;
+    for (int i = 0; i < count; ++i)
+        WriteRecordReal(runs::ValueAt(i));
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_TRUE(BankIo.pending_blocks.empty());
+    fixture::Bank disk = OnDisk("NEW");
+    EXPECT_EQ(disk.Blocks(), 301);
+    RecordReader r(disk, 2);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(r.Real(), runs::ValueAt(i)) << i;
+    EXPECT_TRUE(r.ok);
+}
+
+TEST_F(RecordIo, ARunPastTheEndOfAShortenedFileFallsBackToOneBlockThenDamage) {
+    fixture::Bank bank = FixtureOfBlocks(40);
+    runs::WriteReals(bank, runs::Blocks(2, 30));
+    ASSERT_TRUE(OpenFixture(bank));
+    ASSERT_EQ(BankAt(kSlot)->block_count, 40);
+    // Cut by someone else after the bank was opened: the runs asked for no longer fit.
+    std::filesystem::resize_file(PathOf("FIX"), 20 * 256);
+    EXPECT_EQ(runs::FirstWrongReal(2, 29 * runs::kRealsPerBlock), 19 * runs::kRealsPerBlock);
+    ExpectDamaged();
+}
+
+TEST_F(RecordIo, TheChainListIsTakenOnlyWhenTheWholeRecordWasReadInThisCommand) {
+    fixture::Bank bank = FixtureOfBlocks(12);
+    runs::WriteReals(bank, runs::Blocks(2, 10));
+    ASSERT_TRUE(OpenFixture(bank));
+    std::vector<std::int32_t> taken;
+
+    StartReadChain(2, kSlot);
+    SkipRecordItems(8, 5 * runs::kRealsPerBlock);
+    EXPECT_FALSE(TakeReadChain(kSlot, 2, taken));  // stopped at the end of block 6
+
+    ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+    EXPECT_FALSE(TakeReadChain(kSlot, 3, taken));
+    EXPECT_FALSE(TakeReadChain(kSlot + 1, 2, taken));
+    ASSERT_TRUE(TakeReadChain(kSlot, 2, taken));
+    EXPECT_EQ(taken, std::vector<std::int32_t>({2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    AdvanceSeriesStamp();
+    EXPECT_FALSE(TakeReadChain(kSlot, 2, taken));
 }
 
 }  // namespace

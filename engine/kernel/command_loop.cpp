@@ -2,6 +2,7 @@
 #include "kernel/command_loop.h"
 
 #include "banks/rebuild.h"
+#include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/client_port.h"
 #include "kernel/command_table.h"
@@ -206,6 +207,7 @@ void RunErrorHandler(scope_type* scope) {
 // return for the whole run.
 void RunCommandGroup(int set) {
     do {
+        BeginCommandBlocks();
         if (command_handler_type handler = CommandRow(CommandLoop.current_code).handler) {
             handler();
         } else {
@@ -217,6 +219,7 @@ void RunCommandGroup(int set) {
 }
 
 void EndCommand() {
+    EndCommandBlocks();
     ClearTargets();
     FreeAllStrings();
     ResetCodeMemory();

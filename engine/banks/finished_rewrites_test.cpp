@@ -1,0 +1,162 @@
+// Rewrites inside a command: each new record is complete on the disk when its write ends, and
+// the index links of all of them move together after one sync, at the end of the command or
+// before the index is next read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "banks/index.h"
+#include "banks/object_bodies.h"
+#include "banks/object_bodies_test_util.h"
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+namespace {
+
+using Values = std::vector<double>;
+
+class FinishedRewrites : public BodiesTest {
+  protected:
+    void SetUp() override {
+        BodiesTest::SetUp();
+        NewBanks({"WORK", "OTHER"});
+        old_x_ = Store("X", {1, 2, 3});
+        old_y_ = Store("Y", {4, 5, 6});
+        target_node* z = PoolSeries("OTHER", "Z", 10, {7, 8, 9});
+        if (z != nullptr) Put(*z);
+        EndCommand();
+    }
+
+    // Stores the series over periods 10..12 with put_series; the first block of its record.
+    std::int32_t Store(const std::string& name, const Values& values) {
+        target_node* node = PoolSeries("", name, 10, values);
+        return node == nullptr ? 0 : Put(*node);
+    }
+
+    std::int32_t Put(target_node& node) {
+        put_series(node, 10, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+        return node.record;
+    }
+
+    void EndCommand() {
+        EndCommandBlocks();
+        NextCommand();
+    }
+
+    // Where the index on the disk leads for the series.
+    int LinkOnDisk(const std::string& name) {
+        return fixture::FindObject(OnDisk("WORK"), name, TypeSeries);
+    }
+
+    Values ValuesOnDisk(int block) { return fixture::ReadSeriesAt(OnDisk("WORK"), block).values; }
+
+    std::int32_t old_x_ = 0;
+    std::int32_t old_y_ = 0;
+};
+
+TEST_F(FinishedRewrites, TwoRewritesInACommandMoveTheirLinksTogetherAtItsEnd) {
+    BeginCommandBlocks();
+    // As a command does, the targets are located first, then written.
+    target_node* x = PoolSeries("", "X", 10, {10, 20, 30});
+    target_node* y = PoolSeries("", "Y", 10, {40, 50, 60});
+    ASSERT_TRUE(x != nullptr && y != nullptr);
+    const std::int32_t new_x = Put(*x);
+    const std::int32_t new_y = Put(*y);
+    ASSERT_NE(new_x, old_x_);
+    ASSERT_NE(new_y, old_y_);
+    // The new records are whole on the disk; the index still leads to the old ones.
+    EXPECT_EQ(ValuesOnDisk(new_x), (Values{10, 20, 30}));
+    EXPECT_EQ(ValuesOnDisk(new_y), (Values{40, 50, 60}));
+    EXPECT_EQ(LinkOnDisk("X"), old_x_);
+    EXPECT_EQ(LinkOnDisk("Y"), old_y_);
+    EXPECT_EQ(BankIo.finished_rewrites.size(), 2u);
+
+    EndCommand();
+    EXPECT_TRUE(BankIo.finished_rewrites.empty());
+    EXPECT_EQ(LinkOnDisk("X"), new_x);
+    EXPECT_EQ(LinkOnDisk("Y"), new_y);
+    // The old records are free only after the next sync, which makes these links durable.
+    const bank_type& bank = *BankAt(1);
+    EXPECT_EQ(bank.released, (std::vector<std::int32_t>{old_x_, old_y_}));
+    const auto free_end = bank.free_stack.begin() + bank.free_top;
+    EXPECT_EQ(std::find(bank.free_stack.begin(), free_end, old_x_), free_end);
+
+    BeginCommandBlocks();
+    Store("X", {7, 8, 9});
+    EndCommand();
+    EXPECT_EQ(ValuesOnDisk(LinkOnDisk("X")), (Values{7, 8, 9}));
+    const auto now_free_end = bank.free_stack.begin() + bank.free_top;
+    EXPECT_NE(std::find(bank.free_stack.begin(), now_free_end, old_y_), now_free_end);
+}
+
+TEST_F(FinishedRewrites, AnIndexReadInTheCommandFindsTheNewRecords) {
+    BeginCommandBlocks();
+    const std::int32_t fresh = Store("X", {10, 20, 30});
+    // A new list of targets in the same command, located through the index.
+    ClearTargets();
+    ResetCodeMemory();
+    target_node* again = Add("WORK", "X", true);
+    LocateAllTargets();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->record, fresh);
+    EXPECT_EQ(LinkOnDisk("X"), fresh);
+    EXPECT_TRUE(BankIo.finished_rewrites.empty());
+    EndCommand();
+}
+
+TEST_F(FinishedRewrites, AnIndexReadInAnotherBankLeavesTheLinksWaiting) {
+    BeginCommandBlocks();
+    const std::int32_t fresh = Store("X", {10, 20, 30});
+    ClearTargets();
+    ResetCodeMemory();
+    target_node* other = Add("OTHER", "Z", true);
+    LocateAllTargets();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->found, 1);
+    EXPECT_EQ(LinkOnDisk("X"), old_x_);
+    EXPECT_EQ(BankIo.finished_rewrites.size(), 1u);
+    EndCommand();
+    EXPECT_EQ(LinkOnDisk("X"), fresh);
+}
+
+// What ends the wait other than the end of the command, or none at all outside a command.
+struct MoveCase {
+    const char* what;
+    bool in_command;
+    void (*after)();
+};
+
+TEST_F(FinishedRewrites, LinksMoveWhenABankOpensOrClosesAndAtOnceOutsideACommand) {
+    const MoveCase cases[] = {
+        {"outside a command", false, [] {}},
+        {"a bank opened or closed", true, [] { ClearIndexCache(); }},
+        {"the command failed afterwards", true,
+         [] {
+             CommandStatus = 0;
+             EndCommandBlocks();
+             EXPECT_EQ(CommandStatus, 0);
+             CommandStatus = 1;
+         }},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.in_command) BeginCommandBlocks();
+        const Values values{static_cast<double>(&c - cases), 0, 1};
+        const std::int32_t fresh = Store("X", values);
+        c.after();
+        EXPECT_TRUE(BankIo.finished_rewrites.empty());
+        EXPECT_EQ(LinkOnDisk("X"), fresh);
+        EXPECT_EQ(ValuesOnDisk(LinkOnDisk("X")), values);
+        EndCommand();
+    }
+}
+
+}  // namespace
+}  // namespace quorin
