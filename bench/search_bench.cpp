@@ -90,7 +90,8 @@ void BM_RankByMean(benchmark::State& state) {
     std::string command = "RANK";
     for (int i = 1; i <= Series; ++i) {
         if (i > 1) command += (i - 1) % 10 == 0 ? ",\n" : ",";
-        command += " " + SeriesName(i);
+        command += ' ';
+        command += SeriesName(i);
     }
     command += " USING $$$ AS TOP;";
     RunCommand(state, command);
