@@ -9,6 +9,7 @@
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "datacmd/series_command.h"
+#include "estim/equation_workspace.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
 #include "kernel/display.h"
@@ -43,7 +44,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdABORT, SetControl, false, RunControlCommand, nullptr},
     {CmdAUTOBJ, SetEstimation, true, RunEstimationCommand, nullptr},
     {CmdACCEPT, SetControl, false, RunControlCommand, nullptr},
-    {CmdADD, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdADD, SetEquation, false, RunEquationCommand, DefineAddOptions},
     {CmdADORN, SetSeriesConversion, true, RunSeriesConversionCommand, nullptr},
     {CmdANALYSE, SetAnalysis, false, RunAnalysisCommand, nullptr},
     {CmdASSIGN, SetControl, false, RunControlCommand, AssignSettings},
@@ -68,12 +69,12 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdDISCONN, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdDISPLAY, SetDisplay, true, RunDisplayGroup, nullptr},
     {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, nullptr},
-    {CmdDROP, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdDROP, SetEquation, false, RunEquationCommand, DefineDropOptions},
     {CmdDUMP, SetInterchange, true, RunInterchangeCommand, nullptr},
     {CmdEDIT, SetEdit, false, nullptr, nullptr},
     {CmdELSE, SetControl, false, RunControlCommand, nullptr},
     {CmdEND, SetControl, false, RunControlCommand, nullptr},
-    {CmdEQUATION, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdEQUATION, SetEquation, false, RunEquationCommand, DefineEquationOptions},
     {CmdERROR, SetControl, false, RunControlCommand, nullptr},
     {CmdESTIMATE, SetEstimation, true, RunEstimationCommand, nullptr},
     {CmdEXCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
@@ -103,7 +104,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdLIST, SetDisplay, false, RunDisplayGroup, ListSettings},
     {CmdLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdMATRIX, SetMatrix, false, RunMatrixCommand, nullptr},
-    {CmdMETRIC, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdMETRIC, SetEquation, false, RunEquationCommand, DefineMetricOptions},
     {CmdMODEL, SetModelBuild, true, RunModelBuildCommand, nullptr},
     {CmdNORMALIZE, SetEquation, false, RunEquationCommand, nullptr},
     {CmdOBEY, SetSessionFile, false, RunSessionFileCommand, ObeySettings},
@@ -143,7 +144,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdTABULATE, SetPrint, false, RunPrintCommand, nullptr},
     {CmdTARGET, SetControl, false, RunControlCommand, nullptr},
     {CmdTELL, SetControl, false, RunControlCommand, nullptr},
-    {CmdTEST, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdTEST, SetEquation, false, RunEquationCommand, DefineTestOptions},
     {CmdTRACE, SetSimulation, false, RunSimulationCommand, nullptr},
     {CmdUNASSIGN, SetControl, true, RunControlCommand, UnassignSettings},
     {CmdUNLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
@@ -181,6 +182,7 @@ static_assert(TableInCodeOrder());
 // the session's default SERIES version among them.
 void CommandDefaults() {
     ResetSeriesConversionOptions();
+    ResetEquationOptions();
 }
 
 }  // namespace

@@ -715,10 +715,10 @@ void ReadEquationAttribute(int attribute, const target_node& node, std::string& 
             out = FrequencyText();
             return;
         case AttrCONSTANT:
-            out = YesNo(head.flag_a);
+            out = YesNo(head.constant);
             return;
         case AttrSEASONAL:
-            out = YesNo(head.flag_b);
+            out = YesNo(head.seasonal);
             return;
         case AttrNRHS:
             out = IntegerToString(head.term_count);
