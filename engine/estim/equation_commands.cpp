@@ -261,10 +261,14 @@ void EquationCommand() {
     if (!Ok()) return;
     if (caption != nullptr) w.caption = TextToString(caption);
 
+    // NORHS in place of the left side: the equation's own series and nothing else.
+    bool norhs = false;
+    ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
+    if (!Ok()) return;
     ReadToken();
     const std::uint8_t kind = tokenBuffer.kind;
-    const bool left_ends = kind == TokEndLine || kind == TokEndCommand || kind == TokEquals ||
-                           kind == TokComma || kind == TokReadFailed;
+    const bool left_ends = norhs || kind == TokEndLine || kind == TokEndCommand ||
+                           kind == TokEquals || kind == TokComma || kind == TokReadFailed;
     if (!left_ends && kind != TokInteger && kind != TokReal && kind != TokWord &&
         kind != TokQualified && kind != TokNameNumber && kind != TokMinus && kind != TokLParen) {
         ReportCommandError("BADEXPRS");
@@ -305,8 +309,7 @@ void EquationCommand() {
     }
     w.constant = EquationUnit.options.equation.CONSTANT;
     w.seasonal = EquationUnit.options.equation.SEASONAL;
-    bool norhs = false;
-    if (items) ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
+    if (items && !norhs) ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
     if (items && !norhs && Ok() && !AtEndOfLineOrCommand())
         ReadItems(w.terms, true, w.constant, w.seasonal);
     w.ar_lags = lag_set_type{};

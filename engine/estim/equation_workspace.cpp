@@ -71,8 +71,10 @@ void DefineEquationOptions(settings_request_type& request) {
     SettingBool(request, MakeKey8("SEASONAL"), o.SEASONAL, false);
     SettingBool(request, MakeKey8("AUTOFIT"), o.AUTOFIT, true);
     SettingVersion(request, MakeKey8("VERSION"), EquationDefaultVersion(), MakeName16("NULL"));
-    SettingObjectName(request, MakeKey8("EQNNAME"), o.EQNNAME, object_name_type{},
-                      ObjectTypeEquation);
+    // Unnamed, the equation name stands at the session's version.
+    object_name_type unnamed;
+    unnamed.version = EquationDefaultVersion();
+    SettingObjectName(request, MakeKey8("EQNNAME"), o.EQNNAME, unnamed, ObjectTypeEquation);
     // A blank equation name takes the session's version.
     if (IsBlankName(o.EQNNAME.name)) o.EQNNAME.version = EquationDefaultVersion();
 }

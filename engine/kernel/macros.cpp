@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <string_view>
@@ -702,13 +703,84 @@ std::string YesNo(bool yes) {
     return KeywordText(KwAnswers + (yes ? 0 : 1));
 }
 
+std::string LagItems(const std::vector<std::int16_t>& lags) {
+    std::vector<std::string> items;
+    for (std::int16_t lag : lags)
+        if (lag >= 1 && lag <= 99) items.push_back(IntegerToString(lag));
+    return JoinItems(items);
+}
+
+// The attributes that the body of the record holds, read after its head.
+void ReadEquationBodyAttribute(int attribute, const equation_head_type& head, std::string& out) {
+    equation_body_type body;
+    ReadEquationBody(false, head, body);
+    if (!Ok()) return;
+    switch (attribute) {
+        case AttrNEEDNORM:
+            out = YesNo(body.normalized);
+            return;
+        case AttrNORMVAR:
+            out = NameString(body.lhs_name);
+            return;
+        case AttrNORM:
+            out = body.normalized ? body.normalization : std::string();
+            return;
+        case AttrARS:
+            out = LagItems(body.ar_lags);
+            return;
+        case AttrMAS:
+            out = LagItems(body.ma_lags);
+            return;
+        case AttrNARS:
+            out = IntegerToString(static_cast<std::int64_t>(body.ar_lags.size()));
+            return;
+        case AttrNMAS:
+            out = IntegerToString(static_cast<std::int64_t>(body.ma_lags.size()));
+            return;
+        case AttrNNONLIN:
+            out = IntegerToString(body.matrix_parameters);
+            return;
+        case AttrDEPVAR:
+            if (!head.terms.empty())
+                out = head.terms.front().plain ? NameString(head.terms.front().name)
+                                               : head.terms.front().expression;
+            return;
+        case AttrMETHOD: {
+            // What the fit gave is known only once the equation has been estimated.
+            if (body.fit_status == 0) {
+                ReportCommandError("NEEDRFIT");
+                return;
+            }
+            const Key8 key = MakeKey8("FM" + std::to_string(body.fit_status));
+            bool found = false;
+            LoadMessageText(key, ObjectTypeMsg, found);
+            if (found) {
+                out = std::string(CurrentMessage.text, strnlen(CurrentMessage.text, 80));
+                while (!out.empty() && out.back() == ' ')
+                    out.pop_back();
+            } else {
+                out = "FM" + std::to_string(body.fit_status);
+            }
+            return;
+        }
+        default:
+            ReportCommandError("NEEDRFIT");
+            return;
+    }
+}
+
 void ReadEquationAttribute(int attribute, const target_node& node, std::string& out) {
     std::string label;
     std::int32_t date = 0;
     OpenObjectRecord(node, label, date);
     equation_head_type head;
-    ReadEquationHead(false, head);
+    ReadEquationHead(true, head);
     if (!Ok()) return;
+    if (attribute >= AttrNEEDNORM && attribute != AttrNRHS && attribute != AttrRHS &&
+        attribute != AttrNCOEFF) {
+        ReadEquationBodyAttribute(attribute, head, out);
+        return;
+    }
     switch (attribute) {
         case AttrFREQ:
             SetFrequency(head.frequency);
