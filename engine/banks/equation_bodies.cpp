@@ -248,9 +248,12 @@ void ReadEquationBody(bool statistics, const equation_head_type& equation,
     if (format >= 5) {
         const std::string block = ReadRecordCountedText(FitSettingsSize);
         if (CommandStatus == 0) return;
-        std::fill(body.settings.begin(), body.settings.end(), std::uint8_t{0});
-        std::copy(block.begin(), block.end(), body.settings.begin());
-        body.settings_stored = true;
+        // An empty block is a record written without fit settings.
+        if (!block.empty()) {
+            std::fill(body.settings.begin(), body.settings.end(), std::uint8_t{0});
+            std::copy(block.begin(), block.end(), body.settings.begin());
+            body.settings_stored = true;
+        }
         body.text_count = ReadRecordShort();
         if (CommandStatus == 0 || !CheckStoredCount(body.text_count, 4)) return;
         for (std::int32_t i = 0; i < body.text_count && CommandStatus != 0; ++i) {
@@ -296,6 +299,12 @@ void WriteEquationBody(const equation_head_type& equation, const equation_body_t
         WriteRecordReal(r);
     for (std::int16_t s : body.statistics.counts)
         WriteRecordShort(s);
+    if (!body.settings_stored) {
+        // No fit settings: an empty block and no texts.
+        WriteRecordShort(0);
+        WriteRecordShort(0);
+        return;
+    }
     WriteRecordCountedText(
         FitSettingsSize,
         std::span(reinterpret_cast<const char*>(body.settings.data()), body.settings.size()));

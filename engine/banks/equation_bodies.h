@@ -110,7 +110,8 @@ void ReadEquationBody(bool statistics, const equation_head_type& equation,
 // Writes the body of a version-5 record after BeginObjectWrite: the head's frequency, fit
 // status and fit periods, its terms and flags, then the body's fields; the coefficients
 // and t-values written are those the head and body imply, padded with NA when fewer are
-// held. The caller ends the record.
+// held; without settings_stored an empty settings block and no texts. The caller ends the
+// record.
 void WriteEquationBody(const equation_head_type& equation, const equation_body_type& body);
 
 // The METRIC record: frequency, terms, constant and seasonal flags.
