@@ -418,6 +418,21 @@ TEST_F(EquationRecordTest, OlderFormatsReadWithTheirDefaults) {
     }
 }
 
+// A record of a format newer than the engine's is refused before anything of it is taken.
+TEST_F(EquationRecordTest, ANewerFormatIsRefused) {
+    FixtureBank("WORK", {},
+                {RawRecord{Key("OLD", TypeEquation),
+                           [&](RecordWriter& w) { OldRecord(w, 6, 0, false); }, 2}});
+    NextCommand();
+    ResetEquationWorkspace();
+    EquationUnit.workspace.name = MakeName16("OLD");
+    LoadEquation();
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::Incompatible);
+    EXPECT_EQ(EquationUnit.workspace.state, WorkspaceEmpty);
+    EXPECT_TRUE(EquationUnit.workspace.terms.empty());
+}
+
 TEST_F(EquationRecordTest, DefaultFitSettingsAreThoseOfARecordWithoutTheBlock) {
     const fit_settings_type block = DefaultFitSettings();
     EXPECT_EQ(block[0], 1);
