@@ -98,11 +98,6 @@ void ReadArmaItems(lag_set_type& ar, lag_set_type& ma, bool adding) {
     if (ma_given && Ok()) ReadArmaLags(ma, adding, adding);
 }
 
-void CheckCoefficientLimit() {
-    if (Ok() && WorkspaceCoefficientCount(EquationUnit.workspace) > CoefficientLimit)
-        ReportCommandError("MANYCOEF");
-}
-
 // A workspace changed by a command: restrictions and the fit no longer apply.
 void MarkChanged() {
     equation_workspace_type& w = EquationUnit.workspace;
@@ -317,7 +312,7 @@ void EquationCommand() {
     if (Ok()) ReadArmaItems(w.ar_lags, w.ma_lags, true);
     if (!Ok()) return;
     ExpectEndOfCommand();
-    CheckCoefficientLimit();
+    BuildEquationWorkRecord();
     if (!Ok()) return;
     MarkChanged();
     w.autofit = EquationUnit.options.equation.AUTOFIT;
@@ -386,7 +381,7 @@ void ChangeTerms(bool adding) {
     if (Ok() && !AtEndOfLineOrCommand()) ReadItems(w.terms, adding, w.constant, w.seasonal);
     if (Ok()) ExpectEndOfCommand();
     if (Ok() && !adding) TidyTerms(w.terms);
-    CheckCoefficientLimit();
+    BuildEquationWorkRecord();
     if (!Ok()) {
         RestoreEquationTerms();
         return;

@@ -424,6 +424,21 @@ void SaveEquation() {
     WriteEquationWorkspace(*node, w);
 }
 
+void BuildEquationWorkRecord() {
+    if (CommandStatus == 0) return;
+    equation_workspace_type& w = EquationUnit.workspace;
+    if (!w.record) w.record = NewEquationRecord(false);
+    equation_form_type form;
+    form.terms = &w.terms;
+    form.constant = w.constant;
+    form.seasonal = w.seasonal;
+    form.ar_lags = w.ar_lags;
+    form.ma_lags = w.ma_lags;
+    // The terms are compiled when a fit loads their series, not while they are specified.
+    form.compile_terms = false;
+    CountFitCoefficients(*w.record, form);
+}
+
 void BackupEquationTerms() {
     equation_workspace_type& w = EquationUnit.workspace;
     w.backup = std::make_unique<equation_terms_backup>();

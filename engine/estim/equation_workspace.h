@@ -179,6 +179,9 @@ void RefreshEquationWorkspace();
 void LoadEquation();
 // Writes the workspace as the equation's record. EXTWTEQ.
 void SaveEquation();
+// The work record (made on first use) recounted from the workspace's form: its blocks and
+// their places. MANYCOEF, ARLIMIT, MALIMIT.
+void BuildEquationWorkRecord();
 void BackupEquationTerms();
 void RestoreEquationTerms();
 
