@@ -378,6 +378,8 @@ constexpr caller_use Callers[] = {
     {"DROPSEAS", 'E', 0, false},
     {"IMP2MANY", 'E', 0, false},
     {"IMPBAD", 'E', 0, false},
+    // Estimation results on the bank.
+    {"STORED", 'M', 0, true},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

@@ -18,6 +18,7 @@
 #include "kernel/expressions.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
+#include "kernel/number_text.h"
 #include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
@@ -210,6 +211,38 @@ void DropPositions(equation_workspace_type& w) {
                 break;
         }
     }
+}
+
+// The line that names a coefficient asked for: its key and number, and its value when it
+// has one.
+void ShowCoefficientPrompt(const coefficient_place& place, double existing) {
+    std::string line;
+    switch (place.kind) {
+        case coefficient_place::Lag:
+            line = " LAG " + Count(place.number);
+            break;
+        case coefficient_place::Constant:
+            line = " CONSTANT";
+            break;
+        case coefficient_place::Season:
+            line = " SEASON " + Count(place.number);
+            break;
+        case coefficient_place::Ar:
+            line = " AR_COEF " + Count(place.number);
+            break;
+        case coefficient_place::Ma:
+            line = " MA_COEF " + Count(place.number);
+            break;
+    }
+    OutputString(line);
+    if (existing != NA) {
+        std::string text;
+        bool ok = false;
+        FormatRealFixed(10, 4, text, ok, existing);
+        OutputString(" Existing value: ");
+        OutputString(ok ? text : std::string(10, '*'));
+    }
+    EndOutputLine();
 }
 
 }  // namespace
@@ -463,7 +496,16 @@ void ImposeCommand() {
     const std::int32_t offset = w.matrix_parameters;
     std::vector<double> values(places.size(), NA);
     bool all_given = true;
+    bool prompting = false;
     for (std::size_t i = 0; i < places.size() && Ok(); ++i) {
+        ReadToken();
+        if (tokenBuffer.kind == TokEndLine && CommandLoop.command_ended == 0) {
+            // Asked for one by one: each coefficient named, with what it holds now.
+            if (!prompting) OutputLine(" Structural coefficients");
+            prompting = true;
+            ShowCoefficientPrompt(places[i], w.coefficients[static_cast<std::size_t>(offset) + i]);
+            ReadOptionToken(MakeKey8("VALUE"));
+        }
         bool missing = false;
         ReadYesNoOption(MakeKey8("MISSING"), missing, false);
         if (!missing) ReadRealOption(MakeKey8("VALUE"), values[i], NA, -NA, NA);
