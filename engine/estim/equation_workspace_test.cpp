@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,50 @@ TEST_F(EquationRecordTest, LoadingReportsAMissingEquationAndAnotherFrequency) {
     LoadEquation();
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(FirstErrorKey, MakeKey8("BADEFREQ"));
+}
+
+// ---- Refreshing ----------------------------------------------------------------------------
+
+// Before each command the workspace is checked against the settings it was taken under.
+TEST_F(EquationRecordTest, RefreshingFollowsTheSettingsTheWorkspaceWasTakenUnder) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::uint8_t state;
+        const char* name;
+        bool terms_kept;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, WorkspaceChanged, "E", true},
+        {"another period", [] { Settings.session.last_period += 1; }, WorkspaceEmpty, "E", true},
+        {"another EQNNAME",
+         [] { EquationUnit.options.equation.EQNNAME.name = MakeName16("OTHER"); }, WorkspaceEmpty,
+         "OTHER", true},
+        {"another default version",
+         [] { Settings.session.default_versions[ObjectTypeEquation] = MakeName16("V2"); },
+         WorkspaceLoaded, "E", true},
+        {"another frequency", [] { ChangeFrequency(100); }, WorkspaceEmpty, "", false},
+    };
+    const session_type session = Settings.session;
+    const equation_group_options_type options = EquationUnit.options;
+    for (const Case& c : cases) {
+        Settings.session = session;
+        SetFrequency(session.frequency_code);
+        EquationUnit.options = options;
+        ResetEquationWorkspace();
+        equation_workspace_type& w = EquationUnit.workspace;
+        w.name = MakeName16("E");
+        w.terms = {Plain("Y", {})};
+        w.state = WorkspaceChanged;
+        c.change();
+        RefreshEquationWorkspace();
+        EXPECT_EQ(w.state, c.state) << c.what;
+        EXPECT_EQ(w.name, MakeName16(c.name)) << c.what;
+        EXPECT_EQ(w.terms.size(), c.terms_kept ? 1u : 0u) << c.what;
+    }
+    Settings.session = session;
+    SetFrequency(session.frequency_code);
+    EquationUnit.options = options;
 }
 
 // ---- Older formats -----------------------------------------------------------------------
