@@ -703,6 +703,44 @@ std::string YesNo(bool yes) {
     return KeywordText(KwAnswers + (yes ? 0 : 1));
 }
 
+std::string WeightText(double value) {
+    std::string text;
+    bool ok = false;
+    FormatRealFixed(Output.settings.WIDTH, Output.settings.PLACES, text, ok, value);
+    if (!ok) text = RealText(value);
+    const std::size_t start = text.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// A right-hand term as it would be typed: its name or expression, with poly the settings of
+// its distributed lag, with lags its other lags as a range.
+std::string TermText(const equation_term& term, bool poly, bool lags) {
+    std::string text = term.plain ? NameString(term.name) : term.expression;
+    const bool distributed = poly && term.polynomial;
+    if (distributed) {
+        text += " FROM " + IntegerToString(term.from) + " TO " + IntegerToString(term.to) +
+                " DEGREE " + IntegerToString(term.degree);
+        if (term.near_end) text += " NEAR";
+        if (term.far_end) text += " FAR";
+        if (term.end_weight != 0.0) text += " WEIGHT " + WeightText(term.end_weight);
+        if (term.sum < NA) {
+            text += " SUM " + WeightText(term.sum);
+            if (term.sum_weight != 0.0) text += " WEIGHT " + WeightText(term.sum_weight);
+        }
+    }
+    if (lags) {
+        std::int32_t low = -1, high = -1;
+        for (std::int16_t lag : term.lags) {
+            if (lag == 0) continue;
+            if (distributed && lag >= term.from && lag <= term.to) continue;
+            if (low < 0 || lag < low) low = lag;
+            high = std::max<std::int32_t>(high, lag);
+        }
+        if (low > 0) text += " FROM " + IntegerToString(low) + " TO " + IntegerToString(high);
+    }
+    return text;
+}
+
 std::string LagItems(const std::vector<std::int16_t>& lags) {
     std::vector<std::string> items;
     for (std::int16_t lag : lags)
@@ -800,15 +838,18 @@ void ReadEquationAttribute(int attribute, const target_node& node, std::string& 
             return;
         case AttrRHS: {
             bool list = false;
+            bool poly = true;
+            bool lags = true;
             std::int32_t number = 1;
             ReadYesNoOption(MakeKey8("LIST"), list, false);
             ReadIntegerOption(MakeKey8("VNO"), number, 1, 1, 15);
+            ReadYesNoOption(MakeKey8("POLY"), poly, true);
+            ReadYesNoOption(MakeKey8("LAGS"), lags, true);
             if (!Ok()) return;
             std::vector<std::string> terms;
             for (std::size_t i = 0; i < head.terms.size(); ++i) {
                 if (!list && static_cast<std::int32_t>(i + 1) != number) continue;
-                const equation_term& term = head.terms[i];
-                terms.push_back(term.plain ? NameString(term.name) : term.expression);
+                terms.push_back(TermText(head.terms[i], poly, lags));
             }
             out = JoinItems(terms);
             if (terms.empty()) out.clear();

@@ -463,10 +463,15 @@ TEST_F(MacroExpansion, EquationAttributesComeFromItsStoredSpecification) {
     write(4);
     ASSERT_EQ(CommandStatus, 1);
     const expansion_case cases[] = {
-        {"#(FROM EQUATION EQ FREQ)", {"ANNUAL"}}, {"#(FROM EQUATION EQ CONSTANT)", {"YES"}},
-        {"#(FROM EQUATION EQ SEASONAL)", {"NO"}}, {"#(FROM EQUATION EQ NRHS)", {"1"}},
-        {"#(FROM EQUATION EQ NCOEFF)", {"2"}},    {"#(FROM EQUATION EQ RHS)", {"GDP"}},
-        {"#(FROM EQUATION EQ RHS VNO=2)", {}},    {"#(FROM EQUATION EQ LABEL)", {"AN", "EQUATION"}},
+        {"#(FROM EQUATION EQ FREQ)", {"ANNUAL"}},
+        {"#(FROM EQUATION EQ CONSTANT)", {"YES"}},
+        {"#(FROM EQUATION EQ SEASONAL)", {"NO"}},
+        {"#(FROM EQUATION EQ NRHS)", {"1"}},
+        {"#(FROM EQUATION EQ NCOEFF)", {"2"}},
+        {"#(FROM EQUATION EQ RHS)", {"GDP", "FROM", "1", "TO", "1"}},
+        {"#(FROM EQUATION EQ RHS LAGS NO)", {"GDP"}},
+        {"#(FROM EQUATION EQ RHS VNO=2)", {}},
+        {"#(FROM EQUATION EQ LABEL)", {"AN", "EQUATION"}},
     };
     for (const expansion_case& c : cases) {
         EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
