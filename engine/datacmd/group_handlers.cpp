@@ -1,7 +1,11 @@
 // Group handlers of the data and interchange commands.
 // Until the commands of a group are built each answers SORRY.
 #include "kernel/group_handlers.h"
+#include "datacmd/index_command.h"
+#include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
+#include "datacmd/structures.h"
+#include "datacmd/write_listing.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -20,16 +24,34 @@ void RunSeriesConversionCommand() {
     }
 }
 void RunDocumentCommand() {
-    ReportCommandError("SORRY");
-}
-void RunInterchangeCommand() {
-    ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdDOCUMENT:
+            RunDocument();
+            break;
+        case CmdSTRUCTURE:
+            RunStructure();
+            break;
+        case CmdSEARCH:
+            RunSearch();
+            break;
+        case CmdWRITE:
+            RunWrite();
+            break;
+        default:
+            // DBREAD and DBWRITE are declared only.
+            ReportCommandError("SORRY");
+            break;
+    }
 }
 void RunWorksheetCommand() {
     ReportCommandError("SORRY");
 }
 void RunIndexCommand() {
-    ReportCommandError("SORRY");
+    if (CommandLoop.current_code == CmdRANK) {
+        RunRank();
+    } else {
+        RunIndex();
+    }
 }
 void RunMatrixCommand() {
     ReportCommandError("SORRY");

@@ -8,7 +8,12 @@
 #include "banks/bank_maintenance.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "datacmd/index_command.h"
+#include "datacmd/interchange.h"
+#include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
+#include "datacmd/structures.h"
+#include "datacmd/write_listing.h"
 #include "estim/equation_workspace.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
@@ -63,14 +68,14 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdCOPY, SetBank, true, RunBankCommand, CopySettings},
     {CmdCOUNT, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineCountOptions},
     {CmdDATAFILE, SetAnalysis, false, RunAnalysisCommand, nullptr},
-    {CmdDBREAD, SetDocument, false, RunDocumentCommand, nullptr},
-    {CmdDBWRITE, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdDBREAD, SetDocument, false, RunDocumentCommand, DefineDbreadOptions},
+    {CmdDBWRITE, SetDocument, true, RunDocumentCommand, DefineDbwriteOptions},
     {CmdDELETE, SetBank, true, RunBankCommand, DeleteSettings},
     {CmdDISCONN, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdDISPLAY, SetDisplay, true, RunDisplayGroup, nullptr},
-    {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, DefineDocumentOptions},
     {CmdDROP, SetEquation, false, RunEquationCommand, DefineDropOptions},
-    {CmdDUMP, SetInterchange, true, RunInterchangeCommand, nullptr},
+    {CmdDUMP, SetInterchange, true, RunInterchangeCommand, DefineDumpOptions},
     {CmdEDIT, SetEdit, false, nullptr, nullptr},
     {CmdELSE, SetControl, false, RunControlCommand, nullptr},
     {CmdEND, SetControl, false, RunControlCommand, nullptr},
@@ -79,7 +84,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdESTIMATE, SetEstimation, true, RunEstimationCommand, nullptr},
     {CmdEXCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
     {CmdEXEC, SetControl, false, RunControlCommand, ExecSettings},
-    {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, nullptr},
+    {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, DefineExportOptions},
     {CmdEXPTABLE, SetTable, false, RunTableCommand, nullptr},
     {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, nullptr},
     {CmdFIT, SetEquation, false, RunEquationCommand, nullptr},
@@ -93,10 +98,10 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdGRAPH, SetGraph, false, RunGraphCommand, nullptr},
     {CmdHELP, SetDisplay, false, RunDisplayGroup, HelpSettings},
     {CmdIF, SetControl, false, RunControlCommand, nullptr},
-    {CmdIMPORT, SetInterchange, false, RunInterchangeCommand, nullptr},
+    {CmdIMPORT, SetInterchange, false, RunInterchangeCommand, DefineImportOptions},
     {CmdIMPOSE, SetEquation, false, RunEquationCommand, nullptr},
     {CmdINCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
-    {CmdINDEX, SetIndex, true, RunIndexCommand, nullptr},
+    {CmdINDEX, SetIndex, true, RunIndexCommand, DefineIndexOptions},
     {CmdINSERT, SetWorksheet, false, RunWorksheetCommand, nullptr},
     {CmdINTERFACE, SetSystem, false, RunSystemGroup, nullptr},
     {CmdINTERPOLATE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
@@ -117,7 +122,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdPRINT, SetPrint, false, RunPrintCommand, nullptr},
     {CmdPROCEDURE, SetControl, false, RunControlCommand, ProcedureSettings},
     {CmdQUERY, NoCommandSet, false, QueryCommand, nullptr},
-    {CmdRANK, SetIndex, false, RunIndexCommand, nullptr},
+    {CmdRANK, SetIndex, false, RunIndexCommand, DefineRankOptions},
     {CmdRECEIVE, SetHostLink, true, RunHostLinkCommand, nullptr},
     {CmdREMOTE, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdRENAME, SetBank, false, RunBankCommand, RenameSettings},
@@ -126,7 +131,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdRESUME, SetControl, false, RunControlCommand, nullptr},
     {CmdRETURN, SetControl, false, RunControlCommand, nullptr},
     {CmdSCATTER, SetPlot, false, RunPlotCommand, nullptr},
-    {CmdSEARCH, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdSEARCH, SetDocument, true, RunDocumentCommand, DefineSearchOptions},
     {CmdSEND, SetHostLink, true, RunHostLinkCommand, nullptr},
     {CmdSERIES, SetSeriesConversion, false, RunSeriesConversionCommand, DefineSeriesOptions},
     {CmdSET, NoCommandSet, false, SetCommand, nullptr},
@@ -137,7 +142,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdSPLICE, SetAnalysis, false, RunAnalysisCommand, nullptr},
     {CmdSTORE, SetSessionFile, false, RunSessionFileCommand, StoreSettings},
     {CmdSTOP, NoCommandSet, false, RunSessionFileCommand, StopSettings},
-    {CmdSTRUCTURE, SetDocument, false, RunDocumentCommand, nullptr},
+    {CmdSTRUCTURE, SetDocument, false, RunDocumentCommand, DefineStructureOptions},
     {CmdSUSPEND, SetControl, false, RunControlCommand, nullptr},
     {CmdSYSTEM, SetSystem, false, RunSystemGroup, nullptr},
     {CmdTABLE, SetTable, false, RunTableCommand, nullptr},
@@ -155,7 +160,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdVIEW, SetDisplay, false, RunDisplayGroup, nullptr},
     {CmdWHILE, SetControl, false, RunControlCommand, nullptr},
     {CmdWORKSHEET, SetWorksheet, false, RunWorksheetCommand, nullptr},
-    {CmdWRITE, SetDocument, true, RunDocumentCommand, nullptr},
+    {CmdWRITE, SetDocument, true, RunDocumentCommand, DefineWriteOptions},
     {ClassGLOBAL, SetOptionClasses, false, nullptr, GlobalSettings},
     {ClassFORMAT, SetOptionClasses, false, nullptr, FormatSettings},
     {ClassCALENDAR, SetOptionClasses, false, nullptr, CalendarSettings},
@@ -182,6 +187,10 @@ static_assert(TableInCodeOrder());
 // the session's default SERIES version among them.
 void CommandDefaults() {
     ResetSeriesConversionOptions();
+    ResetDocumentOptions();
+    ResetIndexOptions();
+    ResetSearchOptions();
+    ResetWriteOptions();
     ResetEquationOptions();
 }
 

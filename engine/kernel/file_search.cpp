@@ -621,6 +621,7 @@ bool OpenForRewrite(text_file& file, const filename& at) {
         if (fd < 0 || !AttachStream(file, fd, "w")) return false;
         file.path = path;
         file.writing = true;
+        file.created = true;
         return true;
     }
     struct stat st {};
@@ -727,7 +728,23 @@ std::int32_t CloseTextFile(text_file& file) {
     file.temp_path.clear();
     file.writing = false;
     file.failed = false;
+    file.created = false;
     return ok ? 0 : -1;
+}
+
+void AbandonTextFile(text_file& file) {
+    if (!file.stream) return;
+    std::fclose(file.stream.release());
+    if (!file.temp_path.empty()) {
+        ::unlink(file.temp_path.c_str());
+    } else if (file.writing && file.created) {
+        ::unlink(file.path.c_str());
+    }
+    file.path.clear();
+    file.temp_path.clear();
+    file.writing = false;
+    file.failed = false;
+    file.created = false;
 }
 
 bool ReadTextLine(text_file& file, std::string& line) {

@@ -151,7 +151,8 @@ struct text_file {
     std::string path;       // the file's place
     std::string temp_path;  // the replacement being written, when there is one
     bool writing = false;
-    bool failed = false;  // a write failed
+    bool failed = false;   // a write failed
+    bool created = false;  // the file did not exist before this writer made it
 };
 
 std::int32_t ResetTextFile(text_file& file, filename& name, std::string_view path_list);
@@ -164,6 +165,9 @@ std::int32_t WriteTextChar(text_file& file, char c);
 std::int32_t WriteTextLine(text_file& file, std::string_view text = {});
 // 0, or -1 when a write failed or the replacement could not take the old file's place.
 std::int32_t CloseTextFile(text_file& file);
+// Gives up a file being written: a replacement is removed and the old file stays as it was;
+// a file this writer created is removed. Reading files are simply closed.
+void AbandonTextFile(text_file& file);
 // The next line without its end; false at the end of the file.
 bool ReadTextLine(text_file& file, std::string& line);
 

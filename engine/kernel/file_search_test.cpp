@@ -545,6 +545,30 @@ TEST_F(FileSearchTest, RewrittenTextFileReplacesTheOldOneOnlyWhenClosed) {
     EXPECT_EQ(leftovers, std::vector<std::string>{"notes.LST"});
 }
 
+// A writer that gives up leaves the folder as it found it: the old file whole, or no file.
+TEST_F(FileSearchTest, AbandonedTextFileLeavesTheOldFileOrNone) {
+    WriteFile(root_ + "/keep.LST", "old text\n");
+    filename kept = Name("keep", "LST");
+    filename fresh = Name("fresh", "LST");
+    text_file file;
+    OpenTextWrite(file, kept);
+    ASSERT_EQ(FileSearch.FileResult, 0);
+    EXPECT_EQ(WriteTextLine(file, "half a new"), 0);
+    AbandonTextFile(file);
+    EXPECT_EQ(ReadFile(root_ + "/keep.LST"), "old text\n");
+
+    OpenTextWrite(file, fresh);
+    ASSERT_EQ(FileSearch.FileResult, 0);
+    EXPECT_EQ(WriteTextLine(file, "never kept"), 0);
+    AbandonTextFile(file);
+    EXPECT_EQ(CloseTextFile(file), 0);  // nothing is left open
+
+    std::vector<std::string> leftovers;
+    for (const auto& entry : fs::directory_iterator(root_))
+        leftovers.push_back(entry.path().filename().string());
+    EXPECT_EQ(leftovers, std::vector<std::string>{"keep.LST"});
+}
+
 TEST_F(FileSearchTest, TextOutputAppendsWhenAskedAndReadsLinesBack) {
     WriteFile(root_ + "/log.LST", "one\r\n");
     filename f = Name("log", "LST");

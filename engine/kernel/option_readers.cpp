@@ -35,21 +35,6 @@ int TypedLength() {
     return std::clamp(Scanner.word_length, 0, 16);
 }
 
-// BADVALUE with the option word as its insertion. Without a message text the key stands on
-// its own line, so the word gets a line of its own too.
-void ReportBadValue() {
-    const Key8 key = MakeKey8("BADVALUE");
-    ReportCommandError(key);
-    const bool continues = CurrentMessage.key == key && CurrentMessage.insertions >= 1;
-    Output.line.error_line = true;
-    OutputOptionWord();
-    if (continues) {
-        ReportCommandError(key);
-    } else {
-        EndOutputLine();
-    }
-}
-
 template <typename T>
 bool InRange(T value, T minimum, T maximum) {
     return !(value < minimum) && !(maximum < value);
@@ -666,6 +651,19 @@ void ReadCommandClassOption(const Key8& key, std::uint8_t& code, bool required) 
         }
     }
     if (required) ReportCommandError("OPTION");
+}
+
+void ReportBadValue() {
+    const Key8 key = MakeKey8("BADVALUE");
+    ReportCommandError(key);
+    const bool continues = CurrentMessage.key == key && CurrentMessage.insertions >= 1;
+    Output.line.error_line = true;
+    OutputOptionWord();
+    if (continues) {
+        ReportCommandError(key);
+    } else {
+        EndOutputLine();
+    }
 }
 
 int MoreItems(const Key8& key, int count, int limit) {

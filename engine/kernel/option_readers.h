@@ -84,6 +84,10 @@ void ReadFrequencyWord(std::int32_t& code, std::int32_t default_code, bool allow
 // required, and then the next line is read at the end of a line). QUERY and SET are
 // OPTINVAL.
 void ReadCommandClassOption(const Key8& key, std::uint8_t& code, bool required);
+// BADVALUE with the word of the current option slot as its insertion, for a caller that
+// checks a value's range itself. Without a message text the key stands on its own line,
+// so the word gets a line of its own too.
+void ReportBadValue();
 // 0 to read another list item, 1 at the end of the list (TOOMANY past the limit).
 int MoreItems(const Key8& key, int count, int limit);
 

@@ -59,6 +59,9 @@ void CaptureEndLine() {
 
 // Sends text to each destination that is active for the current line.
 void WriteBoth(std::string_view text) {
+    // An empty view may hold no characters at all (a blank name trimmed away): nothing to
+    // hand to the destinations.
+    if (text.empty()) return;
     if (ScreenActive()) WriteClientPortText(text);
     if (CaptureActive()) CaptureText(text);
 }

@@ -1,0 +1,807 @@
+// IMPORT and EXPORT: options, the command group, the rules every format shares and the flow
+// between files and stored series. The formats' readers and writers are the import_* and
+// export_* units.
+#include "datacmd/interchange.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "banks/object_bodies.h"
+#include "banks/open_banks.h"
+#include "banks/targets.h"
+#include "datacmd/series_command.h"
+#include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/input_sources.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/number_text.h"
+#include "kernel/object_lists.h"
+#include "kernel/option_readers.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+
+#include "banks/name_patterns.h"
+
+namespace quorin {
+
+interchange_unit_type Interchange;
+
+namespace {
+
+constexpr Key8 ImportFormatWords[] = {MakeKey8("DIF"), MakeKey8("PRN"), MakeKey8("TSD"),
+                                      MakeKey8("XOF")};
+constexpr Key8 ExportFormatWords[] = {MakeKey8("DIF"), MakeKey8("PRN"), MakeKey8("TSD"),
+                                      MakeKey8("XOF"), MakeKey8("XNC")};
+
+bool ReadsValues(const settings_request_type& request) {
+    return request.kind == RequestSet || request.kind == RequestOptions;
+}
+
+Key8 ExtensionOf(std::uint8_t format) {
+    switch (format) {
+        case FormatDIF:
+            return MakeKey8("DIF");
+        case FormatTSD:
+            return MakeKey8("TSD");
+        case FormatXOF:
+        case FormatXNC:
+            return MakeKey8("XOF");
+        default:
+            return MakeKey8("PRN");
+    }
+}
+
+}  // namespace
+
+void DefineImportOptions(settings_request_type& request) {
+    import_options_type& o = Interchange.import_options;
+    SettingChoice(request, MakeKey8("FORMAT"), o.FORMAT, FormatPRN, ImportFormatWords, 4);
+    // The format word alone stands for FORMAT= and that word.
+    if (ReadsValues(request) && CommandStatus == 1) {
+        for (std::uint8_t i = 0; i < 4; ++i) {
+            bool found = false;
+            SeekOption(ImportFormatWords[i], 0, found);
+            if (CommandStatus != 1) return;
+            if (found) {
+                o.FORMAT = static_cast<std::uint8_t>(i + 1);
+                break;
+            }
+        }
+    }
+    SettingBool(request, MakeKey8("NODATE"), o.NODATE, false);
+    SettingReal(request, MakeKey8("MISSING"), o.MISSING, NA, -1e38, 1e38);
+}
+
+void DefineExportOptions(settings_request_type& request) {
+    export_options_type& o = Interchange.export_options;
+    SettingChoice(request, MakeKey8("FORMAT"), o.FORMAT, FormatPRN, ExportFormatWords, 5);
+    SettingBool(request, MakeKey8("ROWS"), o.ROWS, false);
+    SettingBool(request, MakeKey8("NODATE"), o.NODATE, false);
+    SettingBool(request, MakeKey8("NONAME"), o.NONAME, false);
+    SettingReal(request, MakeKey8("MISSING"), o.MISSING, NA, -1e38, 1e38);
+    SettingBool(request, MakeKey8("TABS"), o.TABS, false);
+}
+
+void DefineDumpOptions(settings_request_type& request) {
+    SettingBool(request, MakeKey8("RESPECT"), Interchange.dump_options.RESPECT, false);
+}
+
+void ResetInterchangeOptions() {
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    DefineImportOptions(request);
+    DefineExportOptions(request);
+    DefineDumpOptions(request);
+}
+
+void RunInterchangeCommand() {
+    switch (CommandLoop.current_code) {
+        case CmdIMPORT:
+            RunImportCommand();
+            break;
+        case CmdEXPORT:
+            RunExportCommand();
+            break;
+        default:  // DUMP is not available yet
+            ReportCommandError("SORRY");
+            break;
+    }
+}
+
+// ---- shared text rules ---------------------------------------------------------------------
+
+std::vector<std::string> SplitImportLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        const bool last = end == std::string_view::npos;
+        if (last) end = bytes.size();
+        std::size_t stop = end;
+        if (stop > start && bytes[stop - 1] == '\r') --stop;
+        lines.emplace_back(bytes.substr(start, stop - start));
+        start = last ? bytes.size() : end + 1;
+    }
+    return lines;
+}
+
+bool TakeImportLine(import_state_type& state, std::string& line, bool limit) {
+    if (state.next_line >= state.lines.size()) return false;
+    line = state.lines[state.next_line++];
+    if (limit && line.size() > ImportLineLimit) {
+        if (line.find_first_not_of(' ', ImportLineLimit) != std::string::npos) {
+            ReportCommandError("LINELMT");
+            return false;
+        }
+        line.resize(ImportLineLimit);
+    }
+    return true;
+}
+
+std::string_view LineField(std::string_view line, std::size_t column, std::size_t width) {
+    const std::size_t from = column - 1;
+    if (from >= line.size()) return {};
+    return line.substr(from, std::min(width, line.size() - from));
+}
+
+bool DecimalToDouble(std::string_view text, double& value) {
+    // from_chars takes no '+' and gives the correctly rounded value of the whole text.
+    bool minus = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        minus = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    double v = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (end != text.data() + text.size()) return false;
+    if (error == std::errc::result_out_of_range) {
+        // Too small for a normal double: strtod gives the nearest (subnormal or zero).
+        const std::string copy(text);
+        errno = 0;
+        v = std::strtod(copy.c_str(), nullptr);
+        if (!std::isfinite(v)) return false;
+    } else if (error != std::errc{}) {
+        return false;
+    }
+    value = minus ? -v : v;
+    return true;
+}
+
+bool ParseImportReal(std::string_view text, double& value, bool na_allowed) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    std::size_t end = text.size();
+    while (end > i && text[end - 1] == ' ')
+        --end;
+    std::string_view t = text.substr(i, end - i);
+    if (na_allowed && (t == "NA" || t == "\"NA\"")) {
+        value = NA;
+        return true;
+    }
+    // sign, digits, optional point and digits, optional exponent with at least one digit.
+    std::size_t k = 0;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+    std::size_t digits = 0;
+    while (k < t.size() && t[k] >= '0' && t[k] <= '9') {
+        ++k;
+        ++digits;
+    }
+    if (k < t.size() && t[k] == '.') {
+        ++k;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9') {
+            ++k;
+            ++digits;
+        }
+    }
+    if (digits == 0) return false;
+    if (k < t.size() && (t[k] == 'E' || t[k] == 'e')) {
+        ++k;
+        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+        std::size_t exponent_digits = 0;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9') {
+            ++k;
+            ++exponent_digits;
+        }
+        if (exponent_digits == 0) return false;
+    }
+    if (k != t.size()) return false;
+    return DecimalToDouble(t, value);
+}
+
+namespace {
+
+// Digits (with an optional sign) of a date field.
+bool DateField(std::string_view text, std::int32_t& value) {
+    if (text.empty()) return false;
+    bool minus = false;
+    if (text.front() == '+' || text.front() == '-') {
+        minus = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    std::int32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = minus ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseImportDate(std::string_view text, std::int32_t& period) {
+    if (text.empty() || text.size() > 16) return false;
+    const std::uint8_t kind = Settings.session.frequency_kind;
+    const bool calendar = kind == FreqWEEKLY || kind == FreqDAILY;
+    // The fields by the length of the text: the year (4 digits, or 2 after 19), the period or
+    // month, and the day, which other frequencies than daily and weekly check but do not use.
+    std::size_t year_width = 0;
+    bool has_period = false;
+    bool has_day = false;
+    switch (text.size()) {
+        case 2:  // YY
+            year_width = kind == FreqANNUAL ? 2 : 0;
+            break;
+        case 4:  // YYYY, YYPP
+            year_width = kind == FreqANNUAL ? 4 : calendar ? 0 : 2;
+            has_period = kind != FreqANNUAL;
+            break;
+        case 6:  // YYYYPP, YYMMDD
+            year_width = calendar ? 2 : 4;
+            has_period = true;
+            has_day = calendar;
+            break;
+        case 8:  // YYYYMMDD, YYYYPPDD
+            year_width = 4;
+            has_period = has_day = true;
+            break;
+        default:
+            break;
+    }
+    if (year_width == 0) return false;
+    std::int32_t year = 0;
+    if (!DateField(text.substr(0, year_width), year)) return false;
+    if (year_width == 2) year += 1900;
+    std::int32_t middle = 1;
+    std::size_t at = year_width;
+    if (has_period) {
+        if (!DateField(text.substr(at, 2), middle)) return false;
+        at += 2;
+    }
+    std::int32_t day = 0;
+    if (has_day) {
+        if (!DateField(text.substr(at, 2), day)) return false;
+        if (day < 1 || day > 31) return false;
+    }
+    // Years of the calendar only: a date far outside it has no period.
+    if (year <= 1900 || year > 1900 + LastValidYear) return false;
+    period_date_type date;
+    if (calendar) {
+        if (middle < 1 || middle > 12) return false;
+        if (day >
+            DaysInMonth(static_cast<std::int16_t>(year - 1900), static_cast<std::int16_t>(middle)))
+            return false;
+        date = MakeDate(static_cast<std::int16_t>(year), static_cast<std::int16_t>(middle),
+                        static_cast<std::int16_t>(day));
+    } else {
+        const std::int32_t per_year =
+            kind == FreqLUNAR ? 14 : std::max<std::int32_t>(1, Dates.periods_per_year);
+        if (kind == FreqANNUAL) {
+            if (middle != 1) return false;
+        } else if (middle < 1 || middle > per_year) {
+            return false;
+        }
+        date.year = static_cast<std::int16_t>(year - 1900);
+        date.notation_year = date.year;
+        date.period = static_cast<std::int16_t>(middle);
+        date.kind = kind;
+    }
+    period = DateToPeriod(date, true);
+    return CommandStatus == 1;
+}
+
+std::string WriteExportDate(std::int32_t period) {
+    const std::uint8_t kind = Settings.session.frequency_kind;
+    period_date_type date;
+    PeriodToDate(period, kind != FreqWEEKLY, date);
+    char text[32];
+    const int year = date.year + 1900;
+    // Dates of days are calendar dates; the others name the period of its notation year.
+    const int notation_year = date.notation_year + 1900;
+    if (kind == FreqANNUAL) {
+        std::snprintf(text, sizeof text, "%04d", notation_year);
+    } else if (kind == FreqWEEKLY || kind == FreqDAILY) {
+        std::snprintf(text, sizeof text, "%04d%02d%02d", year, date.month, date.day);
+    } else {
+        std::snprintf(text, sizeof text, "%04d%02d", notation_year, date.period);
+    }
+    return text;
+}
+
+namespace {
+
+// The 15 characters of a name; its 16th byte never counts.
+Name16 NameCharacters(const Name16& name) {
+    Name16 key = name;
+    key[15] = ' ';
+    return key;
+}
+
+}  // namespace
+
+std::string TrimmedName(const Name16& name) {
+    return std::string(TrimRightName(NameCharacters(name)));
+}
+
+std::string NameToFirstBlank(const Name16& name) {
+    return std::string(TrimName(NameCharacters(name)));
+}
+
+std::string ExponentField(double value) {
+    // d.dddddd E sign and four exponent digits, behind a blank or a minus sign.
+    char mantissa[48];
+    std::snprintf(mantissa, sizeof mantissa, "%.6E", std::fabs(value));
+    std::string_view m(mantissa);
+    const std::size_t e = m.find('E');
+    std::int32_t exponent = 0;
+    std::from_chars(m.data() + e + 2, m.data() + m.size(), exponent);
+    const char exponent_sign = m[e + 1];
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%.*sE%c%04d", value < 0 ? '-' : ' ', static_cast<int>(e),
+                  mantissa, exponent_sign, static_cast<int>(exponent));
+    return text;
+}
+
+std::string PrnValueText(const export_state_type& state, double value) {
+    const bool tabs = state.options->TABS;
+    auto aligned = [&](std::string text, std::int32_t width) {
+        if (!tabs && static_cast<std::int32_t>(text.size()) < width)
+            text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+        return text;
+    };
+    if (IsMissingValue(value)) return aligned("\"NA\"", state.na_width);
+    std::string text;
+    bool ok = false;
+    FormatRealFixed(state.width, static_cast<int>(state.places), text, ok, value);
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::string bare = first == std::string::npos ? std::string() : text.substr(first);
+    // The reader takes tokens of at most 15 characters: a value that does not fit the field
+    // or that token is written in exponent form instead of being lost.
+    if (!ok || bare.empty() || static_cast<std::int32_t>(text.size()) > state.width ||
+        bare.size() > 15) {
+        char exponent[32];
+        std::snprintf(exponent, sizeof exponent, "%.7E", value);
+        return aligned(exponent, state.width);
+    }
+    return tabs ? bare : aligned(bare, state.width);
+}
+
+std::string DifValueText(const export_state_type& state, double value) {
+    std::string text;
+    bool ok = false;
+    FormatRealFixed(60, static_cast<int>(state.places), text, ok, value);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (!ok || first == std::string::npos) {
+        char exponent[32];
+        std::snprintf(exponent, sizeof exponent, "%.15E", value);
+        return exponent;
+    }
+    return text.substr(first);
+}
+
+// ---- IMPORT ------------------------------------------------------------------------------
+
+namespace {
+
+bool LegalNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' ||
+           c == '%' || c == '&' || c == '@' || c == '_';
+}
+
+bool LegalName(const Name16& name) {
+    bool blank_seen = false;
+    for (int i = 0; i < 15; ++i) {
+        const char c = name[static_cast<std::size_t>(i)];
+        if (c == ' ') {
+            blank_seen = true;
+        } else if (blank_seen || !LegalNameChar(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct saved_import_options {
+    import_options_type options = Interchange.import_options;
+    ~saved_import_options() { Interchange.import_options = options; }
+};
+
+struct saved_export_options {
+    export_options_type options = Interchange.export_options;
+    ~saved_export_options() { Interchange.export_options = options; }
+};
+
+}  // namespace
+
+void StoreImportedSeries(import_state_type& state, import_series_type& series) {
+    if (CommandStatus != 1) return;
+    target_save saved_targets;
+    SaveTargets(saved_targets);
+    {
+        target_node* target = nullptr;
+        AddTarget(BlankName16, series.name, series.version, target, false, false, ObjectTypeSeries);
+        if (target != nullptr && CommandStatus == 1) LocateTarget(*target);
+        if (target != nullptr && CommandStatus == 1) {
+            if (!LegalName(series.name)) {
+                ReportMessage("LEGAL");
+                OutputName(series.name);
+                EndOutputLine();
+            }
+            // A negative MISSING works as a positive one does.
+            const double m = Interchange.import_options.MISSING;
+            const double tolerance = std::fabs(m) * 0.00001;
+            for (double& v : series.values)
+                if (std::fabs(v - m) <= tolerance) v = NA;
+            if (Output.settings.MESSAGE && InputState.kind == SourceConsole) {
+                OutputString("    ");
+                OutputTargetEntry(*target);
+                EndOutputLine();
+            }
+            ReserveSeriesRange(*target, series.first, std::max(series.first, series.last));
+            const target_slot_lease lease(*target);
+            if (series_type* record = SeriesRecord(target->pool_slot);
+                record != nullptr && CommandStatus == 1) {
+                record->frequency = Settings.session.frequency_code;
+                double* values = record->values();
+                for (std::int32_t t = series.first; t <= series.last; ++t)
+                    values[t + record->offset - 1] = series.at(t);
+                std::optional<std::string_view> source;
+                if (state.source) source = *state.source;
+                std::optional<std::string_view> label;
+                if (state.label) label = *state.label;
+                const put_series_result stored = put_series(
+                    *target, series.first, series.last, source, label, Settings.write_modes, false);
+                ShowPutSeries(stored, *target);
+                if (stored.written) ++state.count;
+            }
+        }
+        ForgetPoolSeries(series.name, series.version, 0);
+    }
+    RestoreTargets(saved_targets);
+}
+
+block_frequency::block_frequency(import_state_type& state)
+    : state_(state),
+      session_first_(Settings.session.first_period),
+      session_last_(Settings.session.last_period),
+      first_(state.first),
+      last_(state.last) {
+    SaveFrequency(frequency_);
+}
+
+block_frequency::~block_frequency() {
+    RestoreFrequency(frequency_);
+    Settings.session.first_period = session_first_;
+    Settings.session.last_period = session_last_;
+    state_.first = first_;
+    state_.last = last_;
+}
+
+bool block_frequency::Switch(std::int32_t frequency_code) {
+    if (CommandStatus != 1) return false;
+    if (frequency_code != Settings.session.frequency_code)
+        ConvertPeriodRange(frequency_code, state_.first, state_.last);
+    return CommandStatus == 1;
+}
+
+import_series_type* AllocateImportSeries(import_state_type& state, const Name16& name) {
+    if (state.table.size() >= MaxTableSeries) {
+        ReportCommandError("BADMAX");
+        return nullptr;
+    }
+    import_series_type& series = state.table.emplace_back();
+    series.name = name;
+    series.first = state.first;
+    series.last = state.last;
+    series.values.assign(static_cast<std::size_t>(state.last - state.first + 1), NA);
+    return &series;
+}
+
+void RunImportCommand() {
+    saved_import_options saved;
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    import_options_type& o = Interchange.import_options;
+    filename name;
+    ReadFilenameOption(MakeKey8("LOADFILE"), name, ExtensionOf(o.FORMAT), true);
+    if (CommandStatus != 1) return;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+
+    import_state_type state;
+    {
+        text_file file;
+        OpenTextRead(file, name);
+        if (FileSearch.FileResult != 0 || !file.stream) {
+            ReportCommandError("NOIMPORT");
+            return;
+        }
+        std::string bytes;
+        char buffer[65536];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file.stream.get())) > 0)
+            bytes.append(buffer, got);
+        CloseTextFile(file);
+        state.lines = SplitImportLines(bytes);
+    }
+    state.first = Settings.session.first_period;
+    state.last = Settings.session.last_period;
+    switch (o.FORMAT) {
+        case FormatDIF:
+            ImportDif(state);
+            break;
+        case FormatTSD:
+            ImportTsd(state);
+            break;
+        case FormatXOF:
+            ImportXof(state);
+            break;
+        default:
+            ImportPrn(state);
+            break;
+    }
+    if (CommandStatus != 1) return;
+    ReportMessage("IMPORT");
+    OutputInteger(state.count, -7);
+    EndOutputLine();
+}
+
+// ---- EXPORT ------------------------------------------------------------------------------
+
+void export_output_type::Put(std::string_view text) {
+    pending.append(text);
+    if (pending.size() >= 1 << 16) Flush();
+}
+
+void export_output_type::Flush() {
+    if (pending.empty()) return;
+    if (WriteTextString(file, pending) != 0) failed = true;
+    pending.clear();
+}
+
+namespace {
+
+// The stored head and the values of one series over from..to (NA outside its stored range).
+bool ReadExportSeries(target_node& target, export_series_type& series, bool values_wanted,
+                      std::int32_t from, std::int32_t to) {
+    if (!values_wanted) return CommandStatus == 1;
+    if (static_cast<std::int64_t>(to) - from + 1 > MaxSeriesValues) {
+        ReportCommandError("MANYOBS");
+        return false;
+    }
+    ReserveSeriesRange(target, from, to);
+    const target_slot_lease lease(target);
+    if (CommandStatus != 1) return false;
+    ReadSeriesValues(target, from, to);
+    if (CommandStatus != 1) return false;
+    const series_type* record = SeriesRecord(target.pool_slot);
+    if (record == nullptr) return false;
+    series.first = from;
+    series.last = to;
+    series.values.resize(static_cast<std::size_t>(to - from + 1));
+    for (std::int32_t t = from; t <= to; ++t)
+        series.values[static_cast<std::size_t>(t - from)] =
+            record->values()[t + record->offset - 1];
+    return true;
+}
+
+// Opens the record and reads the head of a series.
+bool ReadExportHead(target_node& target, export_series_type& series) {
+    series.name = TargetKeyName(target.key);
+    std::string label;
+    OpenObjectRecord(target, series.label, series.date_stamp);
+    if (CommandStatus != 1) return false;
+    ReadObjectHeader(target, label, series.source, true, false, false, series.frequency,
+                     series.stored_first, series.stored_last);
+    return CommandStatus == 1;
+}
+
+void ReportNoData(const target_node& target) {
+    ReportMessage("NODATA");
+    OutputTargetEntry(target);
+    EndOutputLine();
+}
+
+template <class Visit>
+void VisitSelectedSeries(Visit visit) {
+    std::int32_t position = 0;
+    for (;;) {
+        target_page page{};
+        int n = 0;
+        PageTargets(TargetMemory.root, 30, position, true, false, page, n);
+        if (n == 0) return;
+        for (int i = 0; i < n; ++i) {
+            if (CommandStatus != 1 || BreakFlag.load() != 0) return;
+            target_node* t = page[static_cast<std::size_t>(i)];
+            if (t == nullptr || t->found == 0 || t->type != ObjectTypeSeries) continue;
+            if (!visit(*t)) return;
+        }
+    }
+}
+
+void SeriesExport(export_state_type& state) {
+    const std::uint8_t format = state.options->FORMAT;
+    const bool own_frequency = format == FormatTSD || format == FormatXOF || format == FormatXNC;
+    state.first = Settings.session.first_period;
+    state.last = Settings.session.last_period;
+    state.frequency = Settings.session.frequency_code;
+    frequency_state_type saved_frequency;
+    SaveFrequency(saved_frequency);
+    const std::int32_t saved_first = Settings.session.first_period;
+    const std::int32_t saved_last = Settings.session.last_period;
+    bool first_series = true;
+    VisitSelectedSeries([&](target_node& target) {
+        ++state.count;
+        export_series_type series;
+        if (!ReadExportHead(target, series)) return false;
+        bool switched = false;
+        if (series.frequency != Settings.session.frequency_code) {
+            if (own_frequency || first_series) {
+                ConvertPeriodRange(series.frequency, state.first, state.last);
+                if (CommandStatus != 1) return false;
+                switched = own_frequency;
+            } else {
+                ReportCommandError("BADFREQ");
+                OutputString("    ");
+                OutputTargetEntry(target);
+                EndOutputLine();
+                return false;
+            }
+        }
+        first_series = false;
+        const std::int32_t from = std::max(series.stored_first, state.first);
+        const std::int32_t to = std::min(series.stored_last, state.last);
+        if (to < from) {
+            ReportNoData(target);
+            --state.count;
+        } else if (ReadExportSeries(target, series, true, from, to)) {
+            switch (format) {
+                case FormatDIF:
+                    WriteDifTuple(state, series);
+                    break;
+                case FormatTSD:
+                    WriteTsdSeries(state, series);
+                    break;
+                case FormatXOF:
+                case FormatXNC:
+                    WriteXofSeries(state, series, format == FormatXOF);
+                    break;
+                default:
+                    WritePrnRow(state, series);
+                    break;
+            }
+            if (CommandStatus == 1) state.nothing_written = false;
+        }
+        if (switched) {
+            RestoreFrequency(saved_frequency);
+            Settings.session.first_period = saved_first;
+            Settings.session.last_period = saved_last;
+            state.first = saved_first;
+            state.last = saved_last;
+        }
+        return CommandStatus == 1;
+    });
+    if (CommandStatus != 1 || format != FormatDIF) return;
+    if (state.nothing_written) {
+        ReportCommandError("NOEXPORT");
+    } else if (state.count < state.selected) {
+        PadDifTuples(state);
+    }
+}
+
+void TableExport(export_state_type& state) {
+    state.first = Settings.session.first_period;
+    state.last = Settings.session.last_period;
+    state.frequency = Settings.session.frequency_code;
+    std::vector<export_series_type> table;
+    bool first_series = true;
+    VisitSelectedSeries([&](target_node& target) {
+        export_series_type series;
+        if (!ReadExportHead(target, series)) return false;
+        if (series.frequency != Settings.session.frequency_code) {
+            if (!first_series) {
+                ReportCommandError("MIXFREQ");
+                return false;
+            }
+            ConvertPeriodRange(series.frequency, state.first, state.last);
+            if (CommandStatus != 1) return false;
+        }
+        first_series = false;
+        if (table.size() >= MaxTableSeries) {
+            ReportCommandError("FLIP1");
+            return false;
+        }
+        if (!ReadExportSeries(target, series, true, state.first, state.last)) return false;
+        table.push_back(std::move(series));
+        ++state.count;
+        return true;
+    });
+    if (CommandStatus != 1) return;
+    if (state.options->FORMAT == FormatDIF) {
+        WriteDifTable(state, table);
+    } else {
+        WritePrnColumns(state, table);
+    }
+    if (!table.empty()) state.nothing_written = false;
+}
+
+}  // namespace
+
+void RunExportCommand() {
+    saved_export_options saved;
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    const export_options_type& o = Interchange.export_options;
+    int selected = 0;
+    WalkObjectsOfType(MakeKey8("NAME"), MakeKey8("ITEMS"), ObjectTypeSeries, false, selected,
+                      false);
+    if (CommandStatus != 1) return;
+    filename name;
+    ReadFilenameOption(MakeKey8("DUMPFILE"), name, ExtensionOf(o.FORMAT), true);
+    if (CommandStatus != 1) return;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+
+    bool failed = false;
+    bool found = false;
+    CheckWritable(name, false, failed, found);
+    export_state_type state;
+    state.options = &o;
+    state.selected = selected;
+    if (!failed) {
+        OpenTextWrite(state.out.file, name);
+        failed = FileSearch.FileResult != 0;
+    }
+    if (failed) {
+        ReportCommandError("BADDUMP");
+        return;
+    }
+    state.width = Output.settings.WIDTH;
+    state.places = Output.settings.PLACES;
+    state.separator = o.TABS ? '\t' : ' ';
+    state.na_width = o.TABS ? 4 : state.width;
+
+    const bool table = (o.FORMAT == FormatDIF && o.ROWS) || (o.FORMAT == FormatPRN && !o.ROWS);
+    if (table) {
+        TableExport(state);
+    } else {
+        SeriesExport(state);
+    }
+    state.out.Flush();
+    // The file is replaced only by a command that ran to its end and wrote a series; any
+    // other end leaves the old file, or none, as it was.
+    if (CommandStatus == 1 && state.count > 0 && !state.out.failed) {
+        if (CloseTextFile(state.out.file) != 0) ReportCommandError("BADDUMP");
+    } else {
+        AbandonTextFile(state.out.file);
+        if (CommandStatus == 1 && state.out.failed) ReportCommandError("BADDUMP");
+    }
+    if (CommandStatus != 1) return;
+    ReportMessage("EXPORT");
+    OutputInteger(state.count, -7);
+    EndOutputLine();
+}
+
+}  // namespace quorin

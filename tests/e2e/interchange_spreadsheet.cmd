@@ -1,0 +1,10 @@
+SET DATE 2020:6:1;
+SERIES GDP = 101.5, 103.25, MISSING, -4.75, 0.01, 1234567.5;
+SERIES CPI = 1.5, 2.5, 3.5;
+EXPORT <FORMAT=DIF> GDP, CPI rows;
+EXPORT <FORMAT=DIF ROWS> GDP, CPI columns;
+SYSTEM 'cmp rows.DIF ours_rows.dif && cmp columns.DIF ours_columns.dif && echo as the spreadsheet read them';
+DELETE GDP, CPI;
+IMPORT <DIF> from_gnumeric.dif;
+DISPLAY GDP, CPI;
+STOP;
