@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "banks/bank_format.h"
 #include "banks/equation_bodies.h"
@@ -340,6 +341,45 @@ void PrintFitReport(const fit_report_type& r) {
         column = 5;
         PutPlotBytes(items, p.row, column);
         ++p.row;
+    }
+
+    // 10. Parameters inside expressions, one a line, each with its coefficient and t-value.
+    if (r.parameters > 0) {
+        std::vector<std::string> names;
+        std::string_view list = text(3);
+        while (!list.empty()) {
+            const std::size_t cut = list.find('\\');
+            names.emplace_back(list.substr(0, cut));
+            if (cut == std::string_view::npos) break;
+            list.remove_prefix(cut + 1);
+        }
+        names.resize(static_cast<std::size_t>(r.parameters));
+        std::size_t longest = 0;
+        for (const std::string& name : names)
+            longest = std::max(longest, name.size());
+        const int m = static_cast<int>(longest);
+        std::int32_t arma = 0;
+        for (std::int32_t j = 1; j <= LagSetTop; ++j)
+            arma += (LagIsSet(r.ar_lags, j) ? 1 : 0) + (LagIsSet(r.ma_lags, j) ? 1 : 0);
+        std::size_t at = static_cast<std::size_t>(plain + arma);
+        p.Room(r.parameters + 2);
+        ++p.row;
+        p.row += PutPlotMessage(MakeKey8("NONLINHD"), p.row, 1, "", false, LastColumn);
+        for (const std::string& name : names) {
+            column = 1;
+            PutPlotBytes(name, p.row, column);
+            const double c = at < r.coefficients.size() ? r.coefficients[at] : NA;
+            const double t = at < r.t_values.size() ? r.t_values[at] : NA;
+            ++at;
+            PutPlotNumber(p.row, m + 1, p.width + 2, 0, p.decimals, c);
+            column = m + p.width + 7;
+            PutPlotChar('(', p.row, column);
+            PutPlotNumber(p.row, m + p.width + 8, p.width, 0, p.decimals,
+                          t >= NA ? t : std::fabs(t));
+            column = m + 2 * p.width + 8;
+            PutPlotChar(')', p.row, column);
+            ++p.row;
+        }
     }
 
     // 11. Statistics.

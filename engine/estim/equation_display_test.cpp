@@ -162,6 +162,28 @@ TEST_F(EquationDisplayTest, Pictures) {
         r.fit_status = 8;
         all << "== quarterly polynomial lag\n" << Picture(r);
     }
+    {
+        // A parameter inside an expression, and more items than a page holds.
+        SetFrequency(100);
+        statistics_.first_period = 90;
+        statistics_.last_period = 109;
+        terms_ = {Term("Y", {})};
+        for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
+            terms_.push_back(Term(name, {0, 1, 2, 3}));
+        terms_.push_back(Expression("X**C:P[1,1]", {0}));
+        coefficients_.assign(34, 0.0);
+        t_values_.assign(34, 0.0);
+        for (std::size_t i = 0; i < coefficients_.size(); ++i) {
+            coefficients_[i] = -0.5 + 0.05 * static_cast<double>(i);
+            t_values_[i] = 1.0 + static_cast<double>(i);
+        }
+        const std::vector<std::string> texts = {"", "", "", "C:P[1,1]\\"};
+        fit_report_type r;
+        r.fit_status = 10;
+        r.parameters = 1;
+        r.texts = texts;
+        all << "== a nonlinear parameter over two pages\n" << Picture(r);
+    }
     const std::string golden =
         std::string(QUORIN_TEST_DATA_DIR) + "/../../engine/estim/testdata/equation_display.txt";
     if (std::getenv("QUORIN_BLESS") != nullptr) {
