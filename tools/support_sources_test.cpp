@@ -423,6 +423,14 @@ constexpr caller_use Callers[] = {
     {"MANYCOEF", 'E', 0, false},
     {"MINUSLAG", 'E', 0, false},
     {"VLIMIT", 'E', 0, false},
+    // The equation workspace and its specification commands.
+    {"BADEFREQ", 'E', 0, false},
+    {"BADPOSIT", 'E', 0, false},
+    {"DROPSEAS", 'E', 0, false},
+    {"IMP2MANY", 'E', 0, false},
+    {"IMPBAD", 'E', 0, false},
+    // Estimation results on the bank.
+    {"STORED", 'M', 0, true},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

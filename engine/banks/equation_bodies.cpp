@@ -1,9 +1,11 @@
-// Readers of the equation record. Every count that sizes what follows is bounded by its
-// one-byte field or checked against the chain before anything is allocated for it.
+// Reader and writer of the equation and METRIC records. Every count that sizes what follows
+// is checked against its limit, and against what the chain can still hold, before anything
+// is kept for it; a count beyond either is bank damage.
 #include "banks/equation_bodies.h"
 
 #include <algorithm>
 
+#include "banks/bank_format.h"
 #include "banks/object_bodies.h"
 #include "banks/record_io.h"
 #include "kernel/dates.h"
@@ -16,14 +18,34 @@ namespace quorin {
 namespace {
 
 constexpr std::uint8_t LagReadAsZero = 99;
-constexpr int CaptionLength = 64;
+constexpr int TextsWritten = 7;
 
-std::vector<std::int16_t> ReadShorts(std::int32_t count) {
-    std::vector<std::int16_t> values;
-    values.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count && CommandStatus != 0; ++i)
-        values.push_back(ReadRecordShort());
-    return values;
+// A stored count checked against its limit and the chain; damage is reported.
+bool CountFits(std::int32_t count, std::int32_t limit, int width) {
+    if (CommandStatus == 0) return false;
+    if (count < 0 || count > limit) {
+        ReportDamagedBank(BankIo.read_slot);
+        return false;
+    }
+    return CheckStoredCount(count, width);
+}
+
+// Lag numbers of a lag list: a negative one is damage, one above the top is skipped.
+std::vector<std::int16_t> ReadLags(std::int32_t count, std::int32_t limit) {
+    std::vector<std::int16_t> lags;
+    if (!CountFits(count, limit, 2)) return lags;
+    lags.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count && CommandStatus != 0; ++i) {
+        const std::int16_t lag = ReadRecordShort();
+        if (CommandStatus == 0) break;
+        if (lag < 0) {
+            ReportDamagedBank(BankIo.read_slot);
+            break;
+        }
+        if (lag <= StoredLagTop) lags.push_back(lag);
+    }
+    if (CommandStatus == 0) lags.clear();
+    return lags;
 }
 
 std::vector<double> ReadReals(std::int32_t count) {
@@ -53,25 +75,81 @@ equation_term ReadTerm(int format) {
         term.name = ReadRecordName();
     } else {
         term.expression = ReadRecordString();
-        term.expression_flag = ReadRecordBoolean();
+        term.trailing_byte = ReadRecordByte();
     }
-    term.lag = ReadRecordByte();
-    if (term.lag == LagReadAsZero) term.lag = 0;
-    term.flags = ReadRecordByte();
-    term.variables = ReadShorts(ReadRecordByte());
+    term.first_lag = ReadRecordByte();
+    if (term.first_lag == LagReadAsZero) term.first_lag = 0;
+    term.last_lag = ReadRecordByte();
+    term.lags = ReadLags(ReadRecordByte(), StoredLagTop + 1);
     term.polynomial = ReadRecordBoolean();
     if (term.polynomial) {
-        for (std::uint8_t& b : term.polynomial_bytes)
-            b = ReadRecordByte();
-        if (format >= 3) term.polynomial_flag = ReadRecordBoolean();
-        term.polynomial_real_flag = ReadRecordBoolean();
-        for (double& r : term.polynomial_reals)
-            r = ReadRecordReal();
+        term.degree = ReadRecordByte();
+        term.from = ReadRecordByte();
+        term.to = ReadRecordByte();
+        if (CommandStatus != 0 && term.degree > StoredDegreeLimit)
+            ReportDamagedBank(BankIo.read_slot);
+        if (format >= 3) term.near_end = ReadRecordBoolean();
+        term.far_end = ReadRecordBoolean();
+        term.end_weight = ReadRecordReal();
+        term.sum = ReadRecordReal();
+        term.sum_weight = ReadRecordReal();
     }
     return term;
 }
 
+void WriteTerm(const equation_term& term) {
+    WriteRecordFlag(term.plain);
+    if (term.plain) {
+        WriteRecordName(term.name);
+    } else {
+        WriteRecordString(term.expression);
+        WriteRecordByte(term.trailing_byte);
+    }
+    WriteRecordByte(term.first_lag);
+    WriteRecordByte(term.last_lag);
+    WriteRecordByte(static_cast<std::uint8_t>(term.lags.size()));
+    for (std::int16_t lag : term.lags)
+        WriteRecordShort(lag);
+    WriteRecordFlag(term.polynomial);
+    if (term.polynomial) {
+        WriteRecordByte(term.degree);
+        WriteRecordByte(term.from);
+        WriteRecordByte(term.to);
+        WriteRecordFlag(term.near_end);
+        WriteRecordFlag(term.far_end);
+        WriteRecordReal(term.end_weight);
+        WriteRecordReal(term.sum);
+        WriteRecordReal(term.sum_weight);
+    }
+}
+
+void WriteTermsAndFlags(const equation_head_type& equation) {
+    WriteRecordByte(static_cast<std::uint8_t>(equation.terms.size()));
+    for (const equation_term& term : equation.terms)
+        WriteTerm(term);
+    WriteRecordFlag(equation.constant);
+    WriteRecordFlag(equation.seasonal);
+}
+
+void WriteReals(const std::vector<double>& values, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+        WriteRecordReal(i < static_cast<std::int32_t>(values.size())
+                            ? values[static_cast<std::size_t>(i)]
+                            : NA);
+}
+
 }  // namespace
+
+std::array<std::uint8_t, FitSettingsSize> DefaultFitSettings() {
+    std::array<std::uint8_t, FitSettingsSize> block{};
+    block[0] = 1;
+    StoreInt16(block, 6, 99);  // LIMIT
+    const double delrho = 0.005;
+    StoreReal(block, 8, delrho);
+    StoreInt16(block, 16, 10);  // BACKTRAK
+    StoreReal(block, 24, NA);   // Durbin h
+    return block;
+}
 
 void ReadEquationHeadFields(bool head, equation_head_type& equation) {
     equation = equation_head_type{};
@@ -79,16 +157,18 @@ void ReadEquationHeadFields(bool head, equation_head_type& equation) {
     const int format = BankIo.current_format_version;
     equation.frequency = ReadRecordInt32();
     if (format >= 5) {
-        const std::int16_t head_short = ReadRecordShort();
-        const std::int32_t head_first = ReadRecordInt32();
-        const std::int32_t head_second = ReadRecordInt32();
+        const std::int16_t status = ReadRecordShort();
+        const std::int32_t first = ReadRecordInt32();
+        const std::int32_t last = ReadRecordInt32();
         if (head) {
-            equation.head_short = head_short;
-            equation.head_first = head_first;
-            equation.head_second = head_second;
+            equation.fit_status = status;
+            equation.fit_first = first;
+            equation.fit_last = last;
         }
     }
     equation.term_count = ReadRecordByte();
+    if (CommandStatus != 0 && equation.term_count > StoredTermLimit)
+        ReportDamagedBank(BankIo.read_slot);
     if (CommandStatus == 0) equation = equation_head_type{};
 }
 
@@ -101,16 +181,16 @@ void ReadEquationTerms(equation_head_type& equation) {
     std::int32_t count = 0;
     for (int i = 0; i < equation.term_count && CommandStatus != 0; ++i) {
         equation.terms.push_back(ReadTerm(format));
-        count += static_cast<std::int32_t>(equation.terms.back().variables.size());
+        count += static_cast<std::int32_t>(equation.terms.back().lags.size());
     }
-    equation.flag_a = ReadRecordBoolean();
-    equation.flag_b = ReadRecordBoolean();
+    equation.constant = ReadRecordBoolean();
+    equation.seasonal = ReadRecordBoolean();
     if (CommandStatus == 0) {
         equation.terms.clear();
         return;
     }
-    if (equation.flag_a) ++count;
-    if (equation.flag_b) count += std::max(PeriodsPerYearAt(equation.frequency) - 1, 0);
+    if (equation.constant) ++count;
+    if (equation.seasonal) count += std::max(PeriodsPerYearAt(equation.frequency) - 1, 0);
     equation.coefficient_count = count;
 }
 
@@ -128,47 +208,123 @@ void ReadEquationBody(bool statistics, const equation_head_type& equation,
         ReportCommandError("NEWOBJCT");
         return;
     }
-    body.name = ReadRecordName();
-    body.has_text = ReadRecordBoolean();
-    if (body.has_text) body.text = ReadRecordString();
-    body.first_lags = ReadShorts(ReadRecordByte());
-    if (format >= 4) body.second_lags = ReadShorts(ReadRecordByte());
+    body.fit_status = format >= 5 ? equation.fit_status : 2;
+    body.lhs_name = ReadRecordName();
+    body.normalized = ReadRecordBoolean();
+    if (body.normalized) body.normalization = ReadRecordString();
+    body.ar_lags = ReadLags(ReadRecordByte(), StoredLagListLimit);
+    if (format >= 4) body.ma_lags = ReadLags(ReadRecordByte(), StoredLagListLimit);
     if (format >= 5) {
-        body.extra_coefficients = ReadRecordByte();
+        body.matrix_parameters = ReadRecordByte();
+        if (CommandStatus != 0 && body.matrix_parameters > StoredParameterLimit)
+            ReportDamagedBank(BankIo.read_slot);
     } else {
-        body.old_flag = ReadRecordBoolean();
+        body.old_status = ReadRecordByte();
     }
     if (CommandStatus == 0) return;
     body.coefficient_count =
-        equation.coefficient_count + static_cast<std::int32_t>(body.first_lags.size()) +
-        static_cast<std::int32_t>(body.second_lags.size()) + body.extra_coefficients;
+        equation.coefficient_count + static_cast<std::int32_t>(body.ar_lags.size()) +
+        static_cast<std::int32_t>(body.ma_lags.size()) + body.matrix_parameters;
+    if (body.coefficient_count > StoredCoefficientLimit) {
+        ReportDamagedBank(BankIo.read_slot);
+        return;
+    }
     body.coefficients = ReadReals(body.coefficient_count);
     if (CommandStatus == 0) return;
-    if (format < 4 && !body.old_flag && body.coefficient_count == 1) {
-        body.old_flag = true;
+    // A record of the oldest formats that held one coefficient and no fit keeps it at 1.
+    if (format < 4 && body.old_status == 0 && body.coefficient_count == 1) {
+        body.fit_status = 1;
         body.coefficients[0] = 1.0;
     }
     if (!statistics) return;
-    body.standard_errors = ReadReals(body.coefficient_count);
-    for (std::int32_t& n : body.fit_counts)
+    body.t_values = ReadReals(body.coefficient_count);
+    for (std::int32_t& n : body.statistics.periods)
         n = ReadRecordInt32();
-    for (double& r : body.fit_statistics)
+    for (double& r : body.statistics.reals)
         r = ReadRecordReal();
-    for (std::int16_t& s : body.fit_flags)
+    for (std::int16_t& s : body.statistics.counts)
         s = ReadRecordShort();
+    body.settings = DefaultFitSettings();
     if (format >= 5) {
-        body.caption = ReadRecordCountedText(CaptionLength);
-        body.note_count = ReadRecordShort();
-        if (CommandStatus == 0 || !CheckStoredCount(body.note_count, 4)) return;
-        for (std::int32_t i = 0; i < body.note_count && CommandStatus != 0; ++i) {
+        const std::string block = ReadRecordCountedText(FitSettingsSize);
+        if (CommandStatus == 0) return;
+        // An empty block is a record written without fit settings.
+        if (!block.empty()) {
+            std::fill(body.settings.begin(), body.settings.end(), std::uint8_t{0});
+            std::copy(block.begin(), block.end(), body.settings.begin());
+            body.settings_stored = true;
+        }
+        body.text_count = ReadRecordShort();
+        if (CommandStatus == 0 || !CheckStoredCount(body.text_count, 4)) return;
+        for (std::int32_t i = 0; i < body.text_count && CommandStatus != 0; ++i) {
             if (i < KeptEquationNotes) {
-                body.notes.push_back(ReadRecordString());
+                body.texts.push_back(ReadRecordString());
             } else {
                 SkipRecordText();
             }
         }
     }
     body.statistics_read = CommandStatus != 0;
+}
+
+void WriteEquationBody(const equation_head_type& equation, const equation_body_type& body) {
+    if (CommandStatus == 0) return;
+    WriteRecordInt32(equation.frequency);
+    WriteRecordShort(equation.fit_status);
+    WriteRecordInt32(equation.fit_first);
+    WriteRecordInt32(equation.fit_last);
+    WriteTermsAndFlags(equation);
+    WriteRecordName(body.lhs_name);
+    WriteRecordFlag(body.normalized);
+    if (body.normalized) WriteRecordString(body.normalization);
+    WriteRecordByte(static_cast<std::uint8_t>(body.ar_lags.size()));
+    for (std::int16_t lag : body.ar_lags)
+        WriteRecordShort(lag);
+    WriteRecordByte(static_cast<std::uint8_t>(body.ma_lags.size()));
+    for (std::int16_t lag : body.ma_lags)
+        WriteRecordShort(lag);
+    WriteRecordByte(body.matrix_parameters);
+    std::int32_t count = 0;
+    for (const equation_term& term : equation.terms)
+        count += static_cast<std::int32_t>(term.lags.size());
+    if (equation.constant) ++count;
+    if (equation.seasonal) count += std::max(PeriodsPerYearAt(equation.frequency) - 1, 0);
+    count += static_cast<std::int32_t>(body.ar_lags.size() + body.ma_lags.size()) +
+             body.matrix_parameters;
+    WriteReals(body.coefficients, count);
+    WriteReals(body.t_values, count);
+    for (std::int32_t n : body.statistics.periods)
+        WriteRecordInt32(n);
+    for (double r : body.statistics.reals)
+        WriteRecordReal(r);
+    for (std::int16_t s : body.statistics.counts)
+        WriteRecordShort(s);
+    if (!body.settings_stored) {
+        // No fit settings: an empty block and no texts.
+        WriteRecordShort(0);
+        WriteRecordShort(0);
+        return;
+    }
+    WriteRecordCountedText(
+        FitSettingsSize,
+        std::span(reinterpret_cast<const char*>(body.settings.data()), body.settings.size()));
+    const std::int32_t texts =
+        std::max<std::int32_t>(TextsWritten, static_cast<std::int32_t>(body.texts.size()));
+    WriteRecordShort(static_cast<std::int16_t>(texts));
+    for (std::int32_t i = 0; i < texts; ++i)
+        WriteRecordString(i < static_cast<std::int32_t>(body.texts.size())
+                              ? std::string_view(body.texts[static_cast<std::size_t>(i)])
+                              : std::string_view());
+}
+
+void WriteMetricBody(const equation_head_type& metric) {
+    if (CommandStatus == 0) return;
+    WriteRecordInt32(metric.frequency);
+    WriteTermsAndFlags(metric);
+}
+
+void ReadMetricBody(equation_head_type& metric) {
+    ReadEquationHead(false, metric);
 }
 
 }  // namespace quorin

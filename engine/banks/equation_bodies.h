@@ -1,7 +1,8 @@
-// Readers of the equation record: its head (frequency, the fields of newer formats, the terms
-// and the coefficient count they imply) and its body (lag sets, coefficients, the statistics
-// of the fit, notes). The record is written by estimation, which owns what the fields mean;
-// here they are only read in their order and widths, after the record has been opened.
+// The equation record and the METRIC record on a bank: the one reader and the one writer of
+// their bodies. The reader checks every stored count against the limit of what it sizes
+// before anything is kept, so a damaged record ends in the bank-damage report, never in an
+// overrun. What the fields mean to a fit is estimation's business; here they are named for
+// what they hold and moved in their order and widths.
 #pragma once
 
 #include <array>
@@ -13,69 +14,108 @@
 
 namespace quorin {
 
-// The newest equation record format the body reader understands.
+// The newest equation record format the body reader understands, and the one written.
 inline constexpr int NewestEquationFormat = 5;
-// Notes kept of an equation body; the others are read past.
+// Texts kept of an equation body; the others are read past.
 inline constexpr int KeptEquationNotes = 8;
+// Limits of what a record may hold.
+inline constexpr int StoredTermLimit = 15;
+inline constexpr int StoredCoefficientLimit = 50;
+inline constexpr int StoredLagTop = 103;         // higher stored lags are skipped
+inline constexpr int StoredLagListLimit = 100;   // AR and MA lags of one equation
+inline constexpr int StoredParameterLimit = 10;  // matrix-element parameters
+inline constexpr int StoredDegreeLimit = 4;      // polynomial degree
+inline constexpr int FitSettingsSize = 64;
+inline constexpr int FitStatisticsReals = 14;
+inline constexpr int FitStatisticsCounts = 6;
 
+// One term as stored: the left-hand side or one right-hand-side item.
 struct equation_term {
     bool plain = false;  // a plain name, else an expression
     Name16 name = MakeName16("");
     std::string expression;
-    bool expression_flag = false;
-    std::uint8_t lag = 0;  // a stored 99 reads as 0
-    std::uint8_t flags = 0;
-    std::vector<std::int16_t> variables;
+    std::uint8_t trailing_byte = 0;  // stored after the expression text
+    std::uint8_t first_lag = 0;      // a stored 99 reads as 0
+    std::uint8_t last_lag = 0;
+    std::vector<std::int16_t> lags;  // 0..103, as stored
     bool polynomial = false;
-    std::array<std::uint8_t, 3> polynomial_bytes{};
-    bool polynomial_flag = false;  // formats 3 and later
-    bool polynomial_real_flag = false;
-    std::array<double, 3> polynomial_reals{};
+    std::uint8_t degree = 0;
+    std::uint8_t from = 0;
+    std::uint8_t to = 0;
+    bool near_end = false;  // formats 3 and later
+    bool far_end = false;
+    double end_weight = 0.0;
+    double sum = 0.0;
+    double sum_weight = 0.0;
 };
 
 struct equation_head_type {
     std::int32_t frequency = 0;
     // Formats 5 and later when the head was asked for; 2, 0 and 0 otherwise.
-    std::int16_t head_short = 2;
-    std::int32_t head_first = 0;
-    std::int32_t head_second = 0;
+    std::int16_t fit_status = 2;
+    std::int32_t fit_first = 0;
+    std::int32_t fit_last = 0;
     std::uint8_t term_count = 0;
     std::vector<equation_term> terms;
-    bool flag_a = false;                 // adds one coefficient
-    bool flag_b = false;                 // adds periods-per-year - 1 coefficients
+    bool constant = false;               // adds one coefficient
+    bool seasonal = false;               // adds periods-per-year - 1 coefficients
     std::int32_t coefficient_count = 0;  // implied by the terms and the two flags
 };
 
-struct equation_body_type {
-    Name16 name = MakeName16("");
-    bool has_text = false;
-    std::string text;
-    std::vector<std::int16_t> first_lags;
-    std::vector<std::int16_t> second_lags;  // formats 4 and later
-    std::uint8_t extra_coefficients = 0;    // formats 5 and later
-    bool old_flag = false;                  // before format 5
-    std::int32_t coefficient_count = 0;
-    std::vector<double> coefficients;
-    std::vector<double> standard_errors;
-    bool statistics_read = false;
-    std::array<std::int32_t, 2> fit_counts{};
-    std::array<double, 14> fit_statistics{};
-    std::array<std::int16_t, 6> fit_flags{};
-    std::string caption;  // formats 5 and later, at most 64 characters
-    std::int32_t note_count = 0;
-    std::vector<std::string> notes;  // the first KeptEquationNotes
+// The statistics block in its stored order: periods, 14 reals (Sum Sq, Std Err, LHS Mean,
+// Res Mean, R Sq, R Bar Sq, F, %RMSE, D.W.(1), D.W.(s), Chi, reserved 2, reserved 3,
+// reserved 1) and six counts (F numerator and denominator degrees of freedom, Chi degrees of
+// freedom, reserved 1, reserved 2, missing observations).
+struct stored_fit_statistics {
+    std::array<std::int32_t, 2> periods{};
+    std::array<double, FitStatisticsReals> reals{};
+    std::array<std::int16_t, FitStatisticsCounts> counts{};
 };
 
+struct equation_body_type {
+    Name16 lhs_name = MakeName16("");
+    bool normalized = false;
+    std::string normalization;
+    std::vector<std::int16_t> ar_lags;
+    std::vector<std::int16_t> ma_lags;   // formats 4 and later
+    std::uint8_t matrix_parameters = 0;  // formats 5 and later
+    std::uint8_t old_status = 0;         // before format 5
+    std::int16_t fit_status = 2;         // the head's, or what an old record gives
+    std::int32_t coefficient_count = 0;
+    std::vector<double> coefficients;
+    std::vector<double> t_values;
+    bool statistics_read = false;
+    stored_fit_statistics statistics;
+    bool settings_stored = false;  // formats 5 and later; otherwise the defaults
+    std::array<std::uint8_t, FitSettingsSize> settings{};
+    std::int32_t text_count = 0;
+    std::vector<std::string> texts;  // the first KeptEquationNotes
+};
+
+// The fit settings block of a record that has none.
+std::array<std::uint8_t, FitSettingsSize> DefaultFitSettings();
+
 // Frequency, the fields of item 2 (read when head is set and the format is 5 or later, read
-// past otherwise) and the term count.
+// past otherwise) and the term count, which may not exceed the term limit.
 void ReadEquationHeadFields(bool head, equation_head_type& equation);
 // The terms, the two trailing flags and the coefficient count they imply. The periods per
-// year of flag B are those of the equation's frequency.
+// year of the seasonal flag are those of the equation's frequency.
 void ReadEquationTerms(equation_head_type& equation);
 void ReadEquationHead(bool head, equation_head_type& equation);
 // The rest of the record after ReadEquationHead. Without statistics it stops after the
 // coefficients. A record newer than this engine is the error NEWOBJCT.
 void ReadEquationBody(bool statistics, const equation_head_type& equation,
                       equation_body_type& body);
+
+// Writes the body of a version-5 record after BeginObjectWrite: the head's frequency, fit
+// status and fit periods, its terms and flags, then the body's fields; the coefficients
+// and t-values written are those the head and body imply, padded with NA when fewer are
+// held; without settings_stored an empty settings block and no texts. The caller ends the
+// record.
+void WriteEquationBody(const equation_head_type& equation, const equation_body_type& body);
+
+// The METRIC record: frequency, terms, constant and seasonal flags.
+void WriteMetricBody(const equation_head_type& metric);
+void ReadMetricBody(equation_head_type& metric);
 
 }  // namespace quorin

@@ -907,7 +907,7 @@ void WriteTerms5(RecordWriter& w) {
     w.Byte(3);
     w.Byte(0);
     w.Byte(1);
-    w.Int16(104);
+    w.Int16(103);  // the highest lag a set holds
     w.Byte(1);
     w.Byte(1);
     w.Byte(2);
@@ -960,23 +960,23 @@ TEST_F(ObjectBodiesTest, AnEquationOfTheNewestFormatIsReadItemByItem) {
     ReadEquationHead(true, head);
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
     EXPECT_EQ(head.frequency, 300);
-    EXPECT_EQ(head.head_short, 7);
-    EXPECT_EQ(head.head_first, 11);
-    EXPECT_EQ(head.head_second, 12);
+    EXPECT_EQ(head.fit_status, 7);
+    EXPECT_EQ(head.fit_first, 11);
+    EXPECT_EQ(head.fit_last, 12);
     ASSERT_EQ(head.terms.size(), 2u);
     EXPECT_TRUE(head.terms[0].plain);
     EXPECT_EQ(head.terms[0].name, MakeName16("GDP"));
-    EXPECT_EQ(head.terms[0].lag, 0);
-    EXPECT_EQ(head.terms[0].flags, 5);
-    EXPECT_EQ(head.terms[0].variables, (std::vector<std::int16_t>{1, 2}));
+    EXPECT_EQ(head.terms[0].first_lag, 0);
+    EXPECT_EQ(head.terms[0].last_lag, 5);
+    EXPECT_EQ(head.terms[0].lags, (std::vector<std::int16_t>{1, 2}));
     EXPECT_EQ(head.terms[1].expression, "LOG(X)");
-    EXPECT_TRUE(head.terms[1].expression_flag);
-    EXPECT_EQ(head.terms[1].lag, 3);
+    EXPECT_EQ(head.terms[1].trailing_byte, 1);
+    EXPECT_EQ(head.terms[1].first_lag, 3);
     EXPECT_TRUE(head.terms[1].polynomial);
-    EXPECT_TRUE(head.terms[1].polynomial_flag);
-    EXPECT_EQ(head.terms[1].polynomial_reals[2], 0.125);
-    EXPECT_TRUE(head.flag_a);
-    EXPECT_TRUE(head.flag_b);
+    EXPECT_TRUE(head.terms[1].near_end);
+    EXPECT_EQ(head.terms[1].sum_weight, 0.125);
+    EXPECT_TRUE(head.constant);
+    EXPECT_TRUE(head.seasonal);
     EXPECT_EQ(head.coefficient_count, 3 + 1 + 11);
     // The equation's frequency was taken only for the question.
     EXPECT_EQ(Settings.session.frequency_code, 100);
@@ -984,21 +984,23 @@ TEST_F(ObjectBodiesTest, AnEquationOfTheNewestFormatIsReadItemByItem) {
     equation_body_type body;
     ReadEquationBody(true, head, body);
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
-    EXPECT_EQ(body.name, MakeName16("DEP"));
-    EXPECT_EQ(body.text, "fitted by hand");
-    EXPECT_EQ(body.first_lags, (std::vector<std::int16_t>{1, 2}));
-    EXPECT_EQ(body.second_lags, (std::vector<std::int16_t>{4}));
-    EXPECT_EQ(body.extra_coefficients, 1);
+    EXPECT_EQ(body.lhs_name, MakeName16("DEP"));
+    EXPECT_EQ(body.normalization, "fitted by hand");
+    EXPECT_EQ(body.ar_lags, (std::vector<std::int16_t>{1, 2}));
+    EXPECT_EQ(body.ma_lags, (std::vector<std::int16_t>{4}));
+    EXPECT_EQ(body.matrix_parameters, 1);
     ASSERT_EQ(body.coefficient_count, 19);
     EXPECT_EQ(body.coefficients.back(), 19);
-    EXPECT_EQ(body.standard_errors[1], 0.1);
-    EXPECT_EQ(body.fit_counts[1], 28);
-    EXPECT_EQ(body.fit_statistics[13], 13);
-    EXPECT_EQ(body.fit_flags[5], 5);
-    EXPECT_EQ(body.caption, "caption");
-    EXPECT_EQ(body.note_count, 10);
-    ASSERT_EQ(body.notes.size(), 8u);
-    EXPECT_EQ(body.notes[7], "note 7");
+    EXPECT_EQ(body.t_values[1], 0.1);
+    EXPECT_EQ(body.statistics.periods[1], 28);
+    EXPECT_EQ(body.statistics.reals[13], 13);
+    EXPECT_EQ(body.statistics.counts[5], 5);
+    EXPECT_TRUE(body.settings_stored);
+    EXPECT_EQ(body.settings[0], 'c');
+    EXPECT_EQ(body.settings[7], 0);
+    EXPECT_EQ(body.text_count, 10);
+    ASSERT_EQ(body.texts.size(), 8u);
+    EXPECT_EQ(body.texts[7], "note 7");
     EXPECT_TRUE(body.statistics_read);
 }
 
@@ -1030,12 +1032,12 @@ TEST_F(ObjectBodiesTest, AnOldEquationWithOneFreeCoefficientHasItFixedAtOne) {
     OpenObjectNoLabel(*t);
     equation_head_type head;
     ReadEquationHead(true, head);
-    EXPECT_EQ(head.head_short, 2);
+    EXPECT_EQ(head.fit_status, 2);
     EXPECT_EQ(head.coefficient_count, 1);
     equation_body_type body;
     ReadEquationBody(false, head, body);
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
-    EXPECT_TRUE(body.old_flag);
+    EXPECT_EQ(body.fit_status, 1);
     EXPECT_EQ(body.coefficients, (Values{1.0}));
     EXPECT_FALSE(body.statistics_read);
 }

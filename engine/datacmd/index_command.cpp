@@ -153,8 +153,8 @@ void ListObject(index_run& run, target_node& node) {
             equation_head_type head;
             ReadEquationHeadFields(true, head);
             frequency = head.frequency;
-            first = head.head_first;
-            last = head.head_second;
+            first = head.fit_first;
+            last = head.fit_last;
             dated = true;
         } else if (o.CURRENT) {
             passes = false;

@@ -1,15 +1,87 @@
-// Group handlers of the estimation commands.
-// Until the commands of this group are built each answers SORRY.
+// Group handlers of the estimation commands. The equation group keeps its workspace from
+// one command of a run to the next; the estimation group answers SORRY until it is built.
 #include "kernel/group_handlers.h"
+
+#include "estim/equation_commands.h"
+#include "estim/equation_workspace.h"
+#include "kernel/command_state.h"
+#include "kernel/keywords.h"
 #include "kernel/messages.h"
 
 namespace quorin {
 
+namespace {
+
+// Compiled code and series links of the terms live only as long as one command.
+void ForgetCommandLinks(std::vector<equation_term_type>& terms) {
+    for (equation_term_type& term : terms) {
+        term.code = nullptr;
+        term.link = nullptr;
+        term.prepared = 0;
+        term.loaded = 0;
+    }
+}
+
+// FIT, SHOW and TEST are not available yet.
+void RunFit() {
+    ActivateCommandClass(CmdFIT);
+    ReportCommandError("SORRY");
+}
+
+}  // namespace
+
 void RunEstimationCommand() {
     ReportCommandError("SORRY");
 }
+
 void RunEquationCommand() {
-    ReportCommandError("SORRY");
+    equation_workspace_type& w = EquationUnit.workspace;
+    // The command loop counts one handler return per group run: a new count starts a run
+    // with an empty workspace.
+    if (w.run != static_cast<std::int64_t>(CommandLoop.handler_returns)) {
+        w.record.reset();
+        w.backup.reset();
+        ResetEquationWorkspace();
+        w.run = CommandLoop.handler_returns;
+    }
+    w.autofit = false;
+    w.autoshow = false;
+    switch (CommandLoop.current_code) {
+        case CmdEQUATION:
+            EquationCommand();
+            break;
+        case CmdMETRIC:
+            MetricCommand();
+            break;
+        case CmdADD:
+            AddCommand();
+            break;
+        case CmdDROP:
+            DropCommand();
+            break;
+        case CmdNORMALIZE:
+            NormalizeEquationCommand();
+            break;
+        case CmdIMPOSE:
+            ImposeCommand();
+            break;
+        default:
+            ReportCommandError("SORRY");
+            break;
+    }
+    ForgetCommandLinks(w.terms);
+    if (w.backup) ForgetCommandLinks(w.backup->terms);
+    if (CommandStatus == 1 && w.autofit) {
+        // The equation is stored before it is fitted.
+        if (w.state == WorkspaceChanged) SaveEquation();
+        w.state = WorkspaceEmpty;
+        if (CommandStatus == 1) RunFit();
+    }
+    if (CommandStatus == 1 && w.state == WorkspaceChanged) {
+        SaveEquation();
+        w.state = WorkspaceSaved;
+    }
+    if (w.state == WorkspaceSaved) w.state = WorkspaceEmpty;
 }
 
 }  // namespace quorin

@@ -14,6 +14,7 @@
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
 #include "datacmd/write_listing.h"
+#include "estim/equation_workspace.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
 #include "kernel/display.h"
@@ -48,7 +49,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdABORT, SetControl, false, RunControlCommand, nullptr},
     {CmdAUTOBJ, SetEstimation, true, RunEstimationCommand, nullptr},
     {CmdACCEPT, SetControl, false, RunControlCommand, nullptr},
-    {CmdADD, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdADD, SetEquation, false, RunEquationCommand, DefineAddOptions},
     {CmdADORN, SetSeriesConversion, true, RunSeriesConversionCommand, nullptr},
     {CmdANALYSE, SetAnalysis, false, RunAnalysisCommand, nullptr},
     {CmdASSIGN, SetControl, false, RunControlCommand, AssignSettings},
@@ -73,12 +74,12 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdDISCONN, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdDISPLAY, SetDisplay, true, RunDisplayGroup, nullptr},
     {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, DefineDocumentOptions},
-    {CmdDROP, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdDROP, SetEquation, false, RunEquationCommand, DefineDropOptions},
     {CmdDUMP, SetInterchange, true, RunInterchangeCommand, DefineDumpOptions},
     {CmdEDIT, SetEdit, false, nullptr, nullptr},
     {CmdELSE, SetControl, false, RunControlCommand, nullptr},
     {CmdEND, SetControl, false, RunControlCommand, nullptr},
-    {CmdEQUATION, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdEQUATION, SetEquation, false, RunEquationCommand, DefineEquationOptions},
     {CmdERROR, SetControl, false, RunControlCommand, nullptr},
     {CmdESTIMATE, SetEstimation, true, RunEstimationCommand, nullptr},
     {CmdEXCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
@@ -108,7 +109,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdLIST, SetDisplay, false, RunDisplayGroup, ListSettings},
     {CmdLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdMATRIX, SetMatrix, false, RunMatrixCommand, nullptr},
-    {CmdMETRIC, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdMETRIC, SetEquation, false, RunEquationCommand, DefineMetricOptions},
     {CmdMODEL, SetModelBuild, true, RunModelBuildCommand, nullptr},
     {CmdNORMALIZE, SetEquation, false, RunEquationCommand, nullptr},
     {CmdOBEY, SetSessionFile, false, RunSessionFileCommand, ObeySettings},
@@ -148,7 +149,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdTABULATE, SetPrint, false, RunPrintCommand, nullptr},
     {CmdTARGET, SetControl, false, RunControlCommand, nullptr},
     {CmdTELL, SetControl, false, RunControlCommand, nullptr},
-    {CmdTEST, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdTEST, SetEquation, false, RunEquationCommand, DefineTestOptions},
     {CmdTRACE, SetSimulation, false, RunSimulationCommand, nullptr},
     {CmdUNASSIGN, SetControl, true, RunControlCommand, UnassignSettings},
     {CmdUNLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
@@ -190,6 +191,7 @@ void CommandDefaults() {
     ResetIndexOptions();
     ResetSearchOptions();
     ResetWriteOptions();
+    ResetEquationOptions();
 }
 
 }  // namespace

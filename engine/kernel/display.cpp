@@ -12,6 +12,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "estim/equation_display.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -605,8 +606,7 @@ void DisplayObject(const target_node& node, const display_frame& frame) {
             DisplayMatrix(node, label, frame);
             break;
         case TypeEquation:
-            OutputTargetEntry(node);
-            EndOutputLine();
+            DisplayEquationObject(node, label, date);
             break;
         case TypeList:
             DisplayList(node, frame);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <string_view>
@@ -702,23 +703,132 @@ std::string YesNo(bool yes) {
     return KeywordText(KwAnswers + (yes ? 0 : 1));
 }
 
+std::string WeightText(double value) {
+    std::string text;
+    bool ok = false;
+    FormatRealFixed(Output.settings.WIDTH, Output.settings.PLACES, text, ok, value);
+    if (!ok) text = RealText(value);
+    const std::size_t start = text.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// A right-hand term as it would be typed: its name or expression, with poly the settings of
+// its distributed lag, with lags its other lags as a range.
+std::string TermText(const equation_term& term, bool poly, bool lags) {
+    std::string text = term.plain ? NameString(term.name) : term.expression;
+    const bool distributed = poly && term.polynomial;
+    if (distributed) {
+        text += " FROM " + IntegerToString(term.from) + " TO " + IntegerToString(term.to) +
+                " DEGREE " + IntegerToString(term.degree);
+        if (term.near_end) text += " NEAR";
+        if (term.far_end) text += " FAR";
+        if (term.end_weight != 0.0) text += " WEIGHT " + WeightText(term.end_weight);
+        if (term.sum < NA) {
+            text += " SUM " + WeightText(term.sum);
+            if (term.sum_weight != 0.0) text += " WEIGHT " + WeightText(term.sum_weight);
+        }
+    }
+    if (lags) {
+        std::int32_t low = -1, high = -1;
+        for (std::int16_t lag : term.lags) {
+            if (lag == 0) continue;
+            if (distributed && lag >= term.from && lag <= term.to) continue;
+            if (low < 0 || lag < low) low = lag;
+            high = std::max<std::int32_t>(high, lag);
+        }
+        if (low > 0) text += " FROM " + IntegerToString(low) + " TO " + IntegerToString(high);
+    }
+    return text;
+}
+
+std::string LagItems(const std::vector<std::int16_t>& lags) {
+    std::vector<std::string> items;
+    for (std::int16_t lag : lags)
+        if (lag >= 1 && lag <= 99) items.push_back(IntegerToString(lag));
+    return JoinItems(items);
+}
+
+// The attributes that the body of the record holds, read after its head.
+void ReadEquationBodyAttribute(int attribute, const equation_head_type& head, std::string& out) {
+    equation_body_type body;
+    ReadEquationBody(false, head, body);
+    if (!Ok()) return;
+    switch (attribute) {
+        case AttrNEEDNORM:
+            out = YesNo(body.normalized);
+            return;
+        case AttrNORMVAR:
+            out = NameString(body.lhs_name);
+            return;
+        case AttrNORM:
+            out = body.normalized ? body.normalization : std::string();
+            return;
+        case AttrARS:
+            out = LagItems(body.ar_lags);
+            return;
+        case AttrMAS:
+            out = LagItems(body.ma_lags);
+            return;
+        case AttrNARS:
+            out = IntegerToString(static_cast<std::int64_t>(body.ar_lags.size()));
+            return;
+        case AttrNMAS:
+            out = IntegerToString(static_cast<std::int64_t>(body.ma_lags.size()));
+            return;
+        case AttrNNONLIN:
+            out = IntegerToString(body.matrix_parameters);
+            return;
+        case AttrDEPVAR:
+            if (!head.terms.empty())
+                out = head.terms.front().plain ? NameString(head.terms.front().name)
+                                               : head.terms.front().expression;
+            return;
+        case AttrMETHOD: {
+            // What the fit gave is known only once the equation has been estimated.
+            if (body.fit_status == 0) {
+                ReportCommandError("NEEDRFIT");
+                return;
+            }
+            const Key8 key = MakeKey8("FM" + std::to_string(body.fit_status));
+            bool found = false;
+            LoadMessageText(key, ObjectTypeMsg, found);
+            if (found) {
+                out = std::string(CurrentMessage.text, strnlen(CurrentMessage.text, 80));
+                while (!out.empty() && out.back() == ' ')
+                    out.pop_back();
+            } else {
+                out = "FM" + std::to_string(body.fit_status);
+            }
+            return;
+        }
+        default:
+            ReportCommandError("NEEDRFIT");
+            return;
+    }
+}
+
 void ReadEquationAttribute(int attribute, const target_node& node, std::string& out) {
     std::string label;
     std::int32_t date = 0;
     OpenObjectRecord(node, label, date);
     equation_head_type head;
-    ReadEquationHead(false, head);
+    ReadEquationHead(true, head);
     if (!Ok()) return;
+    if (attribute >= AttrNEEDNORM && attribute != AttrNRHS && attribute != AttrRHS &&
+        attribute != AttrNCOEFF) {
+        ReadEquationBodyAttribute(attribute, head, out);
+        return;
+    }
     switch (attribute) {
         case AttrFREQ:
             SetFrequency(head.frequency);
             out = FrequencyText();
             return;
         case AttrCONSTANT:
-            out = YesNo(head.flag_a);
+            out = YesNo(head.constant);
             return;
         case AttrSEASONAL:
-            out = YesNo(head.flag_b);
+            out = YesNo(head.seasonal);
             return;
         case AttrNRHS:
             out = IntegerToString(head.term_count);
@@ -728,15 +838,18 @@ void ReadEquationAttribute(int attribute, const target_node& node, std::string& 
             return;
         case AttrRHS: {
             bool list = false;
+            bool poly = true;
+            bool lags = true;
             std::int32_t number = 1;
             ReadYesNoOption(MakeKey8("LIST"), list, false);
             ReadIntegerOption(MakeKey8("VNO"), number, 1, 1, 15);
+            ReadYesNoOption(MakeKey8("POLY"), poly, true);
+            ReadYesNoOption(MakeKey8("LAGS"), lags, true);
             if (!Ok()) return;
             std::vector<std::string> terms;
             for (std::size_t i = 0; i < head.terms.size(); ++i) {
                 if (!list && static_cast<std::int32_t>(i + 1) != number) continue;
-                const equation_term& term = head.terms[i];
-                terms.push_back(term.plain ? NameString(term.name) : term.expression);
+                terms.push_back(TermText(head.terms[i], poly, lags));
             }
             out = JoinItems(terms);
             if (terms.empty()) out.clear();

@@ -430,34 +430,76 @@ TEST_F(MacroExpansion, EquationAttributesComeFromItsStoredSpecification) {
     AddTarget(MakeName16("WORK"), MakeName16("EQ"), BlankName16, eq, false, false, TypeEquation);
     ASSERT_NE(eq, nullptr);
     LocateAllTargets();
-    // Annual, one plain term GDP with a constant and no seasonal dummies.
-    BeginObjectWrite(*eq, "an equation");
-    WriteRecordInt32(100);
-    WriteRecordShort(2);
-    WriteRecordInt32(0);
-    WriteRecordInt32(0);
-    WriteRecordByte(1);
-    WriteRecordByte(1);
-    WriteRecordName(MakeName16("GDP"));
-    WriteRecordByte(99);
-    WriteRecordByte(0);
-    WriteRecordByte(1);
-    WriteRecordShort(1);
-    WriteRecordByte(0);
-    WriteRecordByte(1);
-    WriteRecordByte(0);
-    FlushRecordBlock(false);
+    // Annual, one plain term GDP with a constant and no seasonal dummies, AR lags 1 and 4,
+    // normalized; fitted with the method status gives.
+    auto write = [&](std::int16_t status) {
+        BeginObjectWrite(*eq, "an equation");
+        WriteRecordInt32(100);
+        WriteRecordShort(status);
+        WriteRecordInt32(0);
+        WriteRecordInt32(0);
+        WriteRecordByte(1);
+        WriteRecordByte(1);
+        WriteRecordName(MakeName16("GDP"));
+        WriteRecordByte(99);
+        WriteRecordByte(0);
+        WriteRecordByte(1);
+        WriteRecordShort(1);
+        WriteRecordByte(0);
+        WriteRecordByte(1);
+        WriteRecordByte(0);
+        WriteRecordName(MakeName16("LEVEL"));
+        WriteRecordByte(1);
+        WriteRecordString("EXP(EQ)");
+        WriteRecordByte(2);
+        WriteRecordShort(1);
+        WriteRecordShort(4);
+        WriteRecordByte(0);
+        WriteRecordByte(0);
+        for (int i = 0; i < 4; ++i)
+            WriteRecordReal(0.5);
+        FlushRecordBlock(false);
+    };
+    write(4);
     ASSERT_EQ(CommandStatus, 1);
     const expansion_case cases[] = {
-        {"#(FROM EQUATION EQ FREQ)", {"ANNUAL"}}, {"#(FROM EQUATION EQ CONSTANT)", {"YES"}},
-        {"#(FROM EQUATION EQ SEASONAL)", {"NO"}}, {"#(FROM EQUATION EQ NRHS)", {"1"}},
-        {"#(FROM EQUATION EQ NCOEFF)", {"2"}},    {"#(FROM EQUATION EQ RHS)", {"GDP"}},
-        {"#(FROM EQUATION EQ RHS VNO=2)", {}},    {"#(FROM EQUATION EQ LABEL)", {"AN", "EQUATION"}},
+        {"#(FROM EQUATION EQ FREQ)", {"ANNUAL"}},
+        {"#(FROM EQUATION EQ CONSTANT)", {"YES"}},
+        {"#(FROM EQUATION EQ SEASONAL)", {"NO"}},
+        {"#(FROM EQUATION EQ NRHS)", {"1"}},
+        {"#(FROM EQUATION EQ NCOEFF)", {"2"}},
+        {"#(FROM EQUATION EQ RHS)", {"GDP", "FROM", "1", "TO", "1"}},
+        {"#(FROM EQUATION EQ RHS LAGS NO)", {"GDP"}},
+        {"#(FROM EQUATION EQ RHS VNO=2)", {}},
+        {"#(FROM EQUATION EQ LABEL)", {"AN", "EQUATION"}},
     };
     for (const expansion_case& c : cases) {
         EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
         EXPECT_EQ(error, "") << c.line;
     }
+    // What the body holds.
+    const expansion_case body_cases[] = {
+        {"#(FROM EQUATION EQ NEEDNORM)", {"YES"}},
+        {"#(FROM EQUATION EQ NORMVAR)", {"LEVEL"}},
+        {"#(FROM EQUATION EQ ARS)", {"1", ",", "4"}},
+        {"#(FROM EQUATION EQ NARS)", {"2"}},
+        {"#(FROM EQUATION EQ MAS)", {}},
+        {"#(FROM EQUATION EQ NMAS)", {"0"}},
+        {"#(FROM EQUATION EQ NNONLIN)", {"0"}},
+        {"#(FROM EQUATION EQ DEPVAR)", {"GDP"}},
+        {"#(FROM EQUATION EQ METHOD)", {"LEAST", "SQUARES"}},
+    };
+    for (const expansion_case& c : body_cases) {
+        EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
+        EXPECT_EQ(error, "") << c.line;
+    }
+    // An equation never fitted has no method.
+    ClearTargets();
+    fixture::ReadyForCommand();
+    AddTarget(MakeName16("WORK"), MakeName16("EQ"), BlankName16, eq, false, false, TypeEquation);
+    LocateAllTargets();
+    write(0);
+    ASSERT_EQ(CommandStatus, 1);
     Scan("#(FROM EQUATION EQ METHOD)");
     EXPECT_EQ(error, "NEEDRFIT");
 }

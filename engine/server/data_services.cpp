@@ -765,19 +765,19 @@ void EquationHeader(const std::string& text, std::uint16_t size, equation_reply&
     ReadEquationBody(false, head, body);
     if (CommandStatus != 1) return;
     ReplyText reply(size);
-    reply.PutName(body.name);
+    reply.PutName(body.lhs_name);
     out.name = reply.Text();
-    out.longs = {head.frequency, head.head_first, head.head_second};
+    out.longs = {head.frequency, head.fit_first, head.fit_last};
     out.words = {
-        head.head_short,
+        head.fit_status,
         static_cast<std::int16_t>(head.term_count),
         static_cast<std::int16_t>(std::clamp<std::int32_t>(body.coefficient_count, 0, INT16_MAX)),
-        static_cast<std::int16_t>(body.first_lags.size()),
-        static_cast<std::int16_t>(body.second_lags.size()),
-        static_cast<std::int16_t>(body.extra_coefficients),
-        static_cast<std::int16_t>(body.has_text ? 1 : 0),
-        static_cast<std::int16_t>(head.flag_a ? 1 : 0),
-        static_cast<std::int16_t>(head.flag_b ? 1 : 0)};
+        static_cast<std::int16_t>(body.ar_lags.size()),
+        static_cast<std::int16_t>(body.ma_lags.size()),
+        static_cast<std::int16_t>(body.matrix_parameters),
+        static_cast<std::int16_t>(body.normalized ? 1 : 0),
+        static_cast<std::int16_t>(head.constant ? 1 : 0),
+        static_cast<std::int16_t>(head.seasonal ? 1 : 0)};
     out.ok = true;
 }
 

@@ -389,11 +389,11 @@ void Describe(const target_node& node, std::uint8_t kind, ReplyText& out) {
         equation_head_type equation;
         ReadEquationHeadFields(true, equation);
         if (CommandStatus != 1) return;
-        out.PutString(EquationTypeWord(equation.head_short));
+        out.PutString(EquationTypeWord(equation.fit_status));
         out.PutLineEnd();
         // Records that carry no fit range hold 0 there.
-        PutFrequencyLine(out, equation.frequency, equation.head_first != 0, equation.head_first,
-                         equation.head_second);
+        PutFrequencyLine(out, equation.frequency, equation.fit_first != 0, equation.fit_first,
+                         equation.fit_last);
     }
 }
 

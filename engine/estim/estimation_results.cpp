@@ -1,0 +1,182 @@
+// Estimation results on the bank: see estimation_results.h.
+#include "estim/estimation_results.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "banks/equation_bodies.h"
+#include "banks/object_bodies.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
+#include "kernel/messages.h"
+#include "kernel/object_lists.h"
+#include "kernel/output.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+
+Name16 StageVersionName(const Name16& word, std::int32_t stage) {
+    Name16 version = word;
+    if (stage < 1 || stage > 3) {
+        version[15] = ' ';
+        return version;
+    }
+    const char digit = static_cast<char>('0' + stage);
+    for (std::size_t i = 0; i < 15; ++i) {
+        if (version[i] == ' ') {
+            version[i] = digit;
+            return version;
+        }
+    }
+    version[15] = digit;
+    return version;
+}
+
+void ReportStored(const target_node& entry, bool trace) {
+    if (!trace || CommandStatus != 1) return;
+    ReportMessage("STORED");
+    OutputTargetEntry(entry);
+    EndOutputLine();
+}
+
+void AddMatrixTarget(const Name16& name, const Name16& version, bool trace, target_node*& target) {
+    target = nullptr;
+    if (CommandStatus != 1) return;
+    AddTarget(BlankName16, name, version, target, false, false, ObjectTypeMatrix);
+    if (target == nullptr || CommandStatus != 1) return;
+    target->found = 0;
+    ReportStored(*target, trace);
+}
+
+std::array<double, StatisticsRows> StatisticsColumn(std::int32_t lag_order,
+                                                    const fit_settings_type& settings,
+                                                    const fit_statistics_type& s) {
+    return {s.ssr,
+            s.std_error,
+            s.residual_mean,
+            s.percent_rmse,
+            s.r2,
+            s.adjusted_r2,
+            s.f,
+            s.lhs_mean,
+            s.dw1,
+            s.dws,
+            LoadReal(settings, 24),  // Durbin h
+            s.chi,
+            static_cast<double>(lag_order),
+            static_cast<double>(s.f_numerator_df),
+            static_cast<double>(s.f_denominator_df),
+            static_cast<double>(s.chi_df),
+            static_cast<double>(s.missing),
+            s.reserved_real2,
+            s.reserved_real3,
+            static_cast<double>(s.reserved_count1),
+            static_cast<double>(s.reserved_count2)};
+}
+
+void StoreStatsMatrix(const Name16& name, const Name16& version, bool trace, std::int32_t lag_order,
+                      const fit_settings_type& settings, const fit_statistics_type& statistics) {
+    target_node* target = nullptr;
+    AddMatrixTarget(name, version, trace, target);
+    if (target == nullptr || CommandStatus != 1) return;
+    const std::array<double, StatisticsRows> column =
+        StatisticsColumn(lag_order, settings, statistics);
+    WriteMatrixValues(*target, "", StatisticsRows, true, column, 1);
+}
+
+namespace {
+
+void StoreVector(const Name16& name, const Name16& version, bool trace,
+                 std::span<const double> values, std::int32_t k) {
+    target_node* target = nullptr;
+    AddMatrixTarget(name, version, trace, target);
+    if (target == nullptr || CommandStatus != 1) return;
+    std::vector<double> column(static_cast<std::size_t>(std::max(k, 0)), NA);
+    std::copy_n(values.begin(), std::min(values.size(), column.size()), column.begin());
+    WriteMatrixValues(*target, "", std::max(k, 0), true, column, 1);
+}
+
+}  // namespace
+
+void StoreFitMatrices(const Name16& name, const Name16& stats_version,
+                      const Name16& coefficient_version, bool trace, bool coefficients_wanted,
+                      bool statistics_wanted, std::span<const double> t_values,
+                      std::span<const double> coefficients, std::int32_t lag_order,
+                      const fit_settings_type& settings, const fit_statistics_type& statistics,
+                      std::int32_t k, const Name16& t_value_version) {
+    if (statistics_wanted)
+        StoreStatsMatrix(name, stats_version, trace, lag_order, settings, statistics);
+    if (!coefficients_wanted) return;
+    StoreVector(name, coefficient_version, trace, coefficients, k);
+    StoreVector(name, t_value_version, trace, t_values, k);
+}
+
+void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool trace,
+                   std::int32_t last, std::int32_t first) {
+    if (CommandStatus != 1) return;
+    target_save saved;
+    SaveTargets(saved);
+    ForgetPoolSeries(name, version, 0);
+    target_node* target = nullptr;
+    AddTarget(BlankName16, name, version, target, false, false, ObjectTypeSeries);
+    if (target != nullptr && CommandStatus == 1) {
+        target->pool_slot = static_cast<std::int16_t>(slot);
+        if (series_type* record = SeriesRecord(slot)) {
+            record->key = target->key;
+            record->first_data = first;
+            record->last_data = last;
+        }
+        ReportStored(*target, trace);
+        put_series(*target, first, last, std::nullopt, std::nullopt, Settings.write_modes, false);
+    }
+    RestoreTargets(saved);
+}
+
+void WriteEquationRecord(target_node& target, const estimated_equation_type& e, bool trace) {
+    if (CommandStatus != 1) return;
+    if (RefuseIfExternal(target, MakeKey8("EXTWTEQ"))) return;
+    ReportStored(target, trace);
+    equation_head_type head;
+    equation_body_type body;
+    head.frequency = Settings.session.frequency_code;
+    head.fit_status = static_cast<std::int16_t>(e.fit_code);
+    if (e.statistics != nullptr) {
+        head.fit_first = e.statistics->first_period;
+        head.fit_last = e.statistics->last_period;
+        body.statistics = StoreFitStatistics(*e.statistics);
+    } else {
+        body.statistics = StoreFitStatistics(fit_statistics_type{});
+    }
+    const std::size_t first = static_cast<std::size_t>(
+        std::clamp<std::int32_t>(e.first_term, 0, static_cast<std::int32_t>(e.terms.size())));
+    if (first < e.terms.size()) head.terms.push_back(StoreTerm(e.terms[first]));
+    for (std::size_t i = 0; i < e.terms.size(); ++i)
+        if (i != first) head.terms.push_back(StoreTerm(e.terms[i]));
+    head.term_count = static_cast<std::uint8_t>(head.terms.size());
+    head.constant = e.constant;
+    head.seasonal = e.seasonal;
+    body.lhs_name = e.dependent;
+    body.normalized = e.normalized;
+    body.normalization = std::string(e.normalization);
+    body.ar_lags.assign(e.ar_lags.begin(), e.ar_lags.end());
+    body.ma_lags.assign(e.ma_lags.begin(), e.ma_lags.end());
+    body.matrix_parameters = static_cast<std::uint8_t>(e.matrix_parameters);
+    body.coefficients.assign(e.coefficients.begin(), e.coefficients.end());
+    body.t_values.assign(e.t_values.begin(), e.t_values.end());
+    body.settings_stored = e.settings_wanted && e.settings != nullptr;
+    if (body.settings_stored) {
+        body.settings = *e.settings;
+        body.texts.assign(e.texts.begin(), e.texts.end());
+        body.texts.resize(std::max<std::size_t>(body.texts.size(), 8));
+    }
+    BeginObjectWrite(target, e.label);
+    WriteEquationBody(head, body);
+    FlushRecordBlock(false);
+    BankIo.write_header_fresh = true;
+}
+
+}  // namespace quorin
