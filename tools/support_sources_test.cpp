@@ -335,6 +335,10 @@ constexpr caller_use Callers[] = {
     {"TOOFEW", 'E', 0, false},
     {"ALLMISS", 'M', 0, true},
     {"NEEDTWO", 'M', 0, false},
+    // COLLAPSE, INTERPOLATE, SMOOTH and SPLICE: the error lines of SMOOTH TRUNCATE and of
+    // SPLICE's links end with the series' name.
+    {"BADCFREQ", 'E', 0, false},
+    {"ALLMISS", 'E', 0, true},
     // IMPORT and EXPORT: a bad DIF file names its line; LEGAL is followed by the name.
     {"BADDATA", 'E', 0, false},
     {"BADFORMT", 'E', 0, false},

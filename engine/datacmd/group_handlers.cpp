@@ -4,6 +4,7 @@
 #include "datacmd/index_command.h"
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
+#include "datacmd/series_conversion_commands.h"
 #include "datacmd/structures.h"
 #include "datacmd/write_listing.h"
 #include "kernel/command_state.h"
@@ -16,11 +17,23 @@ void RunAnalysisCommand() {
     ReportCommandError("SORRY");
 }
 void RunSeriesConversionCommand() {
-    // COLLAPSE, INTERPOLATE, SMOOTH and ADORN are not available yet.
-    if (CommandLoop.current_code == CmdSERIES) {
-        RunSeriesCommand();
-    } else {
-        ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdSERIES:
+            RunSeriesCommand();
+            break;
+        case CmdCOLLAPSE:
+            RunCollapseCommand();
+            break;
+        case CmdINTERPOLATE:
+            RunInterpolateCommand();
+            break;
+        case CmdSMOOTH:
+            RunSmoothCommand();
+            break;
+        default:
+            // ADORN is declared only.
+            ReportCommandError("SORRY");
+            break;
     }
 }
 void RunDocumentCommand() {

@@ -58,7 +58,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdCHECK, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdCLEAR, SetBank, false, RunBankCommand, nullptr},
     {CmdCLOSE, SetBank, true, RunBankCommand, nullptr},
-    {CmdCOLLAPSE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
+    {CmdCOLLAPSE, SetSeriesConversion, false, RunSeriesConversionCommand, DefineCollapseOptions},
     {CmdCOMMUNICATE, SetCommunicate, false, RunCommunicateCommand, nullptr},
     {CmdCOMPARE, SetSimulation, false, RunSimulationCommand, nullptr},
     {CmdCOMPILE, SetModelBuild, false, RunModelBuildCommand, nullptr},
