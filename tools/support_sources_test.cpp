@@ -339,6 +339,9 @@ constexpr caller_use Callers[] = {
     // SPLICE's links end with the series' name.
     {"BADCFREQ", 'E', 0, false},
     {"ALLMISS", 'E', 0, true},
+    {"SPLIMISS", 'E', 0, true},
+    {"SPLIPERI", 'E', 0, true},
+    {"SPLIZERO", 'E', 0, true},
     // IMPORT and EXPORT: a bad DIF file names its line; LEGAL is followed by the name.
     {"BADDATA", 'E', 0, false},
     {"BADFORMT", 'E', 0, false},

@@ -5,6 +5,7 @@
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/series_conversion_commands.h"
+#include "datacmd/splice_command.h"
 #include "datacmd/structures.h"
 #include "datacmd/write_listing.h"
 #include "kernel/command_state.h"
@@ -14,7 +15,15 @@
 namespace quorin {
 
 void RunAnalysisCommand() {
-    ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdSPLICE:
+            RunSpliceCommand();
+            break;
+        default:
+            // PREDICT and CHECK are declared only.
+            ReportCommandError("SORRY");
+            break;
+    }
 }
 void RunSeriesConversionCommand() {
     switch (CommandLoop.current_code) {
