@@ -342,6 +342,10 @@ constexpr caller_use Callers[] = {
     {"SPLIMISS", 'E', 0, true},
     {"SPLIPERI", 'E', 0, true},
     {"SPLIZERO", 'E', 0, true},
+    // FUNCTION.
+    {"DUPARG", 'E', 0, false},
+    {"INDIVARG", 'E', 0, false},
+    {"RECURSIV", 'E', 0, false},
     // IMPORT and EXPORT: a bad DIF file names its line; LEGAL is followed by the name.
     {"BADDATA", 'E', 0, false},
     {"BADFORMT", 'E', 0, false},

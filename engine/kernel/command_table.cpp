@@ -8,6 +8,7 @@
 #include "banks/bank_maintenance.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "datacmd/function_command.h"
 #include "datacmd/index_command.h"
 #include "datacmd/interchange.h"
 #include "datacmd/object_search.h"
@@ -90,7 +91,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdFOR, SetControl, false, RunControlCommand, nullptr},
     {CmdFS, SetFs, false, nullptr, nullptr},
     {CmdFSINDEX, SetFsindex, true, nullptr, nullptr},
-    {CmdFUNCTION, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdFUNCTION, SetAnalysis, false, RunAnalysisCommand, DefineFunctionOptions},
     {CmdGENERATE, SetGenerate, true, RunGenerateCommand, nullptr},
     {CmdGOTO, SetControl, false, RunControlCommand, nullptr},
     {CmdGPRINT, SetGprint, false, nullptr, nullptr},
@@ -190,6 +191,7 @@ void CommandDefaults() {
     ResetIndexOptions();
     ResetSearchOptions();
     ResetWriteOptions();
+    ResetAnalysisOptions();
 }
 
 }  // namespace
