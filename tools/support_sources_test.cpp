@@ -346,6 +346,17 @@ constexpr caller_use Callers[] = {
     {"DUPARG", 'E', 0, false},
     {"INDIVARG", 'E', 0, false},
     {"RECURSIV", 'E', 0, false},
+    // DATAFILE, LOAD and UNLOAD.
+    {"NOREPDAT", 'E', 0, false},
+    {"SIMSIZE", 'E', 0, false},
+    {"SIMSIZE", 'M', 0, true},
+    {"WRITEBIN", 'E', 0, false},
+    {"READBIN", 'E', 0, false},
+    {"BADSFREQ", 'E', 0, false},
+    {"BADSPER", 'E', 0, false},
+    {"WRITPROT", 'E', 0, false},
+    {"NOTINBNK", 'M', 0, false},
+    {"NOTINSIM", 'M', 0, false},
     // IMPORT and EXPORT: a bad DIF file names its line; LEGAL is followed by the name.
     {"BADDATA", 'E', 0, false},
     {"BADFORMT", 'E', 0, false},

@@ -6,6 +6,7 @@
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/series_conversion_commands.h"
+#include "datacmd/simulation_files.h"
 #include "datacmd/splice_command.h"
 #include "datacmd/structures.h"
 #include "datacmd/write_listing.h"
@@ -22,6 +23,15 @@ void RunAnalysisCommand() {
             break;
         case CmdFUNCTION:
             RunFunctionCommand();
+            break;
+        case CmdDATAFILE:
+            RunDatafileCommand();
+            break;
+        case CmdLOAD:
+            RunLoadCommand();
+            break;
+        case CmdUNLOAD:
+            RunUnloadCommand();
             break;
         default:
             // PREDICT and CHECK are declared only.

@@ -13,6 +13,7 @@
 #include "datacmd/interchange.h"
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
+#include "datacmd/simulation_files.h"
 #include "datacmd/structures.h"
 #include "datacmd/write_listing.h"
 #include "kernel/base_settings.h"
@@ -67,7 +68,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdCONNECT, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdCOPY, SetBank, true, RunBankCommand, CopySettings},
     {CmdCOUNT, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineCountOptions},
-    {CmdDATAFILE, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdDATAFILE, SetAnalysis, false, RunAnalysisCommand, DefineDatafileOptions},
     {CmdDBREAD, SetDocument, false, RunDocumentCommand, DefineDbreadOptions},
     {CmdDBWRITE, SetDocument, true, RunDocumentCommand, DefineDbwriteOptions},
     {CmdDELETE, SetBank, true, RunBankCommand, DeleteSettings},
