@@ -346,6 +346,11 @@ constexpr caller_use Callers[] = {
     {"DUPARG", 'E', 0, false},
     {"INDIVARG", 'E', 0, false},
     {"RECURSIV", 'E', 0, false},
+    // ANALYSE: ANALMMM takes six values, ANALCC the number of periods; WARNING the series.
+    {"ANALMMM", 'M', 5, true},
+    {"ANALCC", 'M', 1, false},
+    {"WARNING", 'M', 0, true},
+    {"LONGLAG", 'E', 0, false},
     // DATAFILE, LOAD and UNLOAD.
     {"NOREPDAT", 'E', 0, false},
     {"SIMSIZE", 'E', 0, false},

@@ -8,6 +8,7 @@
 #include "banks/bank_format.h"
 #include "banks/object_bodies.h"
 #include "banks/targets.h"
+#include "datacmd/analyse_command.h"
 #include "datacmd/simulation_files.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -34,6 +35,7 @@ void ResetAnalysisOptions() {
     settings_request_type request;
     request.kind = RequestDefaults;
     DefineFunctionOptions(request);
+    DefineAnalyseOptions(request);
     ResetDatafileOptions();
 }
 

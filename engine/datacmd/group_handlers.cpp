@@ -1,6 +1,7 @@
 // Group handlers of the data and interchange commands.
 // Until the commands of a group are built each answers SORRY.
 #include "kernel/group_handlers.h"
+#include "datacmd/analyse_command.h"
 #include "datacmd/function_command.h"
 #include "datacmd/index_command.h"
 #include "datacmd/object_search.h"
@@ -18,6 +19,9 @@ namespace quorin {
 
 void RunAnalysisCommand() {
     switch (CommandLoop.current_code) {
+        case CmdANALYSE:
+            RunAnalyseCommand();
+            break;
         case CmdSPLICE:
             RunSpliceCommand();
             break;

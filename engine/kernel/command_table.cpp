@@ -8,6 +8,7 @@
 #include "banks/bank_maintenance.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "datacmd/analyse_command.h"
 #include "datacmd/function_command.h"
 #include "datacmd/index_command.h"
 #include "datacmd/interchange.h"
@@ -52,7 +53,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdACCEPT, SetControl, false, RunControlCommand, nullptr},
     {CmdADD, SetEquation, false, RunEquationCommand, nullptr},
     {CmdADORN, SetSeriesConversion, true, RunSeriesConversionCommand, nullptr},
-    {CmdANALYSE, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdANALYSE, SetAnalysis, false, RunAnalysisCommand, DefineAnalyseOptions},
     {CmdASSIGN, SetControl, false, RunControlCommand, AssignSettings},
     {CmdBACKUP, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineBackupOptions},
     {CmdCALL, SetSystem, false, RunSystemGroup, nullptr},
