@@ -335,6 +335,33 @@ constexpr caller_use Callers[] = {
     {"TOOFEW", 'E', 0, false},
     {"ALLMISS", 'M', 0, true},
     {"NEEDTWO", 'M', 0, false},
+    // COLLAPSE, INTERPOLATE, SMOOTH and SPLICE: the error lines of SMOOTH TRUNCATE and of
+    // SPLICE's links end with the series' name.
+    {"BADCFREQ", 'E', 0, false},
+    {"ALLMISS", 'E', 0, true},
+    {"SPLIMISS", 'E', 0, true},
+    {"SPLIPERI", 'E', 0, true},
+    {"SPLIZERO", 'E', 0, true},
+    // FUNCTION.
+    {"DUPARG", 'E', 0, false},
+    {"INDIVARG", 'E', 0, false},
+    {"RECURSIV", 'E', 0, false},
+    // ANALYSE: ANALMMM takes six values, ANALCC the number of periods; WARNING the series.
+    {"ANALMMM", 'M', 5, true},
+    {"ANALCC", 'M', 1, false},
+    {"WARNING", 'M', 0, true},
+    {"LONGLAG", 'E', 0, false},
+    // DATAFILE, LOAD and UNLOAD.
+    {"NOREPDAT", 'E', 0, false},
+    {"SIMSIZE", 'E', 0, false},
+    {"SIMSIZE", 'M', 0, true},
+    {"WRITEBIN", 'E', 0, false},
+    {"READBIN", 'E', 0, false},
+    {"BADSFREQ", 'E', 0, false},
+    {"BADSPER", 'E', 0, false},
+    {"WRITPROT", 'E', 0, false},
+    {"NOTINBNK", 'M', 0, false},
+    {"NOTINSIM", 'M', 0, false},
     // IMPORT and EXPORT: a bad DIF file names its line; LEGAL is followed by the name.
     {"BADDATA", 'E', 0, false},
     {"BADFORMT", 'E', 0, false},

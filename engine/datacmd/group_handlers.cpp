@@ -1,9 +1,14 @@
 // Group handlers of the data and interchange commands.
 // Until the commands of a group are built each answers SORRY.
 #include "kernel/group_handlers.h"
+#include "datacmd/analyse_command.h"
+#include "datacmd/function_command.h"
 #include "datacmd/index_command.h"
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
+#include "datacmd/series_conversion_commands.h"
+#include "datacmd/simulation_files.h"
+#include "datacmd/splice_command.h"
 #include "datacmd/structures.h"
 #include "datacmd/write_listing.h"
 #include "kernel/command_state.h"
@@ -13,14 +18,49 @@
 namespace quorin {
 
 void RunAnalysisCommand() {
-    ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdANALYSE:
+            RunAnalyseCommand();
+            break;
+        case CmdSPLICE:
+            RunSpliceCommand();
+            break;
+        case CmdFUNCTION:
+            RunFunctionCommand();
+            break;
+        case CmdDATAFILE:
+            RunDatafileCommand();
+            break;
+        case CmdLOAD:
+            RunLoadCommand();
+            break;
+        case CmdUNLOAD:
+            RunUnloadCommand();
+            break;
+        default:
+            // PREDICT and CHECK are declared only.
+            ReportCommandError("SORRY");
+            break;
+    }
 }
 void RunSeriesConversionCommand() {
-    // COLLAPSE, INTERPOLATE, SMOOTH and ADORN are not available yet.
-    if (CommandLoop.current_code == CmdSERIES) {
-        RunSeriesCommand();
-    } else {
-        ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdSERIES:
+            RunSeriesCommand();
+            break;
+        case CmdCOLLAPSE:
+            RunCollapseCommand();
+            break;
+        case CmdINTERPOLATE:
+            RunInterpolateCommand();
+            break;
+        case CmdSMOOTH:
+            RunSmoothCommand();
+            break;
+        default:
+            // ADORN is declared only.
+            ReportCommandError("SORRY");
+            break;
     }
 }
 void RunDocumentCommand() {

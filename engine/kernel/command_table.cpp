@@ -8,10 +8,13 @@
 #include "banks/bank_maintenance.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "datacmd/analyse_command.h"
+#include "datacmd/function_command.h"
 #include "datacmd/index_command.h"
 #include "datacmd/interchange.h"
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
+#include "datacmd/simulation_files.h"
 #include "datacmd/structures.h"
 #include "datacmd/write_listing.h"
 #include "estim/equation_workspace.h"
@@ -51,7 +54,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdACCEPT, SetControl, false, RunControlCommand, nullptr},
     {CmdADD, SetEquation, false, RunEquationCommand, DefineAddOptions},
     {CmdADORN, SetSeriesConversion, true, RunSeriesConversionCommand, nullptr},
-    {CmdANALYSE, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdANALYSE, SetAnalysis, false, RunAnalysisCommand, DefineAnalyseOptions},
     {CmdASSIGN, SetControl, false, RunControlCommand, AssignSettings},
     {CmdBACKUP, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineBackupOptions},
     {CmdCALL, SetSystem, false, RunSystemGroup, nullptr},
@@ -59,7 +62,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdCHECK, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdCLEAR, SetBank, false, RunBankCommand, nullptr},
     {CmdCLOSE, SetBank, true, RunBankCommand, nullptr},
-    {CmdCOLLAPSE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
+    {CmdCOLLAPSE, SetSeriesConversion, false, RunSeriesConversionCommand, DefineCollapseOptions},
     {CmdCOMMUNICATE, SetCommunicate, false, RunCommunicateCommand, nullptr},
     {CmdCOMPARE, SetSimulation, false, RunSimulationCommand, nullptr},
     {CmdCOMPILE, SetModelBuild, false, RunModelBuildCommand, nullptr},
@@ -67,7 +70,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdCONNECT, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdCOPY, SetBank, true, RunBankCommand, CopySettings},
     {CmdCOUNT, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineCountOptions},
-    {CmdDATAFILE, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdDATAFILE, SetAnalysis, false, RunAnalysisCommand, DefineDatafileOptions},
     {CmdDBREAD, SetDocument, false, RunDocumentCommand, DefineDbreadOptions},
     {CmdDBWRITE, SetDocument, true, RunDocumentCommand, DefineDbwriteOptions},
     {CmdDELETE, SetBank, true, RunBankCommand, DeleteSettings},
@@ -91,7 +94,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdFOR, SetControl, false, RunControlCommand, nullptr},
     {CmdFS, SetFs, false, nullptr, nullptr},
     {CmdFSINDEX, SetFsindex, true, nullptr, nullptr},
-    {CmdFUNCTION, SetAnalysis, false, RunAnalysisCommand, nullptr},
+    {CmdFUNCTION, SetAnalysis, false, RunAnalysisCommand, DefineFunctionOptions},
     {CmdGENERATE, SetGenerate, true, RunGenerateCommand, nullptr},
     {CmdGOTO, SetControl, false, RunControlCommand, nullptr},
     {CmdGPRINT, SetGprint, false, nullptr, nullptr},
@@ -192,6 +195,7 @@ void CommandDefaults() {
     ResetSearchOptions();
     ResetWriteOptions();
     ResetEquationOptions();
+    ResetAnalysisOptions();
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // Loading of stored FUNCTION objects: the compiled code of one expression, read once per
 // command into code memory, its series made targets of the calling command. Everything read
 // from the bank is checked before it shapes the code: a body that would run off its stack,
-// jump outside itself or nest IF too deep is refused.
+// jump outside itself or nest IF too deep is refused. Its writer, for the FUNCTION command,
+// stands at the end of the file.
+#include "kernel/user_functions.h"
+
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
@@ -424,6 +430,223 @@ loaded_function_type* LoadFunctionObject(const Name16& bank, const Name16& name,
         return nullptr;
     }
     return ReadFunctionObject(*node);
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+namespace {
+
+// Enters one more lag into an argument's progression: the first lag makes one slot, a second
+// one two slots at its distance; a lag outside the progression, or between the two ends of a
+// two-slot one, widens it to every lag from the smallest to the largest.
+void AddArgumentLag(function_argument_type& a, std::int16_t lag) {
+    if (a.count == 0) {
+        a.count = 1;
+        a.first_lag = lag;
+        a.step = 1;
+        return;
+    }
+    const std::int32_t low = a.first_lag;
+    const std::int32_t high = low + (a.count - 1) * a.step;
+    if (a.count == 1) {
+        if (lag == low) return;
+        a.count = 2;
+        a.first_lag = static_cast<std::int16_t>(std::min<std::int32_t>(low, lag));
+        a.step = static_cast<std::int16_t>(std::abs(lag - low));
+        return;
+    }
+    if (lag >= low && lag <= high && (lag - low) % a.step == 0) return;
+    const std::int32_t from = std::min<std::int32_t>(low, lag);
+    const std::int32_t to = std::max<std::int32_t>(high, lag);
+    a.first_lag = static_cast<std::int16_t>(from);
+    a.count = static_cast<std::int16_t>(to - from + 1);
+    a.step = 1;
+}
+
+int ArgumentIndex(const std::vector<function_argument_type>& arguments, const target_node* t) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i].target == t) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void WriteOperandNames(const target_node* target) {
+    Name16 bank = BlankName16;
+    Name16 name = BlankName16;
+    Name16 version = BlankName16;
+    if (target != nullptr) {
+        if (target->any_bank == 0 && target->bank_slot != 0) {
+            if (const bank_type* b = BankAt(target->bank_slot)) bank = b->bank_name;
+        }
+        std::copy_n(target->key.begin(), 15, name.begin());
+        if (target->version != nullptr)
+            std::copy_n(target->version->key.begin(), 15, version.begin());
+    }
+    version[15] = ' ';
+    WriteRecordName(bank);
+    WriteRecordName(name);
+    WriteRecordName(version);
+}
+
+}  // namespace
+
+bool PrepareFunctionBody(const expr_node_type* code, std::vector<function_argument_type>& arguments,
+                         std::vector<const expr_node_type*>& nodes) {
+    nodes.clear();
+    for (function_argument_type& a : arguments)
+        a.count = a.first_lag = a.step = 0;
+    // A call brings loop heads for its arguments: it is named for what it is first.
+    for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
+        if (node->kind == ExprCall) {
+            ReportCommandError("RECURSIV");
+            return false;
+        }
+        if (node->kind == ExprEnd) break;
+    }
+    for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
+        switch (node->kind) {
+            case ExprFixedPeriod:
+            case ExprFixedRange:
+                if (ArgumentIndex(arguments, NodeAs<expr_series_node>(node).target) >= 0) {
+                    ReportCommandError("INDIVARG");
+                    return false;
+                }
+                break;
+            case ExprSeries:
+            case ExprLagged: {
+                const auto& series = NodeAs<expr_series_node>(node);
+                const int k = ArgumentIndex(arguments, series.target);
+                if (k >= 0) {
+                    const std::int16_t lag = node->kind == ExprLagged ? series.lag : 0;
+                    AddArgumentLag(arguments[static_cast<std::size_t>(k)], lag);
+                }
+                break;
+            }
+            case ExprLoop:
+            case ExprLoopEnd:
+            case ExprForecastEnd:
+                // Only the functions that read other periods loop over them.
+                ReportCommandError("LAGFUNCT");
+                return false;
+            case ExprRange:
+            case ExprFolded:
+                ReportCommandError("NOSERFUN");
+                return false;
+            case ExprCall:
+                ReportCommandError("RECURSIV");
+                return false;
+            case ExprFunction:
+                if (ClassOf(node->function) == FunctionClass::Financial) {
+                    ReportCommandError("NOSERFUN");
+                    return false;
+                }
+                if (HasTrait(node->function, TraitLooped)) {
+                    ReportCommandError("LAGFUNCT");
+                    return false;
+                }
+                break;
+            case ExprSymbol:
+            case ExprSymbolLag:
+                ReportCommandError("BADEXPRS");
+                return false;
+            default:
+                break;
+        }
+        nodes.push_back(node);
+        if (node->kind == ExprEnd) return true;
+    }
+    ReportCommandError("BADEXPRS");
+    return false;
+}
+
+void WriteFunctionObject(target_node& target, std::string_view caption,
+                         std::string_view argument_list, std::string_view definition,
+                         const std::vector<function_argument_type>& arguments,
+                         const std::vector<const expr_node_type*>& nodes) {
+    if (CommandStatus == 0) return;
+    // The stack slots of the arguments: the last argument's values lie nearest the top.
+    std::vector<std::int32_t> offset(arguments.size() + 1, 0);
+    for (std::size_t k = arguments.size(); k-- > 0;)
+        offset[k] = offset[k + 1] + arguments[k].count;
+    std::map<const expr_node_type*, std::int32_t> position;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        position[nodes[i]] = static_cast<std::int32_t>(i);
+
+    BeginObjectWrite(target, caption);
+    if (CommandStatus == 0) return;
+    WriteRecordString(argument_list);
+    WriteRecordString(definition);
+    WriteRecordByte(static_cast<std::uint8_t>(arguments.size()));
+    WriteRecordShort(static_cast<std::int16_t>(offset[0]));
+    for (const function_argument_type& a : arguments) {
+        WriteRecordShort(a.count);
+        WriteRecordShort(a.first_lag);
+        WriteRecordShort(a.step);
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const expr_node_type* node = nodes[i];
+        switch (node->kind) {
+            case ExprInteger:
+            case ExprReal:
+                WriteRecordByte(node->kind);
+                WriteRecordReal(NodeAs<expr_constant_node>(node).value);
+                break;
+            case ExprFixedPeriod:
+            case ExprFixedRange: {
+                const auto& series = NodeAs<expr_series_node>(node);
+                WriteRecordByte(node->kind);
+                WriteRecordInt32(series.first);
+                WriteRecordInt32(series.last);
+                WriteOperandNames(series.target);
+                break;
+            }
+            case ExprSeries:
+            case ExprLagged: {
+                const auto& series = NodeAs<expr_series_node>(node);
+                const std::int16_t lag = node->kind == ExprLagged ? series.lag : 0;
+                const int k = ArgumentIndex(arguments, series.target);
+                if (k >= 0) {
+                    const function_argument_type& a = arguments[static_cast<std::size_t>(k)];
+                    WriteRecordByte(ExprArgument);
+                    WriteRecordShort(static_cast<std::int16_t>(offset[static_cast<std::size_t>(k)] -
+                                                               (lag - a.first_lag) / a.step - 1));
+                } else {
+                    WriteRecordByte(node->kind);
+                    WriteRecordShort(lag);
+                    WriteOperandNames(series.target);
+                }
+                break;
+            }
+            case ExprMatrix: {
+                const auto& series = NodeAs<expr_series_node>(node);
+                WriteRecordByte(node->kind);
+                WriteRecordShort(series.row);
+                WriteRecordShort(series.column);
+                WriteOperandNames(series.target);
+                break;
+            }
+            case ExprFunction:
+                WriteRecordByte(node->kind);
+                WriteRecordByte(node->function);
+                if (IsStatisticFunction(node->function))
+                    WriteRecordByte(static_cast<std::uint8_t>(node->count));
+                if (node->function == FnMISSING) WriteRecordByte(node->flag != 0 ? 1 : 0);
+                break;
+            case ExprThen:
+            case ExprElse: {
+                const auto it = position.find(NodeAs<expr_jump_node>(node).target);
+                const std::int32_t to = it != position.end() ? it->second : 0;
+                WriteRecordByte(node->kind);
+                WriteRecordShort(static_cast<std::int16_t>(to - static_cast<std::int32_t>(i)));
+                break;
+            }
+            default:
+                WriteRecordByte(node->kind);
+                break;
+        }
+    }
+    FlushRecordBlock(false);
+    BankIo.write_header_fresh = true;
 }
 
 }  // namespace quorin

@@ -1,6 +1,9 @@
-// Stored FUNCTION objects, read from bank records that the fixture writer builds byte by byte.
+// Stored FUNCTION objects, read from bank records that the fixture writer builds byte by byte,
+// and written by the engine's own writer, then read back both by the loader and field by field.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/expression_test_util.h"
+#include "kernel/user_functions.h"
 
 namespace quorin {
 namespace {
@@ -341,6 +345,204 @@ TEST_F(UserFunctions, FiveNestedConditionsAreAllowed) {
     ASSERT_EQ(CommandStatus, 1) << FirstError();
     fixture::evaluation_result r = Evaluate("F(7)", 80, 80);
     EXPECT_EQ(r.values, (std::vector<double>{7}));
+}
+
+// ---- Written by the engine ------------------------------------------------------------------
+
+class WrittenFunctions : public UserFunctions {
+  protected:
+    // A fresh writable bank FUNCS in slot kSlot as the primary bank.
+    void NewBank() {
+        CloseAllBanks();
+        InitRecordIo();
+        path_ = folder_.File("FUNCS.BNK");
+        std::remove(path_.c_str());
+        filename file;
+        file.directory = folder_.Path() + "/";
+        file.name = "FUNCS";
+        file.extension = MakeName16("BNK");
+        ASSERT_TRUE(CreateBank(file, kSlot, false, true));
+        if (bank_type* open = BankAt(kSlot)) open->bank_name = MakeName16("FUNCS");
+        BankTable.order[1] = kSlot;
+        SetOpenBankCount(1);
+        RecomputeSearchRanks();
+    }
+
+    // Compiles the body with the named arguments, stores it as the function and gives the
+    // arguments' progressions; the record's first block in record.
+    std::vector<function_argument_type> Define(const std::string& function,
+                                               const std::vector<std::string>& arguments,
+                                               const std::string& body) {
+        std::vector<function_argument_type> args;
+        for (const std::string& a : arguments) {
+            target_node* t = nullptr;
+            AddTarget(BlankName16, MakeName16(a), BlankName16, t, true, false, ObjectTypeSeries);
+            function_argument_type arg;
+            arg.target = t;
+            args.push_back(arg);
+        }
+        expr_node_type* code = Compile(body);
+        EXPECT_NE(code, nullptr) << FirstError();
+        if (code == nullptr) return args;
+        std::vector<const expr_node_type*> nodes;
+        if (!PrepareFunctionBody(code, args, nodes)) return args;
+        target_node* target = nullptr;
+        AddTarget(MakeName16("FUNCS"), MakeName16(function), BlankName16, target, false, false,
+                  TypeFunction);
+        EXPECT_NE(target, nullptr);
+        if (target == nullptr) return args;
+        LocateTarget(*target);
+        std::string list;
+        for (const std::string& a : arguments)
+            list += (list.empty() ? "" : ",") + a;
+        WriteFunctionObject(*target, "a caption", list, body, args, nodes);
+        record = target->record;
+        return args;
+    }
+
+    std::string path_;
+    std::int32_t record = 0;
+};
+
+TEST_F(WrittenFunctions, TheRecordHoldsEachFieldInItsPlace) {
+    NewBank();
+    Define("G", {"A", "B"}, "A[-2] + A + B * 2.5 + X");
+    ASSERT_EQ(CommandStatus, 1) << FirstError();
+    CloseAllBanks();
+
+    const fixture::Bank bank = fixture::Bank::Load(path_);
+    fixture::RecordReader r(bank, record);
+    EXPECT_EQ(r.Byte(), 7);  // format version
+    EXPECT_EQ(r.Byte(), 255);
+    EXPECT_EQ(r.Key(), fixture::Key("G", TypeFunction));
+    EXPECT_EQ(r.Text(), "a caption");
+    r.Int32();  // date stamp
+    EXPECT_EQ(r.Text(), "A,B");
+    EXPECT_EQ(r.Text(), "A[-2] + A + B * 2.5 + X");
+    EXPECT_EQ(r.Byte(), 2);   // arguments
+    EXPECT_EQ(r.Int16(), 3);  // stack slots
+    // A read at lags 2 and 0: two slots two periods apart; B once.
+    const std::int32_t heads[] = {2, 0, 2, 1, 0, 1};
+    for (std::int32_t h : heads)
+        EXPECT_EQ(r.Int16(), h);
+    auto names = [&](const std::string& name) {
+        EXPECT_EQ(r.Bytes(16), std::string(16, ' '));
+        EXPECT_EQ(r.Bytes(16), name + std::string(16 - name.size(), ' '));
+        EXPECT_EQ(r.Bytes(16), std::string("NULL") + std::string(12, ' '));
+    };
+    EXPECT_EQ(r.Byte(), ExprArgument);
+    EXPECT_EQ(r.Int16(), 1);  // A two periods back: the lower slot of A
+    EXPECT_EQ(r.Byte(), ExprArgument);
+    EXPECT_EQ(r.Int16(), 2);
+    EXPECT_EQ(r.Byte(), ExprAdd);
+    EXPECT_EQ(r.Byte(), ExprArgument);
+    EXPECT_EQ(r.Int16(), 0);  // B
+    EXPECT_EQ(r.Byte(), ExprReal);
+    EXPECT_EQ(r.Real(), 2.5);
+    EXPECT_EQ(r.Byte(), ExprMultiply);
+    EXPECT_EQ(r.Byte(), ExprAdd);
+    EXPECT_EQ(r.Byte(), ExprSeries);
+    EXPECT_EQ(r.Int16(), 0);
+    names("X");
+    EXPECT_EQ(r.Byte(), ExprAdd);
+    EXPECT_EQ(r.Byte(), ExprEnd);
+    EXPECT_TRUE(r.ok);
+}
+
+TEST_F(WrittenFunctions, AWrittenFunctionGivesTheValuesOfItsExpressionWrittenOut) {
+    struct round_trip {
+        std::vector<std::string> arguments;
+        std::string body;
+        std::string call;
+        std::string written_out;
+    };
+    const round_trip cases[] = {
+        {{"A", "B"}, "A[-2] + A + B * 2.5 + X", "G(Y, Z)", "Y[-2] + Y + Z * 2.5 + X"},
+        {{"A"},
+         "IF A > 3 THEN LOG(A) - A[-1] ELSE MAX(A, 3, X)",
+         "G(Y)",
+         "IF Y > 3 THEN LOG(Y) - Y[-1] ELSE MAX(Y, 3, X)"},
+        {{"A", "B", "C"},
+         "A[-1] * C - B[-3] / A[-2] + MISSING(C)",
+         "G(Z, Y, X)",
+         "Z[-1] * X - Y[-3] / Z[-2] + MISSING(X)"},
+        {{"A", "B"}, "A / 7", "G(Y + 1, Z)", "(Y + 1) / 7"},
+    };
+    for (const round_trip& c : cases) {
+        NextCommand();
+        NewBank();
+        Define("G", c.arguments, c.body);
+        ASSERT_EQ(CommandStatus, 1) << c.body << " " << FirstError();
+        NextCommand();
+        Data("Y", 76, {1.5, 2.25, 3.125, 4, 5.5, 6.75, 7, 8.5, 9.25, 10});
+        Data("Z", 76, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0});
+        Data("X", 76, {3, 1, 4, 1, 5, 9, 2, 6, 5, 3});
+        const fixture::evaluation_result called = Evaluate(c.call, 80, 85);
+        ASSERT_EQ(CommandStatus, 1) << c.call << " " << FirstError();
+        NextCommand();
+        const fixture::evaluation_result direct = Evaluate(c.written_out, 80, 85);
+        ASSERT_EQ(called.values.size(), direct.values.size());
+        for (std::size_t i = 0; i < direct.values.size(); ++i)
+            EXPECT_EQ(std::memcmp(&called.values[i], &direct.values[i], sizeof(double)), 0)
+                << c.body << " at " << i << ": " << called.values[i] << " " << direct.values[i];
+    }
+}
+
+TEST_F(WrittenFunctions, LagsMakeTheSmallestProgressionThatCoversThem) {
+    struct progression {
+        std::string body;
+        std::int16_t count, first, step;
+    };
+    const progression cases[] = {
+        {"A", 1, 0, 1},
+        {"A[-1]", 1, 1, 1},
+        {"A + A[-2]", 2, 0, 2},
+        {"A + A[-2] + A[-1]", 3, 0, 1},
+        {"A[-1] + A[-3] + A[-3]", 2, 1, 2},
+        {"A[-1] + A[-3] + A[-6]", 6, 1, 1},
+        {"A[-4] + A", 2, 0, 4},
+        {"X", 0, 0, 0},
+    };
+    for (const progression& c : cases) {
+        NextCommand();
+        target_node* t = nullptr;
+        AddTarget(BlankName16, MakeName16("A"), BlankName16, t, true, false, ObjectTypeSeries);
+        std::vector<function_argument_type> args(1);
+        args[0].target = t;
+        std::vector<const expr_node_type*> nodes;
+        ASSERT_TRUE(PrepareFunctionBody(Compile(c.body), args, nodes)) << c.body;
+        EXPECT_EQ(args[0].count, c.count) << c.body;
+        EXPECT_EQ(args[0].first_lag, c.first) << c.body;
+        EXPECT_EQ(args[0].step, c.step) << c.body;
+    }
+}
+
+TEST_F(WrittenFunctions, BodiesThatCannotBeStoredAreRefusedByKey) {
+    struct refusal {
+        std::string body;
+        const char* key;
+    };
+    const refusal cases[] = {
+        {"DIFF(A)", "LAGFUNCT"},
+        {"DLOG(A) + 1", "LAGFUNCT"},
+        {"MOVAVG(3, A)", "LAGFUNCT"},
+        {"YTDSUM(A)", "LAGFUNCT"},
+        {"IRR(A, 1)", "NOSERFUN"},
+        {"A[1982]", "INDIVARG"},
+        {"SUM(A[1981-1983]) + 1", "INDIVARG"},
+    };
+    for (const refusal& c : cases) {
+        NextCommand();
+        target_node* t = nullptr;
+        AddTarget(BlankName16, MakeName16("A"), BlankName16, t, true, false, ObjectTypeSeries);
+        std::vector<function_argument_type> args(1);
+        args[0].target = t;
+        std::vector<const expr_node_type*> nodes;
+        expr_node_type* code = Compile(c.body);
+        ASSERT_NE(code, nullptr) << c.body << " " << FirstError();
+        EXPECT_FALSE(PrepareFunctionBody(code, args, nodes)) << c.body;
+        EXPECT_EQ(FirstError(), c.key) << c.body;
+    }
 }
 
 }  // namespace
