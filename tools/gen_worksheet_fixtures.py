@@ -259,7 +259,7 @@ def build_fixtures():
     base = flat_columns("wks", ["X", "Y"], ["2000Q1", "2000Q2"], [[1.5, 2.5], [None, 4]],
                         version=0x0406)
     add("plain.wk1", base, "X.Q 2000Q1 1.5\nX.Q 2000Q2 2.5\nY.Q 2000Q2 4\n")
-    add("old.wks", flat_columns("wks", ["X"], ["2000Q1"], [[9.0]], version=0x0405),
+    add("old.wks", flat_columns("wks", ["X", "Y"], ["2000Q1"], [[9.0], [None]], version=0x0405),
         "X.Q 2000Q1 9\n")
 
     # WKS, names down a column, dates along a row, annual and quarterly dates.
