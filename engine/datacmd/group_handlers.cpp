@@ -5,6 +5,7 @@
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
+#include "datacmd/worksheet_commands.h"
 #include "datacmd/write_listing.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
@@ -44,7 +45,17 @@ void RunDocumentCommand() {
     }
 }
 void RunWorksheetCommand() {
-    ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdEXTRACT:
+            RunExtractCommand();
+            break;
+        case CmdINSERT:
+            RunInsertCommand();
+            break;
+        default:
+            RunCreateWorksheetCommand();
+            break;
+    }
 }
 void RunIndexCommand() {
     if (CommandLoop.current_code == CmdRANK) {

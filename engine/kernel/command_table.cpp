@@ -13,6 +13,7 @@
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
+#include "datacmd/worksheet_commands.h"
 #include "datacmd/write_listing.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
@@ -85,7 +86,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdEXEC, SetControl, false, RunControlCommand, ExecSettings},
     {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, DefineExportOptions},
     {CmdEXPTABLE, SetTable, false, RunTableCommand, nullptr},
-    {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, DefineExtractOptions},
     {CmdFIT, SetEquation, false, RunEquationCommand, nullptr},
     {CmdFOR, SetControl, false, RunControlCommand, nullptr},
     {CmdFS, SetFs, false, nullptr, nullptr},
@@ -101,7 +102,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdIMPOSE, SetEquation, false, RunEquationCommand, nullptr},
     {CmdINCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
     {CmdINDEX, SetIndex, true, RunIndexCommand, DefineIndexOptions},
-    {CmdINSERT, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdINSERT, SetWorksheet, false, RunWorksheetCommand, DefineInsertOptions},
     {CmdINTERFACE, SetSystem, false, RunSystemGroup, nullptr},
     {CmdINTERPOLATE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
     {CmdLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
@@ -158,7 +159,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdVAR, SetEstimation, false, RunEstimationCommand, nullptr},
     {CmdVIEW, SetDisplay, false, RunDisplayGroup, nullptr},
     {CmdWHILE, SetControl, false, RunControlCommand, nullptr},
-    {CmdWORKSHEET, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdWORKSHEET, SetWorksheet, false, RunWorksheetCommand, DefineWorksheetOptions},
     {CmdWRITE, SetDocument, true, RunDocumentCommand, DefineWriteOptions},
     {ClassGLOBAL, SetOptionClasses, false, nullptr, GlobalSettings},
     {ClassFORMAT, SetOptionClasses, false, nullptr, FormatSettings},
@@ -190,6 +191,7 @@ void CommandDefaults() {
     ResetIndexOptions();
     ResetSearchOptions();
     ResetWriteOptions();
+    ResetWorksheetOptions();
 }
 
 }  // namespace
