@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +162,102 @@ TEST_F(WorksheetSession, NewWorksheetsAreRefusedBeforeAnythingIsWritten) {
         Run(std::string(Series) + "WORKSHEET <LOTUS3 FORMAT=ROWS> tall = " + names + ";\n");
     EXPECT_EQ(rows.find("LOTUSEWI"), std::string::npos) << rows;
     EXPECT_TRUE(std::filesystem::exists("tall.WK3"));
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// The cells of a worksheet as a spreadsheet shows them: by sheet, a grid of texts (labels
+// without their prefix, numbers in their shortest form, missing values empty); a cell written
+// twice shows its newest record.
+std::map<int, std::map<std::pair<int, int>, std::string>> Grid(const std::string& bytes) {
+    std::map<int, std::map<std::pair<int, int>, std::string>> grid;
+    memory_block_source source(bytes);
+    worksheet_reader reader(source, static_cast<std::int64_t>(bytes.size()));
+    reader.ReadRecordHead();
+    const bool wk3 = reader.ReadWord() == 0x1000;
+    reader.SetFormat(wk3 ? WorksheetFormat::WK3 : WorksheetFormat::WKS);
+    while (reader.good() && !reader.at_end() && reader.ReadRecordHead()) {
+        const WorksheetRecordKind kind = reader.kind();
+        if (kind == WorksheetRecordKind::Eof) break;
+        // A several-sheet NA cell holds nothing a reader shows.
+        if (kind != WorksheetRecordKind::Label && kind != WorksheetRecordKind::Number &&
+            kind != WorksheetRecordKind::Integer)
+            continue;
+        if (!wk3) reader.ReadByte();
+        const cell_address_type cell = reader.ReadAddress();
+        std::string text;
+        if (kind == WorksheetRecordKind::Label) {
+            text = reader.ReadText().substr(1);
+        } else if (kind == WorksheetRecordKind::Integer) {
+            text = std::to_string(static_cast<std::int16_t>(reader.ReadWord()));
+        } else if (kind == WorksheetRecordKind::Number) {
+            const double v = wk3 ? ExtendedToDouble(reader.ReadExtended()) : reader.ReadDouble();
+            if (std::isfinite(v)) {
+                char buffer[32];
+                std::snprintf(buffer, sizeof buffer, "%.15g", v);
+                text = buffer;
+            }
+        }
+        grid[cell.sheet][{cell.row, cell.column}] = text;
+    }
+    return grid;
+}
+
+std::string AsCsv(const std::map<std::pair<int, int>, std::string>& cells) {
+    int rows = 0;
+    int columns = 0;
+    for (const auto& [at, text] : cells) {
+        rows = std::max(rows, at.first + 1);
+        columns = std::max(columns, at.second + 1);
+    }
+    std::string csv;
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        std::vector<std::string> row(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            if (auto it = cells.find({r, c}); it != cells.end()) {
+                row[static_cast<std::size_t>(c)] = it->second;
+            }
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0) line += ",";
+            line += row[static_cast<std::size_t>(c)];
+        }
+        csv += line + "\n";
+    }
+    return csv;
+}
+
+// The worksheets the engine writes read, in LibreOffice and in gnumeric, as the CSV files kept
+// beside the script that wrote them (tools/gen_worksheet_reader_checks.sh): the same script
+// run here gives files whose cells are those the readers showed.
+TEST_F(WorksheetSession, WrittenWorksheetsHoldWhatSpreadsheetReadersShowed) {
+    const std::string folder = std::string(QUORIN_TEST_DATA_DIR) + "/worksheets/readers/";
+    Run(ReadWhole(folder + "written.cmd"));
+    const struct {
+        const char* file;
+        const char* csv;
+        int sheets;
+    } cases[] = {{"cols.WKS", "libreoffice-cols", 1},
+                 {"rows.WKS", "libreoffice-rows", 1},
+                 {"flat3.WK3", "libreoffice-flat3", 1},
+                 {"horiz.WK3", "libreoffice-horiz", 6},
+                 {"vert.WK3", "libreoffice-vert", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto grid = Grid(ReadWhole(c.file));
+        for (int s = 0; s < c.sheets; ++s) {
+            const std::string want =
+                ReadWhole(folder + c.csv + "-Sheet" + std::to_string(s + 1) + ".csv");
+            ASSERT_FALSE(want.empty());
+            const auto it = grid.find(s);
+            const std::string got = it == grid.end() ? "" : AsCsv(it->second);
+            EXPECT_EQ(got, want) << "sheet " << s + 1;
+        }
+    }
 }
 
 }  // namespace
