@@ -446,6 +446,8 @@ constexpr caller_use Callers[] = {
     {"LOTUSMFF", 'M', 0, false},
     {"LOTUSMFG", 'M', 0, true},
     {"LOTUSMFH", 'M', 0, true},
+    {"LOTUSMSA", 'M', 0, true},
+    {"LOTUSMSB", 'M', 0, true},
     // Procedures and the block compiler.
     {"BADLIST", 'E', 0, false},
     {"MACBADEL", 'E', 0, false},

@@ -25,6 +25,7 @@
 #include "kernel/file_search.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
+#include "kernel/number_text.h"
 #include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
@@ -531,6 +532,169 @@ int DescriptionPosition(std::uint8_t kind) {
     return 0;
 }
 
+// The fields of each bank's SERIES structure, read once a command. A structure or a document
+// larger than the workspace's tables is refused with a message rather than cut.
+struct attribute_fields_type {
+    std::vector<target_node*> structures;  // by bank slot
+    std::vector<int> state;                // 0 not read, 1 read, 2 refused or none
+    std::vector<std::vector<structure_field>> fields;
+};
+
+attribute_fields_type AddAttributeStructures() {
+    attribute_fields_type a;
+    const std::size_t slots = static_cast<std::size_t>(BankTable.count) + 1;
+    a.structures.assign(slots, nullptr);
+    a.state.assign(slots, 0);
+    a.fields.assign(slots, {});
+    if (Worksheets.ws.attributes.empty()) return a;
+    for (int slot = 1; slot <= BankTable.count && CommandStatus == 1; ++slot) {
+        const bank_type* bank = BankAt(slot);
+        if (bank == nullptr) continue;
+        a.structures[static_cast<std::size_t>(slot)] =
+            AddStructureTarget(bank->bank_name, ObjectTypeSeries + 1, true);
+    }
+    return a;
+}
+
+const std::vector<structure_field>* FieldsOf(attribute_fields_type& a, int slot) {
+    if (slot < 1 || static_cast<std::size_t>(slot) >= a.state.size()) return nullptr;
+    const auto k = static_cast<std::size_t>(slot);
+    if (a.state[k] == 0) {
+        a.state[k] = 2;
+        const target_node* structure = a.structures[k];
+        if (structure != nullptr && structure->found != 0) {
+            ReadStructure(*structure, a.fields[k]);
+            if (CommandStatus != 1) return nullptr;
+            if (a.fields[k].size() > static_cast<std::size_t>(MaxStructureItems)) {
+                ReportMessage("LOTUSMSA");
+                const bank_type* bank = BankAt(slot);
+                OutputName(bank != nullptr ? bank->bank_name : BlankName16);
+                EndOutputLine();
+            } else {
+                a.state[k] = 1;
+            }
+        }
+    }
+    return a.state[k] == 1 ? &a.fields[k] : nullptr;
+}
+
+int FieldOfRow(const attribute_row_type& row, const std::vector<structure_field>& fields) {
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        if (Upper(Trimmed(fields[f].name)) == row.field && fields[f].format == row.format)
+            return static_cast<int>(f);
+    return -1;
+}
+
+// The series' document texts, one per field; false (with a message) when it holds more texts
+// than a structure may have fields.
+bool DocumentTexts(const sheet_target& t, std::size_t fields, std::vector<std::string>& texts) {
+    texts.clear();
+    if (t.document != nullptr && t.document->found != 0) {
+        ReadDocument(*t.document, texts);
+        if (CommandStatus != 1) return false;
+        if (texts.size() > static_cast<std::size_t>(MaxStructureItems)) {
+            ReportMessage("LOTUSMSB");
+            OutputString(TargetText(*t.series));
+            EndOutputLine();
+            return false;
+        }
+    }
+    texts.resize(std::max(texts.size(), fields));
+    return true;
+}
+
+// EXTRACT: the values at the name's attribute rows into the series' document.
+void StoreAttributes(attribute_fields_type& a, const sheet_target& t) {
+    const worksheet_workspace& ws = Worksheets.ws;
+    if (ws.attributes.empty() || t.document == nullptr) return;
+    const int slot = t.series->bank_slot != 0 ? t.series->bank_slot : BankTable.order[1];
+    const std::vector<structure_field>* fields = FieldsOf(a, slot);
+    if (fields == nullptr || fields->empty()) return;
+    std::vector<std::string> texts;
+    if (!DocumentTexts(t, fields->size(), texts)) return;
+    const sheet_name_entry_type& entry = ws.names[static_cast<std::size_t>(t.entry)];
+    bool changed = false;
+    for (const attribute_row_type& row : ws.attributes) {
+        const int f = FieldOfRow(row, *fields);
+        if (f < 0) continue;
+        const sheet_value_node_type* node = NodeAt(entry, Crossing(ws, t.entry + 1, row.position));
+        if (node == nullptr) continue;
+        const structure_field& field = (*fields)[static_cast<std::size_t>(f)];
+        std::string text;
+        if (node->kind == 0) {
+            text = node->text;
+        } else if (field.length >= 31) {
+            ReportMessage("LOTUSMXC");
+            OutputString(TargetText(*t.series));
+            EndOutputLine();
+            continue;
+        } else {
+            bool ok = false;
+            if (node->kind == 1) {
+                FormatInteger(node->integer, field.length, text, ok);
+            } else {
+                FormatRealAuto(field.length, text, ok, node->real);
+            }
+            if (!ok) {
+                ReportMessage("LOTUSMXD");
+                OutputString(TargetText(*t.series));
+                EndOutputLine();
+                continue;
+            }
+            text.erase(0, text.find_first_not_of(' ') == std::string::npos
+                              ? text.size()
+                              : text.find_first_not_of(' '));
+        }
+        if (texts[static_cast<std::size_t>(f)] != text) {
+            texts[static_cast<std::size_t>(f)] = text;
+            changed = true;
+        }
+    }
+    if (changed) WriteDocument(*t.document, texts);
+}
+
+// INSERT: the series' document texts into the name's attribute rows.
+void InsertAttributes(attribute_fields_type& a, const sheet_target& t) {
+    worksheet_workspace& ws = Worksheets.ws;
+    if (ws.attributes.empty() || t.document == nullptr || t.document->found == 0) return;
+    const std::vector<structure_field>* fields = FieldsOf(a, t.series->bank_slot);
+    if (fields == nullptr || fields->empty()) return;
+    std::vector<std::string> texts;
+    if (!DocumentTexts(t, fields->size(), texts)) return;
+    sheet_name_entry_type& entry = ws.names[static_cast<std::size_t>(t.entry)];
+    for (const attribute_row_type& row : ws.attributes) {
+        const int f = FieldOfRow(row, *fields);
+        if (f < 0) continue;
+        const std::string& text = texts[static_cast<std::size_t>(f)];
+        if (text.empty()) continue;
+        const structure_field& field = (*fields)[static_cast<std::size_t>(f)];
+        const cell_address_type cell = Crossing(ws, t.entry + 1, row.position);
+        sheet_value_node_type node{cell, 0, text, 0, 0.0};
+        if (row.format != 'A') {
+            const std::string value =
+                text.substr(0, static_cast<std::size_t>(std::max(field.length, 0)));
+            bool complete = false;
+            if (row.format == 'I') {
+                node.kind = 1;
+                ParseIntegerString(value, node.integer, complete);
+            } else {
+                node.kind = 2;
+                ParseRealString(value, node.real, complete);
+            }
+            if (value.size() > 30 || !complete) {
+                ReportMessage("LOTUSMID");
+                OutputString(TargetText(*t.series));
+                EndOutputLine();
+                node.integer = 0;
+                node.real = 0.0;
+            }
+            node.text.clear();
+        }
+        std::erase_if(entry.nodes, [&](const auto& n) { return n.cell == cell; });
+        entry.nodes.push_back(std::move(node));
+    }
+}
+
 struct saved_sheet_options {
     sheet_options_type& live;
     sheet_options_type saved;
@@ -626,6 +790,8 @@ void RunExtractCommand() {
     if (CommandStatus != 1) return;
     std::vector<sheet_target> targets = ResolveWorksheetNames(items, false);
     if (CommandStatus != 1) return;
+    attribute_fields_type attributes = AddAttributeStructures();
+    if (CommandStatus != 1) return;
     LocateAllTargets();
     if (CommandStatus != 1) return;
     worksheet_workspace& ws = Worksheets.ws;
@@ -680,6 +846,7 @@ void RunExtractCommand() {
                                                             label, Settings.write_modes, false);
                 if (stored.written) {
                     ++count;
+                    StoreAttributes(attributes, *t);
                 } else {
                     ShowPutSeries(stored, *t->series);
                 }
@@ -704,6 +871,8 @@ void RunInsertCommand() {
     KeepOrScan(path, Trimmed(Worksheets.insert.NAMES), Trimmed(Worksheets.insert.DATES), true);
     if (CommandStatus != 1) return;
     std::vector<sheet_target> targets = ResolveWorksheetNames(items, true);
+    if (CommandStatus != 1) return;
+    attribute_fields_type attributes = AddAttributeStructures();
     if (CommandStatus != 1) return;
     LocateAllTargets();
     if (CommandStatus != 1) return;
@@ -772,6 +941,7 @@ void RunInsertCommand() {
                     dl = std::max(dl, last);
                 }
                 ++count;
+                InsertAttributes(attributes, *t);
             }
         }
         RestoreFrequency(saved_frequency);
@@ -876,6 +1046,12 @@ void RunCreateWorksheetCommand() {
             std::vector<structure_field> stored;
             ReadStructure(*structure, stored);
             if (CommandStatus != 1) return;
+            if (stored.size() > static_cast<std::size_t>(MaxStructureItems)) {
+                ReportMessage("LOTUSMSA");
+                OutputName(primary->bank_name);
+                EndOutputLine();
+                stored.clear();
+            }
             for (const auto& f : stored)
                 fields.push_back({Upper(Trimmed(f.name)), f.label, f.length, f.format});
         }
