@@ -131,6 +131,18 @@ TEST_F(WorksheetSession, UpdatesKeepOldRecordsAndTheNewestValueWins) {
     EXPECT_EQ(ws.names[0].values[2], 9.0);
 }
 
+// A label too long for the one-byte count of a label record is cut, with a message naming
+// the series; the record never carries a length that wraps.
+TEST_F(WorksheetSession, LongLabelsAreCutWithAMessage) {
+    const std::string out = Run(std::string(Series) + "SERIES X LABEL '" + std::string(300, 'L') +
+                                "' = 1, 2, 3;\nWORKSHEET sheet = X;\nINSERT X;\n");
+    EXPECT_NE(out.find("LOTUSMFH"), std::string::npos) << out;
+    EXPECT_NE(out.find("LOTUSMFG"), std::string::npos) << out;
+    const worksheet_workspace ws = Scanned("sheet.WKS");
+    ASSERT_EQ(ws.names[0].nodes.size(), 1u);
+    EXPECT_EQ(ws.names[0].nodes[0].text, std::string(MaxLabelBytes - 2, 'L'));
+}
+
 TEST_F(WorksheetSession, NewWorksheetsAreRefusedBeforeAnythingIsWritten) {
     std::ofstream("keep.WKS") << "old";
     struct {
