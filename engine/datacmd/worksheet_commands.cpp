@@ -210,6 +210,7 @@ bool WriteWorksheetFile() {
         OutputString(name);
         EndOutputLine();
     }
+    if (Worksheets.before_rename) Worksheets.before_rename();
     return temp.Commit(Worksheets.path, !ws.is_new || Worksheets.over);
 }
 

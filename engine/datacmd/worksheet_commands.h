@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "datacmd/worksheet_layout.h"
@@ -45,8 +46,10 @@ struct worksheet_unit_type {
     std::string dates_name;
     bool opened_for_extracting = false;
     bool over = false;  // a new worksheet may replace a file of its name
-    // Tests: the write-back fails after this many blocks (negative: never).
+    // Tests: the write-back fails after this many blocks (negative: never), and a routine runs
+    // just before the written file is put in place.
     int fail_after_blocks = -1;
+    std::function<void()> before_rename;
 };
 extern worksheet_unit_type Worksheets;
 

@@ -42,6 +42,7 @@ class WorksheetSession : public fixture::DocumentSessionTest {
   protected:
     void TearDown() override {
         Worksheets.fail_after_blocks = -1;
+        Worksheets.before_rename = nullptr;
         fixture::DocumentSessionTest::TearDown();
     }
 
@@ -141,6 +142,22 @@ TEST_F(WorksheetSession, LongLabelsAreCutWithAMessage) {
     const worksheet_workspace ws = Scanned("sheet.WKS");
     ASSERT_EQ(ws.names[0].nodes.size(), 1u);
     EXPECT_EQ(ws.names[0].nodes[0].text, std::string(MaxLabelBytes - 2, 'L'));
+}
+
+// A new worksheet without OVER never replaces a file of its name that appeared between the
+// command and the write at the drop.
+TEST_F(WorksheetSession, ANewWorksheetNeverReplacesAFileThatAppearedMeanwhile) {
+    Worksheets.before_rename = [] { std::ofstream("late.WKS") << "late"; };
+    const std::string out = Run(std::string(Series) + "WORKSHEET late = X;\n");
+    Worksheets.before_rename = nullptr;
+    EXPECT_NE(out.find("LOTUSMFA"), std::string::npos) << out;
+    EXPECT_NE(out.find("LOTUSEFC"), std::string::npos) << out;
+    EXPECT_EQ(ReadWhole("late.WKS"), "late");
+    // With OVER it is replaced.
+    Worksheets.before_rename = [] { std::ofstream("late.WKS") << "late"; };
+    const std::string over = Run(std::string(Series) + "WORKSHEET <OVER> late = X;\n");
+    EXPECT_NE(over.find("LOTUSMFG"), std::string::npos) << over;
+    EXPECT_NE(ReadWhole("late.WKS"), "late");
 }
 
 TEST_F(WorksheetSession, NewWorksheetsAreRefusedBeforeAnythingIsWritten) {
