@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,15 @@ namespace quorin {
 worksheet_unit_type Worksheets;
 
 namespace {
+
+// Pieces put together one after the other (the + of texts trips a false overlap warning of
+// the optimiser).
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view piece : pieces)
+        text.append(piece);
+    return text;
+}
 
 constexpr int MaxExtractNames = 500;
 constexpr int MaxWorksheetNames = 975;
@@ -109,7 +119,7 @@ class temporary_beside {
     explicit temporary_beside(const std::string& path) {
         const std::filesystem::path p(path);
         const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
-        name_ = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
+        name_ = (dir / Joined({".", p.filename().string(), ".XXXXXX"})).string();
         fd_ = ::mkstemp(name_.data());
         if (fd_ < 0) name_.clear();
     }
@@ -410,7 +420,7 @@ std::vector<sheet_target> ResolveWorksheetNames(const std::vector<object_name_ty
         }
         if (!found && !all) {
             ReportMessage("LOTUSMTA");
-            OutputString(version.empty() ? name : name + "." + version);
+            OutputString(version.empty() ? name : Joined({name, ".", version}));
             EndOutputLine();
         }
     }
@@ -456,7 +466,10 @@ std::uint8_t ChooseSheetFrequency(const sheet_target& t, bool exists, std::int32
 
 std::string TargetText(const target_node& t) {
     std::string text = Trimmed(TargetKeyName(t.key));
-    if (t.version != nullptr) text += "." + Trimmed(TargetKeyName(t.version->key));
+    if (t.version != nullptr) {
+        text += '.';
+        text += Trimmed(TargetKeyName(t.version->key));
+    }
     return text;
 }
 

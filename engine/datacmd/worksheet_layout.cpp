@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <set>
 #include <utility>
@@ -16,6 +17,15 @@
 namespace quorin {
 
 namespace {
+
+// Pieces put together one after the other (the + of texts trips a false overlap warning of
+// the optimiser).
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view piece : pieces)
+        text.append(piece);
+    return text;
+}
 
 constexpr char KindLetters[SheetKinds + 1] = "ASQBMTLWDP";
 
@@ -860,7 +870,7 @@ void WriteWorksheetRecords(const worksheet_workspace& ws, worksheet_writer& writ
         return it == ws.cell_formats.end() ? 255 : it->second;
     };
     const auto full_name = [](const sheet_name_entry_type& e) {
-        return e.version.empty() ? e.name : e.name + "." + e.version;
+        return e.version.empty() ? e.name : Joined({e.name, ".", e.version});
     };
     if (head) {
         cell_address_type end;
@@ -876,7 +886,7 @@ void WriteWorksheetRecords(const worksheet_workspace& ws, worksheet_writer& writ
         for (int i = 1; i <= ws.name_count(); ++i) {
             const auto& e = ws.names[static_cast<std::size_t>(i - 1)];
             if (!e.used) continue;
-            std::string text = "'" + full_name(e);
+            std::string text = Joined({"'", full_name(e)});
             text.resize(std::max<std::size_t>(text.size(), 32), ' ');
             writer.WriteLabel(255, NameCell(ws, i), text);
         }
@@ -892,8 +902,8 @@ void WriteWorksheetRecords(const worksheet_workspace& ws, worksheet_writer& writ
         for (const auto& a : ws.attributes) {
             char length[8];
             std::snprintf(length, sizeof length, "%3d", static_cast<int>(a.length));
-            std::string text = "'!" + a.field + " ";
-            if (!a.label.empty()) text += "'" + a.label + "' ";
+            std::string text = Joined({"'!", a.field, " "});
+            if (!a.label.empty()) text += Joined({"'", a.label, "' "});
             text += length;
             text += ' ';
             text += a.format;
@@ -930,7 +940,7 @@ void WriteWorksheetRecords(const worksheet_workspace& ws, worksheet_writer& writ
             if (!qualifies) continue;
             const std::uint8_t fb = format_of(it->cell);
             if (it->kind == 0) {
-                if (writer.WriteLabel(fb, it->cell, "'" + it->text))
+                if (writer.WriteLabel(fb, it->cell, Joined({"'", it->text})))
                     cut_names.push_back(full_name(e));
             } else if (it->kind == 2) {
                 writer.WriteNumber(fb, it->cell, it->real);
