@@ -731,13 +731,13 @@ void ReadSheetCommandLine(std::vector<object_name_type>& names, std::string& pat
     path = SheetPath(file, true);
 }
 
-}  // namespace
-
 void DefineSheetOptions(settings_request_type& request, sheet_options_type& o) {
     SettingName16(request, MakeKey8("NAMES"), o.NAMES, MakeName16("NAMES"));
     SettingName16(request, MakeKey8("DATES"), o.DATES, MakeName16("DATES"));
     SettingBool(request, MakeKey8("LOCK"), o.LOCK, false);
 }
+
+}  // namespace
 
 void DefineExtractOptions(settings_request_type& request) {
     DefineSheetOptions(request, Worksheets.extract);
