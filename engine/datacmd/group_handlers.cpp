@@ -10,6 +10,7 @@
 #include "datacmd/simulation_files.h"
 #include "datacmd/splice_command.h"
 #include "datacmd/structures.h"
+#include "datacmd/worksheet_commands.h"
 #include "datacmd/write_listing.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
@@ -84,7 +85,17 @@ void RunDocumentCommand() {
     }
 }
 void RunWorksheetCommand() {
-    ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdEXTRACT:
+            RunExtractCommand();
+            break;
+        case CmdINSERT:
+            RunInsertCommand();
+            break;
+        default:
+            RunCreateWorksheetCommand();
+            break;
+    }
 }
 void RunIndexCommand() {
     if (CommandLoop.current_code == CmdRANK) {

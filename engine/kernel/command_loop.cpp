@@ -4,6 +4,7 @@
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "datacmd/worksheet_commands.h"
 #include "kernel/client_port.h"
 #include "kernel/command_table.h"
 #include "kernel/engine_base.h"
@@ -216,6 +217,8 @@ void RunCommandGroup(int set) {
         EndCommand();
         ReadCommand();
     } while (InCommandSet(set, CommandLoop.current_code) && CommandLoop.stop == 0);
+    // The worksheet group keeps a workspace across its commands; its run ends here.
+    if (set == SetWorksheet) EndWorksheetGroup();
 }
 
 void EndCommand() {

@@ -16,6 +16,7 @@
 #include "datacmd/series_command.h"
 #include "datacmd/simulation_files.h"
 #include "datacmd/structures.h"
+#include "datacmd/worksheet_commands.h"
 #include "datacmd/write_listing.h"
 #include "estim/equation_workspace.h"
 #include "kernel/base_settings.h"
@@ -89,7 +90,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdEXEC, SetControl, false, RunControlCommand, ExecSettings},
     {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, DefineExportOptions},
     {CmdEXPTABLE, SetTable, false, RunTableCommand, nullptr},
-    {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, DefineExtractOptions},
     {CmdFIT, SetEquation, false, RunEquationCommand, nullptr},
     {CmdFOR, SetControl, false, RunControlCommand, nullptr},
     {CmdFS, SetFs, false, nullptr, nullptr},
@@ -105,7 +106,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdIMPOSE, SetEquation, false, RunEquationCommand, nullptr},
     {CmdINCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
     {CmdINDEX, SetIndex, true, RunIndexCommand, DefineIndexOptions},
-    {CmdINSERT, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdINSERT, SetWorksheet, false, RunWorksheetCommand, DefineInsertOptions},
     {CmdINTERFACE, SetSystem, false, RunSystemGroup, nullptr},
     {CmdINTERPOLATE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
     {CmdLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
@@ -162,7 +163,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdVAR, SetEstimation, false, RunEstimationCommand, nullptr},
     {CmdVIEW, SetDisplay, false, RunDisplayGroup, nullptr},
     {CmdWHILE, SetControl, false, RunControlCommand, nullptr},
-    {CmdWORKSHEET, SetWorksheet, false, RunWorksheetCommand, nullptr},
+    {CmdWORKSHEET, SetWorksheet, false, RunWorksheetCommand, DefineWorksheetOptions},
     {CmdWRITE, SetDocument, true, RunDocumentCommand, DefineWriteOptions},
     {ClassGLOBAL, SetOptionClasses, false, nullptr, GlobalSettings},
     {ClassFORMAT, SetOptionClasses, false, nullptr, FormatSettings},
@@ -196,6 +197,7 @@ void CommandDefaults() {
     ResetWriteOptions();
     ResetEquationOptions();
     ResetAnalysisOptions();
+    ResetWorksheetOptions();
 }
 
 }  // namespace
