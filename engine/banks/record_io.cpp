@@ -628,7 +628,7 @@ void WritePendingBlocks() {
     const int slot = BankIo.pending_slot;
     // In block order. A chain's blocks mostly come rising or falling; should one be held twice,
     // its later copy is the one written.
-    const auto in_order = [&blocks](auto out_of_order) {
+    const auto in_order = [&](auto out_of_order) {
         return std::adjacent_find(blocks.begin(), blocks.end(), out_of_order) == blocks.end();
     };
     if (in_order([](const auto& a, const auto& b) { return a.first >= b.first; })) {
