@@ -3,8 +3,10 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -38,6 +40,33 @@ class RunFolder {
 
   private:
     std::string path_;
+};
+
+// A run folder made the current one, holding a copy of the SUPPORT bank the build wrote in
+// support_dir, found along APATH; the previous folder is current again afterwards.
+class SessionFolder {
+  public:
+    explicit SessionFolder(const std::string& support_dir) {
+        if (folder_.path().empty() || getcwd(previous_, sizeof previous_) == nullptr ||
+            chdir(folder_.path().c_str()) != 0)
+            return;
+        std::filesystem::create_directory("support");
+        std::error_code error;
+        std::filesystem::copy_file(support_dir + "/SUPPORT.BNK", "support/SUPPORT.BNK", error);
+        setenv("APATH", "support", 1);
+        ok_ = !error;
+    }
+    ~SessionFolder() {
+        if (previous_[0] != 0 && chdir(previous_) != 0) std::abort();
+    }
+    SessionFolder(const SessionFolder&) = delete;
+    SessionFolder& operator=(const SessionFolder&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    RunFolder folder_;
+    char previous_[4096] = {};
+    bool ok_ = false;
 };
 
 // One whole console session in the current folder reading input; what it writes is thrown away.

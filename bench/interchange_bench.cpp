@@ -91,38 +91,13 @@ std::string ColumnsFile() {
     return text;
 }
 
-// A run folder holding the SUPPORT bank the build wrote, found along APATH.
-class SessionFolder {
-  public:
-    SessionFolder() {
-        if (folder_.path().empty() || getcwd(previous_, sizeof previous_) == nullptr ||
-            chdir(folder_.path().c_str()) != 0)
-            return;
-        std::filesystem::create_directory("support");
-        std::error_code error;
-        std::filesystem::copy_file(std::string(QUORIN_SUPPORT_DIR) + "/SUPPORT.BNK",
-                                   "support/SUPPORT.BNK", error);
-        setenv("APATH", "support", 1);
-        ok_ = !error;
-    }
-    ~SessionFolder() {
-        if (previous_[0] != 0 && chdir(previous_) != 0) std::abort();
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    bench::RunFolder folder_;
-    char previous_[4096] = {};
-    bool ok_ = false;
-};
-
 void Run(const std::string& commands) {
     std::string input = std::string(Calendar) + commands + "STOP;\n";
     bench::RunQuietSession(input);
 }
 
 void Import(benchmark::State& state, const std::string& text, int series) {
-    SessionFolder folder;
+    bench::SessionFolder folder(QUORIN_SUPPORT_DIR);
     if (!folder.ok()) {
         state.SkipWithError("no SUPPORT bank");
         return;
@@ -144,7 +119,7 @@ void Import(benchmark::State& state, const std::string& text, int series) {
 }
 
 void Export(benchmark::State& state, int series, const char* options) {
-    SessionFolder folder;
+    bench::SessionFolder folder(QUORIN_SUPPORT_DIR);
     if (!folder.ok()) {
         state.SkipWithError("no SUPPORT bank");
         return;

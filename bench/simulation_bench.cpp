@@ -29,31 +29,6 @@ constexpr const char* Weekly = "SET FREQ WEEKLY;\nSET PERIOD 1901W1 2054W16;\n";
 constexpr int AnalysePeriods = 7999;
 constexpr int AnalyseItems = 51;
 
-// A run folder holding the SUPPORT bank the build wrote, found along APATH.
-class SessionFolder {
-  public:
-    SessionFolder() {
-        if (folder_.path().empty() || getcwd(previous_, sizeof previous_) == nullptr ||
-            chdir(folder_.path().c_str()) != 0)
-            return;
-        std::filesystem::create_directory("support");
-        std::error_code error;
-        std::filesystem::copy_file(std::string(QUORIN_SUPPORT_DIR) + "/SUPPORT.BNK",
-                                   "support/SUPPORT.BNK", error);
-        setenv("APATH", "support", 1);
-        ok_ = !error;
-    }
-    ~SessionFolder() {
-        if (previous_[0] != 0 && chdir(previous_) != 0) std::abort();
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    bench::RunFolder folder_;
-    char previous_[4096] = {};
-    bool ok_ = false;
-};
-
 void Run(const char* calendar, const std::string& commands) {
     std::string input = std::string(calendar) + commands + "STOP;\n";
     bench::RunQuietSession(input);
@@ -84,13 +59,14 @@ std::string Names(const char* prefix, int count) {
     std::string text;
     for (int k = 0; k < count; ++k) {
         if (k > 0) text += (k % 10 == 0) ? ",\n" : ", ";
-        text += prefix + std::to_string(k);
+        text += prefix;
+        text += std::to_string(k);
     }
     return text;
 }
 
 void BM_LoadThenUnload(benchmark::State& state) {
-    SessionFolder folder;
+    bench::SessionFolder folder(QUORIN_SUPPORT_DIR);
     if (!folder.ok()) {
         state.SkipWithError("no SUPPORT bank");
         return;
@@ -142,7 +118,7 @@ class AnalyseSetup {
     const std::string& command() const { return command_; }
 
   private:
-    SessionFolder folder_;
+    bench::SessionFolder folder_{QUORIN_SUPPORT_DIR};
     std::string command_;
 };
 

@@ -20,30 +20,6 @@ constexpr int Names = 975;
 // 749 monthly periods: with the description row the dates axis holds its 750 positions.
 constexpr const char* Calendar = "SET FREQ MONTHLY;\nSET PERIOD 1950M1 2012M5;\n";
 
-class SessionFolder {
-  public:
-    SessionFolder() {
-        if (folder_.path().empty() || getcwd(previous_, sizeof previous_) == nullptr ||
-            chdir(folder_.path().c_str()) != 0)
-            return;
-        std::filesystem::create_directory("support");
-        std::error_code error;
-        std::filesystem::copy_file(std::string(QUORIN_SUPPORT_DIR) + "/SUPPORT.BNK",
-                                   "support/SUPPORT.BNK", error);
-        setenv("APATH", "support", 1);
-        ok_ = !error;
-    }
-    ~SessionFolder() {
-        if (previous_[0] != 0 && chdir(previous_) != 0) std::abort();
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    bench::RunFolder folder_;
-    char previous_[4096] = {};
-    bool ok_ = false;
-};
-
 void Run(const std::string& commands) {
     std::string input = std::string(Calendar) + commands + "STOP;\n";
     bench::RunQuietSession(input);
@@ -66,7 +42,7 @@ bool MakeSeries() {
 }
 
 void BM_WorksheetInsertAndWrite(benchmark::State& state) {
-    SessionFolder folder;
+    bench::SessionFolder folder(QUORIN_SUPPORT_DIR);
     if (!folder.ok() || !MakeSeries()) {
         state.SkipWithError("no SUPPORT bank");
         return;
@@ -91,7 +67,7 @@ bool MakeWorksheet() {
 }
 
 void BM_ExtractAll(benchmark::State& state) {
-    SessionFolder folder;
+    bench::SessionFolder folder(QUORIN_SUPPORT_DIR);
     if (!folder.ok() || !MakeWorksheet()) {
         state.SkipWithError("no worksheet");
         return;
@@ -111,7 +87,7 @@ void BM_SsconvertReadToCsv(benchmark::State& state) {
         state.SkipWithError("ssconvert is absent");
         return;
     }
-    SessionFolder folder;
+    bench::SessionFolder folder(QUORIN_SUPPORT_DIR);
     if (!folder.ok() || !MakeWorksheet()) {
         state.SkipWithError("no worksheet");
         return;
