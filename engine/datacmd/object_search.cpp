@@ -498,6 +498,23 @@ void ReportMissingNames(const object_walk_type& walk) {
     }
 }
 
+bool ReadWalkRequest(object_walk_type& walk, bool data, bool document, bool respect) {
+    walk.data = data;
+    walk.document = document;
+    walk.respect = respect;
+    ParseCompareExpression(walk.terms);
+    if (CommandStatus != 1) return false;
+    ReadObjectTypeOption(MakeKey8("TYPE"), walk.type, TypeSeries);
+    if (CommandStatus != 1) return false;
+    walk.type = static_cast<std::uint8_t>(walk.type & ~1u);
+    walk.document_type = static_cast<std::uint8_t>(walk.type + 1);
+    walk.series = walk.type == TypeSeries;
+    ReadObjectNames(walk);
+    if (CommandStatus != 1) return false;
+    SetWildcardMode(false);
+    return true;
+}
+
 void RunSearch() {
     struct saved_options {
         search_options_type options = SearchOptions;
@@ -507,19 +524,7 @@ void RunSearch() {
     if (CommandStatus != 1) return;
     const search_options_type& o = SearchOptions;
     object_walk_type walk;
-    walk.data = o.DATA;
-    walk.document = o.DOCUMENT;
-    walk.respect = o.RESPECT;
-    ParseCompareExpression(walk.terms);
-    if (CommandStatus != 1) return;
-    ReadObjectTypeOption(MakeKey8("TYPE"), walk.type, TypeSeries);
-    if (CommandStatus != 1) return;
-    walk.type = static_cast<std::uint8_t>(walk.type & ~1u);
-    walk.document_type = static_cast<std::uint8_t>(walk.type + 1);
-    walk.series = walk.type == TypeSeries;
-    ReadObjectNames(walk);
-    if (CommandStatus != 1) return;
-    SetWildcardMode(false);
+    if (!ReadWalkRequest(walk, o.DATA, o.DOCUMENT, o.RESPECT)) return;
 
     search_run run;
     target_node* list = nullptr;

@@ -99,6 +99,9 @@ void RunSearch();
 // Reads the OBJECT names: exact names are entered as targets (object and/or document as DATA
 // and DOCUMENT ask), the others kept as patterns (at most 10).
 void ReadObjectNames(object_walk_type& walk);
+// Reads what SEARCH and WRITE share after their options: the condition, the object type and
+// the names, into a walk over data and documents as the options ask; false on an error.
+bool ReadWalkRequest(object_walk_type& walk, bool data, bool document, bool respect);
 // After the names: the governing structures of every open bank entered, ready for
 // LocateAllTargets.
 void PrepareWalkBanks(object_walk_type& walk);

@@ -682,19 +682,7 @@ void RunWrite() {
     run.page = o.PAGE - 1;
     object_walk_type walk;
     run.walk = &walk;
-    walk.data = o.DATA;
-    walk.document = o.DOCUMENT;
-    walk.respect = o.RESPECT;
-    ParseCompareExpression(walk.terms);
-    if (CommandStatus != 1) return;
-    ReadObjectTypeOption(MakeKey8("TYPE"), walk.type, TypeSeries);
-    if (CommandStatus != 1) return;
-    walk.type = static_cast<std::uint8_t>(walk.type & ~1u);
-    walk.document_type = static_cast<std::uint8_t>(walk.type + 1);
-    walk.series = walk.type == TypeSeries;
-    ReadObjectNames(walk);
-    if (CommandStatus != 1) return;
-    SetWildcardMode(false);
+    if (!ReadWalkRequest(walk, o.DATA, o.DOCUMENT, o.RESPECT)) return;
 
     bool* given[] = {&run.object_list, &run.header_list, &run.trailer_list};
     for (int list = 0; list < 3; ++list) {
