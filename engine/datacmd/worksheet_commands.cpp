@@ -792,22 +792,36 @@ void EndWorksheetGroup() {
     if (was_good) CommandStatus = 1;
 }
 
-void RunExtractCommand() {
-    saved_sheet_options saved(Worksheets.extract);
+namespace {
+
+// What EXTRACT and INSERT do before their transfer: the options, the names and the file, the
+// worksheet kept or scanned, the names resolved on it, the attribute structures entered and
+// every target located. False when the command has failed.
+bool StartSheetTransfer(const sheet_options_type& options, bool for_insert,
+                        std::vector<sheet_target>& targets, attribute_fields_type& attributes) {
     ParseCommandOptions();
-    if (CommandStatus != 1) return;
+    if (CommandStatus != 1) return false;
     std::vector<object_name_type> items;
     std::string path;
-    ReadSheetCommandLine(items, path, false);
-    if (CommandStatus != 1) return;
-    KeepOrScan(path, Trimmed(Worksheets.extract.NAMES), Trimmed(Worksheets.extract.DATES), false);
-    if (CommandStatus != 1) return;
-    std::vector<sheet_target> targets = ResolveWorksheetNames(items, false);
-    if (CommandStatus != 1) return;
-    attribute_fields_type attributes = AddAttributeStructures();
-    if (CommandStatus != 1) return;
+    ReadSheetCommandLine(items, path, for_insert);
+    if (CommandStatus != 1) return false;
+    KeepOrScan(path, Trimmed(options.NAMES), Trimmed(options.DATES), for_insert);
+    if (CommandStatus != 1) return false;
+    targets = ResolveWorksheetNames(items, for_insert);
+    if (CommandStatus != 1) return false;
+    attributes = AddAttributeStructures();
+    if (CommandStatus != 1) return false;
     LocateAllTargets();
-    if (CommandStatus != 1) return;
+    return CommandStatus == 1;
+}
+
+}  // namespace
+
+void RunExtractCommand() {
+    saved_sheet_options saved(Worksheets.extract);
+    std::vector<sheet_target> targets;
+    attribute_fields_type attributes;
+    if (!StartSheetTransfer(Worksheets.extract, false, targets, attributes)) return;
     worksheet_workspace& ws = Worksheets.ws;
     int count = 0;
     for (sheet_target* t : InMemoryOrder(targets)) {
@@ -876,20 +890,9 @@ void RunExtractCommand() {
 
 void RunInsertCommand() {
     saved_sheet_options saved(Worksheets.insert);
-    ParseCommandOptions();
-    if (CommandStatus != 1) return;
-    std::vector<object_name_type> items;
-    std::string path;
-    ReadSheetCommandLine(items, path, true);
-    if (CommandStatus != 1) return;
-    KeepOrScan(path, Trimmed(Worksheets.insert.NAMES), Trimmed(Worksheets.insert.DATES), true);
-    if (CommandStatus != 1) return;
-    std::vector<sheet_target> targets = ResolveWorksheetNames(items, true);
-    if (CommandStatus != 1) return;
-    attribute_fields_type attributes = AddAttributeStructures();
-    if (CommandStatus != 1) return;
-    LocateAllTargets();
-    if (CommandStatus != 1) return;
+    std::vector<sheet_target> targets;
+    attribute_fields_type attributes;
+    if (!StartSheetTransfer(Worksheets.insert, true, targets, attributes)) return;
     worksheet_workspace& ws = Worksheets.ws;
     int count = 0;
     for (sheet_target* t : InMemoryOrder(targets)) {
