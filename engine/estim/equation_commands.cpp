@@ -1,4 +1,4 @@
-// The equation specification commands: see equation_commands.h.
+// The commands that specify an equation: see equation_commands.h.
 #include "estim/equation_commands.h"
 
 #include <algorithm>

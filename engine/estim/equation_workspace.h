@@ -31,7 +31,7 @@ inline constexpr std::uint8_t WorkspaceLoaded = 1;
 inline constexpr std::uint8_t WorkspaceSaved = 2;
 inline constexpr std::uint8_t WorkspaceChanged = 3;
 
-// Fit method codes the specification commands set.
+// Fit method codes that EQUATION, ADD, DROP, NORMALIZE and IMPOSE set.
 inline constexpr std::int32_t FitSpecified = 0;
 inline constexpr std::int32_t FitOldSingle = 1;
 inline constexpr std::int32_t FitOldFitted = 2;
