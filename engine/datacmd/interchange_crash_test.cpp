@@ -52,21 +52,8 @@ TEST_F(InterchangeCrash, KilledExportLeavesTheOldFileWhole) {
         SCOPED_TRACE(kill_at);
         { std::ofstream("big.XOF", std::ios::binary) << old_text; }
         Start(export_script);
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        bool killed = false;
-        while (Clock::now() < end) {
-            if (ReplacementSize() >= kill_at) {
-                Kill();
-                killed = true;
-                break;
-            }
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        const bool killed =
+            KillWhen([&] { return ReplacementSize() >= kill_at; }, std::chrono::seconds(10));
         ASSERT_TRUE(killed) << "the export ended before the kill point: "
                             << fixture::ReadWholeFile("engine.out");
         EXPECT_EQ(fixture::ReadWholeFile("big.XOF"), old_text);

@@ -95,6 +95,26 @@ class KilledEngineTest : public SessionFolderTest {
         return false;
     }
 
+    // Kills the engine as soon as reached() holds; false when it ended first or the limit
+    // passed.
+    template <typename Condition>
+    bool KillWhen(Condition reached, std::chrono::seconds limit) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            if (reached()) {
+                Kill();
+                return true;
+            }
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+
     void Kill() {
         ::kill(pid_, SIGKILL);
         int ignored = 0;

@@ -57,21 +57,8 @@ TEST_F(WorksheetCrash, KilledInsertLeavesTheWorksheetWhole) {
          {std::uintmax_t{1}, std::uintmax_t{300000}, std::uintmax_t{1500000}}) {
         SCOPED_TRACE(kill_at);
         Start(insert);
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        bool killed = false;
-        while (Clock::now() < end) {
-            if (UpdateSize() >= kill_at) {
-                Kill();
-                killed = true;
-                break;
-            }
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        const bool killed =
+            KillWhen([&] { return UpdateSize() >= kill_at; }, std::chrono::seconds(10));
         ASSERT_TRUE(killed) << "the insert ended before the kill point: "
                             << fixture::ReadWholeFile("engine.out");
         EXPECT_EQ(fixture::ReadWholeFile("big.WKS"), old_sheet);
