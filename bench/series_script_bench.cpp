@@ -54,13 +54,15 @@ void CountPerPeriod(benchmark::State& state, std::int64_t periods_per_iteration)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_SeriesScriptPerPeriod(benchmark::State& state) {
-    // A folder on the disk, not in memory: the syncs of the bank file are part of the cost.
-    bench::RunFolder folder("/var/tmp");
+// The session runs in a folder under `where`: on the disk (/var/tmp) the syncs of the bank
+// file are part of the cost; in memory (/dev/shm) a sync costs nothing, which shows the work
+// of the engine itself beside peers that keep their data in memory and never sync.
+void SeriesScriptPerPeriod(benchmark::State& state, const char* where) {
+    bench::RunFolder folder(where);
     char previous[4096] = {};
     if (folder.path().empty() || getcwd(previous, sizeof previous) == nullptr ||
         chdir(folder.path().c_str()) != 0) {
-        state.SkipWithError("cannot enter a folder under /var/tmp");
+        state.SkipWithError("cannot enter a folder for the session");
         return;
     }
     // The engine finds its SUPPORT bank along APATH, in the folder the build writes it to.
@@ -76,7 +78,15 @@ void BM_SeriesScriptPerPeriod(benchmark::State& state) {
     std::remove("WORK.BNK");
     if (chdir(previous) != 0) state.SkipWithError("cannot leave the folder");
 }
+void BM_SeriesScriptPerPeriod(benchmark::State& state) {
+    SeriesScriptPerPeriod(state, "/var/tmp");
+}
 BENCHMARK(BM_SeriesScriptPerPeriod)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SeriesScriptPerPeriodInMemory(benchmark::State& state) {
+    SeriesScriptPerPeriod(state, "/dev/shm");
+}
+BENCHMARK(BM_SeriesScriptPerPeriodInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The peer, in the same run: the expression as a plain loop over arrays.
 void BM_LaggedExpressionHandLoop(benchmark::State& state) {
