@@ -386,8 +386,34 @@ bool CollectObject(collection_control& control, operand_type& operand, int slot,
     return true;
 }
 
+// Enters one version found by a walk as a located version target (a root node of the target
+// memory without objects); false once LIMIT is reached.
+bool CollectVersion(collection_control& control, operand_type& operand, int slot,
+                    const BankKey& version_key, std::int32_t object_root) {
+    operand.found_any = true;
+    const bool unbound = operand.name.no_bank != 0 || IsBlank(operand.name.bank);
+    if (unbound && !control.unbound_seen.insert({version_key, BankKey{}}).second) return true;
+    target_node* node =
+        InsertTargetNode(MakeTargetKey(NameOfKey(version_key), TypeVersion), TypeVersion, false,
+                         TargetMemory.root, static_cast<std::uint8_t>(unbound ? 0 : slot), true);
+    if (node == nullptr || CommandStatus == 0) return false;
+    if (node->found != 0) return true;
+    node->found = 1;
+    node->record = object_root;
+    node->bank_slot = static_cast<std::uint8_t>(slot);
+    if (control.added) control.added(node);
+    ++control.targets;
+    ++control.objects;
+    if (control.targets >= control.limit) {
+        control.limit_reached = true;
+        return false;
+    }
+    return true;
+}
+
 // Collects from one native bank: every matching version, then its matching objects in key
-// order. A key out of order is reported and passed over; the command goes on.
+// order (under TYPE VERSION the versions themselves). A key out of order is reported and
+// passed over; the command goes on.
 void CollectBankObjects(collection_control& control, operand_type& operand, int slot,
                         const name_pattern& names, const name_pattern& versions) {
     bank_type* bank = BankAt(slot);
@@ -395,6 +421,15 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
     const Name16 target_bank = operand.name.no_bank != 0 ? BlankName16 : bank->bank_name;
     walk_type_filter version_filter;
     version_filter.type = TypeVersion;
+    if (control.type == TypeVersion) {
+        WalkSelectedObjects(slot, versions, version_filter, bank->index_root,
+                            [&](const BankKey& version_key, std::int32_t object_root) {
+                                return CollectVersion(control, operand, slot, version_key,
+                                                      object_root) &&
+                                       CommandStatus != 0;
+                            });
+        return;
+    }
     walk_type_filter object_filter;
     object_filter.type = control.type;
     object_filter.data = control.data;
@@ -452,18 +487,24 @@ void CollectOperand(collection_control& control, operand_type& operand) {
     std::uint8_t type_byte = AnyTypeByte;
     if (control.type != TypeAny && control.data != control.document)
         type_byte = control.data ? control.type : static_cast<std::uint8_t>(control.type + 1);
+    const bool of_versions = control.type == TypeVersion;
     Name16 version = n.version;
     if (IsBlank(version)) {
         version = control.type != TypeAny ? DefaultVersion(control.type) : MakeName16("*");
         if (IsBlank(version)) version = MakeName16("*");
     }
+    // Under TYPE VERSION the operand's name is the pattern of the versions themselves.
+    if (of_versions) version = n.name;
     const name_pattern names =
         operand.ranged
             ? MakeNameRange(KeyOfName(n.name, type_byte), KeyOfName(operand.range_last, type_byte))
             : MakeNamePattern(KeyOfName(n.name, type_byte));
-    const name_pattern versions = MakeNamePattern(KeyOfName(version, TypeVersion));
+    const name_pattern versions = of_versions && operand.ranged
+                                      ? MakeNameRange(KeyOfName(n.name, TypeVersion),
+                                                      KeyOfName(operand.range_last, TypeVersion))
+                                      : MakeNamePattern(KeyOfName(version, TypeVersion));
     const bool exact = !operand.ranged && !HasWildcard(n.name) && !HasWildcard(version) &&
-                       type_byte != AnyTypeByte;
+                       (type_byte != AnyTypeByte || of_versions);
     const bool named_bank = n.no_bank == 0 && !IsBlank(n.bank);
     const int named_slot = named_bank ? FindBankSlot(n.bank) : 0;
 
@@ -491,7 +532,10 @@ void CollectOperand(collection_control& control, operand_type& operand) {
         ReportErrorName(MakeKey8("NOTOPEN"), n.bank);
         return;
     }
-    if (!operand.ranged && !HasWildcard(n.name)) {
+    if (!operand.ranged && !HasWildcard(n.name) && of_versions) {
+        InsertTargetNode(MakeTargetKey(n.name, TypeVersion), TypeVersion, false, TargetMemory.root,
+                         static_cast<std::uint8_t>(named_slot), true);
+    } else if (!operand.ranged && !HasWildcard(n.name)) {
         const Name16 bank_name = named_bank ? n.bank : BlankName16;
         const Name16 target_version = HasWildcard(n.version) ? BlankName16 : n.version;
         const std::uint8_t object_type = control.type == TypeAny ? TypeSeries : control.type;
@@ -543,8 +587,16 @@ void WalkObjectIndex(const Key8& object_key, const Key8& list_key, const Key8& t
             return;
         }
         control.type = type;
+        if (type == TypeVersion) {
+            control.data = false;
+            control.document = false;
+        }
         operand_type operand;
         if (!ReadObjectOperand(control, object_key, operand)) return;
+        if (type == TypeVersion && !IsBlank(operand.name.version)) {
+            ReportCommandError("FLNAMEV");
+            return;
+        }
         ++operands;
         CollectOperand(control, operand);
         if (CommandStatus != 1) return;
