@@ -52,15 +52,19 @@ struct picture {
 
     void Clear(int from, int to) { ClearPlotArea(from, to, 1, LastColumn); }
 
-    // Before a block of r more rows: a full page is printed and the rest moves up.
+    // Before a block of r more rows that would pass the page: the rows above the block (a
+    // full page at most) are printed and the rest moves up. Moving by a whole page while the
+    // block starts higher would put the block above the canvas and lose it.
     void Room(int r) {
         if (row + r < PageRows + 1) return;
-        ShowPlotCanvas(PageRows, LastColumn, true);
-        for (int i = 0; i + PageRows < PlotRows; ++i)
+        const int shift = std::min(row - 1, PageRows);
+        if (shift <= 0) return;
+        ShowPlotCanvas(shift, LastColumn, true);
+        for (int i = 0; i + shift < PlotRows; ++i)
             TextPlot.canvas[static_cast<std::size_t>(i)] =
-                TextPlot.canvas[static_cast<std::size_t>(i + PageRows)];
-        Clear(PlotRows - PageRows + 1, PlotRows);
-        row -= PageRows;
+                TextPlot.canvas[static_cast<std::size_t>(i + shift)];
+        Clear(PlotRows - shift + 1, PlotRows);
+        row -= shift;
     }
 
     void NewLine() {
