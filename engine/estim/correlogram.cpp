@@ -144,6 +144,11 @@ void ComputeCorrelogram(const series_type& series, std::int32_t largest_lag, dou
         const std::int64_t i = t + series.offset - 1;
         x.push_back(i >= 0 && i < series.value_count ? series.values()[i] : NA);
     }
+    DrawCorrelogramValues(x, largest_lag, result, plot, table, box_pierce, out);
+}
+
+void DrawCorrelogramValues(std::span<const double> x, std::int32_t largest_lag, double* result,
+                           bool plot, bool table, bool box_pierce, correlogram_values* out) {
     const correlogram_values c = CorrelogramOf(x, largest_lag, Dates.periods_per_year);
     if (out != nullptr) *out = c;
     if (plot || table || box_pierce) {

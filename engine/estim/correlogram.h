@@ -45,6 +45,11 @@ void ComputeCorrelogram(const series_type& series, std::int32_t largest_lag, dou
                         bool plot, bool table, bool box_pierce, std::int32_t last,
                         std::int32_t first, correlogram_values* values = nullptr);
 
+// The same over values the caller holds, one per period of the range (NA when missing).
+void DrawCorrelogramValues(std::span<const double> values, std::int32_t largest_lag, double* result,
+                           bool plot, bool table, bool box_pierce,
+                           correlogram_values* out = nullptr);
+
 // The correlogram of a series as SHOW ACF, ANALYSE and the identification call it: the
 // argument order of the callers, the work of ComputeCorrelogram.
 void DrawCorrelogram(const series_type& series, std::int32_t largest_lag, std::int32_t first,
