@@ -167,6 +167,17 @@ bool WriteEquations() {
             {5.0, 2.5, 1.25, NA, 3.0, 2.5, 2.0, 1.5, 1.0, 0.5, 20.0});
         if (!Save()) return false;
     }
+    {
+        // An AR(1) error process, annual 1950 to 1994: the script makes the errors
+        // U = 0.6 U[-1] + E, so that the innovations SHOW lists are E.
+        equation_workspace_type& w = Begin(100, "AREQ", "First-order errors", 50, 94);
+        w.terms = {Term("YA", {}), Term("X", {0})};
+        w.constant = true;
+        SetLag(w.ar_lags, 1, true);
+        w.fit_status = 7;
+        Set(w, {0.5, 10.0, 0.6}, {5.0, 20.0, 6.0});
+        if (!Save()) return false;
+    }
     return true;
 }
 
