@@ -49,6 +49,8 @@ struct picture {
     int width = 7;  // the coefficient field
     int decimals = 6;
     int label_lines = 1;
+    int moved = 0;           // rows the canvas has moved up so far
+    bool line_full = false;  // a label wrapped: the next item starts a new line
 
     void Clear(int from, int to) { ClearPlotArea(from, to, 1, LastColumn); }
 
@@ -65,9 +67,11 @@ struct picture {
                 TextPlot.canvas[static_cast<std::size_t>(i + shift)];
         Clear(PlotRows - shift + 1, PlotRows);
         row -= shift;
+        moved += shift;
     }
 
     void NewLine() {
+        line_full = false;
         column = 5;
         row += label_lines + 2;
         label_lines = 1;
@@ -121,7 +125,8 @@ struct picture {
     void Item(double coefficient, double t_value, std::string_view label, bool first, int extra,
               bool product = true) {
         const int need = label.empty() ? 0 : static_cast<int>(label.size()) + 3;
-        if (column > 5 && column + need + width + extra > LastColumn) NewLine();
+        // After a wrapped label the row below is taken, so the next item never shares its line.
+        if (column > 5 && (line_full || column + need + width + extra > LastColumn)) NewLine();
         int c = column + 1;
         PutPlotChar(first && coefficient >= 0 ? ' ' : (coefficient < 0 ? '-' : '+'), row, c);
         const int number = column + 3;
@@ -137,9 +142,13 @@ struct picture {
             int at = column;
             PutPlotBytes(product ? " * " : " ", row, at);
             column = at;
+            // A label that wraps over the page end moves the item's row up with the canvas.
             const int saved_row = row;
-            label_lines = std::max(label_lines, Label(label, LastColumn));
-            row = saved_row;
+            const int saved_moved = moved;
+            const int lines = Label(label, LastColumn);
+            label_lines = std::max(label_lines, lines);
+            line_full = lines > 1;
+            row = saved_row - (moved - saved_moved);
         }
         column += 1;
     }
@@ -490,6 +499,7 @@ void PrintFitReport(const fit_report_type& r) {
         PutPlotBytes(head, p.row, column);
         p.column = column - 1;
         p.label_lines = 1;
+        p.line_full = false;
         bool first_item = true;
         for (std::int32_t j = 1; j <= LagSetTop; ++j) {
             if (!LagIsSet(set, j)) continue;

@@ -77,6 +77,49 @@ class EquationDisplayTest : public fixture::ExpressionTest {
     std::vector<equation_term_type> terms_;
 };
 
+// However many items come before it, a label that wraps (on the last row of a page too)
+// carries on with the items after it on their own line: no run of empty rows opens in the
+// picture where rows were left behind, and no item writes over the wrapped label.
+TEST_F(EquationDisplayTest, ALabelWrappedAtThePageEndKeepsTheItemsTogether) {
+    for (int shift = 0; shift < 6; ++shift)
+        for (int n = 1; n <= 30; ++n) {
+            SCOPED_TRACE(std::to_string(shift) + " " + std::to_string(n));
+            // The heading takes 0 to 5 more rows: missing observations, a caption of lines.
+            statistics_.missing = shift % 2 == 0 ? 0 : 2;
+            const char* captions[] = {"", "", "one\\two", "one\\two", "a\\b\\c\\d", "a\\b\\c\\d"};
+            terms_ = {Term("Y", {})};
+            static const char* names[] = {"A", "B", "C", "D", "E", "F",  "G",  "H",  "I",  "J",
+                                          "K", "L", "M", "N", "O", "P",  "Q",  "R",  "S",  "T",
+                                          "U", "V", "W", "X", "Z", "AA", "AB", "AC", "AD", "AE"};
+            for (int i = 0; i < n; ++i)
+                terms_.push_back(Term(names[i], {0}));
+            terms_.push_back(
+                Expression("LOG(CONSUMPTION_OF_HOUSEHOLDS)+LOG(PRICE_INDEX_OF_GOODS)*"
+                           "LOG(WEALTH_OF_HOUSEHOLDS)",
+                           {0}));
+            coefficients_.assign(static_cast<std::size_t>(n + 2), 0.5);
+            t_values_.assign(coefficients_.size(), 2.0);
+            fit_report_type r;
+            r.fit_status = 4;
+            r.constant = true;
+            r.caption = captions[shift];
+            const std::string shown = Picture(r);
+            std::istringstream lines(shown);
+            int empty = 0;
+            int longest = 0;
+            for (std::string line; std::getline(lines, line);) {
+                empty = line.empty() ? empty + 1 : 0;
+                longest = std::max(longest, empty);
+            }
+            EXPECT_LE(longest, 2) << shown;
+            // The item after the wrapped label writes over neither of its lines.
+            EXPECT_NE(shown.find("log(consumption_of_households)+log(price_index_of_goods)*"),
+                      std::string::npos)
+                << shown;
+            EXPECT_NE(shown.find("  log(wealth_of_households)\n"), std::string::npos) << shown;
+        }
+}
+
 TEST_F(EquationDisplayTest, Pictures) {
     std::ostringstream all;
     {
