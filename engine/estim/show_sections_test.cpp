@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "kernel/number_text.h"
 #include "kernel/screen_capture_test_util.h"
 #include "kernel/settings.h"
+#include "kernel/word_tables.h"
 
 namespace quorin {
 namespace {
@@ -53,6 +56,11 @@ class ShowSections : public ::testing::Test {
         fixture::StartKernelUnits();
         fixture::ReadyForCommand();
         SetFrequency(200);  // quarterly: seasonals 2..4
+        // Periods are written with the letter of the frequency's word.
+        saved_names_ = WordTables.frequency_words;
+        names_.fill(MakeName16(""));
+        names_[FreqQUARTERLY] = MakeName16("QUARTERLY");
+        WordTables.frequency_words = names_;
         Output.settings.WIDTH = 10;
         Output.settings.PLACES = 2;
         Output.settings.NA = MakeName16("NA");
@@ -104,7 +112,11 @@ class ShowSections : public ::testing::Test {
                 fit_.covariance.push_back((i + 1) / 100.0 + (j + 1) / 1000.0);
     }
 
+    void TearDown() override { WordTables.frequency_words = saved_names_; }
+
     fixture::ScreenCapture screen_;
+    std::array<Name16, 16> names_{};
+    std::span<const Name16> saved_names_;
     equation_workspace_type w_;
     shown_fit_type fit_;
 };
