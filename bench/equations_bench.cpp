@@ -5,12 +5,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <new>
 #include <vector>
 
 #include "bank_bench_util.h"
 #include "bench_util.h"
 #include "estim/correlogram.h"
 #include "estim/equation_workspace.h"
+#include "kernel/dates.h"
+#include "kernel/series_pool.h"
+#include "server/server.h"
 
 namespace {
 
@@ -131,6 +136,45 @@ void BM_Correlogram8000x36(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(x.size()));
 }
 BENCHMARK(BM_Correlogram8000x36)->Unit(benchmark::kMicrosecond);
+
+// The whole correlogram as SHOW ACF draws it: the figures, the chart, the statistics and the
+// table, written to a console whose output goes nowhere.
+void BM_DrawCorrelogram8000x36(benchmark::State& state) {
+    RunFolder folder;
+    if (folder.path().empty() || !StartBankUnits(folder.path())) {
+        state.SkipWithError("no session");
+        return;
+    }
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    std::FILE* saved_output = ClientConsole.output;
+    const bool saved_active = ClientConsole.active;
+    ClientConsole.output = sink;
+    ClientConsole.active = true;
+    SetFrequency(300);
+    const std::int32_t n = 8000;
+    std::vector<double> storage(sizeof(series_type) / sizeof(double) + n);
+    auto* series = new (storage.data()) series_type{};
+    series->offset = 0;
+    series->first_held = 1;
+    series->last_held = n;
+    series->value_count = static_cast<std::uint16_t>(n);
+    double level = 0.0;
+    for (std::int32_t t = 0; t < n; ++t) {
+        level = 0.7 * level + std::sin(0.37 * static_cast<double>(t)) + 0.001 * (t % 17);
+        series->values()[t] = 100.0 + level;
+    }
+    std::vector<double> result(CorrelogramResultSize);
+    for (auto _ : state) {
+        DrawCorrelogram(*series, 36, 1, result.data(), true, true, true, n);
+        benchmark::DoNotOptimize(result[36]);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    ClientConsole.output = saved_output;
+    ClientConsole.active = saved_active;
+    std::fclose(sink);
+    StopBankUnits();
+}
+BENCHMARK(BM_DrawCorrelogram8000x36)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -351,6 +351,8 @@ constexpr caller_use Callers[] = {
     {"ANALCC", 'M', 1, false},
     {"WARNING", 'M', 0, true},
     {"LONGLAG", 'E', 0, false},
+    // SHOW: a display period outside the fit period.
+    {"FITPER", 'E', 0, false},
     // DATAFILE, LOAD and UNLOAD.
     {"NOREPDAT", 'E', 0, false},
     {"SIMSIZE", 'E', 0, false},

@@ -1,5 +1,5 @@
-// ANALYSE. The correlogram of each expression belongs to the graph subsystem and is not
-// drawn here.
+// ANALYSE: the statistics, the correlation matrix and the correlogram of each expression
+// (drawn by the estimation library's correlogram), and the matrices they are saved as.
 #include "datacmd/analyse_command.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "banks/object_bodies.h"
 #include "banks/targets.h"
+#include "estim/correlogram.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
@@ -253,6 +254,12 @@ void RunAnalyseCommand() {
     const int n = static_cast<int>(items.size());
     const int places = std::clamp<int>(Output.settings.PLACES, 0, 15);
     std::vector<double> stats;
+    // The autocorrelations and partial ones of each expression, a row of LAG each.
+    const bool save_acf = AnalyseOptions.SAVEACF && AnalyseOptions.LAG > 0;
+    const auto lags = static_cast<std::size_t>(AnalyseOptions.LAG);
+    std::vector<double> acf;
+    std::vector<double> pacf;
+    std::vector<double> result(CorrelogramResultSize, 0.0);
     std::vector<std::vector<double>> windows;
     for (int i = 0; i < n && CommandStatus == 1; ++i) {
         analyse_item& item = items[static_cast<std::size_t>(i)];
@@ -299,6 +306,19 @@ void RunAnalyseCommand() {
                                   static_cast<double>(periods)};
             stats.insert(stats.end(), std::begin(row), std::end(row));
         }
+        std::fill(result.begin(), result.end(), 0.0);
+        if (AnalyseOptions.LAG >= 2 && s.present == periods) {
+            EndOutputLine();
+            EjectPage();
+            DrawCorrelogram(*SeriesRecord(item.slot), AnalyseOptions.LAG, first,
+                            save_acf ? result.data() : nullptr, true, true, false, last);
+            EjectPage();
+        }
+        if (save_acf) {
+            acf.insert(acf.end(), result.begin() + 1, result.begin() + 1 + lags);
+            pacf.insert(pacf.end(), result.begin() + CorrelogramLagLimit + 2,
+                        result.begin() + CorrelogramLagLimit + 2 + lags);
+        }
     }
     if (CommandStatus != 1) return;
 
@@ -327,14 +347,21 @@ void RunAnalyseCommand() {
             if (CommandStatus != 1) return;
         }
     }
-    if (AnalyseOptions.SAVESTAT) {
+    auto write_matrix = [&](const char* name, std::int32_t columns,
+                            const std::vector<double>& values) {
+        if (CommandStatus != 1) return;
         int slot = 0;
-        FindMatrixSlot(slot, n, 8);
+        FindMatrixSlot(slot, n, columns);
         if (CommandStatus != 1) return;
         series_type& matrix = *SeriesRecord(slot);
         matrix.use_stamp = SeriesPool.use_stamp;
-        std::copy(stats.begin(), stats.end(), matrix.values());
-        WriteWorkMatrix(MakeName16("STATS"), n, 8, slot);
+        std::copy(values.begin(), values.end(), matrix.values());
+        WriteWorkMatrix(MakeName16(name), n, columns, slot);
+    };
+    if (AnalyseOptions.SAVESTAT) write_matrix("STATS", 8, stats);
+    if (save_acf) {
+        write_matrix("ACF", AnalyseOptions.LAG, acf);
+        write_matrix("PACF", AnalyseOptions.LAG, pacf);
     }
 }
 

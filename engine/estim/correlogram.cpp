@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "estim/text_plot.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -29,6 +30,48 @@ std::string Fixed(double value, int width, int decimals) {
     return ok ? text : std::string(static_cast<std::size_t>(width), '*');
 }
 
+constexpr int ChartRows = 15;
+constexpr int ZeroRow = 8;
+
+// The row of a correlation in the chart: 1 for +1, 8 for 0, 15 for -1.
+int ChartRow(double value) {
+    return static_cast<int>(8.5 - 7.0 * value);
+}
+
+// The chart: the characters of each row, the gaps between lags filled with "-" on the zero
+// line, which runs on to the width of a page.
+void PrintCorrelogramChart(const correlogram_values& c) {
+    std::array<std::string, ChartRows + 1> rows;
+    for (std::int32_t k = 1; k <= c.lags; ++k) {
+        const auto K = static_cast<std::size_t>(k);
+        auto put = [&](double value, char mark) {
+            const int row = ChartRow(value);
+            if (row < 1 || row > ChartRows) return;
+            std::string& text = rows[static_cast<std::size_t>(row)];
+            if (text.size() < K) text.resize(K, ' ');
+            text[K - 1] = mark;
+        };
+        if (c.d != 0.0) put(c.r[K], 'X');
+        if (std::fabs(c.p[K]) <= 1.0) put(c.p[K], '*');
+    }
+    const int gap = c.lags > 0 ? 73 / std::min(c.lags, 73) - 1 : 0;
+    for (int row = 1; row <= ChartRows && BreakFlag.load() == 0; ++row) {
+        const char fill = row == ZeroRow ? '-' : ' ';
+        const std::string& marks = rows[static_cast<std::size_t>(row)];
+        std::string line = "    |";
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            line += marks[i];
+            if (i + 1 < marks.size()) line.append(static_cast<std::size_t>(gap), fill);
+        }
+        if (row == ZeroRow) {
+            const int v = 6 + static_cast<int>(line.size()) - 5;
+            line.append(static_cast<std::size_t>(std::max(78 - v, 0)), '-');
+        }
+        OutputString(line);
+        EndOutputLine();
+    }
+}
+
 }  // namespace
 
 correlogram_values CorrelogramOf(std::span<const double> x, std::int32_t largest_lag,
@@ -50,6 +93,7 @@ correlogram_values CorrelogramOf(std::span<const double> x, std::int32_t largest
     double d = 0.0;
     for (double v : x)
         if (Present(v)) d += (v - mean) * (v - mean);
+    c.d = d;
     for (std::int32_t k = 1; k <= c.lags; ++k) {
         if (d == 0.0) continue;
         double s = 0.0;
@@ -100,6 +144,11 @@ void ComputeCorrelogram(const series_type& series, std::int32_t largest_lag, dou
         const std::int64_t i = t + series.offset - 1;
         x.push_back(i >= 0 && i < series.value_count ? series.values()[i] : NA);
     }
+    DrawCorrelogramValues(x, largest_lag, result, plot, table, box_pierce, out);
+}
+
+void DrawCorrelogramValues(std::span<const double> x, std::int32_t largest_lag, double* result,
+                           bool plot, bool table, bool box_pierce, correlogram_values* out) {
     const correlogram_values c = CorrelogramOf(x, largest_lag, Dates.periods_per_year);
     if (out != nullptr) *out = c;
     if (plot || table || box_pierce) {
@@ -108,6 +157,9 @@ void ComputeCorrelogram(const series_type& series, std::int32_t largest_lag, dou
         if (box_pierce) OutputString(" for residuals");
         EndOutputLine();
         EndOutputLine();
+        if (plot) PrintCorrelogramChart(c);
+        if (CommandStatus == 1) PausePage();
+        EjectPage();
     }
     const std::int32_t s = Dates.periods_per_year;
     if (box_pierce && CommandStatus == 1 && 2 * s < c.lags) {
@@ -143,6 +195,15 @@ void ComputeCorrelogram(const series_type& series, std::int32_t largest_lag, dou
             result[CorrelogramLagLimit + 1 + k] = inside ? c.p[static_cast<std::size_t>(k)] : 0.0;
         }
     }
+}
+
+}  // namespace quorin
+
+namespace quorin {
+
+void DrawCorrelogram(const series_type& series, std::int32_t largest_lag, std::int32_t first,
+                     double* result, bool plot, bool table, bool box_pierce, std::int32_t last) {
+    ComputeCorrelogram(series, largest_lag, result, plot, table, box_pierce, last, first);
 }
 
 }  // namespace quorin

@@ -207,3 +207,74 @@ TEST_F(CorrelogramOutput, TheBoxPierceLineNamesBothLagCounts) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// A constant series puts every partial autocorrelation on the zero line and no X at all:
+// the gap between lags is 73 / L - 1 fill characters, and the zero line runs on to 77
+// characters.
+TEST_F(CorrelogramOutput, TheChartSpacesItsLagsByTheirCount) {
+    struct Case {
+        std::int32_t lags;
+        int gap;
+    };
+    for (const Case c : {Case{36, 1}, Case{20, 2}, Case{5, 13}}) {
+        SCOPED_TRACE(c.lags);
+        screen_.clear();
+        const TestSeries series(1, std::vector<double>(80, 2.5));
+        DrawCorrelogram(series.get(), c.lags, 1, nullptr, true, false, false, 80);
+        const std::vector<std::string> rows = Lines(screen_.str());
+        ASSERT_EQ(rows.size(), 3u + 15u) << screen_.str();
+        std::string zero = "    |*";
+        for (std::int32_t k = 2; k <= c.lags; ++k)
+            zero += std::string(static_cast<std::size_t>(c.gap), '-') + "*";
+        zero += std::string(77 - zero.size(), '-');
+        for (int row = 1; row <= 15; ++row)
+            EXPECT_EQ(rows[static_cast<std::size_t>(2 + row)], row == 8 ? zero : "    |") << row;
+    }
+}
+
+// The chart, the statistics and the table of the fixture series, quarterly with 12 lags,
+// and of a series that alternates about its mean (autocorrelations near +1 and -1 at the
+// top and the bottom rows).
+TEST_F(CorrelogramOutput, ChartAndTableGolden) {
+    std::ostringstream all;
+    const std::vector<reference_case> cases = ReadReference();
+    ASSERT_FALSE(cases.empty());
+    SetFrequency(200);
+    {
+        screen_.clear();
+        const TestSeries series(1, cases[0].values);
+        DrawCorrelogram(series.get(), 12, 1, nullptr, true, true, true, 64);
+        all << "== fixture series, quarterly, 12 lags\n" << screen_.str();
+    }
+    {
+        SetFrequency(100);
+        screen_.clear();
+        std::vector<double> x(40);
+        for (std::size_t t = 0; t < x.size(); ++t)
+            x[t] = (t % 2 == 0 ? 1.0 : -1.0) + 0.001 * static_cast<double>(t % 5);
+        const TestSeries series(1, x);
+        DrawCorrelogram(series.get(), 7, 1, nullptr, true, true, false, 40);
+        all << "== alternating series, annual, 7 lags\n" << screen_.str();
+    }
+    const std::string golden =
+        std::string(QUORIN_TEST_DATA_DIR) + "/../../engine/estim/testdata/correlogram_chart.txt";
+    if (std::getenv("QUORIN_BLESS") != nullptr) std::ofstream(golden) << all.str();
+    std::ifstream in(golden);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(all.str(), expected.str());
+}
+
+}  // namespace
+}  // namespace quorin

@@ -49,21 +49,29 @@ struct picture {
     int width = 7;  // the coefficient field
     int decimals = 6;
     int label_lines = 1;
+    int moved = 0;           // rows the canvas has moved up so far
+    bool line_full = false;  // a label wrapped: the next item starts a new line
 
     void Clear(int from, int to) { ClearPlotArea(from, to, 1, LastColumn); }
 
-    // Before a block of r more rows: a full page is printed and the rest moves up.
+    // Before a block of r more rows that would pass the page: the rows above the block (a
+    // full page at most) are printed and the rest moves up. Moving by a whole page while the
+    // block starts higher would put the block above the canvas and lose it.
     void Room(int r) {
         if (row + r < PageRows + 1) return;
-        ShowPlotCanvas(PageRows, LastColumn, true);
-        for (int i = 0; i + PageRows < PlotRows; ++i)
+        const int shift = std::min(row - 1, PageRows);
+        if (shift <= 0) return;
+        ShowPlotCanvas(shift, LastColumn, true);
+        for (int i = 0; i + shift < PlotRows; ++i)
             TextPlot.canvas[static_cast<std::size_t>(i)] =
-                TextPlot.canvas[static_cast<std::size_t>(i + PageRows)];
-        Clear(PlotRows - PageRows + 1, PlotRows);
-        row -= PageRows;
+                TextPlot.canvas[static_cast<std::size_t>(i + shift)];
+        Clear(PlotRows - shift + 1, PlotRows);
+        row -= shift;
+        moved += shift;
     }
 
     void NewLine() {
+        line_full = false;
         column = 5;
         row += label_lines + 2;
         label_lines = 1;
@@ -113,9 +121,12 @@ struct picture {
     }
 
     // One coefficient item: sign, value, label; its t-value in brackets beneath.
-    void Item(double coefficient, double t_value, std::string_view label, bool first, int extra) {
+    // A label that is no product (a block's name after a constant) follows one blank.
+    void Item(double coefficient, double t_value, std::string_view label, bool first, int extra,
+              bool product = true) {
         const int need = label.empty() ? 0 : static_cast<int>(label.size()) + 3;
-        if (column > 5 && column + need + width + extra > LastColumn) NewLine();
+        // After a wrapped label the row below is taken, so the next item never shares its line.
+        if (column > 5 && (line_full || column + need + width + extra > LastColumn)) NewLine();
         int c = column + 1;
         PutPlotChar(first && coefficient >= 0 ? ' ' : (coefficient < 0 ? '-' : '+'), row, c);
         const int number = column + 3;
@@ -129,11 +140,15 @@ struct picture {
         column = number + width;
         if (!label.empty()) {
             int at = column;
-            PutPlotBytes(" * ", row, at);
+            PutPlotBytes(product ? " * " : " ", row, at);
             column = at;
+            // A label that wraps over the page end moves the item's row up with the canvas.
             const int saved_row = row;
-            label_lines = std::max(label_lines, Label(label, LastColumn));
-            row = saved_row;
+            const int saved_moved = moved;
+            const int lines = Label(label, LastColumn);
+            label_lines = std::max(label_lines, lines);
+            line_full = lines > 1;
+            row = saved_row - (moved - saved_moved);
         }
         column += 1;
     }
@@ -227,11 +242,24 @@ void PrintFitReport(const fit_report_type& r) {
     if (r.statistics_shown) {
         p.Room(4);
         std::string line(TrimRightName(Keywords.frequency_names[Settings.session.frequency_kind]));
-        const std::int32_t periods = st.last_period - st.first_period + 1;
+        std::int32_t sample_first = st.first_period;
+        std::int32_t sample_last = st.last_period;
+        std::int32_t periods = st.last_period - st.first_period + 1;
+        if (r.system != nullptr && !r.system->blocks.empty()) {
+            // The blocks together: the earliest start, the latest end, every block's periods.
+            sample_first = r.system->blocks.front().first_period;
+            sample_last = r.system->blocks.front().last_period;
+            periods = 0;
+            for (const fit_system_block& block : r.system->blocks) {
+                sample_first = std::min(sample_first, block.first_period);
+                sample_last = std::max(sample_last, block.last_period);
+                periods += block.last_period - block.first_period + 1;
+            }
+        }
         std::string count = std::to_string(periods);
         if (count.size() < 4) count.insert(0, 4 - count.size(), ' ');
-        line += " data for " + count + " periods from " + SamplePeriod(st.first_period, true) +
-                " to " + SamplePeriod(st.last_period, false);
+        line += " data for " + count + " periods from " + SamplePeriod(sample_first, true) +
+                " to " + SamplePeriod(sample_last, false);
         PutPlotTextLines(line, p.row, 1, false, LastColumn);
         ++p.row;
         if (st.missing > 0) {
@@ -262,11 +290,45 @@ void PrintFitReport(const fit_report_type& r) {
     const std::int32_t seasons =
         r.seasonal ? std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0) : 0;
     std::size_t place = 0;
-    auto next = [&](double& coefficient, double& t_value) {
-        coefficient = place < r.coefficients.size() ? r.coefficients[place] : NA;
-        t_value = place < r.t_values.size() ? r.t_values[place] : NA;
-        ++place;
+    const fit_system_record* system =
+        r.system != nullptr && !r.system->blocks.empty() ? r.system : nullptr;
+    // The coefficient and t-value of a place of the single-equation layout: the report's own,
+    // or a block's through its index table.
+    auto value_at = [&](std::size_t at, std::size_t block, double& coefficient, double& t_value) {
+        std::size_t i = at;
+        if (system != nullptr) {
+            const std::vector<std::int32_t>& table = system->blocks[block].coefficient_index;
+            i = at < table.size() && table[at] >= 0 ? static_cast<std::size_t>(table[at])
+                                                    : r.coefficients.size();
+        }
+        coefficient = i < r.coefficients.size() ? r.coefficients[i] : NA;
+        t_value = i < r.t_values.size() ? r.t_values[i] : NA;
     };
+    auto varies = [&](std::size_t item) {
+        if (system == nullptr || item >= system->items.size()) return false;
+        return system->items[item].varies || !IsBlankName(system->items[item].name);
+    };
+    // The next coefficient of an item: once, or once for each block with the block's name.
+    auto show = [&](std::size_t item, const std::string& label, int extra, bool& first_item) {
+        const std::size_t at = place++;
+        double c = 0, t = 0;
+        if (!varies(item)) {
+            value_at(at, 0, c, t);
+            p.Item(c, t, label, first_item, extra);
+            first_item = false;
+            return;
+        }
+        for (std::size_t b = 0; b < system->blocks.size(); ++b) {
+            value_at(at, b, c, t);
+            p.Item(c, t, label + "(" + system->blocks[b].name + ")", first_item, extra,
+                   !label.empty());
+            first_item = false;
+        }
+    };
+    const std::size_t constant_item = r.terms.size();
+    const std::size_t seasonal_item = constant_item + 1;
+    const std::size_t ar_item = constant_item + 2;
+    const std::size_t ma_item = constant_item + 3;
     std::int32_t linear = 0;
     for (std::size_t i = 0; i < r.terms.size(); ++i)
         for (std::int32_t j = i == 0 ? 1 : 0; j <= LagSetTop; ++j)
@@ -289,28 +351,17 @@ void PrintFitReport(const fit_report_type& r) {
         for (std::size_t i = 0; i < r.terms.size(); ++i) {
             for (std::int32_t j = i == 0 ? 1 : 0; j <= LagSetTop; ++j) {
                 if (!LagIsSet(r.terms[i].lags, j)) continue;
-                double c = 0, t = 0;
-                next(c, t);
                 std::string label = TermLabel(r.terms[i]);
                 if (j > 0) label += "[-" + std::to_string(j) + "]";
-                p.Item(c, t, label, first, 14);
-                first = false;
+                show(i, label, 14, first);
             }
         }
-        if (r.constant) {
-            double c = 0, t = 0;
-            next(c, t);
-            p.Item(c, t, "", first, 10);
-            first = false;
-        }
+        if (r.constant) show(constant_item, "", 10, first);
         for (std::int32_t s = 2; s <= seasons + 1; ++s) {
-            double c = 0, t = 0;
-            next(c, t);
             std::string label = "SEASON__";
             const std::string digits = std::to_string(s);
             label.replace(label.size() - digits.size(), digits.size(), digits);
-            p.Item(c, t, label, first, 10);
-            first = false;
+            show(seasonal_item, label, 10, first);
         }
     }
     p.row += p.label_lines + 1;
@@ -341,6 +392,23 @@ void PrintFitReport(const fit_report_type& r) {
         column = 5;
         PutPlotBytes(items, p.row, column);
         ++p.row;
+        const bool end_weight = term.pdl.weight > 0.0;
+        const bool sum = term.pdl.sum < NA && term.pdl.sum > -NA;
+        const bool sum_weight = term.pdl.weight_again > 0.0;
+        if (end_weight || sum || sum_weight) {
+            p.Room(1);
+            column = 5;
+            auto entry = [&](std::string_view label, double value) {
+                PutPlotBytes(label, p.row, column);
+                PutPlotNumber(p.row, column, p.width, 0, p.decimals, value);
+                column += p.width;
+                PutPlotBytes("  ", p.row, column);
+            };
+            if (end_weight) entry("Weight  ", term.pdl.weight);
+            if (sum) entry("Sum  ", term.pdl.sum);
+            if (sum_weight) entry("Sum Weight  ", term.pdl.weight_again);
+            ++p.row;
+        }
     }
 
     // 10. Parameters inside expressions, one a line, each with its coefficient and t-value.
@@ -419,7 +487,8 @@ void PrintFitReport(const fit_report_type& r) {
     }
 
     // 12., 13. The AR and MA processes.
-    auto process = [&](const lag_set_type& set, const char* head, const char* item) {
+    auto process = [&](const lag_set_type& set, const char* head, const char* item,
+                       std::size_t item_place) {
         bool any = false;
         for (std::int32_t j = 1; j <= LagSetTop; ++j)
             any = any || LagIsSet(set, j);
@@ -430,22 +499,20 @@ void PrintFitReport(const fit_report_type& r) {
         PutPlotBytes(head, p.row, column);
         p.column = column - 1;
         p.label_lines = 1;
+        p.line_full = false;
         bool first_item = true;
         for (std::int32_t j = 1; j <= LagSetTop; ++j) {
             if (!LagIsSet(set, j)) continue;
-            double c = 0, t = 0;
-            next(c, t);
             std::string label = item;
             const std::string digits = std::to_string(j);
             label.replace(label.size() - std::min(digits.size(), std::size_t{2}),
                           std::min(digits.size(), std::size_t{2}), digits);
-            p.Item(c, t, label, first_item, 10);
-            first_item = false;
+            show(item_place, label, 10, first_item);
         }
         p.row += p.label_lines + 1;
     };
-    process(r.ar_lags, "AR_0 = ", "AR__");
-    process(r.ma_lags, "MA_0 = ", "MA__");
+    process(r.ar_lags, "AR_0 = ", "AR__", ar_item);
+    process(r.ma_lags, "MA_0 = ", "MA__", ma_item);
 
     // 14. The normalization.
     if (!r.normalization.empty()) {

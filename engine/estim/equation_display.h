@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "estim/equation_terms.h"
 #include "estim/equation_workspace.h"
@@ -15,6 +16,26 @@
 namespace quorin {
 
 struct target_node;
+
+// A pooled estimation's record as the picture reads it: its blocks (the cross-sections) and,
+// for each coefficient item, whether its coefficients vary by block. Items are the terms in
+// order, then the constant, the seasonal dummies, the AR and the MA process.
+struct fit_system_block {
+    std::string name;
+    std::int32_t first_period = 0;
+    std::int32_t last_period = 0;
+    // For each coefficient of the single-equation layout, the place of the block's own
+    // coefficient and t-value in the report's vectors.
+    std::vector<std::int32_t> coefficient_index;
+};
+struct fit_system_item {
+    bool varies = false;
+    Name16 name = MakeName16("");
+};
+struct fit_system_record {
+    std::vector<fit_system_block> blocks;
+    std::vector<fit_system_item> items;
+};
 
 struct fit_report_type {
     const target_node* entry = nullptr;
@@ -36,6 +57,7 @@ struct fit_report_type {
     std::span<const double> t_values;
     std::span<const double> coefficients;
     std::span<const equation_term_type> terms;
+    const fit_system_record* system = nullptr;  // none for a single equation
 };
 
 // Composes the picture and prints it.

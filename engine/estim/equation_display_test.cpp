@@ -77,6 +77,49 @@ class EquationDisplayTest : public fixture::ExpressionTest {
     std::vector<equation_term_type> terms_;
 };
 
+// However many items come before it, a label that wraps (on the last row of a page too)
+// carries on with the items after it on their own line: no run of empty rows opens in the
+// picture where rows were left behind, and no item writes over the wrapped label.
+TEST_F(EquationDisplayTest, ALabelWrappedAtThePageEndKeepsTheItemsTogether) {
+    for (int shift = 0; shift < 6; ++shift)
+        for (int n = 1; n <= 30; ++n) {
+            SCOPED_TRACE(std::to_string(shift) + " " + std::to_string(n));
+            // The heading takes 0 to 5 more rows: missing observations, a caption of lines.
+            statistics_.missing = shift % 2 == 0 ? 0 : 2;
+            const char* captions[] = {"", "", "one\\two", "one\\two", "a\\b\\c\\d", "a\\b\\c\\d"};
+            terms_ = {Term("Y", {})};
+            static const char* names[] = {"A", "B", "C", "D", "E", "F",  "G",  "H",  "I",  "J",
+                                          "K", "L", "M", "N", "O", "P",  "Q",  "R",  "S",  "T",
+                                          "U", "V", "W", "X", "Z", "AA", "AB", "AC", "AD", "AE"};
+            for (int i = 0; i < n; ++i)
+                terms_.push_back(Term(names[i], {0}));
+            terms_.push_back(
+                Expression("LOG(CONSUMPTION_OF_HOUSEHOLDS)+LOG(PRICE_INDEX_OF_GOODS)*"
+                           "LOG(WEALTH_OF_HOUSEHOLDS)",
+                           {0}));
+            coefficients_.assign(static_cast<std::size_t>(n + 2), 0.5);
+            t_values_.assign(coefficients_.size(), 2.0);
+            fit_report_type r;
+            r.fit_status = 4;
+            r.constant = true;
+            r.caption = captions[shift];
+            const std::string shown = Picture(r);
+            std::istringstream lines(shown);
+            int empty = 0;
+            int longest = 0;
+            for (std::string line; std::getline(lines, line);) {
+                empty = line.empty() ? empty + 1 : 0;
+                longest = std::max(longest, empty);
+            }
+            EXPECT_LE(longest, 2) << shown;
+            // The item after the wrapped label writes over neither of its lines.
+            EXPECT_NE(shown.find("log(consumption_of_households)+log(price_index_of_goods)*"),
+                      std::string::npos)
+                << shown;
+            EXPECT_NE(shown.find("  log(wealth_of_households)\n"), std::string::npos) << shown;
+        }
+}
+
 TEST_F(EquationDisplayTest, Pictures) {
     std::ostringstream all;
     {
@@ -183,6 +226,63 @@ TEST_F(EquationDisplayTest, Pictures) {
         r.parameters = 1;
         r.texts = texts;
         all << "== a nonlinear parameter over two pages\n" << Picture(r);
+    }
+    {
+        // A polynomial lag with an end-point weight, a sum constraint and a sum weight.
+        equation_term_type pdl = Term("X", {0, 1, 2, 3});
+        pdl.pdl.flag = 1;
+        pdl.pdl.degree = 2;
+        pdl.pdl.from = 0;
+        pdl.pdl.to = 3;
+        pdl.pdl.near_end = 1;
+        pdl.pdl.far_end = 1;
+        pdl.pdl.weight = 0.5;
+        pdl.pdl.sum = 1.25;
+        pdl.pdl.weight_again = 2.0;
+        equation_term_type exact = Term("Z", {0, 1, 2});
+        exact.pdl.flag = 1;
+        exact.pdl.degree = 1;
+        exact.pdl.from = 0;
+        exact.pdl.to = 2;
+        exact.pdl.sum = -1.0;
+        terms_ = {Term("Y", {}), pdl, exact};
+        coefficients_ = {0.1, 0.2, 0.3, 0.2, -0.5, -0.3, -0.2};
+        t_values_ = {1, 2, 3, 2, 5, 3, 2};
+        fit_report_type r;
+        r.fit_status = 8;
+        r.decimals = 3;
+        all << "== polynomial lags with weights and sums\n" << Picture(r);
+    }
+    {
+        // A system record of two blocks: the income coefficient and the constant vary by
+        // block, the price coefficient and AR(1) are shared. The sample spans both blocks.
+        terms_ = {Term("CONS", {}), Term("INCOME", {0}), Term("PRICE", {0})};
+        // Shared layout: income, price, constant, AR 1. Pooled vector: income of each block,
+        // price, constant of each block, AR 1.
+        coefficients_ = {0.8, 0.7, -0.25, 10.0, 12.5, 0.4};
+        t_values_ = {8.0, 7.0, 2.5, 3.0, 3.5, 4.0};
+        fit_system_record system;
+        fit_system_block north;
+        north.name = "NORTH";
+        north.first_period = 90;
+        north.last_period = 109;
+        north.coefficient_index = {0, 2, 3, 5};
+        fit_system_block south = north;
+        south.name = "SOUTH";
+        south.first_period = 85;
+        south.last_period = 104;
+        south.coefficient_index = {1, 2, 4, 5};
+        system.blocks = {north, south};
+        system.items.resize(7);
+        system.items[1].varies = true;                  // INCOME
+        system.items[3].name = MakeName16("CONSTANT");  // the constant, by its name
+        fit_report_type r;
+        r.fit_status = 4;
+        r.constant = true;
+        r.decimals = 3;
+        SetLag(r.ar_lags, 1, true);
+        r.system = &system;
+        all << "== a system record of two blocks\n" << Picture(r);
     }
     const std::string golden =
         std::string(QUORIN_TEST_DATA_DIR) + "/../../engine/estim/testdata/equation_display.txt";

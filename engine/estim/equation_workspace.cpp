@@ -358,8 +358,6 @@ void RefreshEquationWorkspace() {
     }
 }
 
-namespace {
-
 target_node* EquationTarget(bool read_only) {
     const equation_workspace_type& w = EquationUnit.workspace;
     if (IsBlankName(w.name)) {
@@ -373,8 +371,6 @@ target_node* EquationTarget(bool read_only) {
     LocateTarget(*node);
     return CommandStatus == 0 ? nullptr : node;
 }
-
-}  // namespace
 
 void LoadEquation() {
     if (CommandStatus == 0) return;

@@ -175,6 +175,8 @@ void ResetEquationWorkspace();
 // Before each command: a workspace taken under other settings is emptied or marked for
 // reloading.
 void RefreshEquationWorkspace();
+// The target of the equation named in the workspace, located; MISSOBJT without a name.
+target_node* EquationTarget(bool read_only);
 // Reads the equation named in the workspace from its bank. CANTFIND, BADEFREQ, NEWOBJCT.
 void LoadEquation();
 // Writes the workspace as the equation's record. EXTWTEQ.

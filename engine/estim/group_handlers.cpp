@@ -4,6 +4,7 @@
 
 #include "estim/equation_commands.h"
 #include "estim/equation_workspace.h"
+#include "estim/show_command.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -22,7 +23,7 @@ void ForgetCommandLinks(std::vector<equation_term_type>& terms) {
     }
 }
 
-// FIT, SHOW and TEST are not available yet.
+// FIT and TEST are not available yet.
 void RunFit() {
     ActivateCommandClass(CmdFIT);
     ReportCommandError("SORRY");
@@ -38,7 +39,9 @@ void RunEquationCommand() {
     equation_workspace_type& w = EquationUnit.workspace;
     // The command loop counts one handler return per group run: a new count starts a run
     // with an empty workspace.
-    if (w.run != static_cast<std::int64_t>(CommandLoop.handler_returns)) {
+    // A command that opens the run follows no other command of the group.
+    const bool follows_group = w.run == static_cast<std::int64_t>(CommandLoop.handler_returns);
+    if (!follows_group) {
         w.record.reset();
         w.backup.reset();
         ResetEquationWorkspace();
@@ -64,6 +67,9 @@ void RunEquationCommand() {
             break;
         case CmdIMPOSE:
             ImposeCommand();
+            break;
+        case CmdSHOW:
+            ShowCommand(false, follows_group);
             break;
         default:
             ReportCommandError("SORRY");

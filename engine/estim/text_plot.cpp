@@ -439,4 +439,6 @@ void SeriesValueRange(const series_type& series, std::int32_t first, std::int32_
 
 void FitPlotHook() {}
 
+void PausePage() {}
+
 }  // namespace quorin

@@ -86,5 +86,8 @@ void DrawPlotTimeAxis(int first_column, int column_step, std::int32_t last_perio
 void SeriesValueRange(const series_type& series, std::int32_t first, std::int32_t last,
                       double& high, double& low);
 void FitPlotHook();
+// The pause point after a screen page. A console session never waits, so it returns at once;
+// callers call it only with the status good.
+void PausePage();
 
 }  // namespace quorin

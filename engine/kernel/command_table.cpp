@@ -19,6 +19,7 @@
 #include "datacmd/worksheet_commands.h"
 #include "datacmd/write_listing.h"
 #include "estim/equation_workspace.h"
+#include "estim/show_command.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
 #include "kernel/display.h"
@@ -139,7 +140,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdSEND, SetHostLink, true, RunHostLinkCommand, nullptr},
     {CmdSERIES, SetSeriesConversion, false, RunSeriesConversionCommand, DefineSeriesOptions},
     {CmdSET, NoCommandSet, false, SetCommand, nullptr},
-    {CmdSHOW, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdSHOW, SetEquation, false, RunEquationCommand, DefineShowOptions},
     {CmdSMOOTH, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
     {CmdSOLVE, SetSimulation, false, RunSimulationCommand, nullptr},
     {CmdSPECIFY, SetDisplay, false, RunDisplayGroup, nullptr},

@@ -1,0 +1,281 @@
+// SHOW: see show_command.h.
+#include "estim/show_command.h"
+
+#include <algorithm>
+#include <string>
+
+#include "banks/targets.h"
+#include "estim/equation_display.h"
+#include "estim/equation_workspace.h"
+#include "estim/text_plot.h"
+#include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/evaluator.h"
+#include "kernel/expressions.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/series_loading.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+
+show_unit_type ShowUnit;
+
+void DefineShowOptions(settings_request_type& request) {
+    show_options_type& o = ShowUnit.options;
+    SettingBool(request, MakeKey8("EQUATION"), o.EQUATION, false);
+    SettingBool(request, MakeKey8("SUMMARY"), o.SUMMARY, false);
+    SettingBool(request, MakeKey8("RESIDUAL"), o.RESIDUAL, false);
+    SettingBool(request, MakeKey8("COVAR"), o.COVAR, false);
+    SettingBool(request, MakeKey8("ACF"), o.ACF, false);
+    SettingBool(request, MakeKey8("LAGS"), o.LAGS, false);
+}
+
+void RememberFitForShow(std::vector<double> covariance) {
+    ShowUnit.last_fit.run = EquationUnit.workspace.run;
+    ShowUnit.last_fit.covariance = std::move(covariance);
+}
+
+namespace {
+
+bool Missing(double x) {
+    return !(x < NA && x > -NA);
+}
+
+bool FittedInThisRun(const equation_workspace_type& w) {
+    return w.state >= WorkspaceSaved && ShowUnit.last_fit.run == w.run && w.run >= 0;
+}
+
+// The pause between sections: the first call only arms it. A console never waits at a page.
+struct section_pause {
+    bool armed = false;
+    void operator()() {
+        if (!armed) {
+            armed = true;
+            return;
+        }
+        PageBreak();
+    }
+    static void PageBreak() {
+        if (Output.settings.OFFLINE || CommandStatus != 1) return;
+        PausePage();
+    }
+};
+
+// The pool series of one term's values and the compiled code it came from.
+struct term_series {
+    expr_node_type* code = nullptr;
+    int slot = 0;
+};
+
+double ValueAt(int slot, std::int32_t period) {
+    const series_type* record = SeriesRecord(slot);
+    if (record == nullptr || period < record->first_held || period > record->last_held) return NA;
+    return record->values()[period + record->offset - 1];
+}
+
+}  // namespace
+
+void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
+    if (CommandStatus != 1) return;
+    const equation_workspace_type& w = EquationUnit.workspace;
+    const fit_statistics_type& st = w.statistics;
+    fit.equation = &w;
+    fit.first = std::max(w.first_period, st.first_period);
+    fit.last = std::min(w.last_period, st.last_period + std::max(st.chi_df, 0));
+    if (fit.last < fit.first) {
+        ReportCommandError("FITPER");
+        return;
+    }
+    if (summary_or_covariance && !FittedInThisRun(w)) {
+        ReportCommandError("NEEDRFIT");
+        return;
+    }
+    bool moving_average = false;
+    for (std::int32_t j = 1; j <= LagSetTop; ++j)
+        moving_average = moving_average || LagIsSet(w.ma_lags, j);
+    // The backcast of moving-average errors and coefficients inside expressions come with
+    // the fit that estimates them.
+    if (moving_average || w.matrix_parameters > 0 || w.terms.empty()) {
+        ReportCommandError("SORRY");
+        return;
+    }
+    std::int32_t ar_top = 0;
+    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
+        if (LagIsSet(w.ar_lags, j)) ar_top = j;
+    const std::vector<term_coefficients> places = TermCoefficientPlaces(w);
+    std::int32_t lag_top = 0;
+    for (const term_coefficients& t : places)
+        if (!t.lags.empty()) lag_top = std::max(lag_top, t.lags.back());
+    fit.data_first = std::max(fit.first - lag_top - ar_top, 1);
+
+    std::vector<term_series> series(w.terms.size());
+    struct release_series {
+        std::vector<term_series>& series;
+        ~release_series() {
+            for (const term_series& s : series)
+                if (s.slot != 0) ReleaseExprSeries(s.code, s.slot);
+        }
+    } release{series};
+    for (std::size_t i = 0; i < w.terms.size(); ++i) {
+        const equation_term_type& term = w.terms[i];
+        const std::string text =
+            term.plain_name != 0 ? std::string(TrimRightName(term.name)) : term.text;
+        CompileExpressionText(series[i].code, StringToText(text),
+                              static_cast<std::int16_t>(term.first_lag),
+                              static_cast<std::int16_t>(term.last_lag + ar_top));
+        if (CommandStatus != 1) return;
+    }
+    std::int32_t first = fit.data_first;
+    std::int32_t last = fit.last;
+    LoadCommandSeries(first, last, 1);
+    if (CommandStatus != 1) return;
+    for (term_series& s : series) {
+        std::int32_t frequency = 0;
+        EvaluateToPool(s.code, s.slot, fit.data_first, frequency, fit.last);
+        if (CommandStatus != 1) return;
+    }
+    fit.terms.assign(series.size(), {});
+    for (std::size_t i = 0; i < series.size(); ++i)
+        for (std::int32_t p = fit.data_first; p <= fit.last; ++p)
+            fit.terms[i].push_back(ValueAt(series[i].slot, p));
+    auto term_value = [&](std::size_t i, std::int64_t period) {
+        const std::int64_t at = period - fit.data_first;
+        return at >= 0 && at < static_cast<std::int64_t>(fit.terms[i].size())
+                   ? fit.terms[i][static_cast<std::size_t>(at)]
+                   : NA;
+    };
+
+    // The regression residuals u, then the innovations of the AR process.
+    std::int32_t linear = 0;
+    for (const term_coefficients& t : places)
+        linear += static_cast<std::int32_t>(t.lags.size());
+    const std::int32_t per_year = PeriodsPerYearOf(Settings.session.frequency_code);
+    const std::int32_t seasons = w.seasonal ? std::max(per_year - 1, 0) : 0;
+    const std::int32_t u_first = fit.first - ar_top;
+    std::vector<double> u;
+    for (std::int64_t p = u_first; p <= fit.last; ++p) {
+        double value = term_value(0, p);
+        for (std::size_t i = 0; i < places.size() && !Missing(value); ++i) {
+            for (std::size_t j = 0; j < places[i].lags.size(); ++j) {
+                const double x = term_value(i, p - places[i].lags[j]);
+                const double b = w.coefficients[static_cast<std::size_t>(places[i].place) + j];
+                if (Missing(x) || Missing(b)) {
+                    value = NA;
+                    break;
+                }
+                value -= b * x;
+            }
+        }
+        std::int32_t at = linear;
+        if (w.constant && !Missing(value)) {
+            const double c = w.coefficients[static_cast<std::size_t>(at)];
+            value = Missing(c) ? NA : value - c;
+        }
+        if (w.constant) ++at;
+        if (seasons > 0 && !Missing(value)) {
+            const auto season =
+                static_cast<std::int32_t>(((p % per_year) + per_year) % per_year) + 1;
+            if (season >= 2) {
+                const double c = w.coefficients[static_cast<std::size_t>(at + season - 2)];
+                value = Missing(c) ? NA : value - c;
+            }
+        }
+        u.push_back(value);
+    }
+    std::int32_t ar_place = linear + (w.constant ? 1 : 0) + seasons;
+    std::vector<std::pair<std::int32_t, double>> ar;
+    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
+        if (LagIsSet(w.ar_lags, j))
+            ar.emplace_back(j, w.coefficients[static_cast<std::size_t>(ar_place++)]);
+    fit.residuals.clear();
+    fit.actual.clear();
+    for (std::int32_t p = fit.first; p <= fit.last; ++p) {
+        const auto i = static_cast<std::size_t>(p - u_first);
+        double e = u[i];
+        for (const auto& [lag, phi] : ar) {
+            if (Missing(e)) break;
+            const double before = u[i - static_cast<std::size_t>(lag)];
+            e = Missing(before) || Missing(phi) ? NA : e - phi * before;
+        }
+        fit.residuals.push_back(e);
+        fit.actual.push_back(term_value(0, p));
+    }
+    fit.covariance = FittedInThisRun(w) ? ShowUnit.last_fit.covariance : std::vector<double>();
+}
+
+void ShowCommand(bool automatic, bool session_period) {
+    equation_workspace_type& w = EquationUnit.workspace;
+    struct restore_options {
+        bool automatic;
+        show_options_type saved = ShowUnit.options;
+        ~restore_options() {
+            if (!automatic) ShowUnit.options = saved;
+        }
+    } restore{automatic};
+    if (!automatic) {
+        ParseCommandOptions();
+        if (CommandStatus != 1) return;
+        // The workspace's period is the display period; a SHOW after another command of the
+        // group takes the session's, which refreshing the workspace applies.
+        (void)session_period;
+        RefreshEquationWorkspace();
+    }
+    if (w.state == WorkspaceSaved || w.state == WorkspaceChanged) {
+        BuildEquationWorkRecord();
+    } else {
+        LoadEquation();
+    }
+    if (CommandStatus == 1 && CommandLoop.current_code == CmdSHOW) ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+    const show_options_type& o = ShowUnit.options;
+    if (o.EQUATION) {
+        target_node* entry = EquationTarget(true);
+        if (entry == nullptr) return;
+        fit_report_type report = WorkspaceFitReport(w, *entry);
+        report.statistics_shown = w.fit_status > 1;
+        std::vector<double> unknown(CoefficientLimit, NA);
+        if (w.fit_status == FitSpecified) {
+            report.coefficients = unknown;
+            report.t_values = unknown;
+        }
+        PrintFitReport(report);
+    }
+    const bool sections = o.RESIDUAL || o.COVAR || o.SUMMARY || o.LAGS || o.ACF;
+    if (!sections || CommandStatus != 1) return;
+    if (w.fit_status <= 1) {
+        ReportCommandError("NEEDRFIT");
+        return;
+    }
+    shown_fit_type fit;
+    PrepareShownFit(fit, o.SUMMARY || o.COVAR);
+    section_pause pause;
+    if (o.SUMMARY && CommandStatus == 1) {
+        pause();
+        PrintRegressionSummary(fit);
+    }
+    if (o.RESIDUAL && CommandStatus == 1) {
+        pause();
+        PrintResidualListing(fit, section_pause::PageBreak);
+    }
+    if (o.COVAR && CommandStatus == 1) {
+        pause();
+        PrintCovarianceMatrix(fit, section_pause::PageBreak);
+    }
+    if (o.ACF && CommandStatus == 1) {
+        pause();
+        PrintResidualCorrelogram(fit);
+    }
+    if (o.LAGS && CommandStatus == 1) {
+        pause();
+        PrintLagDistributions(fit, section_pause::PageBreak);
+    }
+}
+
+}  // namespace quorin
