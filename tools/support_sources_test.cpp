@@ -194,6 +194,7 @@ constexpr caller_use Callers[] = {
     {"EXISTS", 'E', 0, true},
     {"EXTCLEAR", 'E', 0, false},
     {"FLTYPEV", 'E', 0, false},
+    {"FLNAMEV", 'E', 0, false},
     {"GETWRONG", 'E', 0, false},
     {"PROTECT", 'E', 0, false},
     {"EXTSTRUC", 'E', 0, true},
