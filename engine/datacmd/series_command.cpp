@@ -270,8 +270,8 @@ void RunSeriesCommand() {
 
     text_type label_text = nullptr;
     text_type source_text = nullptr;
-    ReadTextOption(MakeKey8("LABEL"), label_text);
-    ReadTextOption(MakeKey8("SOURCE"), source_text);
+    ReadTextOptionByPlace(MakeKey8("LABEL"), label_text);
+    ReadTextOptionByPlace(MakeKey8("SOURCE"), source_text);
     if (CommandStatus != 1) return;
     bool equals = false;
     AcceptSymbol('=', equals);
