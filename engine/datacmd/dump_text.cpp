@@ -517,39 +517,52 @@ void DumpStoredProcedureText(dump_state_type& state, std::string_view text) {
     if (state.column != 1) state.EndLine();
     char quote = 0;
     bool pending = false;
+    // Blanks at the end of a line are dropped: the input reader drops them too, and so a dump
+    // of a dump comes out the same.
+    std::string line;
+    auto end_line = [&] {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        state.Put(line);
+        state.EndLine();
+        line.clear();
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const std::uint8_t b = Byte(c);
         if (c == 0) {
-            state.EndLine();
+            end_line();
             continue;
         }
-        // The marks of compiled text are never part of the command text, in strings or not.
-        if (b == 252) {
-            const std::size_t n = i + 1 < text.size() ? Byte(text[i + 1]) : 0;
-            i += 1 + n;
-            continue;
-        }
-        if (b == 253) {
-            i += 3;
-            continue;
-        }
-        if (b == 254) {
-            i += 2;
-            continue;
-        }
-        state.Put(c);
         if (pending) {
+            // The character after "~" is copied as it stands, a mark byte too.
             pending = false;
-        } else if (c == '~') {
-            pending = true;
-        } else if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (IsQuote(c)) {
-            quote = c;
+            line.push_back(c);
+            continue;
         }
+        if (quote == 0) {
+            // The marks of compiled text are no part of the command text.
+            if (b == 252) {
+                const std::size_t n = i + 1 < text.size() ? Byte(text[i + 1]) : 0;
+                i += 1 + n;
+                continue;
+            }
+            if (b == 253) {
+                i += 3;
+                continue;
+            }
+            if (b == 254) {
+                i += 2;
+                continue;
+            }
+            if (IsQuote(c)) quote = c;
+        } else if (c == quote) {
+            quote = 0;
+        }
+        if (c == '~') pending = true;
+        line.push_back(c);
     }
-    if (state.column != 1) state.EndLine();
+    if (!line.empty()) end_line();
     state.EndLine();
 }
 
