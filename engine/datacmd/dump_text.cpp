@@ -387,10 +387,11 @@ void WriteModelText(dump_state_type& state, const Name16& name, const Name16& ve
                          return a.sequence < b.sequence;
                      });
     WriteObjectHeader(state, CmdMODEL, name, version, label);
-    auto write_entries = [&](bool included) {
+    // Every entry belongs to the model; those not included are then excluded again.
+    auto write_entries = [&](bool excluded_only) {
         bool first = true;
         for (const model_entry_type& e : entries) {
-            if (e.included != included) continue;
+            if (excluded_only && e.included) continue;
             if (!first) {
                 state.Put(',');
                 state.EndLine();
@@ -405,7 +406,7 @@ void WriteModelText(dump_state_type& state, const Name16& name, const Name16& ve
     // A model without entries is written as the bare MODEL command, which makes an empty
     // model again.
     state.Put(" = ");
-    write_entries(true);
+    write_entries(false);
     state.Put(';');
     state.EndLine();
     state.EndLine();
@@ -413,7 +414,7 @@ void WriteModelText(dump_state_type& state, const Name16& name, const Name16& ve
                     [](const model_entry_type& e) { return !e.included; })) {
         state.Put(CommandWord(CmdEXCLUDE));
         state.Put(' ');
-        write_entries(false);
+        write_entries(true);
         state.Put(';');
         state.EndLine();
         state.EndLine();
