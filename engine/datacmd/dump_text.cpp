@@ -536,31 +536,33 @@ void DumpStoredProcedureText(dump_state_type& state, std::string_view text) {
             continue;
         }
         if (pending) {
-            // The character after "~" is copied as it stands, a mark byte too.
+            // The character after "~" in a string is copied as it stands, a mark byte too.
             pending = false;
             line.push_back(c);
             continue;
         }
+        // Any other mark byte is a mark of the compiled text, in a string too (a comment
+        // that continues a string, the line mark of its next line): no part of the command.
+        if (b == 252) {
+            const std::size_t n = i + 1 < text.size() ? Byte(text[i + 1]) : 0;
+            i += 1 + n;
+            continue;
+        }
+        if (b == 253) {
+            i += 3;
+            continue;
+        }
+        if (b == 254) {
+            i += 2;
+            continue;
+        }
         if (quote == 0) {
-            // The marks of compiled text are no part of the command text.
-            if (b == 252) {
-                const std::size_t n = i + 1 < text.size() ? Byte(text[i + 1]) : 0;
-                i += 1 + n;
-                continue;
-            }
-            if (b == 253) {
-                i += 3;
-                continue;
-            }
-            if (b == 254) {
-                i += 2;
-                continue;
-            }
             if (IsQuote(c)) quote = c;
+        } else if (c == '~') {
+            pending = true;
         } else if (c == quote) {
             quote = 0;
         }
-        if (c == '~') pending = true;
         line.push_back(c);
     }
     if (!line.empty()) end_line();

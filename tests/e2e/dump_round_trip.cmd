@@ -30,6 +30,8 @@ STRUCTURE SERIES UNIT 'Unit of measure' 7 A, DECIMALS 'Decimals shown' 2 I, RATE
 FUNCTION GROWTH(X, BASE) CAPTION 'growth against a base' = 100*(X/X[-1]-1) + BASE;
 PROCEDURE EVERYKIND 'Every kind of argument' ARGUMENTS TYPE COUNTER N PROMPT 'How many?' LEVEL 5 DEFAULT '3', TYPE NUMBER X USER XVALUE LENGTH 2, TYPE DATE D DEFAULT '1990', TYPE IDENT LIST NLIST 3 I, TYPE OBJECT O, TYPE FILENAME F DEFAULT 'out.txt', TYPE LABEL L PROMPT 'Which label?', TYPE ANY A, TYPE EXPRESS E DEFAULT '1+2', TYPE PHRASE REST;
 TELL 'arguments #N, #X, #D, #I, #O, #F, #L, #A, #E, #REST';
+TELL 'a text that goes on !
+over two lines; with ~'quotes~'';
 END;
 DUMP SERIES SA.*, SS.*, SQ.*, SB.*, SB2.*, SM.*, ST.*, SL.*, SW.*, SD.*, SD7.*, SP.* series;
 DUMP NAMES30, GREETING, GROWTH, EVERYKIND others;
