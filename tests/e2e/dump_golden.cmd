@@ -20,7 +20,7 @@ SYSTEM 'cat clipped.CMD';
 SET PERIOD 1990Q1 1990Q4;
 DUMP <RESPECT> GDP, L none;
 SYSTEM 'wc -c none.CMD';
-DUMP GDP whole;
+DUMP <Respect No> GDP whole;
 SYSTEM 'cat whole.CMD';
 ! 1000 periods are written, 1001 are too many; the objects written before stay.
 SET FREQ MONTHLY; SET PERIOD 1920M1 2003M4;
@@ -35,6 +35,7 @@ SET FREQ ANNUAL; SET PERIOD 1980 1982;
 SERIES M = 10, 20, 30;
 SERIES X = 1 + M;
 SERIES Y = M, 2, M;
-DUMP X, Y xy;
+SERIES Z = M;
+DUMP X, Y, Z xy;
 SYSTEM 'cat xy.CMD';
 STOP;
