@@ -15,19 +15,21 @@ namespace {
 using namespace quorin;
 
 constexpr int SeriesCount = 10000;
-constexpr const char* Calendar = "SET FREQ MONTHLY;\nSET PERIOD 1960M1 1968M4;\n";
+// A command selects at most LIMIT objects; every series is wanted here.
+constexpr const char* Calendar =
+    "SET DATABANK LIMIT 25000;\nSET FREQ MONTHLY;\nSET PERIOD 1960M1 1968M4;\n";
 
 void Run(const std::string& commands) {
     std::string input = std::string(Calendar) + commands + "STOP;\n";
     bench::RunQuietSession(input);
 }
 
-// WORK holding S0 .. S9999, each 100 values with a label and a missing value.
+// WORK holding S0 .. S9999, each 100 values with a label; S0 has missing values.
 void MakeSeries() {
-    std::string make = "SERIES S0 'bench series' = 1.25 REPEAT *;\n";
+    std::string make = "SERIES S0 'bench series' = 1.25, MISSING, 2.5, 3.75 REPEAT *;\n";
     for (int s = 1; s < SeriesCount; ++s) {
         make += "SERIES S" + std::to_string(s) + " 'bench series " + std::to_string(s) +
-                "' = S0 * " + std::to_string(s) + " + 0.5, MISSING, 2.75 REPEAT *;\n";
+                "' = S0 * " + std::to_string(s) + " + 0.5;\n";
     }
     Run(make);
 }

@@ -451,7 +451,10 @@ bool OpenObeyFile(filename& file) {
 }
 
 std::string StoredQuotedText(std::string_view text) {
-    return "\"" + EscapeQuotedText(text) + "\"";
+    std::string out = "\"";
+    out += EscapeQuotedText(text);
+    out += '"';
+    return out;
 }
 
 bool WriteOptionsFile(filename& file, bool variables, bool banks, bool settings) {
