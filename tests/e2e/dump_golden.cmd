@@ -36,6 +36,8 @@ SERIES M = 10, 20, 30;
 SERIES X = 1 + M;
 SERIES Y = M, 2, M;
 SERIES Z = M;
-DUMP X, Y, Z xy;
+! What can only go on an expression makes the letter the series again.
+SERIES W = M*2;
+DUMP X, Y, Z, W xy;
 SYSTEM 'cat xy.CMD';
 STOP;
