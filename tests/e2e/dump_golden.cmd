@@ -22,6 +22,8 @@ DUMP <RESPECT> GDP, L none;
 SYSTEM 'wc -c none.CMD';
 DUMP <Respect No> GDP whole;
 SYSTEM 'cat whole.CMD';
+DUMP GDP after;
+SYSTEM 'cmp whole.CMD after.CMD && echo RESPECT held for its command only';
 ! 1000 periods are written, 1001 are too many; the objects written before stay.
 SET FREQ MONTHLY; SET PERIOD 1920M1 2003M4;
 SERIES LONG = 1 REPEAT *;
