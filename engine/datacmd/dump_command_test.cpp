@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -218,6 +220,46 @@ TEST_F(DumpSession, ObjectsWhoseTextsCannotStandInACommandAreLeftOutWhole) {
             << name << "\n"
             << out;
     EXPECT_NE(out.find("Dumped: 1 "), std::string::npos) << out;
+}
+
+TEST_F(DumpSession, RandomLabelsComeBackThroughObeyExactly) {
+    // Labels of every byte but line feed, weighted to the characters the reader acts on and
+    // to blanks where lines are cut, are written as a dump writes them, run by OBEY and
+    // dumped again: the second dump must hold the same quoted texts.
+    std::mt19937 random(20261214);
+    const std::string special = "'\"~!#^|; \\\xFC\xFD\xFE";
+    std::map<std::string, std::string> labels;  // by name, the order DUMP writes them in
+    for (int k = 0; k < 150; ++k) {
+        std::string label;
+        const int length = 1 + static_cast<int>(random() % 300);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 3 == 0) {
+                label.push_back(special[random() % special.size()]);
+            } else {
+                char c = static_cast<char>(1 + random() % 255);
+                if (c == '\n') c = ' ';
+                label.push_back(c);
+            }
+        }
+        labels["R" + std::to_string(1000 + k)] = label;
+    }
+    std::string commands;
+    std::string expected;
+    for (const auto& [name, label] : labels) {
+        dump_state_type quoted;
+        quoted.column = static_cast<std::int32_t>(name.size()) + 9;
+        WriteQuotedText(quoted, label);
+        commands += "SERIES " + name + " " + quoted.text + " = 1;\n";
+        dump_state_type written;
+        WriteQuotedText(written, label);
+        expected +=
+            "SERIES<ANNUAL \n80 80 > " + name + ".A \n" + written.text + " =       1.00;\n\n";
+    }
+    std::ofstream("labels.CMD", std::ios::binary) << commands;
+    const std::string out = Run("OBEY labels;\nDUMP SERIES R* again;\n");
+    EXPECT_NE(out.find("Dumped: 150"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" ** "), std::string::npos) << out;
+    EXPECT_EQ(File("again.CMD"), expected);
 }
 
 }  // namespace
