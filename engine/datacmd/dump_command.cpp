@@ -91,7 +91,12 @@ void DumpSeries(dump_state_type& state, target_node& target) {
             return;
         }
     }
-    if (last - first + 1 > MaxDumpPeriods) {
+    if (last < first) {
+        // A stored series without periods: no SERIES command makes one.
+        ReportTargetError(MakeKey8("NODATA"), target);
+        return;
+    }
+    if (std::int64_t{last} - first + 1 > MaxDumpPeriods) {
         ReportCommandError("MANYTERM");
         return;
     }

@@ -222,6 +222,25 @@ TEST_F(DumpSession, ObjectsWhoseTextsCannotStandInACommandAreLeftOutWhole) {
     EXPECT_NE(out.find("Dumped: 1 "), std::string::npos) << out;
 }
 
+TEST_F(DumpSession, StoredSeriesWithoutPeriodsStopsTheDumpWithNoData) {
+    auto series = [](int first, int last) {
+        return [first, last](fixture::RecordWriter& w) {
+            w.Text("");
+            w.Int32(100);
+            w.Int32(first);
+            w.Int32(last);
+            w.Byte(8);
+            for (int t = first; t <= last; ++t)
+                w.Real(t);
+        };
+    };
+    WriteWorkBank({{"FULL", 2, 3, "", series(95, 96)}, {"HOLLOW", 2, 3, "", series(96, 95)}});
+    const std::string out = Run("DUMP FULL.NULL, HOLLOW.NULL s;\n");
+    EXPECT_NE(out.find("There are no data in the period"), std::string::npos) << out;
+    EXPECT_NE(out.find("SERIES   HOLLOW"), std::string::npos) << out;
+    EXPECT_EQ(File("s.CMD"), "SERIES<ANNUAL \n95 96 > FULL.NULL \n =      95.00,      96.00;\n\n");
+}
+
 TEST_F(DumpSession, RandomLabelsComeBackThroughObeyExactly) {
     // Labels of every byte but line feed, weighted to the characters the reader acts on and
     // to blanks where lines are cut, are written as a dump writes them, run by OBEY and
