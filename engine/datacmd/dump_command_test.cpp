@@ -202,11 +202,24 @@ TEST_F(DumpSession, ProcedureOfTheSourceFormatAndOneOfANewerFormat) {
     EXPECT_NE(out.find("Written by a newer version; left out: PROCEDURE   NEW"), std::string::npos)
         << out;
     EXPECT_NE(out.find("Dumped: 1 "), std::string::npos) << out;
-    EXPECT_EQ(File("procs.CMD"),
+    const std::string dumped = File("procs.CMD");
+    EXPECT_EQ(dumped,
               "PROCEDURE OLD.NULL \n'An old one'\n"
-              "COUNTER N \n'How many?'\n5 \n'3'\n,\n"
-              "IDENT LIST 2 I WHO 2 9 ;\n"
+              "TYPE COUNTER N PROMPT \n'How many?'\nLEVEL 5 DEFAULT \n'3'\n,\n"
+              "TYPE IDENT LIST NLIST 2 I USER WHO LENGTH 2 LEVEL 9 ;\n"
               "TELL 'counter #N; still quoted';\nSERIES X = 1+2;\nEND;\n\n");
+    // The dump runs again: the procedure it makes takes its arguments and dumps as the
+    // text it was made from (its stored source, line ends without their blanks).
+    const std::string again = Run("OBEY procs;\nOLD 4 WHO AB;\nDUMP OLD.NULL again;\n");
+    EXPECT_NE(again.find("counter 4; still quoted"), std::string::npos) << again;
+    std::string trimmed;
+    std::istringstream lines(dumped);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        trimmed += line + "\n";
+    }
+    EXPECT_EQ(File("again.CMD"), trimmed);
 }
 
 TEST_F(DumpSession, ObjectsWhoseTextsCannotStandInACommandAreLeftOutWhole) {

@@ -473,29 +473,45 @@ void DumpProcedureText(dump_state_type& state, const Name16& name, const Name16&
                        std::string_view body) {
     ActivateCommandClass(CmdPROCEDURE);
     WriteObjectHeader(state, CmdPROCEDURE, name, version, label);
+    // Every item of an argument is written with the option word the PROCEDURE reader
+    // takes it by, so that the dump runs again.
+    auto word = [&](const char* key) {
+        state.Put(WriteOptionWord(MakeKey8(key)));
+        state.Put(' ');
+    };
     for (std::size_t k = 0; k < args.size(); ++k) {
         const procedure_argument_type& a = args[k];
         const std::size_t kind = std::clamp<std::size_t>(a.kind, 1, 10) - 1;
+        word("TYPE");
         state.Put(WriteOptionWord(ArgumentKindKeys[kind]));
         state.Put(' ');
         if (a.list_length != 0) {
-            state.Put(WriteOptionWord(MakeKey8("LIST")));
-            state.Put(' ');
+            word("LIST");
+            word("NLIST");
             state.Put(std::to_string(a.list_length) + " ");
         }
         state.Put(std::string(TrimRightName(a.key)));
         state.Put(' ');
-        WriteDumpName(state, a.user_name, ' ');
-        if (a.length != 0) state.Put(std::to_string(a.length) + " ");
+        if (!IsBlankName(a.user_name)) {
+            word("USER");
+            WriteDumpName(state, a.user_name, ' ');
+        }
+        if (a.length != 0) {
+            word("LENGTH");
+            state.Put(std::to_string(a.length) + " ");
+        }
         if (!a.prompt.empty()) {
+            word("PROMPT");
             state.EndLine();
             WriteQuotedText(state, a.prompt);
         }
-        if (a.length != 0 || !a.prompt.empty()) {
-            if (state.column > 69) state.EndLine();
+        if (a.length != 0 || !a.prompt.empty() || a.level != 5) {
+            if (state.column > 60) state.EndLine();
+            word("LEVEL");
             state.Put(std::to_string(a.level) + " ");
         }
         if (!a.default_text.empty()) {
+            word("DEFAULT");
             state.EndLine();
             WriteQuotedText(state, a.default_text);
         }
