@@ -222,6 +222,40 @@ TEST_F(DumpSession, ProcedureOfTheSourceFormatAndOneOfANewerFormat) {
     EXPECT_EQ(File("again.CMD"), trimmed);
 }
 
+TEST_F(DumpSession, EveryArgumentKindOfTheSourceFormatRunsAgain) {
+    const char* keys[] = {"C", "N", "D", "I", "O", "F", "L", "A", "P", "E"};
+    WriteWorkBank({{"KINDS", 14, 3, "", [&keys](fixture::RecordWriter& w) {
+                        w.Byte(0);
+                        w.Byte(10);
+                        for (int kind = 1; kind <= 10; ++kind) {
+                            w.Byte(static_cast<std::uint8_t>(kind));
+                            w.Int16(kind == 4 ? 3 : 0);
+                            w.Bytes(std::string(keys[kind - 1]) + "       ");
+                            w.Name("");
+                            w.Byte(0);
+                            w.Text(kind == 2 ? "A number; or two!" : "");
+                            w.Byte(kind == 10 ? 9 : 5);
+                            w.Text(kind == 6 ? "out.txt" : "");
+                        }
+                        w.Text("TELL 'kinds';END;");
+                    }}});
+    Run("DUMP KINDS.NULL kinds;\n");
+    const std::string dumped = File("kinds.CMD");
+    for (const char* word : {"COUNTER", "NUMBER", "DATE", "IDENT", "OBJECT", "FILENAME", "LABEL",
+                             "ANY", "PHRASE", "EXPRESSION"})
+        EXPECT_NE(dumped.find(std::string("TYPE ") + word + " "), std::string::npos) << word;
+    const std::string out = Run("OBEY kinds;\nDUMP KINDS.NULL again;\n");
+    EXPECT_EQ(out.find(" ** "), std::string::npos) << out << dumped;
+    std::string trimmed;
+    std::istringstream lines(dumped);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        trimmed += line + "\n";
+    }
+    EXPECT_EQ(File("again.CMD"), trimmed);
+}
+
 TEST_F(DumpSession, ObjectsWhoseTextsCannotStandInACommandAreLeftOutWhole) {
     WriteWorkBank({List("GOOD", "", "A,B"), List("SEMI", "", "A;SYSTEM 'touch x'"),
                    List("FEED", "two\nlines", "A"), List("QUOTE", "", "A'B")});
