@@ -382,6 +382,10 @@ constexpr caller_use Callers[] = {
     {"EXPORT", 'M', 0, true},
     {"IMPORT", 'M', 0, true},
     {"LEGAL", 'M', 0, true},
+    // DUMP: the type word, the count or the object follows the text.
+    {"CANTDUMP", 'M', 0, true},
+    {"DUMP", 'M', 0, true},
+    {"DUMPTEXT", 'M', 0, true},
     // Bank rebuild.
     {"BACKSIZE", 'E', 0, false},
     // Structures, documents, SEARCH, WRITE, INDEX and RANK: a field, bank, object or count
@@ -657,6 +661,9 @@ TEST(SupportSyntax, MinimumLengthsAreTheShortestUnambiguousAbbreviations) {
             // An option read before a positional name is typed whole, so that a short name
             // (LIST L = ...) is not taken for it.
             if (object.name == "LIST" && option.key == "LISTFILE") needed = option.word.size();
+            // A dumped series writes a missing value as the one letter M, which SERIES reads
+            // back as MISSING; MOD is typed with two letters.
+            if (object.name == "SERIES" && option.key == "MISSING") needed = 1;
             EXPECT_EQ(static_cast<std::size_t>(option.minimum_length), needed)
                 << option.place.file << ":" << option.place.line << ": " << option.key;
         }

@@ -114,7 +114,7 @@ void RunFunctionCommand() {
     }
 
     text_type caption = nullptr;
-    ReadTextOption(MakeKey8("CAPTION"), caption);
+    ReadTextOptionByPlace(MakeKey8("CAPTION"), caption);
     bool equals = false;
     AcceptSymbol('=', equals);
     if (CommandStatus != 1) return;

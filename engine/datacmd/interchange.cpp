@@ -13,6 +13,7 @@
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
+#include "datacmd/dump_command.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -111,8 +112,8 @@ void RunInterchangeCommand() {
         case CmdEXPORT:
             RunExportCommand();
             break;
-        default:  // DUMP is not available yet
-            ReportCommandError("SORRY");
+        default:
+            RunDumpCommand();
             break;
     }
 }

@@ -1,4 +1,4 @@
-// IMPORT and EXPORT: the command group of flat-file interchange (DUMP answers SORRY), the
+// IMPORT and EXPORT: the command group of flat-file interchange (DUMP is dump_command's), the
 // options of its three classes, the shared rules of every format (import range, missing
 // values, names, dates and numbers as text) and the flow from file to stored series and back.
 // The formats themselves are the import_* and export_* units.

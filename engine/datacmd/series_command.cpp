@@ -17,6 +17,7 @@
 #include "kernel/expression_text.h"
 #include "kernel/expressions.h"
 #include "kernel/function_table.h"
+#include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
@@ -128,10 +129,27 @@ bool ListGoesOn(series_command_state& state) {
 
 }  // namespace
 
+// The one letter M stands for MISSING, as dumps write a missing value; a series named M
+// still starts a piece when what follows the letter can only go on an expression
+// (M[-1] + 1, M*2, M (2)).
+bool LoneMStartsExpression() {
+    if (CommandStatus != 1 || tokenBuffer.kind != TokWord || Scanner.word_length != 1 ||
+        tokenBuffer.word[0] != 'M')
+        return false;
+    char next = Scanner.current;
+    if (InputState.kind != SourceFreedAsRead) {
+        text_cursor ahead = InputState.cursor;
+        while (next == ' ')
+            next = GetTextChar(ahead);
+    }
+    return next != 0 && next != ',' && next != ';' &&
+           CharTables.punctuation.test(static_cast<unsigned char>(next));
+}
+
 void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
     piece = series_piece_type{};
     bool missing = false;
-    ReadYesNoOption(MakeKey8("MISSING"), missing, false);
+    if (!LoneMStartsExpression()) ReadYesNoOption(MakeKey8("MISSING"), missing, false);
     if (CommandStatus != 1) return;
     bool spans = false;
     if (missing) {
@@ -270,8 +288,8 @@ void RunSeriesCommand() {
 
     text_type label_text = nullptr;
     text_type source_text = nullptr;
-    ReadTextOption(MakeKey8("LABEL"), label_text);
-    ReadTextOption(MakeKey8("SOURCE"), source_text);
+    ReadTextOptionByPlace(MakeKey8("LABEL"), label_text);
+    ReadTextOptionByPlace(MakeKey8("SOURCE"), source_text);
     if (CommandStatus != 1) return;
     bool equals = false;
     AcceptSymbol('=', equals);

@@ -263,6 +263,13 @@ void ReadTextOption(const Key8& key, text_type& text) {
     Consume();
 }
 
+void ReadTextOptionByPlace(const Key8& key, text_type& text) {
+    ReadTextOption(key, text);
+    if (text != nullptr || CommandStatus != 1 || tokenBuffer.kind != TokQuoted) return;
+    text = tokenBuffer.quoted;
+    Consume();
+}
+
 void ReadObjectNameOption(const Key8& key, object_name_type& name, bool required) {
     name = BlankObjectName;
     name.no_bank = 1;

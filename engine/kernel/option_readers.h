@@ -34,6 +34,9 @@ void ReadName16Option(const Key8& key, Name16& name, bool required);
 void ReadName8Option(const Key8& key, Key8& name, bool required);
 // A quoted text; none when absent.
 void ReadTextOption(const Key8& key, text_type& text);
+// The same, and a quoted text standing in the option's place fills it without its word (the
+// label and source text of SERIES, the caption of FUNCTION, as DUMP writes them).
+void ReadTextOptionByPlace(const Key8& key, text_type& text);
 // A word or bank:name; absent: a blank name with the no-bank flag (MISSOBJT when required).
 void ReadObjectNameOption(const Key8& key, object_name_type& name, bool required);
 // An object name added as a target of the command; MISSOBJT when absent.

@@ -452,16 +452,7 @@ bool OpenObeyFile(filename& file) {
 
 std::string StoredQuotedText(std::string_view text) {
     std::string out = "\"";
-    char previous = 0;
-    for (char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        // Every character the input reader or the quoted-text reader acts on.
-        const bool special = c == '"' || c == '~' || c == '!' || c == '#' || c == '^' || c == '|' ||
-                             b == 252 || b == 253 || b == 254;
-        if (special && !IsLeadByte(static_cast<unsigned char>(previous))) out += '~';
-        out += c;
-        previous = c;
-    }
+    out += EscapeQuotedText(text);
     out += '"';
     return out;
 }

@@ -1,0 +1,409 @@
+// DUMP: reads the selected objects from the banks and hands what it read to the text writers
+// of dump_text. What a stored text could do when the dump is run again is decided here: an
+// object whose text cannot be written safely is refused whole (DUMPTEXT) and the walk goes on.
+#include "datacmd/dump_command.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "banks/bank_format.h"
+#include "banks/name_patterns.h"
+#include "banks/object_bodies.h"
+#include "banks/record_io.h"
+#include "datacmd/interchange.h"
+#include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/file_search.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/object_lists.h"
+#include "kernel/option_readers.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+
+namespace {
+
+// Series longer than this are not written: a SERIES command reads at most 1000 values.
+constexpr std::int32_t MaxDumpPeriods = 1000;
+// Rows and columns of a matrix a MATRIX command re-creates.
+constexpr std::int32_t MaxDumpMatrixSide = 550;
+constexpr int MaxStoredProcedureFormat = 4;
+constexpr int FirstFunctionTextFormat = 4;
+
+Name16 TargetName(const target_node& target) {
+    Name16 name = BlankName16;
+    std::copy_n(target.key.begin(), 15, name.begin());
+    return name;
+}
+
+Name16 TargetVersion(const target_node& target) {
+    return target.version != nullptr ? TargetName(*target.version) : BlankName16;
+}
+
+// An object whose texts cannot be written as commands: said once, nothing of it written.
+void RefuseObject(dump_state_type& state, const target_node& target) {
+    state.dumped = false;
+    ReportMessage("DUMPTEXT");
+    OutputTargetEntry(target);
+    EndOutputLine();
+}
+
+// The first byte of the record: its format version, read without opening the object.
+int PeekFormatVersion(const target_node& target) {
+    StartReadChain(target.record, target.bank_slot);
+    return ReadRecordVersion();
+}
+
+}  // namespace
+
+void DumpSeries(dump_state_type& state, target_node& target) {
+    series_text_type series;
+    series.name = TargetName(target);
+    series.version = TargetVersion(target);
+    std::int32_t date = 0;
+    std::string unused;
+    OpenObjectRecord(target, series.label, date);
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    ReadObjectHeader(target, unused, series.source, true, false, false, frequency, first, last);
+    if (CommandStatus != 1) return;
+    if (!TextCarriesQuoted(series.label) || !TextCarriesQuoted(series.source)) {
+        RefuseObject(state, target);
+        return;
+    }
+    SetFrequency(frequency);
+    if (Interchange.dump_options.RESPECT) {
+        SetSessionPeriod();
+        if (CommandStatus != 1) return;
+        first = std::max(first, Settings.session.first_period);
+        last = std::min(last, Settings.session.last_period);
+        if (last < first) {
+            ReportTargetError(MakeKey8("NODATA"), target);
+            return;
+        }
+    }
+    if (last < first) {
+        // A stored series without periods: no SERIES command makes one.
+        ReportTargetError(MakeKey8("NODATA"), target);
+        return;
+    }
+    if (std::int64_t{last} - first + 1 > MaxDumpPeriods) {
+        ReportCommandError("MANYTERM");
+        return;
+    }
+    ReserveSeriesRange(target, first, last);
+    const target_slot_lease lease(target);
+    if (CommandStatus != 1) return;
+    ReadSeriesValues(target, first, last);
+    if (CommandStatus != 1) return;
+    const series_type* record = SeriesRecord(target.pool_slot);
+    if (record == nullptr) return;
+    series.first = first;
+    series.last = last;
+    series.values.resize(static_cast<std::size_t>(last - first + 1));
+    for (std::int32_t t = first; t <= last; ++t)
+        series.values[static_cast<std::size_t>(t - first)] =
+            record->values()[t + record->offset - 1];
+    WriteSeriesText(state, series);
+}
+
+void DumpMatrix(dump_state_type& state, target_node& target) {
+    std::string label;
+    std::int32_t date = 0;
+    OpenObjectWithLabel(target, label, date);
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+    ReadMatrixSize(target, rows, columns);
+    if (CommandStatus != 1) return;
+    if (rows > MaxDumpMatrixSide || columns > MaxDumpMatrixSide) {
+        ReportTargetError(MakeKey8("MANYTERM"), target);
+        return;
+    }
+    std::vector<double> values(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+    for (double& v : values) {
+        v = ReadRecordReal();
+        if (CommandStatus != 1) return;
+    }
+    if (!TextCarriesQuoted(label)) {
+        RefuseObject(state, target);
+        return;
+    }
+    WriteMatrixText(state, TargetName(target), TargetVersion(target), label, rows, columns, values);
+}
+
+void DumpModel(dump_state_type& state, target_node& target) {
+    std::string label;
+    std::int32_t date = 0;
+    OpenObjectWithLabel(target, label, date);
+    const int format = BankIo.current_format_version;
+    ReadRecordByte();  // a flag the text does not carry
+    const std::int32_t count = static_cast<std::uint16_t>(ReadRecordShort());
+    if (CommandStatus != 1) return;
+    if (!CheckStoredCount(count, format < 2 ? 51 : 35)) return;
+    std::vector<model_entry_type> entries;
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (format < 2) ReadRecordName();
+        model_entry_type e;
+        e.name = ReadRecordName();
+        e.version = ReadRecordName();
+        e.included = ReadRecordByte() != 0;
+        e.sequence = ReadRecordShort();
+        if (CommandStatus != 1) return;
+        if (!TextCarriesUnquoted(NameFieldText(e.name)) ||
+            !TextCarriesUnquoted(NameFieldText(e.version))) {
+            RefuseObject(state, target);
+            return;
+        }
+        entries.push_back(e);
+    }
+    if (!TextCarriesQuoted(label)) {
+        RefuseObject(state, target);
+        return;
+    }
+    WriteModelText(state, TargetName(target), TargetVersion(target), label, std::move(entries));
+}
+
+void DumpList(dump_state_type& state, target_node& target) {
+    std::string label;
+    std::int32_t date = 0;
+    OpenObjectWithLabel(target, label, date);
+    const std::string list = ReadRecordString();
+    if (CommandStatus != 1) return;
+    if (!TextCarriesQuoted(label) || !TextCarriesUnquoted(list)) {
+        RefuseObject(state, target);
+        return;
+    }
+    WriteListText(state, TargetName(target), TargetVersion(target), label, list);
+}
+
+void DumpProcedure(dump_state_type& state, target_node& target) {
+    ActivateCommandClass(CmdPROCEDURE);
+    const int peeked = PeekFormatVersion(target);
+    if (CommandStatus != 1) return;
+    if (peeked > MaxStoredProcedureFormat) {
+        state.dumped = false;
+        ReportMessage("NEWOBJCT");
+        OutputTargetEntry(target);
+        EndOutputLine();
+        return;
+    }
+    std::string label;
+    std::int32_t date = 0;
+    OpenObjectWithLabel(target, label, date);
+    const int format = BankIo.current_format_version;
+    ReadRecordByte();  // a system procedure is written like any other
+    const int count = ReadRecordByte();
+    if (CommandStatus != 1) return;
+    std::vector<procedure_argument_type> args;
+    bool carried = TextCarriesQuoted(label);
+    for (int k = 0; k < count && CommandStatus == 1; ++k) {
+        procedure_argument_type a;
+        a.kind = ReadRecordByte();
+        a.list_length = ReadRecordShort();
+        a.key = ReadRecordKey();
+        a.user_name = ReadRecordName();
+        a.length = ReadRecordByte();
+        a.prompt = ReadRecordString();
+        a.level = ReadRecordByte();
+        a.default_text = ReadRecordString();
+        carried = carried && TextCarriesQuoted(a.prompt) && TextCarriesQuoted(a.default_text) &&
+                  TextCarriesUnquoted(std::string(TrimRightName(a.key))) &&
+                  TextCarriesUnquoted(NameFieldText(a.user_name));
+        args.push_back(std::move(a));
+    }
+    const std::string text = ReadRecordString();
+    if (CommandStatus != 1) return;
+    if (!carried) {
+        RefuseObject(state, target);
+        return;
+    }
+    if (format == 3) {
+        DumpProcedureText(state, TargetName(target), TargetVersion(target), label, args, text);
+    } else {
+        DumpStoredProcedureText(state, text);
+    }
+}
+
+void DumpFunction(dump_state_type& state, target_node& target) {
+    std::string label;
+    std::int32_t date = 0;
+    OpenObjectWithLabel(target, label, date);
+    if (CommandStatus != 1) return;
+    if (BankIo.current_format_version < FirstFunctionTextFormat) {
+        state.dumped = false;
+        ReportMessage("OLDOBJCT");
+        OutputTargetEntry(target);
+        EndOutputLine();
+        return;
+    }
+    const std::string arguments = ReadRecordString();
+    const std::string body = ReadRecordString();
+    if (CommandStatus != 1) return;
+    if (!TextCarriesQuoted(label) || !TextCarriesUnquoted(arguments) ||
+        !TextCarriesUnquoted(body)) {
+        RefuseObject(state, target);
+        return;
+    }
+    WriteFunctionText(state, TargetName(target), TargetVersion(target), label, arguments, body);
+}
+
+void DumpStructure(dump_state_type& state, target_node& target) {
+    std::vector<structure_field> stored;
+    ReadStructure(target, stored);
+    if (CommandStatus != 1) return;
+    std::vector<structure_text_field> fields;
+    for (const structure_field& f : stored) {
+        const std::string name = NameFieldText(f.name);
+        const bool format_ok = (f.format >= 'A' && f.format <= 'Z');
+        if (!TextCarriesQuoted(f.label) || !TextCarriesUnquoted(name) || !format_ok ||
+            name.find(' ') != std::string::npos) {
+            RefuseObject(state, target);
+            return;
+        }
+        fields.push_back({f.name, f.label, f.length, f.format});
+    }
+    WriteStructureText(state, TargetName(target), fields);
+}
+
+void DumpMessage(dump_state_type& state, target_node& target) {
+    std::string text;
+    OpenObjectLabel(target, text);
+    if (CommandStatus != 1) return;
+    if (!TextCarriesQuoted(text)) {
+        RefuseObject(state, target);
+        return;
+    }
+    WriteMessageText(state, TargetName(target), TargetVersion(target), text);
+}
+
+void DumpObject(dump_state_type& state, target_node& target) {
+    state.dumped = true;
+    switch (target.type) {
+        case TypeSeries:
+            DumpSeries(state, target);
+            break;
+        case TypeMatrix:
+            DumpMatrix(state, target);
+            break;
+        case TypeModel:
+            DumpModel(state, target);
+            break;
+        case TypeList:
+            DumpList(state, target);
+            break;
+        case TypeProcedure:
+            DumpProcedure(state, target);
+            break;
+        case TypeFunction:
+            DumpFunction(state, target);
+            break;
+        case TypeStructure:
+            DumpStructure(state, target);
+            break;
+        case TypeMsg:
+            DumpMessage(state, target);
+            break;
+        default: {
+            // Equations join the writers when their command text exists.
+            state.dumped = false;
+            const std::size_t type = target.type % 32;
+            if (!state.cantdump.test(type)) {
+                state.cantdump.set(type);
+                ReportMessage("CANTDUMP");
+                OutputName(Keywords.object_type_names[std::min<std::size_t>(type, 30)]);
+                EndOutputLine();
+            }
+            break;
+        }
+    }
+    if (state.dumped && CommandStatus == 1) ++state.count;
+}
+
+void DumpTargets(dump_state_type& state) {
+    std::int32_t position = 0;
+    for (;;) {
+        target_page page{};
+        int n = 0;
+        PageTargets(TargetMemory.root, TypeAny, position, true, false, page, n);
+        if (n == 0) return;
+        for (int i = 0; i < n; ++i) {
+            if (CommandStatus != 1 || BreakFlag.load() != 0) return;
+            target_node* t = page[static_cast<std::size_t>(i)];
+            if (t == nullptr || t->found == 0) continue;
+            DumpObject(state, *t);
+        }
+    }
+}
+
+namespace {
+
+// RESPECT holds for one DUMP command only.
+class saved_respect {
+  public:
+    saved_respect() : respect_(Interchange.dump_options.RESPECT) {}
+    saved_respect(const saved_respect&) = delete;
+    saved_respect& operator=(const saved_respect&) = delete;
+    ~saved_respect() { Interchange.dump_options.RESPECT = respect_; }
+
+  private:
+    bool respect_;
+};
+
+}  // namespace
+
+void RunDumpCommand() {
+    const saved_respect saved;
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    dump_state_type state;
+    ReadYesNoOption(MakeKey8("WQUORIN"), state.wquorin, false);
+    if (CommandStatus != 1) return;
+    state.width = Output.settings.WIDTH;
+    state.places = Output.settings.PLACES;
+    int selected = 0;
+    WalkObjectsOfType(MakeKey8("NAME"), MakeKey8("ITEMS"), TypeAny, false, selected, false);
+    if (CommandStatus != 1) return;
+    filename name;
+    ReadFilenameOption(MakeKey8("DUMPFILE"), name, MakeKey8("CMD"), true);
+    if (CommandStatus != 1) return;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+
+    bool failed = false;
+    bool found = false;
+    CheckWritable(name, false, failed, found);
+    text_file file;
+    if (!failed) {
+        OpenTextWrite(file, name);
+        failed = FileSearch.FileResult != 0;
+    }
+    if (failed) {
+        ReportCommandError("BADDUMP");
+        return;
+    }
+    state.file = &file;
+    DumpTargets(state);
+    state.Flush();
+    const bool status = CommandStatus == 1;
+    // What was written stays, also when an object stopped the command.
+    if (CloseTextFile(file) != 0 || state.failed) {
+        if (status) ReportCommandError("BADDUMP");
+    }
+    if (state.count > 0) {
+        ReportMessage("DUMP");
+        OutputInteger(state.count, -7);
+        EndOutputLine();
+    }
+    if (CommandStatus == 1 && state.count == 0 && state.wquorin) ReportCommandError(BlankKey8);
+}
+
+}  // namespace quorin
