@@ -1191,33 +1191,18 @@ class matrix_evaluator {
 
     void Decomposition(std::uint8_t code, const stack_value& a) {
         if (!NeedSquare(a)) return;
-        matrix_decomposition d;
         std::uint8_t error = MxKNOWN;
-        if (!DecomposeMatrix(a.m, d, error)) return Raise(error);
-        const std::int32_t n = a.m.rows;
-        const std::size_t order = static_cast<std::size_t>(n);
         if (code == MfDET) {
-            PushScalar(Clean(LuDeterminantOrder(d.lu.data(), n, d.parity)));
+            double det = 0.0;
+            if (!MatrixDeterminant(a.m, det, error)) return Raise(error);
+            PushScalar(det);
             return;
         }
         stack_value v;
-        if (!NewMatrix(v, n, n)) return;
-        if (code == MfLUD) {
-            for (std::size_t i = 0; i < order; ++i)
-                for (std::size_t j = 0; j < order; ++j)
-                    v.m.values[i * order + j] = d.lu[j * order + i];
-            stack_.push_back(std::move(v));
-            return;
-        }
-        std::vector<double> e(order);
-        for (std::size_t j = 0; j < order; ++j) {
-            std::fill(e.begin(), e.end(), 0.0);
-            e[j] = 1.0;
-            if (!LuBackSubstituteOrder(d.lu.data(), n, d.permutation.data(), e.data()))
-                return Raise(MxINVERT);
-            for (std::size_t i = 0; i < order; ++i)
-                v.m.values[i * order + j] = Clean(e[i]);
-        }
+        v.matrix = true;
+        const bool done =
+            code == MfLUD ? MatrixLuFactors(a.m, v.m, error) : MatrixInverse(a.m, v.m, error);
+        if (!done) return Raise(error);
         stack_.push_back(std::move(v));
     }
 
@@ -1348,6 +1333,48 @@ double ScalarOperation(std::uint8_t op, double left, double right) {
             break;
     }
     return Clean(r);
+}
+
+bool MatrixDeterminant(const matrix_value_type& a, double& det, std::uint8_t& error) {
+    matrix_decomposition d;
+    if (!DecomposeMatrix(a, d, error)) return false;
+    det = Clean(LuDeterminantOrder(d.lu.data(), a.rows, d.parity));
+    return true;
+}
+
+bool MatrixInverse(const matrix_value_type& a, matrix_value_type& inverse, std::uint8_t& error) {
+    matrix_decomposition d;
+    if (!DecomposeMatrix(a, d, error)) return false;
+    const std::size_t order = static_cast<std::size_t>(a.rows);
+    inverse.rows = a.rows;
+    inverse.columns = a.rows;
+    inverse.values.assign(order * order, 0.0);
+    std::vector<double> e(order);
+    for (std::size_t j = 0; j < order; ++j) {
+        std::fill(e.begin(), e.end(), 0.0);
+        e[j] = 1.0;
+        if (!LuBackSubstituteOrder(d.lu.data(), a.rows, d.permutation.data(), e.data())) {
+            error = MxINVERT;
+            return false;
+        }
+        for (std::size_t i = 0; i < order; ++i)
+            inverse.values[i * order + j] = Clean(e[i]);
+    }
+    return true;
+}
+
+bool MatrixLuFactors(const matrix_value_type& a, matrix_value_type& factors, std::uint8_t& error) {
+    matrix_decomposition d;
+    if (!DecomposeMatrix(a, d, error)) return false;
+    const std::size_t order = static_cast<std::size_t>(a.rows);
+    factors.rows = a.rows;
+    factors.columns = a.rows;
+    factors.values.resize(order * order);
+    // The routine exchanges whole rows, so its rows already stand in pivot order.
+    for (std::size_t i = 0; i < order; ++i)
+        for (std::size_t j = 0; j < order; ++j)
+            factors.values[i * order + j] = d.lu[j * order + i];
+    return true;
 }
 
 bool DecomposeMatrix(const matrix_value_type& a, matrix_decomposition& d, std::uint8_t& error) {

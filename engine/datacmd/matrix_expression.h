@@ -179,5 +179,11 @@ struct matrix_decomposition {
     bool parity = true;
 };
 bool DecomposeMatrix(const matrix_value_type& a, matrix_decomposition& d, std::uint8_t& error);
+// DET (NA when its magnitude reaches NA), INV (column by column from unit vectors) and LUD
+// (the unit lower factor below the diagonal, the upper on and above it, rows in pivot order)
+// of a square matrix; false and the error code when the decomposition fails.
+bool MatrixDeterminant(const matrix_value_type& a, double& det, std::uint8_t& error);
+bool MatrixInverse(const matrix_value_type& a, matrix_value_type& inverse, std::uint8_t& error);
+bool MatrixLuFactors(const matrix_value_type& a, matrix_value_type& factors, std::uint8_t& error);
 
 }  // namespace quorin
