@@ -71,7 +71,12 @@ void LoadMatrixFunctionWords(matrix_function_words& table) {
                                     node, ObjectTypeSyntax) &&
                        node != nullptr && ReadSyntaxObject(node->record, node->bank_slot, records);
     CommandStatus = status;
-    if (!found) return;
+    if (found) ApplyMatrixFunctionWords(records, table);
+}
+
+void ApplyMatrixFunctionWords(const std::vector<syntax_option_record>& records,
+                              matrix_function_words& table) {
+    table = EnglishMatrixFunctionWords;
     for (std::size_t i = 0; i < records.size() && i < MatrixFunctionCount; ++i) {
         const std::uint8_t code = ReadingOrder[i];
         const Name16& english = EnglishMatrixFunctionWords[code];

@@ -12,6 +12,7 @@
 namespace quorin {
 
 struct settings_request_type;
+struct syntax_option_record;
 
 struct matrix_options_type {
     bool PACK = false;    // plain names on the right-hand side are series (column vectors)
@@ -35,6 +36,9 @@ void ResetMatrixOptions();
 // INV LOWER LUD ORDER POWER ROW SUB SUM TIMES TODIAG TRACE UPPER Z, each while its key is the
 // English word expected there; every other function keeps its English word.
 void LoadMatrixFunctionWords(matrix_function_words& table);
+// The same from the entries of such an object.
+void ApplyMatrixFunctionWords(const std::vector<syntax_option_record>& records,
+                              matrix_function_words& table);
 void MatrixCommand();
 
 // The series targets receive the columns of the result (or its rows when the columns do not

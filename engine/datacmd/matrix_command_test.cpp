@@ -13,6 +13,7 @@
 
 #include "datacmd/document_test_util.h"
 #include "datacmd/matrix_expression.h"
+#include "kernel/keywords.h"
 #include "kernel/missing_values.h"
 
 namespace quorin {
@@ -59,6 +60,57 @@ TEST(MatrixScalars, OperationsAndPowers) {
         const double r = ScalarOperation(c.op, c.left, c.right);
         EXPECT_NEAR(r, c.expected, 1e-9 * std::fabs(c.expected)) << c.what;
     }
+}
+
+// ---- function words ------------------------------------------------------------------
+
+// Entries are read in the order of the English words, not of the function codes, and only
+// while each is keyed by the word expected at its place.
+TEST(MatrixFunctionWords, TranslatedWordsInReadingOrderUpToTheFirstStrangeKey) {
+    auto record = [](const char* key, const char* word) {
+        syntax_option_record r;
+        r.key = MakeKey8(key);
+        r.word = MakeName16(word);
+        return r;
+    };
+    const std::vector<syntax_option_record> records = {
+        record("ABS", "BETRAG"),
+        record("EXP", "EXPO"),
+        record("LOG", "LN"),
+        record("RND", "RUNDE"),
+        record("SQRT", "WURZEL"),
+        record("CHANGE", "ERSETZE"),
+        record("COL", "SPALTEN"),
+        record("COMPRESS", "DICHT"),
+        record("C", "EINS"),
+        record("DET", "DETERM"),
+        record("DIAGONAL", "DIAG"),
+        record("DIVIDE", "TEILE"),
+        record("I", "E"),
+        record("INV", "INVERS"),
+        record("LOWER", "UNTEN"),
+        record("LUD", "LRZ"),
+        record("ORDER", "ORDNUNG"),
+        record("POWER", "POTENZ"),
+        record("ROW", "ZEILEN"),
+        record("SUB", "TEIL"),
+        record("SUM", "SUMME"),
+        // TIMES is expected here: the rest keep their English words.
+        record("TRACE", "SPUR"),
+        record("TIMES", "MAL"),
+    };
+    matrix_function_words words;
+    ApplyMatrixFunctionWords(records, words);
+    EXPECT_EQ(words[MfABS], MakeName16("BETRAG"));
+    EXPECT_EQ(words[MfI], MakeName16("E"));
+    EXPECT_EQ(words[MfROW], MakeName16("ZEILEN"));
+    EXPECT_EQ(words[MfSUB], MakeName16("TEIL"));
+    EXPECT_EQ(words[MfSUM], MakeName16("SUMME"));
+    EXPECT_EQ(words[MfTIMES], MakeName16("TIMES"));
+    EXPECT_EQ(words[MfTRACE], MakeName16("TRACE"));
+    EXPECT_EQ(words[MfZ], MakeName16("Z"));
+    ApplyMatrixFunctionWords({}, words);
+    EXPECT_EQ(words, EnglishMatrixFunctionWords);
 }
 
 // ---- the decompositions ----------------------------------------------------------------

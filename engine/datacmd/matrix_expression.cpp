@@ -90,15 +90,15 @@ class bar_operator_scope {
     bar_operator_scope() {
         SaveScannerModes(modes_);
         special_ = Scanner.special.test('|');
+        apostrophe_ = Scanner.apostrophe_is_operator;
         Scanner.special.reset('|');
         Scanner.modes.classes['|'] = ClassPunct;
         Scanner.modes.delimiters.set('|');
         SetApostropheOperator(true);
     }
     ~bar_operator_scope() {
-        SetApostropheOperator(false);
         RestoreScannerModes(modes_);
-        Scanner.modes.classes['\''] = ClassQuote;
+        Scanner.apostrophe_is_operator = apostrophe_;
         Scanner.special.set('|', special_);
     }
     bar_operator_scope(const bar_operator_scope&) = delete;
@@ -107,6 +107,7 @@ class bar_operator_scope {
   private:
     scanner_modes_type modes_;
     bool special_ = true;
+    bool apostrophe_ = false;
 };
 
 class matrix_compiler {
@@ -879,27 +880,11 @@ class matrix_evaluator {
     }
 
     bool Multiply(const matrix_value_type& a, const matrix_value_type& b, stack_value& out) {
-        if (a.columns != b.rows) {
-            Raise(MxMATCH);
-            return false;
-        }
-        for (double x : a.values)
-            if (IsAbsent(x)) return Raise(MxMISS), false;
-        for (double x : b.values)
-            if (IsAbsent(x)) return Raise(MxMISS), false;
-        if (!NewMatrix(out, a.rows, b.columns)) return false;
-        const std::size_t n = static_cast<std::size_t>(a.columns);
-        const std::size_t m = static_cast<std::size_t>(b.columns);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(a.rows); ++i) {
-            double* row = &out.m.values[i * m];
-            for (std::size_t k = 0; k < n; ++k) {
-                const double aik = a.values[i * n + k];
-                const double* brow = &b.values[k * m];
-                for (std::size_t j = 0; j < m; ++j)
-                    row[j] += aik * brow[j];
-            }
-        }
-        return true;
+        std::uint8_t error = MxKNOWN;
+        out.matrix = true;
+        if (MatrixProduct(a, b, out.m, error)) return true;
+        Raise(error);
+        return false;
     }
 
     void MatrixPower(stack_value& a, double exponent) {
@@ -1333,6 +1318,40 @@ double ScalarOperation(std::uint8_t op, double left, double right) {
             break;
     }
     return Clean(r);
+}
+
+bool MatrixProduct(const matrix_value_type& a, const matrix_value_type& b,
+                   matrix_value_type& product, std::uint8_t& error) {
+    if (a.columns != b.rows) {
+        error = MxMATCH;
+        return false;
+    }
+    if (std::any_of(a.values.begin(), a.values.end(), IsAbsent) ||
+        std::any_of(b.values.begin(), b.values.end(), IsAbsent)) {
+        error = MxMISS;
+        return false;
+    }
+    if (std::int64_t{a.rows} * b.columns > MatrixElementLimit) {
+        error = MxSPACE;
+        return false;
+    }
+    product.rows = a.rows;
+    product.columns = b.columns;
+    product.values.assign(static_cast<std::size_t>(a.rows) * static_cast<std::size_t>(b.columns),
+                          0.0);
+    const std::size_t n = static_cast<std::size_t>(a.columns);
+    const std::size_t m = static_cast<std::size_t>(b.columns);
+    // Row by row of the left operand, so that the inner loop runs along rows of both.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(a.rows); ++i) {
+        double* row = &product.values[i * m];
+        for (std::size_t k = 0; k < n; ++k) {
+            const double aik = a.values[i * n + k];
+            const double* brow = &b.values[k * m];
+            for (std::size_t j = 0; j < m; ++j)
+                row[j] += aik * brow[j];
+        }
+    }
+    return true;
 }
 
 bool MatrixDeterminant(const matrix_value_type& a, double& det, std::uint8_t& error) {

@@ -183,6 +183,10 @@ bool DecomposeMatrix(const matrix_value_type& a, matrix_decomposition& d, std::u
 // (the unit lower factor below the diagonal, the upper on and above it, rows in pivot order)
 // of a square matrix; false and the error code when the decomposition fails.
 bool MatrixDeterminant(const matrix_value_type& a, double& det, std::uint8_t& error);
+// The matrix product: MXMATCH when the shapes do not chain, MXMISS for a missing element in
+// either operand, MXSPACE for a result above 8000 elements.
+bool MatrixProduct(const matrix_value_type& a, const matrix_value_type& b,
+                   matrix_value_type& product, std::uint8_t& error);
 bool MatrixInverse(const matrix_value_type& a, matrix_value_type& inverse, std::uint8_t& error);
 bool MatrixLuFactors(const matrix_value_type& a, matrix_value_type& factors, std::uint8_t& error);
 
