@@ -412,23 +412,24 @@ TEST_F(MatrixSession, FaultsReportTheirKeysAndStoreNothing) {
     }
 }
 
-// A deep expression fills the value stack of 550 places.
-TEST_F(MatrixSession, TheValueStackHasFiveHundredAndFiftyPlaces) {
-    // [1, [1, [1, ... 1]]] holds depth + 1 values at its deepest; lines of twenty levels.
-    auto nested = [](int depth) {
-        std::string open, close;
-        for (int i = 0; i < depth; ++i) {
-            open += i % 20 == 19 ? "[1,\n" : "[1, ";
-            close += "]";
-        }
-        return open + "1" + close;
-    };
-    std::string input = "MATRIX R = " + nested(549) + ";\nMATRIX S = " + nested(550) + ";\n";
-    const std::string out = Run(input);
-    EXPECT_TRUE(Matrix("R").found) << out;
-    EXPECT_EQ(Matrix("R").columns, 550);
+// The value stack has 550 places; nesting is bounded before it could exhaust the machine.
+TEST_F(MatrixSession, StackAndNestingLimits) {
+    std::string deep;
+    for (int i = 0; i < 600; ++i)
+        deep += i % 40 == 39 ? "(\n" : "(";
+    deep += "1";
+    for (int i = 0; i < 600; ++i)
+        deep += ")";
+    const std::string out =
+        Run("MATRIX R = [1 REPEAT 550];\nMATRIX S = [1 REPEAT 551];\n"
+            "MATRIX T = " +
+            deep + ";\nMATRIX U = ((((1))));\n");
+    EXPECT_EQ(Matrix("R").columns, 550) << out;
     EXPECT_FALSE(Matrix("S").found);
     EXPECT_NE(out.find("MXSTACK:"), std::string::npos) << out;
+    EXPECT_FALSE(Matrix("T").found);
+    EXPECT_NE(out.find("MANYTERM:"), std::string::npos) << out;
+    EXPECT_EQ(Matrix("U").values, (std::vector<double>{1}));
 }
 
 TEST_F(MatrixSession, WholeMatricesAndBlocksKeepOrTakeTheirLabels) {

@@ -145,6 +145,17 @@ class matrix_compiler {
 
     // ---- grammar, lowest binding first
     void Join() {
+        // Nesting is bounded so that no input can exhaust the machine stack.
+        if (nesting_ >= MaxNesting) {
+            Fail("MANYTERM");
+            return;
+        }
+        ++nesting_;
+        JoinTerms();
+        --nesting_;
+    }
+
+    void JoinTerms() {
         Sum();
         while (Ok() && IsPunct(Tok(), '|')) {
             Consume();
@@ -564,6 +575,8 @@ class matrix_compiler {
     char next_char_;
     std::vector<matrix_node>* out_ = nullptr;
     Name16 repeat_word_ = MakeName16("REPEAT");
+    static constexpr int MaxNesting = 500;
+    int nesting_ = 0;
     int depth_ = 0;  // lists and argument lists open
     int extra_items_ = 0;
     bool index_operand_ = false;
