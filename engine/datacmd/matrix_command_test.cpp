@@ -430,6 +430,7 @@ TEST_F(MatrixSession, StackAndNestingLimits) {
     EXPECT_FALSE(Matrix("T").found);
     EXPECT_NE(out.find("MANYTERM:"), std::string::npos) << out;
     EXPECT_EQ(Matrix("U").values, (std::vector<double>{1}));
+    EXPECT_FALSE(Matrix("V").found);
 }
 
 TEST_F(MatrixSession, WholeMatricesAndBlocksKeepOrTakeTheirLabels) {

@@ -225,14 +225,14 @@ class matrix_compiler {
             const double value = t.kind == TokInteger ? static_cast<double>(t.integer) : t.real;
             Consume();
             Emit(MnNumber).value = value;
-            Repeat(value);
+            Repeat();
             return;
         }
         if (t.kind == TokWord && t.word == MakeName16("M") && next_char_ != '(' &&
             next_char_ != '[') {
             Consume();
             Emit(MnNumber).value = NA;
-            Repeat(NA);
+            Repeat();
             return;
         }
         if (t.kind == TokLParen) {
@@ -273,7 +273,7 @@ class matrix_compiler {
     }
 
     // After a constant: REPEAT k makes it stand k times as items of its list.
-    void Repeat(double value) {
+    void Repeat() {
         if (mode_ != MatrixCompileMode::Operands || !Ok() || !IsRepeatWord()) return;
         Consume();
         const token_type& t = Tok();
@@ -283,13 +283,15 @@ class matrix_compiler {
         }
         const std::int32_t k = t.integer;
         Consume();
-        if (depth_ == 0 || k > MatrixElementLimit) {
-            Fail(depth_ == 0 ? "SURPRISE" : "REPEAT");
+        if (depth_ == 0) {
+            Fail("SURPRISE");
             return;
         }
-        for (std::int32_t i = 1; i < k; ++i)
-            Emit(MnNumber).value = value;
-        extra_items_ += k - 1;
+        // One node stands for the k items, so that a long count costs no memory here; a
+        // count beyond the stack fails there all the same, so no larger one is kept.
+        const std::int32_t kept = std::min(k, MatrixStackPlaces + 1);
+        out_->back().count = kept;
+        extra_items_ += kept - 1;
     }
 
     // Items up to the closing token, separated by commas or blanks; their count.
@@ -706,7 +708,8 @@ class matrix_evaluator {
     void Step(const matrix_node& node) {
         switch (node.kind) {
             case MnNumber:
-                if (Room()) stack_.push_back(Scalar(node.value));
+                for (std::int32_t i = 0; i < std::max(node.count, 1) && Room(); ++i)
+                    stack_.push_back(Scalar(node.value));
                 break;
             case MnSeriesPeriod:
             case MnSeriesRange:

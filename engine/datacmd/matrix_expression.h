@@ -104,7 +104,7 @@ enum MatrixNodeKind : std::uint8_t {
 struct matrix_node {
     std::uint8_t kind = MnEnd;
     std::uint8_t function = 0;  // MnFunction: the function code
-    std::int32_t count = 0;     // MnList: items
+    std::int32_t count = 0;     // MnList: items; MnNumber: times it stands in a row (REPEAT)
     double value = 0.0;         // MnNumber
     target_node* target = nullptr;
     std::int32_t first = 0;  // series: first and last period, already shifted by the lag
