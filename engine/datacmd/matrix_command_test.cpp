@@ -13,6 +13,8 @@
 
 #include "datacmd/document_test_util.h"
 #include "datacmd/matrix_expression.h"
+#include "kernel/command_state.h"
+#include "kernel/console_test_util.h"
 #include "kernel/keywords.h"
 #include "kernel/missing_values.h"
 
@@ -60,6 +62,41 @@ TEST(MatrixScalars, OperationsAndPowers) {
         const double r = ScalarOperation(c.op, c.left, c.right);
         EXPECT_NEAR(r, c.expected, 1e-9 * std::fabs(c.expected)) << c.what;
     }
+}
+
+// A node list the compiler never makes fails with MXKNOWN instead of running astray.
+TEST(MatrixEvaluation, UnknownNodesAndFunctionsAreMXKNOWN) {
+    fixture::StartKernelUnits();
+    struct list_case {
+        const char* what;
+        std::vector<matrix_node> nodes;
+    };
+    auto node = [](std::uint8_t kind, std::uint8_t function = 0) {
+        matrix_node n;
+        n.kind = kind;
+        n.function = function;
+        n.value = 1.0;
+        return n;
+    };
+    const list_case cases[] = {
+        {"an unknown kind", {node(MnNumber), node(77), node(MnEnd)}},
+        {"an unknown function", {node(MnNumber), node(MnFunction, 26), node(MnEnd)}},
+        {"an operator without operands", {node(MnAdd), node(MnEnd)}},
+        {"two values left", {node(MnNumber), node(MnNumber), node(MnEnd)}},
+        {"nothing at all", {node(MnEnd)}},
+    };
+    for (const list_case& c : cases) {
+        fixture::ReadyForCommand();
+        const matrix_evaluation e = EvaluateMatrixExpression(c.nodes, EnglishMatrixFunctionWords);
+        EXPECT_TRUE(e.failed) << c.what;
+        EXPECT_EQ(e.error, MxKNOWN) << c.what;
+        EXPECT_EQ(CommandStatus, 0) << c.what;
+    }
+    fixture::ReadyForCommand();
+    const matrix_evaluation e =
+        EvaluateMatrixExpression({node(MnNumber), node(MnEnd)}, EnglishMatrixFunctionWords);
+    ASSERT_FALSE(e.failed);
+    EXPECT_EQ(e.result.values, (std::vector<double>{1.0}));
 }
 
 // ---- function words ------------------------------------------------------------------
