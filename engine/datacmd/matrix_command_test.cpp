@@ -370,6 +370,11 @@ TEST_F(MatrixSession, ExpressionsStoreTheirValues) {
         {"2 I(2)", 2, 2, {2, 0, 0, 2}},
         {"[1, 2]''", 1, 2, {1, 2}},
         {"M", 1, 1, {M}},
+        {"DET(1000 * I(6))", 1, 1, {M}},
+        {"TODIAG(I(3), [4 | 5 | 6])", 3, 3, {4, 0, 0, 0, 5, 0, 0, 0, 6}},
+        {"WORK:R0 * 2", 1, 3, {2, 4, 6}},
+        {"R1[2, ?] + R1[?, 1-1]", 1, 1, {7}},
+        {"R1[*, 2]'", 1, 2, {2, 4}},
     };
     std::string input;
     for (std::size_t i = 0; i < cases.size(); ++i)
