@@ -36,10 +36,6 @@ double Dot(std::int32_t n, const double* x, const double* y) {
 inline double& C(column_matrix_type& a, std::int32_t n, std::int32_t row, std::int32_t column) {
     return a.a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
 }
-inline double C(const column_matrix_type& a, std::int32_t n, std::int32_t row,
-                std::int32_t column) {
-    return a.a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
-}
 
 }  // namespace
 
