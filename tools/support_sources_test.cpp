@@ -525,6 +525,8 @@ constexpr caller_use Callers[] = {
     {"IMPBAD", 'E', 0, false},
     // Estimation results on the bank.
     {"STORED", 'M', 0, true},
+    // MATRIX and its expression language.
+    {"NOALIGN", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {
@@ -611,6 +613,8 @@ std::set<std::string> CommandAndClassWords() {
     add(KwObjectTypes, KwFunctions - 1);
     add(KwCommands, KwFrequencies - 1);
     words.insert("CALENDAR");
+    // Not a command: the function words of MATRIX expressions, translated like options.
+    words.insert("MATRX");
     return words;
 }
 

@@ -104,8 +104,5 @@ void RunIndexCommand() {
         RunIndex();
     }
 }
-void RunMatrixCommand() {
-    ReportCommandError("SORRY");
-}
 
 }  // namespace quorin

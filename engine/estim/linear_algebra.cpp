@@ -2,6 +2,7 @@
 // linear_algebra.h.
 #include "estim/linear_algebra.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -33,10 +34,6 @@ double Dot(std::int32_t n, const double* x, const double* y) {
 
 // Column matrix element (row, column), 1-based, of order n.
 inline double& C(column_matrix_type& a, std::int32_t n, std::int32_t row, std::int32_t column) {
-    return a.a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
-}
-inline double C(const column_matrix_type& a, std::int32_t n, std::int32_t row,
-                std::int32_t column) {
     return a.a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
 }
 
@@ -222,77 +219,89 @@ void InvertSymmetricPacked(double* matrix, std::int32_t n, double& determinant,
     if (CommandStatus == 0) code = 2;
 }
 
-void LuDecompose(column_matrix_type& a, std::int32_t n, permutation_vector_type& permutation,
-                 bool& failure, double tolerance, bool& parity) {
-    failure = true;
+LuOutcome LuDecomposeOrder(double* a, std::int32_t n, std::uint8_t* permutation, double tolerance,
+                           bool& parity, LuRules rules) {
+    const bool estimation = rules == LuRules::Estimation;
+    auto A = [a, n](std::int32_t row, std::int32_t column) -> double& {
+        return a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
+    };
     parity = true;
     for (std::int32_t j = 1; j <= n; ++j)
         for (std::int32_t i = 1; i <= n; ++i) {
-            const double x = std::fabs(C(a, n, i, j));
-            if (x >= NA || (x != 0.0 && x < 1.0 / NA)) return;
+            const double x = std::fabs(A(i, j));
+            if (x >= NA) return estimation ? LuOutcome::Singular : LuOutcome::Missing;
+            if (estimation && x != 0.0 && x < 1.0 / NA) return LuOutcome::Singular;
         }
-    std::array<double, MatrixLimit + 1> scale{};
+    std::vector<double> scale(static_cast<std::size_t>(n) + 1);
     for (std::int32_t i = 1; i <= n; ++i) {
         double big = 0.0;
         for (std::int32_t j = 1; j <= n; ++j)
-            big = std::max(big, std::fabs(C(a, n, i, j)));
-        if (big < tolerance) return;
+            big = std::max(big, std::fabs(A(i, j)));
+        if (estimation ? big < tolerance : big == 0.0) return LuOutcome::Singular;
         scale[static_cast<std::size_t>(i)] = 1.0 / big;
     }
     for (std::int32_t j = 1; j <= n; ++j) {
+        double* const column = &A(1, j);
         for (std::int32_t i = 1; i < j; ++i) {
-            double sum = C(a, n, i, j);
+            double sum = column[i - 1];
             for (std::int32_t k = 1; k < i; ++k)
-                sum -= C(a, n, i, k) * C(a, n, k, j);
-            C(a, n, i, j) = sum;
+                sum -= A(i, k) * column[k - 1];
+            column[i - 1] = sum;
         }
         double best = 0.0;
         std::int32_t pivot = j;
         for (std::int32_t i = j; i <= n; ++i) {
-            double sum = C(a, n, i, j);
-            for (std::int32_t k = 1; k < j; ++k)
-                NaSubtractProduct(sum, C(a, n, i, k), C(a, n, k, j));
-            if (IsMissing(sum)) return;
-            C(a, n, i, j) = sum;
+            double sum = column[i - 1];
+            if (estimation) {
+                for (std::int32_t k = 1; k < j; ++k)
+                    NaSubtractProduct(sum, A(i, k), column[k - 1]);
+            } else {
+                for (std::int32_t k = 1; k < j; ++k)
+                    sum -= A(i, k) * column[k - 1];
+            }
+            if (IsMissing(sum)) return LuOutcome::Singular;
+            column[i - 1] = sum;
             const double size = NaMultiply(scale[static_cast<std::size_t>(i)], std::fabs(sum));
-            if (IsMissing(size)) return;
+            if (IsMissing(size)) return LuOutcome::Singular;
+            // The last row with the largest size wins a tie.
             if (size >= best) {
                 best = size;
                 pivot = i;
             }
         }
-        if (best < tolerance) return;
+        if (estimation && best < tolerance) return LuOutcome::Singular;
         if (pivot != j) {
             for (std::int32_t k = 1; k <= n; ++k)
-                std::swap(C(a, n, pivot, k), C(a, n, j, k));
+                std::swap(A(pivot, k), A(j, k));
             parity = !parity;
             scale[static_cast<std::size_t>(pivot)] = scale[static_cast<std::size_t>(j)];
         }
-        permutation.p[static_cast<std::size_t>(j - 1)] = static_cast<std::uint8_t>(pivot);
+        permutation[j - 1] = static_cast<std::uint8_t>(pivot);
         if (j < n) {
-            if (std::fabs(C(a, n, j, j)) < tolerance) return;
-            const double factor = 1.0 / C(a, n, j, j);
+            if (std::fabs(A(j, j)) < tolerance) return LuOutcome::Singular;
+            const double factor = 1.0 / A(j, j);
             for (std::int32_t i = j + 1; i <= n; ++i)
-                C(a, n, i, j) *= factor;
+                column[i - 1] *= factor;
         }
     }
-    if (n >= 1 && std::fabs(C(a, n, n, n)) < tolerance) return;
-    failure = false;
+    if (n >= 1 && std::fabs(A(n, n)) < tolerance) return LuOutcome::Singular;
+    return LuOutcome::Done;
 }
 
-void LuBackSubstitute(const column_matrix_type& a, std::int32_t n,
-                      permutation_vector_type permutation, bool& failure,
-                      parameter_vector_type& b) {
-    failure = false;
+bool LuBackSubstituteOrder(const double* a, std::int32_t n, const std::uint8_t* permutation,
+                           double* b) {
+    auto A = [a, n](std::int32_t row, std::int32_t column) {
+        return a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
+    };
+    auto B = [b](std::int32_t i) -> double& { return b[i - 1]; };
     std::int32_t ii = 0;
-    auto B = [&b](std::int32_t i) -> double& { return b.v[static_cast<std::size_t>(i - 1)]; };
     for (std::int32_t i = 1; i <= n; ++i) {
-        const std::int32_t ip = permutation.p[static_cast<std::size_t>(i - 1)];
+        const std::int32_t ip = permutation[i - 1];
         double s = B(ip);
         B(ip) = B(i);
         if (ii != 0) {
             for (std::int32_t j = ii; j < i; ++j)
-                s -= C(a, n, i, j) * B(j);
+                s -= A(i, j) * B(j);
         } else if (s != 0.0) {
             ii = i;
         }
@@ -301,13 +310,30 @@ void LuBackSubstitute(const column_matrix_type& a, std::int32_t n,
     for (std::int32_t i = n; i >= 1; --i) {
         double s = B(i);
         for (std::int32_t j = i + 1; j <= n; ++j)
-            NaSubtractProduct(s, C(a, n, i, j), B(j));
-        if (IsMissing(s) || std::fabs(C(a, n, i, i)) < 1.0E-50) {
-            failure = true;
-            return;
-        }
-        B(i) = s / C(a, n, i, i);
+            NaSubtractProduct(s, A(i, j), B(j));
+        if (IsMissing(s) || std::fabs(A(i, i)) < 1.0E-50) return false;
+        B(i) = s / A(i, i);
     }
+    return true;
+}
+
+double LuDeterminantOrder(const double* a, std::int32_t n, bool parity) {
+    double d = 1.0;
+    for (std::int32_t i = 1; i <= n; ++i)
+        d *= a[static_cast<std::size_t>(MatrixIndex(n, i, i) - 1)];
+    return parity ? d : -d;
+}
+
+void LuDecompose(column_matrix_type& a, std::int32_t n, permutation_vector_type& permutation,
+                 bool& failure, double tolerance, bool& parity) {
+    failure = LuDecomposeOrder(a.a.data(), n, permutation.p.data(), tolerance, parity,
+                               LuRules::Estimation) != LuOutcome::Done;
+}
+
+void LuBackSubstitute(const column_matrix_type& a, std::int32_t n,
+                      permutation_vector_type permutation, bool& failure,
+                      parameter_vector_type& b) {
+    failure = !LuBackSubstituteOrder(a.a.data(), n, permutation.p.data(), b.v.data());
 }
 
 void LuInverse(const column_matrix_type& a, const permutation_vector_type& permutation,
@@ -324,10 +350,7 @@ void LuInverse(const column_matrix_type& a, const permutation_vector_type& permu
 }
 
 double LuDeterminant(const column_matrix_type& a, std::int32_t n, bool parity) {
-    double d = 1.0;
-    for (std::int32_t i = 1; i <= n; ++i)
-        d *= C(a, n, i, i);
-    return parity ? d : -d;
+    return LuDeterminantOrder(a.a.data(), n, parity);
 }
 
 void LuSolve(column_matrix_type& a, parameter_vector_type& b, std::int32_t n, bool& failure,

@@ -25,6 +25,29 @@ std::int32_t BunchKaufmanFactor(double* matrix, std::int32_t n, std::int32_t* pi
 void SymmetricDetInverse(double* matrix, std::int32_t n, const std::int32_t* pivots, double* work,
                          double& determinant);
 
+// The rules of an LU decomposition. The estimators' refuse a missing element, a non-zero
+// element below 1/NA and a row whose largest magnitude is below the tolerance, and sum with
+// missing-value arithmetic. The matrix language's tell a missing element apart before any
+// arithmetic (the user is told which fault it was), refuse only a row of zeros at the
+// scaling step and judge a column by its pivot alone; the sums are plain, since every
+// element is known to be present.
+enum class LuRules : std::uint8_t { Estimation, MatrixLanguage };
+enum class LuOutcome : std::uint8_t { Done, Missing, Singular };
+// Permutation entries are bytes.
+inline constexpr std::int32_t LuOrderLimit = 255;
+
+// LU of a column-major n x n array (element (i, j), 1-based, at MatrixIndex(n, i, j) - 1) of
+// any order up to LuOrderLimit, in place: the unit lower factor below the diagonal, the upper
+// on and above it; permutation[j - 1] is the pivot row of column j. Parity is true for an
+// even number of row exchanges. The last row with the largest scaled candidate is the pivot.
+LuOutcome LuDecomposeOrder(double* a, std::int32_t n, std::uint8_t* permutation, double tolerance,
+                           bool& parity, LuRules rules);
+// Solves in place for b (n values) after LuDecomposeOrder; false on failure, the rows not yet
+// reached left as they were.
+bool LuBackSubstituteOrder(const double* a, std::int32_t n, const std::uint8_t* permutation,
+                           double* b);
+double LuDeterminantOrder(const double* a, std::int32_t n, bool parity);
+
 // LU of column matrices of order 1..51 (Crout, partial pivoting on implicitly scaled rows).
 // Parity is true for an even number of row exchanges.
 void LuDecompose(column_matrix_type& a, std::int32_t n, permutation_vector_type& permutation,

@@ -223,6 +223,76 @@ TEST_F(LinearAlgebra, LuDecomposeRefusals) {
     }
 }
 
+// The matrix language's rules against the estimators' on the same arrays (column-major).
+TEST_F(LinearAlgebra, LuRulesOfTheMatrixLanguage) {
+    struct rules_case {
+        const char* what;
+        std::vector<double> columns;
+        LuOutcome estimation;
+        LuOutcome matrix_language;
+    };
+    const std::vector<rules_case> cases = {
+        {"a missing element is told apart", {1, 0, NA, 1}, LuOutcome::Singular, LuOutcome::Missing},
+        {"a negative missing element too", {1, -NA, 0, 1}, LuOutcome::Singular, LuOutcome::Missing},
+        {"a missing element in a singular matrix",
+         {0, 0, NA, 0},
+         LuOutcome::Singular,
+         LuOutcome::Missing},
+        {"a tiny element is no fault", {1, 0, 1.0E-16, 1}, LuOutcome::Singular, LuOutcome::Done},
+        {"a pivot small beside its row", {1, 0, 1.0E6, 1}, LuOutcome::Singular, LuOutcome::Done},
+        {"a row of zeros", {1, 0, 2, 0}, LuOutcome::Singular, LuOutcome::Singular},
+        {"a last pivot below the tolerance",
+         {1, 1, 1, 1.000001},
+         LuOutcome::Singular,
+         LuOutcome::Singular},
+        {"a regular matrix", {2, 1, 1, 3}, LuOutcome::Done, LuOutcome::Done},
+    };
+    for (const rules_case& c : cases) {
+        for (LuRules rules : {LuRules::Estimation, LuRules::MatrixLanguage}) {
+            std::vector<double> a = c.columns;
+            std::uint8_t permutation[2] = {};
+            bool parity = false;
+            EXPECT_EQ(LuDecomposeOrder(a.data(), 2, permutation, 1.0E-5, parity, rules),
+                      rules == LuRules::Estimation ? c.estimation : c.matrix_language)
+                << c.what;
+        }
+    }
+}
+
+// Orders above the column matrices' 51 solve as well as the small ones.
+TEST_F(LinearAlgebra, LuOfAnyOrderAgreesWithLapack) {
+    std::mt19937_64 random(85);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int n : {1, 52, 85, 120}) {
+        std::vector<double> a(static_cast<std::size_t>(n * n));
+        for (double& x : a)
+            x = value(random);
+        std::vector<double> b(static_cast<std::size_t>(n));
+        for (double& x : b)
+            x = value(random);
+        std::vector<double> lapack_a = a;
+        std::vector<double> lapack_b = b;
+        std::vector<int> ipiv(static_cast<std::size_t>(n));
+        int info = 0, one = 1;
+        dgesv_(&n, &one, lapack_a.data(), &n, ipiv.data(), lapack_b.data(), &n, &info);
+        ASSERT_EQ(info, 0);
+        double norm_x = 0;
+        for (double x : lapack_b)
+            norm_x = std::max(norm_x, std::fabs(x));
+        std::vector<std::uint8_t> permutation(static_cast<std::size_t>(n));
+        bool parity = true;
+        ASSERT_EQ(LuDecomposeOrder(a.data(), n, permutation.data(), 1.0E-5, parity,
+                                   LuRules::MatrixLanguage),
+                  LuOutcome::Done)
+            << n;
+        ASSERT_TRUE(LuBackSubstituteOrder(a.data(), n, permutation.data(), b.data()));
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(b[static_cast<std::size_t>(i)], lapack_b[static_cast<std::size_t>(i)],
+                        1e-9 * norm_x)
+                << n << " " << i;
+    }
+}
+
 TEST_F(LinearAlgebra, LuEqualScaledCandidatesPivotOnTheLaterRow) {
     // Rows scale to 1/2 and 1/4: both candidates of column 1 have size 1/2.
     column_matrix_type a = Matrix(2, {1, 2, 2, -4});

@@ -12,6 +12,7 @@
 #include "datacmd/function_command.h"
 #include "datacmd/index_command.h"
 #include "datacmd/interchange.h"
+#include "datacmd/matrix_command.h"
 #include "datacmd/object_search.h"
 #include "datacmd/series_command.h"
 #include "datacmd/simulation_files.h"
@@ -113,7 +114,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdLIST, SetDisplay, false, RunDisplayGroup, ListSettings},
     {CmdLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
-    {CmdMATRIX, SetMatrix, false, RunMatrixCommand, nullptr},
+    {CmdMATRIX, SetMatrix, false, RunMatrixCommand, DefineMatrixOptions},
     {CmdMETRIC, SetEquation, false, RunEquationCommand, DefineMetricOptions},
     {CmdMODEL, SetModelBuild, true, RunModelBuildCommand, nullptr},
     {CmdNORMALIZE, SetEquation, false, RunEquationCommand, nullptr},
