@@ -2,6 +2,7 @@
 // line comes with the request, output collects in its reply, and a reply mode tells the
 // client what to do next (the command ended, answer a prompt, take a full output area ...).
 // In console mode (-c) lines come from standard input and output goes to standard output.
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,11 +260,16 @@ void ReadClientLine(std::string& line, int& failure) {
     } else {
         int c;
         bool any = false;
-        while ((c = std::getc(ClientConsole.input)) != EOF && c != '\n') {
+        // One lock for the whole line: taking the stream's lock for every character was a
+        // sixth of the cost of a long command line.
+        std::FILE* input = ClientConsole.input;
+        flockfile(input);
+        while ((c = getc_unlocked(input)) != EOF && c != '\n') {
             any = true;
             // A NUL would end the engine's text early and hide the rest of the line.
             line.push_back(c == 0 ? ' ' : static_cast<char>(c));
         }
+        funlockfile(input);
         if (c == EOF && !any) {
             ClientConsole.input_closed = true;
             failure = 1;
