@@ -10,7 +10,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <set>
 #include <unordered_map>
 
 #include "kernel/engine_base.h"
@@ -142,6 +141,7 @@ struct slot_entry {
     pool_key key{};
     std::int32_t version = 0;
     bool keyed = false;  // entered in by_key
+    int next = 0;        // the next lower slot of the same key and version
 };
 
 // The stamps of slots 1..slot_limit, an empty slot as EmptyMark, in a tree of minima so
@@ -208,10 +208,11 @@ class stamp_tree {
 struct pool_indexes {
     std::vector<slot_entry> slots;  // by slot number
     std::unordered_map<const series_type*, int> slot_of;
-    // Slots by key and version, highest first. Blank and unset keys are not entered:
-    // a search for them reads every slot.
-    std::unordered_map<index_key, std::vector<int>, index_key_hash> by_key;
-    std::unordered_map<std::int32_t, std::set<int>> by_version;
+    // The highest slot of each key and version; the others follow through slot_entry::next.
+    // Blank and unset keys are not entered: a search for them reads every slot.
+    std::unordered_map<index_key, int, index_key_hash> by_key;
+    // How many slots 1..slots_in_use hold a record of each version.
+    std::unordered_map<std::int32_t, std::int32_t> by_version;
     stamp_tree stamps;
 };
 pool_indexes Indexes;
@@ -228,63 +229,82 @@ void ResetIndexes() {
     Indexes.stamps.Reset(SeriesPool.slot_limit);
 }
 
+slot_entry& EntryOf(int slot) {
+    return Indexes.slots[static_cast<std::size_t>(slot)];
+}
+
+// Counts a slot's version while the slot lies within the slots in use.
+void CountVersion(int slot, std::int32_t version, int change) {
+    if (slot > SeriesPool.slots_in_use) return;
+    auto [at, added] = Indexes.by_version.try_emplace(version, 0);
+    at->second += change;
+    if (at->second == 0) Indexes.by_version.erase(at);
+}
+
 void DropKeyEntry(int slot, slot_entry& entry) {
     if (!entry.keyed) return;
     entry.keyed = false;
-    auto found = Indexes.by_key.find(index_key{entry.key, entry.version});
+    const auto found = Indexes.by_key.find(index_key{entry.key, entry.version});
     if (found == Indexes.by_key.end()) return;
-    std::vector<int>& list = found->second;
-    list.erase(std::remove(list.begin(), list.end(), slot), list.end());
-    if (list.empty()) Indexes.by_key.erase(found);
-}
-
-void DropVersionEntry(int slot, const slot_entry& entry) {
-    auto found = Indexes.by_version.find(entry.version);
-    if (found == Indexes.by_version.end()) return;
-    found->second.erase(slot);
-    if (found->second.empty()) Indexes.by_version.erase(found);
+    int* link = &found->second;
+    while (*link != 0 && *link != slot)
+        link = &EntryOf(*link).next;
+    if (*link == slot) *link = entry.next;
+    entry.next = 0;
+    if (found->second == 0) Indexes.by_key.erase(found);
 }
 
 // Brings the key and version entries of an occupied slot in line with its record.
 void IndexSlotKey(int slot) {
-    slot_entry& entry = Indexes.slots[static_cast<std::size_t>(slot)];
+    slot_entry& entry = EntryOf(slot);
     const series_type& record = *entry.record;
     const pool_key key = record.key;
     const std::int32_t version = record.version_index;
     if (entry.version != version) {
         DropKeyEntry(slot, entry);
-        DropVersionEntry(slot, entry);
+        CountVersion(slot, entry.version, -1);
         entry.version = version;
-        Indexes.by_version[version].insert(slot);
+        CountVersion(slot, version, 1);
     }
     if (entry.keyed && entry.key == key) return;
     DropKeyEntry(slot, entry);
     entry.key = key;
     if (!IndexedKey(key)) return;
-    std::vector<int>& list = Indexes.by_key[index_key{key, version}];
-    list.insert(std::upper_bound(list.begin(), list.end(), slot, std::greater<>()), slot);
+    // The list runs from the highest slot down.
+    int* link = &Indexes.by_key.try_emplace(index_key{key, version}, 0).first->second;
+    while (*link > slot)
+        link = &EntryOf(*link).next;
+    entry.next = *link;
+    *link = slot;
     entry.keyed = true;
 }
 
 void RegisterSlot(int slot, const series_type& record) {
-    slot_entry& entry = Indexes.slots[static_cast<std::size_t>(slot)];
+    slot_entry& entry = EntryOf(slot);
     entry = slot_entry{};
     entry.record = &record;
     entry.version = record.version_index;
-    Indexes.by_version[entry.version].insert(slot);
+    CountVersion(slot, entry.version, 1);
     Indexes.slot_of[&record] = slot;
     IndexSlotKey(slot);
     Indexes.stamps.Set(slot, record.use_stamp);
 }
 
 void UnregisterSlot(int slot) {
-    slot_entry& entry = Indexes.slots[static_cast<std::size_t>(slot)];
+    slot_entry& entry = EntryOf(slot);
     if (entry.record == nullptr) return;
     DropKeyEntry(slot, entry);
-    DropVersionEntry(slot, entry);
+    CountVersion(slot, entry.version, -1);
     Indexes.slot_of.erase(entry.record);
     entry = slot_entry{};
     Indexes.stamps.Set(slot, EmptyMark);
+}
+
+// The count of slots in use grows by one: a record already in the new slot now counts.
+void GrowSlotsInUse() {
+    const int slot = ++SeriesPool.slots_in_use;
+    if (const slot_entry& entry = EntryOf(slot); entry.record != nullptr)
+        CountVersion(slot, entry.version, 1);
 }
 
 // The slot search by the stamp tree; the same choice as the scan below, pass by pass.
@@ -428,7 +448,10 @@ void FindSeriesSlot(int& slot, std::int32_t n) {
         return;
     }
     slot = NextSeriesSlot();
-    if (slot == -1) slot = ++SeriesPool.slots_in_use;
+    if (slot == -1) {
+        GrowSlotsInUse();
+        slot = SeriesPool.slots_in_use;
+    }
     if (slot == 0 || !AllocSeriesSlot(slot, std::max(n, 0))) {
         ReportCommandError("FULLWORK");
         slot = 1;
@@ -561,8 +584,7 @@ std::vector<int> PoolCopySlots(const pool_key& key, std::int32_t version) {
     if (!IndexedKey(key)) return PoolCopySlotsByScan(key, version);
     std::vector<int> found;
     if (auto list = Indexes.by_key.find(index_key{key, version}); list != Indexes.by_key.end()) {
-        found.reserve(list->second.size());
-        for (int s : list->second)
+        for (int s = list->second; s != 0; s = EntryOf(s).next)
             if (s <= SeriesPool.slots_in_use) found.push_back(s);
     }
     assert(found == PoolCopySlotsByScan(key, version));
@@ -578,9 +600,7 @@ bool AnySeriesOfVersionByScan(std::int32_t version) {
 }
 
 bool AnySeriesOfVersion(std::int32_t version) {
-    const auto slots = Indexes.by_version.find(version);
-    const bool any = slots != Indexes.by_version.end() && !slots->second.empty() &&
-                     *slots->second.begin() <= SeriesPool.slots_in_use;
+    const bool any = Indexes.by_version.contains(version);
     assert(any == AnySeriesOfVersionByScan(version));
     return any;
 }
