@@ -211,7 +211,7 @@ struct pool_indexes {
     // The highest slot of each key and version; the others follow through slot_entry::next.
     // Blank and unset keys are not entered: a search for them reads every slot.
     std::unordered_map<index_key, int, index_key_hash> by_key;
-    // How many slots 1..slots_in_use hold a record of each version.
+    // How many slots 1..slots_in_use hold a record of each version (entries stay at 0).
     std::unordered_map<std::int32_t, std::int32_t> by_version;
     stamp_tree stamps;
 };
@@ -236,9 +236,8 @@ slot_entry& EntryOf(int slot) {
 // Counts a slot's version while the slot lies within the slots in use.
 void CountVersion(int slot, std::int32_t version, int change) {
     if (slot > SeriesPool.slots_in_use) return;
-    auto [at, added] = Indexes.by_version.try_emplace(version, 0);
-    at->second += change;
-    if (at->second == 0) Indexes.by_version.erase(at);
+    // A count at 0 stays: a recycled slot passes through version 0 on every load.
+    Indexes.by_version[version] += change;
 }
 
 void DropKeyEntry(int slot, slot_entry& entry) {
@@ -600,7 +599,8 @@ bool AnySeriesOfVersionByScan(std::int32_t version) {
 }
 
 bool AnySeriesOfVersion(std::int32_t version) {
-    const bool any = Indexes.by_version.contains(version);
+    const auto count = Indexes.by_version.find(version);
+    const bool any = count != Indexes.by_version.end() && count->second > 0;
     assert(any == AnySeriesOfVersionByScan(version));
     return any;
 }
