@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "kernel/client_port.h"
@@ -231,6 +232,16 @@ void EndClientConsole() {
 
 namespace {
 
+// The buffer getline grows for the console's lines, kept for the session.
+struct line_buffer {
+    char* data = nullptr;
+    std::size_t size = 0;
+    line_buffer() = default;
+    line_buffer(const line_buffer&) = delete;
+    line_buffer& operator=(const line_buffer&) = delete;
+    ~line_buffer() { std::free(data); }
+};
+
 // A break that came while the engine waited for a command line stopped no command: it is
 // dropped, as a shell drops the line being typed, instead of stopping the next command.
 void DropBreakAtPrompt() {
@@ -258,21 +269,18 @@ void ReadClientLine(std::string& line, int& failure) {
     if (ClientConsole.input_closed) {
         failure = 1;
     } else {
-        int c;
-        bool any = false;
-        // One lock for the whole line: taking the stream's lock for every character was a
-        // sixth of the cost of a long command line.
-        std::FILE* input = ClientConsole.input;
-        flockfile(input);
-        while ((c = getc_unlocked(input)) != EOF && c != '\n') {
-            any = true;
-            // A NUL would end the engine's text early and hide the rest of the line.
-            line.push_back(c == 0 ? ' ' : static_cast<char>(c));
-        }
-        funlockfile(input);
-        if (c == EOF && !any) {
+        // One read of the whole line: reading it a character at a time, under the stream's
+        // lock each, was a sixth of the cost of a long command line.
+        static line_buffer buffer;
+        const ssize_t length = getline(&buffer.data, &buffer.size, ClientConsole.input);
+        if (length < 0) {
             ClientConsole.input_closed = true;
             failure = 1;
+        } else {
+            line.assign(buffer.data, static_cast<std::size_t>(length));
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            // A NUL would end the engine's text early and hide the rest of the line.
+            std::replace(line.begin(), line.end(), '\0', ' ');
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
     }
