@@ -266,24 +266,31 @@ std::string WriteScript() {
     return input;
 }
 
-// One command a series that loads it (all 100 periods) and takes its last value.
+// One command a series that loads it (all 100 periods) and takes its last value. ASSIGN
+// runs inside the command reader, where the pool's use stamp does not advance: a run of
+// them alone would fill the pool's 25,000 slots and fail every read after that, so an
+// ordinary command follows every thousandth read and lets the pool recycle the older copies.
 std::string ReadScript() {
     std::string input = "SET PERIOD 1901 2000;\n";
     for (int i = 0; i < SeriesCount; ++i) {
         input += "ASSIGN A VALUE ";
         input += SeriesName(i);
         input += "[2000];\n";
+        if (i % 1000 == 999) input += "SERIES X = 1;\n";
     }
     input += "STOP;\n";
     return input;
 }
 
-// Runs a whole console session in folder; the work bank is left there.
-void RunSessionIn(const std::string& folder, std::string& input) {
+// Runs a whole console session in folder; the work bank is left there. False when the
+// session could not run or a command of it failed.
+bool RunSessionIn(const std::string& folder, std::string& input) {
     char previous[4096] = {};
-    if (getcwd(previous, sizeof previous) == nullptr || chdir(folder.c_str()) != 0) return;
+    if (getcwd(previous, sizeof previous) == nullptr || chdir(folder.c_str()) != 0) return false;
     bench::RunQuietSession(input);
+    const bool ok = CommandLoop.failures == 0;
     if (chdir(previous) != 0) std::perror("chdir");
+    return ok;
 }
 
 // The number of series the work bank in folder holds, and how deep their keys lie.
@@ -310,11 +317,11 @@ void BM_ConsoleWrite(benchmark::State& state) {
         state.PauseTiming();
         bench::RunFolder folder;
         state.ResumeTiming();
-        RunSessionIn(folder.path(), input);
+        const bool ok = RunSessionIn(folder.path(), input);
         state.PauseTiming();
         depth = WorkBankDepth(folder.path());
         state.ResumeTiming();
-        if (depth.keys != SeriesCount) {
+        if (!ok || depth.keys != SeriesCount) {
             state.SkipWithError("the series were not all stored");
             break;
         }
@@ -334,9 +341,12 @@ void BM_ConsoleRead(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         bench::RunFolder folder;
-        RunSessionIn(folder.path(), write);
+        const bool written = RunSessionIn(folder.path(), write);
         state.ResumeTiming();
-        RunSessionIn(folder.path(), read);
+        if (!written || !RunSessionIn(folder.path(), read)) {
+            state.SkipWithError("a command of the session failed");
+            break;
+        }
     }
     state.counters["objects/s"] = benchmark::Counter(
         static_cast<double>(SeriesCount) * static_cast<double>(state.iterations()),

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "kernel/command_state.h"
@@ -117,6 +118,15 @@ double ModelValue(const expr_symbol_node& node, std::int32_t period) {
         return m.past != nullptr && i >= 0 && i < m.past_count ? m.past[i] : NA;
     }
     return NA;
+}
+
+// The value a fixed-period reference pushes: NA outside the periods its record holds.
+double FixedPeriodValue(const expr_series_node& node) {
+    const series_type* record = node.record;
+    const std::int32_t held =
+        std::min<std::int32_t>(record->last_held - record->first_held + 1, record->value_count);
+    const std::int64_t i = static_cast<std::int64_t>(node.first) + record->offset - 1;
+    return i >= 0 && i < held ? record->values()[i] : NA;
 }
 
 // Pushes the values of a fixed period or range.
@@ -464,6 +474,7 @@ class block_program {
     // Flattens the code; false when it holds anything the blocks do not run, or reads the
     // series being written (its values then depend on the order of the periods).
     bool Compile(expr_node_type* code, const series_type* written) {
+        Clear();
         written_ = written;
         stack_.assign(ValueStackSize + 2, -1);
         expr_node_type* end = CompileList(code, 0, nullptr);
@@ -503,6 +514,25 @@ class block_program {
         const double* result = columns_[static_cast<std::size_t>(result_)];
         return AnyBeyond(result, n, NA) ? nullptr : result;
     }
+
+    // Forgets the last compilation, keeping the buffers' room for the next.
+    void Clear() {
+        written_ = nullptr;
+        top_ = 0;
+        valid_ = 0;
+        result_ = 0;
+        stack_.clear();
+        kinds_.clear();
+        constants_.clear();
+        series_.clear();
+        steps_.clear();
+        arguments_.clear();
+        storage_.clear();
+        columns_.clear();
+        gather_.clear();
+    }
+    // Room kept between evaluations at most, in doubles of the column buffer.
+    bool Oversized() const { return storage_.capacity() > 64 * BlockPeriods; }
 
   private:
     enum class column_kind : std::uint8_t { Series, Constant, Temporary };
@@ -680,6 +710,18 @@ class block_program {
                                         NodeAs<expr_constant_node>(node).value)))
                         return nullptr;
                     break;
+                case ExprFixedPeriod: {
+                    // The same value at every period: a constant column. A missing value is
+                    // left to the stack machine, which reports it; a fixed period of the
+                    // series being written may change while the periods run.
+                    const auto& s = NodeAs<expr_series_node>(node);
+                    if (s.record == nullptr || s.record == written_ || s.first != s.last)
+                        return nullptr;
+                    const double value = FixedPeriodValue(s);
+                    if (!(std::abs(value) < NA) || !Push(NewColumn(column_kind::Constant, value)))
+                        return nullptr;
+                    break;
+                }
                 case ExprFolded: {
                     const auto& f = NodeAs<expr_folded_node>(node);
                     if (f.value >= NA || !Push(NewColumn(column_kind::Constant, f.value)))
@@ -928,6 +970,38 @@ class block_program {
     std::vector<double> storage_;
     std::vector<double*> columns_;
     std::vector<double> gather_;
+};
+
+// A block program for one evaluation. Compiling into fresh vectors cost a dozen allocations
+// an expression, a large part of a short command; the programs are kept for the next
+// evaluation instead. A nested evaluation takes a program of its own.
+class block_program_lease {
+  public:
+    block_program_lease() {
+        if (Spare().empty()) {
+            program_ = std::make_unique<block_program>();
+        } else {
+            program_ = std::move(Spare().back());
+            Spare().pop_back();
+        }
+    }
+    ~block_program_lease() {
+        if (program_->Oversized()) return;
+        program_->Clear();
+        Spare().push_back(std::move(program_));
+    }
+    block_program_lease(const block_program_lease&) = delete;
+    block_program_lease& operator=(const block_program_lease&) = delete;
+
+    block_program& operator*() { return *program_; }
+    block_program* operator->() { return program_.get(); }
+
+  private:
+    static std::vector<std::unique_ptr<block_program>>& Spare() {
+        static std::vector<std::unique_ptr<block_program>> spare;
+        return spare;
+    }
+    std::unique_ptr<block_program> program_;
 };
 
 }  // namespace
@@ -1319,16 +1393,16 @@ void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t 
         }
         return true;
     };
-    block_program program;
+    block_program_lease program;
     if (static_cast<std::int64_t>(last) - first + 1 < MinBlockEvaluation ||
-        !program.Compile(code, record)) {
+        !program->Compile(code, record)) {
         by_period(first, last);
     } else {
         // A block that cannot be kept is tried again in shorter runs, so that one missing
         // value (the first periods of a lag, say) sends only its own run period by period.
         auto in_blocks = [&](std::int32_t from, std::int32_t n) {
             if (BreakFlag.load(std::memory_order_relaxed) != 0) return false;
-            const double* block = program.Run(from, n);
+            const double* block = program->Run(from, n);
             if (block == nullptr) return false;
             for (std::int32_t k = 0; k < n; ++k) {
                 const std::int64_t i = index_of(from + k);
@@ -1356,8 +1430,8 @@ void EvaluateIntoSeries(expr_node_type* code, series_type* record, std::int32_t 
 }
 
 bool RunsInBlocks(expr_node_type* code, const series_type* written) {
-    block_program program;
-    return code != nullptr && program.Compile(code, written);
+    block_program_lease program;
+    return code != nullptr && program->Compile(code, written);
 }
 
 void ExpressionRange(expr_node_type* code, std::int32_t& frequency, std::int32_t& last,

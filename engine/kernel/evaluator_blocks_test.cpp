@@ -36,6 +36,13 @@ struct run_result {
     bool in_blocks = false;
 };
 
+std::vector<double> Ramp(std::int32_t first, std::int32_t last, double start, double step) {
+    std::vector<double> values;
+    for (std::int32_t t = first; t <= last; ++t)
+        values.push_back(start + step * (t - first));
+    return values;
+}
+
 class BlockEvaluation : public ExpressionTest {
   protected:
     void SetUp() override {
@@ -65,6 +72,16 @@ class BlockEvaluation : public ExpressionTest {
         errors.clear();
         screen.clear();
         return r;
+    }
+
+    // The period a fixed-period reference names, as the compiled code holds it.
+    std::int32_t FixedPeriodOf(const std::string& text) {
+        NextCommand();
+        ClearSeriesPool();
+        Data("A", DataFirst, Ramp(DataFirst, DataLast, 1.0, 0.5), 200);
+        expr_node_type* code = Compile(text);
+        if (code == nullptr || code->kind != ExprFixedPeriod) return 0;
+        return NodeAs<expr_series_node>(code).first;
     }
 
     // The text compiled and evaluated the usual way (blocks where it can), then compiled
@@ -122,13 +139,6 @@ void ExpectSame(const run_result& blocks, const run_result& periods, const std::
     EXPECT_EQ(blocks.status, periods.status) << text;
 }
 
-std::vector<double> Ramp(std::int32_t first, std::int32_t last, double start, double step) {
-    std::vector<double> values;
-    for (std::int32_t t = first; t <= last; ++t)
-        values.push_back(start + step * (t - first));
-    return values;
-}
-
 TEST_F(BlockEvaluation, CodeOfPureOperationsTakesTheBlockRoad) {
     struct road_case {
         const char* text;
@@ -151,7 +161,8 @@ TEST_F(BlockEvaluation, CodeOfPureOperationsTakesTheBlockRoad) {
         {"STEP(1991, 2) + SPIKE(0, 3) + CALENDAR(0) + MOVAVG(3, TIMEPOINT(0))", true},
         {"YTDSUM(A)", false},
         {"NPV(A, B, 8)", false},
-        {"A[1990Q1] + B", false},
+        {"A[1990Q1] + B", true},   // the fixed period is one value for every period
+        {"X[1990Q1] + B", false},  // the series being written may change there
     };
     for (const road_case& c : cases) {
         NextCommand();
@@ -214,6 +225,45 @@ TEST_F(BlockEvaluation, FaultsAndMissingValuesInABlockGiveThePeriodByPeriodResul
     EXPECT_EQ(blocks.values[400 - EvalFirst], NA);
     EXPECT_EQ(blocks.values[650 - EvalFirst], NA);
     EXPECT_EQ(blocks.values[401 - EvalFirst], a[401 - DataFirst] / b[401 - DataFirst]);
+}
+
+// A fixed period is a constant column only while its value is present; a missing, huge or
+// NaN value there, or a period outside the data, leaves the evaluation to the stack machine.
+TEST_F(BlockEvaluation, AFixedPeriodGivesThePeriodByPeriodResults) {
+    const std::int32_t fixed = FixedPeriodOf("A[1990Q1]");
+    ASSERT_GE(fixed, DataFirst);
+    ASSERT_LE(fixed, DataLast);
+    struct fixed_case {
+        double value;  // of A at the fixed period
+        bool blocks;
+    };
+    const fixed_case values[] = {
+        {4.5, true},    {-0.0, true},    {NA, false},
+        {-NA, false},   {1e300, false},  // at or beyond NA in size: missing
+        {-1e40, false}, {-9.9e14, true}, {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    const char* texts[] = {"A[1990Q1] + B",
+                           "B / A[1990Q1]",
+                           "LOG(A[1990Q1]) * B",
+                           "IF B > 100 THEN A[1990Q1] ELSE B",
+                           "A[1990Q1]",
+                           "B[1970Q1] + A",
+                           "MOVAVG(3, B + A[1990Q1])"};
+    for (const fixed_case& v : values) {
+        std::vector<double> a = Ramp(DataFirst, DataLast, 1.0, 0.5);
+        a[static_cast<std::size_t>(fixed - DataFirst)] = v.value;
+        for (const char* text : texts) {
+            Data("A", DataFirst, a, 200);
+            Data("B", DataFirst, Ramp(DataFirst, DataLast, 2.0, 0.25), 200);
+            run_result blocks;
+            run_result periods;
+            ASSERT_TRUE(BothWays(text, blocks, periods)) << text << " " << FirstError();
+            ExpectSame(blocks, periods, text);
+            if (std::string(text).find("1970") == std::string::npos) {
+                EXPECT_EQ(blocks.in_blocks, v.blocks) << text << " with " << v.value;
+            }
+        }
+    }
 }
 
 TEST_F(BlockEvaluation, ABreakStopsTheEvaluationWithOneMessage) {

@@ -136,11 +136,8 @@ void RangesAtSession(const series_type& record, period_range& held, period_range
 // Step 2 of loading: a pool copy of the target under this version, highest slot first.
 void MatchPoolCopy(target_node& target, std::int32_t version_index) {
     int best_rank = NoRank;
-    for (int s = SeriesPool.slots_in_use; s >= 1; --s) {
+    for (int s : PoolCopySlots(target.key, version_index)) {
         series_type* record = SeriesRecord(s);
-        if (record == nullptr || record->key != target.key ||
-            record->version_index != version_index)
-            continue;
         const int rank = RankOf(record->bank_slot);
         if (target.bank_slot == 0) {
             if (record->first_in_search != 0) {
@@ -173,12 +170,7 @@ void ReusePoolCopies() {
     for (target_node* v = TargetMemory.root; v != nullptr && CommandStatus != 0; v = v->next) {
         const std::int32_t index = VersionIndexOf(*v);
         if (CommandStatus == 0) return;
-        bool any = false;
-        for (int s = 1; s <= SeriesPool.slots_in_use && !any; ++s) {
-            const series_type* record = SeriesRecord(s);
-            any = record != nullptr && record->version_index == index;
-        }
-        if (!any) continue;
+        if (!AnySeriesOfVersion(index)) continue;
         for (target_node* t = v->child; t != nullptr; t = t->next)
             if (t->type == ObjectTypeSeries && t->found == 0) MatchPoolCopy(*t, index);
     }
@@ -306,10 +298,8 @@ void LoadSeriesTarget(target_node& target, range_accumulators& acc) {
 void MatchPoolMatrix(target_node& target) {
     const std::int32_t index = target.version != nullptr ? VersionIndexOf(*target.version) : 0;
     if (CommandStatus == 0) return;
-    for (int s = SeriesPool.slots_in_use; s >= 1; --s) {
+    for (int s : PoolCopySlots(target.key, index)) {
         series_type* record = SeriesRecord(s);
-        if (record == nullptr || record->key != target.key || record->version_index != index)
-            continue;
         if (target.bank_slot != 0 && record->bank_slot != target.bank_slot) continue;
         target.found = 1;
         target.pool_slot = static_cast<std::int16_t>(s);

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
@@ -68,8 +70,9 @@ bool BankLeadsSearch(std::uint8_t bank_slot) {
     return false;
 }
 
-// Passes 1 to 4 of the slot search; 0 when every slot is held by the current command.
-int ChooseSeriesSlot() {
+// Passes 1 to 4 of the slot search by reading every slot; 0 when every slot is held by the
+// current command, -1 when the count of slots in use is to grow.
+int ChooseSlotByScan() {
     std::vector<series_type*>& slots = SeriesPool.slots;
     const std::int32_t count = SeriesPool.slots_in_use;
     for (int s = 1; s <= count; ++s)
@@ -89,10 +92,7 @@ int ChooseSeriesSlot() {
     }
     if (candidate != 0) return candidate;
 
-    if (count < SeriesPool.slot_limit) {
-        ++SeriesPool.slots_in_use;
-        return SeriesPool.slots_in_use;
-    }
+    if (count < SeriesPool.slot_limit) return -1;
 
     // Least recently used; a record stamped by the current command is never taken.
     threshold = SeriesPool.use_stamp;
@@ -105,6 +105,235 @@ int ChooseSeriesSlot() {
         }
     }
     return candidate;
+}
+
+// ---- The slot indexes ------------------------------------------------------------------
+//
+// A load looks for pool copies by key and version, and a new record needs a free or old
+// slot; reading all 25,000 slots for each made the pool, not the bank, the cost of a read.
+// The indexes below answer both in about constant time. Every slot is registered when it
+// gets a record and dropped when it loses it, and every write of a key, version or stamp
+// reaches NoteSeriesField through the watched fields, so the indexes hold exactly what the
+// slots hold; debug builds check each answer against a read of every slot.
+
+struct index_key {
+    pool_key key{};
+    std::int32_t version = 0;
+    bool operator==(const index_key&) const = default;
+};
+
+struct index_key_hash {
+    std::size_t operator()(const index_key& k) const {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, k.key.data(), 8);
+        std::memcpy(&b, k.key.data() + 8, 8);
+        std::uint64_t h = a * 0x9E3779B97F4A7C15ULL;
+        h ^= (b + static_cast<std::uint32_t>(k.version)) * 0xC2B2AE3D27D4EB4FULL;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h * 0x165667B19E3779F9ULL);
+    }
+};
+
+// What the indexes took from a slot's record when it last changed.
+struct slot_entry {
+    const series_type* record = nullptr;  // nullptr: the slot is empty
+    pool_key key{};
+    std::int32_t version = 0;
+    bool keyed = false;  // entered in by_key
+    int next = 0;        // the next lower slot of the same key and version
+};
+
+// The stamps of slots 1..slot_limit, an empty slot as EmptyMark, in a tree of minima so
+// that the first slot of a range below a bound is found in logarithmic time.
+constexpr std::int64_t EmptyMark = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t NoSlotMark = std::numeric_limits<std::int64_t>::max();
+
+class stamp_tree {
+  public:
+    void Reset(int slot_limit) {
+        leaves_ = 1;
+        while (leaves_ < slot_limit + 1)
+            leaves_ *= 2;
+        mins_.assign(2 * static_cast<std::size_t>(leaves_), NoSlotMark);
+        for (int s = 1; s <= slot_limit; ++s)
+            mins_[static_cast<std::size_t>(leaves_ + s)] = EmptyMark;
+        for (int n = leaves_ - 1; n >= 1; --n)
+            mins_[static_cast<std::size_t>(n)] = std::min(
+                mins_[2 * static_cast<std::size_t>(n)], mins_[2 * static_cast<std::size_t>(n) + 1]);
+    }
+    void Set(int slot, std::int64_t value) {
+        std::size_t n = static_cast<std::size_t>(leaves_ + slot);
+        mins_[n] = value;
+        for (n /= 2; n >= 1; n /= 2) {
+            const std::int64_t m = std::min(mins_[2 * n], mins_[2 * n + 1]);
+            if (mins_[n] == m) break;
+            mins_[n] = m;
+        }
+    }
+    std::int64_t At(int slot) const { return mins_[static_cast<std::size_t>(leaves_ + slot)]; }
+    // The first slot of first..last whose value is below bound, or 0.
+    int FirstBelow(int first, int last, std::int64_t bound) const {
+        if (first > last || leaves_ == 0) return 0;
+        return Descend(1, 0, leaves_ - 1, first, last, bound);
+    }
+
+    // The lowest value of first..last (NoSlotMark for none).
+    std::int64_t Min(int first, int last) const {
+        std::int64_t low = NoSlotMark;
+        if (first > last || leaves_ == 0) return low;
+        std::size_t l = static_cast<std::size_t>(leaves_ + first);
+        std::size_t r = static_cast<std::size_t>(leaves_ + last) + 1;
+        for (; l < r; l /= 2, r /= 2) {
+            if ((l & 1) != 0) low = std::min(low, mins_[l++]);
+            if ((r & 1) != 0) low = std::min(low, mins_[--r]);
+        }
+        return low;
+    }
+
+  private:
+    int Descend(std::size_t node, int low, int high, int first, int last,
+                std::int64_t bound) const {
+        if (high < first || low > last || mins_[node] >= bound) return 0;
+        if (low == high) return low;
+        const int mid = low + (high - low) / 2;
+        const int left = Descend(2 * node, low, mid, first, last, bound);
+        return left != 0 ? left : Descend(2 * node + 1, mid + 1, high, first, last, bound);
+    }
+
+    int leaves_ = 0;
+    std::vector<std::int64_t> mins_;
+};
+
+struct pool_indexes {
+    std::vector<slot_entry> slots;  // by slot number
+    std::unordered_map<const series_type*, int> slot_of;
+    // The highest slot of each key and version; the others follow through slot_entry::next.
+    // Blank and unset keys are not entered: a search for them reads every slot.
+    std::unordered_map<index_key, int, index_key_hash> by_key;
+    // How many slots 1..slots_in_use hold a record of each version (entries stay at 0).
+    std::unordered_map<std::int32_t, std::int32_t> by_version;
+    stamp_tree stamps;
+};
+pool_indexes Indexes;
+
+bool IndexedKey(const pool_key& key) {
+    return key != BlankKey && key != pool_key{};
+}
+
+void ResetIndexes() {
+    Indexes.slots.assign(static_cast<std::size_t>(SeriesPool.slot_limit) + 1, slot_entry{});
+    Indexes.slot_of.clear();
+    Indexes.by_key.clear();
+    Indexes.by_version.clear();
+    Indexes.stamps.Reset(SeriesPool.slot_limit);
+}
+
+slot_entry& EntryOf(int slot) {
+    return Indexes.slots[static_cast<std::size_t>(slot)];
+}
+
+// Counts a slot's version while the slot lies within the slots in use.
+void CountVersion(int slot, std::int32_t version, int change) {
+    if (slot > SeriesPool.slots_in_use) return;
+    // A count at 0 stays: a recycled slot passes through version 0 on every load.
+    Indexes.by_version[version] += change;
+}
+
+void DropKeyEntry(int slot, slot_entry& entry) {
+    if (!entry.keyed) return;
+    entry.keyed = false;
+    const auto found = Indexes.by_key.find(index_key{entry.key, entry.version});
+    if (found == Indexes.by_key.end()) return;
+    int* link = &found->second;
+    while (*link != 0 && *link != slot)
+        link = &EntryOf(*link).next;
+    if (*link == slot) *link = entry.next;
+    entry.next = 0;
+    if (found->second == 0) Indexes.by_key.erase(found);
+}
+
+// Brings the key and version entries of an occupied slot in line with its record.
+void IndexSlotKey(int slot) {
+    slot_entry& entry = EntryOf(slot);
+    const series_type& record = *entry.record;
+    const pool_key key = record.key;
+    const std::int32_t version = record.version_index;
+    if (entry.version != version) {
+        DropKeyEntry(slot, entry);
+        CountVersion(slot, entry.version, -1);
+        entry.version = version;
+        CountVersion(slot, version, 1);
+    }
+    if (entry.keyed && entry.key == key) return;
+    DropKeyEntry(slot, entry);
+    entry.key = key;
+    if (!IndexedKey(key)) return;
+    // The list runs from the highest slot down.
+    int* link = &Indexes.by_key.try_emplace(index_key{key, version}, 0).first->second;
+    while (*link > slot)
+        link = &EntryOf(*link).next;
+    entry.next = *link;
+    *link = slot;
+    entry.keyed = true;
+}
+
+void RegisterSlot(int slot, const series_type& record) {
+    slot_entry& entry = EntryOf(slot);
+    entry = slot_entry{};
+    entry.record = &record;
+    entry.version = record.version_index;
+    CountVersion(slot, entry.version, 1);
+    Indexes.slot_of[&record] = slot;
+    IndexSlotKey(slot);
+    Indexes.stamps.Set(slot, record.use_stamp);
+}
+
+void UnregisterSlot(int slot) {
+    slot_entry& entry = EntryOf(slot);
+    if (entry.record == nullptr) return;
+    DropKeyEntry(slot, entry);
+    CountVersion(slot, entry.version, -1);
+    Indexes.slot_of.erase(entry.record);
+    entry = slot_entry{};
+    Indexes.stamps.Set(slot, EmptyMark);
+}
+
+// The count of slots in use grows by one: a record already in the new slot now counts.
+void GrowSlotsInUse() {
+    const int slot = ++SeriesPool.slots_in_use;
+    if (const slot_entry& entry = EntryOf(slot); entry.record != nullptr)
+        CountVersion(slot, entry.version, 1);
+}
+
+// The slot search by the stamp tree; the same choice as the scan below, pass by pass.
+int ChooseIndexedSlot() {
+    const std::int32_t count = SeriesPool.slots_in_use;
+    const stamp_tree& stamps = Indexes.stamps;
+    if (int empty = stamps.FirstBelow(1, count, EmptyMark + 1); empty != 0) return empty;
+
+    int candidate = 0;
+    std::int64_t threshold = SeriesPool.use_stamp;
+    for (int from = 1;;) {
+        const int s = stamps.FirstBelow(from, count, threshold - SeriesGraceCommands);
+        if (s == 0) break;
+        candidate = s;
+        threshold = stamps.At(s);
+        if (threshold == 0) break;
+        from = s + 1;
+    }
+    if (candidate != 0) return candidate;
+
+    if (count < SeriesPool.slot_limit) return -1;
+
+    // The scan keeps each strictly lower stamp from the left and stops at a 0 it keeps: the
+    // leftmost lowest stamp, unless a 0 comes before every stamp below 0.
+    const std::int64_t lowest = stamps.Min(1, count);
+    if (lowest >= SeriesPool.use_stamp) return 0;
+    const int leftmost_lowest = stamps.FirstBelow(1, count, lowest + 1);
+    if (lowest >= 0) return leftmost_lowest;
+    const int first_not_positive = stamps.FirstBelow(1, count, 1);
+    return stamps.At(first_not_positive) == 0 ? first_not_positive : leftmost_lowest;
 }
 
 // Fills a fresh record's header from a target (version index already known).
@@ -149,6 +378,7 @@ void InitSeriesPool() {
         Name16* table = new (block) Name16[MaxVersionNames];
         SeriesPool.version_table = std::span<Name16>(table, MaxVersionNames);
     }
+    ResetIndexes();
 }
 
 series_type* SeriesRecord(int slot) {
@@ -169,6 +399,7 @@ bool AllocSeriesSlot(int slot, std::int32_t n) {
     record->value_count = static_cast<std::uint16_t>(n);
     std::uninitialized_fill_n(record->values(), n, NA);
     SeriesPool.slots[static_cast<std::size_t>(slot)] = record;
+    RegisterSlot(slot, *record);
     return true;
 }
 
@@ -176,6 +407,7 @@ void FreeSeriesSlot(int slot) {
     series_type* record = SeriesRecord(slot);
     if (record == nullptr) return;
     SeriesPool.slots[static_cast<std::size_t>(slot)] = nullptr;
+    UnregisterSlot(slot);
     HeapFree(record);
 }
 
@@ -201,6 +433,7 @@ void EmptySeriesPool() {
     std::fill(SeriesPool.slots.begin(), SeriesPool.slots.end(), nullptr);
     SeriesPool.slots_in_use = 0;
     SeriesPool.version_names = 0;
+    ResetIndexes();
 }
 
 void AdvanceSeriesStamp() {
@@ -213,7 +446,11 @@ void FindSeriesSlot(int& slot, std::int32_t n) {
         slot = 1;
         return;
     }
-    slot = ChooseSeriesSlot();
+    slot = NextSeriesSlot();
+    if (slot == -1) {
+        GrowSlotsInUse();
+        slot = SeriesPool.slots_in_use;
+    }
     if (slot == 0 || !AllocSeriesSlot(slot, std::max(n, 0))) {
         ReportCommandError("FULLWORK");
         slot = 1;
@@ -317,6 +554,67 @@ void SeriesWindow(const target_node& target, std::int32_t first, std::int32_t la
     to = static_cast<std::int32_t>(std::min<std::int64_t>(last, held_end));
 }
 
+void NoteSeriesField(const void* field, series_field which) {
+    std::size_t offset = offsetof(series_type, use_stamp);
+    if (which == series_field::key) offset = offsetof(series_type, key);
+    if (which == series_field::version) offset = offsetof(series_type, version_index);
+    const auto* record =
+        reinterpret_cast<const series_type*>(static_cast<const std::byte*>(field) - offset);
+    const auto found = Indexes.slot_of.find(record);
+    if (found == Indexes.slot_of.end()) return;
+    if (which == series_field::stamp) {
+        Indexes.stamps.Set(found->second, record->use_stamp);
+    } else {
+        IndexSlotKey(found->second);
+    }
+}
+
+std::vector<int> PoolCopySlotsByScan(const pool_key& key, std::int32_t version) {
+    std::vector<int> found;
+    for (int s = SeriesPool.slots_in_use; s >= 1; --s) {
+        const series_type* record = SeriesRecord(s);
+        if (record != nullptr && record->key == key && record->version_index == version)
+            found.push_back(s);
+    }
+    return found;
+}
+
+std::vector<int> PoolCopySlots(const pool_key& key, std::int32_t version) {
+    if (!IndexedKey(key)) return PoolCopySlotsByScan(key, version);
+    std::vector<int> found;
+    if (auto list = Indexes.by_key.find(index_key{key, version}); list != Indexes.by_key.end()) {
+        for (int s = list->second; s != 0; s = EntryOf(s).next)
+            if (s <= SeriesPool.slots_in_use) found.push_back(s);
+    }
+    assert(found == PoolCopySlotsByScan(key, version));
+    return found;
+}
+
+bool AnySeriesOfVersionByScan(std::int32_t version) {
+    for (int s = 1; s <= SeriesPool.slots_in_use; ++s) {
+        const series_type* record = SeriesRecord(s);
+        if (record != nullptr && record->version_index == version) return true;
+    }
+    return false;
+}
+
+bool AnySeriesOfVersion(std::int32_t version) {
+    const auto count = Indexes.by_version.find(version);
+    const bool any = count != Indexes.by_version.end() && count->second > 0;
+    assert(any == AnySeriesOfVersionByScan(version));
+    return any;
+}
+
+int NextSeriesSlotByScan() {
+    return ChooseSlotByScan();
+}
+
+int NextSeriesSlot() {
+    const int slot = ChooseIndexedSlot();
+    assert(slot == ChooseSlotByScan());
+    return slot;
+}
+
 void ForgetPoolSeries(const Name16& name, const Name16& version, std::uint8_t bank_slot) {
     std::int32_t version_index =
         FindVersion(IsBlankName(version) ? DefaultVersion(ObjectTypeSeries) : version);
@@ -325,10 +623,8 @@ void ForgetPoolSeries(const Name16& name, const Name16& version, std::uint8_t ba
     for (int i = 0; i < 15; ++i)
         key[i] = static_cast<std::uint8_t>(name[i]);
     key[15] = TypeToKeyByte[ObjectTypeSeries];
-    for (int s = SeriesPool.slots_in_use; s >= 1; --s) {
+    for (int s : PoolCopySlots(key, version_index)) {
         series_type* record = SeriesRecord(s);
-        if (record == nullptr || record->key != key || record->version_index != version_index)
-            continue;
         if (record->bank_slot != bank_slot && record->bank_slot != 0) continue;
         record->key = BlankKey;
         record->use_stamp = 0;

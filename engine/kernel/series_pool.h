@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/engine_types.h"
@@ -21,22 +22,77 @@ inline constexpr std::int32_t MaxVersionNames = 250;
 // A slot unused for more than this many commands is recycled before the count grows.
 inline constexpr std::int32_t SeriesGraceCommands = 50;
 
+struct series_type;
+
+// The record fields the pool's slot indexes are kept by.
+enum class series_field : std::uint8_t { key, version, stamp };
+// Told of every assignment to a watched field; a record in no slot is ignored.
+void NoteSeriesField(const void* field, series_field which);
+
+// A record field that reads as its plain value and reports every assignment to the pool.
+// Commands write keys, versions and stamps of pool records in many places; because no write
+// can bypass this, the pool's indexes by key and by age never go stale.
+template <typename T, series_field Which>
+class watched_field {
+  public:
+    constexpr watched_field() = default;
+    constexpr watched_field(const T& value) : value_(value) {}  // NOLINT: reads as a T
+    constexpr watched_field(const watched_field&) = default;
+    watched_field& operator=(const watched_field& other) { return *this = other.value_; }
+    watched_field& operator=(const T& value) {
+        value_ = value;
+        NoteSeriesField(this, Which);
+        return *this;
+    }
+    constexpr operator const T&() const { return value_; }  // NOLINT: reads as a T
+    constexpr const T& get() const { return value_; }
+
+  private:
+    T value_{};
+};
+
+using pool_key = std::array<std::uint8_t, 16>;
+
+// The key field of a record: read-only access to its bytes, writes only as a whole.
+class watched_key : public watched_field<pool_key, series_field::key> {
+  public:
+    using watched_field::watched_field;
+    using watched_field::operator=;
+    void fill(std::uint8_t byte) {
+        pool_key key;
+        key.fill(byte);
+        *this = key;
+    }
+    auto begin() const { return get().begin(); }
+    auto end() const { return get().end(); }
+    const std::uint8_t* data() const { return get().data(); }
+    static constexpr std::size_t size() { return 16; }
+    std::uint8_t operator[](std::size_t i) const { return get()[i]; }
+    friend bool operator==(const watched_key& a, const watched_key& b) {
+        return a.get() == b.get();
+    }
+    friend bool operator==(const watched_key& a, const pool_key& b) { return a.get() == b; }
+};
+
+using watched_version = watched_field<std::int32_t, series_field::version>;
+using watched_stamp = watched_field<std::int32_t, series_field::stamp>;
+
 // One record in the heap: this header, then the values, one double per held period (a
 // matrix: rows x columns, row after row). The value of period t is values()[t + offset - 1].
 struct series_type {
-    std::int32_t use_stamp = 0;  // stamp of the command that last used it; 0 = reusable
-    std::int32_t offset = 0;     // 1 - first held period
+    watched_stamp use_stamp = 0;  // stamp of the command that last used it; 0 = reusable
+    std::int32_t offset = 0;      // 1 - first held period
     std::int32_t first_data = 0;
     std::int32_t last_data = 0;
     std::int32_t first_held = 0;
     std::int32_t last_held = 0;
     std::int32_t frequency = 0;
-    std::int32_t version_index = 0;  // 1..250 into the version-name table
+    watched_version version_index = 0;  // 1..250 into the version-name table
     std::int32_t rows = 0;
     std::int32_t columns = 0;
-    std::int32_t record_block = 0;       // first block of the object's record in its bank
-    std::uint8_t bank_slot = 0;          // 0 = none
-    std::array<std::uint8_t, 16> key{};  // name and type byte; 16 blanks = no object
+    std::int32_t record_block = 0;  // first block of the object's record in its bank
+    std::uint8_t bank_slot = 0;     // 0 = none
+    watched_key key;                // name and type byte; 16 blanks = no object
     std::uint8_t first_in_search = 0;
     std::uint16_t value_count = 0;  // values allocated behind the header
 
@@ -49,6 +105,7 @@ struct series_type {
     }
 };
 static_assert(sizeof(series_type) == 64, "a record of n values takes 64 + 8n bytes");
+static_assert(std::is_standard_layout_v<series_type>, "a watched field finds its record");
 
 struct series_pool_type {
     std::vector<series_type*> slots;  // 1..slot_limit; index 0 unused; nullptr = empty
@@ -104,6 +161,19 @@ void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last);
 // A fresh record stamped for the current command with no bank; nullptr after a failure.
 void NewSeries(series_type*& record, std::int32_t n);
 series_type* NewSeriesFor(std::int32_t first, std::int32_t last);
+
+// The slots 1..slots_in_use whose record has this key and version, highest slot first.
+std::vector<int> PoolCopySlots(const pool_key& key, std::int32_t version);
+// Whether a slot 1..slots_in_use holds a record of this version.
+bool AnySeriesOfVersion(std::int32_t version);
+// The slot the next search would choose without changing anything: 0 when every slot is
+// held by the current command, -1 when the count of slots in use would grow.
+int NextSeriesSlot();
+// The same three answers read from every slot in turn: the references the indexes must
+// always agree with.
+std::vector<int> PoolCopySlotsByScan(const pool_key& key, std::int32_t version);
+bool AnySeriesOfVersionByScan(std::int32_t version);
+int NextSeriesSlotByScan();
 
 // The number 1..250 of a version name, entered when new. A 251st name empties the whole
 // pool, reports VERSIONS and gives 0.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -519,7 +521,9 @@ class ForgetPoolSeriesTest : public SeriesPoolTest {
         int slot = Fill(SeriesPool.use_stamp);
         series_type* r = SeriesRecord(slot);
         r->key = Key(name, ObjectTypeSeries);
-        VersionIndex(MakeName16(version), r->version_index);
+        std::int32_t version_index = 0;
+        VersionIndex(MakeName16(version), version_index);
+        r->version_index = version_index;
         r->bank_slot = bank;
         return slot;
     }
@@ -571,6 +575,131 @@ TEST_F(ForgetPoolSeriesTest, ATargetForgetsItsOwnCopy) {
     ReserveSeriesRange(t, 1, 4);
     ForgetObjectSeries(t);
     EXPECT_TRUE(Forgotten(t.pool_slot));
+}
+
+// The indexes of copies by key and version and of free and old slots must give what reading
+// every slot gives, after any sequence of the writes commands make to pool records.
+class SeriesPoolIndexTest : public SeriesPoolTest {
+  protected:
+    // Every question the indexes answer, asked by index and by scan.
+    void ExpectIndexesAgree(const std::vector<pool_key>& keys, int step) {
+        for (const pool_key& key : keys)
+            for (std::int32_t version = -1; version <= 3; ++version)
+                ASSERT_EQ(PoolCopySlots(key, version), PoolCopySlotsByScan(key, version))
+                    << "step " << step << " version " << version;
+        for (std::int32_t version = -1; version <= 3; ++version)
+            ASSERT_EQ(AnySeriesOfVersion(version), AnySeriesOfVersionByScan(version))
+                << "step " << step << " version " << version;
+        ASSERT_EQ(NextSeriesSlot(), NextSeriesSlotByScan()) << "step " << step;
+    }
+};
+
+TEST_F(SeriesPoolIndexTest, RandomWritesLeaveTheIndexesAgreeingWithAScan) {
+    struct run_case {
+        unsigned seed;
+        std::int32_t limit;
+        int steps;
+        std::int32_t first_stamp;
+    };
+    // Small limits fill the pool, so that every pass of the slot search is reached.
+    const run_case runs[] = {{1, 6, 3000, 1},
+                             {2, 12, 3000, 20},
+                             {3, 40, 3000, 100},
+                             {4, 200, 2000, 100},
+                             {5, 5, 3000, 2}};
+    pool_key zero{};
+    const std::vector<pool_key> keys = {Key("GDP", ObjectTypeSeries), Key("CPI", ObjectTypeSeries),
+                                        Key("GDP", ObjectTypeMatrix), Key("", ' '), zero};
+    for (const run_case& run : runs) {
+        Limit(run.limit);
+        SeriesPool.use_stamp = run.first_stamp;
+        std::mt19937 random(run.seed);
+        const auto pick = [&](int n) {
+            return static_cast<int>(random() % static_cast<unsigned>(n));
+        };
+        // A slot that holds a record, or 0; now and then one above the slots in use.
+        const auto held_slot = [&] {
+            const int range = pick(4) == 0 ? run.limit : std::max(SeriesPool.slots_in_use, 1);
+            const int s = 1 + pick(range);
+            return SeriesRecord(s) != nullptr ? s : 0;
+        };
+        for (int step = 0; step < run.steps; ++step) {
+            CommandStatus = 1;
+            const int op = pick(14);
+            const int s = held_slot();
+            series_type* r = SeriesRecord(s);
+            if (op == 0 || op == 1) {
+                int slot = 0;
+                FindSeriesSlot(slot, 1 + pick(3));
+                if (CommandStatus != 0 && pick(2) == 0)
+                    SeriesRecord(slot)->use_stamp = SeriesPool.use_stamp;
+            } else if (op == 2) {
+                AllocSeriesSlot(1 + pick(run.limit), 1);  // may lie above the slots in use
+            } else if (op == 3 && s != 0) {
+                FreeSeriesSlot(s);
+            } else if (op == 4 && r != nullptr) {
+                r->key = keys[static_cast<std::size_t>(pick(static_cast<int>(keys.size())))];
+            } else if (op == 5 && r != nullptr) {
+                r->key.fill(' ');
+            } else if (op == 6 && r != nullptr) {
+                r->version_index = pick(5) - 1;
+            } else if (op == 7 && r != nullptr) {
+                // Stamps below 0 no command writes, but the search's order rules cover them too.
+                const std::int32_t stamps[] = {0,
+                                               SeriesPool.use_stamp,
+                                               SeriesPool.use_stamp - 51,
+                                               SeriesPool.use_stamp - pick(120),
+                                               -3,
+                                               -120};
+                r->use_stamp = stamps[pick(6)];
+            } else if (op == 8 && r != nullptr) {
+                // One record's fields copied onto another's, as a whole field each.
+                if (series_type* other = SeriesRecord(held_slot())) {
+                    r->key = other->key;
+                    r->version_index = other->version_index;
+                    r->use_stamp = other->use_stamp;
+                }
+            } else if (op == 9) {
+                // Runs that start low keep the stamp within the grace period of 0 and below.
+                if (run.first_stamp < 10) {
+                    SeriesPool.use_stamp = 1 + pick(60);
+                } else {
+                    SeriesPool.use_stamp += pick(3) == 0 ? 1 + pick(60) : 1;
+                }
+            } else if (op == 10) {
+                ForgetPoolSeries(MakeName16(pick(2) == 0 ? "GDP" : "CPI"), MakeName16("NULL"),
+                                 static_cast<std::uint8_t>(pick(2)));
+            } else if (op == 11 && pick(10) == 0) {
+                FreeUnusedSeries();
+            } else if (op == 12 && pick(40) == 0) {
+                ClearSeriesPool();
+            } else if (op == 13) {
+                target_node t = SeriesTarget(pick(2) == 0 ? "GDP" : "CPI");
+                t.pool_slot = static_cast<std::int16_t>(s);
+                ReserveSeriesRange(t, 1 + pick(3), 2 + pick(6));
+            }
+            ExpectIndexesAgree(keys, step);
+        }
+    }
+}
+
+// A full pool of 25,000 slots keeps answering by index: every slot is held by a copy and
+// the search recycles the oldest, as reading every slot would.
+TEST_F(SeriesPoolIndexTest, AFullPoolRecyclesInStampOrder) {
+    for (int i = 1; i <= MaxSeriesSlots; ++i) {
+        int slot = Fill(i);
+        ASSERT_EQ(slot, i);
+        SeriesRecord(slot)->key = Key("S" + std::to_string(i), ObjectTypeSeries);
+    }
+    SeriesPool.use_stamp = MaxSeriesSlots + 100;
+    for (int i = 1; i <= 50; ++i) {
+        EXPECT_EQ(NextSeriesSlot(), i);
+        int slot = Fill(SeriesPool.use_stamp);
+        EXPECT_EQ(slot, i);
+        AdvanceSeriesStamp();
+    }
+    EXPECT_EQ(PoolCopySlots(Key("S51", ObjectTypeSeries), 0), std::vector<int>{51});
+    EXPECT_TRUE(PoolCopySlots(Key("S50", ObjectTypeSeries), 0).empty());
 }
 
 }  // namespace

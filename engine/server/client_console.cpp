@@ -2,10 +2,12 @@
 // line comes with the request, output collects in its reply, and a reply mode tells the
 // client what to do next (the command ended, answer a prompt, take a full output area ...).
 // In console mode (-c) lines come from standard input and output goes to standard output.
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "kernel/client_port.h"
@@ -230,6 +232,16 @@ void EndClientConsole() {
 
 namespace {
 
+// The buffer getline grows for the console's lines, kept for the session.
+struct line_buffer {
+    char* data = nullptr;
+    std::size_t size = 0;
+    line_buffer() = default;
+    line_buffer(const line_buffer&) = delete;
+    line_buffer& operator=(const line_buffer&) = delete;
+    ~line_buffer() { std::free(data); }
+};
+
 // A break that came while the engine waited for a command line stopped no command: it is
 // dropped, as a shell drops the line being typed, instead of stopping the next command.
 void DropBreakAtPrompt() {
@@ -257,16 +269,18 @@ void ReadClientLine(std::string& line, int& failure) {
     if (ClientConsole.input_closed) {
         failure = 1;
     } else {
-        int c;
-        bool any = false;
-        while ((c = std::getc(ClientConsole.input)) != EOF && c != '\n') {
-            any = true;
-            // A NUL would end the engine's text early and hide the rest of the line.
-            line.push_back(c == 0 ? ' ' : static_cast<char>(c));
-        }
-        if (c == EOF && !any) {
+        // One read of the whole line: reading it a character at a time, under the stream's
+        // lock each, was a sixth of the cost of a long command line.
+        static line_buffer buffer;
+        const ssize_t length = getline(&buffer.data, &buffer.size, ClientConsole.input);
+        if (length < 0) {
             ClientConsole.input_closed = true;
             failure = 1;
+        } else {
+            line.assign(buffer.data, static_cast<std::size_t>(length));
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            // A NUL would end the engine's text early and hide the rest of the line.
+            std::replace(line.begin(), line.end(), '\0', ' ');
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
     }
