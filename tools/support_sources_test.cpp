@@ -518,6 +518,25 @@ constexpr caller_use Callers[] = {
     {"IMPBAD", 'E', 0, false},
     // Estimation results on the bank.
     {"STORED", 'M', 0, true},
+    // Equation fitting.
+    {"ARMETRIC", 'E', 0, false},
+    {"BADMFREQ", 'E', 0, false},
+    {"BADNDF", 'E', 0, false},
+    {"BADNDF", 'M', 0, false},
+    {"CANTCONT", 'E', 0, false},
+    {"CONSTRAI", 'M', 1, false},
+    {"FORCEOLS", 'M', 0, false},
+    {"LOTSMISS", 'E', 0, true},
+    {"MAMETRIC", 'E', 0, false},
+    {"MANYENDO", 'E', 0, false},
+    {"MCCHK", 'M', 0, false},
+    {"MCCHKV", 'M', 0, true},
+    {"MCCHKVS", 'M', 0, true},
+    {"MCFIX", 'M', 0, false},
+    {"NLINVARY", 'E', 0, false},
+    {"NOBAYES", 'E', 0, false},
+    {"SEEQFIT", 'M', 0, false},
+    {"ZEROWGHT", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

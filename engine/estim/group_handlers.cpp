@@ -4,6 +4,7 @@
 
 #include "estim/equation_commands.h"
 #include "estim/equation_workspace.h"
+#include "estim/fit_command.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -22,10 +23,10 @@ void ForgetCommandLinks(std::vector<equation_term_type>& terms) {
     }
 }
 
-// FIT, SHOW and TEST are not available yet.
+// The fit after ADD, DROP, EQUATION or METRIC runs under the stored FIT settings.
 void RunFit() {
     ActivateCommandClass(CmdFIT);
-    ReportCommandError("SORRY");
+    FitCommand(true);
 }
 
 }  // namespace
@@ -64,6 +65,9 @@ void RunEquationCommand() {
             break;
         case CmdIMPOSE:
             ImposeCommand();
+            break;
+        case CmdFIT:
+            FitCommand(false);
             break;
         default:
             ReportCommandError("SORRY");
