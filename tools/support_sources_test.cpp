@@ -537,6 +537,19 @@ constexpr caller_use Callers[] = {
     {"NOBAYES", 'E', 0, false},
     {"SEEQFIT", 'M', 0, false},
     {"ZEROWGHT", 'E', 0, false},
+    {"COINTERR", 'M', 0, false},
+    {"DFREEDOM", 'E', 0, false},
+    {"ELIMIT", 'M', 0, false},
+    {"ERRMISS", 'E', 0, false},
+    {"GRDEND", 'M', 0, false},
+    {"GRDREJ", 'M', 0, false},
+    {"GRDSTART", 'M', 0, false},
+    {"GRIDFAIL", 'E', 0, false},
+    {"GSFAIL", 'M', 0, false},
+    {"GSINTERR", 'M', 0, false},
+    {"HLEND", 'M', 0, false},
+    {"HLSTART", 'M', 0, false},
+    {"MISOBS", 'M', 0, true},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

@@ -393,10 +393,6 @@ void FitCommand(bool automatic) {
             record.k = data.total;
             LeastSquaresFit(data, record, settings, nullptr);
             status = 4;
-            // The autoregressive and other blocks keep 0.
-            const std::int32_t full = data.total + record.p + record.q + record.m;
-            for (std::int32_t i = data.total; i < full && i < MatrixLimit; ++i)
-                record.coefficients.v[static_cast<std::size_t>(i)] = 0.0;
         } else {
             fit_estimate_request request;
             request.ridge = items.ridge;
@@ -461,6 +457,13 @@ void FitCommand(bool automatic) {
             i < k ? record.coefficients.v[static_cast<std::size_t>(i)] : NA;
         w.t_values[static_cast<std::size_t>(i)] =
             i < k ? t_values[static_cast<std::size_t>(i)] : NA;
+    }
+    if (nonlinear && o.OLS) {
+        // The autoregressive and other blocks keep 0, without a t-value.
+        const std::int32_t full =
+            std::min(data.total + record.p + record.q + record.m, CoefficientLimit);
+        for (std::int32_t i = k; i < full; ++i)
+            w.coefficients[static_cast<std::size_t>(i)] = 0.0;
     }
     w.fit_status = status;
     w.state = WorkspaceChanged;

@@ -1,21 +1,583 @@
 // The estimators for autoregressive errors and grids: see fit_estimator.h.
 #include "estim/fit_estimator.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "estim/arma_residuals.h"
+#include "estim/fit_least_squares.h"
+#include "estim/fit_options.h"
+#include "estim/jacobian_rows.h"
+#include "estim/linear_algebra.h"
+#include "estim/restriction_rows.h"
+#include "estim/vectors.h"
 #include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/machine.h"
 #include "kernel/messages.h"
+#include "kernel/output.h"
+#include "kernel/settings.h"
 
 namespace quorin {
 
-void EstimateFitCoefficients(fit_data_type& data, equation_work_record& record,
+namespace {
+
+bool Ok() {
+    return CommandStatus == 1;
+}
+
+void ReportTooManyMissing(std::int32_t missing) {
+    ReportCommandError("LOTSMISS");
+    Output.line.error_line = true;
+    OutputInteger(missing, -7);
+    EndOutputLine();
+}
+
+double& ArCoefficient(equation_work_record& r, std::int32_t i) {
+    return r.coefficients.v[static_cast<std::size_t>(r.ar_start - 1 + i)];
+}
+
+// Solves the triangle of order p + 1 into the coefficients from place start, the rows below
+// 1e-8 dropped first.
+void SolveInto(std::int32_t p, std::vector<double>& triangle, double* coefficients) {
+    bool singular = false;
+    GivensSingularTest(p, triangle.data(), singular, 0.0);
+    if (singular) GivensDropSingular(p, triangle.data(), 0.0);
+    std::int32_t empty = 0;
+    GivensSolve(p, empty, triangle.data(), coefficients);
+}
+
+// What one transformed least-squares step needs beyond the record.
+struct transformed_settings {
+    double ridge = 0.0;
+    bool pw = false;
+    std::int32_t tolerated = 0;
+};
+
+// The row of period t on the AR-transformed data: false when the row has no transformed
+// value (its lags reach before the presample), with the row's values NA when one is missing.
+bool TransformedRow(const equation_work_record& r, std::int32_t t, bool pw_used,
+                    const std::vector<std::int32_t>& lags, const std::vector<double>& phi,
+                    std::vector<double>& row) {
+    const std::int32_t linear = r.n1 + r.n2;
+    const std::int32_t earliest = r.first_period - r.presample;
+    for (std::int32_t j = 0; j < linear; ++j)
+        row[static_cast<std::size_t>(j)] = Regressor(r, j, t);
+    row[static_cast<std::size_t>(linear)] = Dependent(r, t);
+    for (std::size_t i = 0; i < lags.size(); ++i) {
+        const std::int32_t s = t - lags[i];
+        if (s >= earliest) {
+            for (std::int32_t j = 0; j < linear; ++j) {
+                double& x = row[static_cast<std::size_t>(j)];
+                const double lagged = Regressor(r, j, s);
+                x = IsMissing(x) || IsMissing(lagged) ? NA : x - phi[i] * lagged;
+            }
+            double& y = row[static_cast<std::size_t>(linear)];
+            const double lagged = Dependent(r, s);
+            y = IsMissing(y) || IsMissing(lagged) ? NA : y - phi[i] * lagged;
+        } else if (pw_used && lags[i] == 1 && t == earliest) {
+            // The first observation of Prais-Winsten: every column of the row, the constant
+            // and the seasonal dummies with the regressors, scaled alike.
+            const double rho = std::clamp(phi[i], -0.99, 0.99);
+            const double scale = std::sqrt(1.0 - rho * rho);
+            for (std::int32_t j = 0; j <= linear; ++j) {
+                double& v = row[static_cast<std::size_t>(j)];
+                if (!IsMissing(v)) v *= scale;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Least squares for the linear coefficients on the data transformed by the AR terms (active
+// and on the grid) at their current values, with ridge and prior rows; the residuals
+// re-evaluated. failure: fewer usable rows than linear coefficients.
+void FitTransformedLeastSquares(equation_work_record& r, bool& failure,
+                                std::vector<double>& triangle, const transformed_settings& s,
+                                bool& pw_used) {
+    const std::int32_t linear = r.n1 + r.n2;
+    std::vector<std::int32_t> lags;
+    std::vector<double> phi;
+    for (std::int32_t i = 0; i < r.p; ++i) {
+        lags.push_back(r.ar_lags[static_cast<std::size_t>(i)]);
+        phi.push_back(ArCoefficient(r, i));
+    }
+    for (const grid_item_type& item : r.grid_items)
+        if (r.g > 0 && item.kind == 1) {
+            lags.push_back(GridLag(r, item));
+            phi.push_back(item.value);
+        }
+    const std::int32_t first_active = r.p > 0 ? r.ar_lags[0] : (lags.empty() ? 0 : lags[0]);
+    pw_used = s.pw && r.full_p == 1 && r.full_q == 0 && first_active == 1;
+    r.missing = 0;
+    failure = false;
+    std::int32_t rows = 0;
+    if (linear > 0) {
+        const std::int32_t m = linear + 1;
+        triangle.assign(static_cast<std::size_t>(TriangleSize(linear)), 0.0);
+        const std::vector<restriction_row_type> exact = RestrictionsForWidth(r, linear, linear);
+        parameter_vector_type zero;
+        StartRestrictedTriangle(m, static_cast<std::int32_t>(exact.size()), exact.data(),
+                                triangle.data(), zero.v.data(), r.lag_constraints.data(),
+                                static_cast<std::int32_t>(r.lag_constraints.size()));
+        std::vector<double> row(static_cast<std::size_t>(m));
+        std::vector<double> kept, weights;
+        const std::int32_t from = pw_used ? r.first_period - r.presample : r.first_period;
+        for (std::int32_t t = from; t <= r.last_period - r.retain; ++t) {
+            if (!TransformedRow(r, t, pw_used, lags, phi, row)) continue;
+            const double w = Weight(r, t);
+            if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) {
+                ++r.missing;
+                continue;
+            }
+            kept.insert(kept.end(), row.begin(), row.end());
+            weights.push_back(w);
+            ++rows;
+        }
+        if (s.ridge > 0.0)
+            for (std::int32_t i = 0; i < linear; ++i) {
+                std::fill(row.begin(), row.end(), 0.0);
+                row[static_cast<std::size_t>(i)] = std::sqrt(s.ridge);
+                GivensInclude(m, row.data(), triangle.data(), 1.0);
+                kept.insert(kept.end(), row.begin(), row.end());
+                weights.push_back(1.0);
+            }
+        bool priors = false;
+        for (const restriction_row_type& prior : r.restrictions)
+            priors = priors || prior.weight != 0.0;
+        if (priors && Ok()) {
+            std::int32_t e = 0;
+            CountRestrictionRows(r, e);
+            double rss = NA;
+            std::int32_t d = 0;
+            GivensResidualSS(linear, rows - linear - e, rss, triangle.data(), d);
+            const double s2 = d > 0 ? rss / d : NA;
+            for (const restriction_row_type& prior : exact) {
+                if (prior.weight == 0.0) continue;
+                const double w = PriorWeight(s2, prior.weight);
+                std::copy_n(prior.row.v.begin(), m, row.begin());
+                if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) {
+                    ++r.missing;
+                    continue;
+                }
+                kept.insert(kept.end(), row.begin(), row.end());
+                weights.push_back(w);
+            }
+        }
+        if (r.missing <= s.tolerated) {
+            if (linear < rows) {
+                SolveInto(linear, triangle, r.coefficients.v.data());
+                GivensRefineSolution(linear, triangle.data(),
+                                     static_cast<std::int32_t>(weights.size()), kept.data(),
+                                     weights.data(), r.coefficients.v.data());
+            } else {
+                failure = true;
+            }
+        }
+    }
+    if (!failure && r.missing <= s.tolerated) ComputeResiduals(r);
+}
+
+namespace {
+
+// The AR coefficients from the regression residuals (in the residual series), which are
+// then filtered in place into innovations.
+void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::int32_t tolerated) {
+    const std::int32_t p = r.p;
+    const std::int32_t m = p + 1;
+    triangle.assign(static_cast<std::size_t>(TriangleSize(p)), 0.0);
+    GivensClear(m, triangle.data());
+    r.missing = 0;
+    std::vector<double> row(static_cast<std::size_t>(m));
+    const std::int32_t end = r.last_period - r.retain;
+    for (std::int32_t t = r.first_period; t <= end; ++t) {
+        for (std::int32_t i = 0; i < p; ++i)
+            row[static_cast<std::size_t>(i)] =
+                Residual(r, t - r.ar_lags[static_cast<std::size_t>(i)]);
+        row[static_cast<std::size_t>(p)] = Residual(r, t);
+        const double w = Weight(r, t);
+        if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) ++r.missing;
+    }
+    if (r.missing > tolerated) return;
+    SolveInto(p, triangle, &ArCoefficient(r, 0));
+    double sum = 0.0;
+    for (std::int32_t t = r.last_period; t >= r.first_period; --t) {
+        double e = Residual(r, t);
+        for (std::int32_t i = 0; i < p && !IsMissing(e); ++i) {
+            const double lagged = Residual(r, t - r.ar_lags[static_cast<std::size_t>(i)]);
+            e = IsMissing(lagged) ? NA : e - ArCoefficient(r, i) * lagged;
+        }
+        if (t <= end) {
+            if (IsMissing(e))
+                ++r.missing;
+            else
+                sum += e * e;
+        }
+        SetRecordValue(r.residuals, t, e);
+    }
+    r.rss = sum;
+}
+
+struct iteration_result {
+    bool limit_reached = false;
+    bool failure = false;
+    bool missing_exceeded = false;
+    bool pw_used = false;
+};
+
+iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& triangle,
+                                const transformed_settings& s, std::int32_t limit, double delrho) {
+    iteration_result out;
+    out.missing_exceeded = r.missing > s.tolerated;
+    std::int32_t iteration = 0;
+    bool stop = out.missing_exceeded;
+    std::vector<double> rho_triangle;
+    while (!stop) {
+        ++iteration;
+        out.limit_reached = iteration > limit;
+        if (!out.limit_reached) {
+            std::vector<double> previous(static_cast<std::size_t>(r.p));
+            for (std::int32_t i = 0; i < r.p; ++i)
+                previous[static_cast<std::size_t>(i)] = ArCoefficient(r, i);
+            StructuralResiduals(r);
+            EstimateRho(r, rho_triangle, s.tolerated);
+            out.missing_exceeded = r.missing > s.tolerated;
+            if (!out.missing_exceeded) {
+                FitTransformedLeastSquares(r, out.failure, triangle, s, out.pw_used);
+                out.missing_exceeded = r.missing > s.tolerated;
+            }
+            stop = out.missing_exceeded || out.failure;
+            if (!stop && BreakFlag.load() != 0) {
+                ReportMessage("COINTERR");
+                EndOutputLine();
+                BreakFlag.store(0);
+                stop = true;
+            }
+            if (!stop) {
+                bool converged = true;
+                for (std::int32_t i = 0; i < r.p; ++i) {
+                    const double change =
+                        std::fabs(ArCoefficient(r, i) - previous[static_cast<std::size_t>(i)]);
+                    if (!(change < delrho)) converged = false;
+                }
+                stop = converged;
+            }
+        } else {
+            stop = true;
+        }
+    }
+    return out;
+}
+
+// Start values of the linear coefficients: least squares on the untransformed rows from
+// the presample on (or the seasonal means without regressors); the AR coefficients 0.
+void LinearStartValues(equation_work_record& r, std::vector<double>& triangle,
+                       std::int32_t tolerated) {
+    const std::int32_t linear = r.n1 + r.n2;
+    r.missing = 0;
+    const std::int32_t from = r.first_period - r.presample;
+    const std::int32_t end = r.last_period - r.retain;
+    if (linear > 0) {
+        const std::int32_t m = linear + 1;
+        triangle.assign(static_cast<std::size_t>(TriangleSize(linear)), 0.0);
+        const std::vector<restriction_row_type> exact = RestrictionsForWidth(r, linear, linear);
+        parameter_vector_type zero;
+        StartRestrictedTriangle(m, static_cast<std::int32_t>(exact.size()), exact.data(),
+                                triangle.data(), zero.v.data(), r.lag_constraints.data(),
+                                static_cast<std::int32_t>(r.lag_constraints.size()));
+        std::vector<double> row(static_cast<std::size_t>(m));
+        for (std::int32_t t = from; t <= end; ++t) {
+            for (std::int32_t j = 0; j < linear; ++j)
+                row[static_cast<std::size_t>(j)] = Regressor(r, j, t);
+            row[static_cast<std::size_t>(linear)] = Dependent(r, t);
+            const double w = Weight(r, t);
+            if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) ++r.missing;
+        }
+        if (r.missing <= tolerated) SolveInto(linear, triangle, r.coefficients.v.data());
+    }
+    if (r.missing <= tolerated) {
+        StructuralResiduals(r);
+        for (std::int32_t i = 0; i < r.p; ++i)
+            ArCoefficient(r, i) = 0.0;
+        ComputeResiduals(r);
+    }
+}
+
+// ---- The grid --------------------------------------------------------------------------------
+
+// Where each grid item stands: its row and the step count within a 3-column row.
+struct grid_position {
+    std::int32_t row = 1;
+    std::int32_t step = 0;
+};
+
+double GridValue(const grid_item_type& item, const grid_position& at) {
+    const series_type* matrix = item.matrix;
+    if (matrix == nullptr) return NA;
+    const double* v = matrix->values();
+    if (matrix->columns == 1) return v[at.row - 1];
+    return GridRowValue(v[(at.row - 1) * 3], v[(at.row - 1) * 3 + 2], at.step);
+}
+
+// The number of steps a (from, to, step) row takes: the values from + k * step for k = 0 ..
+// that count, none above to. Counted rather than summed, and with a margin of a millionth of
+// the step for the rounding of (to - from) / step, so that a row that reaches to in exact
+// arithmetic keeps its last value.
+std::int32_t GridSteps(const grid_item_type& item, std::int32_t row) {
+    const double* v = item.matrix->values();
+    return GridRowSteps(v[(row - 1) * 3], v[(row - 1) * 3 + 1], v[(row - 1) * 3 + 2]);
+}
+
+// Moves one item on; false when it leaves its last row.
+bool AdvanceItem(const grid_item_type& item, grid_position& at) {
+    const series_type* matrix = item.matrix;
+    if (matrix == nullptr) return false;
+    if (matrix->columns == 3 && at.step < GridSteps(item, at.row)) {
+        ++at.step;
+        return true;
+    }
+    if (at.row >= matrix->rows) return false;
+    ++at.row;
+    at.step = 0;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t GridRowSteps(double from, double to, double step) {
+    if (!(step > 0.0) || !(to >= from)) return 0;
+    return static_cast<std::int32_t>(std::floor((to - from) / step + 1e-6));
+}
+
+double GridRowValue(double from, double step, std::int32_t k) {
+    return from + k * step;
+}
+
+// The odometer over the grid items, the last turning fastest; false when exhausted.
+bool AdvanceGrid(equation_work_record& r, std::vector<grid_position>& positions) {
+    for (std::int32_t i = r.g - 1; i >= 0; --i) {
+        grid_item_type& item = r.grid_items[static_cast<std::size_t>(i)];
+        grid_position& at = positions[static_cast<std::size_t>(i)];
+        if (AdvanceItem(item, at)) {
+            item.value = GridValue(item, at);
+            return true;
+        }
+        at = grid_position{};
+        item.value = GridValue(item, at);
+    }
+    return false;
+}
+
+void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                              const fit_estimate_request& request, std::int32_t& status,
                              std::int32_t& df, bool& covariance_placed) {
     (void)data;
-    (void)record;
-    (void)request;
-    status = 0;
-    df = 0;
+    const fit_options_type& o = FitUnit.fit;
+    const nonlinear_options_type& nl = FitUnit.nonlinear;
     covariance_placed = false;
-    ReportCommandError("SORRY");
+    df = 0;
+    std::vector<double>& triangle = data.triangle;
+    const std::int32_t tolerated = ToleratedMissing();
+    SetCoefficientLayout(r);
+    std::int32_t n = r.k + r.g;
+    if (r.last_period - r.first_period + 1 - n - r.retain < 0) {
+        ReportCommandError("DFREEDOM");
+        return;
+    }
+    // Moving-average terms and coefficients inside expressions need the Marquardt step.
+    if (r.q > 0 || r.m > 0) {
+        ReportCommandError("SORRY");
+        return;
+    }
+    if (!r.full_ar_lags)
+        r.full_ar_lags = std::make_unique<std::array<std::uint8_t, LagListLength>>();
+    r.full_ar_lags->fill(0);
+    std::copy(r.ar_lags.begin(), r.ar_lags.end(), r.full_ar_lags->begin());
+    r.full_p = r.p;
+    r.full_q = r.q;
+    double tolerance = 1.0;
+    for (std::int32_t i = 0; i < o.ACCURACY; ++i)
+        tolerance /= 10.0;
+    bool priors = false;
+    for (const restriction_row_type& prior : r.restrictions)
+        priors = priors || prior.weight != 0.0;
+    transformed_settings s;
+    s.ridge = request.ridge;
+    s.pw = nl.PW;
+    s.tolerated = tolerated;
+    bool failure = false;
+    bool limit_reached = false;
+    bool missing_exceeded = false;
+
+    if (r.g == 0) {
+        if (!request.start_values_given) {
+            LinearStartValues(r, triangle, tolerated);
+            if (r.missing > o.TOLERATE) {
+                ReportTooManyMissing(r.missing);
+                return;
+            }
+        } else {
+            ComputeResiduals(r);
+        }
+        const iteration_result it = CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO);
+        failure = it.failure;
+        limit_reached = it.limit_reached;
+        missing_exceeded = it.missing_exceeded;
+        if (request.ridge > 0.0)
+            status = it.pw_used ? 35 : 34;
+        else if (priors)
+            status = it.pw_used ? 40 : 39;
+        else
+            status = it.pw_used ? 27 : 12;
+    } else {
+        // The grid: the AR items held out of the active list.
+        std::vector<std::uint8_t> active;
+        for (std::size_t i = 0; i < r.ar_lags.size(); ++i) {
+            bool held = false;
+            for (const grid_item_type& item : r.grid_items)
+                held = held || (item.kind == 1 && item.index == static_cast<std::int32_t>(i) + 1);
+            if (!held) active.push_back(r.ar_lags[i]);
+        }
+        for (const grid_item_type& item : r.grid_items)
+            if (item.kind != 1) {
+                ReportCommandError("SORRY");
+                return;
+            }
+        const std::vector<std::uint8_t> full = r.ar_lags;
+        r.ar_lags = active;
+        r.p = static_cast<std::int32_t>(active.size());
+        SetCoefficientLayout(r);
+        const bool pure_ar = r.p == 0;
+        const bool trace = o.TRACE || nl.TRACE;
+        if (trace) {
+            ReportMessage(pure_ar ? "HLSTART" : "GRDSTART");
+            EndOutputLine();
+        }
+        std::vector<grid_position> positions(static_cast<std::size_t>(r.g));
+        for (std::int32_t i = 0; i < r.g; ++i)
+            r.grid_items[static_cast<std::size_t>(i)].value =
+                GridValue(r.grid_items[static_cast<std::size_t>(i)], grid_position{});
+        bool found = false;
+        double best_rss = NA;
+        parameter_vector_type best;
+        std::vector<double> best_grid(static_cast<std::size_t>(r.g));
+        bool finished = false;
+        while (!finished) {
+            if (!StationarityCheck(r, false, tolerance)) {
+                if (trace) {
+                    ReportMessage("GRDREJ");
+                    EndOutputLine();
+                }
+            } else {
+                bool point_failed = false;
+                if (!request.start_values_given) {
+                    LinearStartValues(r, triangle, tolerated);
+                    point_failed = r.missing > o.TOLERATE;
+                }
+                bool pw_used = false;
+                if (!point_failed && r.p > 0) {
+                    const iteration_result it = CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO);
+                    point_failed = it.limit_reached || it.failure || it.missing_exceeded;
+                    pw_used = it.pw_used;
+                    status = request.ridge > 0.0 ? (pw_used ? 48 : 47) : (pw_used ? 28 : 15);
+                } else if (!point_failed && r.n1 + r.n2 > 0) {
+                    bool fail = false;
+                    FitTransformedLeastSquares(r, fail, triangle, s, pw_used);
+                    point_failed = fail || r.missing > o.TOLERATE;
+                    if (request.ridge > 0.0)
+                        status = pw_used ? 46 : 36;
+                    else if (priors)
+                        status = pw_used ? 50 : 41;
+                    else
+                        status = pw_used ? 45 : 16;
+                } else if (!point_failed) {
+                    ComputeResiduals(r);
+                    status = 17;
+                }
+                if (point_failed) {
+                    if (trace) {
+                        ReportMessage("GSFAIL");
+                        EndOutputLine();
+                    }
+                } else if (!found || r.rss < best_rss) {
+                    found = true;
+                    best_rss = r.rss;
+                    best = r.coefficients;
+                    for (std::int32_t i = 0; i < r.g; ++i)
+                        best_grid[static_cast<std::size_t>(i)] =
+                            r.grid_items[static_cast<std::size_t>(i)].value;
+                }
+            }
+            if (BreakFlag.load() != 0) {
+                ReportMessage("GSINTERR");
+                EndOutputLine();
+                finished = true;
+            } else {
+                finished = !AdvanceGrid(r, positions);
+            }
+        }
+        BreakFlag.store(0);
+        if (trace) {
+            ReportMessage(pure_ar ? "HLEND" : "GRDEND");
+            EndOutputLine();
+        }
+        // The grid values go back into the AR block of the full layout.
+        r.ar_lags = full;
+        r.p = static_cast<std::int32_t>(full.size());
+        SetCoefficientLayout(r);
+        if (!found) {
+            r.g = 0;
+            r.rss = NA;
+            ReportCommandError("GRIDFAIL");
+            return;
+        }
+        std::vector<double> linear_values(best.v.begin(), best.v.begin() + (r.n1 + r.n2));
+        std::vector<double> active_values;
+        for (std::size_t i = 0; i < active.size(); ++i)
+            active_values.push_back(best.v[static_cast<std::size_t>(r.n1 + r.n2) + i]);
+        r.coefficients = parameter_vector_type{};
+        std::copy(linear_values.begin(), linear_values.end(), r.coefficients.v.begin());
+        std::size_t next_active = 0;
+        for (std::int32_t i = 0; i < r.p; ++i) {
+            double value = NA;
+            for (std::int32_t gi = 0; gi < r.g; ++gi)
+                if (r.grid_items[static_cast<std::size_t>(gi)].kind == 1 &&
+                    r.grid_items[static_cast<std::size_t>(gi)].index == i + 1)
+                    value = best_grid[static_cast<std::size_t>(gi)];
+            if (IsMissing(value) && next_active < active_values.size())
+                value = active_values[next_active++];
+            ArCoefficient(r, i) = value;
+        }
+        r.g = 0;
+        ComputeResiduals(r);
+    }
+    if (!Ok()) return;
+    if (failure) {
+        ReportCommandError("ERRMISS");
+        return;
+    }
+    if (missing_exceeded || r.missing > o.TOLERATE) {
+        ReportTooManyMissing(r.missing);
+        return;
+    }
+    if (limit_reached) {
+        ReportMessage("ELIMIT");
+        EndOutputLine();
+    }
+    // The covariance of all coefficients from the rows of derivatives at the solution.
+    n = r.n1 + r.n2 + r.p;
+    r.k = n;
+    BuildJacobianRows(r, triangle, false);
+    const std::int32_t d = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(n, d, rss, triangle.data(), df);
+    ComputeResiduals(r);
 }
 
 }  // namespace quorin

@@ -17,6 +17,11 @@ struct fit_estimate_request {
     bool start_values_given = false;  // CONTINUE
 };
 
+// A grid row (from, to, step) holds the values from + k * step for k = 0 .. GridRowSteps:
+// counted, not summed, so that rounding neither adds a value nor loses the last one.
+std::int32_t GridRowSteps(double from, double to, double step);
+double GridRowValue(double from, double step, std::int32_t k);
+
 // Fits the record's coefficients. status gets the fit-method code; df the degrees of freedom
 // for the statistics; covariance_placed tells that the triangle already holds the covariance
 // of the transformed regression. DFREEDOM, ERRMISS, LOTSMISS, GRIDFAIL, SORRY; messages

@@ -1,0 +1,177 @@
+// FIT end to end against independent figures: Kmenta's food market data fitted by every
+// linear estimator and by the autoregressive ones, compared with the coefficients and
+// standard errors computed once in R (tools/fit_reference.R); and the behaviour of the
+// command around them (result objects, recursive results, retained periods).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "estim/fit_estimator.h"
+#include "estim/fit_test_util.h"
+
+namespace quorin {
+namespace {
+
+struct reference_fit {
+    std::vector<double> b;
+    std::vector<double> se;
+    std::vector<double> extra;
+};
+
+struct kmenta_reference {
+    std::vector<std::vector<double>> data;  // Q P D F A per period
+    std::map<std::string, reference_fit> fits;
+};
+
+const kmenta_reference& Kmenta() {
+    static const kmenta_reference reference = [] {
+        kmenta_reference r;
+        std::ifstream in(std::string(QUORIN_TEST_DATA_DIR) + "/fit/kmenta_reference.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream words(line);
+            std::string name, kind;
+            words >> name;
+            if (name == "data") {
+                std::vector<double> row(5);
+                for (double& v : row)
+                    words >> v;
+                r.data.push_back(row);
+                continue;
+            }
+            words >> kind;
+            std::vector<double> values;
+            for (double v; words >> v;)
+                values.push_back(v);
+            reference_fit& fit = r.fits[name];
+            (kind == "b" ? fit.b : kind == "se" ? fit.se : fit.extra) = values;
+        }
+        return r;
+    }();
+    return reference;
+}
+
+std::string SeriesCommands() {
+    const char* names[] = {"Q", "P", "D", "F", "A"};
+    std::string out = "SET PERIOD 1922 1941;\nSET EQUATION AUTOFIT NO;\n";
+    for (int c = 0; c < 5; ++c) {
+        out += std::string("SERIES ") + names[c] + " = ";
+        for (std::size_t i = 0; i < Kmenta().data.size(); ++i) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g",
+                          Kmenta().data[i][static_cast<std::size_t>(c)]);
+            out += (i == 0 ? "" : ", ") + std::string(text);
+        }
+        out += ";\n";
+    }
+    return out;
+}
+
+struct fit_case {
+    const char* name;
+    const char* commands;  // after the data, before STOP
+};
+
+const char* const Outputs = "<COEFFS YES COVAR YES STATS YES";
+
+// The grid matrix of Hildreth and Lu's search: one row (from, to, step).
+void WriteGridBank() {
+    std::vector<fixture::RawRecord> records;
+    records.push_back({fixture::Key("HL", 4), [](fixture::RecordWriter& w) {
+                           w.Mark(3);
+                           w.Key(fixture::Key("HL", 4));
+                           w.Text("");
+                           w.Int32(1234);
+                           w.Int16(1);
+                           w.Int16(3);
+                           w.Real(-0.99);
+                           w.Real(0.99);
+                           w.Real(0.01);
+                       }});
+    fixture::OneVersionBank(std::move(records)).Save("GRIDS.BNK");
+}
+
+class FitKmenta : public fixture::FitSession {};
+
+TEST_F(FitKmenta, EveryEstimatorAgreesWithTheReference) {
+    const std::string fit = std::string("FIT ") + Outputs;
+    const fit_case cases[] = {
+        {"ols", "EQUATION E Q = P, D;\n%>;\n"},
+        {"tsls",
+         "LIST ENDOS.ENDOGENOUS = P;\nMETRIC INSTR = D, F, A;\nSET METRIC NAME INSTR;\n"
+         "EQUATION E Q = P, D;\n% ENDO ENDOS>;\n"},
+        {"wls", "SERIES W = 1/D;\nEQUATION E Q = P, D;\n% WEIGHT W>;\n"},
+        {"restrict", "EQUATION E Q = P, D;\nIMPOSE 1, 1, MISSING SUM 1;\n%>;\n"},
+        {"pdl", "EQUATION E Q = D FROM 0 TO 3 DEGREE 2;\n%>;\n"},
+        {"ridge", "EQUATION E Q = P, D;\n%> RIDGE 0.5;\n"},
+        {"prior", "EQUATION E Q = P, D;\nIMPOSE MISSING, 1, MISSING SUM 0.3 TIGHTNESS 0.1;\n%>;\n"},
+        {"co", "EQUATION E Q = P, D AR FROM 1 TO 1;\n% DELRHO 0.0000000001 LIMIT 1000>;\n"},
+        {"pw",
+         "SET NONLINEAR PW YES;\nEQUATION E Q = P, D AR FROM 1 TO 1;\n"
+         "% DELRHO 0.0000000001 LIMIT 1000>;\nSET NONLINEAR PW NO;\n"},
+        {"hilu", "OPEN GRIDS;\nEQUATION E Q = P, D AR FROM 1 TO 1;\n%> GRID AR 1 = HL;\n"},
+    };
+    WriteGridBank();
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("WORK.BNK");
+        std::string commands = c.commands;
+        commands.replace(commands.find('%'), 1, fit.substr(0, fit.size()));
+        const std::string out = Run(SeriesCommands() + commands + "STOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        if (std::getenv("FIT_SHOW") != nullptr) std::cout << out;
+        const reference_fit& want = Kmenta().fits.at(c.name);
+        const fixture::ReadMatrix coeff = Matrix("E", "COEFF");
+        const fixture::ReadMatrix covar = Matrix("E", "COVAR");
+        ASSERT_EQ(coeff.rows, static_cast<std::int32_t>(want.b.size())) << out;
+        for (std::size_t i = 0; i < want.b.size(); ++i) {
+            const std::int32_t place = static_cast<std::int32_t>(i) + 1;
+            EXPECT_NEAR(coeff.At(place, 1), want.b[i], 1e-8 * std::fabs(want.b[i])) << place;
+            EXPECT_NEAR(std::sqrt(covar.At(place, place)), want.se[i], 1e-8 * want.se[i]) << place;
+        }
+        if (!want.extra.empty()) {
+            const fixture::ReadMatrix stats = Matrix("E", "STATS");
+            EXPECT_NEAR(stats.At(1, 1), want.extra[0], 1e-8 * want.extra[0]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// A (from, to, step) row of a grid: its values are counted from its ends, so that the
+// rounding of a sum of steps neither loses the last value nor adds one past it.
+TEST(FitGridRows, ValuesRunFromFromToToByStep) {
+    struct row_case {
+        double from, to, step;
+        std::int32_t values;
+        double last;
+    };
+    const row_case cases[] = {
+        {0.1, 0.5, 0.2, 3, 0.5},  {-0.99, 0.99, 0.01, 199, 0.99},  // Hildreth and Lu's row
+        {0.0, 1.0, 0.1, 11, 1.0}, {0.0, 0.95, 0.1, 10, 0.9},
+        {0.5, 0.5, 0.1, 1, 0.5},  {0.5, 0.4, 0.1, 0, 0.5},  // to below from: the from value alone
+    };
+    for (const row_case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const std::int32_t steps = GridRowSteps(c.from, c.to, c.step);
+        EXPECT_EQ(std::max(steps + 1, 1), std::max(c.values, 1));
+        EXPECT_NEAR(GridRowValue(c.from, c.step, steps), c.last, 1e-12);
+        EXPECT_LE(GridRowValue(c.from, c.step, steps), std::max(c.to, c.from) + 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace quorin
