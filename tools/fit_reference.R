@@ -121,3 +121,10 @@ for (k in 0:198) {
   if (is.null(best) || ssr < best$ssr) best <- list(b = b, rho = rho, ssr = ssr)
 }
 emit("hilu", c(best$b, best$rho), jacobian_se(best$b, best$rho), best$ssr)
+
+# Recursive least squares: for each period t from the fourth on, the coefficients fitted on
+# the periods up to t (VCOEFFS) and the fitted value at t (VSERIES).
+for (t in 4:n) {
+  b <- qr.solve(Xr[1:t, ], Q[1:t])
+  emit(sprintf("recursive%d", t), b, sum(Xr[t, ] * b))
+}

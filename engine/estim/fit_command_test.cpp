@@ -145,6 +145,50 @@ TEST_F(FitKmenta, EveryEstimatorAgreesWithTheReference) {
     }
 }
 
+// VSERIES and VCOEFFS: at each period from the first plus the coefficient count on, the
+// coefficients fitted on the periods up to it and the fitted value they give there; RETAIN
+// keeps the last periods out of the fit but gives them residuals.
+TEST_F(FitKmenta, RecursiveResultsAndRetainedPeriods) {
+    const std::string out = Run(SeriesCommands() +
+                                "EQUATION E Q = P, D;\nFIT <VSERIES YES VCOEFFS YES>;\n"
+                                "EQUATION R Q = P, D;\nFIT <RETAIN 4 STATS YES>;\nSTOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    const fixture::ReadSeries values = Series("E", "VSERIES");
+    ASSERT_TRUE(values.ok) << out;
+    const std::int32_t first = values.first;
+    EXPECT_EQ(values.values.size(), 17u);  // periods 4 .. 20 of the range
+    for (std::int32_t t = 4; t <= 20; ++t) {
+        SCOPED_TRACE(t);
+        const reference_fit& want = Kmenta().fits.at("recursive" + std::to_string(t));
+        const std::size_t at = static_cast<std::size_t>(t - 4);
+        EXPECT_NEAR(values.values[at], want.se[0], 1e-8 * std::fabs(want.se[0]));
+        for (int c = 1; c <= 3; ++c) {
+            char version[16];
+            std::snprintf(version, sizeof version, "VCOEFF_%02d", c);
+            const fixture::ReadSeries coefficient = Series("E", version);
+            ASSERT_TRUE(coefficient.ok) << version;
+            EXPECT_EQ(coefficient.first, first);
+            const double b = want.b[static_cast<std::size_t>(c - 1)];
+            EXPECT_NEAR(coefficient.values[at], b, 1e-7 * std::fabs(b) + 1e-9) << version;
+        }
+    }
+    // The retained fit equals a fit over the first 16 periods; its residuals run on.
+    const reference_fit& sixteen = Kmenta().fits.at("recursive16");
+    const fixture::ReadMatrix stats = Matrix("R", "STATS");
+    const fixture::ReadSeries residual = Series("R", "RESIDUAL");
+    ASSERT_EQ(residual.values.size(), 20u);
+    double chi = 0.0;
+    for (std::size_t i = 16; i < 20; ++i) {
+        const std::vector<double>& row = Kmenta().data[i];
+        const double e = row[0] - sixteen.b[0] * row[1] - sixteen.b[1] * row[2] - sixteen.b[2];
+        EXPECT_NEAR(residual.values[i], e, 1e-8 * std::fabs(row[0]));
+        chi += e * e;
+    }
+    const double s = stats.At(2, 1);
+    EXPECT_NEAR(stats.At(12, 1), chi / (s * s), 1e-8 * chi / (s * s));
+    EXPECT_EQ(stats.At(16, 1), 4.0);
+}
+
 }  // namespace
 }  // namespace quorin
 

@@ -212,6 +212,12 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         }
     }
 
+    // A row dropped for collinearity carries no variance: its coefficient is held at 0.
+    for (std::int32_t i = 1; i <= total; ++i) {
+        double& pivot = data.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)];
+        if (pivot < 0.0) pivot = 0.0;
+    }
+
     // Residuals, from the actual regressors (not the first-stage series).
     series_type* r = data.residuals;
     double sum = 0.0;
