@@ -397,6 +397,8 @@ void FitCommand(bool automatic) {
             fit_estimate_request request;
             request.ridge = items.ridge;
             request.start_values_given = items.resume;
+            request.dependent_lagged =
+                HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags) > 0;
             EstimateFitCoefficients(data, record, request, status, df, covariance_placed);
         }
     } else {

@@ -55,6 +55,16 @@ const kmenta_reference& Kmenta() {
             reference_fit& fit = r.fits[name];
             (kind == "b" ? fit.b : kind == "se" ? fit.se : fit.extra) = values;
         }
+        std::ifstream gretl(std::string(QUORIN_TEST_DATA_DIR) + "/fit/kmenta_gretl.txt");
+        while (std::getline(gretl, line)) {
+            std::istringstream words(line);
+            std::string name, kind;
+            words >> name >> kind;
+            std::vector<double> values;
+            for (double v; words >> v;)
+                values.push_back(v);
+            (kind == "b" ? r.fits[name].b : r.fits[name].se) = values;
+        }
         return r;
     }();
     return reference;
@@ -187,6 +197,56 @@ TEST_F(FitKmenta, RecursiveResultsAndRetainedPeriods) {
     const double s = stats.At(2, 1);
     EXPECT_NEAR(stats.At(12, 1), chi / (s * s), 1e-8 * chi / (s * s));
     EXPECT_EQ(stats.At(16, 1), 4.0);
+}
+
+// Against gretl: its Hildreth-Lu search finds the same grid point and coefficients, and with
+// TRANSTAT FIT reports the standard errors of the transformed regression as gretl does; its
+// Cochrane-Orcutt and Prais-Winsten iterations stop earlier than the fixed point FIT reaches
+// with DELRHO 1e-10, so they agree to 1e-4.
+TEST_F(FitKmenta, AutoregressiveFitsAgreeWithGretl) {
+    WriteGridBank();
+    struct gretl_case {
+        const char* name;
+        const char* commands;
+        double tolerance;
+        bool standard_errors;
+    };
+    const gretl_case cases[] = {
+        {"gretl_hilu",
+         "OPEN GRIDS;\nSET NONLINEAR TRANSTAT YES;\nEQUATION E Q = P, D AR FROM 1 TO 1;\n"
+         "FIT <COEFFS YES COVAR YES> GRID AR 1 = HL;\nSET NONLINEAR TRANSTAT NO;\n",
+         1e-8, true},
+        {"gretl_co",
+         "EQUATION E Q = P, D AR FROM 1 TO 1;\n"
+         "FIT <COEFFS YES COVAR YES DELRHO 0.0000000001 LIMIT 1000>;\n",
+         1e-4, false},
+        {"gretl_pw",
+         "SET NONLINEAR PW YES;\nEQUATION E Q = P, D AR FROM 1 TO 1;\n"
+         "FIT <COEFFS YES COVAR YES DELRHO 0.0000000001 LIMIT 1000>;\nSET NONLINEAR PW NO;\n",
+         1e-4, false},
+    };
+    for (const gretl_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("WORK.BNK");
+        const std::string out = Run(SeriesCommands() + c.commands + "STOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        const reference_fit& want = Kmenta().fits.at(c.name);
+        const fixture::ReadMatrix coeff = Matrix("E", "COEFF");
+        const fixture::ReadMatrix covar = Matrix("E", "COVAR");
+        ASSERT_EQ(coeff.rows, 4) << out;
+        for (std::size_t i = 0; i < want.b.size(); ++i) {
+            const std::int32_t place = static_cast<std::int32_t>(i) + 1;
+            // Relative to the coefficient, and at least absolute for rho (below 1).
+            EXPECT_NEAR(coeff.At(place, 1), want.b[i],
+                        c.tolerance * std::max(std::fabs(want.b[i]), 1.0))
+                << place;
+        }
+        for (std::size_t i = 0; c.standard_errors && i < want.se.size(); ++i) {
+            const std::int32_t place = static_cast<std::int32_t>(i) + 1;
+            EXPECT_NEAR(std::sqrt(covar.At(place, place)), want.se[i], c.tolerance * want.se[i])
+                << place;
+        }
+    }
 }
 
 }  // namespace

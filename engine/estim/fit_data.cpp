@@ -119,13 +119,6 @@ void TermColumns(std::vector<fit_column>& table, const std::vector<equation_term
 
 }  // namespace
 
-double ColumnValue(const fit_column& column, std::int32_t t) {
-    if (column.series == nullptr) return NA;
-    const std::int64_t index = std::int64_t{t} + column.offset - 1;
-    if (index < 0 || index >= column.series->value_count) return NA;
-    return column.series->values()[index];
-}
-
 series_type* RangeSeries(std::int32_t first, std::int32_t last, double value, int* slot_out) {
     if (!Ok()) return nullptr;
     int slot = 0;

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "estim/equation_workspace.h"
+#include "kernel/series_pool.h"
 
 namespace quorin {
-
-struct series_type;
 
 // One column of the fit: the value of period t is series->values()[t + offset - 1], NA
 // where the series holds no value.
@@ -20,7 +19,12 @@ struct fit_column {
     series_type* series = nullptr;
     std::int32_t offset = 0;
 };
-double ColumnValue(const fit_column& column, std::int32_t t);
+inline double ColumnValue(const fit_column& column, std::int32_t t) {
+    if (column.series == nullptr) return NA;
+    const std::int64_t index = std::int64_t{t} + column.offset - 1;
+    if (index < 0 || index >= column.series->value_count) return NA;
+    return column.series->values()[index];
+}
 
 // A term's series as the fit sees it.
 struct fit_term_data {

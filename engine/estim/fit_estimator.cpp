@@ -188,7 +188,8 @@ namespace {
 
 // The AR coefficients from the regression residuals (in the residual series), which are
 // then filtered in place into innovations.
-void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::int32_t tolerated) {
+void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::int32_t tolerated,
+                 std::vector<double>* covariance) {
     const std::int32_t p = r.p;
     const std::int32_t m = p + 1;
     triangle.assign(static_cast<std::size_t>(TriangleSize(p)), 0.0);
@@ -222,6 +223,50 @@ void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::in
         SetRecordValue(r.residuals, t, e);
     }
     r.rss = sum;
+    if (covariance == nullptr) return;
+    // The AR coefficients' covariance, a single AR(1) coefficient inside the unit interval
+    // with its asymptotic variance (1 - rho^2) / N.
+    const std::int32_t periods = r.last_period - r.first_period + 1;
+    *covariance = triangle;
+    GivensCovariance(p, covariance->data(), sum / periods);
+    const double rho = ArCoefficient(r, 0);
+    if (p == 1 && r.ar_lags[0] == 1 && std::fabs(rho) <= 1.0)
+        (*covariance)[0] = (1.0 - rho * rho) / periods;
+}
+
+// The covariance of the L' linear coefficients from the transformed regression's triangle,
+// scaled by its residual variance SSQ / (N - L' + e).
+std::vector<double> LinearCovariance(const equation_work_record& r,
+                                     const std::vector<double>& triangle) {
+    const std::int32_t linear = r.n1 + r.n2;
+    std::int32_t e = 0;
+    CountRestrictionRows(r, e);
+    const std::int32_t periods = r.last_period - r.first_period + 1;
+    std::vector<double> covariance = triangle;
+    const std::int32_t d = periods - linear + e;
+    GivensCovariance(linear, covariance.data(), d > 0 ? r.rss / d : NA);
+    return covariance;
+}
+
+// The covariance of the transformed equation laid into a triangle of all n = L' + p
+// coefficients: the linear block, the AR block, nothing between them.
+std::vector<double> TransformedCovariance(const equation_work_record& r,
+                                          const std::vector<double>& linear_covariance,
+                                          const std::vector<double>& ar_covariance) {
+    const std::int32_t linear = r.n1 + r.n2;
+    const std::int32_t n = linear + r.p;
+    std::vector<double> out(static_cast<std::size_t>(TriangleSize(n)), 0.0);
+    for (std::int32_t j = 1; j <= linear; ++j)
+        for (std::int32_t i = 1; i <= j; ++i)
+            out[static_cast<std::size_t>(PackedIndex(i, j) - 1)] =
+                linear_covariance[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
+    for (std::int32_t j = 1; j <= r.p; ++j)
+        for (std::int32_t i = 1; i <= j; ++i)
+            out[static_cast<std::size_t>(PackedIndex(linear + i, linear + j) - 1)] =
+                ar_covariance.empty()
+                    ? 0.0
+                    : ar_covariance[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
+    return out;
 }
 
 struct iteration_result {
@@ -229,10 +274,12 @@ struct iteration_result {
     bool failure = false;
     bool missing_exceeded = false;
     bool pw_used = false;
+    std::vector<double> covariance;  // with transformed statistics: of the last pass
 };
 
 iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& triangle,
-                                const transformed_settings& s, std::int32_t limit, double delrho) {
+                                const transformed_settings& s, std::int32_t limit, double delrho,
+                                bool transformed_statistics) {
     iteration_result out;
     out.missing_exceeded = r.missing > s.tolerated;
     std::int32_t iteration = 0;
@@ -246,11 +293,16 @@ iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& tr
             for (std::int32_t i = 0; i < r.p; ++i)
                 previous[static_cast<std::size_t>(i)] = ArCoefficient(r, i);
             StructuralResiduals(r);
-            EstimateRho(r, rho_triangle, s.tolerated);
+            std::vector<double> ar_covariance;
+            EstimateRho(r, rho_triangle, s.tolerated,
+                        transformed_statistics ? &ar_covariance : nullptr);
             out.missing_exceeded = r.missing > s.tolerated;
             if (!out.missing_exceeded) {
                 FitTransformedLeastSquares(r, out.failure, triangle, s, out.pw_used);
                 out.missing_exceeded = r.missing > s.tolerated;
+                if (transformed_statistics && !out.failure && !out.missing_exceeded)
+                    out.covariance =
+                        TransformedCovariance(r, LinearCovariance(r, triangle), ar_covariance);
             }
             stop = out.missing_exceeded || out.failure;
             if (!stop && BreakFlag.load() != 0) {
@@ -414,6 +466,7 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
     bool failure = false;
     bool limit_reached = false;
     bool missing_exceeded = false;
+    std::vector<double> placed_covariance;
 
     if (r.g == 0) {
         if (!request.start_values_given) {
@@ -425,7 +478,12 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         } else {
             ComputeResiduals(r);
         }
-        const iteration_result it = CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO);
+        const bool transformed = nl.TRANSTAT && !request.dependent_lagged;
+        iteration_result it = CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, transformed);
+        if (transformed && !it.covariance.empty()) {
+            placed_covariance = std::move(it.covariance);
+            covariance_placed = true;
+        }
         failure = it.failure;
         limit_reached = it.limit_reached;
         missing_exceeded = it.missing_exceeded;
@@ -454,6 +512,10 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         r.p = static_cast<std::int32_t>(active.size());
         SetCoefficientLayout(r);
         const bool pure_ar = r.p == 0;
+        // The statistics of the best transformed regression: for a search over AR(1) alone.
+        const bool transformed =
+            nl.TRANSTAT && pure_ar && !request.dependent_lagged && full.size() == 1 && full[0] == 1;
+        std::vector<double> best_covariance;
         const bool trace = o.TRACE || nl.TRACE;
         if (trace) {
             ReportMessage(pure_ar ? "HLSTART" : "GRDSTART");
@@ -482,7 +544,8 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                 }
                 bool pw_used = false;
                 if (!point_failed && r.p > 0) {
-                    const iteration_result it = CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO);
+                    const iteration_result it =
+                        CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, false);
                     point_failed = it.limit_reached || it.failure || it.missing_exceeded;
                     pw_used = it.pw_used;
                     status = request.ridge > 0.0 ? (pw_used ? 48 : 47) : (pw_used ? 28 : 15);
@@ -506,6 +569,7 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                         EndOutputLine();
                     }
                 } else if (!found || r.rss < best_rss) {
+                    if (transformed) best_covariance = LinearCovariance(r, triangle);
                     found = true;
                     best_rss = r.rss;
                     best = r.coefficients;
@@ -556,6 +620,13 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         }
         r.g = 0;
         ComputeResiduals(r);
+        if (transformed && !best_covariance.empty()) {
+            const double rho = ArCoefficient(r, 0);
+            const std::int32_t periods = r.last_period - r.first_period + 1 - r.retain;
+            placed_covariance = TransformedCovariance(
+                r, best_covariance, std::vector<double>{(1.0 - rho * rho) / periods});
+            covariance_placed = true;
+        }
     }
     if (!Ok()) return;
     if (failure) {
@@ -573,6 +644,11 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
     // The covariance of all coefficients from the rows of derivatives at the solution.
     n = r.n1 + r.n2 + r.p;
     r.k = n;
+    if (covariance_placed) {
+        triangle = std::move(placed_covariance);
+        df = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
+        return;
+    }
     BuildJacobianRows(r, triangle, false);
     const std::int32_t d = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
     double rss = NA;

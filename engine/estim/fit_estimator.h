@@ -15,6 +15,7 @@ namespace quorin {
 struct fit_estimate_request {
     double ridge = 0.0;
     bool start_values_given = false;  // CONTINUE
+    bool dependent_lagged = false;    // the left-hand side is also a regressor
 };
 
 // A grid row (from, to, step) holds the values from + k * step for k = 0 .. GridRowSteps:

@@ -115,6 +115,9 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     data.weighted_sums.assign(static_cast<std::size_t>(m), 0.0);
     folded_rows rows;
     rows.m = m;
+    const std::int32_t expected = std::max(data.last - data.first + 1, 0) + total + 10;
+    rows.values.reserve(static_cast<std::size_t>(expected) * m);
+    rows.weights.reserve(static_cast<std::size_t>(expected));
     const std::int32_t end = data.last - data.retain;
     if (recursive != nullptr) {
         recursive->first = data.first + total;
