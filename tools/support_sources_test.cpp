@@ -550,6 +550,16 @@ constexpr caller_use Callers[] = {
     {"HLEND", 'M', 0, false},
     {"HLSTART", 'M', 0, false},
     {"MISOBS", 'M', 0, true},
+    {"COEND", 'M', 0, false},
+    {"COSTART", 'M', 0, false},
+    {"CURSSQ", 'M', 0, true},
+    {"ESTRHO", 'M', 0, true},
+    {"GRDITEND", 'M', 0, false},
+    {"GRDITER", 'M', 0, false},
+    {"GRDVAL", 'M', 0, true},
+    {"GSSSQ", 'M', 0, true},
+    {"MITER", 'M', 0, true},
+    {"INDENT", 'M', 0, true},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

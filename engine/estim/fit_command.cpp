@@ -384,7 +384,6 @@ void FitCommand(bool automatic) {
     if (nonlinear) {
         if (o.OLS) {
             ReportMessage("FORCEOLS");
-            EndOutputLine();
             least_squares_settings settings;
             settings.accuracy = o.ACCURACY;
             settings.tolerate = o.TOLERATE;

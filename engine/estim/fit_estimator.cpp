@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "estim/arma_residuals.h"
@@ -17,6 +18,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
+#include "kernel/number_text.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
 
@@ -33,6 +35,19 @@ void ReportTooManyMissing(std::int32_t missing) {
     Output.line.error_line = true;
     OutputInteger(missing, -7);
     EndOutputLine();
+}
+
+// A value in exponent form in 15 places, as the trace lines show them.
+void OutputExponent(double x) {
+    std::string text;
+    bool ok = false;
+    FormatRealExponent(15, text, ok, x);
+    OutputString(ok ? text : std::string(15, '*'));
+}
+
+// A trace line of a whole message text.
+void TraceLine(const char* key) {
+    ReportMessage(key);
 }
 
 double& ArCoefficient(equation_work_record& r, std::int32_t i) {
@@ -92,8 +107,6 @@ bool TransformedRow(const equation_work_record& r, std::int32_t t, bool pw_used,
     }
     return true;
 }
-
-}  // namespace
 
 // Least squares for the linear coefficients on the data transformed by the AR terms (active
 // and on the grid) at their current values, with ridge and prior rows; the residuals
@@ -184,8 +197,6 @@ void FitTransformedLeastSquares(equation_work_record& r, bool& failure,
     if (!failure && r.missing <= s.tolerated) ComputeResiduals(r);
 }
 
-namespace {
-
 // The AR coefficients from the regression residuals (in the residual series), which are
 // then filtered in place into innovations.
 void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::int32_t tolerated,
@@ -223,15 +234,40 @@ void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::in
         SetRecordValue(r.residuals, t, e);
     }
     r.rss = sum;
-    if (covariance == nullptr) return;
+    const nonlinear_options_type& nl = FitUnit.nonlinear;
+    if (covariance == nullptr && !nl.COEFFS && !nl.SHOWSSQ) return;
     // The AR coefficients' covariance, a single AR(1) coefficient inside the unit interval
     // with its asymptotic variance (1 - rho^2) / N.
     const std::int32_t periods = r.last_period - r.first_period + 1;
-    *covariance = triangle;
-    GivensCovariance(p, covariance->data(), sum / periods);
+    std::vector<double> v = triangle;
+    GivensCovariance(p, v.data(), sum / periods);
     const double rho = ArCoefficient(r, 0);
-    if (p == 1 && r.ar_lags[0] == 1 && std::fabs(rho) <= 1.0)
-        (*covariance)[0] = (1.0 - rho * rho) / periods;
+    if (p == 1 && r.ar_lags[0] == 1 && std::fabs(rho) <= 1.0) v[0] = (1.0 - rho * rho) / periods;
+    if (nl.COEFFS) {
+        ReportMessage("ESTRHO");
+        EndOutputLine();
+        for (std::int32_t i = 0; i < p; ++i) {
+            ReportMessage("INDENT");
+            OutputString("AR_");
+            OutputInteger(r.ar_lags[static_cast<std::size_t>(i)], -2);
+            OutputChar(' ');
+            const double b = ArCoefficient(r, i);
+            OutputExponent(b);
+            OutputString(" t= ");
+            const double variance = v[static_cast<std::size_t>(PackedIndex(i + 1, i + 1) - 1)];
+            if (variance > 0.0 && !IsMissing(variance) && !IsMissing(b))
+                OutputExponent(b / std::sqrt(variance));
+            else
+                OutputChar('M');
+            EndOutputLine();
+        }
+    }
+    if (nl.SHOWSSQ) {
+        ReportMessage("CURSSQ");
+        OutputExponent(sum);
+        EndOutputLine();
+    }
+    if (covariance != nullptr) *covariance = std::move(v);
 }
 
 // The covariance of the L' linear coefficients from the transformed regression's triangle,
@@ -285,8 +321,15 @@ iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& tr
     std::int32_t iteration = 0;
     bool stop = out.missing_exceeded;
     std::vector<double> rho_triangle;
+    const bool trace = FitUnit.nonlinear.TRACE;
+    if (trace) TraceLine("COSTART");
     while (!stop) {
         ++iteration;
+        if (trace) {
+            ReportMessage("MITER");
+            OutputInteger(iteration, 3);
+            EndOutputLine();
+        }
         out.limit_reached = iteration > limit;
         if (!out.limit_reached) {
             std::vector<double> previous(static_cast<std::size_t>(r.p));
@@ -307,7 +350,6 @@ iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& tr
             stop = out.missing_exceeded || out.failure;
             if (!stop && BreakFlag.load() != 0) {
                 ReportMessage("COINTERR");
-                EndOutputLine();
                 BreakFlag.store(0);
                 stop = true;
             }
@@ -324,6 +366,7 @@ iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& tr
             stop = true;
         }
     }
+    if (trace) TraceLine("COEND");
     return out;
 }
 
@@ -411,6 +454,8 @@ double GridRowValue(double from, double step, std::int32_t k) {
     return from + k * step;
 }
 
+namespace {
+
 // The odometer over the grid items, the last turning fastest; false when exhausted.
 bool AdvanceGrid(equation_work_record& r, std::vector<grid_position>& positions) {
     for (std::int32_t i = r.g - 1; i >= 0; --i) {
@@ -426,10 +471,11 @@ bool AdvanceGrid(equation_work_record& r, std::vector<grid_position>& positions)
     return false;
 }
 
+}  // namespace
+
 void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                              const fit_estimate_request& request, std::int32_t& status,
                              std::int32_t& df, bool& covariance_placed) {
-    (void)data;
     const fit_options_type& o = FitUnit.fit;
     const nonlinear_options_type& nl = FitUnit.nonlinear;
     covariance_placed = false;
@@ -519,7 +565,6 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         const bool trace = o.TRACE || nl.TRACE;
         if (trace) {
             ReportMessage(pure_ar ? "HLSTART" : "GRDSTART");
-            EndOutputLine();
         }
         std::vector<grid_position> positions(static_cast<std::size_t>(r.g));
         for (std::int32_t i = 0; i < r.g; ++i)
@@ -531,11 +576,21 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         std::vector<double> best_grid(static_cast<std::size_t>(r.g));
         bool finished = false;
         while (!finished) {
-            if (!StationarityCheck(r, false, tolerance)) {
-                if (trace) {
-                    ReportMessage("GRDREJ");
+            if (trace) TraceLine("GRDITER");
+            if (nl.COEFFS) {
+                ReportMessage("GRDVAL");
+                EndOutputLine();
+                for (const grid_item_type& item : r.grid_items) {
+                    ReportMessage("INDENT");
+                    OutputString("AR_");
+                    OutputInteger(GridLag(r, item), 0);
+                    OutputChar('=');
+                    OutputExponent(item.value);
                     EndOutputLine();
                 }
+            }
+            if (!StationarityCheck(r, false, tolerance)) {
+                if (trace) TraceLine("GRDREJ");
             } else {
                 bool point_failed = false;
                 if (!request.start_values_given) {
@@ -566,9 +621,13 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                 if (point_failed) {
                     if (trace) {
                         ReportMessage("GSFAIL");
-                        EndOutputLine();
                     }
-                } else if (!found || r.rss < best_rss) {
+                } else if (nl.SHOWSSQ) {
+                    ReportMessage("GSSSQ");
+                    OutputExponent(r.rss);
+                    EndOutputLine();
+                }
+                if (!point_failed && (!found || r.rss < best_rss)) {
                     if (transformed) best_covariance = LinearCovariance(r, triangle);
                     found = true;
                     best_rss = r.rss;
@@ -580,16 +639,15 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
             }
             if (BreakFlag.load() != 0) {
                 ReportMessage("GSINTERR");
-                EndOutputLine();
                 finished = true;
             } else {
                 finished = !AdvanceGrid(r, positions);
             }
+            if (trace) TraceLine("GRDITEND");
         }
         BreakFlag.store(0);
         if (trace) {
             ReportMessage(pure_ar ? "HLEND" : "GRDEND");
-            EndOutputLine();
         }
         // The grid values go back into the AR block of the full layout.
         r.ar_lags = full;
@@ -639,7 +697,6 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
     }
     if (limit_reached) {
         ReportMessage("ELIMIT");
-        EndOutputLine();
     }
     // The covariance of all coefficients from the rows of derivatives at the solution.
     n = r.n1 + r.n2 + r.p;

@@ -53,17 +53,14 @@ void CheckCollinearity(std::int32_t total, std::vector<double>& triangle, double
     GivensSingularTest(total, triangle.data(), singular, 0.0);
     if (singular) {
         ReportMessage("MCFIX");
-        EndOutputLine();
         GivensDropSingular(total, triangle.data(), tolerance);
     } else {
         ReportMessage("MCCHK");
-        EndOutputLine();
     }
 }
 
-void RecursiveStep(fit_data_type& data, equation_work_record& record,
-                   const std::vector<double>& triangle, double tolerance, std::int32_t t,
-                   recursive_results& out) {
+void RecursiveStep(fit_data_type& data, const std::vector<double>& triangle, double tolerance,
+                   std::int32_t t, recursive_results& out) {
     const std::int32_t total = data.total;
     std::vector<double> copy = triangle;
     bool singular = false;
@@ -73,7 +70,10 @@ void RecursiveStep(fit_data_type& data, equation_work_record& record,
         if (singular) {
             GivensSingularTest(total, copy.data(), singular, 0.0);
             ReportMessage(singular ? "MCCHKVS" : "MCCHKV");
-            ReportSample(data.first, t, 0, true);
+            OutputPeriod(data.first, true);
+            OutputString(" - ");
+            OutputPeriod(t, false);
+            EndOutputLine();
             if (singular) GivensDropSingular(total, copy.data(), tolerance);
         }
     }
@@ -90,7 +90,6 @@ void RecursiveStep(fit_data_type& data, equation_work_record& record,
         out.coefficients[static_cast<std::size_t>(j)][index] = empty == 0 ? c : NA;
     }
     out.values[index] = present ? value : NA;
-    (void)record;
 }
 
 }  // namespace
@@ -151,7 +150,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         }
         if (recursive != nullptr && settings.recursive && t - data.missing >= data.first + total &&
             t >= recursive->first && t <= data.last)
-            RecursiveStep(data, record, data.triangle, tolerance, t, *recursive);
+            RecursiveStep(data, data.triangle, tolerance, t, *recursive);
     }
     if (data.missing > settings.tolerate) {
         ReportTooManyMissing(data.missing);
@@ -172,7 +171,6 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     GivensResidualSS(total, df, rss, data.triangle.data(), effective);
     if (effective < 1) {
         ReportMessage("BADNDF");
-        EndOutputLine();
     }
     bool priors = false;
     for (std::int32_t i = 0; i < record.restriction_count; ++i)
@@ -194,7 +192,6 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         GivensResidualSS(total, df, rss, data.triangle.data(), effective);
         if (effective < 1) {
             ReportMessage("BADNDF");
-            EndOutputLine();
         }
     }
     CheckCollinearity(total, data.triangle, tolerance);
@@ -207,7 +204,6 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         ReportMessage("CONSTRAI");
         OutputInteger(empty, 3);
         ReportMessage("CONSTRAI");
-        EndOutputLine();
         GivensResidualSS(total, df, rss, data.triangle.data(), effective);
         if (effective < 1) {
             ReportCommandError("BADNDF");

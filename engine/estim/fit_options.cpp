@@ -52,7 +52,6 @@ void DefineNonlinearOptions(settings_request_type& request) {
     // The iteration limit, the tolerance and the missing count live with FIT.
     if (request.kind == RequestQuery && request.all) {
         ReportMessage("SEEQFIT");
-        EndOutputLine();
     }
 }
 
