@@ -128,3 +128,26 @@ for (t in 4:n) {
   b <- qr.solve(Xr[1:t, ], Q[1:t])
   emit(sprintf("recursive%d", t), b, sum(Xr[t, ] * b))
 }
+
+# The statistics block of the least-squares fit: sum of squares, standard error, R squared,
+# adjusted R squared, F, Durbin-Watson, mean of Q.
+f <- lm(Q ~ P + D); s <- summary(f); e <- residuals(f)
+emit("ols_stats", c(sum(e^2), s$sigma, s$r.squared, s$adj.r.squared, s$fstatistic[1],
+                    sum(diff(e)^2) / sum(e^2), mean(Q)), 0)
+
+# Cochrane-Orcutt with the prior b_D = 0.3 (standard deviation 0.1): in every pass the
+# prior row joins the transformed rows with weight s2 / 0.1^2, s2 the residual variance of
+# the transformed least-squares fit; the coefficients at the fixed point.
+b <- qr.solve(Xr, Q); rho <- 0
+for (it in 1:1000) {
+  u <- Q - Xr %*% b
+  rho_new <- sum(u[2:n] * u[1:(n - 1)]) / sum(u[1:(n - 1)]^2)
+  Xt <- Xr[2:n, ] - rho_new * Xr[1:(n - 1), ]; yt <- Q[2:n] - rho_new * Q[1:(n - 1)]
+  s2 <- sum((yt - Xt %*% qr.solve(Xt, yt))^2) / (n - 1 - 3)
+  wp <- sqrt(s2 / 0.1^2)
+  b <- qr.solve(rbind(Xt, c(0, 1, 0) * wp), c(yt, 0.3 * wp))
+  done <- abs(rho_new - rho) < 1e-10
+  rho <- rho_new
+  if (done) break
+}
+emit("co_prior", c(b, rho), c(0, 0, 0, 0))

@@ -393,6 +393,11 @@ void FitCommand(bool automatic) {
             LeastSquaresFit(data, record, settings, nullptr);
             status = 4;
         } else {
+            // CONTINUE starts from the coefficients the workspace holds.
+            if (items.resume)
+                for (std::int32_t i = 0; i < CoefficientLimit && i < MatrixLimit; ++i)
+                    record.coefficients.v[static_cast<std::size_t>(i)] =
+                        w.coefficients[static_cast<std::size_t>(i)];
             fit_estimate_request request;
             request.ridge = items.ridge;
             request.start_values_given = items.resume;

@@ -129,6 +129,15 @@ TEST_F(FitKmenta, EveryEstimatorAgreesWithTheReference) {
          "SET NONLINEAR PW YES;\nEQUATION E Q = P, D AR FROM 1 TO 1;\n"
          "% DELRHO 0.0000000001 LIMIT 1000>;\nSET NONLINEAR PW NO;\n"},
         {"hilu", "OPEN GRIDS;\nEQUATION E Q = P, D AR FROM 1 TO 1;\n%> GRID AR 1 = HL;\n"},
+        // The prior enters every pass of the iteration by the rule of least squares.
+        {"co_prior",
+         "EQUATION E Q = P, D AR FROM 1 TO 1;\n"
+         "IMPOSE MISSING, 1, MISSING, MISSING SUM 0.3 TIGHTNESS 0.1;\n"
+         "% DELRHO 0.0000000001 LIMIT 1000>;\n"},
+        // CONTINUE goes on from where a fit stopped at its limit.
+        {"co",
+         "EQUATION E Q = P, D AR FROM 1 TO 1;\nFIT <LIMIT 2>;\n"
+         "% DELRHO 0.0000000001 LIMIT 1000> CONTINUE;\n"},
     };
     WriteGridBank();
     for (const fit_case& c : cases) {
@@ -138,6 +147,9 @@ TEST_F(FitKmenta, EveryEstimatorAgreesWithTheReference) {
         commands.replace(commands.find('%'), 1, fit.substr(0, fit.size()));
         const std::string out = Run(SeriesCommands() + commands + "STOP;\n");
         ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        if (commands.find("CONTINUE") != std::string::npos) {
+            EXPECT_NE(out.find("The iteration limit was reached"), std::string::npos) << out;
+        }
         if (std::getenv("FIT_SHOW") != nullptr) std::cout << out;
         const reference_fit& want = Kmenta().fits.at(c.name);
         const fixture::ReadMatrix coeff = Matrix("E", "COEFF");
@@ -146,7 +158,19 @@ TEST_F(FitKmenta, EveryEstimatorAgreesWithTheReference) {
         for (std::size_t i = 0; i < want.b.size(); ++i) {
             const std::int32_t place = static_cast<std::int32_t>(i) + 1;
             EXPECT_NEAR(coeff.At(place, 1), want.b[i], 1e-8 * std::fabs(want.b[i])) << place;
-            EXPECT_NEAR(std::sqrt(covar.At(place, place)), want.se[i], 1e-8 * want.se[i]) << place;
+            // A reference without standard errors (0) compares the coefficients alone.
+            if (want.se[i] > 0.0) {
+                EXPECT_NEAR(std::sqrt(covar.At(place, place)), want.se[i], 1e-8 * want.se[i])
+                    << place;
+            }
+        }
+        if (std::string(c.name) == "ols") {
+            // The statistics block: Sum Sq, Std Err, R Sq, R Bar Sq, F, D.W. and LHS Mean.
+            const fixture::ReadMatrix stats = Matrix("E", "STATS");
+            const std::vector<double>& block = Kmenta().fits.at("ols_stats").b;
+            const std::int32_t rows[] = {1, 2, 5, 6, 7, 9, 8};
+            for (std::size_t i = 0; i < block.size(); ++i)
+                EXPECT_NEAR(stats.At(rows[i], 1), block[i], 1e-10 * std::fabs(block[i])) << i;
         }
         if (!want.extra.empty()) {
             const fixture::ReadMatrix stats = Matrix("E", "STATS");
