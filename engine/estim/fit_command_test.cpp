@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -150,7 +150,6 @@ TEST_F(FitKmenta, EveryEstimatorAgreesWithTheReference) {
         if (commands.find("CONTINUE") != std::string::npos) {
             EXPECT_NE(out.find("The iteration limit was reached"), std::string::npos) << out;
         }
-        if (std::getenv("FIT_SHOW") != nullptr) std::cout << out;
         const reference_fit& want = Kmenta().fits.at(c.name);
         const fixture::ReadMatrix coeff = Matrix("E", "COEFF");
         const fixture::ReadMatrix covar = Matrix("E", "COVAR");

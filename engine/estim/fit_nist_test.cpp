@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,10 +80,6 @@ TEST_F(FitNist, EverySetReachesItsAccuracy) {
             const std::int32_t place = static_cast<std::int32_t>(i) + 1;
             lre_b = std::min(lre_b, Lre(coeff.At(place, 1), set.coefficients[i]));
             lre_sd = std::min(lre_sd, Lre(std::sqrt(covar.At(place, place)), set.deviations[i]));
-            if (std::getenv("FIT_NIST_DETAIL") != nullptr)
-                std::cout << "      " << place << " b "
-                          << Lre(coeff.At(place, 1), set.coefficients[i]) << " sd "
-                          << Lre(std::sqrt(covar.At(place, place)), set.deviations[i]) << "\n";
         }
         const double lre_rss = Lre(stats.At(1, 1), set.rss);
         const double lowest = std::min({lre_b, lre_sd, lre_rss});
