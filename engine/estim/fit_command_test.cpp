@@ -93,20 +93,27 @@ struct fit_case {
 
 const char* const Outputs = "<COEFFS YES COVAR YES STATS YES";
 
-// The grid matrix of Hildreth and Lu's search: one row (from, to, step).
+// The grid matrices: Hildreth and Lu's row (from, to, step), a row of three values for AR(1)
+// and a column of two for AR(2), and a single value outside the stationary region.
 void WriteGridBank() {
+    auto matrix = [](const char* name, std::int32_t rows, std::int32_t columns,
+                     std::vector<double> values) {
+        return fixture::RawRecord{fixture::Key(name, 4), [=](fixture::RecordWriter& w) {
+                                      w.Mark(3);
+                                      w.Key(fixture::Key(name, 4));
+                                      w.Text("");
+                                      w.Int32(1234);
+                                      w.Int16(rows);
+                                      w.Int16(columns);
+                                      for (double v : values)
+                                          w.Real(v);
+                                  }};
+    };
     std::vector<fixture::RawRecord> records;
-    records.push_back({fixture::Key("HL", 4), [](fixture::RecordWriter& w) {
-                           w.Mark(3);
-                           w.Key(fixture::Key("HL", 4));
-                           w.Text("");
-                           w.Int32(1234);
-                           w.Int16(1);
-                           w.Int16(3);
-                           w.Real(-0.99);
-                           w.Real(0.99);
-                           w.Real(0.01);
-                       }});
+    records.push_back(matrix("HL", 1, 3, {-0.99, 0.99, 0.01}));
+    records.push_back(matrix("ONE", 1, 3, {0.1, 0.5, 0.2}));
+    records.push_back(matrix("TWO", 2, 1, {0.0, 0.2}));
+    records.push_back(matrix("BAD", 1, 1, {1.5}));
     fixture::OneVersionBank(std::move(records)).Save("GRIDS.BNK");
 }
 
@@ -270,6 +277,37 @@ TEST_F(FitKmenta, AutoregressiveFitsAgreeWithGretl) {
                 << place;
         }
     }
+}
+
+// Two grid items turn as an odometer, the last fastest: 3 values of AR_1 times 2 of AR_2 are
+// 6 points in that order. A grid whose every point lies outside the stationary region is
+// GRIDFAIL.
+TEST_F(FitKmenta, GridItemsTurnAsAnOdometer) {
+    WriteGridBank();
+    const std::string out =
+        Run(SeriesCommands() +
+            "OPEN GRIDS;\nSET NONLINEAR COEFFS YES;\nEQUATION E Q = P, D AR FROM 1 TO 2;\n"
+            "FIT GRID AR 1 = ONE, AR 2 = TWO;\nSET NONLINEAR COEFFS NO;\n"
+            "EQUATION B Q = P, D AR FROM 1 TO 1;\nFIT GRID AR 1 = BAD;\nSTOP;\n");
+    std::vector<std::string> points;
+    std::istringstream lines(out);
+    std::string line, point;
+    while (std::getline(lines, line)) {
+        // The trace lines of the grid values: AR_, the lag, "=", the value in exponent form.
+        if (line.find("AR_") == std::string::npos || line.find("E+") == std::string::npos) continue;
+        point += line.substr(line.find("AR_"));
+        if (line.find("AR_2") != std::string::npos) {
+            points.push_back(point);
+            point.clear();
+        }
+    }
+    const std::vector<std::string> expected = {
+        "AR_1=  0.1000000E+00AR_2=  0.0000000E+00", "AR_1=  0.1000000E+00AR_2=  0.2000000E+00",
+        "AR_1=  0.3000000E+00AR_2=  0.0000000E+00", "AR_1=  0.3000000E+00AR_2=  0.2000000E+00",
+        "AR_1=  0.5000000E+00AR_2=  0.0000000E+00", "AR_1=  0.5000000E+00AR_2=  0.2000000E+00",
+    };
+    EXPECT_EQ(points, expected) << out;
+    EXPECT_NE(out.find(" ** No point of the grid could be estimated"), std::string::npos) << out;
 }
 
 }  // namespace
