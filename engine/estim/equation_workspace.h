@@ -150,6 +150,9 @@ struct equation_workspace_type {
     Name16 default_version = MakeName16("");
     // The group run the workspace belongs to.
     std::int64_t run = -1;
+    // The last command of the run saved the workspace: SHOW commands that follow it still
+    // see the saved equation, as if the run had not yet ended its command.
+    bool saved_for_show = false;
 
     std::unique_ptr<equation_work_record> record;
     std::unique_ptr<equation_terms_backup> backup;

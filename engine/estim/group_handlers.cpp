@@ -4,6 +4,7 @@
 
 #include "estim/equation_commands.h"
 #include "estim/equation_workspace.h"
+#include "estim/fit_command.h"
 #include "estim/show_command.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
@@ -23,10 +24,10 @@ void ForgetCommandLinks(std::vector<equation_term_type>& terms) {
     }
 }
 
-// FIT and TEST are not available yet.
+// The fit after ADD, DROP, EQUATION or METRIC runs under the stored FIT settings.
 void RunFit() {
     ActivateCommandClass(CmdFIT);
-    ReportCommandError("SORRY");
+    FitCommand(true);
 }
 
 }  // namespace
@@ -47,6 +48,10 @@ void RunEquationCommand() {
         ResetEquationWorkspace();
         w.run = CommandLoop.handler_returns;
     }
+    if (follows_group && w.saved_for_show && CommandLoop.current_code == CmdSHOW &&
+        w.state == WorkspaceEmpty)
+        w.state = WorkspaceSaved;
+    w.saved_for_show = false;
     w.autofit = false;
     w.autoshow = false;
     switch (CommandLoop.current_code) {
@@ -71,6 +76,9 @@ void RunEquationCommand() {
         case CmdSHOW:
             ShowCommand(false, follows_group);
             break;
+        case CmdFIT:
+            FitCommand(false);
+            break;
         default:
             ReportCommandError("SORRY");
             break;
@@ -83,11 +91,18 @@ void RunEquationCommand() {
         w.state = WorkspaceEmpty;
         if (CommandStatus == 1) RunFit();
     }
+    if (CommandStatus == 1 && w.autoshow) {
+        ActivateCommandClass(CmdSHOW);
+        ShowCommand(true, false);
+    }
     if (CommandStatus == 1 && w.state == WorkspaceChanged) {
         SaveEquation();
         w.state = WorkspaceSaved;
     }
-    if (w.state == WorkspaceSaved) w.state = WorkspaceEmpty;
+    if (w.state == WorkspaceSaved) {
+        w.state = WorkspaceEmpty;
+        w.saved_for_show = true;
+    }
 }
 
 }  // namespace quorin

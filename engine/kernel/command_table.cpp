@@ -20,6 +20,7 @@
 #include "datacmd/worksheet_commands.h"
 #include "datacmd/write_listing.h"
 #include "estim/equation_workspace.h"
+#include "estim/fit_options.h"
 #include "estim/show_command.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
@@ -49,7 +50,7 @@ void SyntaxSettings(settings_request_type& request) {
 // Rows in code order. The control, display and session-file commands, SET and QUERY run
 // inside the command reader; STOP in the command loop; the others in the group loop, a
 // run of one group at a time. EDIT, FS, FSINDEX, GPRINT and PIECHART have words but no
-// routine and are answered SORRY. GOAL, NONLINEAR, CHART and the classes of commands not
+// routine and are answered SORRY. GOAL, CHART and the classes of commands not
 // built yet get their settings routines with the units that run them.
 constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdABORT, SetControl, false, RunControlCommand, nullptr},
@@ -93,7 +94,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, DefineExportOptions},
     {CmdEXPTABLE, SetTable, false, RunTableCommand, nullptr},
     {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, DefineExtractOptions},
-    {CmdFIT, SetEquation, false, RunEquationCommand, nullptr},
+    {CmdFIT, SetEquation, false, RunEquationCommand, DefineFitOptions},
     {CmdFOR, SetControl, false, RunControlCommand, nullptr},
     {CmdFS, SetFs, false, nullptr, nullptr},
     {CmdFSINDEX, SetFsindex, true, nullptr, nullptr},
@@ -171,7 +172,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {ClassFORMAT, SetOptionClasses, false, nullptr, FormatSettings},
     {ClassCALENDAR, SetOptionClasses, false, nullptr, CalendarSettings},
     {ClassGOAL, SetOptionClasses, false, nullptr, nullptr},
-    {ClassNONLINEAR, SetOptionClasses, false, nullptr, nullptr},
+    {ClassNONLINEAR, SetOptionClasses, false, nullptr, DefineNonlinearOptions},
     {ClassDATABANK, SetOptionClasses, false, nullptr, DatabankSettings},
     {ClassCALCULATE, SetOptionClasses, false, nullptr, CalculateSettings},
     {ClassCHART, SetOptionClasses, false, nullptr, nullptr},
@@ -198,6 +199,7 @@ void CommandDefaults() {
     ResetSearchOptions();
     ResetWriteOptions();
     ResetEquationOptions();
+    ResetFitOptions();
     ResetAnalysisOptions();
     ResetWorksheetOptions();
 }

@@ -1,0 +1,548 @@
+// FIT: see fit_command.h.
+#include "estim/fit_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "banks/bank_format.h"
+#include "banks/equation_bodies.h"
+#include "banks/object_bodies.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "estim/equation_display.h"
+#include "estim/equation_terms.h"
+#include "estim/equation_workspace.h"
+#include "estim/estimation_results.h"
+#include "estim/fit_data.h"
+#include "estim/fit_estimator.h"
+#include "estim/fit_least_squares.h"
+#include "estim/fit_options.h"
+#include "estim/regression_statistics.h"
+#include "estim/show_command.h"
+#include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/keywords.h"
+#include "kernel/messages.h"
+#include "kernel/object_lists.h"
+#include "kernel/option_readers.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/series_pool.h"
+#include "kernel/session.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr int IncludeLimit = 10;
+constexpr int GridLimit = 10;
+
+bool Ok() {
+    return CommandStatus == 1;
+}
+
+// The items of a FIT command.
+struct fit_items {
+    std::vector<Name16> include;
+    std::vector<grid_entry_type> grid;
+    double ridge = 0.0;
+    bool resume = false;  // CONTINUE
+};
+
+// The FIT settings as they stood before the command read its own; put back at its end.
+struct saved_fit_options {
+    fit_unit_type saved = FitUnit;
+    bool active = false;
+    ~saved_fit_options() {
+        if (active) FitUnit = saved;
+    }
+};
+
+bool IsArmaWord(const Name16& name) {
+    const std::string_view word = TrimRightName(name);
+    return word == "AR" || word == "MA";
+}
+
+void ReadGridItem(grid_entry_type& entry) {
+    ReadName16Option(MakeKey8("PARAMETR"), entry.target, true);
+    if (!Ok()) return;
+    bool bracket = false;
+    AcceptSymbol('[', bracket);
+    if (IsArmaWord(entry.target) && !bracket) {
+        ReadIntegerOption(MakeKey8("ELEMENT"), entry.lag, 0, 1, 99);
+    } else {
+        entry.matrix_element = true;
+        entry.coefficient_matrix = entry.target;
+        ReadIntegerOption(MakeKey8("ROW"), entry.row, 1, 1, 2147483647);
+        bool comma = false;
+        AcceptSymbol(',', comma);
+        entry.column = 1;
+        if (comma) ReadIntegerOption(MakeKey8("COL"), entry.column, 1, 1, 2147483647);
+        if (bracket) {
+            bool closed = false;
+            AcceptSymbol(']', closed);
+        }
+    }
+    bool equals = false;
+    AcceptSymbol('=', equals);
+    ReadName16Option(MakeKey8("GRIDVALS"), entry.grid_name, true);
+}
+
+void ReadFitItems(fit_items& items) {
+    bool include = false;
+    ReadYesNoOption(MakeKey8("INCLUDE"), include, false);
+    while (include && Ok()) {
+        Name16 name = BlankName16;
+        ReadName16Option(MakeKey8("INCLMAT"), name, true);
+        if (!Ok()) return;
+        items.include.push_back(name);
+        if (MoreItems(MakeKey8("INCLMATS"), static_cast<int>(items.include.size()), IncludeLimit) !=
+            0)
+            break;
+    }
+    bool grid = false;
+    if (Ok()) ReadYesNoOption(MakeKey8("GRID"), grid, false);
+    while (grid && Ok()) {
+        grid_entry_type entry;
+        ReadGridItem(entry);
+        if (!Ok()) return;
+        items.grid.push_back(entry);
+        if (MoreItems(MakeKey8("GRIDS"), static_cast<int>(items.grid.size()), GridLimit) != 0)
+            break;
+    }
+    if (Ok()) ReadRealOption(MakeKey8("RIDGE"), items.ridge, 0.0, 0.0, 1e38);
+    if (Ok()) ReadYesNoOption(MakeKey8("CONTINUE"), items.resume, false);
+    if (Ok()) ExpectEndOfCommand();
+}
+
+// The METRIC equation named by the METRIC class: its terms and flags. BADMFREQ.
+bool LoadMetricEquation(equation_workspace_type& w) {
+    const object_name_type& name = EquationUnit.options.metric.NAME;
+    const Name16 version = IsBlankName(name.version)
+                               ? Settings.session.default_versions[ObjectTypeMetric]
+                               : name.version;
+    target_node* node = nullptr;
+    AddTarget(name.no_bank != 0 ? BlankName16 : name.bank, name.name, version, node, true, false,
+              ObjectTypeMetric);
+    if (node == nullptr || !Ok()) return false;
+    LocateTarget(*node);
+    if (!Ok() || node->found == 0) return false;
+    std::string caption;
+    std::int32_t date = 0;
+    OpenObjectWithLabel(*node, caption, date);
+    equation_head_type metric;
+    ReadMetricBody(metric);
+    if (!Ok()) return false;
+    if (metric.frequency != Settings.session.frequency_code) {
+        ReportCommandError("BADMFREQ");
+        return false;
+    }
+    w.metric_terms.clear();
+    for (const equation_term& term : metric.terms)
+        w.metric_terms.push_back(LoadTerm(term));
+    w.metric_constant = metric.constant;
+    w.metric_seasonal = metric.seasonal;
+    return true;
+}
+
+// The restrictions of the workspace as the work record keeps them: exact ones with weight 0,
+// priors with their tightness.
+void CopyRestrictions(const equation_workspace_type& w, equation_work_record& record) {
+    record.restrictions.clear();
+    for (std::int32_t i = 0; i < w.restriction_count && i < RestrictionLimit; ++i) {
+        const restriction_type& r = w.restrictions[static_cast<std::size_t>(i)];
+        restriction_row_type row;
+        std::copy_n(r.weights.begin(), std::min<std::size_t>(r.weights.size(), MatrixLimit),
+                    row.row.v.begin());
+        row.weight = r.tightness;
+        record.restrictions.push_back(row);
+    }
+    record.restriction_count = static_cast<std::uint8_t>(record.restrictions.size());
+}
+
+// The polynomial lags of the terms as constraint settings on their coefficient places.
+void CopyLagConstraints(const equation_workspace_type& w, equation_work_record& record) {
+    record.lag_constraints.clear();
+    std::int32_t place = 0;
+    for (std::size_t i = 0; i < w.terms.size(); ++i) {
+        const equation_term_type& term = w.terms[i];
+        std::int32_t from_place = 0;
+        for (std::int32_t lag = term.first_lag; lag <= term.last_lag; ++lag) {
+            if (i == 0 && lag == 0) continue;
+            if (!LagIsSet(term.lags, lag)) continue;
+            ++place;
+            if (lag == term.pdl.from) from_place = place;
+        }
+        if (term.pdl.flag == 0 || from_place == 0) continue;
+        lag_constraint_type c;
+        c.active = 1;
+        c.degree = term.pdl.degree;
+        c.first_lag = term.pdl.from;
+        c.last_lag = term.pdl.to;
+        c.first_place = from_place;
+        c.near_end = term.pdl.near_end;
+        c.far_end = term.pdl.far_end;
+        c.weight = term.pdl.weight;
+        c.sum = term.pdl.sum;
+        c.sum_weight = term.pdl.weight_again;
+        record.lag_constraints.push_back(c);
+    }
+}
+
+// The work record's columns: the regression table's linear places, the left-hand side, the
+// weights and the residual series, over the fit range.
+void FillWorkRecord(const fit_data_type& data, equation_work_record& record) {
+    record.regressors.clear();
+    record.regressor_offsets.clear();
+    for (std::int32_t j = 0; j < data.total; ++j) {
+        record.regressors.push_back(data.regression[static_cast<std::size_t>(j)].series);
+        record.regressor_offsets.push_back(data.regression[static_cast<std::size_t>(j)].offset);
+    }
+    const fit_column& lhs = data.coefficients[static_cast<std::size_t>(data.total)];
+    record.dependent = lhs.series;
+    record.dependent_offset = lhs.offset;
+    record.weights = data.weight.series;
+    record.weight_offset = data.weight.offset;
+    record.weighted = data.weighted ? 1 : 0;
+    record.residuals = data.residuals;
+    record.residual_offset = data.residuals != nullptr ? data.residuals->offset : 0;
+    record.regression_residuals = data.spare1;
+    record.regression_residual_offset = data.spare1 != nullptr ? data.spare1->offset : 0;
+    record.backward = data.spare2;
+    record.backward_offset = data.spare2 != nullptr ? data.spare2->offset : 0;
+    record.first_period = data.first;
+    record.last_period = data.last;
+    record.retain = data.retain;
+}
+
+std::int32_t HighestLag(const lag_set_type& set) {
+    std::int32_t high = 0;
+    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
+        if (LagIsSet(set, j)) high = j;
+    return high;
+}
+
+Name16 WordOr(const Name16& word, const char* fallback) {
+    return IsBlankName(word) ? MakeName16(fallback) : word;
+}
+
+// A pool series of the fit range holding what value gives for each period.
+template <typename Value>
+int ResultSeries(std::int32_t first, std::int32_t last, Value value) {
+    int slot = 0;
+    series_type* series = RangeSeries(first, last, NA, &slot);
+    if (series == nullptr) return 0;
+    for (std::int32_t t = first; t <= last; ++t)
+        series->values()[t + series->offset - 1] = value(t);
+    return slot;
+}
+
+void StoreResultSeries(const Name16& name, const Name16& version, std::int32_t first,
+                       std::int32_t last, const std::vector<double>& values) {
+    if (!Ok() || last < first) return;
+    const int slot = ResultSeries(
+        first, last, [&](std::int32_t t) { return values[static_cast<std::size_t>(t - first)]; });
+    if (slot != 0) StoreSeriesAs(name, version, slot, false, last, first);
+}
+
+void StoreSquareMatrix(const Name16& name, const Name16& version, std::int32_t offset,
+                       std::int32_t k, const std::vector<double>& triangle) {
+    target_node* target = nullptr;
+    AddMatrixTarget(name, version, false, target);
+    if (target == nullptr || !Ok()) return;
+    std::vector<double> values(static_cast<std::size_t>(k) * k, NA);
+    for (std::int32_t i = 1; i <= k; ++i)
+        for (std::int32_t j = 1; j <= k; ++j) {
+            const std::int32_t a = std::min(i, j) + offset, b = std::max(i, j) + offset;
+            values[static_cast<std::size_t>((i - 1) * k + j - 1)] =
+                triangle[static_cast<std::size_t>(PackedIndex(a, b) - 1)];
+        }
+    WriteMatrixValues(*target, "", k, true, values, k);
+}
+
+fit_statistics_type StatisticsBlock(const fit_summary_type& s, std::int32_t retain,
+                                    std::int32_t missing) {
+    fit_statistics_type out;
+    out.first_period = s.first_period;
+    out.last_period = s.last_period;
+    out.std_error = s.std_error;
+    out.r2 = s.r2;
+    out.percent_rmse = s.percent_rmse;
+    out.residual_mean = s.mean_residual;
+    out.ssr = s.ssr;
+    out.adjusted_r2 = s.adjusted_r2;
+    out.f = s.f;
+    out.lhs_mean = s.mean_y;
+    out.dw1 = s.durbin_watson;
+    out.dws = s.seasonal_durbin_watson;
+    out.chi = retain > 0 ? s.post_sample_test : NA;
+    out.f_numerator_df = s.f_numerator_df;
+    out.f_denominator_df = s.f_denominator_df;
+    out.chi_df = retain;
+    out.missing = missing;
+    out.reserved_real1 = NA;
+    out.reserved_real2 = 0.0;
+    out.reserved_real3 = 0.0;
+    return out;
+}
+
+std::string VcoeffVersion(std::int32_t i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "VCOEFF_%02d", static_cast<int>(i));
+    return text;
+}
+
+}  // namespace
+
+void FitCommand(bool automatic) {
+    equation_workspace_type& w = EquationUnit.workspace;
+    const fit_options_type& o = FitUnit.fit;
+    saved_fit_options saved;
+    fit_items items;
+    if (!automatic) {
+        saved.active = true;
+        ParseCommandOptions();
+        if (!Ok()) return;
+        RefreshEquationWorkspace();
+        ReadFitItems(items);
+        if (!Ok()) return;
+    }
+    if (w.state != WorkspaceSaved && w.state != WorkspaceChanged) LoadEquation();
+    if (!Ok()) return;
+    if (!w.record) w.record = NewEquationRecord(false);
+    equation_work_record& record = *w.record;
+    equation_form_type form;
+    form.terms = &w.terms;
+    form.constant = w.constant;
+    form.seasonal = w.seasonal;
+    form.ar_lags = w.ar_lags;
+    form.ma_lags = w.ma_lags;
+    form.grid = items.grid;
+    form.coefficient_matrices = items.include;
+    form.compile_terms = !items.include.empty();
+    CountFitCoefficients(record, form);
+    if (!Ok()) return;
+    w.matrix_parameters = record.m;
+
+    if (!automatic && items.resume && (w.fit_status == FitSpecified || record.g > 0)) {
+        ReportCommandError("CANTCONT");
+        return;
+    }
+    const bool nonlinear = record.m > 0 || record.p > 0 || record.q > 0 || record.g > 0;
+    if (nonlinear && (o.VSERIES || o.VCOEFFS)) {
+        ReportCommandError("NLINVARY");
+        return;
+    }
+    if (w.prior_count > 0 && (record.m > 0 || record.q > 0 || record.g > 0 || o.VSERIES ||
+                              o.VCOEFFS || items.ridge != 0.0)) {
+        ReportCommandError("NOBAYES");
+        return;
+    }
+
+    fit_data_type data;
+    data.retain = o.RETAIN;
+    data.presample = HighestLag(w.ar_lags);
+    const object_name_type& metric = EquationUnit.options.metric.NAME;
+    data.instruments = false;
+    if (!o.OLS && !IsBlankName(metric.name) && !IsBlankName(o.ENDO))
+        data.instruments = LoadMetricEquation(w);
+    if (!Ok()) return;
+    PrepareEquationData(data, w, o.WEIGHT);
+    BuildCoefficientTable(data, w);
+    if (data.instruments) {
+        FindEndogenousTerms(data, w, o.ENDO);
+        if (Ok() && data.instruments && record.p > 0) ReportCommandError("ARMETRIC");
+        if (Ok() && data.instruments && record.q > 0) ReportCommandError("MAMETRIC");
+    }
+    if (!Ok()) return;
+    CommonFitRange(data, w, Settings.session.last_period);
+    if (data.first > data.last) {
+        ReportCommandError("NODATA");
+        return;
+    }
+    FirstStageFit(data, w, o.TOLERATE);
+    if (!Ok()) return;
+
+    const Name16 result_name = o.LASTFIT ? MakeName16("LASTFIT") : w.name;
+    if (!items.resume) w.coefficients.fill(NA);
+    CheckWeights(data);
+    if (!Ok()) return;
+
+    CopyRestrictions(w, record);
+    CopyLagConstraints(w, record);
+    FillWorkRecord(data, record);
+
+    std::int32_t status = FitSpecified;
+    std::int32_t df = 0;
+    recursive_results recursive;
+    const bool recursive_wanted = o.VSERIES || o.VCOEFFS;
+    bool covariance_placed = false;
+    if (nonlinear) {
+        if (o.OLS) {
+            ReportMessage("FORCEOLS");
+            least_squares_settings settings;
+            settings.accuracy = o.ACCURACY;
+            settings.tolerate = o.TOLERATE;
+            settings.ridge = items.ridge;
+            settings.ar_or_ma = true;
+            record.k = data.total;
+            LeastSquaresFit(data, record, settings, nullptr);
+            status = 4;
+        } else {
+            // CONTINUE starts from the coefficients the workspace holds.
+            if (items.resume)
+                for (std::int32_t i = 0; i < CoefficientLimit && i < MatrixLimit; ++i)
+                    record.coefficients.v[static_cast<std::size_t>(i)] =
+                        w.coefficients[static_cast<std::size_t>(i)];
+            fit_estimate_request request;
+            request.ridge = items.ridge;
+            request.start_values_given = items.resume;
+            request.dependent_lagged =
+                HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags) > 0;
+            EstimateFitCoefficients(data, record, request, status, df, covariance_placed);
+        }
+    } else {
+        least_squares_settings settings;
+        settings.accuracy = o.ACCURACY;
+        settings.tolerate = o.TOLERATE;
+        settings.ridge = items.ridge;
+        settings.recursive = recursive_wanted;
+        record.k = data.total;
+        LeastSquaresFit(data, record, settings, recursive_wanted ? &recursive : nullptr);
+        if (data.total == 0)
+            status = 11;
+        else if (items.ridge != 0.0)
+            status = 32;
+        else if (w.prior_count > 0)
+            status = 37;
+        else
+            status = 4;
+        if (data.instruments) status = status == 4 ? 7 : status + 1;
+    }
+    if (!Ok()) return;
+
+    // Fit settings of this fit.
+    fit_settings_type& settings = w.settings;
+    settings[2] = data.instruments ? 1 : 0;
+    w.texts[1] = data.instruments ? std::string(TrimRightName(metric.name)) : std::string();
+    settings[3] = data.weighted ? 1 : 0;
+    w.texts[2] = data.weighted ? std::string(TrimRightName(o.WEIGHT)) : std::string();
+    StoreInt16(settings, 6, static_cast<std::int16_t>(o.LIMIT));
+    StoreReal(settings, 8, o.DELRHO);
+    StoreInt16(settings, 16, static_cast<std::int16_t>(o.BACKTRAK));
+
+    // Statistics.
+    const std::int32_t k = record.k;
+    // A pure ARMA model of a series: its only term coefficient is held at 1.
+    const bool fixed_first =
+        data.linear == 1 && data.total == 1 && k > 1 && record.coefficients.v[0] == 1.0;
+    std::int32_t lagged = HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags);
+    const std::int32_t lag_order = lagged;
+    fit_accumulator_type sums;
+    fit_summary_type summary;
+    double durbin_h = NA;
+    std::int32_t method = status;
+    std::vector<double> t_values(static_cast<std::size_t>(std::max(k, 1)), NA);
+    record.last_period = data.last - data.retain;
+    const bool ar_transformed = covariance_placed;
+    FitStatistics(record, true, true, 1, nullptr, sums, durbin_h, method, data.triangle.data(),
+                  w.constant, t_values.data(), lagged, 0, df, summary, fixed_first, ar_transformed);
+    record.last_period = data.last;
+    status = method;
+    settings[32] = ar_transformed ? 1 : 0;
+    StoreReal(settings, 24, durbin_h);
+    const std::int32_t periods = data.last - data.retain - data.first + 1;
+    w.statistics = StatisticsBlock(summary, data.retain, periods - summary.observations);
+    w.lagged_dependent = lag_order;
+    for (std::int32_t i = 0; i < CoefficientLimit; ++i) {
+        w.coefficients[static_cast<std::size_t>(i)] =
+            i < k ? record.coefficients.v[static_cast<std::size_t>(i)] : NA;
+        w.t_values[static_cast<std::size_t>(i)] =
+            i < k ? t_values[static_cast<std::size_t>(i)] : NA;
+    }
+    if (nonlinear && o.OLS) {
+        // The autoregressive and other blocks keep 0, without a t-value.
+        const std::int32_t full =
+            std::min(data.total + record.p + record.q + record.m, CoefficientLimit);
+        for (std::int32_t i = k; i < full; ++i)
+            w.coefficients[static_cast<std::size_t>(i)] = 0.0;
+    }
+    w.fit_status = status;
+    w.state = WorkspaceChanged;
+    w.date = Today.packed;
+
+    // Result objects.
+    const std::int32_t first = data.first, last = data.last;
+    if (o.SERIES && Ok()) {
+        std::vector<double> residual(static_cast<std::size_t>(last - first + 1), NA);
+        std::vector<double> predicted(residual.size(), NA);
+        const fit_column& lhs = data.coefficients[static_cast<std::size_t>(data.total)];
+        for (std::int32_t t = first; t <= last; ++t) {
+            const double e = ColumnValue({data.residuals, data.residuals->offset}, t);
+            const double y = ColumnValue(lhs, t);
+            residual[static_cast<std::size_t>(t - first)] = e;
+            predicted[static_cast<std::size_t>(t - first)] =
+                IsMissing(e) || IsMissing(y) ? NA : y - e;
+        }
+        StoreResultSeries(result_name, WordOr(Keywords.keyword_table[240], "RESIDUAL"), first, last,
+                          residual);
+        StoreResultSeries(result_name, WordOr(Keywords.model_words[0], "PREDICT"), first, last,
+                          predicted);
+    }
+    const std::int32_t shown_from = fixed_first ? 1 : 0;
+    const std::int32_t shown = k - shown_from;
+    if (o.STATS && Ok())
+        StoreStatsMatrix(result_name, MakeName16("STATS"), false, lag_order, settings,
+                         w.statistics);
+    if (o.COEFFS && Ok()) {
+        const std::span<const double> b(w.coefficients.data() + shown_from,
+                                        static_cast<std::size_t>(std::max(shown, 0)));
+        const std::span<const double> tv(w.t_values.data() + shown_from,
+                                         static_cast<std::size_t>(std::max(shown, 0)));
+        StoreFitMatrices(result_name, MakeName16("STATS"), MakeName16("COEFF"), false, true, false,
+                         tv, b, lag_order, settings, w.statistics, shown, MakeName16("T_VALUE"));
+    }
+    if (o.COVAR && Ok()) {
+        // The pure ARMA case shows the leading block without the fixed coefficient's row:
+        // the triangle holds the estimated coefficients from its first place.
+        StoreSquareMatrix(result_name, MakeName16("COVAR"), 0, shown, data.triangle);
+    }
+    if (recursive_wanted && Ok()) {
+        const std::int32_t from = recursive.first;
+        if (o.VSERIES)
+            StoreResultSeries(result_name, MakeName16("VSERIES"), from, last, recursive.values);
+        if (o.VCOEFFS)
+            for (std::int32_t i = 0; i < data.total && Ok(); ++i)
+                StoreResultSeries(result_name, MakeName16(VcoeffVersion(i + 1)), from, last,
+                                  recursive.coefficients[static_cast<std::size_t>(i)]);
+    }
+    if (!Ok()) return;
+
+    if (k != 0) {
+        target_node* entry = nullptr;
+        const Name16 version = IsBlankName(w.version)
+                                   ? Settings.session.default_versions[ObjectTypeEquation]
+                                   : w.version;
+        AddTarget(w.bank, w.name, version, entry, true, false, ObjectTypeEquation);
+        if (entry != nullptr && Ok()) {
+            fit_report_type report = WorkspaceFitReport(w, *entry);
+            report.decimals = o.ACCURACY;
+            PrintFitReport(report);
+        }
+    }
+    // SHOW reads the coefficients' covariance from this fit while the run lasts.
+    std::vector<double> covariance(
+        data.triangle.begin(),
+        data.triangle.begin() +
+            std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(data.triangle.size()),
+                                     std::ptrdiff_t{k} * (k + 1) / 2));
+    RememberFitForShow(std::move(covariance));
+    w.autoshow = o.AUTOSHOW;
+}
+
+}  // namespace quorin

@@ -1,0 +1,716 @@
+// The estimators for autoregressive errors and grids: see fit_estimator.h.
+#include "estim/fit_estimator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "estim/arma_residuals.h"
+#include "estim/fit_least_squares.h"
+#include "estim/fit_options.h"
+#include "estim/jacobian_rows.h"
+#include "estim/linear_algebra.h"
+#include "estim/restriction_rows.h"
+#include "estim/vectors.h"
+#include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/number_text.h"
+#include "kernel/output.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+
+namespace {
+
+bool Ok() {
+    return CommandStatus == 1;
+}
+
+void ReportTooManyMissing(std::int32_t missing) {
+    ReportCommandError("LOTSMISS");
+    Output.line.error_line = true;
+    OutputInteger(missing, -7);
+    EndOutputLine();
+}
+
+// A value in exponent form in 15 places, as the trace lines show them.
+void OutputExponent(double x) {
+    std::string text;
+    bool ok = false;
+    FormatRealExponent(15, text, ok, x);
+    OutputString(ok ? text : std::string(15, '*'));
+}
+
+// A trace line of a whole message text.
+void TraceLine(const char* key) {
+    ReportMessage(key);
+}
+
+double& ArCoefficient(equation_work_record& r, std::int32_t i) {
+    return r.coefficients.v[static_cast<std::size_t>(r.ar_start - 1 + i)];
+}
+
+// Solves the triangle of order p + 1 into the coefficients from place start, the rows below
+// 1e-8 dropped first.
+void SolveInto(std::int32_t p, std::vector<double>& triangle, double* coefficients) {
+    bool singular = false;
+    GivensSingularTest(p, triangle.data(), singular, 0.0);
+    if (singular) GivensDropSingular(p, triangle.data(), 0.0);
+    std::int32_t empty = 0;
+    GivensSolve(p, empty, triangle.data(), coefficients);
+}
+
+// What one transformed least-squares step needs beyond the record.
+struct transformed_settings {
+    double ridge = 0.0;
+    bool pw = false;
+    std::int32_t tolerated = 0;
+};
+
+// The row of period t on the AR-transformed data: false when the row has no transformed
+// value (its lags reach before the presample), with the row's values NA when one is missing.
+bool TransformedRow(const equation_work_record& r, std::int32_t t, bool pw_used,
+                    const std::vector<std::int32_t>& lags, const std::vector<double>& phi,
+                    std::vector<double>& row) {
+    const std::int32_t linear = r.n1 + r.n2;
+    const std::int32_t earliest = r.first_period - r.presample;
+    for (std::int32_t j = 0; j < linear; ++j)
+        row[static_cast<std::size_t>(j)] = Regressor(r, j, t);
+    row[static_cast<std::size_t>(linear)] = Dependent(r, t);
+    for (std::size_t i = 0; i < lags.size(); ++i) {
+        const std::int32_t s = t - lags[i];
+        if (s >= earliest) {
+            for (std::int32_t j = 0; j < linear; ++j) {
+                double& x = row[static_cast<std::size_t>(j)];
+                const double lagged = Regressor(r, j, s);
+                x = IsMissing(x) || IsMissing(lagged) ? NA : x - phi[i] * lagged;
+            }
+            double& y = row[static_cast<std::size_t>(linear)];
+            const double lagged = Dependent(r, s);
+            y = IsMissing(y) || IsMissing(lagged) ? NA : y - phi[i] * lagged;
+        } else if (pw_used && lags[i] == 1 && t == earliest) {
+            // The first observation of Prais-Winsten: every column of the row, the constant
+            // and the seasonal dummies with the regressors, scaled alike.
+            const double rho = std::clamp(phi[i], -0.99, 0.99);
+            const double scale = std::sqrt(1.0 - rho * rho);
+            for (std::int32_t j = 0; j <= linear; ++j) {
+                double& v = row[static_cast<std::size_t>(j)];
+                if (!IsMissing(v)) v *= scale;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Least squares for the linear coefficients on the data transformed by the AR terms (active
+// and on the grid) at their current values, with ridge and prior rows; the residuals
+// re-evaluated. failure: fewer usable rows than linear coefficients.
+void FitTransformedLeastSquares(equation_work_record& r, bool& failure,
+                                std::vector<double>& triangle, const transformed_settings& s,
+                                bool& pw_used) {
+    const std::int32_t linear = r.n1 + r.n2;
+    std::vector<std::int32_t> lags;
+    std::vector<double> phi;
+    for (std::int32_t i = 0; i < r.p; ++i) {
+        lags.push_back(r.ar_lags[static_cast<std::size_t>(i)]);
+        phi.push_back(ArCoefficient(r, i));
+    }
+    for (const grid_item_type& item : r.grid_items)
+        if (r.g > 0 && item.kind == 1) {
+            lags.push_back(GridLag(r, item));
+            phi.push_back(item.value);
+        }
+    const std::int32_t first_active = r.p > 0 ? r.ar_lags[0] : (lags.empty() ? 0 : lags[0]);
+    pw_used = s.pw && r.full_p == 1 && r.full_q == 0 && first_active == 1;
+    r.missing = 0;
+    failure = false;
+    std::int32_t rows = 0;
+    if (linear > 0) {
+        const std::int32_t m = linear + 1;
+        triangle.assign(static_cast<std::size_t>(TriangleSize(linear)), 0.0);
+        const std::vector<restriction_row_type> exact = RestrictionsForWidth(r, linear, linear);
+        parameter_vector_type zero;
+        StartRestrictedTriangle(m, static_cast<std::int32_t>(exact.size()), exact.data(),
+                                triangle.data(), zero.v.data(), r.lag_constraints.data(),
+                                static_cast<std::int32_t>(r.lag_constraints.size()));
+        std::vector<double> row(static_cast<std::size_t>(m));
+        std::vector<double> kept, weights;
+        const std::int32_t from = pw_used ? r.first_period - r.presample : r.first_period;
+        for (std::int32_t t = from; t <= r.last_period - r.retain; ++t) {
+            if (!TransformedRow(r, t, pw_used, lags, phi, row)) continue;
+            const double w = Weight(r, t);
+            if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) {
+                ++r.missing;
+                continue;
+            }
+            kept.insert(kept.end(), row.begin(), row.end());
+            weights.push_back(w);
+            ++rows;
+        }
+        if (s.ridge > 0.0)
+            for (std::int32_t i = 0; i < linear; ++i) {
+                std::fill(row.begin(), row.end(), 0.0);
+                row[static_cast<std::size_t>(i)] = std::sqrt(s.ridge);
+                GivensInclude(m, row.data(), triangle.data(), 1.0);
+                kept.insert(kept.end(), row.begin(), row.end());
+                weights.push_back(1.0);
+            }
+        bool priors = false;
+        for (const restriction_row_type& prior : r.restrictions)
+            priors = priors || prior.weight != 0.0;
+        if (priors && Ok()) {
+            std::int32_t e = 0;
+            CountRestrictionRows(r, e);
+            double rss = NA;
+            std::int32_t d = 0;
+            GivensResidualSS(linear, rows - linear - e, rss, triangle.data(), d);
+            const double s2 = d > 0 ? rss / d : NA;
+            for (const restriction_row_type& prior : exact) {
+                if (prior.weight == 0.0) continue;
+                const double w = PriorWeight(s2, prior.weight);
+                std::copy_n(prior.row.v.begin(), m, row.begin());
+                if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) {
+                    ++r.missing;
+                    continue;
+                }
+                kept.insert(kept.end(), row.begin(), row.end());
+                weights.push_back(w);
+            }
+        }
+        if (r.missing <= s.tolerated) {
+            if (linear < rows) {
+                SolveInto(linear, triangle, r.coefficients.v.data());
+                GivensRefineSolution(linear, triangle.data(),
+                                     static_cast<std::int32_t>(weights.size()), kept.data(),
+                                     weights.data(), r.coefficients.v.data());
+            } else {
+                failure = true;
+            }
+        }
+    }
+    if (!failure && r.missing <= s.tolerated) ComputeResiduals(r);
+}
+
+// The AR coefficients from the regression residuals (in the residual series), which are
+// then filtered in place into innovations.
+void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::int32_t tolerated,
+                 std::vector<double>* covariance) {
+    const std::int32_t p = r.p;
+    const std::int32_t m = p + 1;
+    triangle.assign(static_cast<std::size_t>(TriangleSize(p)), 0.0);
+    GivensClear(m, triangle.data());
+    r.missing = 0;
+    std::vector<double> row(static_cast<std::size_t>(m));
+    const std::int32_t end = r.last_period - r.retain;
+    for (std::int32_t t = r.first_period; t <= end; ++t) {
+        for (std::int32_t i = 0; i < p; ++i)
+            row[static_cast<std::size_t>(i)] =
+                Residual(r, t - r.ar_lags[static_cast<std::size_t>(i)]);
+        row[static_cast<std::size_t>(p)] = Residual(r, t);
+        const double w = Weight(r, t);
+        if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) ++r.missing;
+    }
+    if (r.missing > tolerated) return;
+    SolveInto(p, triangle, &ArCoefficient(r, 0));
+    double sum = 0.0;
+    for (std::int32_t t = r.last_period; t >= r.first_period; --t) {
+        double e = Residual(r, t);
+        for (std::int32_t i = 0; i < p && !IsMissing(e); ++i) {
+            const double lagged = Residual(r, t - r.ar_lags[static_cast<std::size_t>(i)]);
+            e = IsMissing(lagged) ? NA : e - ArCoefficient(r, i) * lagged;
+        }
+        if (t <= end) {
+            if (IsMissing(e))
+                ++r.missing;
+            else
+                sum += e * e;
+        }
+        SetRecordValue(r.residuals, t, e);
+    }
+    r.rss = sum;
+    const nonlinear_options_type& nl = FitUnit.nonlinear;
+    if (covariance == nullptr && !nl.COEFFS && !nl.SHOWSSQ) return;
+    // The AR coefficients' covariance, a single AR(1) coefficient inside the unit interval
+    // with its asymptotic variance (1 - rho^2) / N.
+    const std::int32_t periods = r.last_period - r.first_period + 1;
+    std::vector<double> v = triangle;
+    GivensCovariance(p, v.data(), sum / periods);
+    const double rho = ArCoefficient(r, 0);
+    if (p == 1 && r.ar_lags[0] == 1 && std::fabs(rho) <= 1.0) v[0] = (1.0 - rho * rho) / periods;
+    if (nl.COEFFS) {
+        ReportMessage("ESTRHO");
+        EndOutputLine();
+        for (std::int32_t i = 0; i < p; ++i) {
+            ReportMessage("INDENT");
+            OutputString("AR_");
+            OutputInteger(r.ar_lags[static_cast<std::size_t>(i)], -2);
+            OutputChar(' ');
+            const double b = ArCoefficient(r, i);
+            OutputExponent(b);
+            OutputString(" t= ");
+            const double variance = v[static_cast<std::size_t>(PackedIndex(i + 1, i + 1) - 1)];
+            if (variance > 0.0 && !IsMissing(variance) && !IsMissing(b))
+                OutputExponent(b / std::sqrt(variance));
+            else
+                OutputChar('M');
+            EndOutputLine();
+        }
+    }
+    if (nl.SHOWSSQ) {
+        ReportMessage("CURSSQ");
+        OutputExponent(sum);
+        EndOutputLine();
+    }
+    if (covariance != nullptr) *covariance = std::move(v);
+}
+
+// The covariance of the L' linear coefficients from the transformed regression's triangle,
+// scaled by its residual variance SSQ / (N - L' + e).
+std::vector<double> LinearCovariance(const equation_work_record& r,
+                                     const std::vector<double>& triangle) {
+    const std::int32_t linear = r.n1 + r.n2;
+    std::int32_t e = 0;
+    CountRestrictionRows(r, e);
+    const std::int32_t periods = r.last_period - r.first_period + 1;
+    std::vector<double> covariance = triangle;
+    const std::int32_t d = periods - linear + e;
+    GivensCovariance(linear, covariance.data(), d > 0 ? r.rss / d : NA);
+    return covariance;
+}
+
+// The covariance of the transformed equation laid into a triangle of all n = L' + p
+// coefficients: the linear block, the AR block, nothing between them.
+std::vector<double> TransformedCovariance(const equation_work_record& r,
+                                          const std::vector<double>& linear_covariance,
+                                          const std::vector<double>& ar_covariance) {
+    const std::int32_t linear = r.n1 + r.n2;
+    const std::int32_t n = linear + r.p;
+    std::vector<double> out(static_cast<std::size_t>(TriangleSize(n)), 0.0);
+    for (std::int32_t j = 1; j <= linear; ++j)
+        for (std::int32_t i = 1; i <= j; ++i)
+            out[static_cast<std::size_t>(PackedIndex(i, j) - 1)] =
+                linear_covariance[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
+    for (std::int32_t j = 1; j <= r.p; ++j)
+        for (std::int32_t i = 1; i <= j; ++i)
+            out[static_cast<std::size_t>(PackedIndex(linear + i, linear + j) - 1)] =
+                ar_covariance.empty()
+                    ? 0.0
+                    : ar_covariance[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
+    return out;
+}
+
+struct iteration_result {
+    bool limit_reached = false;
+    bool failure = false;
+    bool missing_exceeded = false;
+    bool pw_used = false;
+    std::vector<double> covariance;  // with transformed statistics: of the last pass
+};
+
+iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& triangle,
+                                const transformed_settings& s, std::int32_t limit, double delrho,
+                                bool transformed_statistics) {
+    iteration_result out;
+    out.missing_exceeded = r.missing > s.tolerated;
+    std::int32_t iteration = 0;
+    bool stop = out.missing_exceeded;
+    std::vector<double> rho_triangle;
+    const bool trace = FitUnit.nonlinear.TRACE;
+    if (trace) TraceLine("COSTART");
+    while (!stop) {
+        ++iteration;
+        if (trace) {
+            ReportMessage("MITER");
+            OutputInteger(iteration, 3);
+            EndOutputLine();
+        }
+        out.limit_reached = iteration > limit;
+        if (!out.limit_reached) {
+            std::vector<double> previous(static_cast<std::size_t>(r.p));
+            for (std::int32_t i = 0; i < r.p; ++i)
+                previous[static_cast<std::size_t>(i)] = ArCoefficient(r, i);
+            StructuralResiduals(r);
+            std::vector<double> ar_covariance;
+            EstimateRho(r, rho_triangle, s.tolerated,
+                        transformed_statistics ? &ar_covariance : nullptr);
+            out.missing_exceeded = r.missing > s.tolerated;
+            if (!out.missing_exceeded) {
+                FitTransformedLeastSquares(r, out.failure, triangle, s, out.pw_used);
+                out.missing_exceeded = r.missing > s.tolerated;
+                if (transformed_statistics && !out.failure && !out.missing_exceeded)
+                    out.covariance =
+                        TransformedCovariance(r, LinearCovariance(r, triangle), ar_covariance);
+            }
+            stop = out.missing_exceeded || out.failure;
+            if (!stop && BreakFlag.load() != 0) {
+                ReportMessage("COINTERR");
+                BreakFlag.store(0);
+                stop = true;
+            }
+            if (!stop) {
+                bool converged = true;
+                for (std::int32_t i = 0; i < r.p; ++i) {
+                    const double change =
+                        std::fabs(ArCoefficient(r, i) - previous[static_cast<std::size_t>(i)]);
+                    if (!(change < delrho)) converged = false;
+                }
+                stop = converged;
+            }
+        } else {
+            stop = true;
+        }
+    }
+    if (trace) TraceLine("COEND");
+    return out;
+}
+
+// Start values of the linear coefficients: least squares on the untransformed rows from
+// the presample on (or the seasonal means without regressors); the AR coefficients 0.
+void LinearStartValues(equation_work_record& r, std::vector<double>& triangle,
+                       std::int32_t tolerated) {
+    const std::int32_t linear = r.n1 + r.n2;
+    r.missing = 0;
+    const std::int32_t from = r.first_period - r.presample;
+    const std::int32_t end = r.last_period - r.retain;
+    if (linear > 0) {
+        const std::int32_t m = linear + 1;
+        triangle.assign(static_cast<std::size_t>(TriangleSize(linear)), 0.0);
+        const std::vector<restriction_row_type> exact = RestrictionsForWidth(r, linear, linear);
+        parameter_vector_type zero;
+        StartRestrictedTriangle(m, static_cast<std::int32_t>(exact.size()), exact.data(),
+                                triangle.data(), zero.v.data(), r.lag_constraints.data(),
+                                static_cast<std::int32_t>(r.lag_constraints.size()));
+        std::vector<double> row(static_cast<std::size_t>(m));
+        for (std::int32_t t = from; t <= end; ++t) {
+            for (std::int32_t j = 0; j < linear; ++j)
+                row[static_cast<std::size_t>(j)] = Regressor(r, j, t);
+            row[static_cast<std::size_t>(linear)] = Dependent(r, t);
+            const double w = Weight(r, t);
+            if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) ++r.missing;
+        }
+        if (r.missing <= tolerated) SolveInto(linear, triangle, r.coefficients.v.data());
+    }
+    if (r.missing <= tolerated) {
+        StructuralResiduals(r);
+        for (std::int32_t i = 0; i < r.p; ++i)
+            ArCoefficient(r, i) = 0.0;
+        ComputeResiduals(r);
+    }
+}
+
+// ---- The grid --------------------------------------------------------------------------------
+
+// Where each grid item stands: its row and the step count within a 3-column row.
+struct grid_position {
+    std::int32_t row = 1;
+    std::int32_t step = 0;
+};
+
+double GridValue(const grid_item_type& item, const grid_position& at) {
+    const series_type* matrix = item.matrix;
+    if (matrix == nullptr) return NA;
+    const double* v = matrix->values();
+    if (matrix->columns == 1) return v[at.row - 1];
+    return GridRowValue(v[(at.row - 1) * 3], v[(at.row - 1) * 3 + 2], at.step);
+}
+
+// The number of steps a (from, to, step) row takes: the values from + k * step for k = 0 ..
+// that count, none above to. Counted rather than summed, and with a margin of a millionth of
+// the step for the rounding of (to - from) / step, so that a row that reaches to in exact
+// arithmetic keeps its last value.
+std::int32_t GridSteps(const grid_item_type& item, std::int32_t row) {
+    const double* v = item.matrix->values();
+    return GridRowSteps(v[(row - 1) * 3], v[(row - 1) * 3 + 1], v[(row - 1) * 3 + 2]);
+}
+
+// Moves one item on; false when it leaves its last row.
+bool AdvanceItem(const grid_item_type& item, grid_position& at) {
+    const series_type* matrix = item.matrix;
+    if (matrix == nullptr) return false;
+    if (matrix->columns == 3 && at.step < GridSteps(item, at.row)) {
+        ++at.step;
+        return true;
+    }
+    if (at.row >= matrix->rows) return false;
+    ++at.row;
+    at.step = 0;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t GridRowSteps(double from, double to, double step) {
+    if (!(step > 0.0) || !(to >= from)) return 0;
+    return static_cast<std::int32_t>(std::floor((to - from) / step + 1e-6));
+}
+
+double GridRowValue(double from, double step, std::int32_t k) {
+    return from + k * step;
+}
+
+namespace {
+
+// The odometer over the grid items, the last turning fastest; false when exhausted.
+bool AdvanceGrid(equation_work_record& r, std::vector<grid_position>& positions) {
+    for (std::int32_t i = r.g - 1; i >= 0; --i) {
+        grid_item_type& item = r.grid_items[static_cast<std::size_t>(i)];
+        grid_position& at = positions[static_cast<std::size_t>(i)];
+        if (AdvanceItem(item, at)) {
+            item.value = GridValue(item, at);
+            return true;
+        }
+        at = grid_position{};
+        item.value = GridValue(item, at);
+    }
+    return false;
+}
+
+}  // namespace
+
+void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
+                             const fit_estimate_request& request, std::int32_t& status,
+                             std::int32_t& df, bool& covariance_placed) {
+    const fit_options_type& o = FitUnit.fit;
+    const nonlinear_options_type& nl = FitUnit.nonlinear;
+    covariance_placed = false;
+    df = 0;
+    std::vector<double>& triangle = data.triangle;
+    const std::int32_t tolerated = ToleratedMissing();
+    SetCoefficientLayout(r);
+    std::int32_t n = r.k + r.g;
+    if (r.last_period - r.first_period + 1 - n - r.retain < 0) {
+        ReportCommandError("DFREEDOM");
+        return;
+    }
+    // Moving-average terms and coefficients inside expressions need the Marquardt step.
+    if (r.q > 0 || r.m > 0) {
+        ReportCommandError("SORRY");
+        return;
+    }
+    if (!r.full_ar_lags)
+        r.full_ar_lags = std::make_unique<std::array<std::uint8_t, LagListLength>>();
+    r.full_ar_lags->fill(0);
+    std::copy(r.ar_lags.begin(), r.ar_lags.end(), r.full_ar_lags->begin());
+    r.full_p = r.p;
+    r.full_q = r.q;
+    double tolerance = 1.0;
+    for (std::int32_t i = 0; i < o.ACCURACY; ++i)
+        tolerance /= 10.0;
+    bool priors = false;
+    for (const restriction_row_type& prior : r.restrictions)
+        priors = priors || prior.weight != 0.0;
+    transformed_settings s;
+    s.ridge = request.ridge;
+    s.pw = nl.PW;
+    s.tolerated = tolerated;
+    bool failure = false;
+    bool limit_reached = false;
+    bool missing_exceeded = false;
+    std::vector<double> placed_covariance;
+
+    if (r.g == 0) {
+        if (!request.start_values_given) {
+            LinearStartValues(r, triangle, tolerated);
+            if (r.missing > o.TOLERATE) {
+                ReportTooManyMissing(r.missing);
+                return;
+            }
+        } else {
+            ComputeResiduals(r);
+        }
+        const bool transformed = nl.TRANSTAT && !request.dependent_lagged;
+        iteration_result it = CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, transformed);
+        if (transformed && !it.covariance.empty()) {
+            placed_covariance = std::move(it.covariance);
+            covariance_placed = true;
+        }
+        failure = it.failure;
+        limit_reached = it.limit_reached;
+        missing_exceeded = it.missing_exceeded;
+        if (request.ridge > 0.0)
+            status = it.pw_used ? 35 : 34;
+        else if (priors)
+            status = it.pw_used ? 40 : 39;
+        else
+            status = it.pw_used ? 27 : 12;
+    } else {
+        // The grid: the AR items held out of the active list.
+        std::vector<std::uint8_t> active;
+        for (std::size_t i = 0; i < r.ar_lags.size(); ++i) {
+            bool held = false;
+            for (const grid_item_type& item : r.grid_items)
+                held = held || (item.kind == 1 && item.index == static_cast<std::int32_t>(i) + 1);
+            if (!held) active.push_back(r.ar_lags[i]);
+        }
+        for (const grid_item_type& item : r.grid_items)
+            if (item.kind != 1) {
+                ReportCommandError("SORRY");
+                return;
+            }
+        const std::vector<std::uint8_t> full = r.ar_lags;
+        r.ar_lags = active;
+        r.p = static_cast<std::int32_t>(active.size());
+        SetCoefficientLayout(r);
+        const bool pure_ar = r.p == 0;
+        // The statistics of the best transformed regression: for a search over AR(1) alone.
+        const bool transformed =
+            nl.TRANSTAT && pure_ar && !request.dependent_lagged && full.size() == 1 && full[0] == 1;
+        std::vector<double> best_covariance;
+        const bool trace = o.TRACE || nl.TRACE;
+        if (trace) {
+            ReportMessage(pure_ar ? "HLSTART" : "GRDSTART");
+        }
+        std::vector<grid_position> positions(static_cast<std::size_t>(r.g));
+        for (std::int32_t i = 0; i < r.g; ++i)
+            r.grid_items[static_cast<std::size_t>(i)].value =
+                GridValue(r.grid_items[static_cast<std::size_t>(i)], grid_position{});
+        bool found = false;
+        double best_rss = NA;
+        parameter_vector_type best;
+        std::vector<double> best_grid(static_cast<std::size_t>(r.g));
+        bool finished = false;
+        while (!finished) {
+            if (trace) TraceLine("GRDITER");
+            if (nl.COEFFS) {
+                ReportMessage("GRDVAL");
+                EndOutputLine();
+                for (const grid_item_type& item : r.grid_items) {
+                    ReportMessage("INDENT");
+                    OutputString("AR_");
+                    OutputInteger(GridLag(r, item), 0);
+                    OutputChar('=');
+                    OutputExponent(item.value);
+                    EndOutputLine();
+                }
+            }
+            if (!StationarityCheck(r, false, tolerance)) {
+                if (trace) TraceLine("GRDREJ");
+            } else {
+                bool point_failed = false;
+                if (!request.start_values_given) {
+                    LinearStartValues(r, triangle, tolerated);
+                    point_failed = r.missing > o.TOLERATE;
+                }
+                bool pw_used = false;
+                if (!point_failed && r.p > 0) {
+                    const iteration_result it =
+                        CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, false);
+                    point_failed = it.limit_reached || it.failure || it.missing_exceeded;
+                    pw_used = it.pw_used;
+                    status = request.ridge > 0.0 ? (pw_used ? 48 : 47) : (pw_used ? 28 : 15);
+                } else if (!point_failed && r.n1 + r.n2 > 0) {
+                    bool fail = false;
+                    FitTransformedLeastSquares(r, fail, triangle, s, pw_used);
+                    point_failed = fail || r.missing > o.TOLERATE;
+                    if (request.ridge > 0.0)
+                        status = pw_used ? 46 : 36;
+                    else if (priors)
+                        status = pw_used ? 50 : 41;
+                    else
+                        status = pw_used ? 45 : 16;
+                } else if (!point_failed) {
+                    ComputeResiduals(r);
+                    status = 17;
+                }
+                if (point_failed) {
+                    if (trace) {
+                        ReportMessage("GSFAIL");
+                    }
+                } else if (nl.SHOWSSQ) {
+                    ReportMessage("GSSSQ");
+                    OutputExponent(r.rss);
+                    EndOutputLine();
+                }
+                if (!point_failed && (!found || r.rss < best_rss)) {
+                    if (transformed) best_covariance = LinearCovariance(r, triangle);
+                    found = true;
+                    best_rss = r.rss;
+                    best = r.coefficients;
+                    for (std::int32_t i = 0; i < r.g; ++i)
+                        best_grid[static_cast<std::size_t>(i)] =
+                            r.grid_items[static_cast<std::size_t>(i)].value;
+                }
+            }
+            if (BreakFlag.load() != 0) {
+                ReportMessage("GSINTERR");
+                finished = true;
+            } else {
+                finished = !AdvanceGrid(r, positions);
+            }
+            if (trace) TraceLine("GRDITEND");
+        }
+        BreakFlag.store(0);
+        if (trace) {
+            ReportMessage(pure_ar ? "HLEND" : "GRDEND");
+        }
+        // The grid values go back into the AR block of the full layout.
+        r.ar_lags = full;
+        r.p = static_cast<std::int32_t>(full.size());
+        SetCoefficientLayout(r);
+        if (!found) {
+            r.g = 0;
+            r.rss = NA;
+            ReportCommandError("GRIDFAIL");
+            return;
+        }
+        std::vector<double> linear_values(best.v.begin(), best.v.begin() + (r.n1 + r.n2));
+        std::vector<double> active_values;
+        for (std::size_t i = 0; i < active.size(); ++i)
+            active_values.push_back(best.v[static_cast<std::size_t>(r.n1 + r.n2) + i]);
+        r.coefficients = parameter_vector_type{};
+        std::copy(linear_values.begin(), linear_values.end(), r.coefficients.v.begin());
+        std::size_t next_active = 0;
+        for (std::int32_t i = 0; i < r.p; ++i) {
+            double value = NA;
+            for (std::int32_t gi = 0; gi < r.g; ++gi)
+                if (r.grid_items[static_cast<std::size_t>(gi)].kind == 1 &&
+                    r.grid_items[static_cast<std::size_t>(gi)].index == i + 1)
+                    value = best_grid[static_cast<std::size_t>(gi)];
+            if (IsMissing(value) && next_active < active_values.size())
+                value = active_values[next_active++];
+            ArCoefficient(r, i) = value;
+        }
+        r.g = 0;
+        ComputeResiduals(r);
+        if (transformed && !best_covariance.empty()) {
+            const double rho = ArCoefficient(r, 0);
+            const std::int32_t periods = r.last_period - r.first_period + 1 - r.retain;
+            placed_covariance = TransformedCovariance(
+                r, best_covariance, std::vector<double>{(1.0 - rho * rho) / periods});
+            covariance_placed = true;
+        }
+    }
+    if (!Ok()) return;
+    if (failure) {
+        ReportCommandError("ERRMISS");
+        return;
+    }
+    if (missing_exceeded || r.missing > o.TOLERATE) {
+        ReportTooManyMissing(r.missing);
+        return;
+    }
+    if (limit_reached) {
+        ReportMessage("ELIMIT");
+    }
+    // The covariance of all coefficients from the rows of derivatives at the solution.
+    n = r.n1 + r.n2 + r.p;
+    r.k = n;
+    if (covariance_placed) {
+        triangle = std::move(placed_covariance);
+        df = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
+        return;
+    }
+    BuildJacobianRows(r, triangle, false);
+    const std::int32_t d = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(n, d, rss, triangle.data(), df);
+    ComputeResiduals(r);
+}
+
+}  // namespace quorin

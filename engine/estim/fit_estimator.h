@@ -1,0 +1,34 @@
+// The estimators of FIT for equations with autoregressive errors or grid-held coefficients:
+// the driver that chooses among them, the Cochrane-Orcutt iteration, least squares on the
+// autoregressive-transformed data and the grid search (Hildreth-Lu for AR grids). Equations
+// that need the Marquardt step (moving-average terms, coefficients inside expressions) are
+// answered SORRY.
+#pragma once
+
+#include <cstdint>
+
+#include "estim/equation_record.h"
+#include "estim/fit_data.h"
+
+namespace quorin {
+
+struct fit_estimate_request {
+    double ridge = 0.0;
+    bool start_values_given = false;  // CONTINUE
+    bool dependent_lagged = false;    // the left-hand side is also a regressor
+};
+
+// A grid row (from, to, step) holds the values from + k * step for k = 0 .. GridRowSteps:
+// counted, not summed, so that rounding neither adds a value nor loses the last one.
+std::int32_t GridRowSteps(double from, double to, double step);
+double GridRowValue(double from, double step, std::int32_t k);
+
+// Fits the record's coefficients. status gets the fit-method code; df the degrees of freedom
+// for the statistics; covariance_placed tells that the triangle already holds the covariance
+// of the transformed regression. DFREEDOM, ERRMISS, LOTSMISS, GRIDFAIL, SORRY; messages
+// ELIMIT.
+void EstimateFitCoefficients(fit_data_type& data, equation_work_record& record,
+                             const fit_estimate_request& request, std::int32_t& status,
+                             std::int32_t& df, bool& covariance_placed);
+
+}  // namespace quorin

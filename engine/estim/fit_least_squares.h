@@ -1,0 +1,44 @@
+// Least squares for FIT: the rows of the fit range folded into the regression triangle with
+// their weights, ridge rows, prior rows and the exact restrictions and polynomial-lag
+// constraints, the collinearity checks, the solution with one step of refinement, the
+// recursive one-step values and coefficients, and the residuals. Reads the data of
+// fit_data.h; writes the coefficients into the work record and leaves the triangle for the
+// statistics.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "estim/equation_record.h"
+#include "estim/fit_data.h"
+
+namespace quorin {
+
+struct least_squares_settings {
+    std::int32_t accuracy = 6;
+    std::int32_t tolerate = 0;
+    double ridge = 0.0;
+    bool recursive = false;  // VSERIES or VCOEFFS
+    bool ar_or_ma = false;   // the equation has AR or MA lags (forced least squares)
+};
+
+// The recursive results, per period from first + total to the end of the fit range.
+struct recursive_results {
+    std::int32_t first = 0;
+    std::vector<double> values;
+    std::vector<std::vector<double>> coefficients;  // per coefficient
+};
+
+// The Theil-Goldberger weight of a prior row: the prior's standard deviation is its
+// tightness t, the residual variance s2 that of the data rows, so the row enters with weight
+// s2 / t^2. NA when either is missing or t is 0.
+double PriorWeight(double s2, double tightness);
+
+// Fits the table's regression over data.first .. data.last - RETAIN. The record carries the
+// restrictions (exact ones have weight 0, priors their tightness) and the constraints, and
+// receives the coefficients. LOTSMISS, BADNDF; messages MCCHK, MCFIX, MCCHKV, MCCHKVS,
+// CONSTRAI, BADNDF.
+void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
+                     const least_squares_settings& settings, recursive_results* recursive);
+
+}  // namespace quorin
