@@ -183,7 +183,7 @@ TEST_F(EquationTerms, TermOptionsReadFlagWordsAndTermsAsTyped) {
     ReadTermOption(MakeKey8("RHSVBLE"), choices, 3, flags, true, terms, true, index);
     ASSERT_EQ(Error(), "");
     ASSERT_EQ(index, 2);
-    EXPECT_EQ(terms[2].text, "LOG (Z)+1");  // the tokens as the recorder joins them
+    EXPECT_EQ(terms[2].text, "LOG(Z)+1");  // a function call keeps its "(" next to the word
     EXPECT_EQ(Lags(terms[2].lags), (std::vector<std::int32_t>{4}));
     EXPECT_EQ(flags[0], false);
 }

@@ -735,6 +735,7 @@ namespace {
 
 void ScanToken() {
     int failure = 0;
+    Scanner.blank_before = Scanner.current == ' ' || Scanner.current == 0;
     SkipBlanks(failure);
     if (failure != 0) {
         tokenBuffer.kind = TokReadFailed;
@@ -861,8 +862,12 @@ void AppendTokenText(text_cursor& text, std::uint8_t previous_kind) {
     if (kind == TokQuoted) {
         PutQuotedText(text, tokenBuffer.punctuation, tokenBuffer.quoted);
     } else {
-        if ((JoinsWithBlank(previous_kind) && JoinsWithBlank(kind)) ||
-            (kind == TokMinus && previous_kind != TokNone)) {
+        // A "(" typed right after a word makes it a function call, which a blank would
+        // turn into a name; and a "]" typed before a blank has written that blank already.
+        const bool glued = kind == TokLParen && !Scanner.blank_before;
+        const bool written = previous_kind == TokRBracket && Scanner.blank_before;
+        if ((JoinsWithBlank(previous_kind) && JoinsWithBlank(kind) && !glued) ||
+            (kind == TokMinus && previous_kind != TokNone && !written)) {
             PutTextChar(text, ' ');
         }
         if (kind == TokFilename) {

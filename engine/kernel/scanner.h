@@ -116,8 +116,9 @@ struct scanner_state_type {
     CharSet digits;
     CharSet quotes;
     CharSet punctuation;
-    CharSet special;         // acted on as soon as read: 0 ! # ^ | 253 254
-    bool skip_mode = false;  // skipping the rest of a failed command: no errors reported
+    CharSet special;            // acted on as soon as read: 0 ! # ^ | 253 254
+    bool skip_mode = false;     // skipping the rest of a failed command: no errors reported
+    bool blank_before = false;  // the current token was typed after a blank or a line end
     bool apostrophe_is_operator = false;
     // Called after every token read, for a caller that keeps the text of what it parses.
     std::function<void()> token_tap;

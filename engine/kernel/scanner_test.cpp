@@ -476,6 +476,38 @@ TEST_F(ScannerTest, AppendTokenTextRebuildsTheCommand) {
     EXPECT_EQ(tokenBuffer.kind, TokEndCommand) << "the end of the command stays pending";
 }
 
+// A text copied from a command scans back to the same tokens, and copying the copy gives it
+// again: a function call keeps its "(" next to the word, and the blank a "]" keeps before
+// a "-" is written once.
+TEST_F(ScannerTest, CopiedTextReadsBackAndCopiesToItself) {
+    const struct {
+        const char* typed;
+        const char* copied;
+    } cases[] = {
+        {"LOG(Y)+LAG(2, X)", "LOG(Y)+LAG(2,X)"},
+        {"LOG (Y)", "LOG (Y)"},
+        {"X[-1] - 1", "X[ -1] -1"},
+        {"X[-1]-1", "X[ -1] -1"},
+        {"A-B", "A -B"},
+        {"2*(A+B)", "2*(A+B)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string text = c.typed;
+        for (int round = 0; round < 2; ++round) {
+            Reset();
+            Feed(text + ";\n");
+            tokenBuffer.kind = TokNone;
+            text_cursor cursor;
+            NextStringChunk(cursor);
+            text_type copy = cursor.chunk;
+            CopyRestOfCommand(cursor);
+            text = TextToString(copy);
+            EXPECT_EQ(text, c.copied) << "round " << round;
+        }
+    }
+}
+
 TEST_F(ScannerTest, QuotedTextWrittenBackKeepsItsSpecialCharacters) {
     Feed("'a~!b||c~~'\n");
     Next();
