@@ -159,7 +159,7 @@ TEST_F(DumpSession, MatrixWithAMissingElementAndTooLargeOnes) {
             "DUMP WIDE.NULL wide;\n");
     EXPECT_EQ(File("square.CMD"),
               "MATRIX M.NULL \n'two by two'\n   =  \n"
-              "   [      11.50,      12.50 ] || \n   [      21.50, 1.0E15 ];\n\n");
+              "   [      11.50,      12.50 ] || \n   [      21.50, 1.0E+15 ];\n\n");
     EXPECT_EQ(File("edge.CMD").substr(0, 32), "MATRIX EDGE.NULL  = \n   [      1");
     // The matrix written before the one that stopped the command stays in the file, and
     // the count still comes.

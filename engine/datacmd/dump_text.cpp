@@ -366,8 +366,10 @@ void WriteMatrixText(dump_state_type& state, const Name16& name, const Name16& v
             const double value =
                 values[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
                        static_cast<std::size_t>(c)];
+            // The missing value's number, with the exponent sign the scanner needs to read it
+            // back: MATRIX takes it as a missing element again.
             if (std::fabs(value) >= NA) {
-                state.Put("1.0E15");
+                state.Put("1.0E+15");
             } else {
                 state.Put(FixedValue(value, state.width, state.places));
             }

@@ -196,7 +196,7 @@ TEST_F(DumpText, MatrixRowsWithAMissingElementAndALabel) {
               "MATRIX M.NULL  = \n"
               "   [       1.00,       2.00,       3.00,       4.00,       5.00, \n"
               "           6.00 ] || \n"
-              "   [       7.00, 1.0E15,       9.00,      10.00,      11.00, \n"
+              "   [       7.00, 1.0E+15,       9.00,      10.00,      11.00, \n"
               "          12.00 ];\n\n");
     dump_state_type labelled;
     WriteMatrixText(labelled, MakeName16("M"), MakeName16("NULL"), "a label", 1, 1, {2.5});

@@ -159,6 +159,8 @@ class matrix_compiler {
         Sum();
         while (Ok() && IsPunct(Tok(), '|')) {
             Consume();
+            // Two bars in a row are one, as in any command line; dumps write joins so.
+            if (Ok() && IsPunct(Tok(), '|') && !Scanner.blank_before) Consume();
             Sum();
             if (Ok()) Emit(MnJoin);
         }

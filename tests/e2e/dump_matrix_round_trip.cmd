@@ -1,0 +1,10 @@
+MATRIX A 'A label' = [1.5, 2] | [M, -4.25] | [0.25, 123456.5];
+MATRIX B = [1 2 3 4 5 6 7 8 9 10 11 12 13, M];
+MATRIX C = [1, 2] || [3, 4];
+DUMP MATRIX A, B, C dump.txt;
+SYSTEM 'cat dump.txt';
+DISPLAY A, B, C;
+DELETE MATRIX A, B, C;
+OBEY dump.txt;
+DISPLAY A, B, C;
+STOP;
