@@ -322,6 +322,10 @@ void ReadCommand() {
         }
         CommandRow(code).handler();
         CleanUpControlCommand(context);
+        // Every command the reader runs counts as a command of its own for the series pool:
+        // else a long run of them (ASSIGN in a loop) finds every slot in use by the
+        // "current" command and fails with FULLWORK once the pool is full.
+        AdvanceSeriesStamp();
     }
 }
 

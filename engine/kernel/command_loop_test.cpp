@@ -40,6 +40,12 @@ TEST_F(EngineSession, EveryCommandEndsWithEndCommand) {
     EXPECT_EQ(SeriesPool.use_stamp, 1u + 2u + 4u);
 }
 
+TEST_F(EngineSession, EveryCommandTheReaderRunsAdvancesThePoolStamp) {
+    // Two at start-up, one after each TELL and ASSIGN, one after the SERIES.
+    Run("TELL 'a';\nSERIES A = 1;\nASSIGN X VALUE A;\nTELL 'b';\nSTOP;\n");
+    EXPECT_EQ(SeriesPool.use_stamp, 1u + 2u + 4u);
+}
+
 TEST_F(EngineSession, EndOfInputEndsTheSessionLikeStop) {
     Run("PRINT;\n");
     EXPECT_EQ(CommandLoop.stop, 1);
