@@ -55,20 +55,10 @@ inline StoredBody ReadStoredBody(const std::string& file, const std::string& nam
     return object;
 }
 
-class DocumentSessionTest : public SessionFolderTest {
+class DocumentSessionTest : public SupportSessionTest {
   protected:
     void SetUp() override {
-        SessionFolderTest::SetUp();
-        const std::filesystem::path bank =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
-            "SUPPORT.BNK";
-        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
-        std::filesystem::create_directory("support");
-        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
-        const char* apath = std::getenv("APATH");
-        had_apath_ = apath != nullptr;
-        if (had_apath_) saved_apath_ = apath;
-        setenv("APATH", "support", 1);
+        SupportSessionTest::SetUp();
         // Each key shows as itself and a colon, so that the values after it stay apart.
         SetMessageTextSourceForTest([](const Key8& key, std::uint8_t, char(&text)[80]) {
             const std::string shown = std::string(TrimName(key)) + "::";
@@ -79,22 +69,12 @@ class DocumentSessionTest : public SessionFolderTest {
     }
     void TearDown() override {
         SetMessageTextSourceForTest(nullptr);
-        if (had_apath_) {
-            setenv("APATH", saved_apath_.c_str(), 1);
-        } else {
-            unsetenv("APATH");
-        }
-        SessionFolderTest::TearDown();
+        SupportSessionTest::TearDown();
     }
-    static std::string Run(std::string input) { return RunSession(std::move(input)); }
     static StoredBody Stored(const std::string& name, std::uint8_t type, const std::string& version,
                              const std::string& file = "WORK.BNK") {
         return ReadStoredBody(file, name, type, version);
     }
-
-  private:
-    bool had_apath_ = false;
-    std::string saved_apath_;
 };
 
 }  // namespace quorin::fixture

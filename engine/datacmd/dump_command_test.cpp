@@ -36,31 +36,8 @@ struct FixtureObject {
 
 constexpr std::int32_t FixtureDate = (2020 - 1980) * 512 + 6 * 32 + 1;
 
-class DumpSession : public fixture::SessionFolderTest {
+class DumpSession : public fixture::SupportSessionTest {
   protected:
-    void SetUp() override {
-        fixture::SessionFolderTest::SetUp();
-        const char* apath = std::getenv("APATH");
-        if (apath != nullptr) saved_apath_ = apath;
-        had_apath_ = apath != nullptr;
-        char exe[4096] = {};
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        ASSERT_GT(n, 0);
-        std::string folder(exe, static_cast<std::size_t>(n));
-        folder = folder.substr(0, folder.rfind('/')) + "/support";
-        setenv("APATH", folder.c_str(), 1);
-    }
-    void TearDown() override {
-        if (had_apath_) {
-            setenv("APATH", saved_apath_.c_str(), 1);
-        } else {
-            unsetenv("APATH");
-        }
-        fixture::SessionFolderTest::TearDown();
-    }
-
-    static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
-
     static std::string File(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
         std::ostringstream text;
@@ -127,10 +104,6 @@ class DumpSession : public fixture::SessionFolderTest {
                               const std::string& text) {
         return {name, 12, 3, label, [text](fixture::RecordWriter& w) { w.Text(text); }};
     }
-
-  private:
-    std::string saved_apath_;
-    bool had_apath_ = false;
 };
 
 TEST_F(DumpSession, ModelsAreWrittenInSequenceOrderFromEitherEntryLayout) {

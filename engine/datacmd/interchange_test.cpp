@@ -40,42 +40,14 @@ void WriteWhole(const std::string& path, const std::string& text) {
 }
 
 // Sessions in a fresh folder with the SUPPORT bank the build wrote, found along APATH.
-class InterchangeSession : public fixture::SessionFolderTest {
+class InterchangeSession : public fixture::SupportSessionTest {
   protected:
-    void SetUp() override {
-        fixture::SessionFolderTest::SetUp();
-        const std::filesystem::path bank =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
-            "SUPPORT.BNK";
-        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
-        std::filesystem::create_directory("support");
-        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
-        const char* apath = std::getenv("APATH");
-        had_apath_ = apath != nullptr;
-        if (had_apath_) saved_apath_ = apath;
-        setenv("APATH", "support", 1);
-    }
-    void TearDown() override {
-        if (had_apath_) {
-            setenv("APATH", saved_apath_.c_str(), 1);
-        } else {
-            unsetenv("APATH");
-        }
-        fixture::SessionFolderTest::TearDown();
-    }
-
-    static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
-
     static fixture::ReadSeries Stored(const std::string& name, const std::string& version = "A") {
         fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
         const std::int32_t block = fixture::FindObject(bank, name, 2, version);
         if (block <= 0) return fixture::ReadSeries{};
         return fixture::ReadSeriesAt(bank, block);
     }
-
-  private:
-    bool had_apath_ = false;
-    std::string saved_apath_;
 };
 
 bool IsNa(double v) {

@@ -45,32 +45,8 @@ inline ReadMatrix ReadMatrixAt(const Bank& bank, int block) {
     return m;
 }
 
-class FitSession : public SessionFolderTest {
+class FitSession : public SupportSessionTest {
   protected:
-    void SetUp() override {
-        SessionFolderTest::SetUp();
-        const std::filesystem::path bank =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
-            "SUPPORT.BNK";
-        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
-        std::filesystem::create_directory("support");
-        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
-        const char* apath = std::getenv("APATH");
-        had_apath_ = apath != nullptr;
-        if (had_apath_) saved_apath_ = apath;
-        setenv("APATH", "support", 1);
-    }
-    void TearDown() override {
-        if (had_apath_) {
-            setenv("APATH", saved_apath_.c_str(), 1);
-        } else {
-            unsetenv("APATH");
-        }
-        SessionFolderTest::TearDown();
-    }
-
-    static std::string Run(std::string input) { return RunSession(std::move(input)); }
-
     static void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -84,10 +60,6 @@ class FitSession : public SessionFolderTest {
         const std::int32_t block = FindObject(bank, name, 2, version);
         return block > 0 ? ReadSeriesAt(bank, block) : ReadSeries{};
     }
-
-  private:
-    bool had_apath_ = false;
-    std::string saved_apath_;
 };
 
 }  // namespace quorin::fixture

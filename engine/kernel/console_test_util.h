@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -244,6 +245,39 @@ class SessionFolderTest : public ::testing::Test {
   private:
     std::string folder_;
     char previous_[4096] = {};
+};
+
+// A session folder holding a copy of the SUPPORT bank the build wrote beside the test program,
+// found along APATH, so that options are named and messages worded as users see them.
+class SupportSessionTest : public SessionFolderTest {
+  protected:
+    void SetUp() override {
+        SessionFolderTest::SetUp();
+        const std::filesystem::path bank =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
+            "SUPPORT.BNK";
+        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
+        std::filesystem::create_directory("support");
+        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
+        const char* apath = std::getenv("APATH");
+        had_apath_ = apath != nullptr;
+        if (had_apath_) saved_apath_ = apath;
+        setenv("APATH", "support", 1);
+    }
+    void TearDown() override {
+        if (had_apath_) {
+            setenv("APATH", saved_apath_.c_str(), 1);
+        } else {
+            unsetenv("APATH");
+        }
+        SessionFolderTest::TearDown();
+    }
+
+    static std::string Run(std::string input) { return RunSession(std::move(input)); }
+
+  private:
+    std::string saved_apath_;
+    bool had_apath_ = false;
 };
 
 }  // namespace quorin::fixture

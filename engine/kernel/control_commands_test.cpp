@@ -17,34 +17,8 @@ namespace {
 
 // Sessions need the option words of the SUPPORT bank, which the build writes beside the
 // engine's programs: it is copied into the session's folder and found along APATH.
-class ControlSession : public fixture::SessionFolderTest {
+class ControlSession : public fixture::SupportSessionTest {
   protected:
-    void SetUp() override {
-        fixture::SessionFolderTest::SetUp();
-        const std::filesystem::path bank =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
-            "SUPPORT.BNK";
-        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
-        std::filesystem::create_directory("support");
-        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
-        const char* apath = std::getenv("APATH");
-        if (apath != nullptr) saved_apath_ = apath;
-        had_apath_ = apath != nullptr;
-        setenv("APATH", "support", 1);
-    }
-    void TearDown() override {
-        if (had_apath_) {
-            setenv("APATH", saved_apath_.c_str(), 1);
-        } else {
-            unsetenv("APATH");
-        }
-        fixture::SessionFolderTest::TearDown();
-    }
-    static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
-
-  private:
-    std::string saved_apath_;
-    bool had_apath_ = false;
 };
 
 struct session_case {

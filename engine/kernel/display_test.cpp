@@ -36,32 +36,10 @@ struct FixtureObject {
 // 1 June 2020 as a record's date stamp.
 constexpr std::int32_t FixtureDate = (2020 - 1980) * 512 + 6 * 32 + 1;
 
-class DisplaySession : public fixture::SessionFolderTest {
+class DisplaySession : public fixture::SupportSessionTest {
   protected:
     // The sessions read the real SUPPORT bank that the build wrote beside the engine, so
     // that options are named and messages worded as users see them.
-    void SetUp() override {
-        fixture::SessionFolderTest::SetUp();
-        const char* apath = std::getenv("APATH");
-        if (apath != nullptr) saved_apath_ = apath;
-        had_apath_ = apath != nullptr;
-        char exe[4096] = {};
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        ASSERT_GT(n, 0);
-        std::string folder(exe, static_cast<std::size_t>(n));
-        folder = folder.substr(0, folder.rfind('/')) + "/support";
-        setenv("APATH", folder.c_str(), 1);
-    }
-    void TearDown() override {
-        if (had_apath_) {
-            setenv("APATH", saved_apath_.c_str(), 1);
-        } else {
-            unsetenv("APATH");
-        }
-        fixture::SessionFolderTest::TearDown();
-    }
-
-    static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
 
     // WORK.BNK holding the objects under version NULL (at most ten).
     static void WriteWorkBank(std::vector<FixtureObject> objects) {
@@ -103,10 +81,6 @@ class DisplaySession : public fixture::SessionFolderTest {
             ++n;
         return n;
     }
-
-  private:
-    std::string saved_apath_;
-    bool had_apath_ = false;
 };
 
 TEST_F(DisplaySession, SeriesShowsHeaderValuesByPeriodAndItsSample) {
