@@ -155,6 +155,21 @@ BankKey RecordKey(const data_block& block) {
     return key;
 }
 
+// The record the key leads to in the index under root, or 0; read quietly, as the walks are.
+std::int32_t QuietIndexLookup(int slot, std::int32_t root, const BankKey& key) {
+    std::unordered_set<std::int32_t> seen;
+    index_node node;
+    for (std::int32_t link = root; link > 0 && seen.insert(link).second;) {
+        if (!ReadNodeForWalk(slot, link, node) || node.count < 1) return 0;
+        int i = 0;
+        while (i < node.count - 1 && node.keys[i] < key)
+            ++i;
+        if (node.keys[i] == key) return std::max(node.data[i], 0);
+        link = node.child[key < node.keys[i] ? i : node.count];
+    }
+    return 0;
+}
+
 // Follows a chain, checking what every reader checks, and hands each block to visit (which
 // may stop the walk by returning false). False when the chain is broken.
 template <typename Visit>
@@ -756,7 +771,21 @@ struct rebuild_walk {
     key_list* list = nullptr;
     BankKey previous{};
     bool has_previous = false;
+    std::int32_t object_root = 0;  // the object index being walked
 };
+
+// RENAME enters the new key at the record, writes the new key into the record and then takes
+// the old key out: an engine stopped in between leaves the old key at a record that names
+// the new one, which the new key also leads to. The old key is then dropped without a word:
+// the rename is complete.
+bool InterruptedRename(const rebuild_walk& walk, const BankKey& key, std::int32_t link) {
+    if (link <= 0 || walk.object_root <= 0) return false;
+    data_block block;
+    if (!QuietReadData(walk.source, link, block) || block.stamp <= 0) return false;
+    const BankKey named = RecordKey(block);
+    if (named == key || KeyTypeByte(named) != KeyTypeByte(key)) return false;
+    return QuietIndexLookup(walk.source, walk.object_root, named) == link;
+}
 
 void HandleEntry(rebuild_walk& walk, const BankKey& key, std::int32_t link) {
     std::int32_t value = link;
@@ -768,6 +797,7 @@ void HandleEntry(rebuild_walk& walk, const BankKey& key, std::int32_t link) {
             CheckObjectRecord(key, link, walk.source, failed);
         }
     }
+    if (failed && CommandStatus != 0 && walk.records && InterruptedRename(walk, key, link)) return;
     if (failed || CommandStatus == 0) {
         EntryLine("Data is corrupt", walk.source, key, walk.list->head);
         return;
@@ -865,6 +895,7 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
         key_list objects;
         StartKeyList(objects, version_key, folder, destination);
         context.records = true;
+        context.object_root = version->value;
         context.list = &objects;
         context.has_previous = false;
         WalkIndexInOrder(version->value, source, destination, objects, walk, handler);

@@ -406,6 +406,63 @@ TEST_F(RebuildInPlace, OldIndexBlocksAreReusedUpToTheSizeOfTheFreeStack) {
     EXPECT_EQ(fixture::ReadHeader(OnDisk("FIX")).root, bank->index_root);
 }
 
+// A RENAME stopped between its steps leaves two keys at one record that names one of them;
+// the check keeps the key the record names and drops the other without a word.
+TEST_F(RebuildInPlace, CheckingFinishesARenameStoppedHalfway) {
+    const auto key = [](const std::string& name, std::uint8_t type) {
+        BankKey k;
+        k.fill(' ');
+        std::copy(name.begin(), name.end(), k.begin());
+        k[BankKeySize - 1] = type;
+        return k;
+    };
+    for (const bool record_renamed : {false, true}) {
+        SCOPED_TRACE(record_renamed ? "the record names the new key"
+                                    : "the record names the old key");
+        const std::string bank = record_renamed ? "FIXR" : "FIX";
+        NewBank(bank, 1);
+        WriteList(bank, "A", "V1", "alpha");
+        WriteList(bank, "B", "V1", std::string(600, 'b'));
+        WriteList(bank, "C", "V1", "gamma");
+        index_node node;
+        index_path path;
+        const std::int32_t root =
+            SearchIndexTree(1, key("V1", TypeVersion), BankAt(1)->index_root, node, path);
+        const std::int32_t first = SearchIndexTree(1, key("B", TypeList), root, node, path);
+        ASSERT_GT(first, 0);
+        std::int32_t search = root;
+        int position = 0;
+        std::int32_t node_block = 0;
+        FindIndexKey(key("R", TypeList), 1, search, position, node, node_block);
+        InsertKeyAt(key("R", TypeList), 1, first, position, node, node_block);
+        ASSERT_EQ(CommandStatus, 1);
+        if (record_renamed) {
+            data_block block;
+            bool error = false;
+            ReadDataBlock(1, first, block, true, error);
+            const BankKey renamed = key("R", TypeList);
+            std::copy(renamed.begin(), renamed.end(),
+                      block.data.begin() + (block.data[1] == FormatMarkByte ? 2 : 0));
+            WriteDataBlock(1, first, block, true, error);
+            ASSERT_FALSE(error);
+        }
+        WritePendingBlocks();
+        screen_.clear();
+
+        RebuildBank(1, 1, true, false);
+        ASSERT_EQ(CommandStatus, 1);
+        EXPECT_EQ(screen_.str(), "");
+        const fixture::WholeBank whole = Whole(bank);
+        EXPECT_EQ(whole.problem, "");
+        EXPECT_EQ(Bodies(whole),
+                  (std::map<ObjectId, std::string>{
+                      {ListId("V1", "A"), "alpha"},
+                      {ListId("V1", record_renamed ? "R" : "B"), std::string(600, 'b')},
+                      {ListId("V1", "C"), "gamma"}}));
+        CloseBankSlot(1);
+    }
+}
+
 TEST_F(RebuildInPlace, CheckingLeavesABrokenChainOutAndSaysSo) {
     NewBank("FIX", 1);
     WriteList("FIX", "A", "V1", "alpha");
