@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "banks/bank_format.h"
@@ -140,6 +141,90 @@ Name16 TargetName(const target_node& target) {
     Name16 name = BlankName16;
     std::copy_n(target.key.begin(), 15, name.begin());
     return name;
+}
+
+std::string Fixed(double value) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%*.*f",
+                  static_cast<int>(std::clamp(Output.settings.WIDTH, 1, 60)),
+                  static_cast<int>(std::clamp(Output.settings.PLACES, 0, 15)), value);
+    return buffer;
+}
+
+}  // namespace
+
+residual_statistics DescribeResiduals(const std::vector<double>& residuals) {
+    residual_statistics s;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < residuals.size(); ++i) {
+        const double r = residuals[i];
+        if (!Present(r)) continue;
+        if (s.count == 0 || r > s.maximum) {
+            s.maximum = r;
+            s.maximum_at = static_cast<std::int32_t>(i);
+        }
+        if (s.count == 0 || r < s.minimum) {
+            s.minimum = r;
+            s.minimum_at = static_cast<std::int32_t>(i);
+        }
+        sum += r;
+        ++s.count;
+    }
+    if (s.count == 0) return s;
+    s.mean = sum / s.count;
+    // Two passes: the squares are taken about the mean, so residuals far from 0 compared
+    // with their spread keep their digits.
+    double squares = 0.0;
+    for (const double r : residuals)
+        if (Present(r)) squares += (r - s.mean) * (r - s.mean);
+    s.deviation = s.count > 1 && squares > 0.0 ? std::sqrt(squares / (s.count - 1)) : 0.0;
+    return s;
+}
+
+namespace {
+
+bool CheckResiduals(const predict_path_result& path, std::int32_t lo, const std::string& label,
+                    const Name16& dependent, const target_node& target) {
+    const residual_statistics s = DescribeResiduals(path.residual);
+    if (s.count == 0) {
+        Skip("ALLMISS", target);
+        return false;
+    }
+    const check_options_type& o = CheckOptions;
+    const bool reported = std::fabs(s.mean) >= o.MEAN &&
+                          (std::fabs(s.maximum) >= o.MAX || std::fabs(s.minimum) >= o.MAX);
+    if (!reported) return true;
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+    for (std::size_t i = 0; i < path.residual.size(); ++i) {
+        if (!Present(path.residual[i])) continue;
+        if (first < 0) first = static_cast<std::int32_t>(i);
+        last = static_cast<std::int32_t>(i);
+    }
+    if (!Output.settings.MUTE) {
+        EndOutputLine();
+        OutputLine(NameFieldText(dependent));
+        if (!label.empty()) OutputLine("    " + label);
+        const double variance = path.innovation_squares / path.count;
+        OutputLine(" Mean               " + Fixed(s.mean));
+        OutputLine(" Standard deviation " + Fixed(s.deviation));
+        OutputLine(" Residual variance  " + Fixed(variance) + ", " + std::to_string(path.count));
+        OutputString(" Maximum            " + Fixed(s.maximum) + " in ");
+        OutputPeriod(lo + s.maximum_at, true);
+        EndOutputLine();
+        OutputString(" Minimum            " + Fixed(s.minimum) + " in ");
+        OutputPeriod(lo + s.minimum_at, true);
+        EndOutputLine();
+        ReportSample(lo + first, lo + last, (last - first + 1) - s.count, false);
+    }
+    if (!o.SAVE) return true;
+    int slot = 0;
+    series_type* series = RangeSeries(lo + first, lo + last, NA, &slot);
+    if (series == nullptr) return false;
+    for (std::int32_t i = first; i <= last; ++i)
+        series->values()[lo + i + series->offset - 1] = path.residual[static_cast<std::size_t>(i)];
+    StoreSeriesAs(dependent, o.VERSION, slot, false, lo + last, lo + first);
+    return CommandStatus == 1;
 }
 
 }  // namespace
@@ -278,6 +363,10 @@ bool PredictEquation(target_node& target, bool check) {
         }
     }
     const predict_path_result path = PredictPath(in);
+    if (check) {
+        Settings.session.first_period = saved_first;
+        return CheckResiduals(path, lo, label, w.lhs_name, target);
+    }
     std::int32_t out_first = 0;
     std::int32_t out_last = -1;
     for (std::int32_t i = in.first; i < n; ++i) {
@@ -361,8 +450,7 @@ void RunPredictCommand() {
 }
 
 void RunCheckCommand() {
-    // CHECK's comparison and report are not built yet.
-    ReportCommandError("SORRY");
+    RunPredictions(true);
 }
 
 }  // namespace quorin

@@ -60,6 +60,19 @@ struct predict_path_result {
 };
 predict_path_result PredictPath(const predict_path_input& input);
 
+// CHECK's figures of the residuals present (NA elsewhere): the standard deviation about the
+// mean in two passes; positions are indexes into the vector.
+struct residual_statistics {
+    std::int32_t count = 0;
+    double mean = 0.0;
+    double deviation = 0.0;
+    double maximum = 0.0;
+    double minimum = 0.0;
+    std::int32_t maximum_at = 0;
+    std::int32_t minimum_at = 0;
+};
+residual_statistics DescribeResiduals(const std::vector<double>& residuals);
+
 // One equation: read, loaded, predicted and stored. False when it was skipped (the reason
 // reported).
 bool PredictEquation(target_node& equation, bool check);

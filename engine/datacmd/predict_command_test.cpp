@@ -99,3 +99,31 @@ TEST(PredictPath, ACorrectionDecaysOverTheDynamicPeriods) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+TEST(CheckResiduals, DeviationKeepsItsDigitsFarFromZero) {
+    // The one-pass form sqrt((sum r^2 - n mean^2) / (n - 1)) gives 0 or noise here.
+    const struct {
+        double base;
+        double deviation;
+    } cases[] = {{0.0, std::sqrt(2.5)}, {1e9, std::sqrt(2.5)}, {-3e12, std::sqrt(2.5)}};
+    for (const auto& c : cases) {
+        const std::vector<double> r = {c.base + 1, NA,         c.base + 2, c.base + 3,
+                                       c.base + 4, c.base + 5, NA};
+        const residual_statistics s = DescribeResiduals(r);
+        EXPECT_EQ(s.count, 5);
+        EXPECT_NEAR(s.mean, c.base + 3, 1e-15 * std::max(1.0, std::fabs(c.base)));
+        EXPECT_NEAR(s.deviation, c.deviation, 1e-12) << c.base;
+        EXPECT_EQ(s.maximum, c.base + 5);
+        EXPECT_EQ(s.maximum_at, 5);
+        EXPECT_EQ(s.minimum, c.base + 1);
+        EXPECT_EQ(s.minimum_at, 0);
+    }
+    EXPECT_EQ(DescribeResiduals({NA, NA}).count, 0);
+    EXPECT_EQ(DescribeResiduals({2.0}).deviation, 0.0);
+}
+
+}  // namespace
+}  // namespace quorin
