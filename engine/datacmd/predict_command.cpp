@@ -12,11 +12,11 @@
 #include "banks/bank_format.h"
 #include "banks/equation_bodies.h"
 #include "banks/name_patterns.h"
+#include "banks/object_bodies.h"
 #include "banks/record_io.h"
 #include "estim/equation_record.h"
 #include "estim/equation_terms.h"
 #include "estim/equation_workspace.h"
-#include "estim/estimation_results.h"
 #include "estim/fit_data.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -143,6 +143,29 @@ Name16 TargetName(const target_node& target) {
     return name;
 }
 
+// The prediction or residual series under name and version in the primary bank, a copy in
+// another bank left as it is, with the equation's label.
+void StoreOutput(const Name16& name, const Name16& version, int slot, std::int32_t first,
+                 std::int32_t last, const std::string& label) {
+    if (CommandStatus != 1) return;
+    target_save saved;
+    SaveTargets(saved);
+    ForgetPoolSeries(name, version, 0);
+    target_node* target = nullptr;
+    AddTarget(BlankName16, name, version, target, false, false, TypeSeries);
+    if (target != nullptr && CommandStatus == 1) {
+        target->pool_slot = static_cast<std::int16_t>(slot);
+        if (series_type* record = SeriesRecord(slot)) {
+            record->key = target->key;
+            record->first_data = first;
+            record->last_data = last;
+        }
+        put_series(*target, first, last, std::nullopt, std::string_view(label),
+                   Settings.write_modes, false);
+    }
+    RestoreTargets(saved);
+}
+
 std::string Fixed(double value) {
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%*.*f",
@@ -223,7 +246,7 @@ bool CheckResiduals(const predict_path_result& path, std::int32_t lo, const std:
     if (series == nullptr) return false;
     for (std::int32_t i = first; i <= last; ++i)
         series->values()[lo + i + series->offset - 1] = path.residual[static_cast<std::size_t>(i)];
-    StoreSeriesAs(dependent, o.VERSION, slot, false, lo + last, lo + first);
+    StoreOutput(dependent, o.VERSION, slot, lo + first, lo + last, label);
     return CommandStatus == 1;
 }
 
@@ -388,7 +411,7 @@ bool PredictEquation(target_node& target, bool check) {
         series->values()[t + series->offset - 1] =
             path.prediction[static_cast<std::size_t>(t - lo)];
     Settings.session.first_period = saved_first;
-    StoreSeriesAs(TargetName(target), PredictOptions.VERSION, slot, false, out_last, out_first);
+    StoreOutput(TargetName(target), PredictOptions.VERSION, slot, out_first, out_last, label);
     return CommandStatus == 1;
 }
 
