@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/equation_bodies.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/record_io.h"
+#include "datacmd/dump_equation.h"
 #include "datacmd/interchange.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -285,6 +287,57 @@ void DumpMessage(dump_state_type& state, target_node& target) {
     WriteMessageText(state, TargetName(target), TargetVersion(target), text);
 }
 
+namespace {
+
+// The equation as stored, at its own frequency: the session period is converted to it.
+bool ReadEquationText(target_node& target, equation_text_type& equation) {
+    equation.name = TargetName(target);
+    equation.version = TargetVersion(target);
+    std::int32_t date = 0;
+    OpenObjectWithLabel(target, equation.label, date);
+    ReadEquationHead(true, equation.head);
+    if (CommandStatus != 1) return false;
+    if (equation.head.frequency != Settings.session.frequency_code) {
+        std::int32_t first = Settings.session.first_period;
+        std::int32_t last = Settings.session.last_period;
+        ConvertPeriodRange(equation.head.frequency, first, last);
+        Settings.session.first_period = first;
+        Settings.session.last_period = last;
+    }
+    ReadEquationBody(false, equation.head, equation.body);
+    return CommandStatus == 1;
+}
+
+}  // namespace
+
+void DumpEquation(dump_state_type& state, target_node& target) {
+    ActivateCommandClass(CmdEQUATION);
+    equation_text_type equation;
+    if (!ReadEquationText(target, equation)) return;
+    if (!EquationTextCarried(equation)) {
+        RefuseObject(state, target);
+        return;
+    }
+    WriteEquationText(state, equation);
+}
+
+void WriteEquationKeys(dump_state_type& state, target_node& target) {
+    equation_text_type equation;
+    if (!ReadEquationText(target, equation)) return;
+    // The section is read line by line: a text that holds a line end cannot be carried.
+    const auto one_line = [](const std::string& text) {
+        return text.find_first_of("\r\n") == std::string::npos;
+    };
+    bool carried = one_line(equation.label) && one_line(equation.body.normalization);
+    for (const equation_term& term : equation.head.terms)
+        carried = carried && one_line(term.expression);
+    if (!carried) {
+        RefuseObject(state, target);
+        return;
+    }
+    WriteEquationKeyText(state, equation);
+}
+
 void DumpObject(dump_state_type& state, target_node& target) {
     state.dumped = true;
     switch (target.type) {
@@ -312,8 +365,14 @@ void DumpObject(dump_state_type& state, target_node& target) {
         case TypeMsg:
             DumpMessage(state, target);
             break;
+        case TypeEquation:
+            if (state.wquorin) {
+                WriteEquationKeys(state, target);
+            } else {
+                DumpEquation(state, target);
+            }
+            break;
         default: {
-            // Equations join the writers when their command text exists.
             state.dumped = false;
             const std::size_t type = target.type % 32;
             if (!state.cantdump.test(type)) {

@@ -24,5 +24,9 @@ void DumpProcedure(dump_state_type& state, target_node& target);
 void DumpFunction(dump_state_type& state, target_node& target);
 void DumpStructure(dump_state_type& state, target_node& target);
 void DumpMessage(dump_state_type& state, target_node& target);
+// An equation as the commands that re-create it, or with WQUORIN as the key section of the
+// front end's equation dialog.
+void DumpEquation(dump_state_type& state, target_node& target);
+void WriteEquationKeys(dump_state_type& state, target_node& target);
 
 }  // namespace quorin

@@ -5,6 +5,7 @@
 #include "datacmd/function_command.h"
 #include "datacmd/index_command.h"
 #include "datacmd/object_search.h"
+#include "datacmd/predict_command.h"
 #include "datacmd/series_command.h"
 #include "datacmd/series_conversion_commands.h"
 #include "datacmd/simulation_files.h"
@@ -38,8 +39,13 @@ void RunAnalysisCommand() {
         case CmdUNLOAD:
             RunUnloadCommand();
             break;
+        case CmdPREDICT:
+            RunPredictCommand();
+            break;
+        case CmdCHECK:
+            RunCheckCommand();
+            break;
         default:
-            // PREDICT and CHECK are declared only.
             ReportCommandError("SORRY");
             break;
     }

@@ -14,6 +14,7 @@
 #include "datacmd/interchange.h"
 #include "datacmd/matrix_command.h"
 #include "datacmd/object_search.h"
+#include "datacmd/predict_command.h"
 #include "datacmd/series_command.h"
 #include "datacmd/simulation_files.h"
 #include "datacmd/structures.h"
@@ -63,7 +64,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdBACKUP, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineBackupOptions},
     {CmdCALL, SetSystem, false, RunSystemGroup, nullptr},
     {CmdCHANGE, SetSimulation, false, RunSimulationCommand, nullptr},
-    {CmdCHECK, SetAnalysis, true, RunAnalysisCommand, nullptr},
+    {CmdCHECK, SetAnalysis, true, RunAnalysisCommand, DefineCheckOptions},
     {CmdCLEAR, SetBank, false, RunBankCommand, nullptr},
     {CmdCLOSE, SetBank, true, RunBankCommand, nullptr},
     {CmdCOLLAPSE, SetSeriesConversion, false, RunSeriesConversionCommand, DefineCollapseOptions},
@@ -125,7 +126,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdPIECHART, SetGprint, false, nullptr, nullptr},
     {CmdPLOT, SetPlot, false, RunPlotCommand, nullptr},
     {CmdPOOL, SetEstimation, false, RunEstimationCommand, nullptr},
-    {CmdPREDICT, SetAnalysis, true, RunAnalysisCommand, nullptr},
+    {CmdPREDICT, SetAnalysis, true, RunAnalysisCommand, DefinePredictOptions},
     {CmdPRINT, SetPrint, false, RunPrintCommand, nullptr},
     {CmdPROCEDURE, SetControl, false, RunControlCommand, ProcedureSettings},
     {CmdQUERY, NoCommandSet, false, QueryCommand, nullptr},

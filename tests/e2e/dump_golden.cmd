@@ -7,11 +7,12 @@ SYSTEM 'cat example.CMD';
 SET EQUATION AUTOFIT NO;
 EQUATION E1 Y = X;
 EQUATION E2 Y = Z;
+METRIC INSTR = X;
 LIST L = GDP, E1;
-DUMP GDP, E1, L, E2 mixed;
+DUMP GDP, E1, L, E2, INSTR mixed;
 SYSTEM 'cat mixed.CMD';
 ! WQUORIN with nothing written fails; the file stays, empty.
-DUMP WQUORIN EQUATION E1 keys;
+DUMP WQUORIN METRIC INSTR keys;
 SYSTEM 'wc -c keys.CMD';
 ! RESPECT: the session period clips the series, for this command only.
 SET PERIOD 1980Q2 1981Q4;

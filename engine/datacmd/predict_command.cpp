@@ -1,0 +1,479 @@
+// PREDICT and CHECK. An equation is read through the one record reader, its terms are
+// loaded (and its expression terms evaluated) by the same routines FIT uses, so that the
+// fitted value is the one the fit computed; the AR and MA correction is the conditional
+// recursion, errors starting at 0.
+#include "datacmd/predict_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "banks/bank_format.h"
+#include "banks/equation_bodies.h"
+#include "banks/name_patterns.h"
+#include "banks/object_bodies.h"
+#include "banks/record_io.h"
+#include "estim/equation_record.h"
+#include "estim/equation_terms.h"
+#include "estim/equation_workspace.h"
+#include "estim/fit_data.h"
+#include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/object_lists.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+
+predict_options_type PredictOptions;
+check_options_type CheckOptions;
+
+void DefinePredictOptions(settings_request_type& request) {
+    predict_options_type& o = PredictOptions;
+    SettingBool(request, MakeKey8("CORRECT"), o.CORRECT, true);
+    SettingBool(request, MakeKey8("STATIC"), o.STATIC, false);
+    SettingName16(request, MakeKey8("VERSION"), o.VERSION, MakeName16("FORECAST"));
+    SettingInteger(request, MakeKey8("BACKCAST"), o.BACKCAST, 10, 0, 1000);
+}
+
+void DefineCheckOptions(settings_request_type& request) {
+    check_options_type& o = CheckOptions;
+    SettingReal(request, MakeKey8("MAX"), o.MAX, 0.0, 0.0, 1e38);
+    SettingReal(request, MakeKey8("MEAN"), o.MEAN, 0.0, 0.0, 1e38);
+    SettingBool(request, MakeKey8("SAVE"), o.SAVE, true);
+    SettingName16(request, MakeKey8("VERSION"), o.VERSION, MakeName16("CHECK"));
+    SettingBool(request, MakeKey8("CORRECT"), o.CORRECT, false);
+}
+
+namespace {
+
+bool Present(double v) {
+    return std::isfinite(v) && std::fabs(v) < NA;
+}
+
+}  // namespace
+
+predict_path_result PredictPath(const predict_path_input& in) {
+    const auto n = static_cast<std::int32_t>(in.exogenous.size());
+    predict_path_result out;
+    out.prediction.assign(static_cast<std::size_t>(n), NA);
+    out.residual.assign(static_cast<std::size_t>(n), NA);
+    std::vector<double> y = in.dependent;
+    y.resize(static_cast<std::size_t>(n), NA);
+    const auto at = [n](std::int32_t t) { return t >= 0 && t < n; };
+    const auto fitted = [&](std::int32_t t) {
+        if (!at(t)) return NA;
+        double sum = in.exogenous[static_cast<std::size_t>(t)];
+        if (!Present(sum)) return NA;
+        for (std::size_t k = 0; k < in.dependent_lags.size(); ++k) {
+            const std::int32_t s = t - in.dependent_lags[k];
+            if (!at(s) || !Present(y[static_cast<std::size_t>(s)])) return NA;
+            sum += in.dependent_coefficients[k] * y[static_cast<std::size_t>(s)];
+        }
+        return sum;
+    };
+    // The structural error at s as the work series hold it now; 0 where it cannot be had.
+    const auto error = [&](std::int32_t s) {
+        if (!at(s)) return 0.0;
+        const double f = fitted(s);
+        const double v = y[static_cast<std::size_t>(s)];
+        return Present(f) && Present(v) ? v - f : 0.0;
+    };
+    const bool arma = !in.ar_lags.empty() || !in.ma_lags.empty();
+    std::vector<double> e(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t t = std::max(in.first, 0); t < n; ++t) {
+        const bool dynamic = in.dynamic && t >= in.start;
+        const double f = fitted(t);
+        const double actual = y[static_cast<std::size_t>(t)];
+        const double u = Present(f) && Present(actual) ? actual - f : NA;
+        double prediction = f;
+        double innovation = 0.0;
+        if (arma) {
+            double correction = 0.0;
+            for (std::size_t i = 0; i < in.ar_lags.size(); ++i)
+                correction += in.ar_coefficients[i] * error(t - in.ar_lags[i]);
+            for (std::size_t j = 0; j < in.ma_lags.size(); ++j) {
+                const std::int32_t s = t - in.ma_lags[j];
+                correction +=
+                    in.ma_coefficients[j] * (at(s) ? e[static_cast<std::size_t>(s)] : 0.0);
+            }
+            if (!dynamic && Present(u)) innovation = u - correction;
+            e[static_cast<std::size_t>(t)] = innovation;
+            prediction = Present(f) ? f + correction : NA;
+        }
+        out.prediction[static_cast<std::size_t>(t)] = prediction;
+        if (!dynamic && Present(actual) && Present(prediction)) {
+            out.residual[static_cast<std::size_t>(t)] = actual - prediction;
+            ++out.count;
+            const double square = in.ma_lags.empty() ? u : innovation;
+            out.innovation_squares += square * square;
+        }
+        if (dynamic) y[static_cast<std::size_t>(t)] = prediction;
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<std::int32_t> SetLags(const lag_set_type& set, std::int32_t from) {
+    std::vector<std::int32_t> lags;
+    for (std::int32_t j = from; j <= OptionLagTop; ++j)
+        if (LagIsSet(set, j)) lags.push_back(j);
+    return lags;
+}
+
+// A per-equation message, the equation named after it; the command goes on.
+void Skip(const char* key, const target_node& equation) {
+    CommandStatus = 1;
+    ReportMessage(key);
+    OutputTargetEntry(equation);
+    EndOutputLine();
+}
+
+Name16 TargetName(const target_node& target) {
+    Name16 name = BlankName16;
+    std::copy_n(target.key.begin(), 15, name.begin());
+    return name;
+}
+
+// The prediction or residual series under name and version in the primary bank, a copy in
+// another bank left as it is, with the equation's label.
+void StoreOutput(const Name16& name, const Name16& version, int slot, std::int32_t first,
+                 std::int32_t last, const std::string& label) {
+    if (CommandStatus != 1) return;
+    target_save saved;
+    SaveTargets(saved);
+    ForgetPoolSeries(name, version, 0);
+    target_node* target = nullptr;
+    AddTarget(BlankName16, name, version, target, false, false, TypeSeries);
+    if (target != nullptr && CommandStatus == 1) {
+        target->pool_slot = static_cast<std::int16_t>(slot);
+        if (series_type* record = SeriesRecord(slot)) {
+            record->key = target->key;
+            record->first_data = first;
+            record->last_data = last;
+        }
+        put_series(*target, first, last, std::nullopt, std::string_view(label),
+                   Settings.write_modes, false);
+    }
+    RestoreTargets(saved);
+}
+
+std::string Fixed(double value) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%*.*f",
+                  static_cast<int>(std::clamp(Output.settings.WIDTH, 1, 60)),
+                  static_cast<int>(std::clamp(Output.settings.PLACES, 0, 15)), value);
+    return buffer;
+}
+
+}  // namespace
+
+residual_statistics DescribeResiduals(const std::vector<double>& residuals) {
+    residual_statistics s;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < residuals.size(); ++i) {
+        const double r = residuals[i];
+        if (!Present(r)) continue;
+        if (s.count == 0 || r > s.maximum) {
+            s.maximum = r;
+            s.maximum_at = static_cast<std::int32_t>(i);
+        }
+        if (s.count == 0 || r < s.minimum) {
+            s.minimum = r;
+            s.minimum_at = static_cast<std::int32_t>(i);
+        }
+        sum += r;
+        ++s.count;
+    }
+    if (s.count == 0) return s;
+    s.mean = sum / s.count;
+    // Two passes: the squares are taken about the mean, so residuals far from 0 compared
+    // with their spread keep their digits.
+    double squares = 0.0;
+    for (const double r : residuals)
+        if (Present(r)) squares += (r - s.mean) * (r - s.mean);
+    s.deviation = s.count > 1 && squares > 0.0 ? std::sqrt(squares / (s.count - 1)) : 0.0;
+    return s;
+}
+
+namespace {
+
+bool CheckResiduals(const predict_path_result& path, std::int32_t lo, const std::string& label,
+                    const Name16& dependent, const target_node& target) {
+    const residual_statistics s = DescribeResiduals(path.residual);
+    if (s.count == 0) {
+        Skip("ALLMISS", target);
+        return false;
+    }
+    const check_options_type& o = CheckOptions;
+    const bool reported = std::fabs(s.mean) >= o.MEAN &&
+                          (std::fabs(s.maximum) >= o.MAX || std::fabs(s.minimum) >= o.MAX);
+    if (!reported) return true;
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+    for (std::size_t i = 0; i < path.residual.size(); ++i) {
+        if (!Present(path.residual[i])) continue;
+        if (first < 0) first = static_cast<std::int32_t>(i);
+        last = static_cast<std::int32_t>(i);
+    }
+    if (!Output.settings.MUTE) {
+        EndOutputLine();
+        OutputLine(NameFieldText(dependent));
+        if (!label.empty()) OutputLine("    " + label);
+        const double variance = path.innovation_squares / path.count;
+        OutputLine(" Mean               " + Fixed(s.mean));
+        OutputLine(" Standard deviation " + Fixed(s.deviation));
+        OutputLine(" Residual variance  " + Fixed(variance) + ", " + std::to_string(path.count));
+        OutputString(" Maximum            " + Fixed(s.maximum) + " in ");
+        OutputPeriod(lo + s.maximum_at, true);
+        EndOutputLine();
+        OutputString(" Minimum            " + Fixed(s.minimum) + " in ");
+        OutputPeriod(lo + s.minimum_at, true);
+        EndOutputLine();
+        ReportSample(lo + first, lo + last, (last - first + 1) - s.count, false);
+    }
+    if (!o.SAVE) return true;
+    int slot = 0;
+    series_type* series = RangeSeries(lo + first, lo + last, NA, &slot);
+    if (series == nullptr) return false;
+    for (std::int32_t i = first; i <= last; ++i)
+        series->values()[lo + i + series->offset - 1] = path.residual[static_cast<std::size_t>(i)];
+    StoreOutput(dependent, o.VERSION, slot, lo + first, lo + last, label);
+    return CommandStatus == 1;
+}
+
+}  // namespace
+
+bool PredictEquation(target_node& target, bool check) {
+    const bool correct = check ? CheckOptions.CORRECT : PredictOptions.CORRECT;
+    const bool dynamic = !check && !PredictOptions.STATIC;
+    std::string label;
+    std::int32_t date = 0;
+    OpenObjectWithLabel(target, label, date);
+    equation_head_type head;
+    ReadEquationHead(true, head);
+    equation_body_type body;
+    if (CommandStatus == 1) ReadEquationBody(false, head, body);
+    if (CommandStatus != 1) {
+        // A damaged or newer record was reported by the reader; the next equation is tried.
+        CommandStatus = 1;
+        return false;
+    }
+    if (head.seasonal && head.frequency != Settings.session.frequency_code) {
+        Skip("FITFREQ", target);
+        return false;
+    }
+    if (body.fit_status == FitSpecified || body.coefficients.empty()) {
+        Skip("MUSTEST", target);
+        return false;
+    }
+    equation_workspace_type w;
+    RecordToWorkspace(head, body, w);
+    if (w.terms.empty()) {
+        Skip("MUSTEST", target);
+        return false;
+    }
+    if (w.terms[0].plain_name == 0) {
+        // The value of a dependent expression is turned back into its series by the
+        // normalization; that path is not built yet.
+        Skip(body.normalized && !body.normalization.empty() ? "NOTBUILT" : "MUSTNORM", target);
+        return false;
+    }
+    const std::vector<std::int32_t> ar =
+        correct ? SetLags(w.ar_lags, 1) : std::vector<std::int32_t>{};
+    const std::vector<std::int32_t> ma =
+        correct ? SetLags(w.ma_lags, 1) : std::vector<std::int32_t>{};
+    const std::int32_t m = std::max(ar.empty() ? 0 : ar.back(), ma.empty() ? 0 : ma.back());
+    const std::int32_t start = Settings.session.first_period;
+    std::int32_t first = start;
+    const std::int32_t last = Settings.session.last_period;
+    if (dynamic && correct && !ma.empty()) {
+        first = start - PredictOptions.BACKCAST;
+        if (first <= 1) {
+            Skip("ARMABACK", target);
+            return false;
+        }
+    }
+    if (m > 0 && m >= first) {
+        Skip("ARMAPERI", target);
+        return false;
+    }
+
+    const std::int32_t saved_first = Settings.session.first_period;
+    Settings.session.first_period = first;
+    struct restore_first {
+        std::int32_t value;
+        ~restore_first() { Settings.session.first_period = value; }
+    } restore{saved_first};
+
+    w.record = NewEquationRecord(false);
+    equation_form_type form;
+    form.terms = &w.terms;
+    form.constant = w.constant;
+    form.seasonal = w.seasonal;
+    form.ar_lags = w.ar_lags;
+    form.ma_lags = w.ma_lags;
+    form.compile_terms = false;
+    CountFitCoefficients(*w.record, form);
+    fit_data_type data;
+    const std::vector<std::int32_t> dependent_lags = SetLags(w.terms[0].lags, 1);
+    data.presample = m + (dependent_lags.empty() ? 0 : dependent_lags.back());
+    if (CommandStatus == 1) PrepareEquationData(data, w, BlankName16);
+    if (CommandStatus == 1) BuildCoefficientTable(data, w);
+    if (CommandStatus != 1) {
+        Skip("NODATA", target);
+        return false;
+    }
+    const std::int32_t offset = w.matrix_parameters;
+    const auto coefficient = [&w, offset](std::int32_t i) {
+        const std::int32_t at = offset + i;
+        return at >= 0 && at < CoefficientLimit ? w.coefficients[static_cast<std::size_t>(at)] : NA;
+    };
+    const auto lagged = static_cast<std::int32_t>(dependent_lags.size());
+    const fit_column dependent = data.coefficients[static_cast<std::size_t>(data.total)];
+    if (lagged > 0 && dependent.series == nullptr) {
+        Skip("NODATA", target);
+        return false;
+    }
+
+    // The work range reaches back over the error memory and the dependent lags.
+    const std::int32_t lo = first - data.presample;
+    const std::int32_t n = last - lo + 1;
+    predict_path_input in;
+    in.first = first - lo;
+    in.start = start - lo;
+    in.dynamic = dynamic;
+    in.dependent_lags = dependent_lags;
+    for (std::int32_t k = 0; k < lagged; ++k)
+        in.dependent_coefficients.push_back(coefficient(k));
+    in.ar_lags = ar;
+    in.ma_lags = ma;
+    const std::int32_t arma_base = data.total;
+    const std::vector<std::int32_t> all_ar = SetLags(w.ar_lags, 1);
+    for (std::int32_t lag : ar) {
+        const auto k = std::find(all_ar.begin(), all_ar.end(), lag) - all_ar.begin();
+        in.ar_coefficients.push_back(coefficient(arma_base + static_cast<std::int32_t>(k)));
+    }
+    for (std::size_t k = 0; k < ma.size(); ++k)
+        in.ma_coefficients.push_back(
+            coefficient(arma_base + static_cast<std::int32_t>(all_ar.size() + k)));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t t = lo + i;
+        double sum = 0.0;
+        for (std::int32_t c = lagged; c < data.total && Present(sum); ++c) {
+            const double v = ColumnValue(data.coefficients[static_cast<std::size_t>(c)], t);
+            const double b = coefficient(c);
+            sum = Present(v) && Present(b) ? sum + b * v : NA;
+        }
+        in.exogenous.push_back(sum);
+        in.dependent.push_back(ColumnValue(dependent, t));
+    }
+    if (lagged > 0) {
+        bool reaches = false;
+        for (std::int32_t i = 0; i < in.first && !reaches; ++i)
+            reaches = Present(in.dependent[static_cast<std::size_t>(i)]);
+        if (!reaches && in.first > 0) {
+            Skip("NEEDDATA", target);
+            return false;
+        }
+    }
+    const predict_path_result path = PredictPath(in);
+    if (check) {
+        Settings.session.first_period = saved_first;
+        return CheckResiduals(path, lo, label, w.lhs_name, target);
+    }
+    std::int32_t out_first = 0;
+    std::int32_t out_last = -1;
+    for (std::int32_t i = in.first; i < n; ++i) {
+        if (!Present(path.prediction[static_cast<std::size_t>(i)])) continue;
+        if (out_last < out_first) out_first = lo + i;
+        out_last = lo + i;
+    }
+    if (out_last < out_first) {
+        Skip("ALLMISS", target);
+        return false;
+    }
+    int slot = 0;
+    series_type* series = RangeSeries(out_first, out_last, NA, &slot);
+    if (series == nullptr) {
+        Skip("NODATA", target);
+        return false;
+    }
+    for (std::int32_t t = out_first; t <= out_last; ++t)
+        series->values()[t + series->offset - 1] =
+            path.prediction[static_cast<std::size_t>(t - lo)];
+    Settings.session.first_period = saved_first;
+    StoreOutput(TargetName(target), PredictOptions.VERSION, slot, out_first, out_last, label);
+    return CommandStatus == 1;
+}
+
+namespace {
+
+void RunPredictions(bool check) {
+    struct restore_options {
+        predict_options_type predict = PredictOptions;
+        check_options_type check = CheckOptions;
+        ~restore_options() {
+            PredictOptions = predict;
+            CheckOptions = check;
+        }
+    } restore;
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    int selected = 0;
+    WalkObjectsOfType(MakeKey8("EQUATION"), MakeKey8("MORE"), TypeEquation, false, selected, false);
+    if (CommandStatus != 1) return;
+    ExpectEndOfCommand();
+    SetWildcardMode(false);
+    if (CommandStatus != 1) return;
+    std::vector<target_node*> equations;
+    std::int32_t position = 0;
+    for (;;) {
+        target_page page{};
+        int count = 0;
+        PageTargets(TargetMemory.root, TypeEquation, position, true, false, page, count);
+        if (count == 0) break;
+        for (int i = 0; i < count; ++i)
+            if (target_node* t = page[static_cast<std::size_t>(i)]; t != nullptr && t->found != 0)
+                equations.push_back(t);
+    }
+    std::int32_t processed = 0;
+    for (target_node* equation : equations) {
+        if (BreakFlag.load() != 0) break;
+        target_save saved;
+        SaveTargets(saved);
+        if (PredictEquation(*equation, check)) ++processed;
+        CommandStatus = 1;
+        RestoreTargets(saved);
+        ClearSeriesPool();
+    }
+    if (processed == 0) {
+        ReportCommandError(BlankKey8);
+        return;
+    }
+    if (!check) {
+        ReportMessage("PREDICT");
+        OutputInteger(processed, -7);
+        EndOutputLine();
+    }
+}
+
+}  // namespace
+
+void RunPredictCommand() {
+    RunPredictions(false);
+}
+
+void RunCheckCommand() {
+    RunPredictions(true);
+}
+
+}  // namespace quorin
