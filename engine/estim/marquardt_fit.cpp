@@ -221,36 +221,28 @@ class marquardt_search {
             collinear_ = false;
         }
         if (f) return f;
-        // J'WJ recovered from its inverse, as the covariance routine gives it.
-        std::vector<double> packed = triangle_;
-        GivensCovariance(n_, packed.data(), 1.0);
-        column_matrix_type c;
+        // J'WJ = R'DR and J'We = R'D theta straight from the triangle's unit upper factor R,
+        // its reciprocal weights and its right-hand column: the same values as inverting the
+        // covariance back, without squaring the condition number on the way.
+        auto factor = [&](std::int32_t k, std::int32_t i) {
+            return k == i ? 1.0 : triangle_[static_cast<std::size_t>(PackedIndex(k, i) - 1)];
+        };
+        auto weight = [&](std::int32_t k) {
+            return 1.0 / triangle_[static_cast<std::size_t>(PackedIndex(k, k) - 1)];
+        };
         for (std::int32_t j = 1; j <= n_; ++j)
             for (std::int32_t i = 1; i <= j; ++i) {
-                const double v = packed[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
-                At(c, n_, i, j) = v;
-                At(c, n_, j, i) = v;
+                double sum = 0.0;
+                for (std::int32_t k = 1; k <= i; ++k)
+                    sum += factor(k, i) * weight(k) * factor(k, j);
+                At(*a_, n_, i, j) = sum;
+                At(*a_, n_, j, i) = sum;
             }
-        permutation_vector_type permutation;
-        bool fail = false;
-        bool parity = true;
-        LuDecompose(c, n_, permutation, fail, 1e-50, parity);
-        if (fail) {
-            if (nl_.SHOWJAC) ReportMessage("BADLUD");
-            return true;
-        }
-        LuInverse(c, permutation, n_, fail, *a_);
-        if (fail) {
-            if (nl_.SHOWJAC) ReportMessage("BADLUI");
-            return true;
-        }
         for (std::int32_t i = 1; i <= n_; ++i) {
             double sum = 0.0;
-            for (std::int32_t j = 1; j <= n_ && !IsMissing(sum); ++j) {
-                const double x = At(*a_, n_, i, j);
-                const double y = step.v[static_cast<std::size_t>(j - 1)];
-                sum = IsMissing(x) || IsMissing(y) ? NA : sum + x * y;
-            }
+            for (std::int32_t k = 1; k <= i; ++k)
+                sum += factor(k, i) * weight(k) *
+                       triangle_[static_cast<std::size_t>(PackedIndex(k, n_ + 1) - 1)];
             g_.v[static_cast<std::size_t>(i - 1)] = sum;
         }
         return false;
@@ -291,40 +283,45 @@ class marquardt_search {
         if (nl_.SHOWSOL) ShowSystem("RAWAG");
         *a_ = *b_;
         g_ = g0_;
+        // The normal equations are sums of products, not data: their entries may well pass
+        // the missing-value mark of the series (squared derivatives of a cubic in x do), so
+        // only a value that is not a number at all counts as missing here.
+        auto bad = [](double x) { return !std::isfinite(x); };
         for (std::int32_t i = 1; i <= n_; ++i) {
             const double d = At(*a_, n_, i, i);
-            s_.v[static_cast<std::size_t>(i - 1)] = d >= 0.0 && !IsMissing(d) ? std::sqrt(d) : NA;
+            s_.v[static_cast<std::size_t>(i - 1)] = d > 0.0 && !bad(d) ? std::sqrt(d) : NAN;
         }
         auto scale = [&](std::int32_t i) { return s_.v[static_cast<std::size_t>(i - 1)]; };
         for (std::int32_t i = 1; i <= n_; ++i) {
             double& gi = g_.v[static_cast<std::size_t>(i - 1)];
-            gi = IsMissing(gi) || IsMissing(scale(i)) || scale(i) == 0.0 ? NA : gi / scale(i);
+            gi = gi / scale(i);
         }
         for (std::int32_t j = 1; j <= n_; ++j)
             for (std::int32_t i = 1; i <= n_; ++i) {
                 double& x = At(*a_, n_, i, j);
-                const double d = scale(i) * scale(j);
-                x = IsMissing(x) || IsMissing(scale(i)) || IsMissing(scale(j)) || d == 0.0 ? NA
-                                                                                           : x / d;
+                x = x / (scale(i) * scale(j));
             }
+        bool usable = true;
         for (std::int32_t i = 1; i <= n_; ++i) {
             double& x = At(*a_, n_, i, i);
-            if (!IsMissing(x)) x += lambda_;
+            x += lambda_;
+            usable = usable && !bad(g_.v[static_cast<std::size_t>(i - 1)]);
+            for (std::int32_t j = 1; j <= n_; ++j)
+                usable = usable && !bad(At(*a_, n_, i, j));
         }
         if (nl_.SHOWSOL) ShowSystem("SCALEDAG");
         bool parity = true;
         permutation_vector_type permutation;
-        LuSolve(*a_, g_, n_, solve_failed_, parity, permutation, 1e-20);
+        solve_failed_ = !usable;
+        if (usable) LuSolve(*a_, g_, n_, solve_failed_, parity, permutation, 1e-20);
         if (solve_failed_) {
             ReportMessage("MSOLFAIL");
             return;
         }
         for (std::int32_t i = 1; i <= n_; ++i) {
             const std::size_t k = static_cast<std::size_t>(i - 1);
-            const double d = IsMissing(g_.v[k]) || IsMissing(scale(i)) || scale(i) == 0.0
-                                 ? NA
-                                 : g_.v[k] / scale(i);
-            r_.coefficients.v[k] = IsMissing(d) || IsMissing(best_.v[k]) ? NA : best_.v[k] + d;
+            const double d = g_.v[k] / scale(i);
+            r_.coefficients.v[k] = bad(d) || IsMissing(best_.v[k]) ? NA : best_.v[k] + d;
         }
         if (model_.expression) r_.refresh = 1;
         Evaluate();
@@ -349,9 +346,9 @@ class marquardt_search {
         column_matrix_type c = *b_;
         for (std::int32_t j = 1; j <= n_; ++j)
             for (std::int32_t i = 1; i <= n_; ++i) {
-                const double d = std::sqrt(At(*b_, n_, i, i) * At(*b_, n_, j, j));
+                const double d = std::sqrt(At(*b_, n_, i, i)) * std::sqrt(At(*b_, n_, j, j));
                 double& x = At(c, n_, i, j);
-                x = IsMissing(x) || !(d > 0.0) || IsMissing(d) ? NA : x / d;
+                x = d > 0.0 && std::isfinite(d) ? x / d : NA;
             }
         permutation_vector_type permutation;
         bool fail = false;
