@@ -19,6 +19,7 @@
 #include "estim/fit_estimator.h"
 #include "estim/fit_least_squares.h"
 #include "estim/fit_options.h"
+#include "estim/marquardt_expression.h"
 #include "estim/regression_statistics.h"
 #include "estim/show_command.h"
 #include "kernel/command_state.h"
@@ -404,6 +405,10 @@ void FitCommand(bool automatic) {
             request.start_values_given = items.resume;
             request.dependent_lagged =
                 HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags) > 0;
+            if (record.m > 0 && w.terms.size() > 1) {
+                request.expression = w.terms[1].code;
+                request.elements = form.coefficients;
+            }
             EstimateFitCoefficients(data, record, request, status, df, covariance_placed);
         }
     } else {
@@ -478,6 +483,7 @@ void FitCommand(bool automatic) {
 
     // Result objects.
     const std::int32_t first = data.first, last = data.last;
+    if (!o.OLS && record.m > 0 && Ok()) WriteCoefficientMatrices(w.terms, form.matrices_used);
     if (o.SERIES && Ok()) {
         std::vector<double> residual(static_cast<std::size_t>(last - first + 1), NA);
         std::vector<double> predicted(residual.size(), NA);

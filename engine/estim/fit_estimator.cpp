@@ -11,6 +11,8 @@
 #include "estim/fit_options.h"
 #include "estim/jacobian_rows.h"
 #include "estim/linear_algebra.h"
+#include "estim/marquardt_expression.h"
+#include "estim/marquardt_fit.h"
 #include "estim/restriction_rows.h"
 #include "estim/vectors.h"
 #include "kernel/command_state.h"
@@ -471,6 +473,66 @@ bool AdvanceGrid(equation_work_record& r, std::vector<grid_position>& positions)
     return false;
 }
 
+// The equation's only right-hand term is an expression with coefficients inside it: the
+// term's own coefficient is held at 1 and Marquardt's method moves the matrix elements. The
+// record leaves with the held coefficient first, the triangle with the rows of the others.
+void FitExpression(fit_data_type& data, equation_work_record& r,
+                   const fit_estimate_request& request, std::int32_t& status, std::int32_t& df) {
+    const fit_options_type& o = FitUnit.fit;
+    expression_fit_type fit;
+    fit.code = request.expression;
+    if (!LocateExpressionCoefficients(fit.code, request.elements, fit.coefficients) ||
+        static_cast<std::int32_t>(fit.coefficients.size()) != r.m) {
+        ReportCommandError("BADMREF");
+        return;
+    }
+    if (request.start_values_given)
+        for (std::int32_t i = 0; i + 1 < MatrixLimit; ++i)
+            r.coefficients.v[static_cast<std::size_t>(i)] =
+                r.coefficients.v[static_cast<std::size_t>(i + 1)];
+    r.n1 = 0;
+    SetCoefficientLayout(r);
+    fit.first = r.expression_start - 1;
+    for (std::int32_t i = 0; i < r.m; ++i)
+        r.coefficients.v[static_cast<std::size_t>(fit.first + i)] =
+            ReadElement(fit.coefficients[static_cast<std::size_t>(i)]);
+    const std::int32_t tolerated = ToleratedMissing();
+    const marquardt_model model = ExpressionFitModel(fit);
+    bool limit_reached = false;
+    bool failed = false;
+    MarquardtFit(r, model, o.LIMIT, limit_reached, data.triangle, failed, tolerated);
+    status = 10;
+    BreakFlag.store(0);
+    if (!Ok()) return;
+    if (r.missing > o.TOLERATE) {
+        ReportTooManyMissing(r.missing);
+        return;
+    }
+    if (limit_reached)
+        ReportMessage("ELIMIT");
+    else if (failed)
+        ReportMessage("DIVERGED");
+    // The covariance from the rows at the final coefficients.
+    ExpressionResiduals(r, fit);
+    const std::int32_t m = r.m;
+    data.triangle.assign(static_cast<std::size_t>(TriangleSize(m)), 0.0);
+    GivensClear(m + 1, data.triangle.data());
+    r.missing = 0;
+    ExpressionJacobianRows(r, fit, data.triangle);
+    for (std::int32_t i = 0; i < m; ++i)
+        WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
+                     r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
+    for (std::int32_t i = MatrixLimit - 1; i > 0; --i)
+        r.coefficients.v[static_cast<std::size_t>(i)] =
+            r.coefficients.v[static_cast<std::size_t>(i - 1)];
+    r.coefficients.v[0] = 1.0;
+    r.n1 = 1;
+    SetCoefficientLayout(r);
+    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(m, d, rss, data.triangle.data(), df);
+}
+
 }  // namespace
 
 void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
@@ -488,7 +550,17 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         ReportCommandError("DFREEDOM");
         return;
     }
-    // Moving-average terms and coefficients inside expressions need the Marquardt step.
+    if (r.g == 0 && r.m > 0 && (r.q > 0 || r.p > 0)) {
+        ReportCommandError("ARMANLIN");
+        return;
+    }
+    if (r.g == 0 && r.q == 0 && r.m > 0 && r.n1 == 1 && r.n2 == 0 &&
+        request.expression != nullptr) {
+        FitExpression(data, r, request, status, df);
+        return;
+    }
+    // Moving-average terms and coefficients inside expressions beside other terms need the
+    // Marquardt step on the full equation.
     if (r.q > 0 || r.m > 0) {
         ReportCommandError("SORRY");
         return;

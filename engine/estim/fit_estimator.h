@@ -2,12 +2,15 @@
 // the driver that chooses among them, the Cochrane-Orcutt iteration, least squares on the
 // autoregressive-transformed data and the grid search (Hildreth-Lu for AR grids). Equations
 // that need the Marquardt step (moving-average terms, coefficients inside expressions) are
-// answered SORRY.
+// answered SORRY, but for an equation whose only right-hand term is an expression with
+// coefficients inside it, which Marquardt's method fits.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "estim/equation_record.h"
+#include "estim/equation_terms.h"
 #include "estim/fit_data.h"
 
 namespace quorin {
@@ -16,6 +19,9 @@ struct fit_estimate_request {
     double ridge = 0.0;
     bool start_values_given = false;  // CONTINUE
     bool dependent_lagged = false;    // the left-hand side is also a regressor
+    // An expression fit: the right-hand term's code and its coefficients' matrix elements.
+    expr_node_type* expression = nullptr;
+    std::vector<coefficient_element_type> elements;
 };
 
 // A grid row (from, to, step) holds the values from + k * step for k = 0 .. GridRowSteps:
@@ -26,7 +32,7 @@ double GridRowValue(double from, double step, std::int32_t k);
 // Fits the record's coefficients. status gets the fit-method code; df the degrees of freedom
 // for the statistics; covariance_placed tells that the triangle already holds the covariance
 // of the transformed regression. DFREEDOM, ERRMISS, LOTSMISS, GRIDFAIL, SORRY; messages
-// ELIMIT.
+// ELIMIT, DIVERGED, ARMANLIN.
 void EstimateFitCoefficients(fit_data_type& data, equation_work_record& record,
                              const fit_estimate_request& request, std::int32_t& status,
                              std::int32_t& df, bool& covariance_placed);

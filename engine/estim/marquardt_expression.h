@@ -1,0 +1,59 @@
+// The fit of an equation whose only right-hand term is an expression with coefficients
+// inside it, elements of INCLUDEd matrices: the fitted value is the expression itself (its
+// own coefficient held at 1), the residuals are re-evaluated whenever the search moves the
+// coefficients, and the derivatives are forward differences.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "estim/equation_record.h"
+#include "estim/equation_terms.h"
+#include "estim/marquardt_fit.h"
+#include "kernel/series_pool.h"
+
+namespace quorin {
+
+struct expr_node_type;
+
+// One coefficient: its matrix's pool record and the element's place.
+struct expression_coefficient_type {
+    series_type* matrix = nullptr;
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+};
+
+struct expression_fit_type {
+    expr_node_type* code = nullptr;  // the expression term
+    std::vector<expression_coefficient_type> coefficients;
+    std::int32_t first = 0;  // the record's block of expression coefficients, 0-based
+};
+
+// The pool records of the elements named, as the term's code reads them; false when one
+// is not found there.
+bool LocateExpressionCoefficients(expr_node_type* code,
+                                  const std::vector<coefficient_element_type>& elements,
+                                  std::vector<expression_coefficient_type>& out);
+
+double ReadElement(const expression_coefficient_type& c);
+void WriteElement(const expression_coefficient_type& c, double value);
+
+// Writes the record's expression coefficients into their matrix elements and evaluates the
+// term into its series (the record's first regressor); clears the refresh flag.
+void RefreshTermSeries(equation_work_record& record, const expression_fit_type& fit);
+// The residuals y - f over the fit range and the periods retained, their sum of squares over
+// the fit range and the periods without one.
+void ExpressionResiduals(equation_work_record& record, const expression_fit_type& fit);
+// Folds the forward-difference rows (step max(JRATIO |b|, JMIN)) and the residuals;
+// MISOBS for a period with a missing place.
+void ExpressionJacobianRows(equation_work_record& record, const expression_fit_type& fit,
+                            std::vector<double>& triangle);
+
+// Writes every matrix of names that the terms' expressions read back to its bank, with the
+// estimated elements its pool copy holds and its label kept.
+void WriteCoefficientMatrices(const std::vector<equation_term_type>& terms,
+                              const std::vector<Name16>& names);
+
+marquardt_model ExpressionFitModel(const expression_fit_type& fit);
+
+}  // namespace quorin
