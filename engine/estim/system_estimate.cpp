@@ -204,11 +204,11 @@ void ReportDuplicateEndogenous(const system_state& s, const system_equation& e) 
     for (const auto& other : s.equations) {
         if (other.get() == &e) break;
         if (other->dependent_target == e.dependent_target) {
-            OutputName(other->dependent);
+            OutputString(TrimRightName(other->dependent));
             OutputString(", ");
         }
     }
-    OutputName(e.dependent);
+    OutputString(TrimRightName(e.dependent));
     EndOutputLine();
 }
 
@@ -542,16 +542,20 @@ void FinishResultSeries(const system_state& s, std::int32_t stage) {
     for (std::int32_t index : s.order) {
         const system_equation& e = *s.equations[static_cast<std::size_t>(index)];
         if (e.identity || !Ok()) continue;
-        int predicted_slot = 0;
+        // Stored copies: storing binds a pool series to its name, and the working residuals
+        // go on to the next stage.
+        int residual_slot = 0, predicted_slot = 0;
+        series_type* residuals = RangeSeries(s.first, s.last, NA, &residual_slot);
         series_type* predicted = RangeSeries(s.first, s.last, NA, &predicted_slot);
-        if (predicted == nullptr) return;
+        if (residuals == nullptr || predicted == nullptr) return;
         for (std::int32_t t = s.first; t <= s.last; ++t) {
             const double residual = ValueAt(e.residuals, t);
             const double y = e.y[static_cast<std::size_t>(t - s.first)];
+            residuals->values()[t + residuals->offset - 1] = residual;
             predicted->values()[t + predicted->offset - 1] =
                 IsMissing(residual) || IsMissing(y) ? NA : y - residual;
         }
-        StoreSeriesAs(e.form.name, StageWord("RESIDUAL", stage), e.residual_slot, o.TRACE, s.last,
+        StoreSeriesAs(e.form.name, StageWord("RESIDUAL", stage), residual_slot, o.TRACE, s.last,
                       s.first);
         if (Ok())
             StoreSeriesAs(e.form.name, StageWord("PREDICT", stage), predicted_slot, o.TRACE, s.last,
