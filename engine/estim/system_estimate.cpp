@@ -32,7 +32,9 @@
 #include "kernel/series_loading.h"
 #include "kernel/series_pool.h"
 #include "kernel/session.h"
+#include "kernel/scanner.h"
 #include "kernel/settings.h"
+#include "kernel/texts.h"
 
 namespace quorin {
 
@@ -57,7 +59,8 @@ struct system_equation {
     bool identity = false;
     std::int32_t k = 0;
     std::array<target_node*, 3> stage_targets{};
-    std::vector<fit_term_data> series;  // per term
+    expr_node_type* normalization = nullptr;  // compiled normalization text
+    std::vector<fit_term_data> series;        // per term
     // Over the common sample: the regressors and the dependent variable, all n periods.
     stage_columns x;
     std::vector<double> y;
@@ -78,6 +81,7 @@ struct instrument_entry {
 struct system_state {
     std::vector<std::unique_ptr<system_equation>> equations;
     std::vector<std::int32_t> order;  // equation indexes, stochastic ones first
+    std::vector<bool> placed;
     std::vector<instrument_entry> instruments;
     std::int32_t total_coefficients = 0;
     bool constant = false;
@@ -230,6 +234,10 @@ void RegisterEquationVariables(system_state& s, system_equation& e) {
     }
     e.dependent_target = node;
     WidenTargetLags(*node, 0, 0);
+    if (e.form.normalized && !e.form.normalization.empty()) {
+        CompileExpressionText(e.normalization, StringToText(e.form.normalization), 0, 0);
+        if (!Ok()) return;
+    }
     if (e.identity) return;
     for (std::int32_t stage = 1; stage <= s.method && Ok(); ++stage) {
         if (!StageVersionIsLast(stage, s.method)) continue;
@@ -245,15 +253,93 @@ bool IsDependent(const system_state& s, const target_node* node) {
                        [&](const auto& e) { return e->dependent_target == node; });
 }
 
-// Stochastic equations first in their number order, identities after them.
-void OrderEquations(system_state& s) {
+// The equation whose dependent variable the target is; -1 for none.
+std::int32_t EquationOfDependent(const system_state& s, const target_node* node) {
     for (std::size_t i = 0; i < s.equations.size(); ++i)
-        if (!s.equations[i]->identity) s.order.push_back(static_cast<std::int32_t>(i));
-    for (std::size_t i = 0; i < s.equations.size(); ++i)
-        if (s.equations[i]->identity) s.order.push_back(static_cast<std::int32_t>(i));
+        if (s.equations[i]->dependent_target == node) return static_cast<std::int32_t>(i);
+    return -1;
 }
 
+// Whether the code reads a dependent variable at the current period; unless any is set,
+// only the dependent variables of equations not yet placed count.
+bool HasCurrentEndogenous(const system_state& s, const expr_node_type* code, bool any) {
+    for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
+        if (node->kind == ExprEnd) break;
+        if (node->kind < ExprFixedPeriod || node->kind > ExprLagged) continue;
+        const auto* series = reinterpret_cast<const expr_series_node*>(node);
+        if (node->kind == ExprLagged && series->lag != 0) continue;
+        const std::int32_t equation = EquationOfDependent(s, series->target);
+        if (equation < 0) continue;
+        if (any || !s.placed[static_cast<std::size_t>(equation)]) return true;
+    }
+    return false;
+}
+
+void Place(system_state& s, std::size_t i) {
+    s.order.push_back(static_cast<std::int32_t>(i));
+    s.placed[i] = true;
+}
+
+// Stochastic equations first, each normalized one after the equations whose current
+// dependent variables its normalization reads; identities last.
+void OrderEquations(system_state& s) {
+    const std::size_t n = s.equations.size();
+    s.placed.assign(n, false);
+    std::size_t identities = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const system_equation& e = *s.equations[i];
+        if (e.identity)
+            ++identities;
+        else if (e.normalization == nullptr || !HasCurrentEndogenous(s, e.normalization, true))
+            Place(s, i);
+    }
+    while (s.order.size() + identities < n) {
+        bool progress = false;
+        for (std::size_t i = 0; i < n && !progress; ++i) {
+            const system_equation& e = *s.equations[i];
+            if (e.identity || s.placed[i] || HasCurrentEndogenous(s, e.normalization, false))
+                continue;
+            Place(s, i);
+            progress = true;
+        }
+        if (!progress) break;
+    }
+    const std::size_t stochastic = s.order.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (s.equations[i]->identity) Place(s, i);
+    if (stochastic + identities < n) {
+        ReportMessage("SMRENORM");
+        for (std::size_t i = 0; i < n; ++i) {
+            if (s.placed[i]) continue;
+            OutputTargetEntry(*s.equations[i]->dependent_target);
+            ++s.problems;
+        }
+        EndOutputLine();
+    }
+    CheckProblemCount(s);
+    if (!Ok()) return;
+    for (std::size_t i = 0; i < n; ++i)
+        if (s.order[i] != static_cast<std::int32_t>(i)) {
+            ReportMessage("REORDERD");
+            return;
+        }
+}
+
+// Terms and normalizations are compiled with wildcard characters read as operators (?? is
+// the normalization's input value).
+class wildcards_off {
+  public:
+    wildcards_off() : on_(Scanner.modes.word_chars.test('*')) { SetWildcardMode(false); }
+    wildcards_off(const wildcards_off&) = delete;
+    wildcards_off& operator=(const wildcards_off&) = delete;
+    ~wildcards_off() { SetWildcardMode(on_); }
+
+  private:
+    bool on_;
+};
+
 void BuildSystemLists(system_state& s) {
+    const wildcards_off wildcards;
     for (const auto& e : s.equations) {
         RegisterEquationVariables(s, *e);
         if (!Ok()) return;
@@ -263,6 +349,7 @@ void BuildSystemLists(system_state& s) {
     CheckProblemCount(s);
     if (!Ok()) return;
     OrderEquations(s);
+    if (!Ok()) return;
     for (const auto& e : s.equations) {
         if (e->identity) continue;
         s.constant = s.constant || e->form.constant;
@@ -395,6 +482,9 @@ void LoadSystemData(system_state& s) {
         e->residuals = RangeSeries(s.first, s.last, NA, &e->residual_slot);
         if (!Ok()) return;
     }
+    for (const auto& e : s.equations)
+        if (e->normalization != nullptr && Ok()) BindExpressionSeries(e->normalization);
+    if (!Ok()) return;
     for (instrument_entry& z : s.instruments) {
         if (z.node != nullptr)
             z.series = z.node->pool_slot != 0 ? SeriesRecord(z.node->pool_slot) : nullptr;
@@ -555,8 +645,22 @@ void FinishResultSeries(const system_state& s, std::int32_t stage) {
             predicted->values()[t + predicted->offset - 1] =
                 IsMissing(residual) || IsMissing(y) ? NA : y - residual;
         }
+        int normalized_slot = 0;
+        if (e.normalization != nullptr) {
+            series_type* normalized = RangeSeries(s.first, s.last, NA, &normalized_slot);
+            if (normalized == nullptr) return;
+            for (std::int32_t t = s.first; t <= s.last; ++t) {
+                double value = predicted->values()[t + predicted->offset - 1];
+                std::int32_t missing = 0;
+                EvaluateAtPeriod(e.normalization, value, t, missing);
+                normalized->values()[t + normalized->offset - 1] = missing != 0 ? NA : value;
+            }
+        }
         StoreSeriesAs(e.form.name, StageWord("RESIDUAL", stage), residual_slot, o.TRACE, s.last,
                       s.first);
+        if (Ok() && normalized_slot != 0)
+            StoreSeriesAs(e.form.name, StageWord("NORMALIZE", stage), normalized_slot, o.TRACE,
+                          s.last, s.first);
         if (Ok())
             StoreSeriesAs(e.form.name, StageWord("PREDICT", stage), predicted_slot, o.TRACE, s.last,
                           s.first);
