@@ -29,10 +29,10 @@
 #include "kernel/object_lists.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
+#include "kernel/scanner.h"
 #include "kernel/series_loading.h"
 #include "kernel/series_pool.h"
 #include "kernel/session.h"
-#include "kernel/scanner.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
 
@@ -325,6 +325,50 @@ void OrderEquations(system_state& s) {
         }
 }
 
+void TraceLine(std::size_t position) {
+    ReportMessage("INDENT");
+    OutputInteger(static_cast<std::int64_t>(position), 3);
+    OutputString(". ");
+}
+
+// The order, the dependent variables and the instruments, one a line.
+void TraceSystemLists(const system_state& s) {
+    ReportMessage("EQORDER");
+    EndOutputLine();
+    for (std::size_t i = 0; i < s.order.size(); ++i) {
+        TraceLine(i + 1);
+        OutputTargetEntry(*s.equations[static_cast<std::size_t>(s.order[i])]->entry);
+        EndOutputLine();
+    }
+    ReportMessage("ENDOLIST");
+    EndOutputLine();
+    for (std::size_t i = 0; i < s.equations.size(); ++i) {
+        TraceLine(i + 1);
+        OutputString(TrimRightName(s.equations[i]->dependent));
+        EndOutputLine();
+    }
+    ReportMessage("EXOGLIST");
+    EndOutputLine();
+    for (std::size_t i = 0; i < s.instruments.size(); ++i) {
+        const instrument_entry& z = s.instruments[i];
+        TraceLine(i + 1);
+        if (z.node != nullptr) {
+            OutputTargetEntry(*z.node);
+            if (z.lag != 0) {
+                OutputString("[-");
+                OutputNumber(z.lag);
+                OutputString("]");
+            }
+        } else if (z.lag == 0) {
+            OutputString("CONSTANT");
+        } else {
+            OutputString("SEASON_");
+            OutputNumber(1 - z.lag);
+        }
+        EndOutputLine();
+    }
+}
+
 // Terms and normalizations are compiled with wildcard characters read as operators (?? is
 // the normalization's input value).
 class wildcards_off {
@@ -372,6 +416,15 @@ void BuildSystemLists(system_state& s) {
     }
     // The lagged dependent variables.
     for (const auto& e : s.equations) {
+        const target_node* node = e->dependent_target;
+        if (EstimateOptions.TRACE && node != nullptr &&
+            node->lag_high > std::max<int>(node->lag_low, 0)) {
+            ReportMessage("LAGENDO");
+            OutputString(TrimRightName(e->dependent));
+            EndOutputLine();
+        }
+    }
+    for (const auto& e : s.equations) {
         target_node* node = e->dependent_target;
         if (node == nullptr) continue;
         bool first = true;
@@ -388,6 +441,7 @@ void BuildSystemLists(system_state& s) {
     if (s.seasonal)
         for (std::int32_t j = 0; j < SeasonCount(); ++j)
             s.instruments.push_back({nullptr, nullptr, -1 - j});
+    if (EstimateOptions.TRACE) TraceSystemLists(s);
 }
 
 void LoadTermSeries(system_equation& e) {
@@ -442,8 +496,16 @@ std::vector<double> Column(const system_state& s, const series_type* series, std
 void LoadSystemData(system_state& s) {
     std::int32_t first = Settings.session.first_period;
     std::int32_t last = Settings.session.last_period;
+    if (EstimateOptions.TRACE) {
+        ReportMessage("CURRENTP");
+        ReportSample(first, last, 0, true);
+    }
     LoadCommandSeries(first, last, UnionRange);
     if (!Ok()) return;
+    if (EstimateOptions.TRACE) {
+        ReportMessage("FETCHEDP");
+        ReportSample(first, last, 0, true);
+    }
     for (const auto& e : s.equations) {
         LoadTermSeries(*e);
         if (!Ok()) return;
@@ -1004,7 +1066,10 @@ void RunEstimateCommand() {
         ReportCommandError("NOEXOG");
         return;
     }
-    if (s.total_coefficients > SystemCoefficientLimit) {
+    // An equation's record holds at most CoefficientLimit coefficients.
+    const bool wide = std::any_of(s.equations.begin(), s.equations.end(),
+                                  [](const auto& e) { return e->k > CoefficientLimit; });
+    if (s.total_coefficients > SystemCoefficientLimit || wide) {
         ReportCommandError("MANYCOEF");
         return;
     }

@@ -1,5 +1,6 @@
 // ESTIMATE end to end on Klein's Model I (three stochastic equations, four identities)
-// against gretl's system estimator (tools/klein_system_reference.inp): coefficients and
+// against gretl's system estimator (tools/klein_system_reference.inp) and, for 3SLS and
+// SURE, R's systemfit (tools/klein_system_reference.R): coefficients and
 // standard errors of every stage read back from the matrices stored on the bank, and the
 // stored equations and series of the stages.
 #include <gtest/gtest.h>
@@ -26,7 +27,10 @@ struct klein_reference {
 const klein_reference& Klein() {
     static const klein_reference reference = [] {
         klein_reference r;
-        std::ifstream in(std::string(QUORIN_TEST_DATA_DIR) + "/system/klein_gretl.txt");
+        std::ifstream gretl(std::string(QUORIN_TEST_DATA_DIR) + "/system/klein_gretl.txt");
+        std::ifstream systemfit(std::string(QUORIN_TEST_DATA_DIR) + "/system/klein_systemfit.txt");
+        std::stringstream in;
+        in << gretl.rdbuf() << systemfit.rdbuf();
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream words(line);
@@ -45,7 +49,9 @@ const klein_reference& Klein() {
             std::vector<double> values;
             for (double v; words >> v;)
                 values.push_back(v);
-            (what == "b" ? r.b : r.se)[kind][equation] = values;
+            // R's figures are kept apart from gretl's under "systemfit_" and the method.
+            const std::string method = tag == "systemfit" ? "systemfit_" + kind : kind;
+            (what == "b" ? r.b : r.se)[method][equation] = values;
         }
         return r;
     }();
@@ -109,7 +115,7 @@ class EstimateKlein : public fixture::FitSession {
     }
 };
 
-TEST_F(EstimateKlein, EveryStageAgreesWithGretl) {
+TEST_F(EstimateKlein, EveryStageAgreesWithGretlAndSystemfit) {
     const std::string out =
         Run(KleinCommands() +
             "ESTIMATE <COEFF1 YES COEFF2 YES COEFF3 YES> CONS, INV, WAGE, PROF, WTOT, OUT, CAP;\n"
@@ -124,6 +130,7 @@ TEST_F(EstimateKlein, EveryStageAgreesWithGretl) {
     ExpectStage(1, "ols");
     ExpectStage(2, "tsls");
     ExpectStage(3, "3sls");
+    ExpectStage(3, "systemfit_3sls");
     // The third stage's series: 21 residuals from 1921, and the predicted values beside them
     // add up to the dependent variable.
     const fixture::ReadSeries residual = Series("CONS", "RESIDUAL3");
@@ -141,7 +148,7 @@ TEST_F(EstimateKlein, EveryStageAgreesWithGretl) {
     EXPECT_FALSE(Series("PROF", "RESIDUAL3").ok);
 }
 
-TEST_F(EstimateKlein, SureAgreesWithGretl) {
+TEST_F(EstimateKlein, SureAgreesWithGretlAndSystemfit) {
     const std::string out = Run(KleinCommands() +
                                 "ESTIMATE <METHOD SURE COEFF2 YES COEFF3 YES> CONS, INV, WAGE, "
                                 "PROF, WTOT, OUT, CAP;\n"
@@ -152,6 +159,7 @@ TEST_F(EstimateKlein, SureAgreesWithGretl) {
     EXPECT_NE(out.find("\nLeast squares"), std::string::npos) << out;
     ExpectStage(2, "ols");
     ExpectStage(3, "sur");
+    ExpectStage(3, "systemfit_sur");
 }
 
 }  // namespace
