@@ -1,7 +1,8 @@
 # Times R systemfit on a system of the shape bench/system_estimate_bench.cpp estimates: 49
 # stochastic equations Y_g = 0.3 Y_(g+1) + X_g (+ a constant in the first 27) with 125
 # coefficients, instruments X_1..X_49, Z_1..Z_75 and the constant (125), 400 periods. Prints
-# the seconds per command of 3SLS and SUR. Run from the repository root with:
+# the seconds of one command of 3SLS and of SUR (minutes each: systemfit forms the
+# Kronecker products densely). Run from the repository root with:
 #   Rscript tools/system_bench_reference.R
 suppressMessages(library(systemfit))
 set.seed(20261214)
@@ -21,7 +22,7 @@ eqs <- lapply(1:G, function(g) {
 names(eqs) <- paste0("e", 1:G)
 inst <- as.formula(paste("~", paste(c(paste0("X", 1:G), paste0("Z", 1:Z)), collapse = " + ")))
 for (m in c("3SLS", "SUR")) {
-  runs <- 3
+  runs <- 1
   t <- system.time(for (i in 1:runs) {
     if (m == "3SLS") {
       systemfit(eqs, method = m, inst = inst, data = d, methodResidCov = "noDfCor")
