@@ -1,14 +1,17 @@
 // Group handlers of the estimation commands. The equation group keeps its workspace from
-// one command of a run to the next; the estimation group answers SORRY until it is built.
+// one command of a run to the next; the estimation group runs ESTIMATE and answers SORRY
+// for the commands still to be built.
 #include "kernel/group_handlers.h"
 
 #include "estim/equation_commands.h"
 #include "estim/equation_workspace.h"
 #include "estim/fit_command.h"
 #include "estim/show_command.h"
+#include "estim/system_estimate.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
+#include "kernel/series_pool.h"
 
 namespace quorin {
 
@@ -33,7 +36,17 @@ void RunFit() {
 }  // namespace
 
 void RunEstimationCommand() {
-    ReportCommandError("SORRY");
+    // Every command of the group starts from an empty series pool.
+    ClearSeriesPool();
+    switch (CommandLoop.current_code) {
+        case CmdESTIMATE:
+            RunEstimateCommand();
+            break;
+        default:
+            ReportCommandError("SORRY");
+            break;
+    }
+    ClearSeriesPool();
 }
 
 void RunEquationCommand() {

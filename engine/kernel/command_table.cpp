@@ -23,6 +23,7 @@
 #include "estim/equation_workspace.h"
 #include "estim/fit_options.h"
 #include "estim/show_command.h"
+#include "estim/system_estimate.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
 #include "kernel/display.h"
@@ -89,7 +90,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdEND, SetControl, false, RunControlCommand, nullptr},
     {CmdEQUATION, SetEquation, false, RunEquationCommand, DefineEquationOptions},
     {CmdERROR, SetControl, false, RunControlCommand, nullptr},
-    {CmdESTIMATE, SetEstimation, true, RunEstimationCommand, nullptr},
+    {CmdESTIMATE, SetEstimation, true, RunEstimationCommand, DefineEstimateOptions},
     {CmdEXCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
     {CmdEXEC, SetControl, false, RunControlCommand, ExecSettings},
     {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, DefineExportOptions},
@@ -201,6 +202,7 @@ void CommandDefaults() {
     ResetWriteOptions();
     ResetEquationOptions();
     ResetFitOptions();
+    ResetEstimationOptions();
     ResetAnalysisOptions();
     ResetWorksheetOptions();
 }

@@ -1,0 +1,1090 @@
+// ESTIMATE: see system_estimate.h.
+#include "estim/system_estimate.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "banks/equation_bodies.h"
+#include "banks/name_patterns.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "estim/equation_terms.h"
+#include "estim/equation_workspace.h"
+#include "estim/estimation_results.h"
+#include "estim/fit_data.h"
+#include "estim/linear_algebra.h"
+#include "estim/regression_statistics.h"
+#include "estim/system_stages.h"
+#include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/evaluator.h"
+#include "kernel/expressions.h"
+#include "kernel/messages.h"
+#include "kernel/object_lists.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/series_loading.h"
+#include "kernel/series_pool.h"
+#include "kernel/session.h"
+#include "kernel/settings.h"
+#include "kernel/texts.h"
+
+namespace quorin {
+
+estimate_options_type EstimateOptions;
+
+namespace {
+
+bool Ok() {
+    return CommandStatus == 1;
+}
+
+constexpr Key8 MethodWords[] = {MakeKey8("OLS"), MakeKey8("TWO"), MakeKey8("THREE"),
+                                MakeKey8("SURE")};
+
+// One equation of the system.
+struct system_equation {
+    target_node* entry = nullptr;
+    std::string label;
+    equation_workspace_type form;
+    Name16 dependent = MakeName16("");
+    target_node* dependent_target = nullptr;
+    bool identity = false;
+    std::int32_t k = 0;
+    std::array<target_node*, 3> stage_targets{};
+    expr_node_type* normalization = nullptr;  // compiled normalization text
+    std::vector<fit_term_data> series;        // per term
+    // Over the common sample: the regressors and the dependent variable, all n periods.
+    stage_columns x;
+    std::vector<double> y;
+    int residual_slot = 0;
+    series_type* residuals = nullptr;
+    // Stage results.
+    std::vector<double> coefficients;
+    std::vector<double> covariance;  // packed k x k
+    std::vector<double> zx, zy, weighted;
+};
+
+struct instrument_entry {
+    target_node* node = nullptr;  // nullptr for the dummies
+    series_type* series = nullptr;
+    std::int32_t lag = 0;
+};
+
+struct system_state {
+    std::vector<std::unique_ptr<system_equation>> equations;
+    std::vector<std::int32_t> order;  // equation indexes, stochastic ones first
+    std::vector<bool> placed;
+    std::vector<instrument_entry> instruments;
+    std::int32_t total_coefficients = 0;
+    bool constant = false;
+    bool seasonal = false;
+    std::int32_t first = 0, last = -1;
+    std::int32_t n = 0, m = 0;
+    std::int32_t problems = 0;
+    bool sure = false;
+    std::int32_t method = EstimateTHREE;
+    std::vector<double> w;  // (Z'Z)^-1, packed
+    series_type* constant_series = nullptr;
+    std::vector<series_type*> seasons;
+};
+
+// The option values of the class hold for this command only.
+struct saved_estimate_options {
+    estimate_options_type saved = EstimateOptions;
+    ~saved_estimate_options() { EstimateOptions = saved; }
+};
+
+void CheckProblemCount(system_state& s) {
+    if (!Ok() || s.problems == 0) return;
+    ReportMessage("ERRCOUNT");
+    OutputInteger(s.problems, 4);
+    EndOutputLine();
+    ReportCommandError("FAULTY");
+}
+
+// A problem of one equation: the message and the equation's entry, counted.
+void EquationProblem(system_state& s, const char* key, const target_node& entry) {
+    ReportMessage(key);
+    OutputTargetEntry(entry);
+    EndOutputLine();
+    ++s.problems;
+}
+
+void EquationNote(const char* key, const target_node& entry) {
+    ReportMessage(key);
+    OutputTargetEntry(entry);
+    EndOutputLine();
+}
+
+double ValueAt(const series_type* series, std::int32_t t) {
+    if (series == nullptr) return NA;
+    const std::int64_t index = std::int64_t{t} + series->offset - 1;
+    if (index < 0 || index >= series->value_count) return NA;
+    return series->values()[index];
+}
+
+std::int32_t HighestLag(const lag_set_type& set) {
+    std::int32_t high = 0;
+    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
+        if (LagIsSet(set, j)) high = j;
+    return high;
+}
+
+std::int32_t SeasonCount() {
+    return std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0);
+}
+
+// Coefficients of an equation: every lag below 100 of every term (the dependent variable at
+// lag 0 being the left-hand side), and the dummies.
+std::int32_t CountCoefficients(const equation_workspace_type& w) {
+    std::int32_t k = 0;
+    for (std::size_t i = 0; i < w.terms.size(); ++i)
+        for (std::int32_t lag = w.terms[i].first_lag; lag <= std::min(w.terms[i].last_lag, 99);
+             ++lag)
+            if (!(i == 0 && lag == 0) && LagIsSet(w.terms[i].lags, lag)) ++k;
+    if (w.constant) ++k;
+    if (w.seasonal) k += SeasonCount();
+    return k;
+}
+
+const Name16& StageVersion(std::int32_t stage) {
+    const estimate_options_type& o = EstimateOptions;
+    return stage == 1 ? o.EQVER1 : stage == 2 ? o.EQVER2 : o.EQVER3;
+}
+
+// A stage stores its equation only when no later stage of the command stores under the
+// same version.
+bool StageVersionIsLast(std::int32_t stage, std::int32_t method) {
+    for (std::int32_t later = stage + 1; later <= method; ++later)
+        if (StageVersion(later) == StageVersion(stage)) return false;
+    return true;
+}
+
+void ReadSystemEquation(system_state& s, system_equation& e) {
+    std::int32_t date = 0;
+    OpenObjectWithLabel(*e.entry, e.label, date);
+    equation_head_type head;
+    ReadEquationHead(true, head);
+    if (!Ok()) return;
+    if (head.frequency != Settings.session.frequency_code) {
+        ReportCommandError("BADEFREQ");
+        return;
+    }
+    equation_body_type body;
+    ReadEquationBody(true, head, body);
+    if (!Ok()) return;
+    RecordToWorkspace(head, body, e.form);
+    e.form.name = TargetKeyName(e.entry->key);
+    const bool ar = std::any_of(e.form.ar_lags.begin(), e.form.ar_lags.end(),
+                                [](std::uint8_t b) { return b != 0; });
+    const bool ma = std::any_of(e.form.ma_lags.begin(), e.form.ma_lags.end(),
+                                [](std::uint8_t b) { return b != 0; });
+    if (ar) EquationNote("ARIGNORE", *e.entry);
+    if (ma) EquationNote("MAIGNORE", *e.entry);
+    e.identity = head.fit_status == FitOldSingle;
+    if (EstimateOptions.TRACE) {
+        if (e.identity)
+            EquationNote("IDENTITY", *e.entry);
+        else if (head.fit_status != FitSpecified)
+            EquationNote("FTIGNORE", *e.entry);
+    }
+    if (e.form.normalized && e.form.normalization.empty()) EquationProblem(s, "MUSTNORM", *e.entry);
+    e.dependent = !IsBlankName(e.form.lhs_name) ? e.form.lhs_name
+                  : e.form.terms.empty()        ? BlankName16
+                                                : e.form.terms[0].name;
+    e.k = CountCoefficients(e.form);
+}
+
+void ReportDuplicateEndogenous(const system_state& s, const system_equation& e) {
+    ReportMessage("DUPENDO");
+    for (const auto& other : s.equations) {
+        if (other.get() == &e) break;
+        if (other->dependent_target == e.dependent_target) {
+            OutputString(TrimRightName(other->dependent));
+            OutputString(", ");
+        }
+    }
+    OutputString(TrimRightName(e.dependent));
+    EndOutputLine();
+}
+
+void RegisterEquationVariables(system_state& s, system_equation& e) {
+    bool not_loaded = false;
+    PrepareTerms(e.form.terms, not_loaded, 0);
+    if (!Ok()) return;
+    target_node* node = nullptr;
+    AddTarget(BlankName16, e.dependent, BlankName16, node, true, false, ObjectTypeSeries);
+    if (node == nullptr || !Ok()) return;
+    for (const auto& other : s.equations) {
+        if (other.get() == &e) break;
+        if (other->dependent_target == node) {
+            e.dependent_target = node;
+            ReportDuplicateEndogenous(s, e);
+            ++s.problems;
+            return;
+        }
+    }
+    e.dependent_target = node;
+    WidenTargetLags(*node, 0, 0);
+    if (e.form.normalized && !e.form.normalization.empty()) {
+        CompileExpressionText(e.normalization, StringToText(e.form.normalization), 0, 0);
+        if (!Ok()) return;
+    }
+    if (e.identity) return;
+    for (std::int32_t stage = 1; stage <= s.method && Ok(); ++stage) {
+        if (!StageVersionIsLast(stage, s.method)) continue;
+        target_node* target = nullptr;
+        AddTarget(BlankName16, e.form.name, StageVersion(stage), target, false, false,
+                  ObjectTypeEquation);
+        e.stage_targets[static_cast<std::size_t>(stage - 1)] = target;
+    }
+}
+
+bool IsDependent(const system_state& s, const target_node* node) {
+    return std::any_of(s.equations.begin(), s.equations.end(),
+                       [&](const auto& e) { return e->dependent_target == node; });
+}
+
+// The equation whose dependent variable the target is; -1 for none.
+std::int32_t EquationOfDependent(const system_state& s, const target_node* node) {
+    for (std::size_t i = 0; i < s.equations.size(); ++i)
+        if (s.equations[i]->dependent_target == node) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+// Whether the code reads a dependent variable at the current period; unless any is set,
+// only the dependent variables of equations not yet placed count.
+bool HasCurrentEndogenous(const system_state& s, const expr_node_type* code, bool any) {
+    for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
+        if (node->kind == ExprEnd) break;
+        if (node->kind < ExprFixedPeriod || node->kind > ExprLagged) continue;
+        const auto* series = reinterpret_cast<const expr_series_node*>(node);
+        if (node->kind == ExprLagged && series->lag != 0) continue;
+        const std::int32_t equation = EquationOfDependent(s, series->target);
+        if (equation < 0) continue;
+        if (any || !s.placed[static_cast<std::size_t>(equation)]) return true;
+    }
+    return false;
+}
+
+void Place(system_state& s, std::size_t i) {
+    s.order.push_back(static_cast<std::int32_t>(i));
+    s.placed[i] = true;
+}
+
+// Stochastic equations first, each normalized one after the equations whose current
+// dependent variables its normalization reads; identities last.
+void OrderEquations(system_state& s) {
+    const std::size_t n = s.equations.size();
+    s.placed.assign(n, false);
+    std::size_t identities = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const system_equation& e = *s.equations[i];
+        if (e.identity)
+            ++identities;
+        else if (e.normalization == nullptr || !HasCurrentEndogenous(s, e.normalization, true))
+            Place(s, i);
+    }
+    while (s.order.size() + identities < n) {
+        bool progress = false;
+        for (std::size_t i = 0; i < n && !progress; ++i) {
+            const system_equation& e = *s.equations[i];
+            if (e.identity || s.placed[i] || HasCurrentEndogenous(s, e.normalization, false))
+                continue;
+            Place(s, i);
+            progress = true;
+        }
+        if (!progress) break;
+    }
+    const std::size_t stochastic = s.order.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (s.equations[i]->identity) Place(s, i);
+    if (stochastic + identities < n) {
+        ReportMessage("SMRENORM");
+        for (std::size_t i = 0; i < n; ++i) {
+            if (s.placed[i]) continue;
+            OutputTargetEntry(*s.equations[i]->dependent_target);
+            ++s.problems;
+        }
+        EndOutputLine();
+    }
+    CheckProblemCount(s);
+    if (!Ok()) return;
+    for (std::size_t i = 0; i < n; ++i)
+        if (s.order[i] != static_cast<std::int32_t>(i)) {
+            ReportMessage("REORDERD");
+            return;
+        }
+}
+
+void TraceLine(std::size_t position) {
+    ReportMessage("INDENT");
+    OutputInteger(static_cast<std::int64_t>(position), 3);
+    OutputString(". ");
+}
+
+// The order, the dependent variables and the instruments, one a line.
+void TraceSystemLists(const system_state& s) {
+    ReportMessage("EQORDER");
+    EndOutputLine();
+    for (std::size_t i = 0; i < s.order.size(); ++i) {
+        TraceLine(i + 1);
+        OutputTargetEntry(*s.equations[static_cast<std::size_t>(s.order[i])]->entry);
+        EndOutputLine();
+    }
+    ReportMessage("ENDOLIST");
+    EndOutputLine();
+    for (std::size_t i = 0; i < s.equations.size(); ++i) {
+        TraceLine(i + 1);
+        OutputString(TrimRightName(s.equations[i]->dependent));
+        EndOutputLine();
+    }
+    ReportMessage("EXOGLIST");
+    EndOutputLine();
+    for (std::size_t i = 0; i < s.instruments.size(); ++i) {
+        const instrument_entry& z = s.instruments[i];
+        TraceLine(i + 1);
+        if (z.node != nullptr) {
+            OutputTargetEntry(*z.node);
+            if (z.lag != 0) {
+                OutputString("[-");
+                OutputNumber(z.lag);
+                OutputString("]");
+            }
+        } else if (z.lag == 0) {
+            OutputString("CONSTANT");
+        } else {
+            OutputString("SEASON_");
+            OutputNumber(1 - z.lag);
+        }
+        EndOutputLine();
+    }
+}
+
+// Terms and normalizations are compiled with wildcard characters read as operators (?? is
+// the normalization's input value).
+class wildcards_off {
+  public:
+    wildcards_off() : on_(Scanner.modes.word_chars.test('*')) { SetWildcardMode(false); }
+    wildcards_off(const wildcards_off&) = delete;
+    wildcards_off& operator=(const wildcards_off&) = delete;
+    ~wildcards_off() { SetWildcardMode(on_); }
+
+  private:
+    bool on_;
+};
+
+void BuildSystemLists(system_state& s) {
+    const wildcards_off wildcards;
+    for (const auto& e : s.equations) {
+        RegisterEquationVariables(s, *e);
+        if (!Ok()) return;
+    }
+    for (const auto& e : s.equations)
+        if (!e->identity && e->k == 0) EquationProblem(s, "NOCOEFF", *e->entry);
+    CheckProblemCount(s);
+    if (!Ok()) return;
+    OrderEquations(s);
+    if (!Ok()) return;
+    for (const auto& e : s.equations) {
+        if (e->identity) continue;
+        s.constant = s.constant || e->form.constant;
+        s.seasonal = s.seasonal || e->form.seasonal;
+        s.total_coefficients += e->k;
+    }
+    // Every series that is not a dependent variable, at each lag it is used at.
+    std::int32_t position = 0;
+    for (;;) {
+        target_page page{};
+        int count = 0;
+        PageTargets(TargetMemory.root, ObjectTypeSeries, position, true, true, page, count);
+        if (count == 0) break;
+        for (int i = 0; i < count; ++i) {
+            target_node* node = page[static_cast<std::size_t>(i)];
+            if (node == nullptr || IsDependent(s, node) || node->lag_low > node->lag_high) continue;
+            for (std::int32_t lag = node->lag_low; lag <= node->lag_high; ++lag)
+                s.instruments.push_back({node, nullptr, lag});
+        }
+    }
+    // The lagged dependent variables.
+    for (const auto& e : s.equations) {
+        const target_node* node = e->dependent_target;
+        if (EstimateOptions.TRACE && node != nullptr &&
+            node->lag_high > std::max<int>(node->lag_low, 0)) {
+            ReportMessage("LAGENDO");
+            OutputString(TrimRightName(e->dependent));
+            EndOutputLine();
+        }
+    }
+    for (const auto& e : s.equations) {
+        target_node* node = e->dependent_target;
+        if (node == nullptr) continue;
+        bool first = true;
+        for (const auto& other : s.equations) {
+            if (other.get() == e.get()) break;
+            if (other->dependent_target == node) first = false;
+        }
+        if (!first) continue;
+        for (std::int32_t lag = std::max<std::int32_t>(node->lag_low, 0) + 1; lag <= node->lag_high;
+             ++lag)
+            s.instruments.push_back({node, nullptr, lag});
+    }
+    if (s.constant) s.instruments.push_back({nullptr, nullptr, 0});
+    if (s.seasonal)
+        for (std::int32_t j = 0; j < SeasonCount(); ++j)
+            s.instruments.push_back({nullptr, nullptr, -1 - j});
+    if (EstimateOptions.TRACE) TraceSystemLists(s);
+}
+
+void LoadTermSeries(system_equation& e) {
+    e.series.assign(e.form.terms.size(), fit_term_data{});
+    for (std::size_t i = 0; i < e.form.terms.size() && Ok(); ++i) {
+        equation_term_type& term = e.form.terms[i];
+        fit_term_data& out = e.series[i];
+        if (term.plain_name != 0) {
+            if (term.link == nullptr) continue;
+            out.slot = term.link->pool_slot;
+        } else {
+            std::int32_t frequency = 0;
+            const std::int32_t from =
+                std::max(1, Settings.session.first_period - std::max(term.last_lag, 0));
+            EvaluateToPool(term.code, out.slot, from, frequency, Settings.session.last_period);
+            if (!Ok()) return;
+        }
+        out.series = out.slot != 0 ? SeriesRecord(out.slot) : nullptr;
+        if (out.series == nullptr) continue;
+        if (out.series->frequency != 0 &&
+            out.series->frequency != Settings.session.frequency_code) {
+            ReportCommandError("MIXFREQ");
+            return;
+        }
+        out.first_data = out.series->first_data;
+        out.last_data = out.series->last_data;
+    }
+}
+
+void MakeDummies(system_state& s) {
+    const std::int32_t start = std::max(1, Settings.session.first_period - 99);
+    const std::int32_t end = Settings.session.last_period;
+    if (s.constant) s.constant_series = RangeSeries(start, end, 1.0);
+    if (!s.seasonal) return;
+    const std::int32_t f = PeriodsPerYearOf(Settings.session.frequency_code);
+    for (std::int32_t season = 2; season <= f && Ok(); ++season) {
+        series_type* series = RangeSeries(start, end, 0.0);
+        if (series == nullptr) return;
+        for (std::int32_t t = start; t <= end; ++t)
+            if (t % f + 1 == season) series->values()[t + series->offset - 1] = 1.0;
+        s.seasons.push_back(series);
+    }
+}
+
+std::vector<double> Column(const system_state& s, const series_type* series, std::int32_t lag) {
+    std::vector<double> out(static_cast<std::size_t>(s.n));
+    for (std::int32_t t = s.first; t <= s.last; ++t)
+        out[static_cast<std::size_t>(t - s.first)] = ValueAt(series, t - lag);
+    return out;
+}
+
+void LoadSystemData(system_state& s) {
+    std::int32_t first = Settings.session.first_period;
+    std::int32_t last = Settings.session.last_period;
+    if (EstimateOptions.TRACE) {
+        ReportMessage("CURRENTP");
+        ReportSample(first, last, 0, true);
+    }
+    LoadCommandSeries(first, last, UnionRange);
+    if (!Ok()) return;
+    if (EstimateOptions.TRACE) {
+        ReportMessage("FETCHEDP");
+        ReportSample(first, last, 0, true);
+    }
+    for (const auto& e : s.equations) {
+        LoadTermSeries(*e);
+        if (!Ok()) return;
+    }
+    MakeDummies(s);
+    if (!Ok()) return;
+    // The common sample.
+    s.first = Settings.session.first_period;
+    s.last = Settings.session.last_period;
+    for (const auto& e : s.equations)
+        for (std::size_t i = 0; i < e->form.terms.size(); ++i) {
+            const fit_term_data& data = e->series[i];
+            if (data.series == nullptr) continue;
+            s.first = std::max(s.first, data.first_data + e->form.terms[i].last_lag);
+            s.last = std::min(s.last, data.last_data + e->form.terms[i].first_lag);
+        }
+    s.n = s.last - s.first + 1;
+    s.m = s.n - EstimateOptions.RETAIN;
+    if (s.m <= 0) {
+        ReportCommandError("NODATA");
+        return;
+    }
+    // Columns over the sample.
+    for (const auto& e : s.equations) {
+        const std::vector<equation_term_type>& terms = e->form.terms;
+        for (std::size_t i = 0; i < terms.size(); ++i)
+            for (std::int32_t lag = terms[i].first_lag; lag <= std::min(terms[i].last_lag, 99);
+                 ++lag)
+                if (!(i == 0 && lag == 0) && LagIsSet(terms[i].lags, lag))
+                    e->x.push_back(Column(s, e->series[i].series, lag));
+        if (e->form.constant) e->x.push_back(Column(s, s.constant_series, 0));
+        if (e->form.seasonal)
+            for (series_type* season : s.seasons)
+                e->x.push_back(Column(s, season, 0));
+        e->y = Column(s, e->series.empty() ? nullptr : e->series[0].series, 0);
+        e->residuals = RangeSeries(s.first, s.last, NA, &e->residual_slot);
+        if (!Ok()) return;
+    }
+    for (const auto& e : s.equations)
+        if (e->normalization != nullptr && Ok()) BindExpressionSeries(e->normalization);
+    if (!Ok()) return;
+    for (instrument_entry& z : s.instruments) {
+        if (z.node != nullptr)
+            z.series = z.node->pool_slot != 0 ? SeriesRecord(z.node->pool_slot) : nullptr;
+        else if (z.lag == 0)
+            z.series = s.constant_series;
+        else
+            z.series = s.seasons[static_cast<std::size_t>(-1 - z.lag)];
+    }
+}
+
+// The first m rows of a column: the rows every moment sum runs over.
+std::vector<double> Head(const std::vector<double>& column, std::int32_t m) {
+    return {column.begin(), column.begin() + m};
+}
+
+stage_columns HeadColumns(const stage_columns& columns, std::int32_t m) {
+    stage_columns out;
+    for (const auto& column : columns)
+        out.push_back(Head(column, m));
+    return out;
+}
+
+stage_columns InstrumentColumns(const system_state& s) {
+    stage_columns z;
+    for (const instrument_entry& entry : s.instruments)
+        z.push_back(Head(Column(s, entry.series, entry.lag < 0 ? 0 : entry.lag), s.m));
+    return z;
+}
+
+// Residuals over the whole sample; the count of missing ones among the estimation rows.
+std::int32_t ComputeResiduals(const system_state& s, system_equation& e) {
+    std::int32_t missing = 0;
+    for (std::int32_t t = 0; t < s.n; ++t) {
+        double fitted = 0.0;
+        bool present = !IsMissing(e.y[static_cast<std::size_t>(t)]);
+        for (std::size_t a = 0; a < e.x.size() && present; ++a) {
+            const double x = e.x[a][static_cast<std::size_t>(t)];
+            const double b = e.coefficients[a];
+            if (IsMissing(x) || IsMissing(b))
+                present = false;
+            else
+                fitted += b * x;
+        }
+        const double residual = present ? e.y[static_cast<std::size_t>(t)] - fitted : NA;
+        e.residuals->values()[s.first + t + e.residuals->offset - 1] = residual;
+        if (!present && t < s.m) ++missing;
+    }
+    return missing;
+}
+
+fit_statistics_type StatisticsBlock(const fit_summary_type& summary, std::int32_t retain,
+                                    std::int32_t missing) {
+    fit_statistics_type out;
+    out.first_period = summary.first_period;
+    out.last_period = summary.last_period;
+    out.std_error = summary.std_error;
+    out.r2 = summary.r2;
+    out.percent_rmse = summary.percent_rmse;
+    out.residual_mean = summary.mean_residual;
+    out.ssr = summary.ssr;
+    out.adjusted_r2 = summary.adjusted_r2;
+    out.f = summary.f;
+    out.lhs_mean = summary.mean_y;
+    out.dw1 = summary.durbin_watson;
+    out.dws = summary.seasonal_durbin_watson;
+    out.chi = retain > 0 ? summary.post_sample_test : NA;
+    out.f_numerator_df = summary.f_numerator_df;
+    out.f_denominator_df = summary.f_denominator_df;
+    out.chi_df = retain;
+    out.missing = missing;
+    out.reserved_real1 = NA;
+    out.reserved_real2 = 0.0;
+    out.reserved_real3 = 0.0;
+    return out;
+}
+
+Name16 StageWord(const char* word, std::int32_t stage) {
+    return StageVersionName(MakeName16(word), stage);
+}
+
+// Statistics, t-values and the stored equation and matrices of one equation after a stage;
+// the covariance must already be that of the coefficients.
+void StoreEquationResults(const system_state& s, system_equation& e, std::int32_t stage,
+                          std::int32_t missing) {
+    const estimate_options_type& o = EstimateOptions;
+    auto record = NewEquationRecord(true);
+    record->k = e.k;
+    for (std::int32_t i = 0; i < e.k && i < MatrixLimit; ++i)
+        record->coefficients.v[static_cast<std::size_t>(i)] =
+            e.coefficients[static_cast<std::size_t>(i)];
+    record->dependent = e.series.empty() ? nullptr : e.series[0].series;
+    record->residuals = e.residuals;
+    record->residual_offset = e.residuals->offset;
+    record->first_period = s.first;
+    record->last_period = s.first + s.m - 1;
+    record->retain = o.RETAIN;
+    std::int32_t method = stage == 1 ? 4 : stage == 2 ? (s.sure ? 4 : 5) : (s.sure ? 26 : 6);
+    fit_accumulator_type sums;
+    fit_summary_type summary;
+    double durbin_h = NA;
+    std::int32_t lagged = HighestLag(e.form.terms.empty() ? lag_set_type{} : e.form.terms[0].lags);
+    const std::int32_t lag_order = lagged;
+    std::int32_t df = 0;
+    std::vector<double> scratch(static_cast<std::size_t>(e.k) * (e.k + 1) / 2 + 1, 0.0);
+    std::vector<double> ignored(static_cast<std::size_t>(std::max(e.k, 1)), NA);
+    FitStatistics(*record, true, true, 1, nullptr, sums, durbin_h, method, scratch.data(),
+                  e.form.constant, ignored.data(), lagged, 0, df, summary, false, false);
+    std::vector<double> t_values(static_cast<std::size_t>(e.k), NA);
+    for (std::int32_t a = 0; a < e.k; ++a) {
+        const double variance = PackedElement(e.covariance, a, a);
+        const double b = e.coefficients[static_cast<std::size_t>(a)];
+        if (!IsMissing(variance) && variance > 0.0 && !IsMissing(b))
+            t_values[static_cast<std::size_t>(a)] = b / std::sqrt(variance);
+    }
+    const fit_statistics_type statistics = StatisticsBlock(summary, o.RETAIN, missing);
+    target_node* target = e.stage_targets[static_cast<std::size_t>(stage - 1)];
+    if (target != nullptr && Ok()) {
+        LocateTarget(*target);
+        estimated_equation_type out;
+        out.terms = e.form.terms;
+        out.label = e.label;
+        out.seasonal = e.form.seasonal;
+        out.constant = e.form.constant;
+        out.normalization = e.form.normalization;
+        out.normalized = e.form.normalized;
+        out.dependent = e.form.lhs_name;
+        out.t_values = t_values;
+        out.coefficients = e.coefficients;
+        out.statistics = &statistics;
+        out.fit_code = method;
+        if (Ok()) WriteEquationRecord(*target, out, o.TRACE);
+    }
+    const bool coefficients = stage == 1 ? o.COEFF1 : stage == 2 ? o.COEFF2 : o.COEFF3;
+    const bool stats = stage == 1 ? o.STATS1 : stage == 2 ? o.STATS2 : o.STATS3;
+    if ((coefficients || stats) && Ok())
+        StoreFitMatrices(e.dependent, StageWord("STATS", stage), StageWord("COEFF", stage), o.TRACE,
+                         coefficients, stats, t_values, e.coefficients, lag_order,
+                         DefaultFitSettings(), statistics, e.k, StageWord("T_VALUE", stage));
+}
+
+void FinishResultSeries(const system_state& s, std::int32_t stage) {
+    const estimate_options_type& o = EstimateOptions;
+    const bool wanted = stage == 1 ? o.SERIES1 : stage == 2 ? o.SERIES2 : o.SERIES3;
+    if (!wanted) return;
+    for (std::int32_t index : s.order) {
+        const system_equation& e = *s.equations[static_cast<std::size_t>(index)];
+        if (e.identity || !Ok()) continue;
+        // Stored copies: storing binds a pool series to its name, and the working residuals
+        // go on to the next stage.
+        int residual_slot = 0, predicted_slot = 0;
+        series_type* residuals = RangeSeries(s.first, s.last, NA, &residual_slot);
+        series_type* predicted = RangeSeries(s.first, s.last, NA, &predicted_slot);
+        if (residuals == nullptr || predicted == nullptr) return;
+        for (std::int32_t t = s.first; t <= s.last; ++t) {
+            const double residual = ValueAt(e.residuals, t);
+            const double y = e.y[static_cast<std::size_t>(t - s.first)];
+            residuals->values()[t + residuals->offset - 1] = residual;
+            predicted->values()[t + predicted->offset - 1] =
+                IsMissing(residual) || IsMissing(y) ? NA : y - residual;
+        }
+        int normalized_slot = 0;
+        if (e.normalization != nullptr) {
+            series_type* normalized = RangeSeries(s.first, s.last, NA, &normalized_slot);
+            if (normalized == nullptr) return;
+            for (std::int32_t t = s.first; t <= s.last; ++t) {
+                double value = predicted->values()[t + predicted->offset - 1];
+                std::int32_t missing = 0;
+                EvaluateAtPeriod(e.normalization, value, t, missing);
+                normalized->values()[t + normalized->offset - 1] = missing != 0 ? NA : value;
+            }
+        }
+        StoreSeriesAs(e.form.name, StageWord("RESIDUAL", stage), residual_slot, o.TRACE, s.last,
+                      s.first);
+        if (Ok() && normalized_slot != 0)
+            StoreSeriesAs(e.form.name, StageWord("NORMALIZE", stage), normalized_slot, o.TRACE,
+                          s.last, s.first);
+        if (Ok())
+            StoreSeriesAs(e.form.name, StageWord("PREDICT", stage), predicted_slot, o.TRACE, s.last,
+                          s.first);
+    }
+}
+
+void EstimateAllOls(system_state& s) {
+    const estimate_options_type& o = EstimateOptions;
+    for (const auto& pointer : s.equations) {
+        system_equation& e = *pointer;
+        if (e.identity) continue;
+        // Normal equations over the complete rows of the estimation range.
+        const auto k = static_cast<std::size_t>(e.k);
+        std::vector<double> xx(k * (k + 1) / 2, 0.0), xy(k, 0.0);
+        std::int32_t missing = 0;
+        for (std::int32_t t = 0; t < s.m; ++t) {
+            const auto row = static_cast<std::size_t>(t);
+            bool present = !IsMissing(e.y[row]);
+            for (std::size_t a = 0; a < k && present; ++a)
+                present = !IsMissing(e.x[a][row]);
+            if (!present) {
+                ++missing;
+                continue;
+            }
+            for (std::size_t b = 0; b < k; ++b) {
+                xy[b] += e.x[b][row] * e.y[row];
+                for (std::size_t a = 0; a <= b; ++a)
+                    xx[static_cast<std::size_t>(PackedIndex(static_cast<std::int32_t>(a) + 1,
+                                                            static_cast<std::int32_t>(b) + 1) -
+                                                1)] += e.x[a][row] * e.x[b][row];
+            }
+        }
+        stage_solution solution = LeastSquaresSolve(std::move(xx), xy, e.k, 0.0);
+        if (!Ok()) return;
+        if (!solution.ok || missing > o.TOLERATE || s.m - missing <= 0) {
+            EquationProblem(s, "MANYMISS", *e.entry);
+            e.coefficients.assign(k, NA);
+            continue;
+        }
+        e.coefficients = solution.coefficients;
+        ComputeResiduals(s, e);
+        double ssr = 0.0;
+        for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
+            const double residual = ValueAt(e.residuals, t);
+            if (!IsMissing(residual)) ssr += residual * residual;
+        }
+        const std::int32_t df = s.m - missing - e.k;
+        e.covariance = std::move(solution.inverse);
+        for (double& c : e.covariance)
+            c = df > 0 ? c * ssr / df : NA;
+        if (missing > 0 && o.TRACE) {
+            ReportMessage("SOMEMISS");
+            OutputTargetEntry(*e.entry);
+            ReportMessage("SOMEMISS");
+            OutputInteger(missing, 4);
+            EndOutputLine();
+        }
+        StoreEquationResults(s, e, 1, missing);
+        if (!Ok()) return;
+    }
+    CheckProblemCount(s);
+    if (Ok()) FinishResultSeries(s, 1);
+}
+
+void InvertInstrumentMoments(system_state& s) {
+    const stage_columns z = InstrumentColumns(s);
+    if (!PackedMoments(z, s.w)) {
+        ReportCommandError("MISSEDEX");
+        return;
+    }
+    double determinant = 0.0;
+    std::int32_t code = 0;
+    InvertSymmetricPacked(s.w.data(), static_cast<std::int32_t>(z.size()), determinant, code);
+    if (Ok() && code != 0) ReportCommandError("BADEXINV");
+    if (!Ok()) return;
+    for (const auto& pointer : s.equations) {
+        system_equation& e = *pointer;
+        if (e.identity) continue;
+        const stage_columns x = HeadColumns(e.x, s.m);
+        const bool present = CrossProducts(z, x, e.zx) && CrossProducts(z, {Head(e.y, s.m)}, e.zy);
+        if (!present) {
+            e.zx.clear();
+            e.zy.clear();
+        }
+    }
+}
+
+// The acceptance of a stage-2 matrix: 10 to the power -ACCURACY.
+double Tolerance() {
+    double tolerance = 1.0;
+    for (std::int32_t i = 0; i < EstimateOptions.ACCURACY; ++i)
+        tolerance /= 10.0;
+    return tolerance;
+}
+
+bool FinishTwoOrThree(system_state& s, system_equation& e, std::int32_t stage) {
+    const std::int32_t missing = ComputeResiduals(s, e);
+    if (missing != 0) {
+        EquationProblem(s, "MANYMISS", *e.entry);
+        return false;
+    }
+    if (stage == 2) {
+        double ssr = 0.0;
+        for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
+            const double residual = ValueAt(e.residuals, t);
+            ssr += residual * residual;
+        }
+        const std::int32_t df = s.m - e.k;
+        for (double& c : e.covariance)
+            c = df > 0 ? c * ssr / df : NA;
+    }
+    StoreEquationResults(s, e, stage, 0);
+    return Ok();
+}
+
+void EstimateAllTwoStage(system_state& s) {
+    for (const auto& pointer : s.equations) {
+        const system_equation& e = *pointer;
+        if (e.dependent_target != nullptr && e.dependent_target->found == 0) {
+            ReportMessage("CANTFIND");
+            OutputTargetEntry(*e.dependent_target);
+            EndOutputLine();
+            ++s.problems;
+        }
+    }
+    CheckProblemCount(s);
+    if (!Ok()) return;
+    const double tolerance = Tolerance();
+    const auto instruments = static_cast<std::int32_t>(s.instruments.size());
+    for (const auto& pointer : s.equations) {
+        system_equation& e = *pointer;
+        if (e.identity) continue;
+        stage_solution solution;
+        if (s.sure) {
+            std::vector<double> xx, xy;
+            const stage_columns x = HeadColumns(e.x, s.m);
+            if (!PackedMoments(x, xx) || !CrossProducts(x, {Head(e.y, s.m)}, xy)) {
+                EquationProblem(s, "MANYMISS", *e.entry);
+                continue;
+            }
+            solution = LeastSquaresSolve(std::move(xx), xy, e.k, tolerance);
+        } else {
+            if (e.zx.empty() && e.k > 0) {
+                EquationProblem(s, "MANYMISS", *e.entry);
+                continue;
+            }
+            solution = TwoStageSolve(s.w, instruments, e.zx, e.zy, e.k, tolerance);
+        }
+        if (!Ok()) return;
+        if (!solution.ok) {
+            EquationProblem(s, "S2BAD", *e.entry);
+            e.coefficients.assign(static_cast<std::size_t>(e.k), NA);
+            continue;
+        }
+        e.coefficients = solution.coefficients;
+        e.covariance = solution.inverse;
+        e.weighted = std::move(solution.weighted);
+        if (!FinishTwoOrThree(s, e, 2)) continue;
+    }
+    CheckProblemCount(s);
+    if (Ok()) FinishResultSeries(s, 2);
+}
+
+void EstimateThreeStage(system_state& s) {
+    std::vector<system_equation*> stochastic;
+    for (std::int32_t index : s.order)
+        if (!s.equations[static_cast<std::size_t>(index)]->identity)
+            stochastic.push_back(s.equations[static_cast<std::size_t>(index)].get());
+    const auto count = static_cast<std::int32_t>(stochastic.size());
+    // The residual covariance of the second stage, over m.
+    std::vector<double> sigma(static_cast<std::size_t>(count) * (count + 1) / 2, 0.0);
+    for (std::int32_t h = 0; h < count; ++h)
+        for (std::int32_t g = 0; g <= h; ++g) {
+            const system_equation& a = *stochastic[static_cast<std::size_t>(g)];
+            const system_equation& b = *stochastic[static_cast<std::size_t>(h)];
+            double sum = 0.0;
+            for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
+                const double product = ValueAt(a.residuals, t) * ValueAt(b.residuals, t);
+                if (IsMissing(ValueAt(a.residuals, t)) || IsMissing(ValueAt(b.residuals, t))) {
+                    ReportCommandError("MISSCOV");
+                    return;
+                }
+                sum += product;
+            }
+            sigma[static_cast<std::size_t>(PackedIndex(g + 1, h + 1) - 1)] = sum / s.m;
+        }
+    double determinant = 0.0;
+    std::int32_t code = 0;
+    InvertSymmetricPacked(sigma.data(), count, determinant, code);
+    if (Ok() && code != 0) ReportCommandError("BADCOVAR");
+    if (!Ok()) return;
+
+    std::vector<system_block> blocks;
+    std::vector<stage_columns> heads;
+    std::vector<std::vector<double>> ys;
+    heads.reserve(stochastic.size());
+    ys.reserve(stochastic.size());
+    for (system_equation* e : stochastic) {
+        system_block block;
+        block.k = e->k;
+        if (s.sure) {
+            heads.push_back(HeadColumns(e->x, s.m));
+            ys.push_back(Head(e->y, s.m));
+            block.x = &heads.back();
+            block.y = &ys.back();
+        } else {
+            block.zx = e->zx;
+            block.weighted = e->weighted;
+            block.zy = e->zy;
+        }
+        blocks.push_back(std::move(block));
+    }
+    std::vector<double> a, v;
+    if (s.sure) {
+        if (!SureSystem(blocks, sigma, a, v)) {
+            ReportCommandError("MISSED3G");
+            return;
+        }
+    } else {
+        ThreeStageSystem(blocks, sigma, a, v);
+    }
+    InvertSymmetricPacked(a.data(), static_cast<std::int32_t>(v.size()), determinant, code);
+    if (Ok() && code != 0) ReportCommandError("S3BAD");
+    if (!Ok()) return;
+    const std::vector<double> solution = PackedTimes(a, v);
+    std::int32_t offset = 0;
+    for (system_equation* e : stochastic) {
+        e->coefficients.assign(solution.begin() + offset, solution.begin() + offset + e->k);
+        e->covariance.assign(static_cast<std::size_t>(e->k) * (e->k + 1) / 2, 0.0);
+        for (std::int32_t j = 0; j < e->k; ++j)
+            for (std::int32_t i = 0; i <= j; ++i)
+                e->covariance[static_cast<std::size_t>(PackedIndex(i + 1, j + 1) - 1)] =
+                    PackedElement(a, i + offset, j + offset);
+        offset += e->k;
+        FinishTwoOrThree(s, *e, 3);
+        if (!Ok()) return;
+    }
+    CheckProblemCount(s);
+    if (Ok()) FinishResultSeries(s, 3);
+}
+
+void TraceMessage(const char* key) {
+    if (EstimateOptions.TRACE && Ok()) {
+        ReportMessage(key);
+    }
+}
+
+}  // namespace
+
+void DefineEstimateOptions(settings_request_type& request) {
+    estimate_options_type& o = EstimateOptions;
+    SettingChoice(request, MakeKey8("METHOD"), o.METHOD, EstimateTHREE, MethodWords, 4);
+    SettingVersion(request, MakeKey8("EQVER1"), o.EQVER1, MakeName16("OLS"));
+    SettingVersion(request, MakeKey8("EQVER2"), o.EQVER2, MakeName16("TWO"));
+    SettingVersion(request, MakeKey8("EQVER3"), o.EQVER3, MakeName16("THREE"));
+    SettingBool(request, MakeKey8("SERIES1"), o.SERIES1, false);
+    SettingBool(request, MakeKey8("SERIES2"), o.SERIES2, false);
+    SettingBool(request, MakeKey8("SERIES3"), o.SERIES3, true);
+    SettingBool(request, MakeKey8("STATS1"), o.STATS1, false);
+    SettingBool(request, MakeKey8("STATS2"), o.STATS2, false);
+    SettingBool(request, MakeKey8("STATS3"), o.STATS3, false);
+    SettingBool(request, MakeKey8("COEFF1"), o.COEFF1, false);
+    SettingBool(request, MakeKey8("COEFF2"), o.COEFF2, false);
+    SettingBool(request, MakeKey8("COEFF3"), o.COEFF3, false);
+    SettingInteger(request, MakeKey8("RETAIN"), o.RETAIN, 0, 0, 99);
+    SettingInteger(request, MakeKey8("LIMIT"), o.LIMIT, 0, 0, 32767);
+    SettingInteger(request, MakeKey8("ACCURACY"), o.ACCURACY, 6, 0, 8);
+    SettingInteger(request, MakeKey8("TOLERATE"), o.TOLERATE, 0, 0, 32767);
+    SettingBool(request, MakeKey8("TRACE"), o.TRACE, false);
+}
+
+void ResetEstimationOptions() {
+    settings_request_type request;
+    request.kind = RequestDefaults;
+    DefineEstimateOptions(request);
+}
+
+void RunEstimateCommand() {
+    saved_estimate_options saved;
+    ParseCommandOptions();
+    if (!Ok()) return;
+    system_state s;
+    s.sure = EstimateOptions.METHOD == EstimateSURE;
+    s.method = s.sure ? EstimateTHREE : EstimateOptions.METHOD;
+    int walked = 0;
+    WalkObjectsOfType(MakeKey8("EQNS"), MakeKey8("ITEMS"), ObjectTypeEquation, false, walked,
+                      false);
+    if (!Ok()) return;
+    ExpectEndOfCommand();
+    if (!Ok()) return;
+    std::int32_t position = 0;
+    for (;;) {
+        target_page page{};
+        int count = 0;
+        PageTargets(TargetMemory.root, ObjectTypeEquation, position, true, false, page, count);
+        if (count == 0) break;
+        for (int i = 0; i < count; ++i) {
+            target_node* node = page[static_cast<std::size_t>(i)];
+            if (node == nullptr || node->found == 0) continue;
+            auto e = std::make_unique<system_equation>();
+            e->entry = node;
+            s.equations.push_back(std::move(e));
+        }
+    }
+    const auto n = static_cast<std::int32_t>(s.equations.size());
+    if (n > SystemEquationLimit) {
+        ReportCommandError("MANYEQNS");
+        return;
+    }
+    if (n == 0) {
+        ReportCommandError("ZEROEQNS");
+        return;
+    }
+    ReportMessage("ESTIMATE");
+    OutputInteger(n, 4);
+    ReportMessage("ESTIMATE");
+    for (const auto& e : s.equations) {
+        ReadSystemEquation(s, *e);
+        if (!Ok()) return;
+    }
+    CheckProblemCount(s);
+    if (!Ok()) return;
+    if (std::all_of(s.equations.begin(), s.equations.end(),
+                    [](const auto& e) { return e->identity; })) {
+        ReportCommandError("NOSTOCH");
+        return;
+    }
+    BuildSystemLists(s);
+    CheckProblemCount(s);
+    if (!Ok()) return;
+    if (EstimateOptions.TRACE) {
+        ReportMessage("NCOEFF");
+        OutputInteger(s.total_coefficients, 4);
+        EndOutputLine();
+    }
+    if (s.instruments.size() > static_cast<std::size_t>(SystemInstrumentLimit)) {
+        ReportCommandError("MANYEXOG");
+        return;
+    }
+    if (s.instruments.empty()) {
+        ReportCommandError("NOEXOG");
+        return;
+    }
+    // An equation's record holds at most CoefficientLimit coefficients.
+    const bool wide = std::any_of(s.equations.begin(), s.equations.end(),
+                                  [](const auto& e) { return e->k > CoefficientLimit; });
+    if (s.total_coefficients > SystemCoefficientLimit || wide) {
+        ReportCommandError("MANYCOEF");
+        return;
+    }
+    LoadSystemData(s);
+    if (!Ok()) return;
+    EstimateAllOls(s);
+    TraceMessage("OLSDONE");
+    if (!Ok() || s.method < EstimateTWO) return;
+    InvertInstrumentMoments(s);
+    if (Ok()) EstimateAllTwoStage(s);
+    TraceMessage("TWODONE");
+    if (!Ok() || s.method < EstimateTHREE) return;
+    CheckProblemCount(s);
+    if (Ok()) EstimateThreeStage(s);
+    TraceMessage("THREEDON");
+}
+
+}  // namespace quorin
