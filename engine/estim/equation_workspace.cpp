@@ -455,4 +455,30 @@ void RestoreEquationTerms() {
     w.ma_lags = w.backup->ma_lags;
 }
 
+fit_statistics_type StatisticsBlock(const fit_summary_type& summary, std::int32_t retain,
+                                    std::int32_t missing) {
+    fit_statistics_type out;
+    out.first_period = summary.first_period;
+    out.last_period = summary.last_period;
+    out.std_error = summary.std_error;
+    out.r2 = summary.r2;
+    out.percent_rmse = summary.percent_rmse;
+    out.residual_mean = summary.mean_residual;
+    out.ssr = summary.ssr;
+    out.adjusted_r2 = summary.adjusted_r2;
+    out.f = summary.f;
+    out.lhs_mean = summary.mean_y;
+    out.dw1 = summary.durbin_watson;
+    out.dws = summary.seasonal_durbin_watson;
+    out.chi = retain > 0 ? summary.post_sample_test : NA;
+    out.f_numerator_df = summary.f_numerator_df;
+    out.f_denominator_df = summary.f_denominator_df;
+    out.chi_df = retain;
+    out.missing = missing;
+    out.reserved_real1 = NA;
+    out.reserved_real2 = 0.0;
+    out.reserved_real3 = 0.0;
+    return out;
+}
+
 }  // namespace quorin

@@ -13,6 +13,7 @@
 #include "banks/equation_bodies.h"
 #include "estim/equation_record.h"
 #include "estim/equation_terms.h"
+#include "estim/regression_statistics.h"
 #include "kernel/engine_types.h"
 
 namespace quorin {
@@ -66,6 +67,10 @@ struct fit_statistics_type {
 // The block as the record stores it, and back.
 stored_fit_statistics StoreFitStatistics(const fit_statistics_type& statistics);
 fit_statistics_type LoadFitStatistics(const stored_fit_statistics& stored);
+// The block a fit stores, from the summary of its last statistics pass: retain periods held
+// back for the Chi statistic, missing periods of the fit range without a residual.
+fit_statistics_type StatisticsBlock(const fit_summary_type& summary, std::int32_t retain,
+                                    std::int32_t missing);
 
 // The 64-byte fit settings block.
 using fit_settings_type = std::array<std::uint8_t, FitSettingsSize>;

@@ -266,32 +266,6 @@ void StoreSquareMatrix(const Name16& name, const Name16& version, std::int32_t o
     WriteMatrixValues(*target, "", k, true, values, k);
 }
 
-fit_statistics_type StatisticsBlock(const fit_summary_type& s, std::int32_t retain,
-                                    std::int32_t missing) {
-    fit_statistics_type out;
-    out.first_period = s.first_period;
-    out.last_period = s.last_period;
-    out.std_error = s.std_error;
-    out.r2 = s.r2;
-    out.percent_rmse = s.percent_rmse;
-    out.residual_mean = s.mean_residual;
-    out.ssr = s.ssr;
-    out.adjusted_r2 = s.adjusted_r2;
-    out.f = s.f;
-    out.lhs_mean = s.mean_y;
-    out.dw1 = s.durbin_watson;
-    out.dws = s.seasonal_durbin_watson;
-    out.chi = retain > 0 ? s.post_sample_test : NA;
-    out.f_numerator_df = s.f_numerator_df;
-    out.f_denominator_df = s.f_denominator_df;
-    out.chi_df = retain;
-    out.missing = missing;
-    out.reserved_real1 = NA;
-    out.reserved_real2 = 0.0;
-    out.reserved_real3 = 0.0;
-    return out;
-}
-
 std::string VcoeffVersion(std::int32_t i) {
     char text[16];
     std::snprintf(text, sizeof text, "VCOEFF_%02d", static_cast<int>(i));
