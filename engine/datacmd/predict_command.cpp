@@ -17,6 +17,7 @@
 #include "estim/equation_record.h"
 #include "estim/equation_terms.h"
 #include "estim/equation_workspace.h"
+#include "estim/estimation_results.h"
 #include "estim/fit_data.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -147,23 +148,7 @@ Name16 TargetName(const target_node& target) {
 // another bank left as it is, with the equation's label.
 void StoreOutput(const Name16& name, const Name16& version, int slot, std::int32_t first,
                  std::int32_t last, const std::string& label) {
-    if (CommandStatus != 1) return;
-    target_save saved;
-    SaveTargets(saved);
-    ForgetPoolSeries(name, version, 0);
-    target_node* target = nullptr;
-    AddTarget(BlankName16, name, version, target, false, false, TypeSeries);
-    if (target != nullptr && CommandStatus == 1) {
-        target->pool_slot = static_cast<std::int16_t>(slot);
-        if (series_type* record = SeriesRecord(slot)) {
-            record->key = target->key;
-            record->first_data = first;
-            record->last_data = last;
-        }
-        put_series(*target, first, last, std::nullopt, std::string_view(label),
-                   Settings.write_modes, false);
-    }
-    RestoreTargets(saved);
+    StoreSeriesAs(name, version, slot, false, last, first, std::string_view(label));
 }
 
 std::string Fixed(double value) {

@@ -116,7 +116,7 @@ void StoreFitMatrices(const Name16& name, const Name16& stats_version,
 }
 
 void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool trace,
-                   std::int32_t last, std::int32_t first) {
+                   std::int32_t last, std::int32_t first, std::optional<std::string_view> label) {
     if (CommandStatus != 1) return;
     target_save saved;
     SaveTargets(saved);
@@ -131,7 +131,7 @@ void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool tra
             record->last_data = last;
         }
         ReportStored(*target, trace);
-        put_series(*target, first, last, std::nullopt, std::nullopt, Settings.write_modes, false);
+        put_series(*target, first, last, std::nullopt, label, Settings.write_modes, false);
     }
     RestoreTargets(saved);
 }

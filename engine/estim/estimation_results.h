@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -37,9 +38,10 @@ void StoreFitMatrices(const Name16& name, const Name16& stats_version,
                       std::span<const double> coefficients, std::int32_t lag_order,
                       const fit_settings_type& settings, const fit_statistics_type& statistics,
                       std::int32_t k, const Name16& t_value_version);
-// Stores the pool series in slot as name.version over first..last.
+// Stores the pool series in slot as name.version over first..last (with a label when given).
 void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool trace,
-                   std::int32_t last, std::int32_t first);
+                   std::int32_t last, std::int32_t first,
+                   std::optional<std::string_view> label = std::nullopt);
 
 // What an estimator stores of one equation.
 struct estimated_equation_type {
