@@ -267,7 +267,7 @@ void StoreSquareMatrix(const Name16& name, const Name16& version, std::int32_t o
 }
 
 std::string VcoeffVersion(std::int32_t i) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "VCOEFF_%02d", static_cast<int>(i));
     return text;
 }
