@@ -107,26 +107,6 @@ std::string JoinedLags(const std::vector<std::int16_t>& lags) {
     return text;
 }
 
-// A key date: years from 1900; daily data year:month:day; otherwise the frequency's letter
-// and the period within the year.
-std::string KeyDate(std::int32_t period, bool start) {
-    period_date_type date;
-    PeriodToDate(period, start, date);
-    std::string text = std::to_string(date.year);
-    switch (Settings.session.frequency_kind) {
-        case FreqANNUAL:
-            break;
-        case FreqDAILY:
-            text += ':' + std::to_string(date.month) + ':' + std::to_string(date.day);
-            break;
-        default:
-            text += FrequencyLetter(Settings.session.frequency_kind);
-            text += std::to_string(date.period);
-            break;
-    }
-    return text;
-}
-
 void KeyLine(dump_state_type& state, std::string_view key, std::string_view value) {
     state.Put(key);
     state.Put(value);
@@ -396,8 +376,8 @@ void WriteEquationKeyText(dump_state_type& state, const equation_text_type& equa
     const bool fitted = method == '2' && head.fit_first != 0 && head.fit_last != 0;
     KeyLine(state, "NOBS=",
             fitted ? std::to_string(std::int64_t{head.fit_last} - head.fit_first + 1) : "");
-    KeyLine(state, "PERIOD1=", fitted ? KeyDate(head.fit_first, true) : "");
-    KeyLine(state, "PERIOD2=", fitted ? KeyDate(head.fit_last, false) : "");
+    KeyLine(state, "PERIOD1=", fitted ? DumpDateText(head.fit_first, true) : "");
+    KeyLine(state, "PERIOD2=", fitted ? DumpDateText(head.fit_last, false) : "");
     KeyLine(state, "CONSTANT=", head.constant ? "1" : "0");
     KeyLine(state, "SEASONAL=", head.seasonal ? "1" : "0");
     KeyLine(state, "AR=", JoinedLags(ArmaLags(body.ar_lags)));

@@ -235,9 +235,9 @@ void WriteBrokenText(dump_state_type& state, std::string_view text, const break_
     } while (at.cursor < text.size());
 }
 
-void WriteDumpDate(dump_state_type& state, std::int32_t period) {
+std::string DumpDateText(std::int32_t period, bool start) {
     period_date_type date;
-    PeriodToDate(period, true, date);
+    PeriodToDate(period, start, date);
     std::string text = std::to_string(date.year);
     switch (Settings.session.frequency_kind) {
         case FreqANNUAL:
@@ -250,7 +250,11 @@ void WriteDumpDate(dump_state_type& state, std::int32_t period) {
             text += std::to_string(date.period);
             break;
     }
-    state.Put(text);
+    return text;
+}
+
+void WriteDumpDate(dump_state_type& state, std::int32_t period) {
+    state.Put(DumpDateText(period, true));
     state.Put(' ');
 }
 

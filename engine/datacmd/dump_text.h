@@ -96,6 +96,9 @@ void WriteBrokenText(dump_state_type& state, std::string_view text, const break_
 
 // A period of the session frequency as DUMP writes dates (years from 1900), and a blank.
 void WriteDumpDate(dump_state_type& state, std::int32_t period);
+// The date text WriteDumpDate writes (without its blank); start chooses the first or last
+// day of a period for daily dates.
+std::string DumpDateText(std::int32_t period, bool start);
 // The session frequency as the SERIES option block reads it back, and a blank.
 void WriteFrequencyClause(dump_state_type& state);
 

@@ -24,17 +24,17 @@
 namespace quorin {
 namespace {
 
+// A series of the bank under a version, the session's default A when none is named.
+fixture::ReadSeries Stored(const std::string& name, const std::string& version = "A") {
+    fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
+    const std::int32_t block = fixture::FindObject(bank, name, 2, version);
+    if (block <= 0) return fixture::ReadSeries{};
+    return fixture::ReadSeriesAt(bank, block);
+}
+
 class SeriesCommandSession : public fixture::SessionFolderTest {
   protected:
     static std::string Run(std::string input) { return fixture::RunSession(std::move(input)); }
-
-    // A series of the bank under a version, the session's default A when none is named.
-    static fixture::ReadSeries Stored(const std::string& name, const std::string& version = "A") {
-        fixture::Bank bank = fixture::Bank::Load("WORK.BNK");
-        const std::int32_t block = fixture::FindObject(bank, name, 2, version);
-        if (block <= 0) return fixture::ReadSeries{};
-        return fixture::ReadSeriesAt(bank, block);
-    }
 };
 
 TEST_F(SeriesCommandSession, StoredSeriesIsReadBackInTheNextSession) {
@@ -76,34 +76,7 @@ TEST_F(SeriesCommandSession, LaggedExpressionRunsWhereItsOperandsHaveData) {
 
 // The option words FOR and MISSING come from the SUPPORT bank, which the build writes beside
 // the engine's programs: it is copied into the session's folder and found along APATH.
-class SeriesCommandWithSupport : public SeriesCommandSession {
-  protected:
-    void SetUp() override {
-        SeriesCommandSession::SetUp();
-        const std::filesystem::path bank =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
-            "SUPPORT.BNK";
-        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
-        std::filesystem::create_directory("support");
-        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
-        const char* apath = std::getenv("APATH");
-        had_apath_ = apath != nullptr;
-        if (had_apath_) saved_apath_ = apath;
-        setenv("APATH", "support", 1);
-    }
-    void TearDown() override {
-        if (had_apath_) {
-            setenv("APATH", saved_apath_.c_str(), 1);
-        } else {
-            unsetenv("APATH");
-        }
-        SeriesCommandSession::TearDown();
-    }
-
-  private:
-    bool had_apath_ = false;
-    std::string saved_apath_;
-};
+class SeriesCommandWithSupport : public fixture::SupportSessionTest {};
 
 // A definition that reads its own target at earlier periods runs period by period to the end
 // of its range, each period seeing the values just written; a lead or the current period of
