@@ -417,7 +417,6 @@ constexpr caller_use Callers[] = {
     {"MUSTNORM", 'M', 0, true},
     {"ARMABACK", 'M', 0, true},
     {"ARMAPERI", 'M', 0, true},
-    {"NOTBUILT", 'M', 0, true},
     {"PREDICT", 'M', 0, true},
     {"NOCLASS", 'E', 0, false},
     {"NODUMMY", 'E', 0, false},

@@ -22,6 +22,8 @@
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
+#include "kernel/evaluator.h"
+#include "kernel/expressions.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
@@ -30,6 +32,7 @@
 #include "kernel/scanner.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
+#include "kernel/texts.h"
 
 namespace quorin {
 
@@ -57,6 +60,12 @@ namespace {
 
 bool Present(double v) {
     return std::isfinite(v) && std::fabs(v) < NA;
+}
+
+double ActualAt(const std::vector<double>& actual, std::int32_t t) {
+    return t >= 0 && static_cast<std::size_t>(t) < actual.size()
+               ? actual[static_cast<std::size_t>(t)]
+               : NA;
 }
 
 }  // namespace
@@ -109,9 +118,15 @@ predict_path_result PredictPath(const predict_path_input& in) {
             e[static_cast<std::size_t>(t)] = innovation;
             prediction = Present(f) ? f + correction : NA;
         }
-        out.prediction[static_cast<std::size_t>(t)] = prediction;
-        if (!dynamic && Present(actual) && Present(prediction)) {
-            out.residual[static_cast<std::size_t>(t)] = actual - prediction;
+        double output = prediction;
+        if (in.normalize) {
+            output = in.normalize(t, prediction, dynamic);
+            if (!Present(output)) output = NA;
+        }
+        const double observed = in.normalize ? ActualAt(in.actual, t) : actual;
+        out.prediction[static_cast<std::size_t>(t)] = output;
+        if (!dynamic && Present(observed) && Present(output)) {
+            out.residual[static_cast<std::size_t>(t)] = observed - output;
             ++out.count;
             const double square = in.ma_lags.empty() ? u : innovation;
             out.innovation_squares += square * square;
@@ -266,11 +281,25 @@ bool PredictEquation(target_node& target, bool check) {
         Skip("MUSTEST", target);
         return false;
     }
-    if (w.terms[0].plain_name == 0) {
-        // The value of a dependent expression is turned back into its series by the
-        // normalization; that path is not built yet.
-        Skip(body.normalized && !body.normalization.empty() ? "NOTBUILT" : "MUSTNORM", target);
-        return false;
+    // The value of a dependent expression is turned back into its series by the
+    // normalization, whose ?? is the predicted value of the expression.
+    const bool expression = w.terms[0].plain_name == 0;
+    expr_node_type* normalization = nullptr;
+    target_node* output_variable = nullptr;
+    if (expression) {
+        if (!w.normalized || w.normalization.empty()) {
+            Skip("MUSTNORM", target);
+            return false;
+        }
+        CompileExpressionText(normalization, StringToText(w.normalization), 0, 0);
+        if (CommandStatus == 1)
+            AddTarget(BlankName16, w.lhs_name, BlankName16, output_variable, true, true,
+                      ObjectTypeSeries);
+        if (CommandStatus != 1 || normalization == nullptr) {
+            // The compiler has said what is wrong with the text.
+            CommandStatus = 1;
+            return false;
+        }
     }
     const std::vector<std::int32_t> ar =
         correct ? SetLags(w.ar_lags, 1) : std::vector<std::int32_t>{};
@@ -313,6 +342,11 @@ bool PredictEquation(target_node& target, bool check) {
     data.presample = m + (dependent_lags.empty() ? 0 : dependent_lags.back());
     if (CommandStatus == 1) PrepareEquationData(data, w, BlankName16);
     if (CommandStatus == 1) BuildCoefficientTable(data, w);
+    // The output variable is held over the whole range: dynamic periods write the outputs
+    // into it, past the end of its data.
+    if (CommandStatus == 1 && output_variable != nullptr && output_variable->pool_slot != 0)
+        ReserveSeriesRange(*output_variable, first - data.presample, last);
+    if (CommandStatus == 1 && normalization != nullptr) BindExpressionSeries(normalization);
     if (CommandStatus != 1) {
         Skip("NODATA", target);
         return false;
@@ -370,7 +404,52 @@ bool PredictEquation(target_node& target, bool check) {
             return false;
         }
     }
+    if (expression) {
+        series_type* variable =
+            output_variable != nullptr ? SeriesRecord(output_variable->pool_slot) : nullptr;
+        const fit_column column{variable, variable != nullptr ? variable->offset : 0};
+        for (std::int32_t i = 0; i < n; ++i)
+            in.actual.push_back(ColumnValue(column, lo + i));
+        in.normalize = [normalization, variable, lo](std::int32_t i, double prediction,
+                                                     bool dynamic_period) {
+            const std::int32_t t = lo + i;
+            double value = prediction;
+            std::int32_t missing = Present(prediction) ? 0 : 1;
+            if (missing == 0) EvaluateAtPeriod(normalization, value, t, missing);
+            if (missing != 0) value = NA;
+            // Later periods of the normalization read the predicted variable, as the
+            // lagged dependent values of the equation read the predictions.
+            if (dynamic_period && variable != nullptr) {
+                const std::int64_t at = std::int64_t{t} + variable->offset - 1;
+                if (at >= 0 && at < variable->value_count) variable->values()[at] = value;
+            }
+            return value;
+        };
+    }
+    const bool report = !check && Output.settings.MESSAGE && !Output.settings.MUTE;
+    if (report) {
+        OutputString("    ");
+        OutputObjectEntry(ObjectTypeSeries, BlankName16, 0, TargetName(target),
+                          PredictOptions.VERSION);
+        OutputString("    ");
+        OutputPeriod(first, true);
+        OutputString("- ");
+        if (first < start) {
+            OutputPeriod(start - 1, false);
+            OutputString(", ");
+            OutputPeriod(start, true);
+            OutputString("- ");
+        }
+        OutputPeriod(last, false);
+        EndOutputLine();
+    }
     const predict_path_result path = PredictPath(in);
+    // Without a static period there is no residual to take the variance of.
+    if (report && path.count > 0) {
+        OutputLine("    Residual variance " + Fixed(path.innovation_squares / path.count) + ", " +
+                   std::to_string(path.count));
+        OutputLine("");
+    }
     if (check) {
         Settings.session.first_period = saved_first;
         return CheckResiduals(path, lo, label, w.lhs_name, target);

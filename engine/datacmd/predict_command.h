@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kernel/engine_types.h"
@@ -51,10 +52,17 @@ struct predict_path_input {
     std::int32_t first = 0;  // index of the first predicted period
     std::int32_t start = 0;  // index of the first dynamic period
     bool dynamic = false;
+    // A dependent expression: the value of the expression becomes the output variable's
+    // value through normalize (index, prediction, dynamic period), called in period order
+    // from the first predicted period on, NA predictions included; actual then holds the output
+    // variable's data, against which the residuals are taken. Without it the output is the
+    // prediction itself.
+    std::function<double(std::int32_t, double, bool)> normalize;
+    std::vector<double> actual;
 };
 struct predict_path_result {
-    std::vector<double> prediction;  // per index; NA before first and where none
-    std::vector<double> residual;    // actual - prediction in static periods, else NA
+    std::vector<double> prediction;  // output per index; NA before first and where none
+    std::vector<double> residual;    // actual - output in static periods, else NA
     double innovation_squares = 0.0;
     std::int32_t count = 0;  // static periods with a residual
 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/engine_base.h"
@@ -102,6 +103,44 @@ TEST(PredictPath, ACorrectionDecaysOverTheDynamicPeriods) {
 
 namespace quorin {
 namespace {
+
+TEST(PredictPath, ANormalizationTurnsPredictionsIntoTheVariableAndResidualsReadItsData) {
+    // log y = 0.5 log y[-1] + x: the recursion runs on the logs, the output is the level, and
+    // the residuals compare levels.
+    predict_path_input in;
+    in.exogenous = {0.1, 0.2, 0.3, 0.4};
+    in.actual = {2.0, 3.0, 4.0, 5.0};
+    for (const double level : in.actual)
+        in.dependent.push_back(std::log(level));
+    in.dependent_lags = {1};
+    in.dependent_coefficients = {0.5};
+    in.first = 1;
+    std::vector<std::pair<std::int32_t, bool>> calls;
+    in.normalize = [&calls](std::int32_t t, double prediction, bool dynamic) {
+        calls.emplace_back(t, dynamic);
+        return prediction == NA ? NA : std::exp(prediction);
+    };
+    for (const bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic);
+        calls.clear();
+        in.dynamic = dynamic;
+        in.start = 2;
+        const predict_path_result r = PredictPath(in);
+        const double log1 = 0.5 * std::log(2.0) + 0.2;
+        EXPECT_NEAR(r.prediction[1], std::exp(log1), 1e-14);
+        EXPECT_NEAR(r.residual[1], 3.0 - std::exp(log1), 1e-14);
+        // The first dynamic period still reads the data; the next one reads its prediction.
+        const double log2 = 0.5 * std::log(3.0) + 0.3;
+        EXPECT_NEAR(r.prediction[2], std::exp(log2), 1e-14);
+        EXPECT_EQ(r.residual[2] == NA, dynamic);
+        const double log3 = 0.5 * (dynamic ? log2 : std::log(4.0)) + 0.4;
+        EXPECT_NEAR(r.prediction[3], std::exp(log3), 1e-14);
+        EXPECT_EQ(r.count, dynamic ? 1 : 3);
+        ASSERT_EQ(calls.size(), 3U);
+        EXPECT_EQ(calls[0], std::make_pair(1, false));
+        EXPECT_EQ(calls[2], std::make_pair(3, dynamic));
+    }
+}
 
 TEST(CheckResiduals, DeviationKeepsItsDigitsFarFromZero) {
     // The one-pass form sqrt((sum r^2 - n mean^2) / (n - 1)) gives 0 or noise here.

@@ -46,4 +46,42 @@ PREDICT <BACKCAST 1000 STATIC> M;
 SET PERIOD 1990Q1 1990Q4;
 PREDICT A;
 DISPLAY A.FORECAST;
+! A dependent expression is predicted on its own scale and turned into its variable by the
+! normalization: y - y[-1] = 0.1 x + 0.2 gives 23.1 in 1995Q1 from 20.8; dynamically each
+! later period reads the predicted level (25.5, 28.0, 30.6, 33.3, 36.1); statically the data
+! end the prediction in 1996Q1. CHECK compares the levels: 1994Q1 is 18.2 - 18.6 = -0.4.
+SET PERIOD 1990Q1 1995Q4;
+EQUATION G 'Growth' Y - Y[-1] = X;
+NORMALIZE Y = ?? + Y[-1];
+IMPOSE 0.1, 0.2;
+EQUATION R Y/X = X;
+IMPOSE 2, 0.5;
+NORMALIZE Y = ?? * X;
+SET PERIOD 1995Q1 1996Q2;
+PREDICT <STATIC> G;
+DISPLAY G.FORECAST;
+PREDICT G;
+DISPLAY G.FORECAST;
+SET PERIOD 1994Q1 1995Q4;
+CHECK G;
+DISPLAY Y.CHECK;
+! y/x = 2 x + 0.5 times x: 586.5 in 1994Q1 (x = 17).
+PREDICT R;
+DISPLAY R.FORECAST;
+! Without messages there is no sample line and no residual variance.
+SET GLOBAL MESSAGE NO;
+PREDICT <STATIC> G;
+SET GLOBAL MESSAGE YES;
+! The error memory of three years needs three years before the first period.
+SET FREQUENCY ANNUAL;
+SET PERIOD 1901 1930;
+SERIES X = 1 TO 30;
+SERIES Y = X * 2;
+EQUATION A3 Y = X AR FROM 1 TO 3;
+IMPOSE 0.9, 1.5, 0.6, 0.1, 0.1;
+SET PERIOD 1903 1910;
+PREDICT <STATIC> A3;
+PREDICT <STATIC CORRECT NO> A3;
+SET PERIOD 1904 1910;
+PREDICT <STATIC> A3;
 STOP;
