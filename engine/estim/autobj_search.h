@@ -1,0 +1,42 @@
+// The choice of an ARMA order by Akaike's criterion: the pure AR order first, then search
+// points on the anti-diagonal of that order, a local descent from each and the best local
+// minimum. Each criterion is asked for at most once (the memo); the caller computes it
+// (from start values) and prints the search's lines through the port.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quorin {
+
+inline constexpr std::int32_t ArmaOrderTop = 24;
+
+// The critical value of a confidence level in percent.
+double CriticalValue(std::int32_t level);
+// N ln S + 2 (p + q + 2) when S > 0, else NA.
+double ArmaAic(std::int32_t ar_count, std::int32_t ma_count, double sum_of_squares,
+               std::int32_t periods);
+
+// AIC by AR order p (rows) and MA order q (columns), 0..24 each: -1 not yet computed, NA
+// not computable.
+using aic_memo_type = std::array<std::array<double, ArmaOrderTop + 1>, ArmaOrderTop + 1>;
+void ClearAicMemo(aic_memo_type& memo);
+
+struct arma_search_port {
+    // The criterion of ARMA(p, q), NA when it cannot be formed; asked once per cell.
+    std::function<double(std::int32_t p, std::int32_t q)> criterion;
+    // One line of the search (search points and local minima).
+    std::function<void(const std::string&)> line;
+};
+
+struct arma_order {
+    std::int32_t p = 0;
+    std::int32_t q = 0;
+};
+
+// The order chosen; the memo holds every criterion computed.
+arma_order DetermineBestArmaOrder(const arma_search_port& port, aic_memo_type& memo);
+
+}  // namespace quorin

@@ -1,0 +1,112 @@
+// The ARMA order search on criteria laid out by hand: which cells it computes (each once),
+// the search points and local minima it announces and the order it chooses.
+#include "estim/autobj_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/engine_base.h"
+
+namespace quorin {
+namespace {
+
+struct search_run {
+    arma_order order;
+    std::vector<std::string> lines;
+    std::map<std::pair<int, int>, int> asked;
+    aic_memo_type memo;
+};
+
+search_run Search(const std::function<double(int, int)>& aic) {
+    search_run run;
+    ClearAicMemo(run.memo);
+    arma_search_port port;
+    port.criterion = [&run, &aic](std::int32_t p, std::int32_t q) {
+        ++run.asked[{p, q}];
+        return aic(p, q);
+    };
+    port.line = [&run](const std::string& line) { run.lines.push_back(line); };
+    run.order = DetermineBestArmaOrder(port, run.memo);
+    return run;
+}
+
+double Bowl(int p, int q, int p0, int q0) {
+    return 100.0 + (p - p0) * (p - p0) + (q - q0) * (q - q0);
+}
+
+TEST(AutobjSearch, FindsTheBowlFromTheAntiDiagonal) {
+    const search_run run = Search([](int p, int q) { return Bowl(p, q, 2, 1); });
+    EXPECT_EQ(run.order.p, 2);
+    EXPECT_EQ(run.order.q, 1);
+    const std::vector<std::string> want = {
+        "    Search point 1 established at (2,0)", "    Search point 2 established at (1,1)",
+        "    Local minimum established at (2,1)", "    Local minimum established at (2,1)"};
+    EXPECT_EQ(run.lines, want);
+    for (const auto& [cell, count] : run.asked)
+        EXPECT_EQ(count, 1) << cell.first << "," << cell.second;
+    EXPECT_EQ(run.memo[2][1], 100.0);
+    EXPECT_EQ(run.memo[20][20], -1.0);  // never computed
+}
+
+TEST(AutobjSearch, NeverMovesOntoEqualOrders) {
+    // The lowest cell is (1,1): the descent never looks at it, so the two search points of
+    // the anti-diagonal of order 1 stay where they are and the first one wins the tie.
+    const search_run run = Search([](int p, int q) { return Bowl(p, q, 1, 1); });
+    EXPECT_EQ(run.order.p, 1);
+    EXPECT_EQ(run.order.q, 0);
+    const std::vector<std::string> want = {
+        "    Search point 1 established at (1,0)", "    Search point 2 established at (0,1)",
+        "    Local minimum established at (1,0)", "    Local minimum established at (0,1)"};
+    EXPECT_EQ(run.lines, want);
+    EXPECT_EQ(run.asked.count({1, 1}), 0U);
+}
+
+TEST(AutobjSearch, StopsAtWhiteNoise) {
+    // AIC(1,0) above AIC(0,0): ARMA(0,0) after two criteria and no line.
+    const search_run run = Search([](int p, int q) { return 50.0 + p + q; });
+    EXPECT_EQ(run.order.p, 0);
+    EXPECT_EQ(run.order.q, 0);
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_EQ(run.asked.size(), 2U);
+}
+
+TEST(AutobjSearch, MissingCriteriaCountAsLargest) {
+    // A criterion that cannot be formed ends the pure AR search at order 1; the descent
+    // then goes round the missing cell to the bottom at (3,0).
+    const search_run stop =
+        Search([](int p, int q) { return p == 2 && q == 0 ? NA : Bowl(p, q, 3, 0); });
+    ASSERT_FALSE(stop.lines.empty());
+    EXPECT_EQ(stop.lines[0], "    Search point 1 established at (1,0)");
+    EXPECT_EQ(stop.order.p, 3);
+    EXPECT_EQ(stop.order.q, 0);
+    EXPECT_EQ(stop.memo[2][0], NA);
+    // NA everywhere but on the AR axis: the descent stays on the axis.
+    const search_run axis =
+        Search([](int p, int q) { return q == 0 ? 100.0 - p * (p <= 3) + (p > 3) * p : NA; });
+    EXPECT_EQ(axis.order.q, 0);
+    EXPECT_EQ(axis.order.p, 3);
+    // Even the AR(0) criterion missing: a present AR(1) is below it.
+    const search_run missing0 = Search([](int p, int q) { return p == 0 ? NA : Bowl(p, q, 1, 0); });
+    EXPECT_EQ(missing0.order.p, 1);
+}
+
+TEST(AutobjSearch, CriticalValuesAndTheCriterion) {
+    const std::pair<int, double> levels[] = {{50, 0.67}, {51, 0.85},  {60, 0.85},
+                                             {70, 1.04}, {80, 1.28},  {81, 1.645},
+                                             {95, 1.96}, {96, 2.576}, {99, 2.576}};
+    for (const auto& [level, value] : levels)
+        EXPECT_EQ(CriticalValue(level), value) << level;
+    EXPECT_DOUBLE_EQ(ArmaAic(1, 2, std::exp(2.0), 10), 20.0 + 10.0);
+    EXPECT_EQ(ArmaAic(0, 0, 0.0, 10), NA);
+    EXPECT_EQ(ArmaAic(0, 0, -1.0, 10), NA);
+    EXPECT_EQ(ArmaAic(0, 0, NA, 10), NA);
+}
+
+}  // namespace
+}  // namespace quorin
