@@ -23,6 +23,51 @@ double ArmaAic(std::int32_t ar_count, std::int32_t ma_count, double sum_of_squar
     return periods * std::log(sum_of_squares) + 2.0 * (ar_count + ma_count + 2);
 }
 
+unit_root_test UnitRootAtLag(const std::vector<double>& w, std::int32_t from, std::int32_t to,
+                             std::int32_t lag, double critical) {
+    unit_root_test out;
+    const auto value = [&w](std::int32_t i) {
+        return i >= 0 && static_cast<std::size_t>(i) < w.size() ? w[static_cast<std::size_t>(i)]
+                                                                : NA;
+    };
+    const auto present = [](double v) { return std::isfinite(v) && std::fabs(v) < NA; };
+    // Two passes about the means: the slope of a trending series keeps its digits.
+    double sx = 0.0, sy = 0.0;
+    std::int32_t n = 0;
+    for (std::int32_t t = from; t <= to; ++t) {
+        const double x = value(t - lag), y = value(t);
+        if (!present(x) || !present(y)) continue;
+        sx += x;
+        sy += y;
+        ++n;
+    }
+    if (n < 3) return out;
+    const double mx = sx / n, my = sy / n;
+    double sxx = 0.0, sxy = 0.0;
+    for (std::int32_t t = from; t <= to; ++t) {
+        const double x = value(t - lag), y = value(t);
+        if (!present(x) || !present(y)) continue;
+        sxx += (x - mx) * (x - mx);
+        sxy += (x - mx) * (y - my);
+    }
+    if (!(sxx > 0.0)) return out;
+    const double b = sxy / sxx;
+    double ssr = 0.0;
+    for (std::int32_t t = from; t <= to; ++t) {
+        const double x = value(t - lag), y = value(t);
+        if (!present(x) || !present(y)) continue;
+        const double r = (y - my) - b * (x - mx);
+        ssr += r * r;
+    }
+    const double se = std::sqrt(ssr / (n - 2) / sxx);
+    if (!(se > 0.0)) return out;
+    out.tested = true;
+    out.b = b;
+    out.se = se;
+    out.unit_root = b / se > critical && std::fabs(b) > 1.0 - critical * se;
+    return out;
+}
+
 void ClearAicMemo(aic_memo_type& memo) {
     for (auto& row : memo)
         row.fill(-1.0);

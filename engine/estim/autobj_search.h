@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quorin {
 
@@ -18,6 +19,19 @@ double CriticalValue(std::int32_t level);
 // N ln S + 2 (p + q + 2) when S > 0, else NA.
 double ArmaAic(std::int32_t ar_count, std::int32_t ma_count, double sum_of_squares,
                std::int32_t periods);
+
+// The unit-root regression of w(t) on w(t - lag) and a constant over indexes from..to (rows
+// with a missing value left out): the coefficient b, its standard error, and whether the
+// series has a unit root at that lag (b / se > c and |b| > 1 - c se). Not tested (no unit
+// root) with fewer than three rows or no spread.
+struct unit_root_test {
+    bool tested = false;
+    bool unit_root = false;
+    double b = 0.0;
+    double se = 0.0;
+};
+unit_root_test UnitRootAtLag(const std::vector<double>& w, std::int32_t from, std::int32_t to,
+                             std::int32_t lag, double critical);
 
 // AIC by AR order p (rows) and MA order q (columns), 0..24 each: -1 not yet computed, NA
 // not computable.

@@ -96,6 +96,35 @@ TEST(AutobjSearch, MissingCriteriaCountAsLargest) {
     EXPECT_EQ(missing0.order.p, 1);
 }
 
+struct unit_root_case {
+    std::vector<double> w;
+    std::int32_t lag;
+    double b;
+    double se;
+};
+#include "estim/autobj_search_test_table.inc"
+
+TEST(AutobjSearch, UnitRootRegressionAgreesWithR) {
+    for (const unit_root_case* c : {&RandomWalk, &Seasonal}) {
+        const auto last = static_cast<std::int32_t>(c->w.size()) - 1;
+        const unit_root_test test = UnitRootAtLag(c->w, c->lag, last, c->lag, 1.96);
+        ASSERT_TRUE(test.tested);
+        EXPECT_NEAR(test.b, c->b, 1e-12 * std::fabs(c->b));
+        EXPECT_NEAR(test.se, c->se, 1e-10 * c->se);
+    }
+    // The walk has its root at lag 1; the seasonal series at lag 4 (b near -1 at lag 2).
+    EXPECT_TRUE(UnitRootAtLag(RandomWalk.w, 1, 59, 1, 1.96).unit_root);
+    EXPECT_TRUE(UnitRootAtLag(Seasonal.w, 4, 59, 4, 1.96).unit_root);
+    EXPECT_FALSE(UnitRootAtLag(Seasonal.w, 2, 59, 2, 1.96).unit_root);
+}
+
+TEST(AutobjSearch, UnitRootRegressionWithoutEnoughRows) {
+    const std::vector<double> w = {1.0, 2.0, NA, 4.0, 5.0};
+    EXPECT_FALSE(UnitRootAtLag(w, 1, 4, 1, 1.96).tested);                     // two rows left
+    EXPECT_FALSE(UnitRootAtLag({3.0, 3.0, 3.0, 3.0}, 1, 3, 1, 1.96).tested);  // no spread
+    EXPECT_FALSE(UnitRootAtLag(w, 4, 3, 1, 1.96).tested);                     // empty range
+}
+
 TEST(AutobjSearch, CriticalValuesAndTheCriterion) {
     const std::pair<int, double> levels[] = {{50, 0.67}, {51, 0.85},  {60, 0.85},
                                              {70, 1.04}, {80, 1.28},  {81, 1.645},
