@@ -328,15 +328,7 @@ bool PredictEquation(target_node& target, bool check) {
         ~restore_first() { Settings.session.first_period = value; }
     } restore{saved_first};
 
-    w.record = NewEquationRecord(false);
-    equation_form_type form;
-    form.terms = &w.terms;
-    form.constant = w.constant;
-    form.seasonal = w.seasonal;
-    form.ar_lags = w.ar_lags;
-    form.ma_lags = w.ma_lags;
-    form.compile_terms = false;
-    CountFitCoefficients(*w.record, form);
+    BuildWorkRecordOf(w);
     fit_data_type data;
     const std::vector<std::int32_t> dependent_lags = SetLags(w.terms[0].lags, 1);
     data.presample = m + (dependent_lags.empty() ? 0 : dependent_lags.back());

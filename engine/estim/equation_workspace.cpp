@@ -422,7 +422,10 @@ void SaveEquation() {
 
 void BuildEquationWorkRecord() {
     if (CommandStatus == 0) return;
-    equation_workspace_type& w = EquationUnit.workspace;
+    BuildWorkRecordOf(EquationUnit.workspace);
+}
+
+void BuildWorkRecordOf(equation_workspace_type& w) {
     if (!w.record) w.record = NewEquationRecord(false);
     equation_form_type form;
     form.terms = &w.terms;

@@ -192,6 +192,8 @@ void SaveEquation();
 // The work record (made on first use) recounted from the workspace's form: its blocks and
 // their places. MANYCOEF, ARLIMIT, MALIMIT.
 void BuildEquationWorkRecord();
+// The same for a workspace of its own (an equation read for prediction).
+void BuildWorkRecordOf(equation_workspace_type& w);
 void BackupEquationTerms();
 void RestoreEquationTerms();
 
