@@ -147,15 +147,28 @@ void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
     if (ScaledCondition(p, triangle) <= SecondPassCondition) return;
     std::vector<double> second(static_cast<std::size_t>(TriangleSize(p)), 0.0);
     GivensClear(m, second.data());
-    std::vector<long double> z(static_cast<std::size_t>(p), 0.0L);
+    // U^-1 in extended precision, row-major; z_j = x_j + sum over k < j of x_k U^-1(k, j),
+    // each z_j a sum of its own.
+    std::vector<long double> inverse(static_cast<std::size_t>(p) * p, 0.0L);
+    auto t = [&](std::int32_t i, std::int32_t j) -> long double& {
+        return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
+    };
+    for (std::int32_t j = 1; j <= p; ++j) {
+        t(j, j) = 1.0L;
+        for (std::int32_t i = j - 1; i >= 1; --i) {
+            long double sum = 0.0L;
+            for (std::int32_t k = i + 1; k <= j; ++k)
+                sum += At(triangle, i, k) * t(k, j);
+            t(i, j) = -sum;
+        }
+    }
     std::vector<double> row(static_cast<std::size_t>(m), 0.0);
     for (std::int32_t r = 0; r < rows.Count(); ++r) {
         const double* x = rows.values.data() + static_cast<std::ptrdiff_t>(r) * m;
         for (std::int32_t j = 1; j <= p; ++j) {
             long double v = x[j - 1];
             for (std::int32_t k = 1; k < j; ++k)
-                v -= z[static_cast<std::size_t>(k - 1)] * At(triangle, k, j);
-            z[static_cast<std::size_t>(j - 1)] = v;
+                v += x[k - 1] * t(k, j);
             row[static_cast<std::size_t>(j - 1)] = static_cast<double>(v);
         }
         GivensInclude(m, row.data(), second.data(), rows.weights[static_cast<std::size_t>(r)]);
