@@ -28,26 +28,32 @@ using namespace quorin::bench;
 constexpr int Rows = 400;
 constexpr int Regressors = 9;  // and the constant
 
-// Columns of the regressors, then the dependent variable.
-const std::vector<std::vector<double>>& EquationColumns() {
-    static const std::vector<std::vector<double>> columns = [] {
-        std::mt19937_64 random(400);
-        std::normal_distribution<double> normal;
-        std::vector<std::vector<double>> out(Regressors + 1, std::vector<double>(Rows));
-        double u = 0.0;
-        for (int t = 0; t < Rows; ++t) {
-            double y = 1.0;
-            for (int j = 0; j < Regressors; ++j) {
-                const double x = normal(random) * (j + 1) + j;
-                out[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)] = x;
-                y += 0.5 * (j + 1) * x;
-            }
-            u = 0.6 * u + normal(random);
-            out[Regressors][static_cast<std::size_t>(t)] = y + u;
+// Columns of the regressors, then the dependent variable. Trending regressors (levels far
+// from 0 that move slowly, as in most economic data) make an ill-conditioned regression with
+// the constant, whose covariance factor takes a second pass.
+std::vector<std::vector<double>> MakeColumns(bool trending) {
+    std::mt19937_64 random(400);
+    std::normal_distribution<double> normal;
+    std::vector<std::vector<double>> out(Regressors + 1, std::vector<double>(Rows));
+    double u = 0.0;
+    for (int t = 0; t < Rows; ++t) {
+        double y = 1.0;
+        for (int j = 0; j < Regressors; ++j) {
+            const double x = trending ? 1000.0 * (j + 1) + 0.5 * t + normal(random) * (j + 1)
+                                      : normal(random) * (j + 1) + j;
+            out[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)] = x;
+            y += 0.5 * (j + 1) * x;
         }
-        return out;
-    }();
-    return columns;
+        u = 0.6 * u + normal(random);
+        out[Regressors][static_cast<std::size_t>(t)] = y + u;
+    }
+    return out;
+}
+
+const std::vector<std::vector<double>>& EquationColumns(bool trending = false) {
+    static const std::vector<std::vector<double>> plain = MakeColumns(false);
+    static const std::vector<std::vector<double>> trend = MakeColumns(true);
+    return trending ? trend : plain;
 }
 
 // The fit's data as FIT prepares it, from pool series over periods 1..400.
@@ -57,11 +63,11 @@ struct prepared_fit {
     bool ok = false;
 };
 
-void PrepareFit(prepared_fit& fit, bool ar1) {
+void PrepareFit(prepared_fit& fit, bool ar1, bool trending = false) {
     NextCommand();
     Settings.session.first_period = 1;
     Settings.session.last_period = Rows;
-    const std::vector<std::vector<double>>& columns = EquationColumns();
+    const std::vector<std::vector<double>>& columns = EquationColumns(trending);
     fit_data_type& data = fit.data;
     std::vector<series_type*> series;
     for (const std::vector<double>& column : columns) {
@@ -120,14 +126,14 @@ void Statistics(prepared_fit& fit, std::int32_t method) {
     benchmark::DoNotOptimize(summary);
 }
 
-void BM_FitLeastSquares(benchmark::State& state) {
+void FitLeastSquares(benchmark::State& state, bool trending) {
     RunFolder folder;
     prepared_fit fit;
     if (folder.path().empty() || !StartBankUnits(folder.path())) {
         state.SkipWithError("no engine units");
         return;
     }
-    PrepareFit(fit, false);
+    PrepareFit(fit, false, trending);
     if (!fit.ok) {
         state.SkipWithError("no pool series");
         return;
@@ -143,7 +149,16 @@ void BM_FitLeastSquares(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     StopBankUnits();
 }
+void BM_FitLeastSquares(benchmark::State& state) {
+    FitLeastSquares(state, false);
+}
 BENCHMARK(BM_FitLeastSquares);
+
+// The same fit on trending regressors: the covariance factor's second pass included.
+void BM_FitLeastSquaresTrending(benchmark::State& state) {
+    FitLeastSquares(state, true);
+}
+BENCHMARK(BM_FitLeastSquaresTrending);
 
 // dgels solves the same fit from the same columns; its residuals and statistics are left
 // out, so LAPACK is credited with less work than FIT does.

@@ -92,6 +92,102 @@ void RecursiveStep(fit_data_type& data, const std::vector<double>& triangle, dou
     out.values[index] = present ? value : NA;
 }
 
+double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
+    return triangle[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
+}
+
+// How far the triangle's rounding can reach into the covariance: the largest
+// sqrt(A(i,i) C(i,i)) over the coefficients, A = X'WX = U'DU and C its inverse, both read
+// from the unit factor U and the weights e = 1/D. It is at least 1, and about the condition
+// number of the columns scaled to unit length.
+double ScaledCondition(std::int32_t p, std::vector<double>& triangle) {
+    std::vector<double> inverse(static_cast<std::size_t>(p) * p, 0.0);  // row-major U^-1
+    auto t = [&](std::int32_t i, std::int32_t j) -> double& {
+        return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
+    };
+    for (std::int32_t j = 1; j <= p; ++j) {
+        t(j, j) = 1.0;
+        for (std::int32_t i = j - 1; i >= 1; --i) {
+            double sum = 0.0;
+            for (std::int32_t k = i + 1; k <= j; ++k)
+                sum += At(triangle, i, k) * t(k, j);
+            t(i, j) = -sum;
+        }
+    }
+    double largest = 1.0;
+    for (std::int32_t i = 1; i <= p; ++i) {
+        double a = 0.0, c = 0.0;
+        for (std::int32_t k = 1; k <= i; ++k) {
+            const double u = k == i ? 1.0 : At(triangle, k, i);
+            a += u * u / At(triangle, k, k);
+        }
+        for (std::int32_t k = i; k <= p; ++k)
+            c += t(i, k) * t(i, k) * At(triangle, k, k);
+        largest = std::max(largest, std::sqrt(a * c));
+    }
+    return largest;
+}
+
+// Above this scaled condition the folding's rounding shows in the thirteenth digit of the
+// standard errors; below it the second pass would change only the last digits.
+constexpr double SecondPassCondition = 100.0;
+
+// The covariance is the inverse of the triangle, and the triangle of an ill-conditioned
+// regression carries the rounding of its folding, about the condition number times the
+// machine precision. A second pass folds the rows taken through the first triangle's
+// inverse, z = x U^-1 (formed in extended precision): their columns are nearly orthogonal,
+// so their triangle U2, D2 is exact to rounding, and X'WX = (U2 U)' D2 (U2 U) is the refined
+// factor. The dependent column and the solution are not touched. Only a triangle without
+// exact or dropped rows is refined: every weight must be positive.
+void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
+                            const folded_rows& rows) {
+    const std::int32_t m = p + 1;
+    for (std::int32_t i = 1; i <= p; ++i)
+        if (!(At(triangle, i, i) > 0.0)) return;
+    if (ScaledCondition(p, triangle) <= SecondPassCondition) return;
+    std::vector<double> second(static_cast<std::size_t>(TriangleSize(p)), 0.0);
+    GivensClear(m, second.data());
+    // U^-1 in extended precision, row-major; z_j = x_j + sum over k < j of x_k U^-1(k, j),
+    // each z_j a sum of its own.
+    std::vector<long double> inverse(static_cast<std::size_t>(p) * p, 0.0L);
+    auto t = [&](std::int32_t i, std::int32_t j) -> long double& {
+        return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
+    };
+    for (std::int32_t j = 1; j <= p; ++j) {
+        t(j, j) = 1.0L;
+        for (std::int32_t i = j - 1; i >= 1; --i) {
+            long double sum = 0.0L;
+            for (std::int32_t k = i + 1; k <= j; ++k)
+                sum += At(triangle, i, k) * t(k, j);
+            t(i, j) = -sum;
+        }
+    }
+    std::vector<double> row(static_cast<std::size_t>(m), 0.0);
+    for (std::int32_t r = 0; r < rows.Count(); ++r) {
+        const double* x = rows.values.data() + static_cast<std::ptrdiff_t>(r) * m;
+        for (std::int32_t j = 1; j <= p; ++j) {
+            long double v = x[j - 1];
+            for (std::int32_t k = 1; k < j; ++k)
+                v += x[k - 1] * t(k, j);
+            row[static_cast<std::size_t>(j - 1)] = static_cast<double>(v);
+        }
+        GivensInclude(m, row.data(), second.data(), rows.weights[static_cast<std::size_t>(r)]);
+    }
+    for (std::int32_t i = 1; i <= p; ++i)
+        if (!(At(second, i, i) > 0.0)) return;
+    // U2 U in place, top row first: row i of the product needs its own entries and the rows
+    // below it, which still hold U.
+    for (std::int32_t i = 1; i <= p; ++i) {
+        for (std::int32_t j = p; j > i; --j) {
+            long double sum = At(triangle, i, j);
+            for (std::int32_t k = i + 1; k < j; ++k)
+                sum += static_cast<long double>(At(second, i, k)) * At(triangle, k, j);
+            At(triangle, i, j) = static_cast<double>(sum + At(second, i, j));
+        }
+        At(triangle, i, i) = At(second, i, i);
+    }
+}
+
 }  // namespace
 
 double PriorWeight(double s2, double tightness) {
@@ -200,6 +296,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     GivensSolve(total, empty, data.triangle.data(), b);
     GivensRefineSolution(total, data.triangle.data(), rows.Count(), rows.values.data(),
                          rows.weights.data(), b);
+    if (empty == 0) RefineCovarianceFactor(total, data.triangle, rows);
     if (empty > 0 && !settings.ar_or_ma) {
         ReportMessage("CONSTRAI");
         OutputInteger(empty, 3);

@@ -42,17 +42,17 @@ double Lre(double value, const char* certified_text) {
 }
 
 // The smallest LRE each set must reach: the better of two established packages measured
-// on this machine. Two sets stay below it, and are held at what they reach: Wampler2's
-// coefficients (13.2 of 13.6), whose last digits the triangle's rounding decides even after
-// the refinement step, and Longley's standard deviations (11.9 of 13.0), which come from the
-// inverse of the triangle without a refinement of their own. NoInt1 and NoInt2 are exact up
-// to rounding.
+// on this machine. Wampler2 stays below it and is held at what it reaches: its coefficients
+// (13.2 of 13.6) are those of the exact least-squares solution of its data as read into
+// doubles (tools/nist_exact_limit.py computes that solution in rational arithmetic), so no
+// method starting from those doubles does better but by chance. NoInt1 and NoInt2 are exact
+// up to rounding.
 struct accuracy_goal {
     double goal;
     double reached;  // what the set must keep reaching
 };
 const std::map<std::string, accuracy_goal> Goals = {
-    {"Norris", {12.5, 12.5}}, {"Pontius", {12.7, 12.7}}, {"Longley", {13.0, 11.9}},
+    {"Norris", {12.5, 12.5}}, {"Pontius", {12.7, 12.7}}, {"Longley", {13.0, 13.0}},
     {"Filip", {7.2, 7.2}},    {"Wampler1", {9.8, 9.8}},  {"Wampler2", {13.6, 13.2}},
     {"Wampler3", {9.3, 9.3}}, {"Wampler4", {7.5, 7.5}},  {"Wampler5", {6.5, 6.5}},
     {"NoInt1", {14.0, 14.0}}, {"NoInt2", {14.0, 14.0}},

@@ -535,7 +535,11 @@ void GivensSolveDense(std::int32_t p, const double* rbar, const double* theta, s
 void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
                           const double* rows, const double* weights, double* coefficients) {
     const std::int32_t m = p + 1;
-    std::vector<long double> g(static_cast<std::size_t>(p), 0.0L);
+    // The rows that take part, their weighted residuals, then X'Wr. The sums run in the
+    // order of the rows, each on its own; two rows' residuals and four columns' sums are
+    // worked on side by side, so that no sum waits for the one before it.
+    std::vector<std::int32_t> present_rows;
+    present_rows.reserve(static_cast<std::size_t>(std::max(n, 0)));
     for (std::int32_t t = 0; t < n; ++t) {
         const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
         const double w = weights != nullptr ? weights[t] : 1.0;
@@ -543,13 +547,57 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
         bool present = true;
         for (std::int32_t j = 0; j < m; ++j)
             present = present && !IsMissing(row[j]);
-        if (!present) continue;
-        long double r = row[p];
+        if (present) present_rows.push_back(t);
+    }
+    const std::size_t count = present_rows.size();
+    auto row_of = [&](std::size_t i) {
+        return rows + static_cast<std::ptrdiff_t>(present_rows[i]) * m;
+    };
+    auto weight_of = [&](std::size_t i) {
+        return weights != nullptr ? weights[present_rows[i]] : 1.0;
+    };
+    std::vector<long double> residuals(count);
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const double* a = row_of(i);
+        const double* b = row_of(i + 1);
+        long double ra = a[p], rb = b[p];
+        for (std::int32_t j = 0; j < p; ++j) {
+            ra -= static_cast<long double>(a[j]) * coefficients[j];
+            rb -= static_cast<long double>(b[j]) * coefficients[j];
+        }
+        residuals[i] = ra * weight_of(i);
+        residuals[i + 1] = rb * weight_of(i + 1);
+    }
+    for (; i < count; ++i) {
+        const double* a = row_of(i);
+        long double r = a[p];
         for (std::int32_t j = 0; j < p; ++j)
-            r -= static_cast<long double>(row[j]) * coefficients[j];
-        r *= w;
-        for (std::int32_t j = 0; j < p; ++j)
-            g[static_cast<std::size_t>(j)] += row[j] * r;
+            r -= static_cast<long double>(a[j]) * coefficients[j];
+        residuals[i] = r * weight_of(i);
+    }
+    std::vector<long double> g(static_cast<std::size_t>(p), 0.0L);
+    std::int32_t j = 0;
+    for (; j + 4 <= p; j += 4) {
+        long double s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
+        for (std::size_t k = 0; k < count; ++k) {
+            const double* x = row_of(k) + j;
+            const long double r = residuals[k];
+            s0 += x[0] * r;
+            s1 += x[1] * r;
+            s2 += x[2] * r;
+            s3 += x[3] * r;
+        }
+        g[static_cast<std::size_t>(j)] = s0;
+        g[static_cast<std::size_t>(j + 1)] = s1;
+        g[static_cast<std::size_t>(j + 2)] = s2;
+        g[static_cast<std::size_t>(j + 3)] = s3;
+    }
+    for (; j < p; ++j) {
+        long double sum = 0.0L;
+        for (std::size_t k = 0; k < count; ++k)
+            sum += row_of(k)[j] * residuals[k];
+        g[static_cast<std::size_t>(j)] = sum;
     }
     // X'WX = R'DR: R'u = g forward, then D, then R delta = D^-1 u backward.
     std::vector<double> u(static_cast<std::size_t>(p), 0.0);

@@ -569,5 +569,78 @@ TEST_F(LinearAlgebra, RefinementLeavesAnExactSolutionAloneAndMendsAPerturbedOne)
         EXPECT_NEAR(b[i], solved[i], 1e-14);
 }
 
+// The refinement's sums, worked on two rows and four columns side by side, must give the
+// same bits as summing one row at a time: for every order up to nine (remainders of both
+// groupings), odd and even row counts, weights, and rows skipped for a missing value.
+TEST_F(LinearAlgebra, RefinementSumsInRowOrderWhateverTheGrouping) {
+    auto reference = [](int p, const double* triangle, int n, const double* rows,
+                        const double* weights, double* b) {
+        const int m = p + 1;
+        std::vector<long double> g(static_cast<std::size_t>(p), 0.0L);
+        for (int t = 0; t < n; ++t) {
+            const double* row = rows + t * m;
+            const double w = weights != nullptr ? weights[t] : 1.0;
+            bool present = !IsMissing(w);
+            for (int j = 0; j < m; ++j)
+                present = present && !IsMissing(row[j]);
+            if (!present) continue;
+            long double r = row[p];
+            for (int j = 0; j < p; ++j)
+                r -= static_cast<long double>(row[j]) * b[j];
+            r *= w;
+            for (int j = 0; j < p; ++j)
+                g[static_cast<std::size_t>(j)] += row[j] * r;
+        }
+        std::vector<double> u(static_cast<std::size_t>(p));
+        auto at = [&](int i, int j) { return triangle[PackedIndex(i, j) - 1]; };
+        for (int i = 1; i <= p; ++i) {
+            long double s = g[static_cast<std::size_t>(i - 1)];
+            for (int k = 1; k < i; ++k)
+                s -= static_cast<long double>(at(k, i)) * u[static_cast<std::size_t>(k - 1)];
+            u[static_cast<std::size_t>(i - 1)] = static_cast<double>(s);
+        }
+        for (int i = 1; i <= p; ++i)
+            u[static_cast<std::size_t>(i - 1)] =
+                at(i, i) > 0.0 ? u[static_cast<std::size_t>(i - 1)] * at(i, i) : 0.0;
+        for (int i = p; i >= 1; --i) {
+            double delta = u[static_cast<std::size_t>(i - 1)];
+            for (int k = i + 1; k <= p; ++k)
+                delta -= at(i, k) * u[static_cast<std::size_t>(k - 1)];
+            u[static_cast<std::size_t>(i - 1)] = delta;
+            b[i - 1] += delta;
+        }
+    };
+    std::mt19937_64 random(23);
+    std::normal_distribution<double> normal;
+    for (int p = 1; p <= 9; ++p)
+        for (int n : {7, 8}) {
+            for (bool weighted : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "p " << p << " n " << n << " w " << weighted);
+                Triangle tri(p);
+                std::vector<double> rows, weights;
+                for (int t = 0; t < n; ++t) {
+                    std::vector<double> row;
+                    for (int j = 0; j <= p; ++j)
+                        row.push_back(normal(random) * std::pow(10.0, j % 4));
+                    if (t == 3) row[static_cast<std::size_t>(p / 2)] = NA;
+                    const double w = weighted ? 0.5 + std::fabs(normal(random)) : 1.0;
+                    tri.Add(row, w);
+                    rows.insert(rows.end(), row.begin(), row.end());
+                    weights.push_back(w);
+                }
+                std::vector<double> b = tri.Solve();
+                for (double& x : b)
+                    x *= 1.0 + 1e-6 * normal(random);
+                std::vector<double> expected = b;
+                const double* w = weighted ? weights.data() : nullptr;
+                reference(p, tri.t.data(), n, rows.data(), w, expected.data());
+                GivensRefineSolution(p, tri.t.data(), n, rows.data(), w, b.data());
+                for (int i = 0; i < p; ++i)
+                    EXPECT_EQ(b[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
+                        << i;
+            }
+        }
+}
+
 }  // namespace
 }  // namespace quorin

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "banks/targets.h"
+#include "estim/arma_residuals.h"
 #include "estim/equation_display.h"
+#include "estim/equation_record.h"
 #include "estim/equation_workspace.h"
+#include "estim/fit_data.h"
 #include "estim/text_plot.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -43,10 +46,6 @@ void RememberFitForShow(std::vector<double> covariance) {
 }
 
 namespace {
-
-bool Missing(double x) {
-    return !(x < NA && x > -NA);
-}
 
 bool FittedInThisRun(const equation_workspace_type& w) {
     return w.state >= WorkspaceSaved && ShowUnit.last_fit.run == w.run && w.run >= 0;
@@ -152,59 +151,65 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
                    : NA;
     };
 
-    // The regression residuals u, then the innovations of the AR process.
+    // The residuals come from the estimators' own routine on a work record whose columns
+    // are the terms at their lags, the constant and the seasonal dummies, so that SHOW lists
+    // what the fit left.
     std::int32_t linear = 0;
     for (const term_coefficients& t : places)
         linear += static_cast<std::int32_t>(t.lags.size());
     const std::int32_t per_year = PeriodsPerYearOf(Settings.session.frequency_code);
     const std::int32_t seasons = w.seasonal ? std::max(per_year - 1, 0) : 0;
-    const std::int32_t u_first = fit.first - ar_top;
-    std::vector<double> u;
-    for (std::int64_t p = u_first; p <= fit.last; ++p) {
-        double value = term_value(0, p);
-        for (std::size_t i = 0; i < places.size() && !Missing(value); ++i) {
-            for (std::size_t j = 0; j < places[i].lags.size(); ++j) {
-                const double x = term_value(i, p - places[i].lags[j]);
-                const double b = w.coefficients[static_cast<std::size_t>(places[i].place) + j];
-                if (Missing(x) || Missing(b)) {
-                    value = NA;
-                    break;
-                }
-                value -= b * x;
-            }
-        }
-        std::int32_t at = linear;
-        if (w.constant && !Missing(value)) {
-            const double c = w.coefficients[static_cast<std::size_t>(at)];
-            value = Missing(c) ? NA : value - c;
-        }
-        if (w.constant) ++at;
-        if (seasons > 0 && !Missing(value)) {
-            const auto season =
-                static_cast<std::int32_t>(((p % per_year) + per_year) % per_year) + 1;
-            if (season >= 2) {
-                const double c = w.coefficients[static_cast<std::size_t>(at + season - 2)];
-                value = Missing(c) ? NA : value - c;
-            }
-        }
-        u.push_back(value);
-    }
-    std::int32_t ar_place = linear + (w.constant ? 1 : 0) + seasons;
-    std::vector<std::pair<std::int32_t, double>> ar;
+    equation_work_record record;
+    record.n1 = linear;
+    record.n2 = (w.constant ? 1 : 0) + seasons;
     for (std::int32_t j = 1; j <= OptionLagTop; ++j)
-        if (LagIsSet(w.ar_lags, j))
-            ar.emplace_back(j, w.coefficients[static_cast<std::size_t>(ar_place++)]);
+        if (LagIsSet(w.ar_lags, j)) record.ar_lags.push_back(static_cast<std::uint8_t>(j));
+    record.p = static_cast<std::int32_t>(record.ar_lags.size());
+    SetCoefficientLayout(record);
+    for (std::int32_t i = 0; i < record.k && i < CoefficientLimit; ++i)
+        record.coefficients.v[static_cast<std::size_t>(i)] =
+            w.coefficients[static_cast<std::size_t>(i)];
+    auto range_series = [&](auto value) {
+        series_type* series = RangeSeries(fit.data_first, fit.last, NA);
+        if (series != nullptr)
+            for (std::int32_t p = fit.data_first; p <= fit.last; ++p)
+                series->values()[p + series->offset - 1] = value(p);
+        return series;
+    };
+    std::vector<series_type*> term_copies;
+    for (std::size_t i = 0; i < fit.terms.size(); ++i)
+        term_copies.push_back(range_series([&](std::int32_t p) { return term_value(i, p); }));
+    record.regressors.assign(static_cast<std::size_t>(record.n1 + record.n2), nullptr);
+    record.regressor_offsets.assign(record.regressors.size(), 0);
+    auto set_column = [&](std::int32_t place, series_type* series, std::int32_t lag) {
+        record.regressors[static_cast<std::size_t>(place)] = series;
+        record.regressor_offsets[static_cast<std::size_t>(place)] =
+            series != nullptr ? series->offset - lag : 0;
+    };
+    for (std::size_t i = 0; i < places.size(); ++i)
+        for (std::size_t j = 0; j < places[i].lags.size(); ++j)
+            set_column(places[i].place + static_cast<std::int32_t>(j), term_copies[i],
+                       places[i].lags[j]);
+    std::int32_t at = linear;
+    if (w.constant) set_column(at++, range_series([](std::int32_t) { return 1.0; }), 0);
+    for (std::int32_t season = 2; season <= seasons + 1; ++season)
+        set_column(at++, range_series([&](std::int32_t p) {
+                       return p % per_year + 1 == season ? 1.0 : 0.0;
+                   }),
+                   0);
+    record.dependent = term_copies.empty() ? nullptr : term_copies[0];
+    record.dependent_offset = record.dependent != nullptr ? record.dependent->offset : 0;
+    record.residuals = range_series([](std::int32_t) { return NA; });
+    record.regression_residuals = range_series([](std::int32_t) { return NA; });
+    if (CommandStatus != 1) return;
+    record.presample = ar_top;
+    record.first_period = fit.first;
+    record.last_period = fit.last;
+    ComputeResiduals(record);
     fit.residuals.clear();
     fit.actual.clear();
     for (std::int32_t p = fit.first; p <= fit.last; ++p) {
-        const auto i = static_cast<std::size_t>(p - u_first);
-        double e = u[i];
-        for (const auto& [lag, phi] : ar) {
-            if (Missing(e)) break;
-            const double before = u[i - static_cast<std::size_t>(lag)];
-            e = Missing(before) || Missing(phi) ? NA : e - phi * before;
-        }
-        fit.residuals.push_back(e);
+        fit.residuals.push_back(Residual(record, p));
         fit.actual.push_back(term_value(0, p));
     }
     fit.covariance = FittedInThisRun(w) ? ShowUnit.last_fit.covariance : std::vector<double>();
