@@ -1,0 +1,152 @@
+// VAR end to end on a vector autoregression of C, I and P from Klein's data (lags 1 and 2,
+// the exogenous G and a constant, 1922..1941): without the prior every equation against
+// least squares by R's lm and gretl's var, with it against least squares on the data
+// augmented with the prior's dummy rows, built independently by tools/var_reference.R.
+// Coefficients and standard errors are read back from the matrices stored on the bank.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "estim/fit_test_util.h"
+
+namespace quorin {
+namespace {
+
+struct var_reference {
+    std::vector<std::vector<std::string>> data;  // C P WP I K X WG G T A per year 1919..1941
+    // case -> equation (1..3) -> coefficients / standard errors, in the engine's order.
+    std::map<std::string, std::map<int, std::vector<double>>> b, se;
+};
+
+const var_reference& Reference() {
+    static const var_reference reference = [] {
+        var_reference r;
+        std::ifstream klein(std::string(QUORIN_TEST_DATA_DIR) + "/system/klein_gretl.txt");
+        std::ifstream figures(std::string(QUORIN_TEST_DATA_DIR) + "/var/var_reference.txt");
+        std::stringstream in;
+        in << klein.rdbuf() << figures.rdbuf();
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string tag, kind;
+            words >> tag >> kind;
+            if (tag == "klein" && kind == "data") {
+                std::vector<std::string> row;
+                for (std::string v; words >> v;)
+                    row.push_back(v);
+                r.data.push_back(row);
+                continue;
+            }
+            if (tag != "var") continue;
+            std::string what;
+            int equation = 0;
+            words >> what >> equation;
+            std::vector<double> values;
+            for (double v; words >> v;)
+                values.push_back(v);
+            if (what == "b") r.b[kind][equation] = values;
+            if (what == "se") r.se[kind][equation] = values;
+        }
+        return r;
+    }();
+    return reference;
+}
+
+// C, I, P and G from 1920, the sample 1922..1941.
+std::string VarData() {
+    const std::pair<const char*, int> columns[] = {{"C", 0}, {"I", 3}, {"P", 1}, {"G", 7}};
+    std::string out = "SET PERIOD 1920 1941;\n";
+    for (const auto& [name, column] : columns) {
+        out += std::string("SERIES ") + name + " = ";
+        for (std::size_t i = 1; i < Reference().data.size(); ++i)
+            out += (i > 1 ? ", " : "") + Reference().data[i][static_cast<std::size_t>(column)];
+        out += ";\n";
+    }
+    return out + "SET PERIOD 1922 1941;\n";
+}
+
+const char* const Equations[] = {"C", "I", "P"};
+
+class VarKlein : public fixture::FitSession {
+  protected:
+    // The stored coefficients of every equation against the case's; with standard errors
+    // as well when the case has them (t-values are stored as magnitudes).
+    void ExpectCase(const std::string& name, double tolerance) {
+        SCOPED_TRACE(name);
+        for (int e = 1; e <= 3; ++e) {
+            SCOPED_TRACE(Equations[e - 1]);
+            const fixture::ReadMatrix b = Matrix(Equations[e - 1], "COEFF");
+            const fixture::ReadMatrix t = Matrix(Equations[e - 1], "T_VALUE");
+            ASSERT_EQ(b.rows, 8);
+            ASSERT_EQ(t.rows, 8);
+            const std::vector<double>& want_b = Reference().b.at(name).at(e);
+            const auto se_case = Reference().se.find(name);
+            for (int i = 1; i <= 8; ++i) {
+                const double want = want_b[static_cast<std::size_t>(i - 1)];
+                // Coefficients near 0 are held to the scale of the equation's largest.
+                const double scale = std::max(
+                    std::fabs(want), 1e-3 * *std::max_element(want_b.begin(), want_b.end()));
+                EXPECT_NEAR(b.At(i, 1), want, tolerance * scale) << i;
+                if (se_case == Reference().se.end()) continue;
+                const double want_se = se_case->second.at(e)[static_cast<std::size_t>(i - 1)];
+                EXPECT_NEAR(std::fabs(b.At(i, 1) / t.At(i, 1)), want_se, tolerance * want_se) << i;
+            }
+        }
+    }
+};
+
+TEST_F(VarKlein, WithoutPriorEachEquationIsLeastSquares) {
+    const std::string out = Run(VarData() +
+                                "VAR <COEFFS YES> C, I, P FROM 1 TO 2 EXOG = G, CONSTANT;\n"
+                                "TELL '#(FROM EQUATION I METHOD)';\n"
+                                "STOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    EXPECT_NE(out.find("Equations estimated: 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nVector autoregression"), std::string::npos) << out;
+    ExpectCase("ols", 1e-8);
+    ExpectCase("gretl", 1e-8);
+    // The result series over the sample add up to the dependent variable.
+    const fixture::ReadSeries residual = Series("P", "RESIDUAL");
+    const fixture::ReadSeries predicted = Series("P", "PREDICT");
+    ASSERT_TRUE(residual.ok);
+    ASSERT_TRUE(predicted.ok);
+    ASSERT_EQ(residual.values.size(), 20U);
+    ASSERT_EQ(predicted.values.size(), 20U);
+    for (std::size_t i = 0; i < 20; ++i) {
+        const double p = std::stod(Reference().data[i + 3][1]);
+        EXPECT_NEAR(residual.values[i] + predicted.values[i], p, 1e-9 * std::fabs(p)) << i;
+    }
+}
+
+TEST_F(VarKlein, PriorEqualsLeastSquaresOnTheAugmentedData) {
+    struct prior_case {
+        const char* name;
+        const char* options;
+        const char* before;
+    };
+    const prior_case cases[] = {
+        {"harmonic", "TIGHTNESS 0.1 MEAN 1 HDECAY 1 RHSWEIGHT 0.5", ""},
+        {"geometric", "DECAY GEOMETRIC TIGHTNESS 0.3 MEAN 0.8 GDECAY 0.5 RHSWEIGHT 0.7", ""},
+        {"mvector", "MVECTOR MV MEAN 5", "MATRIX MV = [0.9, 0.5, -0.25]';\n"},
+    };
+    for (const prior_case& c : cases) {
+        const std::string out =
+            Run(VarData() + c.before + "VAR <COEFFS YES BAYESIAN YES " + c.options +
+                "> C, I, P FROM 1 TO 2 EXOG = G, CONSTANT;\n"
+                "TELL '#(FROM EQUATION C METHOD)';\n"
+                "STOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        EXPECT_NE(out.find("\nBayesian vector autoregression"), std::string::npos) << out;
+        ExpectCase(c.name, 1e-8);
+        std::remove("WORK.BNK");
+    }
+}
+
+}  // namespace
+}  // namespace quorin
