@@ -3,10 +3,12 @@
 # 2, the exogenous G and a constant, fitted over 1922..1941. Without the prior each equation is
 # least squares by R's lm; with it each equation is least squares on its data augmented with
 # one dummy row per lag coefficient, built here from the scale factors of univariate
-# regressions, for the prior settings of each case. Coefficients are in the engine's column
+# regressions, for the prior settings of each case; weighted least squares and a fit that keeps
+# the last two periods out are checked by lm as well. Coefficients are in the engine's column
 # order: the equation's own lags, the other variables' lags in variable order, G, the
 # constant. Run once from the repository root with:
 #   Rscript tools/var_reference.R > tests/data/var/var_reference.txt
+# and append gretl's figures (tools/var_reference.inp).
 lines <- readLines("tests/data/system/klein_gretl.txt")
 data <- do.call(rbind, lapply(strsplit(lines[grepl("^klein data", lines)], " "),
                               function(w) suppressWarnings(as.numeric(w[3:12]))))
@@ -33,6 +35,20 @@ for (i in seq_len(n)) {
   s <- summary(lm(y ~ x - 1))$coefficients
   out("ols", "b", i, s[, 1])
   out("ols", "se", i, s[, 2])
+}
+# Weighted by w (1, 2, 0.5 in turn from 1920), and with the last two periods kept out.
+w <- rep(c(1, 2, 0.5), length.out = nrow(d))
+cat(sprintf("var weights 0 0 %s\n", paste(sprintf("%.17g", w), collapse = " ")))
+for (i in seq_len(n)) {
+  x <- regressors(i)
+  y <- d[[endo[i]]][rows]
+  s <- summary(lm(y ~ x - 1, weights = w[rows]))$coefficients
+  out("weighted", "b", i, s[, 1])
+  out("weighted", "se", i, s[, 2])
+  kept <- seq_len(length(rows) - 2)
+  s <- summary(lm(y[kept] ~ x[kept, ] - 1))$coefficients
+  out("retain", "b", i, s[, 1])
+  out("retain", "se", i, s[, 2])
 }
 # The scale factor of each variable: its regression on its own lags, G and the constant,
 # the residual sum of squares divided by the number of periods.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -121,6 +122,28 @@ TEST_F(VarKlein, WithoutPriorEachEquationIsLeastSquares) {
     for (std::size_t i = 0; i < 20; ++i) {
         const double p = std::stod(Reference().data[i + 3][1]);
         EXPECT_NEAR(residual.values[i] + predicted.values[i], p, 1e-9 * std::fabs(p)) << i;
+    }
+}
+
+TEST_F(VarKlein, WeightsAndRetainedPeriodsAgreeWithLm) {
+    struct fit_case {
+        const char* name;
+        const char* options;
+        const char* before;
+    };
+    const fit_case cases[] = {
+        // 1, 2, 0.5 in turn from 1920, as the reference script weights.
+        {"weighted", "WEIGHT WT",
+         "SET PERIOD 1920 1941;\nSERIES WT = 1, 2, 0.5, 1, 2, 0.5, 1, 2, 0.5, 1, 2, 0.5, 1, 2, "
+         "0.5, 1, 2, 0.5, 1, 2, 0.5, 1;\nSET PERIOD 1922 1941;\n"},
+        {"retain", "RETAIN 2", ""},
+    };
+    for (const fit_case& c : cases) {
+        const std::string out = Run(VarData() + c.before + "VAR <COEFFS YES " + c.options +
+                                    "> C, I, P FROM 1 TO 2 EXOG = G, CONSTANT;\nSTOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        ExpectCase(c.name, 1e-8);
+        std::remove("WORK.BNK");
     }
 }
 
