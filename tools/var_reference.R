@@ -85,3 +85,24 @@ for (case in cases) {
     out(case$tag, "b", i, coef(lm(y ~ x - 1)))
   }
 }
+# Quarterly data made here: 1901Q1..1907Q4, A and B with a seasonal pattern, a VAR of lag 1
+# with a constant and the seasonal dummies of seasons 2..4, fitted over 1901Q2..1907Q4. A
+# dummy is 1 where (p mod 4) + 1 is its season, p being the engine's period number: years
+# counted from 1900 times 4, plus the quarter less 1 (1901Q1 is period 4).
+t <- 1:28
+q <- data.frame(
+  A = round(10 + 3 * sin(t) + c(2, -1, 0.5, -1.5)[(t - 1) %% 4 + 1] + 0.3 * t, 3),
+  B = round(5 + 2 * cos(1.7 * t) + c(-1, 1.5, 0, 0.5)[(t - 1) %% 4 + 1] - 0.1 * t, 3))
+cat(sprintf("var qdata 0 A %s\n", paste(sprintf("%.17g", q$A), collapse = " ")))
+cat(sprintf("var qdata 0 B %s\n", paste(sprintf("%.17g", q$B), collapse = " ")))
+p <- t + 3
+season <- sapply(2:4, function(s) as.numeric(p %% 4 + 1 == s))
+r <- 2:28
+for (i in 1:2) {
+  own <- q[[i]]
+  other <- q[[3 - i]]
+  x <- cbind(own[r - 1], other[r - 1], 1, season[r, ])
+  s <- summary(lm(own[r] ~ x - 1))$coefficients
+  out("seasonal", "b", i, s[, 1])
+  out("seasonal", "se", i, s[, 2])
+}

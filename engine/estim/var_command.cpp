@@ -190,6 +190,9 @@ void ReadExogenousItems(var_system_type& s) {
     }
     s.constant = flags[0];
     s.seasonal = flags[1];
+    // The fit applies no polynomial-lag constraint, so the stored terms claim none.
+    for (equation_term_type& item : s.items)
+        item.pdl = pdl_settings_type{};
 }
 
 void ParseVarCommand(var_system_type& s) {
@@ -618,11 +621,6 @@ void FitVarEquation(var_system_type& s, std::int32_t i) {
 }
 
 void EstimateVarSystem(var_system_type& s) {
-    s.k = CountVarCoefficients(s);
-    if (s.k > CoefficientLimit) {
-        ReportCommandError("MANYCOEF");
-        return;
-    }
     if (VarOptions.BAYESIAN) ScaleFactors(s);
     for (std::int32_t i = 0; i < s.n && Ok(); ++i)
         FitVarEquation(s, i);
@@ -636,6 +634,12 @@ void RegisterEquationTargets(var_system_type& s) {
 }
 
 void RunVar(var_system_type& s) {
+    // The work record holds CoefficientLimit coefficients: refused before any data is read.
+    s.k = CountVarCoefficients(s);
+    if (s.k > CoefficientLimit) {
+        ReportCommandError("MANYCOEF");
+        return;
+    }
     RegisterEquationTargets(s);
     if (!Ok()) return;
     LoadVarData(s);

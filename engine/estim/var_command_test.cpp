@@ -23,6 +23,7 @@ struct var_reference {
     std::vector<std::vector<std::string>> data;  // C P WP I K X WG G T A per year 1919..1941
     // case -> equation (1..3) -> coefficients / standard errors, in the engine's order.
     std::map<std::string, std::map<int, std::vector<double>>> b, se;
+    std::map<std::string, std::vector<std::string>> quarterly;  // A and B, periods 1..28
 };
 
 const var_reference& Reference() {
@@ -45,6 +46,13 @@ const var_reference& Reference() {
                 continue;
             }
             if (tag != "var") continue;
+            if (kind == "qdata") {
+                std::string zero, name;
+                words >> zero >> name;
+                for (std::string v; words >> v;)
+                    r.quarterly[name].push_back(v);
+                continue;
+            }
             std::string what;
             int equation = 0;
             words >> what >> equation;
@@ -78,24 +86,27 @@ class VarKlein : public fixture::FitSession {
   protected:
     // The stored coefficients of every equation against the case's; with standard errors
     // as well when the case has them (t-values are stored as magnitudes).
-    void ExpectCase(const std::string& name, double tolerance) {
+    void ExpectCase(const std::string& name, double tolerance,
+                    const std::vector<std::string>& equations = {"C", "I", "P"}) {
         SCOPED_TRACE(name);
-        for (int e = 1; e <= 3; ++e) {
-            SCOPED_TRACE(Equations[e - 1]);
-            const fixture::ReadMatrix b = Matrix(Equations[e - 1], "COEFF");
-            const fixture::ReadMatrix t = Matrix(Equations[e - 1], "T_VALUE");
-            ASSERT_EQ(b.rows, 8);
-            ASSERT_EQ(t.rows, 8);
-            const std::vector<double>& want_b = Reference().b.at(name).at(e);
+        for (std::size_t e = 1; e <= equations.size(); ++e) {
+            SCOPED_TRACE(equations[e - 1]);
+            const fixture::ReadMatrix b = Matrix(equations[e - 1], "COEFF");
+            const fixture::ReadMatrix t = Matrix(equations[e - 1], "T_VALUE");
+            const std::vector<double>& want_b = Reference().b.at(name).at(static_cast<int>(e));
+            const auto k = static_cast<std::int32_t>(want_b.size());
+            ASSERT_EQ(b.rows, k);
+            ASSERT_EQ(t.rows, k);
             const auto se_case = Reference().se.find(name);
-            for (int i = 1; i <= 8; ++i) {
+            for (std::int32_t i = 1; i <= k; ++i) {
                 const double want = want_b[static_cast<std::size_t>(i - 1)];
                 // Coefficients near 0 are held to the scale of the equation's largest.
                 const double scale = std::max(
                     std::fabs(want), 1e-3 * *std::max_element(want_b.begin(), want_b.end()));
                 EXPECT_NEAR(b.At(i, 1), want, tolerance * scale) << i;
                 if (se_case == Reference().se.end()) continue;
-                const double want_se = se_case->second.at(e)[static_cast<std::size_t>(i - 1)];
+                const double want_se =
+                    se_case->second.at(static_cast<int>(e))[static_cast<std::size_t>(i - 1)];
                 EXPECT_NEAR(std::fabs(b.At(i, 1) / t.At(i, 1)), want_se, tolerance * want_se) << i;
             }
         }
@@ -144,6 +155,49 @@ TEST_F(VarKlein, WeightsAndRetainedPeriodsAgreeWithLm) {
         ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
         ExpectCase(c.name, 1e-8);
         std::remove("WORK.BNK");
+    }
+}
+
+TEST_F(VarKlein, SeasonalDummiesFollowThePeriodNumber) {
+    std::string commands = "SET FREQUENCY QUARTERLY;\nSET PERIOD 1901Q1 1907Q4;\n";
+    for (const char* name : {"A", "B"}) {
+        commands += std::string("SERIES ") + name + " = ";
+        const std::vector<std::string>& values = Reference().quarterly.at(name);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            commands += (i > 0 ? ", " : "") + values[i];
+        commands += ";\n";
+    }
+    const std::string out =
+        Run(commands +
+            "SET PERIOD 1901Q2 1907Q4;\nVAR <COEFFS YES> A, B EXOG = CONSTANT, SEASONAL;\nSTOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    ExpectCase("seasonal", 1e-8, {"A", "B"});
+}
+
+// An endogenous expression: stored with the dependent name NORMALIZE, its normalization
+// evaluated at each predicted value.
+TEST_F(VarKlein, ExpressionVariableIsNormalized) {
+    const std::string out =
+        Run(VarData() +
+            "VAR LC ENDO = LOG(C) NORM = EXP(?\?), I EXOG = CONSTANT;\n"
+            "TELL 'dependent #(FROM EQUATION LC DEPVAR) / #(FROM EQUATION LC NORMVAR)';\n"
+            "STOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    EXPECT_NE(out.find("dependent LOG(C) / NORMALIZE"), std::string::npos) << out;
+    const fixture::ReadSeries predicted = Series("LC", "PREDICT");
+    const fixture::ReadSeries normalized = Series("LC", "NORMALIZE");
+    const fixture::ReadSeries residual = Series("LC", "RESIDUAL");
+    ASSERT_TRUE(predicted.ok);
+    ASSERT_TRUE(normalized.ok);
+    ASSERT_TRUE(residual.ok);
+    ASSERT_EQ(predicted.values.size(), 20U);  // the sample, 1922..1941
+    ASSERT_EQ(normalized.values.size(), 20U);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_NEAR(normalized.values[i], std::exp(predicted.values[i]),
+                    1e-12 * normalized.values[i])
+            << i;
+        const double c = std::log(std::stod(Reference().data[i + 3][0]));
+        EXPECT_NEAR(predicted.values[i] + residual.values[i], c, 1e-12 * c) << i;
     }
 }
 
