@@ -654,12 +654,12 @@ void DefineVarOptions(settings_request_type& request) {
     SettingBool(request, MakeKey8("BAYESIAN"), o.BAYESIAN, false);
     SettingReal(request, MakeKey8("TIGHTNES"), o.TIGHTNESS, 0.2, 1e-38, 1e38);
     SettingReal(request, MakeKey8("MEAN"), o.MEAN, 1.0, -1e38, 1e38);
-    SettingName16(request, MakeKey8("MVECTOR"), o.MVECTOR, MakeName16(""));
+    SettingNameOrNull(request, MakeKey8("MVECTOR"), o.MVECTOR, MakeName16(""));
     SettingChoice(request, MakeKey8("DECAY"), o.DECAY, DecayHarmonic, DecayWords, 2);
     SettingReal(request, MakeKey8("HDECAY"), o.HDECAY, 0.0, 0.0, 1e38);
     SettingReal(request, MakeKey8("GDECAY"), o.GDECAY, 1.0, 0.0, 1.0);
     SettingReal(request, MakeKey8("RHSWEIGH"), o.RHSWEIGHT, 1.0, 0.0, 1e38);
-    SettingName16(request, MakeKey8("WEIGHT"), o.WEIGHT, MakeName16(""));
+    SettingNameOrNull(request, MakeKey8("WEIGHT"), o.WEIGHT, MakeName16(""));
     SettingInteger(request, MakeKey8("RETAIN"), o.RETAIN, 0, 0, 99);
     SettingBool(request, MakeKey8("SERIES"), o.SERIES, true);
     SettingBool(request, MakeKey8("STATS"), o.STATS, false);
