@@ -158,6 +158,33 @@ TEST_F(VarKlein, WeightsAndRetainedPeriodsAgreeWithLm) {
     }
 }
 
+// A weight of 0 leaves its period out, as a row of weight 0 carries no information: the fit
+// is that of the sample without the period. (Folded as it stands, a weight of 0 would make
+// the row an exact constraint.)
+TEST_F(VarKlein, ZeroWeightLeavesItsPeriodOut) {
+    std::string weights = "1";
+    for (int year = 1921; year <= 1941; ++year)
+        weights += year == 1922 ? ", 0" : ", 1";
+    const std::string out =
+        Run(VarData() + "SET PERIOD 1920 1941;\nSERIES WT = " + weights +
+            ";\nSET PERIOD 1922 1941;\n"
+            "VAR <COEFFS YES WEIGHT WT> C, I, P FROM 1 TO 2 EXOG = G, CONSTANT;\n"
+            "STOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    const fixture::ReadMatrix weighted = Matrix("C", "COEFF");
+    std::remove("WORK.BNK");
+    const std::string shorter = Run(VarData() +
+                                    "SET PERIOD 1923 1941;\n"
+                                    "VAR <COEFFS YES> C, I, P FROM 1 TO 2 EXOG = G, CONSTANT;\n"
+                                    "STOP;\n");
+    ASSERT_EQ(shorter.find(" ** "), std::string::npos) << shorter;
+    const fixture::ReadMatrix plain = Matrix("C", "COEFF");
+    ASSERT_EQ(weighted.rows, 8);
+    ASSERT_EQ(plain.rows, 8);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_NEAR(weighted.At(i, 1), plain.At(i, 1), 1e-9 * std::fabs(plain.At(i, 1))) << i;
+}
+
 TEST_F(VarKlein, SeasonalDummiesFollowThePeriodNumber) {
     std::string commands = "SET FREQUENCY QUARTERLY;\nSET PERIOD 1901Q1 1907Q4;\n";
     for (const char* name : {"A", "B"}) {
