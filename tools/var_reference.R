@@ -32,9 +32,14 @@ out <- function(tag, what, i, v) cat(sprintf("var %s %s %d %s\n", tag, what, i,
 for (i in seq_len(n)) {
   x <- regressors(i)
   y <- d[[endo[i]]][rows]
+  fit <- lm(y ~ x[, -ncol(x)])  # the constant as lm's intercept, for R squared and F
   s <- summary(lm(y ~ x - 1))$coefficients
   out("ols", "b", i, s[, 1])
   out("ols", "se", i, s[, 2])
+  # The sum of squared residuals, the standard error, R squared, adjusted R squared and F.
+  f <- summary(fit)
+  out("ols", "stats", i, c(sum(residuals(fit)^2), f$sigma, f$r.squared, f$adj.r.squared,
+                           f$fstatistic[["value"]]))
 }
 # Weighted by w (1, 2, 0.5 in turn from 1920), and with the last two periods kept out.
 w <- rep(c(1, 2, 0.5), length.out = nrow(d))

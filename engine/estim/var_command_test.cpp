@@ -22,7 +22,7 @@ namespace {
 struct var_reference {
     std::vector<std::vector<std::string>> data;  // C P WP I K X WG G T A per year 1919..1941
     // case -> equation (1..3) -> coefficients / standard errors, in the engine's order.
-    std::map<std::string, std::map<int, std::vector<double>>> b, se;
+    std::map<std::string, std::map<int, std::vector<double>>> b, se, stats;
     std::map<std::string, std::vector<std::string>> quarterly;  // A and B, periods 1..28
 };
 
@@ -61,6 +61,7 @@ const var_reference& Reference() {
                 values.push_back(v);
             if (what == "b") r.b[kind][equation] = values;
             if (what == "se") r.se[kind][equation] = values;
+            if (what == "stats") r.stats[kind][equation] = values;
         }
         return r;
     }();
@@ -115,7 +116,8 @@ class VarKlein : public fixture::FitSession {
 
 TEST_F(VarKlein, WithoutPriorEachEquationIsLeastSquares) {
     const std::string out = Run(VarData() +
-                                "VAR <COEFFS YES> C, I, P FROM 1 TO 2 EXOG = G, CONSTANT;\n"
+                                "VAR <COEFFS YES STATS YES> C, I, P FROM 1 TO 2 EXOG = G, "
+                                "CONSTANT;\n"
                                 "TELL '#(FROM EQUATION I METHOD)';\n"
                                 "STOP;\n");
     ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
@@ -123,6 +125,19 @@ TEST_F(VarKlein, WithoutPriorEachEquationIsLeastSquares) {
     EXPECT_NE(out.find("\nVector autoregression"), std::string::npos) << out;
     ExpectCase("ols", 1e-8);
     ExpectCase("gretl", 1e-8);
+    // The statistics matrix: the sum of squared residuals, the standard error, R squared,
+    // adjusted R squared and F (rows 1, 2, 5, 6 and 7), with F's degrees of freedom.
+    for (int e = 1; e <= 3; ++e) {
+        SCOPED_TRACE(Equations[e - 1]);
+        const fixture::ReadMatrix stats = Matrix(Equations[e - 1], "STATS");
+        ASSERT_GE(stats.rows, 15);
+        const std::vector<double>& want = Reference().stats.at("ols").at(e);
+        const int rows[] = {1, 2, 5, 6, 7};
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(stats.At(rows[i], 1), want[i], 1e-8 * std::fabs(want[i])) << rows[i];
+        EXPECT_EQ(stats.At(14, 1), 7.0);
+        EXPECT_EQ(stats.At(15, 1), 12.0);
+    }
     // The result series over the sample add up to the dependent variable.
     const fixture::ReadSeries residual = Series("P", "RESIDUAL");
     const fixture::ReadSeries predicted = Series("P", "PREDICT");
