@@ -169,6 +169,21 @@ TEST_F(VarKlein, WeightsAndRetainedPeriodsAgreeWithLm) {
                                     "> C, I, P FROM 1 TO 2 EXOG = G, CONSTANT;\nSTOP;\n");
         ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
         ExpectCase(c.name, 1e-8);
+        if (std::string(c.name) == "weighted") {
+            // The residuals are those of the weighted equation, as the statistics describe
+            // it; the predicted values are the fitted values of the variable itself.
+            const fixture::ReadSeries residual = Series("P", "RESIDUAL");
+            const fixture::ReadSeries predicted = Series("P", "PREDICT");
+            ASSERT_EQ(residual.values.size(), 20U);
+            ASSERT_EQ(predicted.values.size(), 20U);
+            const double w[] = {1.0, 2.0, 0.5};
+            for (std::size_t i = 0; i < 20; ++i) {
+                const double p = std::stod(Reference().data[i + 3][1]);
+                const double root = std::sqrt(w[(i + 2) % 3]);  // 1922 is the third year
+                EXPECT_NEAR(predicted.values[i] + residual.values[i] / root, p, 1e-9 * std::fabs(p))
+                    << i;
+            }
+        }
         std::remove("WORK.BNK");
     }
 }
