@@ -640,6 +640,11 @@ void RunVar(var_system_type& s) {
         ReportCommandError("MANYCOEF");
         return;
     }
+    // An empty lag range (FROM above TO) and no exogenous item leave nothing to fit.
+    if (s.k == 0) {
+        ReportCommandError("NOCOEFF");
+        return;
+    }
     RegisterEquationTargets(s);
     if (!Ok()) return;
     LoadVarData(s);
