@@ -542,6 +542,11 @@ constexpr caller_use Callers[] = {
     {"FETCHEDP", 'M', 0, false},
     {"ERRCOUNT", 'M', 0, true},
     {"ESTIMATE", 'M', 1, false},
+    // Vector autoregression.
+    {"DUPENDOS", 'E', 0, false},
+    {"EXOGENDO", 'E', 0, false},
+    {"VARDONE", 'M', 0, true},
+    {"NOCOEFF", 'E', 0, false},
     {"FAULTY", 'E', 0, false},
     {"FTIGNORE", 'M', 0, true},
     {"IDENTITY", 'M', 0, true},

@@ -8,6 +8,7 @@
 #include "estim/fit_command.h"
 #include "estim/show_command.h"
 #include "estim/system_estimate.h"
+#include "estim/var_command.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -41,6 +42,9 @@ void RunEstimationCommand() {
     switch (CommandLoop.current_code) {
         case CmdESTIMATE:
             RunEstimateCommand();
+            break;
+        case CmdVAR:
+            RunVarCommand();
             break;
         default:
             ReportCommandError("SORRY");

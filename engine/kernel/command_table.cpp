@@ -24,6 +24,7 @@
 #include "estim/fit_options.h"
 #include "estim/show_command.h"
 #include "estim/system_estimate.h"
+#include "estim/var_command.h"
 #include "kernel/base_settings.h"
 #include "kernel/control_commands.h"
 #include "kernel/display.h"
@@ -165,7 +166,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdUNLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdUNTIL, SetControl, false, RunControlCommand, nullptr},
     {CmdUPDATE, SetGenerate, false, RunGenerateCommand, nullptr},
-    {CmdVAR, SetEstimation, false, RunEstimationCommand, nullptr},
+    {CmdVAR, SetEstimation, false, RunEstimationCommand, DefineVarOptions},
     {CmdVIEW, SetDisplay, false, RunDisplayGroup, nullptr},
     {CmdWHILE, SetControl, false, RunControlCommand, nullptr},
     {CmdWORKSHEET, SetWorksheet, false, RunWorksheetCommand, DefineWorksheetOptions},
@@ -203,6 +204,7 @@ void CommandDefaults() {
     ResetEquationOptions();
     ResetFitOptions();
     ResetEstimationOptions();
+    ResetVarOptions();
     ResetAnalysisOptions();
     ResetWorksheetOptions();
 }
