@@ -6,6 +6,7 @@
 #include "estim/equation_commands.h"
 #include "estim/equation_workspace.h"
 #include "estim/fit_command.h"
+#include "estim/pool_command.h"
 #include "estim/show_command.h"
 #include "estim/system_estimate.h"
 #include "kernel/command_state.h"
@@ -41,6 +42,9 @@ void RunEstimationCommand() {
     switch (CommandLoop.current_code) {
         case CmdESTIMATE:
             RunEstimateCommand();
+            break;
+        case CmdPOOL:
+            RunPoolCommand();
             break;
         default:
             ReportCommandError("SORRY");

@@ -1,0 +1,165 @@
+// POOL end to end on Grunfeld's investment data (gretl-data misc/grunfeld.gdt, the values
+// as stored there): the pooled coefficients and standard errors read back from the matrices
+// stored on the bank against gretl's pooled least squares and R's plm pooling model
+// (tools/pool_reference.inp, tools/pool_reference.R); the list items, the coefficient
+// layouts and the faults of the command.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "estim/fit_test_util.h"
+#include "estim/pool_command.h"
+
+namespace quorin {
+namespace {
+
+struct grunfeld_reference {
+    // series (invest, value, kstock) -> firm 1..10 -> the 20 values 1935..1954, as text.
+    std::map<std::string, std::map<int, std::vector<std::string>>> data;
+    // source ("gretl", "plm") -> figure ("common b", ...) -> values.
+    std::map<std::string, std::map<std::string, std::vector<double>>> figures;
+};
+
+void ReadFigures(const std::string& path, const std::string& source, grunfeld_reference& r) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string tag, kind;
+        words >> tag >> kind;
+        if (tag == "data") {
+            int firm = 0;
+            words >> firm;
+            std::vector<std::string>& values = r.data[kind][firm];
+            for (std::string v; words >> v;)
+                values.push_back(v);
+            continue;
+        }
+        std::vector<double>& values = r.figures[source][tag + " " + kind];
+        for (double v; words >> v;)
+            values.push_back(v);
+    }
+}
+
+const grunfeld_reference& Grunfeld() {
+    static const grunfeld_reference reference = [] {
+        grunfeld_reference r;
+        const std::string folder = std::string(QUORIN_TEST_DATA_DIR) + "/pool/";
+        ReadFigures(folder + "grunfeld_plm.txt", "plm", r);
+        ReadFigures(folder + "grunfeld_gretl.txt", "gretl", r);
+        return r;
+    }();
+    return reference;
+}
+
+// The firms' series I1..I10, V1..V10 and K1..K10 and the lists that name them.
+std::string GrunfeldCommands() {
+    std::string out = "SET PERIOD 1935 1954;\n";
+    const std::pair<const char*, const char*> series[] = {
+        {"invest", "I"}, {"value", "V"}, {"kstock", "K"}};
+    for (const auto& [kind, prefix] : series) {
+        std::string list = std::string("LIST ") + (prefix[0] == 'I' ? "FIRMS" : kind) + " = ";
+        for (int firm = 1; firm <= 10; ++firm) {
+            const std::string name = prefix + std::to_string(firm);
+            out += "SERIES " + name + " = ";
+            const std::vector<std::string>& values = Grunfeld().data.at(kind).at(firm);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                out += (i == 0 ? "" : ", ") + values[i];
+            out += ";\n";
+            list += (firm == 1 ? "" : ", ") + name;
+        }
+        out += list + ";\n";
+    }
+    return out;
+}
+
+class PoolGrunfeld : public fixture::FitSession {
+  protected:
+    // The pooled coefficients and standard errors of name against a reference figure.
+    void ExpectPooled(const std::string& name, const std::string& source, double tolerance) {
+        SCOPED_TRACE(source);
+        const fixture::ReadMatrix b = Matrix(name, "COEFF");
+        const fixture::ReadMatrix t = Matrix(name, "T_VALUE");
+        const std::vector<double>& want_b = Grunfeld().figures.at(source).at("common b");
+        const std::vector<double>& want_se = Grunfeld().figures.at(source).at("common se");
+        ASSERT_EQ(b.rows, static_cast<std::int32_t>(want_b.size()));
+        ASSERT_EQ(t.rows, b.rows);
+        for (std::int32_t i = 1; i <= b.rows; ++i) {
+            const double coefficient = b.At(i, 1);
+            const double se = std::fabs(coefficient / t.At(i, 1));
+            const std::size_t at = static_cast<std::size_t>(i - 1);
+            EXPECT_NEAR(coefficient, want_b[at], 1e-8 * std::fabs(want_b[at])) << i;
+            EXPECT_NEAR(se, want_se[at], tolerance * want_se[at]) << i;
+        }
+    }
+};
+
+TEST_F(PoolGrunfeld, CommonCoefficientsAgreeWithGretlAndPlm) {
+    const std::string out =
+        Run(GrunfeldCommands() +
+            "POOL <COEFFS YES STATS YES> GRUN FIRMS = VALUE, KSTOCK, CONSTANT;\n"
+            "TELL '#(FROM EQUATION I3 METHOD)';\n"
+            "STOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    ExpectPooled("GRUN", "gretl", 1e-8);
+    ExpectPooled("GRUN", "plm", 1e-8);
+    // The sum of squares of the pooled statistics matrix.
+    const fixture::ReadMatrix stats = Matrix("GRUN", "STATS");
+    ASSERT_TRUE(stats.ok);
+    const double ssr = Grunfeld().figures.at("gretl").at("common ssr")[0];
+    bool found = false;
+    for (double v : stats.values)
+        found = found || std::fabs(v - ssr) < 1e-8 * ssr;
+    EXPECT_TRUE(found) << out;
+    // Every firm stores its equation, its series and the common coefficients.
+    const fixture::ReadMatrix firm = Matrix("I3", "COEFF");
+    const fixture::ReadMatrix pooled = Matrix("GRUN", "COEFF");
+    ASSERT_EQ(firm.values, pooled.values);
+    const fixture::ReadSeries residual = Series("I3", "RESIDUAL");
+    const fixture::ReadSeries predicted = Series("I3", "PREDICT");
+    ASSERT_TRUE(residual.ok);
+    ASSERT_EQ(residual.values.size(), 20U);
+    ASSERT_EQ(predicted.values.size(), 20U);
+    for (std::size_t i = 0; i < 20; ++i) {
+        const double invest = std::stod(Grunfeld().data.at("invest").at(3)[i]);
+        EXPECT_NEAR(residual.values[i] + predicted.values[i], invest, 1e-9 * invest) << i;
+    }
+    EXPECT_NE(out.find("Pooled least squares"), std::string::npos) << out;
+}
+
+TEST(PoolLists, ItemsAreSeparatedByCommasAndQuotesEncloseThem) {
+    struct list_case {
+        const char* text;
+        std::int32_t count;
+        std::vector<std::string> items;
+    };
+    const list_case cases[] = {
+        {"A,B,C", 3, {"A", "B", "C"}},
+        {"'A,B',C", 2, {"A,B", "C"}},
+        {"\"X 1\",'Y'", 2, {"X 1", "Y"}},
+        {"A,,C", 3, {"A", "", "C"}},
+        {"", 0, {}},
+        {"ONE", 1, {"ONE"}},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CountPoolListItems(c.text), c.count);
+        std::size_t cursor = 0;
+        for (const std::string& item : c.items)
+            EXPECT_EQ(NextListItem(c.text, cursor), item);
+    }
+}
+
+TEST(PoolLists, CrossSectionNameStopsAtABlankAndAfterFifteenCharacters) {
+    EXPECT_EQ(CrossSectionNameText("NORTH REGION"), "NORTH");
+    EXPECT_EQ(CrossSectionNameText("ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(CrossSectionNameText(" LEADING"), "");
+}
+
+}  // namespace
+}  // namespace quorin
