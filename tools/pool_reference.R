@@ -24,4 +24,29 @@ w <- function(tag, x) cat(tag, sprintf("%.17g", x), "\n", file = out)
 w("common b", s[c(2, 3, 1), 1])
 w("common se", s[c(2, 3, 1), 2])
 w("common ssr", sum(residuals(m)^2))
+
+# The other layouts by plain least squares on the design the pool builds, its columns in the
+# pool's order: the right-hand-side items, the lagged dependent variable, the constant.
+fit <- function(tag, X, y) {
+    m <- lm(y ~ 0 + X)
+    s <- summary(m)$coefficients
+    w(paste(tag, "b"), s[, 1])
+    w(paste(tag, "se"), s[, 2])
+    invisible(m)
+}
+firm <- factor(d$firm)
+dummies <- model.matrix(~ 0 + firm)
+# multiple: value and the constant separate per firm, kstock common.
+fit("multiple", cbind(dummies * d$value, d$kstock, dummies), d$invest)
+# groups: kstock shared within the groups of the list SIZES, value and the constant common.
+sizes <- c("BIG", "BIG", "SMALL", "SMALL", "BIG", "MID", "MID", "SMALL", "BIG", "MID")
+group <- factor(sizes[d$firm], levels = c("BIG", "SMALL", "MID"))
+fit("groups", cbind(d$value, model.matrix(~ 0 + group) * d$kstock, 1), d$invest)
+# normal: log(invest) on value, kstock and the constant; the level back through exp.
+m <- fit("normal", cbind(d$value, d$kstock, 1), log(d$invest))
+w("normal firm3", exp(fitted(m)[d$firm == 3]))
+# lagged: invest on value, its own lag and the constant, 1936..1954 for every firm.
+lagged <- unlist(lapply(1:10, function(f) c(NA, head(d$invest[d$firm == f], -1))))
+keep <- !is.na(lagged)
+fit("lagged", cbind(d$value, lagged, 1)[keep, ], d$invest[keep])
 close(out)

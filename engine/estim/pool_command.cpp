@@ -100,7 +100,8 @@ bool NameChar(char c) {
 struct parsed_names {
     object_name_type equations;
     object_name_type nlhs;
-    std::vector<std::pair<pool_sharing*, object_name_type>> groups;
+    // The group lists by their item: a term's index, or the constant, seasonal or AR part.
+    std::vector<std::pair<std::int32_t, object_name_type>> groups;
     std::set<std::string> series;  // the names the specification reads as series
 };
 
@@ -168,13 +169,30 @@ std::string TermText(const equation_term_type& term) {
     return term.plain_name != 0 ? std::string(TrimRightName(term.name)) : term.text;
 }
 
-void ReadSharing(pool_sharing& sharing, const char* multiple_key, const char* group_key,
-                 parsed_names& names) {
+constexpr std::int32_t ConstantPart = -1;
+constexpr std::int32_t SeasonalPart = -2;
+constexpr std::int32_t ArPart = -3;
+
+pool_sharing& SharingOf(pool_type& pool, std::int32_t part) {
+    switch (part) {
+        case ConstantPart:
+            return pool.constant_sharing;
+        case SeasonalPart:
+            return pool.seasonal_sharing;
+        case ArPart:
+            return pool.ar_sharing;
+        default:
+            return pool.items[static_cast<std::size_t>(part)].sharing;
+    }
+}
+
+void ReadSharing(pool_sharing& sharing, std::int32_t part, const char* multiple_key,
+                 const char* group_key, parsed_names& names) {
     ReadYesNoOption(MakeKey8(multiple_key), sharing.multiple, false);
     if (!Ok() || sharing.multiple) return;
     object_name_type group;
     ReadObjectNameOption(MakeKey8(group_key), group, false);
-    if (Ok() && !IsBlankName(group.name)) names.groups.emplace_back(&sharing, group);
+    if (Ok() && !IsBlankName(group.name)) names.groups.emplace_back(part, group);
 }
 
 std::int32_t CountLags(const lag_set_type& set) {
@@ -256,18 +274,22 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
             std::int32_t index = -1;
             ReadTermOption(MakeKey8("RHSVBLE"), choices, 2, flags, true, terms, true, index);
             if (!Ok()) return;
-            pool_sharing* target = nullptr;
+            pool_sharing ignored;
+            pool_sharing* target = &ignored;
+            std::int32_t part = ArPart - 1;  // no part: a group list read and dropped
             if (flags[0]) {
                 pool.constant = true;
                 target = &pool.constant_sharing;
+                part = ConstantPart;
             } else if (flags[1]) {
                 pool.seasonal = true;
                 target = &pool.seasonal_sharing;
+                part = SeasonalPart;
             } else if (index >= 0) {
                 target = &sharing[static_cast<std::size_t>(index)];
+                part = index;
             }
-            pool_sharing ignored;
-            ReadSharing(target != nullptr ? *target : ignored, "MULTIPLE", "GROUPS", names);
+            ReadSharing(*target, part, "MULTIPLE", "GROUPS", names);
             ++count;
             if (!Ok() || MoreItems(MakeKey8("VBLES"), count, TermLimit) != 0) break;
         }
@@ -282,7 +304,7 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
             ReportCommandError("ARLIMIT");
             return;
         }
-        if (Ok()) ReadSharing(pool.ar_sharing, "MULTIAR", "ARGROUP", names);
+        if (Ok()) ReadSharing(pool.ar_sharing, ArPart, "MULTIAR", "ARGROUP", names);
     }
     if (!Ok()) return;
     bool normal = false;
@@ -350,8 +372,8 @@ void RegisterPoolLists(pool_type& pool, parsed_names& names) {
         pool.normalized = true;
     if (!IsBlankName(names.nlhs.name)) pool.nlhs_list = ListNumber(pool, names.nlhs);
     if (!pool.nform.empty()) pool.nform = MarkListReferences(pool, pool.nform, names.series);
-    for (auto& [sharing, name] : names.groups)
-        if (Ok()) sharing->group = ListNumber(pool, name);
+    for (const auto& [part, name] : names.groups)
+        if (Ok() && part >= ArPart) SharingOf(pool, part).group = ListNumber(pool, name);
 }
 
 void CrossSectionTraceLine(std::int32_t number, std::int32_t width, std::string_view text) {
@@ -916,6 +938,8 @@ void StorePoolResults(pool_type& pool) {
     report.settings = &settings;
     report.fit_status = PoolFitCode(pool, false);
     report.normalization = normalization;
+    if (pool.nlhs_list >= 0)
+        report.lhs_name = pool.lists[static_cast<std::size_t>(pool.nlhs_list)].name;
     report.decimals = o.ACCURACY;
     report.ar_lags = pool.ar_lags;
     report.statistics = &statistics;

@@ -132,6 +132,68 @@ TEST_F(PoolGrunfeld, CommonCoefficientsAgreeWithGretlAndPlm) {
     EXPECT_NE(out.find("Pooled least squares"), std::string::npos) << out;
 }
 
+// The layouts of the coefficients: separate per firm, shared within groups, a normalized
+// dependent variable and the lagged dependent variable, each against plain least squares on
+// the design the pool builds (tools/pool_reference.R).
+TEST_F(PoolGrunfeld, LayoutsAgreeWithLeastSquaresOnTheirDesign) {
+    struct layout_case {
+        const char* figure;
+        const char* command;
+    };
+    const layout_case cases[] = {
+        {"multiple", "POOL <COEFFS YES> POOLED FIRMS = VALUE MULTIPLE, KSTOCK, CONSTANT MULTIPLE;"},
+        {"groups", "POOL <COEFFS YES> POOLED FIRMS = VALUE, KSTOCK GROUPS SIZES, CONSTANT;"},
+        {"normal",
+         "POOL <COEFFS YES> POOLED FIRMS LOG(FIRMS) = VALUE, KSTOCK, CONSTANT "
+         "NORMAL FIRMS = EXP(?"
+         "?);"},
+        {"lagged", "POOL <COEFFS YES> POOLED FIRMS = VALUE, FIRMS FROM 1 TO 1, CONSTANT;"},
+    };
+    for (const layout_case& c : cases) {
+        SCOPED_TRACE(c.figure);
+        const std::string out = Run(GrunfeldCommands() +
+                                    "LIST SIZES = BIG, BIG, SMALL, SMALL, BIG, MID, MID, SMALL, "
+                                    "BIG, MID;\n" +
+                                    c.command + "\nSTOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        const fixture::ReadMatrix b = Matrix("POOLED", "COEFF");
+        const fixture::ReadMatrix t = Matrix("POOLED", "T_VALUE");
+        const std::vector<double>& want_b =
+            Grunfeld().figures.at("plm").at(std::string(c.figure) + " b");
+        const std::vector<double>& want_se =
+            Grunfeld().figures.at("plm").at(std::string(c.figure) + " se");
+        ASSERT_EQ(b.rows, static_cast<std::int32_t>(want_b.size())) << out;
+        for (std::int32_t i = 1; i <= b.rows; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i - 1);
+            EXPECT_NEAR(b.At(i, 1), want_b[at], 1e-8 * std::fabs(want_b[at])) << i;
+            EXPECT_NEAR(std::fabs(b.At(i, 1) / t.At(i, 1)), want_se[at], 1e-8 * want_se[at]) << i;
+        }
+        const std::string figure = c.figure;
+        if (figure == "multiple") {
+            // The report shows each firm's own coefficient under its name.
+            EXPECT_NE(out.find("(I10)"), std::string::npos) << out;
+        } else if (figure == "groups") {
+            // Firms 1 and 5 are both BIG: their equations hold the same kstock coefficient,
+            // firm 3's (SMALL) another.
+            const fixture::ReadMatrix first = Matrix("I1", "COEFF");
+            const fixture::ReadMatrix fifth = Matrix("I5", "COEFF");
+            const fixture::ReadMatrix third = Matrix("I3", "COEFF");
+            EXPECT_EQ(first.At(2, 1), fifth.At(2, 1));
+            EXPECT_NE(first.At(2, 1), third.At(2, 1));
+        } else if (figure == "normal") {
+            // The level comes back through the normalization.
+            const fixture::ReadSeries level = Series("I3", "NORMALIZE");
+            const std::vector<double>& want = Grunfeld().figures.at("plm").at("normal firm3");
+            ASSERT_EQ(level.values.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i)
+                EXPECT_NEAR(level.values[i], want[i], 1e-8 * want[i]) << i;
+        } else {
+            // The first year of every firm goes to the lag.
+            EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), 19U);
+        }
+    }
+}
+
 TEST(PoolLists, ItemsAreSeparatedByCommasAndQuotesEncloseThem) {
     struct list_case {
         const char* text;
