@@ -49,4 +49,51 @@ w("normal firm3", exp(fitted(m)[d$firm == 3]))
 lagged <- unlist(lapply(1:10, function(f) c(NA, head(d$invest[d$firm == f], -1))))
 keep <- !is.na(lagged)
 fit("lagged", cbind(d$value, lagged, 1)[keep, ], d$invest[keep])
+
+# The pooled AR(1) iteration with common coefficients (value, kstock, the constant, then
+# rho), pass by pass as POOL runs it: least squares on every observation, then until rho
+# moves by less than 0.005: rho from the pooled structural residuals u(t) on u(t - 1), the
+# structural coefficients on the quasi-differenced rows. Without PW each firm's first year
+# only lags; with PW it stays, every column of it scaled by sqrt(1 - rho^2). The standard
+# errors come from the linearized rows at the solution (transformed columns and u(t - 1),
+# 1936..1954) with the final residuals' variance over n - 4.
+ar1 <- function(tag, pw) {
+    X <- cbind(d$value, d$kstock, 1)
+    y <- d$invest
+    first <- !duplicated(d$firm)
+    prev <- function(v) unlist(lapply(1:10, function(f) c(NA, head(v[d$firm == f], -1))))
+    b <- qr.solve(X, y)
+    rho <- 0
+    passes <- 0
+    repeat {
+        passes <- passes + 1
+        u <- as.vector(y - X %*% b)
+        keep <- !first
+        new <- sum(u[keep] * prev(u)[keep]) / sum(prev(u)[keep]^2)
+        Xs <- X - new * apply(X, 2, prev)
+        ys <- y - new * prev(y)
+        if (pw) {
+            Xs[first, ] <- X[first, ] * sqrt(1 - new^2)
+            ys[first] <- y[first] * sqrt(1 - new^2)
+            rows <- rep(TRUE, length(y))
+        } else {
+            rows <- !first
+        }
+        b <- qr.solve(Xs[rows, ], ys[rows])
+        old <- rho
+        rho <- new
+        if (abs(old - new) < 0.005) break
+    }
+    u <- as.vector(y - X %*% b)
+    e <- u - rho * prev(u)
+    Xs <- X - rho * apply(X, 2, prev)
+    J <- cbind(Xs, prev(u))[!first, ]
+    ssr <- sum(e[!first]^2)
+    cov <- solve(t(J) %*% J) * ssr / (nrow(J) - 4)
+    w(paste(tag, "b"), c(b, rho))
+    w(paste(tag, "se"), sqrt(diag(cov)))
+    w(paste(tag, "passes"), passes)
+}
+ar1("ar1", FALSE)
+ar1("ar1pw", TRUE)
 close(out)

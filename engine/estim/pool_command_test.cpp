@@ -194,6 +194,61 @@ TEST_F(PoolGrunfeld, LayoutsAgreeWithLeastSquaresOnTheirDesign) {
     }
 }
 
+// The pooled AR(1) iteration with and without Prais-Winsten's first observation, against an
+// R script that runs the same passes (tools/pool_reference.R). With PW the first year of
+// every firm stays, scaled by the root of 1 - rho^2 in every column, the constant's too.
+TEST_F(PoolGrunfeld, ArIterationAgreesWithTheSamePassesInR) {
+    struct ar_case {
+        const char* figure;
+        const char* setting;
+        std::size_t residuals;  // per firm
+    };
+    const ar_case cases[] = {
+        {"ar1", "SET NONLINEAR PW NO;\n", 19},
+        {"ar1pw", "SET NONLINEAR PW YES;\n", 19},
+    };
+    for (const ar_case& c : cases) {
+        SCOPED_TRACE(c.figure);
+        const std::string out =
+            Run(GrunfeldCommands() + c.setting +
+                "POOL <COEFFS YES> POOLED FIRMS = VALUE, KSTOCK, CONSTANT AR FROM 1 TO 1;\n"
+                "TELL 'method #(FROM EQUATION I3 METHOD)';\nSTOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        EXPECT_NE(out.find("The pooled autoregressive iteration starts"), std::string::npos) << out;
+        const fixture::ReadMatrix b = Matrix("POOLED", "COEFF");
+        const fixture::ReadMatrix t = Matrix("POOLED", "T_VALUE");
+        const std::vector<double>& want_b =
+            Grunfeld().figures.at("plm").at(std::string(c.figure) + " b");
+        const std::vector<double>& want_se =
+            Grunfeld().figures.at("plm").at(std::string(c.figure) + " se");
+        ASSERT_EQ(b.rows, 4) << out;
+        for (std::int32_t i = 1; i <= b.rows; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i - 1);
+            EXPECT_NEAR(b.At(i, 1), want_b[at], 1e-8 * std::fabs(want_b[at])) << i;
+            EXPECT_NEAR(std::fabs(b.At(i, 1) / t.At(i, 1)), want_se[at], 1e-8 * want_se[at]) << i;
+        }
+        EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), c.residuals);
+    }
+}
+
+// More AR lags than the iteration keeps for a group are refused before anything is
+// estimated or stored.
+TEST_F(PoolGrunfeld, MoreThanTwentyFourArLagsAreRefused) {
+    const std::string out =
+        Run(GrunfeldCommands() +
+            "POOL <COEFFS YES> POOLED FIRMS = VALUE, CONSTANT AR FROM 1 TO 25;\n"
+            "POOL <COEFFS YES> LONG FIRMS = VALUE, CONSTANT AR FROM 1 TO 24;\n"
+            "POOL <COEFFS YES> KEPT FIRMS = VALUE, CONSTANT AR FROM 1 TO 3;\nSTOP;\n");
+    EXPECT_NE(out.find(" ** More than 24 autoregressive terms"), std::string::npos) << out;
+    EXPECT_FALSE(Matrix("POOLED", "COEFF").ok);
+    // Twenty-four lags are taken, but twenty years leave no complete row.
+    EXPECT_NE(out.find(" ** "), out.rfind(" ** ")) << out;
+    EXPECT_FALSE(Matrix("LONG", "COEFF").ok);
+    // Three lags are estimated: value, the constant and the three AR coefficients.
+    EXPECT_EQ(Matrix("KEPT", "COEFF").rows, 5) << out;
+    EXPECT_EQ(Series("I1", "RESIDUAL").values.size(), 17U) << out;
+}
+
 TEST(PoolLists, ItemsAreSeparatedByCommasAndQuotesEncloseThem) {
     struct list_case {
         const char* text;

@@ -171,6 +171,11 @@ void AllRows(pool_type& pool, int mode) {
     SolveStructural(pool);
     for (pool_section& section : pool.sections)
         AddPoolRows(pool, section, mode);
+    // Not one cross-section has a complete row: there is nothing to estimate from.
+    if (pool.rows_used == 0) {
+        ReportCommandError("NODATA");
+        return;
+    }
     FinishStructural(pool);
 }
 
@@ -250,6 +255,7 @@ void IteratePooledAr(pool_type& pool, double delrho) {
                               [static_cast<std::size_t>(k)];
         }
         AllRows(pool, 1);
+        if (!Ok()) return;
         if (nl.TRACE) {
             ReportMessage("POOLITRC");
             EndOutputLine();
@@ -297,7 +303,7 @@ void StartPooledAr(pool_type& pool, double delrho) {
             EndOutputLine();
         }
     IteratePooledAr(pool, delrho);
-    ReportMessage("PCOEND");
+    if (Ok()) ReportMessage("PCOEND");
 }
 
 // One accumulation over a section: its residuals and dependent values.
@@ -378,6 +384,7 @@ void EstimatePool(pool_type& pool, bool trace) {
     }
     pool.triangle.assign(static_cast<std::size_t>(Triangle(pool.s + 1)), 0.0);
     AllRows(pool, 0);
+    if (!Ok()) return;
     if (pool.largest_ar > 0) {
         FindArGroups(pool);
         if (FitUnit.nonlinear.TRACE) {
@@ -386,6 +393,7 @@ void EstimatePool(pool_type& pool, bool trace) {
             ListValues(pool.coefficients, static_cast<std::size_t>(pool.p));
         }
         StartPooledAr(pool, pool.delrho);
+        if (!Ok()) return;
     }
     for (pool_section& section : pool.sections)
         PoolResiduals(pool, section);
