@@ -94,6 +94,19 @@ ar1 <- function(tag, pw) {
     w(paste(tag, "se"), sqrt(diag(cov)))
     w(paste(tag, "passes"), passes)
 }
+# A polynomial lag of degree 1 over value's lags 0..2 (its second difference is 0), kstock
+# and the constant, 1937..1954: least squares on the reparametrized design, the lag
+# coefficients and their covariance mapped back.
+lagv <- function(k) unlist(lapply(1:10, function(f) {
+    v <- d$value[d$firm == f]
+    c(rep(NA, k), head(v, length(v) - k))
+}))
+keep <- d$year >= 1937
+Z <- cbind(lagv(0) + lagv(1) + lagv(2), lagv(1) + 2 * lagv(2), d$kstock, 1)[keep, ]
+m <- lm(d$invest[keep] ~ 0 + Z)
+T <- rbind(c(1, 0, 0, 0), c(1, 1, 0, 0), c(1, 2, 0, 0), c(0, 0, 1, 0), c(0, 0, 0, 1))
+w("pdl b", T %*% coef(m))
+w("pdl se", sqrt(diag(T %*% vcov(m) %*% t(T))))
 ar1("ar1", FALSE)
 ar1("ar1pw", TRUE)
 close(out)

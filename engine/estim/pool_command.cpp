@@ -899,7 +899,7 @@ void StorePoolResults(pool_type& pool) {
             StorePoolEquation(pool, section, name, statistics, t_values, coefficients);
     }
     if (!Ok()) return;
-    const fit_statistics_type statistics = StatisticsBlock(pool.summary, 0, 0);
+    const fit_statistics_type statistics = StatisticsBlock(pool.summary, 0, pool.rows_skipped);
     if (o.STATS || o.COEFFS)
         StoreFitMatrices(pool.pool_name, MakeName16("STATS"), MakeName16("COEFF"), o.TRACE,
                          o.COEFFS, o.STATS, pool.t_values, pool.coefficients,

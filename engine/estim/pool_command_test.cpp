@@ -133,8 +133,8 @@ TEST_F(PoolGrunfeld, CommonCoefficientsAgreeWithGretlAndPlm) {
 }
 
 // The layouts of the coefficients: separate per firm, shared within groups, a normalized
-// dependent variable and the lagged dependent variable, each against plain least squares on
-// the design the pool builds (tools/pool_reference.R).
+// dependent variable, the lagged dependent variable and a polynomial lag, each against plain
+// least squares on the design the pool builds (tools/pool_reference.R).
 TEST_F(PoolGrunfeld, LayoutsAgreeWithLeastSquaresOnTheirDesign) {
     struct layout_case {
         const char* figure;
@@ -148,6 +148,7 @@ TEST_F(PoolGrunfeld, LayoutsAgreeWithLeastSquaresOnTheirDesign) {
          "NORMAL FIRMS = EXP(?"
          "?);"},
         {"lagged", "POOL <COEFFS YES> POOLED FIRMS = VALUE, FIRMS FROM 1 TO 1, CONSTANT;"},
+        {"pdl", "POOL <COEFFS YES> POOLED FIRMS = VALUE FROM 0 TO 2 DEGREE 1, KSTOCK, CONSTANT;"},
     };
     for (const layout_case& c : cases) {
         SCOPED_TRACE(c.figure);
@@ -187,9 +188,12 @@ TEST_F(PoolGrunfeld, LayoutsAgreeWithLeastSquaresOnTheirDesign) {
             ASSERT_EQ(level.values.size(), want.size());
             for (std::size_t i = 0; i < want.size(); ++i)
                 EXPECT_NEAR(level.values[i], want[i], 1e-8 * want[i]) << i;
-        } else {
+        } else if (figure == "lagged") {
             // The first year of every firm goes to the lag.
             EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), 19U);
+        } else {
+            // The lag coefficients lie on a line.
+            EXPECT_NEAR(b.At(1, 1) - 2 * b.At(2, 1) + b.At(3, 1), 0.0, 1e-12);
         }
     }
 }

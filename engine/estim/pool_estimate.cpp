@@ -9,6 +9,7 @@
 #include "estim/equation_record.h"
 #include "estim/fit_options.h"
 #include "estim/linear_algebra.h"
+#include "estim/restriction_rows.h"
 #include "estim/vectors.h"
 #include "kernel/command_state.h"
 #include "kernel/machine.h"
@@ -143,14 +144,58 @@ void AddPoolRows(pool_type& pool, pool_section& section, int mode) {
             ++skipped;
             continue;
         }
+        for (std::int32_t i = 0; i < pool.s; ++i)
+            if (row[static_cast<std::size_t>(i)] != 0.0)
+                pool.reached[static_cast<std::size_t>(i)] = true;
         ++pool.rows_used;
     }
     pool.rows_skipped += skipped;
     ReportSkippedRows(section, skipped);
 }
 
+// The constraints of every polynomial lag, once for each distinct block of its item.
+std::vector<lag_constraint_type> PoolConstraints(const pool_type& pool) {
+    std::vector<lag_constraint_type> constraints;
+    for (std::size_t j = 0; j < pool.items.size(); ++j) {
+        const pdl_settings_type& pdl = pool.items[j].term.pdl;
+        if (pdl.flag == 0) continue;
+        const std::vector<std::int32_t> lags = ItemLags(pool, j);
+        const auto from = std::find(lags.begin(), lags.end(), pdl.from);
+        if (from == lags.end()) continue;
+        std::vector<std::int32_t> starts;
+        for (const pool_section& section : pool.sections) {
+            const std::int32_t start = section.index[j];
+            if (start < 0 || std::find(starts.begin(), starts.end(), start) != starts.end())
+                continue;
+            starts.push_back(start);
+            lag_constraint_type c;
+            c.active = 1;
+            c.degree = pdl.degree;
+            c.first_lag = pdl.from;
+            c.last_lag = pdl.to;
+            c.first_place = start + static_cast<std::int32_t>(from - lags.begin()) + 1;
+            c.near_end = pdl.near_end;
+            c.far_end = pdl.far_end;
+            c.weight = pdl.weight;
+            c.sum = pdl.sum;
+            c.sum_weight = pdl.weight_again;
+            constraints.push_back(c);
+        }
+    }
+    return constraints;
+}
+
+void AddConstraintRows(const pool_type& pool, std::int32_t order, double* triangle) {
+    for (const lag_constraint_type& c : PoolConstraints(pool)) {
+        std::int32_t count = 0;
+        LagConstraintRows(order, c, triangle, false, count);
+    }
+}
+
 void SolveStructural(pool_type& pool) {
     GivensClear(pool.s + 1, pool.triangle.data());
+    AddConstraintRows(pool, pool.s + 1, pool.triangle.data());
+    pool.reached.assign(static_cast<std::size_t>(pool.s), false);
     pool.rows_used = 0;
     pool.rows_skipped = 0;
 }
@@ -159,12 +204,11 @@ void FinishStructural(pool_type& pool) {
     std::int32_t empty = 0;
     std::vector<double> b(static_cast<std::size_t>(pool.s), 0.0);
     GivensSolve(pool.s, empty, pool.triangle.data(), b.data());
-    for (std::int32_t i = 0; i < pool.s; ++i) {
-        // A column no row reached has no coefficient.
-        const double d = pool.triangle[static_cast<std::size_t>(PackedIndex(i + 1, i + 1) - 1)];
+    // A column no row reached (a block whose cross-sections have no complete row) has no
+    // coefficient.
+    for (std::int32_t i = 0; i < pool.s; ++i)
         pool.coefficients[static_cast<std::size_t>(i)] =
-            d > 0.0 ? b[static_cast<std::size_t>(i)] : NA;
-    }
+            pool.reached[static_cast<std::size_t>(i)] ? b[static_cast<std::size_t>(i)] : NA;
 }
 
 void AllRows(pool_type& pool, int mode) {
@@ -309,7 +353,8 @@ void StartPooledAr(pool_type& pool, double delrho) {
 // One accumulation over a section: its residuals and dependent values.
 void AccumulateSection(pool_type& pool, pool_section& section, bool first, bool last,
                        fit_accumulator_type& sums, std::int32_t k, double* triangle,
-                       fit_summary_type& summary, std::int32_t& method) {
+                       fit_summary_type& summary, std::int32_t& method,
+                       const std::vector<lag_constraint_type>* constraints) {
     auto record = NewEquationRecord(true);
     record->k = k;
     record->dependent = section.series[0];
@@ -317,6 +362,8 @@ void AccumulateSection(pool_type& pool, pool_section& section, bool first, bool 
     record->residual_offset = section.residuals != nullptr ? section.residuals->offset : 0;
     record->first_period = section.first;
     record->last_period = section.last;
+    // The degrees of freedom count the constraint rows of the polynomial lags.
+    if (constraints != nullptr) record->lag_constraints = *constraints;
     // The t-values are the pool's own: an empty system keeps FitStatistics from forming any.
     system_estimate_type system;
     std::int32_t lagged = 0, df = 0;
@@ -415,6 +462,7 @@ void PoolStatistics(pool_type& pool) {
         order = pool.p;
         triangle.assign(static_cast<std::size_t>(Triangle(order + 1)), 0.0);
         GivensClear(order + 1, triangle.data());
+        AddConstraintRows(pool, order + 1, triangle.data());
         std::vector<double> row, wide(static_cast<std::size_t>(order) + 1);
         const bool show = FitUnit.nonlinear.SHOWJAC;
         for (pool_section& section : pool.sections) {
@@ -454,9 +502,10 @@ void PoolStatistics(pool_type& pool) {
     }
     fit_accumulator_type sums;
     std::int32_t method = PoolFitCode(pool, false);
+    const std::vector<lag_constraint_type> constraints = PoolConstraints(pool);
     for (std::size_t i = 0; i < pool.sections.size(); ++i)
         AccumulateSection(pool, pool.sections[i], i == 0, i + 1 == pool.sections.size(), sums,
-                          order, triangle.data(), pool.summary, method);
+                          order, triangle.data(), pool.summary, method, &constraints);
     pool.missing = 0;
     for (std::int32_t i = 1; i <= order; ++i) {
         const double v = triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)];
@@ -485,7 +534,7 @@ fit_summary_type SectionStatistics(pool_type& pool, pool_section& section, std::
     std::vector<double> scratch(static_cast<std::size_t>(Triangle(k + 1)), 0.0);
     fit_accumulator_type sums;
     fit_summary_type summary;
-    AccumulateSection(pool, section, true, true, sums, k, scratch.data(), summary, method);
+    AccumulateSection(pool, section, true, true, sums, k, scratch.data(), summary, method, nullptr);
     return summary;
 }
 

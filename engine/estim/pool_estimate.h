@@ -90,6 +90,7 @@ struct pool_type {
     std::vector<double> coefficients;  // p values
     std::vector<double> t_values;
     std::vector<double> triangle;  // of the last solution, order s + 1
+    std::vector<bool> reached;     // the columns some included row holds a value in
     std::int32_t groups = 0;       // AR groups
     std::int32_t rows_used = 0, rows_skipped = 0;
     bool pw = false;  // Prais-Winsten applies
