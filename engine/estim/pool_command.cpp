@@ -473,6 +473,8 @@ void LayoutPoolCoefficients(pool_type& pool) {
     for (pool_section& section : pool.sections)
         section.index.fill(-1);
     pool.periods_per_year = std::max(PeriodsPerYearOf(Settings.session.frequency_code), 1);
+    for (std::size_t j = 0; j < pool.items.size(); ++j)
+        pool.items[j].lags = ItemLags(pool, j);
     std::int32_t total = 0;
     for (std::size_t j = 1; j < pool.items.size(); ++j) {
         const auto size = static_cast<std::int32_t>(ItemLags(pool, j).size());

@@ -80,7 +80,7 @@ bool BuildRow(const pool_type& pool, const pool_section& section, std::int32_t t
     for (std::size_t j = 0; j < pool.items.size(); ++j) {
         const std::int32_t start = section.index[j];
         if (start < 0) continue;
-        const std::vector<std::int32_t> lags = ItemLags(pool, j);
+        const std::vector<std::int32_t>& lags = pool.items[j].lags;
         for (std::size_t l = 0; l < lags.size(); ++l) {
             const double x = Lagged(pool, section, section.series[j], t, lags[l], transformed);
             if (Missing(x)) return false;

@@ -36,6 +36,7 @@ struct pool_item {
     equation_term_type term;  // lags; item 1's lag 0 is the left-hand side
     std::string text;         // the specification text, LIST references marked
     pool_sharing sharing;
+    std::vector<std::int32_t> lags;  // ItemLags, kept for the rows
 };
 
 // A LIST the specification refers to, with its item cursor.
