@@ -107,6 +107,12 @@ m <- lm(d$invest[keep] ~ 0 + Z)
 T <- rbind(c(1, 0, 0, 0), c(1, 1, 0, 0), c(1, 2, 0, 0), c(0, 0, 1, 0), c(0, 0, 0, 1))
 w("pdl b", T %*% coef(m))
 w("pdl se", sqrt(diag(T %*% vcov(m) %*% t(T))))
+# Seasonal dummies with the constant, the twenty years taken for quarters 1935Q1..1939Q4:
+# the value and kstock coefficients and the sum of squares do not depend on the quarter the
+# dummies leave out.
+quarter <- factor((d$year - 1935) %% 4 + 1)
+m <- fit("seasonal", cbind(d$value, d$kstock, model.matrix(~ quarter)), d$invest)
+w("seasonal ssr", sum(residuals(m)^2))
 ar1("ar1", FALSE)
 ar1("ar1pw", TRUE)
 close(out)

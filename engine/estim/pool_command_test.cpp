@@ -58,8 +58,8 @@ const grunfeld_reference& Grunfeld() {
 }
 
 // The firms' series I1..I10, V1..V10 and K1..K10 and the lists that name them.
-std::string GrunfeldCommands() {
-    std::string out = "SET PERIOD 1935 1954;\n";
+std::string GrunfeldCommands(const std::string& period = "SET PERIOD 1935 1954;\n") {
+    std::string out = period;
     const std::pair<const char*, const char*> series[] = {
         {"invest", "I"}, {"value", "V"}, {"kstock", "K"}};
     for (const auto& [kind, prefix] : series) {
@@ -233,6 +233,32 @@ TEST_F(PoolGrunfeld, ArIterationAgreesWithTheSamePassesInR) {
         }
         EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), c.residuals);
     }
+}
+
+// Seasonal dummies beside the constant, the twenty years read as quarters: the other
+// coefficients, their standard errors and the sum of squares do not depend on the quarter
+// the dummies leave out, so they match R's quarter factor.
+TEST_F(PoolGrunfeld, SeasonalDummiesAgreeWithAQuarterFactor) {
+    const std::string out =
+        Run(GrunfeldCommands("SET FREQ QUARTERLY;\nSET PERIOD 1935Q1 1939Q4;\n") +
+            "POOL <COEFFS YES STATS YES> POOLED FIRMS = VALUE, KSTOCK, SEASONAL, CONSTANT;\n"
+            "STOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    const fixture::ReadMatrix b = Matrix("POOLED", "COEFF");
+    const fixture::ReadMatrix t = Matrix("POOLED", "T_VALUE");
+    ASSERT_EQ(b.rows, 6) << out;
+    const std::vector<double>& want_b = Grunfeld().figures.at("plm").at("seasonal b");
+    const std::vector<double>& want_se = Grunfeld().figures.at("plm").at("seasonal se");
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i - 1);
+        EXPECT_NEAR(b.At(i, 1), want_b[at], 1e-8 * std::fabs(want_b[at])) << i;
+        EXPECT_NEAR(std::fabs(b.At(i, 1) / t.At(i, 1)), want_se[at], 1e-8 * want_se[at]) << i;
+    }
+    const double ssr = Grunfeld().figures.at("plm").at("seasonal ssr")[0];
+    bool found = false;
+    for (double v : Matrix("POOLED", "STATS").values)
+        found = found || std::fabs(v - ssr) < 1e-8 * ssr;
+    EXPECT_TRUE(found) << out;
 }
 
 // More AR lags than the iteration keeps for a group are refused before anything is
