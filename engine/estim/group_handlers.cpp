@@ -6,6 +6,7 @@
 #include "estim/equation_commands.h"
 #include "estim/equation_workspace.h"
 #include "estim/fit_command.h"
+#include "estim/pool_command.h"
 #include "estim/show_command.h"
 #include "estim/system_estimate.h"
 #include "estim/var_command.h"
@@ -45,6 +46,9 @@ void RunEstimationCommand() {
             break;
         case CmdVAR:
             RunVarCommand();
+            break;
+        case CmdPOOL:
+            RunPoolCommand();
             break;
         default:
             ReportCommandError("SORRY");

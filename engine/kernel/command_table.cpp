@@ -22,6 +22,7 @@
 #include "datacmd/write_listing.h"
 #include "estim/equation_workspace.h"
 #include "estim/fit_options.h"
+#include "estim/pool_command.h"
 #include "estim/show_command.h"
 #include "estim/system_estimate.h"
 #include "estim/var_command.h"
@@ -127,7 +128,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdPAUSE, SetDisplay, false, RunDisplayGroup, nullptr},
     {CmdPIECHART, SetGprint, false, nullptr, nullptr},
     {CmdPLOT, SetPlot, false, RunPlotCommand, nullptr},
-    {CmdPOOL, SetEstimation, false, RunEstimationCommand, nullptr},
+    {CmdPOOL, SetEstimation, false, RunEstimationCommand, DefinePoolOptions},
     {CmdPREDICT, SetAnalysis, true, RunAnalysisCommand, DefinePredictOptions},
     {CmdPRINT, SetPrint, false, RunPrintCommand, nullptr},
     {CmdPROCEDURE, SetControl, false, RunControlCommand, ProcedureSettings},
@@ -205,6 +206,7 @@ void CommandDefaults() {
     ResetFitOptions();
     ResetEstimationOptions();
     ResetVarOptions();
+    ResetPoolOptions();
     ResetAnalysisOptions();
     ResetWorksheetOptions();
 }

@@ -1,0 +1,312 @@
+// POOL end to end on Grunfeld's investment data (gretl-data misc/grunfeld.gdt, the values
+// as stored there): the pooled coefficients and standard errors read back from the matrices
+// stored on the bank against gretl's pooled least squares and R's plm pooling model
+// (tools/pool_reference.inp, tools/pool_reference.R); the list items, the coefficient
+// layouts and the faults of the command.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "estim/fit_test_util.h"
+#include "estim/pool_command.h"
+
+namespace quorin {
+namespace {
+
+struct grunfeld_reference {
+    // series (invest, value, kstock) -> firm 1..10 -> the 20 values 1935..1954, as text.
+    std::map<std::string, std::map<int, std::vector<std::string>>> data;
+    // source ("gretl", "plm") -> figure ("common b", ...) -> values.
+    std::map<std::string, std::map<std::string, std::vector<double>>> figures;
+};
+
+void ReadFigures(const std::string& path, const std::string& source, grunfeld_reference& r) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string tag, kind;
+        words >> tag >> kind;
+        if (tag == "data") {
+            int firm = 0;
+            words >> firm;
+            std::vector<std::string>& values = r.data[kind][firm];
+            for (std::string v; words >> v;)
+                values.push_back(v);
+            continue;
+        }
+        std::vector<double>& values = r.figures[source][tag + " " + kind];
+        for (double v; words >> v;)
+            values.push_back(v);
+    }
+}
+
+const grunfeld_reference& Grunfeld() {
+    static const grunfeld_reference reference = [] {
+        grunfeld_reference r;
+        const std::string folder = std::string(QUORIN_TEST_DATA_DIR) + "/pool/";
+        ReadFigures(folder + "grunfeld_plm.txt", "plm", r);
+        ReadFigures(folder + "grunfeld_gretl.txt", "gretl", r);
+        return r;
+    }();
+    return reference;
+}
+
+// The firms' series I1..I10, V1..V10 and K1..K10 and the lists that name them.
+std::string GrunfeldCommands(const std::string& period = "SET PERIOD 1935 1954;\n") {
+    std::string out = period;
+    const std::pair<const char*, const char*> series[] = {
+        {"invest", "I"}, {"value", "V"}, {"kstock", "K"}};
+    for (const auto& [kind, prefix] : series) {
+        std::string list = std::string("LIST ") + (prefix[0] == 'I' ? "FIRMS" : kind) + " = ";
+        for (int firm = 1; firm <= 10; ++firm) {
+            const std::string name = prefix + std::to_string(firm);
+            out += "SERIES " + name + " = ";
+            const std::vector<std::string>& values = Grunfeld().data.at(kind).at(firm);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                out += (i == 0 ? "" : ", ") + values[i];
+            out += ";\n";
+            list += (firm == 1 ? "" : ", ") + name;
+        }
+        out += list + ";\n";
+    }
+    return out;
+}
+
+class PoolGrunfeld : public fixture::FitSession {
+  protected:
+    // The pooled coefficients and standard errors of name against a reference figure.
+    void ExpectPooled(const std::string& name, const std::string& source, double tolerance) {
+        SCOPED_TRACE(source);
+        const fixture::ReadMatrix b = Matrix(name, "COEFF");
+        const fixture::ReadMatrix t = Matrix(name, "T_VALUE");
+        const std::vector<double>& want_b = Grunfeld().figures.at(source).at("common b");
+        const std::vector<double>& want_se = Grunfeld().figures.at(source).at("common se");
+        ASSERT_EQ(b.rows, static_cast<std::int32_t>(want_b.size()));
+        ASSERT_EQ(t.rows, b.rows);
+        for (std::int32_t i = 1; i <= b.rows; ++i) {
+            const double coefficient = b.At(i, 1);
+            const double se = std::fabs(coefficient / t.At(i, 1));
+            const std::size_t at = static_cast<std::size_t>(i - 1);
+            EXPECT_NEAR(coefficient, want_b[at], 1e-8 * std::fabs(want_b[at])) << i;
+            EXPECT_NEAR(se, want_se[at], tolerance * want_se[at]) << i;
+        }
+    }
+};
+
+TEST_F(PoolGrunfeld, CommonCoefficientsAgreeWithGretlAndPlm) {
+    const std::string out =
+        Run(GrunfeldCommands() +
+            "POOL <COEFFS YES STATS YES> GRUN FIRMS = VALUE, KSTOCK, CONSTANT;\n"
+            "TELL '#(FROM EQUATION I3 METHOD)';\n"
+            "STOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    ExpectPooled("GRUN", "gretl", 1e-8);
+    ExpectPooled("GRUN", "plm", 1e-8);
+    // The sum of squares of the pooled statistics matrix.
+    const fixture::ReadMatrix stats = Matrix("GRUN", "STATS");
+    ASSERT_TRUE(stats.ok);
+    const double ssr = Grunfeld().figures.at("gretl").at("common ssr")[0];
+    bool found = false;
+    for (double v : stats.values)
+        found = found || std::fabs(v - ssr) < 1e-8 * ssr;
+    EXPECT_TRUE(found) << out;
+    // Every firm stores its equation, its series and the common coefficients.
+    const fixture::ReadMatrix firm = Matrix("I3", "COEFF");
+    const fixture::ReadMatrix pooled = Matrix("GRUN", "COEFF");
+    ASSERT_EQ(firm.values, pooled.values);
+    const fixture::ReadSeries residual = Series("I3", "RESIDUAL");
+    const fixture::ReadSeries predicted = Series("I3", "PREDICT");
+    ASSERT_TRUE(residual.ok);
+    ASSERT_EQ(residual.values.size(), 20U);
+    ASSERT_EQ(predicted.values.size(), 20U);
+    for (std::size_t i = 0; i < 20; ++i) {
+        const double invest = std::stod(Grunfeld().data.at("invest").at(3)[i]);
+        EXPECT_NEAR(residual.values[i] + predicted.values[i], invest, 1e-9 * invest) << i;
+    }
+    EXPECT_NE(out.find("Pooled least squares"), std::string::npos) << out;
+}
+
+// The layouts of the coefficients: separate per firm, shared within groups, a normalized
+// dependent variable, the lagged dependent variable and a polynomial lag, each against plain
+// least squares on the design the pool builds (tools/pool_reference.R).
+TEST_F(PoolGrunfeld, LayoutsAgreeWithLeastSquaresOnTheirDesign) {
+    struct layout_case {
+        const char* figure;
+        const char* command;
+    };
+    const layout_case cases[] = {
+        {"multiple", "POOL <COEFFS YES> POOLED FIRMS = VALUE MULTIPLE, KSTOCK, CONSTANT MULTIPLE;"},
+        {"groups", "POOL <COEFFS YES> POOLED FIRMS = VALUE, KSTOCK GROUPS SIZES, CONSTANT;"},
+        {"normal",
+         "POOL <COEFFS YES> POOLED FIRMS LOG(FIRMS) = VALUE, KSTOCK, CONSTANT "
+         "NORMAL FIRMS = EXP(?"
+         "?);"},
+        {"lagged", "POOL <COEFFS YES> POOLED FIRMS = VALUE, FIRMS FROM 1 TO 1, CONSTANT;"},
+        {"pdl", "POOL <COEFFS YES> POOLED FIRMS = VALUE FROM 0 TO 2 DEGREE 1, KSTOCK, CONSTANT;"},
+    };
+    for (const layout_case& c : cases) {
+        SCOPED_TRACE(c.figure);
+        const std::string out = Run(GrunfeldCommands() +
+                                    "LIST SIZES = BIG, BIG, SMALL, SMALL, BIG, MID, MID, SMALL, "
+                                    "BIG, MID;\n" +
+                                    c.command + "\nSTOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        const fixture::ReadMatrix b = Matrix("POOLED", "COEFF");
+        const fixture::ReadMatrix t = Matrix("POOLED", "T_VALUE");
+        const std::vector<double>& want_b =
+            Grunfeld().figures.at("plm").at(std::string(c.figure) + " b");
+        const std::vector<double>& want_se =
+            Grunfeld().figures.at("plm").at(std::string(c.figure) + " se");
+        ASSERT_EQ(b.rows, static_cast<std::int32_t>(want_b.size())) << out;
+        for (std::int32_t i = 1; i <= b.rows; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i - 1);
+            EXPECT_NEAR(b.At(i, 1), want_b[at], 1e-8 * std::fabs(want_b[at])) << i;
+            EXPECT_NEAR(std::fabs(b.At(i, 1) / t.At(i, 1)), want_se[at], 1e-8 * want_se[at]) << i;
+        }
+        const std::string figure = c.figure;
+        if (figure == "multiple") {
+            // The report shows each firm's own coefficient under its name.
+            EXPECT_NE(out.find("(I10)"), std::string::npos) << out;
+        } else if (figure == "groups") {
+            // Firms 1 and 5 are both BIG: their equations hold the same kstock coefficient,
+            // firm 3's (SMALL) another.
+            const fixture::ReadMatrix first = Matrix("I1", "COEFF");
+            const fixture::ReadMatrix fifth = Matrix("I5", "COEFF");
+            const fixture::ReadMatrix third = Matrix("I3", "COEFF");
+            EXPECT_EQ(first.At(2, 1), fifth.At(2, 1));
+            EXPECT_NE(first.At(2, 1), third.At(2, 1));
+        } else if (figure == "normal") {
+            // The level comes back through the normalization.
+            const fixture::ReadSeries level = Series("I3", "NORMALIZE");
+            const std::vector<double>& want = Grunfeld().figures.at("plm").at("normal firm3");
+            ASSERT_EQ(level.values.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i)
+                EXPECT_NEAR(level.values[i], want[i], 1e-8 * want[i]) << i;
+        } else if (figure == "lagged") {
+            // The first year of every firm goes to the lag.
+            EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), 19U);
+        } else {
+            // The lag coefficients lie on a line.
+            EXPECT_NEAR(b.At(1, 1) - 2 * b.At(2, 1) + b.At(3, 1), 0.0, 1e-12);
+        }
+    }
+}
+
+// The pooled AR(1) iteration with and without Prais-Winsten's first observation, against an
+// R script that runs the same passes (tools/pool_reference.R). With PW the first year of
+// every firm stays, scaled by the root of 1 - rho^2 in every column, the constant's too.
+TEST_F(PoolGrunfeld, ArIterationAgreesWithTheSamePassesInR) {
+    struct ar_case {
+        const char* figure;
+        const char* setting;
+        std::size_t residuals;  // per firm
+    };
+    const ar_case cases[] = {
+        {"ar1", "SET NONLINEAR PW NO;\n", 19},
+        {"ar1pw", "SET NONLINEAR PW YES;\n", 19},
+    };
+    for (const ar_case& c : cases) {
+        SCOPED_TRACE(c.figure);
+        const std::string out =
+            Run(GrunfeldCommands() + c.setting +
+                "POOL <COEFFS YES> POOLED FIRMS = VALUE, KSTOCK, CONSTANT AR FROM 1 TO 1;\n"
+                "TELL 'method #(FROM EQUATION I3 METHOD)';\nSTOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        EXPECT_NE(out.find("The pooled autoregressive iteration starts"), std::string::npos) << out;
+        const fixture::ReadMatrix b = Matrix("POOLED", "COEFF");
+        const fixture::ReadMatrix t = Matrix("POOLED", "T_VALUE");
+        const std::vector<double>& want_b =
+            Grunfeld().figures.at("plm").at(std::string(c.figure) + " b");
+        const std::vector<double>& want_se =
+            Grunfeld().figures.at("plm").at(std::string(c.figure) + " se");
+        ASSERT_EQ(b.rows, 4) << out;
+        for (std::int32_t i = 1; i <= b.rows; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i - 1);
+            EXPECT_NEAR(b.At(i, 1), want_b[at], 1e-8 * std::fabs(want_b[at])) << i;
+            EXPECT_NEAR(std::fabs(b.At(i, 1) / t.At(i, 1)), want_se[at], 1e-8 * want_se[at]) << i;
+        }
+        EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), c.residuals);
+    }
+}
+
+// Seasonal dummies beside the constant, the twenty years read as quarters: the other
+// coefficients, their standard errors and the sum of squares do not depend on the quarter
+// the dummies leave out, so they match R's quarter factor.
+TEST_F(PoolGrunfeld, SeasonalDummiesAgreeWithAQuarterFactor) {
+    const std::string out =
+        Run(GrunfeldCommands("SET FREQ QUARTERLY;\nSET PERIOD 1935Q1 1939Q4;\n") +
+            "POOL <COEFFS YES STATS YES> POOLED FIRMS = VALUE, KSTOCK, SEASONAL, CONSTANT;\n"
+            "STOP;\n");
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    const fixture::ReadMatrix b = Matrix("POOLED", "COEFF");
+    const fixture::ReadMatrix t = Matrix("POOLED", "T_VALUE");
+    ASSERT_EQ(b.rows, 6) << out;
+    const std::vector<double>& want_b = Grunfeld().figures.at("plm").at("seasonal b");
+    const std::vector<double>& want_se = Grunfeld().figures.at("plm").at("seasonal se");
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i - 1);
+        EXPECT_NEAR(b.At(i, 1), want_b[at], 1e-8 * std::fabs(want_b[at])) << i;
+        EXPECT_NEAR(std::fabs(b.At(i, 1) / t.At(i, 1)), want_se[at], 1e-8 * want_se[at]) << i;
+    }
+    const double ssr = Grunfeld().figures.at("plm").at("seasonal ssr")[0];
+    bool found = false;
+    for (double v : Matrix("POOLED", "STATS").values)
+        found = found || std::fabs(v - ssr) < 1e-8 * ssr;
+    EXPECT_TRUE(found) << out;
+}
+
+// More AR lags than the iteration keeps for a group are refused before anything is
+// estimated or stored.
+TEST_F(PoolGrunfeld, MoreThanTwentyFourArLagsAreRefused) {
+    const std::string out =
+        Run(GrunfeldCommands() +
+            "POOL <COEFFS YES> POOLED FIRMS = VALUE, CONSTANT AR FROM 1 TO 25;\n"
+            "POOL <COEFFS YES> LONG FIRMS = VALUE, CONSTANT AR FROM 1 TO 24;\n"
+            "POOL <COEFFS YES> KEPT FIRMS = VALUE, CONSTANT AR FROM 1 TO 3;\nSTOP;\n");
+    EXPECT_NE(out.find(" ** More than 24 autoregressive terms"), std::string::npos) << out;
+    EXPECT_FALSE(Matrix("POOLED", "COEFF").ok);
+    // Twenty-four lags are taken, but twenty years leave no complete row.
+    EXPECT_NE(out.find(" ** "), out.rfind(" ** ")) << out;
+    EXPECT_FALSE(Matrix("LONG", "COEFF").ok);
+    // Three lags are estimated: value, the constant and the three AR coefficients.
+    EXPECT_EQ(Matrix("KEPT", "COEFF").rows, 5) << out;
+    EXPECT_EQ(Series("I1", "RESIDUAL").values.size(), 17U) << out;
+}
+
+TEST(PoolLists, ItemsAreSeparatedByCommasAndQuotesEncloseThem) {
+    struct list_case {
+        const char* text;
+        std::int32_t count;
+        std::vector<std::string> items;
+    };
+    const list_case cases[] = {
+        {"A,B,C", 3, {"A", "B", "C"}},
+        {"'A,B',C", 2, {"A,B", "C"}},
+        {"\"X 1\",'Y'", 2, {"X 1", "Y"}},
+        {"A,,C", 3, {"A", "", "C"}},
+        {"", 0, {}},
+        {"ONE", 1, {"ONE"}},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CountPoolListItems(c.text), c.count);
+        std::size_t cursor = 0;
+        for (const std::string& item : c.items)
+            EXPECT_EQ(NextListItem(c.text, cursor), item);
+    }
+}
+
+TEST(PoolLists, CrossSectionNameStopsAtABlankAndAfterFifteenCharacters) {
+    EXPECT_EQ(CrossSectionNameText("NORTH REGION"), "NORTH");
+    EXPECT_EQ(CrossSectionNameText("ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(CrossSectionNameText(" LEADING"), "");
+}
+
+}  // namespace
+}  // namespace quorin
