@@ -8,6 +8,7 @@
 #include "estim/fit_command.h"
 #include "estim/show_command.h"
 #include "estim/system_estimate.h"
+#include "estim/test_command.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
@@ -91,6 +92,9 @@ void RunEquationCommand() {
             break;
         case CmdFIT:
             FitCommand(false);
+            break;
+        case CmdTEST:
+            TestCommand();
             break;
         default:
             ReportCommandError("SORRY");
