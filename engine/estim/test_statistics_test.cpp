@@ -332,5 +332,32 @@ TEST_F(TestStatistics, LmTestLimits) {
     EXPECT_EQ(failure, test_failure::None);
 }
 
+// A regressor that repeats others is dropped and counted; a constant beside trending
+// regressors in the hundred thousands (Longley's) is kept, as the fit keeps it.
+TEST_F(TestStatistics, AuxiliaryRegressionDropsOnlyRegressorsThatRepeatOthers) {
+    const reference_file r = ReadReference("longley_reference.txt");
+    std::vector<aux_column> columns;
+    for (const std::vector<double>& x : r.data.regressors)
+        columns.push_back({&x, 1, 0, NA});
+    columns.push_back({&r.data.y, 1, 0, NA});
+    const aux_result whole = AuxiliaryRegression(columns, 1, 16, {});
+    EXPECT_EQ(whole.dropped, 0);
+    EXPECT_NEAR(whole.ssr, r.data.ssr, 1e-8 * r.data.ssr);
+    const aux_result half = AuxiliaryRegression(columns, 1, 8, {});
+    EXPECT_EQ(half.dropped, 0);
+    EXPECT_EQ(half.rows, 8);
+
+    std::vector<double> twice_gnp = r.data.regressors[1];
+    for (double& x : twice_gnp)
+        x = 2.0 * x - r.data.regressors[0][0];
+    std::vector<aux_column> repeated(columns.begin(), columns.end() - 1);
+    repeated.push_back({&twice_gnp, 1, 0, NA});
+    repeated.push_back(columns.back());
+    const aux_result with_copy = AuxiliaryRegression(repeated, 1, 16, {});
+    EXPECT_EQ(with_copy.dropped, 1);
+    EXPECT_NEAR(with_copy.ssr, whole.ssr, 1e-6 * whole.ssr);
+    EXPECT_NEAR(with_copy.r2, whole.r2, 1e-10);
+}
+
 }  // namespace
 }  // namespace quorin
