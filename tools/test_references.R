@@ -86,3 +86,26 @@ y <- greene$realcons[2:N]
 X <- cbind(greene$realdpi[2:N], greene$realcons[1:(N - 1)], 1)
 d <- diagnostics(X, y, 1:4, 1:3, 40, 80)
 write_reference("greene5_1_reference.txt", X, y, d$fit, d$stats)
+
+# The peer of bench/test_bench: the same seven tests in R on a 400-observation equation of
+# 9 regressors and the constant, seconds per set of tests (printed, not kept).
+set.seed(400)
+X <- sapply(1:9, function(j) rnorm(400) * j + j - 1)
+u <- as.numeric(filter(rnorm(400), 0.6, method = "recursive"))
+y <- 1 + X %*% (0.5 * (1:9)) + u
+fit <- lm(y ~ X)
+run <- function() {
+  e <- residuals(fit)
+  for (i in 1:4) bgtest(fit, order = i, type = "Chisq", fill = NA)
+  for (i in 1:4) suppressWarnings(chisq.test(table(e[(i + 1):400] > 0, e[1:(400 - i)] > 0),
+                                             correct = FALSE))
+  sctest(y ~ X, type = "Chow", point = 200)
+  jarque.bera.test(e)
+  AIC(fit); BIC(fit)
+  bptest(fit)
+  e2 <- e^2
+  summary(lm(e2[2:400] ~ e2[1:399]))$r.squared
+}
+reps <- 200
+elapsed <- system.time(for (r in 1:reps) run())[["elapsed"]]
+cat(sprintf("R: %.6f seconds per set of the seven tests\n", elapsed / reps))
