@@ -322,6 +322,8 @@ criteria_result InformationCriteria(const test_data_type& data) {
 lm_statistic BreuschPaganGodfrey(const test_data_type& data) {
     lm_statistic out;
     out.df = data.Count() - 1;
+    // Without a regressor beside the constant there is nothing the variance could depend on.
+    if (out.df < 1) return out;
     const std::vector<double> squares = Squares(data.e);
     std::vector<aux_column> columns = EquationColumns(data);
     columns.push_back({&squares, data.first, 0, NA});

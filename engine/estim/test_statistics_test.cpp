@@ -316,6 +316,15 @@ TEST_F(TestStatistics, ChowChoosesItsTestBySubSampleSize) {
     EXPECT_EQ(ChowTest(d, 14, 5, failure).after, 10);
 }
 
+TEST_F(TestStatistics, BreuschPaganGodfreyNeedsARegressorBesideTheConstant) {
+    for (std::int32_t n : {0, 1}) {
+        const lm_statistic s = BreuschPaganGodfrey(Trend(30, n));
+        EXPECT_EQ(s.df, n - 1);
+        EXPECT_GE(s.lm, NA);
+    }
+    EXPECT_LT(BreuschPaganGodfrey(Trend(30, 2)).lm, NA);
+}
+
 TEST_F(TestStatistics, LmTestLimits) {
     test_failure failure = test_failure::None;
     // At lag 2 with ZERO 15 periods and 3 coefficients are enough; without it 13 are not.
