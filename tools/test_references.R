@@ -71,7 +71,18 @@ diagnostics <- function(X, y, lm_lags, sign_lags, chow_breaks, predictive) {
   s$bpg <- c(unname(bptest(fit)$statistic), n - 1)
   e2 <- e^2
   s$arch <- (N - 1) * summary(lm(e2[2:N] ~ e2[1:(N - 1)]))$r.squared
-  list(fit = fit, stats = s)
+  # The probabilities of the chi-square statistics, for the five-character column.
+  p <- list()
+  for (i in lm_lags) {
+    p[[paste0("p_lm", i)]] <- pchisq(s[[paste0("lm", i)]], i, lower.tail = FALSE)
+    p[[paste0("p_lmzero", i)]] <- pchisq(s[[paste0("lmzero", i)]], i, lower.tail = FALSE)
+  }
+  for (i in sign_lags)
+    p[[paste0("p_sign", i)]] <- pchisq(s[[paste0("sign", i)]][1], 1, lower.tail = FALSE)
+  p$p_jb <- pchisq(s$jb, 2, lower.tail = FALSE)
+  p$p_bpg <- pchisq(s$bpg[1], n - 1, lower.tail = FALSE)
+  p$p_arch <- pchisq(s$arch, 1, lower.tail = FALSE)
+  list(fit = fit, stats = c(s, p))
 }
 
 longley <- read.csv(file.path(dir, "longley.csv"))

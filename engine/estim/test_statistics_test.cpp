@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "estim/distribution_tails.h"
 #include "kernel/console_test_util.h"
 
 namespace quorin {
@@ -120,6 +121,30 @@ void CheckAgainstGretl(const reference_file& r, const std::string& prefix, std::
                    "gretl chow");
 }
 
+// The five-character probability of each chi-square statistic against R's exact tail: the
+// same thousandths, up to the rounding of the last one.
+void CheckProbabilities(const reference_file& r) {
+    int checked = 0;
+    for (const auto& [key, values] : r.stats) {
+        if (key.rfind("p_", 0) != 0) continue;
+        const std::string name = key.substr(2);
+        std::int32_t df = 1;
+        if (name.rfind("lmzero", 0) == 0)
+            df = std::stoi(name.substr(6));
+        else if (name.rfind("lm", 0) == 0)
+            df = std::stoi(name.substr(2));
+        else if (name == "jb")
+            df = 2;
+        else if (name == "bpg")
+            df = static_cast<std::int32_t>(r.stats.at("bpg")[1]);
+        const std::string text = ChiSquarePValueText(df, r.stats.at(name)[0]);
+        ASSERT_EQ(text.size(), 5u) << key;
+        EXPECT_NEAR(std::stod(text), values[0], 0.0005 + 1e-12) << key << " " << text;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 void CheckWholeSampleTests(const reference_file& r) {
     ExpectRelative(JarqueBera(r.data), r.stats.at("jb")[0], "Jarque-Bera");
     const criteria_result c = InformationCriteria(r.data);
@@ -142,6 +167,7 @@ TEST_F(TestStatistics, LongleyAgainstR) {
     CheckChow(r, 13, 5, false);
     CheckWholeSampleTests(r);
     CheckAgainstGretl(r, "longley_", 8);
+    CheckProbabilities(r);
     // 16 periods are too few for an LM test with 7 coefficients.
     test_failure failure = test_failure::None;
     SerialCorrelationLmTest(r.data, 1, true, failure);
@@ -169,6 +195,7 @@ TEST_F(TestStatistics, LaggedDependentRegressionAgainstR) {
     CheckChow(r, 80, 5, false);
     CheckWholeSampleTests(r);
     CheckAgainstGretl(r, "greene_", 40);
+    CheckProbabilities(r);
 }
 
 // A residual missing (TOLERATE above 0) leaves its periods out of the auxiliary regressions
