@@ -71,6 +71,17 @@ void DropSingularScaled(std::int32_t k, double* triangle, const std::vector<doub
     }
 }
 
+// The constraints of a regression whose left-hand side is built from the residuals: the
+// deviations from the fitted coefficients obey the equation's constraints with a right-hand
+// side of 0, so a required sum of the lag coefficients becomes a sum of 0.
+std::vector<lag_constraint_type> HomogeneousConstraints(
+    const std::vector<lag_constraint_type>& constraints) {
+    std::vector<lag_constraint_type> out = constraints;
+    for (lag_constraint_type& c : out)
+        if (Present(c.sum)) c.sum = 0.0;
+    return out;
+}
+
 double Ratio(double numerator, double denominator) {
     if (!Present(numerator) || !Present(denominator) || denominator == 0.0) return NA;
     return numerator / denominator;
@@ -97,6 +108,8 @@ aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int3
     std::vector<double> start(static_cast<std::size_t>(m), 0.0);
     StartRestrictedTriangle(m, 0, nullptr, out.triangle.data(), start.data(), constraints.data(),
                             static_cast<std::int32_t>(constraints.size()));
+    for (std::int32_t i = 1; i <= k; ++i)
+        if (out.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)] == 0.0) ++out.held;
     std::vector<double> rows;
     std::vector<double> row(static_cast<std::size_t>(m));
     std::vector<double> squares(static_cast<std::size_t>(m), 0.0);
@@ -167,7 +180,8 @@ lm_result SerialCorrelationLmTest(const test_data_type& data, std::int32_t i, bo
     for (std::int32_t j = 1; j <= i; ++j)
         columns.push_back({&data.e, data.first, j, zero ? 0.0 : NA});
     columns.push_back({&data.e, data.first, 0, NA});
-    aux_result aux = AuxiliaryRegression(columns, t1, data.last, data.constraints);
+    aux_result aux =
+        AuxiliaryRegression(columns, t1, data.last, HomogeneousConstraints(data.constraints));
     out.rows = aux.rows;
     if (Present(aux.r2)) out.lm = (aux.rows + (t1 - data.first)) * aux.r2;
     if (i == 1) {
@@ -247,7 +261,9 @@ chow_result ChowTest(const test_data_type& data, std::int32_t break_period, std:
         out.breakpoint = true;
         const aux_result one = AuxiliaryRegression(columns, data.first, b, data.constraints);
         const aux_result two = AuxiliaryRegression(columns, b + 1, last, data.constraints);
-        out.q1 = n - one.dropped - two.dropped;
+        // The constraints bind the coefficients of the whole fit as well as those of each part:
+        // counted once in each part, they come back once.
+        out.q1 = n - one.dropped - two.dropped + one.held;
         out.q2 = one.rows + two.rows - 2 * n + one.dropped + two.dropped;
         const double within = Present(one.ssr) && Present(two.ssr) ? one.ssr + two.ssr : NA;
         if (out.q1 > 0 && out.q2 > 0 && Present(s) && Present(within))
@@ -327,8 +343,11 @@ lm_statistic BreuschPaganGodfrey(const test_data_type& data) {
     const std::vector<double> squares = Squares(data.e);
     std::vector<aux_column> columns = EquationColumns(data);
     columns.push_back({&squares, data.first, 0, NA});
-    const aux_result aux = AuxiliaryRegression(columns, data.first, data.last, data.constraints);
-    if (Present(aux.r2)) out.lm = aux.rows * aux.r2;
+    const aux_result aux = AuxiliaryRegression(columns, data.first, data.last,
+                                               HomogeneousConstraints(data.constraints));
+    // Coefficients held by exact constraints are not free to explain the variance.
+    out.df -= aux.held;
+    if (Present(aux.r2) && out.df >= 1) out.lm = aux.rows * aux.r2;
     return out;
 }
 

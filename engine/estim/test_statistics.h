@@ -40,7 +40,8 @@ struct aux_column {
 };
 
 struct aux_result {
-    std::int32_t dropped = 0;  // k_d
+    std::int32_t dropped = 0;  // k_d: regressors dropped and places held by exact constraints
+    std::int32_t held = 0;     // places held by exact constraints before any row
     std::int32_t rows = 0;     // periods with every value present
     double r2 = NA;
     double ssr = NA;

@@ -352,6 +352,82 @@ TEST_F(TestStatistics, BreuschPaganGodfreyNeedsARegressorBesideTheConstant) {
     EXPECT_LT(BreuschPaganGodfrey(Trend(30, 2)).lm, NA);
 }
 
+// An equation whose two lag coefficients must sum to 0.8 is the unconstrained regression of
+// y - 0.8 x2 on x1 - x2: its tests must agree with that one's. The residual regressions hold
+// the deviations to a sum of 0; only the regression of y itself keeps the sum.
+TEST_F(TestStatistics, ConstrainedLagSumMatchesItsReparametrization) {
+    const reference_file r = ReadReference("greene5_1_reference.txt");
+    const std::vector<double>& x1 = r.data.regressors[0];
+    const std::vector<double>& x2 = r.data.regressors[1];
+    const std::size_t rows = x1.size();
+    std::vector<double> y(rows), z(rows), ones(rows, 1.0);
+    for (std::size_t t = 0; t < rows; ++t) {
+        y[t] = 0.3 * x1[t] + 0.5 * x2[t] + 40.0 + 20.0 * std::sin(0.9 * t) + 0.02 * x1[t];
+        z[t] = x1[t] - x2[t];
+    }
+    constexpr double Sum = 0.8;
+    std::vector<double> shifted(rows);
+    for (std::size_t t = 0; t < rows; ++t)
+        shifted[t] = y[t] - Sum * x2[t];
+
+    // The reparametrized fit and its residuals.
+    test_data_type free;
+    free.first = 1;
+    free.last = static_cast<std::int32_t>(rows);
+    free.regressors = {z, ones};
+    free.y = shifted;
+    const aux_result fit = AuxiliaryRegression(
+        {{&z, 1, 0, NA}, {&ones, 1, 0, NA}, {&shifted, 1, 0, NA}}, 1, free.last, {});
+    ASSERT_EQ(fit.dropped, 0);
+    for (std::size_t t = 0; t < rows; ++t)
+        free.e.push_back(shifted[t] - fit.b[0] * z[t] - fit.b[1]);
+    free.ssr = fit.ssr;
+
+    // The same fit with the constraint, and the same residuals.
+    test_data_type held = free;
+    held.regressors = {x1, x2, ones};
+    held.y = y;
+    lag_constraint_type sum;
+    sum.active = 1;
+    sum.degree = 1;
+    sum.first_lag = 0;
+    sum.last_lag = 1;
+    sum.first_place = 1;
+    sum.sum = Sum;
+    sum.sum_weight = 0.0;
+    held.constraints = {sum};
+    const aux_result constrained =
+        AuxiliaryRegression({{&x1, 1, 0, NA}, {&x2, 1, 0, NA}, {&ones, 1, 0, NA}, {&y, 1, 0, NA}},
+                            1, held.last, held.constraints);
+    ASSERT_NEAR(constrained.b[0] + constrained.b[1], Sum, 1e-10);
+    ASSERT_NEAR(constrained.ssr, free.ssr, 1e-8 * free.ssr);
+
+    for (std::int32_t i = 1; i <= 2; ++i)
+        for (bool zero : {false, true}) {
+            test_failure f1 = test_failure::None, f2 = test_failure::None;
+            const lm_result a = SerialCorrelationLmTest(held, i, zero, f1);
+            const lm_result b = SerialCorrelationLmTest(free, i, zero, f2);
+            EXPECT_NEAR(a.lm, b.lm, 1e-8 * b.lm) << i << zero;
+            if (i == 1) {
+                EXPECT_NEAR(a.m_t, b.m_t, 1e-7 * std::fabs(b.m_t)) << zero;
+            }
+        }
+    // The breakpoint test, and the predictive test of each side.
+    for (std::int32_t b : {40, 5, 78}) {
+        test_failure failure = test_failure::None;
+        const chow_result one = ChowTest(held, b, 5, failure);
+        const chow_result two = ChowTest(free, b, 5, failure);
+        EXPECT_EQ(one.breakpoint, b == 40) << b;
+        EXPECT_EQ(two.breakpoint, b == 40) << b;
+        EXPECT_EQ(one.q1, two.q1) << b;
+        EXPECT_EQ(one.q2, two.q2) << b;
+        EXPECT_NEAR(one.f, two.f, 1e-8 * two.f) << b;
+    }
+    const lm_statistic one = BreuschPaganGodfrey(held), two = BreuschPaganGodfrey(free);
+    EXPECT_EQ(one.df, two.df);
+    EXPECT_NEAR(one.lm, two.lm, 1e-8 * two.lm);
+}
+
 TEST_F(TestStatistics, LmTestLimits) {
     test_failure failure = test_failure::None;
     // At lag 2 with ZERO 15 periods and 3 coefficients are enough; without it 13 are not.
