@@ -166,35 +166,6 @@ void CopyRestrictions(const equation_workspace_type& w, equation_work_record& re
     record.restriction_count = static_cast<std::uint8_t>(record.restrictions.size());
 }
 
-// The polynomial lags of the terms as constraint settings on their coefficient places.
-void CopyLagConstraints(const equation_workspace_type& w, equation_work_record& record) {
-    record.lag_constraints.clear();
-    std::int32_t place = 0;
-    for (std::size_t i = 0; i < w.terms.size(); ++i) {
-        const equation_term_type& term = w.terms[i];
-        std::int32_t from_place = 0;
-        for (std::int32_t lag = term.first_lag; lag <= term.last_lag; ++lag) {
-            if (i == 0 && lag == 0) continue;
-            if (!LagIsSet(term.lags, lag)) continue;
-            ++place;
-            if (lag == term.pdl.from) from_place = place;
-        }
-        if (term.pdl.flag == 0 || from_place == 0) continue;
-        lag_constraint_type c;
-        c.active = 1;
-        c.degree = term.pdl.degree;
-        c.first_lag = term.pdl.from;
-        c.last_lag = term.pdl.to;
-        c.first_place = from_place;
-        c.near_end = term.pdl.near_end;
-        c.far_end = term.pdl.far_end;
-        c.weight = term.pdl.weight;
-        c.sum = term.pdl.sum;
-        c.sum_weight = term.pdl.weight_again;
-        record.lag_constraints.push_back(c);
-    }
-}
-
 // The work record's columns: the regression table's linear places, the left-hand side, the
 // weights and the residual series, over the fit range.
 void FillWorkRecord(const fit_data_type& data, equation_work_record& record) {
@@ -273,6 +244,35 @@ std::string VcoeffVersion(std::int32_t i) {
 }
 
 }  // namespace
+
+// The polynomial lags of the terms as constraint settings on their coefficient places.
+void CopyLagConstraints(const equation_workspace_type& w, equation_work_record& record) {
+    record.lag_constraints.clear();
+    std::int32_t place = 0;
+    for (std::size_t i = 0; i < w.terms.size(); ++i) {
+        const equation_term_type& term = w.terms[i];
+        std::int32_t from_place = 0;
+        for (std::int32_t lag = term.first_lag; lag <= term.last_lag; ++lag) {
+            if (i == 0 && lag == 0) continue;
+            if (!LagIsSet(term.lags, lag)) continue;
+            ++place;
+            if (lag == term.pdl.from) from_place = place;
+        }
+        if (term.pdl.flag == 0 || from_place == 0) continue;
+        lag_constraint_type c;
+        c.active = 1;
+        c.degree = term.pdl.degree;
+        c.first_lag = term.pdl.from;
+        c.last_lag = term.pdl.to;
+        c.first_place = from_place;
+        c.near_end = term.pdl.near_end;
+        c.far_end = term.pdl.far_end;
+        c.weight = term.pdl.weight;
+        c.sum = term.pdl.sum;
+        c.sum_weight = term.pdl.weight_again;
+        record.lag_constraints.push_back(c);
+    }
+}
 
 void FitCommand(bool automatic) {
     equation_workspace_type& w = EquationUnit.workspace;

@@ -9,6 +9,7 @@
 #include "estim/pool_command.h"
 #include "estim/show_command.h"
 #include "estim/system_estimate.h"
+#include "estim/test_command.h"
 #include "estim/var_command.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
@@ -99,6 +100,9 @@ void RunEquationCommand() {
             break;
         case CmdFIT:
             FitCommand(false);
+            break;
+        case CmdTEST:
+            TestCommand();
             break;
         default:
             ReportCommandError("SORRY");
