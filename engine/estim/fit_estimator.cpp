@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "estim/arma_residuals.h"
+#include "estim/arma_start_values.h"
 #include "estim/fit_least_squares.h"
 #include "estim/fit_options.h"
 #include "estim/jacobian_rows.h"
@@ -533,6 +534,54 @@ void FitExpression(fit_data_type& data, equation_work_record& r,
     GivensResidualSS(m, d, rss, data.triangle.data(), df);
 }
 
+// Moving-average terms: Marquardt's method on the innovations, from the ARMA start values
+// (or the coefficients given), the rows of derivatives by the MA recursions.
+void FitMovingAverage(fit_data_type& data, equation_work_record& r,
+                      const fit_estimate_request& request, std::int32_t& status, std::int32_t& df) {
+    const fit_options_type& o = FitUnit.fit;
+    const std::int32_t tolerated = ToleratedMissing();
+    r.ma_presample = LargestMaLag(r);
+    SetCoefficientLayout(r);
+    std::vector<double>& triangle = data.triangle;
+    if (!request.start_values_given) {
+        bool failed = false;
+        ArmaStartValues(r, triangle, tolerated, failed);
+        if (failed) {
+            ReportCommandError("MAFAIL");
+            return;
+        }
+        if (r.missing > o.TOLERATE) {
+            ReportTooManyMissing(r.missing);
+            return;
+        }
+    }
+    ReportBackcastCount(r);
+    marquardt_model model;
+    model.residuals = [](equation_work_record& x) { ComputeResiduals(x); };
+    model.fold_rows = [](equation_work_record& x, std::vector<double>& rows) {
+        BuildJacobianRows(x, rows, false);
+    };
+    bool limit_reached = false;
+    bool failed = false;
+    MarquardtFit(r, model, o.LIMIT, limit_reached, triangle, failed, tolerated);
+    status = 10;
+    BreakFlag.store(0);
+    if (!Ok()) return;
+    if (r.missing > o.TOLERATE) {
+        ReportTooManyMissing(r.missing);
+        return;
+    }
+    if (limit_reached)
+        ReportMessage("ELIMIT");
+    else if (failed)
+        ReportMessage("DIVERGED");
+    BuildJacobianRows(r, triangle, false);
+    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(r.k, d, rss, triangle.data(), df);
+    ComputeResiduals(r);
+}
+
 }  // namespace
 
 void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
@@ -559,8 +608,12 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         FitExpression(data, r, request, status, df);
         return;
     }
-    // Moving-average terms and coefficients inside expressions beside other terms need the
-    // Marquardt step on the full equation.
+    if (r.g == 0 && r.q > 0) {
+        FitMovingAverage(data, r, request, status, df);
+        return;
+    }
+    // Coefficients inside expressions beside other terms need the Marquardt step on the
+    // full equation with its terms re-evaluated.
     if (r.q > 0 || r.m > 0) {
         ReportCommandError("SORRY");
         return;
