@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estim/arma_residuals.h"
+#include "estim/arma_test_util.h"
 #include "estim/fit_options.h"
 #include "estim/vectors.h"
 #include "kernel/console_test_util.h"
@@ -18,25 +19,6 @@
 
 namespace quorin {
 namespace {
-
-// A series record outside the pool: periods first .. first + n - 1.
-class OwnedSeries {
-  public:
-    OwnedSeries(std::int32_t first, const std::vector<double>& values)
-        : storage_(sizeof(series_type) / sizeof(double) + values.size() + 1) {
-        record_ = new (storage_.data()) series_type{};
-        record_->offset = 1 - first;
-        record_->first_held = first;
-        record_->last_held = first + static_cast<std::int32_t>(values.size()) - 1;
-        record_->value_count = static_cast<std::uint16_t>(values.size());
-        std::copy(values.begin(), values.end(), record_->values());
-    }
-    series_type* get() { return record_; }
-
-  private:
-    std::vector<double> storage_;
-    series_type* record_ = nullptr;
-};
 
 // The invertible MA(1) root of rho = theta / (1 + theta^2).
 double Ma1Root(double rho) {
@@ -128,39 +110,13 @@ class ArmaStartRecord : public ::testing::Test {
     }
     void Build(const std::vector<double>& y, std::vector<std::uint8_t> ar,
                std::vector<std::uint8_t> ma) {
-        const std::int32_t n = static_cast<std::int32_t>(y.size());
-        y_ = std::make_unique<OwnedSeries>(1, y);
-        one_ = std::make_unique<OwnedSeries>(1, std::vector<double>(y.size(), 1.0));
-        e_ = std::make_unique<OwnedSeries>(1, std::vector<double>(y.size(), NA));
-        u_ = std::make_unique<OwnedSeries>(1, std::vector<double>(y.size(), NA));
-        w_ = std::make_unique<OwnedSeries>(1, std::vector<double>(y.size(), NA));
-        r_.dependent = y_->get();
-        r_.dependent_offset = y_->get()->offset;
-        r_.regressors = {one_->get()};
-        r_.regressor_offsets = {one_->get()->offset};
-        r_.residuals = e_->get();
-        r_.regression_residuals = u_->get();
-        r_.backward = w_->get();
-        r_.n1 = 0;
-        r_.n2 = 1;
-        r_.ar_lags = std::move(ar);
-        r_.ma_lags = std::move(ma);
-        r_.p = static_cast<std::int32_t>(r_.ar_lags.size());
-        r_.q = static_cast<std::int32_t>(r_.ma_lags.size());
-        r_.presample = 0;
-        for (std::uint8_t lag : r_.ar_lags)
-            r_.presample = std::max<std::int32_t>(r_.presample, lag);
-        r_.first_period = 1 + r_.presample;
-        r_.last_period = n;
-        SetCoefficientLayout(r_);
+        equation_ = std::make_unique<fixture::ArmaRecord>(y, std::move(ar), std::move(ma));
     }
-    double At(std::int32_t place) const {
-        return r_.coefficients.v[static_cast<std::size_t>(place - 1)];
-    }
+    equation_work_record& record() { return equation_->r; }
+    double At(std::int32_t place) const { return equation_->At(place); }
 
-    equation_work_record r_;
     std::vector<double> triangle_;
-    std::unique_ptr<OwnedSeries> y_, one_, e_, u_, w_;
+    std::unique_ptr<fixture::ArmaRecord> equation_;
 };
 
 // y(t) = 3 + e(t) + 0.5 e(t - 1) from a fixed pseudo-random sequence.
@@ -181,7 +137,7 @@ TEST_F(ArmaStartRecord, Ma1StartsAtTheInvertibleRootOfTheResidualAutocorrelation
     const std::vector<double> y = Ma1Series(120);
     Build(y, {}, {1});
     bool failed = true;
-    ArmaStartValues(r_, triangle_, 0, failed);
+    ArmaStartValues(record(), triangle_, 0, failed);
     ASSERT_FALSE(failed);
     double mean = 0.0;
     for (double v : y)
@@ -194,7 +150,7 @@ TEST_F(ArmaStartRecord, Ma1StartsAtTheInvertibleRootOfTheResidualAutocorrelation
     const std::vector<double> c = Autocovariances(deviations, 1);
     EXPECT_NEAR(At(2), Ma1Root(c[1] / c[0]), 1e-9);
     EXPECT_GT(At(2), 0.2);
-    EXPECT_EQ(r_.missing, 0);
+    EXPECT_EQ(record().missing, 0);
 }
 
 TEST_F(ArmaStartRecord, AMissingResidualStaysOutOfTheAutocovariances) {
@@ -202,11 +158,11 @@ TEST_F(ArmaStartRecord, AMissingResidualStaysOutOfTheAutocovariances) {
     y[40] = NA;
     Build(y, {}, {1});
     bool failed = true;
-    ArmaStartValues(r_, triangle_, 3, failed);
+    ArmaStartValues(record(), triangle_, 3, failed);
     ASSERT_FALSE(failed);
     std::vector<double> residuals;
     for (std::int32_t t = 1; t <= 120; ++t)
-        residuals.push_back(Residual(r_, t));
+        residuals.push_back(Residual(record(), t));
     // The linear part's residuals were already replaced by the innovations: recompute them.
     std::vector<double> structural;
     for (double v : y)
@@ -219,7 +175,7 @@ TEST_F(ArmaStartRecord, AMissingResidualStaysOutOfTheAutocovariances) {
 TEST_F(ArmaStartRecord, TooFewResidualsGiveZeroStartValues) {
     Build({1.0, 2.0, 4.0}, {1}, {1, 2});
     bool failed = true;
-    ArmaStartValues(r_, triangle_, 0, failed);
+    ArmaStartValues(record(), triangle_, 0, failed);
     EXPECT_FALSE(failed);
     EXPECT_EQ(At(2), 0.0);
     EXPECT_EQ(At(3), 0.0);
@@ -232,10 +188,10 @@ TEST_F(ArmaStartRecord, APureArEquationStartsItsArValuesAtZeroUnlessAskedForYule
         y[t] = std::sin(0.3 * static_cast<double>(t)) + 0.1 * static_cast<double>(t % 3);
     Build(y, {1}, {});
     bool failed = true;
-    ArmaStartValues(r_, triangle_, 0, failed);
+    ArmaStartValues(record(), triangle_, 0, failed);
     EXPECT_FALSE(failed);
     EXPECT_EQ(At(2), 0.0);
-    ArmaStartValues(r_, triangle_, 0, failed, true);
+    ArmaStartValues(record(), triangle_, 0, failed, true);
     EXPECT_FALSE(failed);
     EXPECT_GT(At(2), 0.5);
 }
@@ -261,10 +217,11 @@ TEST_F(ArmaStartRecord, TheCheckClampsASingleValueAndFailsAPair) {
     for (const check_case& c : cases) {
         Build(std::vector<double>(20, 1.0), c.ar, c.ma);
         for (std::size_t i = 0; i < c.values.size(); ++i)
-            r_.coefficients.v[static_cast<std::size_t>(r_.ar_start - 1) + i] = c.values[i];
+            record().coefficients.v[static_cast<std::size_t>(record().ar_start - 1) + i] =
+                c.values[i];
         fixture::MessageKeys keys;
         fixture::ScreenCapture screen;
-        EXPECT_EQ(CheckStartValues(r_), c.passes) << c.values[0];
+        EXPECT_EQ(CheckStartValues(record()), c.passes) << c.values[0];
         bool listed = false;
         for (const auto& key : keys.looked_up)
             listed = listed || key.first == "ARIMAIUN";
@@ -273,8 +230,9 @@ TEST_F(ArmaStartRecord, TheCheckClampsASingleValueAndFailsAPair) {
             EXPECT_NE(screen.str().find(c.ar.empty() ? "MA_1 = " : "AR_1 = "), std::string::npos);
         }
         for (std::size_t i = 0; i < c.after.size(); ++i)
-            EXPECT_DOUBLE_EQ(r_.coefficients.v[static_cast<std::size_t>(r_.ar_start - 1) + i],
-                             c.after[i]);
+            EXPECT_DOUBLE_EQ(
+                record().coefficients.v[static_cast<std::size_t>(record().ar_start - 1) + i],
+                c.after[i]);
     }
 }
 
