@@ -5,9 +5,11 @@
 // arima's optimiser stopped short of the minimum of its flat objective.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -109,6 +111,62 @@ TEST_F(FitArma, ConditionalLeastSquaresAgreesWithR) {
             const fixture::ReadMatrix stats = Matrix("E", "STATS");
             const double ssq = Reference().ssq.at(key);
             EXPECT_NEAR(stats.At(1, 1), ssq, 1e-5 * ssq);
+        }
+    }
+}
+
+// gretl's conditional fits (arima --conditional), keyed "series model".
+std::map<std::string, std::vector<double>> Gretl() {
+    std::map<std::string, std::vector<double>> out;
+    std::ifstream in(std::string(QUORIN_TEST_DATA_DIR) + "/fit/arma_gretl.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string tag, name, model, what;
+        words >> tag >> name >> model >> what;
+        if (what != "b") continue;
+        for (double v; words >> v;)
+            out[name + " " + model].push_back(v);
+    }
+    return out;
+}
+
+// With the default backcast of 10 periods the presample innovations are estimated instead of
+// set to 0: on series of over 600 periods the estimates move from the conditional ones by
+// about a thousandth. The differences are listed for the record.
+TEST_F(FitArma, TheBackcastStaysCloseToConditionalLeastSquares) {
+    const arma_case cases[] = {
+        {"ma1", "MA MAFROM 1 MATO 1"},
+        {"arma11", "AR FROM 1 TO 1 MA MAFROM 1 MATO 1"},
+        {"arma21", "AR FROM 1 TO 2 MA MAFROM 1 MATO 1"},
+    };
+    const std::map<std::string, std::vector<double>> gretl = Gretl();
+    std::cout << "backcast - CSS (R), backcast - gretl --conditional, largest per fit\n";
+    for (const char* name : {"y", "u"}) {
+        const std::vector<double>& x = Reference().series.at(name);
+        for (const arma_case& c : cases) {
+            const std::string key = std::string(name) + " " + c.model;
+            SCOPED_TRACE(key);
+            std::filesystem::remove("WORK.BNK");
+            const std::string out =
+                Run(SeriesCommands(x) +
+                    "SET NONLINEAR CONVERGE 0.0000000000000001;\nEQUATION E X NORHS " + c.terms +
+                    ";\nFIT <LIMIT 1000 COEFFS YES>;\nSTOP;\n");
+            ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+            EXPECT_EQ(out.find("The iteration limit"), std::string::npos) << out;
+            const std::vector<double>& css = Reference().b.at(key);
+            const std::vector<double>& conditional = gretl.at(key);
+            ASSERT_EQ(conditional.size(), css.size());
+            const fixture::ReadMatrix coeff = Matrix("E", "COEFF");
+            ASSERT_EQ(coeff.rows, static_cast<std::int32_t>(css.size())) << out;
+            double from_css = 0.0, from_gretl = 0.0;
+            for (std::size_t i = 0; i < css.size(); ++i) {
+                const double b = coeff.At(static_cast<std::int32_t>(i) + 1, 1);
+                from_css = std::max(from_css, std::fabs(b - css[i]));
+                from_gretl = std::max(from_gretl, std::fabs(b - conditional[i]));
+                EXPECT_NEAR(b, css[i], 0.025) << i;
+            }
+            std::cout << "  " << key << "  " << from_css << "  " << from_gretl << "\n";
         }
     }
 }
