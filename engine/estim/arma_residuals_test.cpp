@@ -217,5 +217,30 @@ TEST_F(ArmaResiduals, StationarityOfOrderTwoAndMarginsOfASingleValue) {
     }
 }
 
+// Grid items name their MA term by its place in the full MA list: the test reads the lag
+// there, so that lags 2 and 3 are not taken for lags 1 and 2.
+TEST_F(ArmaResiduals, GridItemsOfMaTermsAreCheckedAtTheirLags) {
+    fixture::ArmaRecord e(Wave(10), {}, {2, 3});
+    e.r.full_ma_lags = std::make_unique<std::array<std::uint8_t, LagListLength>>();
+    e.r.full_ma_lags->fill(0);
+    (*e.r.full_ma_lags)[0] = 2;
+    (*e.r.full_ma_lags)[1] = 3;
+    grid_item_type first, second;
+    first.kind = second.kind = 3;
+    first.index = 1;
+    second.index = 2;
+    first.value = 0.5;
+    second.value = 0.6;
+    e.r.grid_items = {first, second};
+    e.r.g = 2;
+    EXPECT_EQ(GridMaLag(e.r, first), 2);
+    EXPECT_EQ(GridMaLag(e.r, second), 3);
+    // (0.5, 0.6) at lags 1 and 2 would fail; at lags 2 and 3 the layout is not tested.
+    EXPECT_TRUE(StationarityCheck(e.r, false, 0.0));
+    (*e.r.full_ma_lags)[0] = 1;
+    (*e.r.full_ma_lags)[1] = 2;
+    EXPECT_FALSE(StationarityCheck(e.r, false, 0.0));
+}
+
 }  // namespace
 }  // namespace quorin
