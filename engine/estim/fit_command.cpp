@@ -382,6 +382,11 @@ void FitCommand(bool automatic) {
             if (record.m > 0 && w.terms.size() > 1) {
                 request.expression = w.terms[1].code;
                 request.elements = form.coefficients;
+                for (std::size_t i = 1; i < w.terms.size() && i < data.terms.size(); ++i)
+                    if (w.terms[i].plain_name == 0 && w.terms[i].code != nullptr) {
+                        request.term_codes.push_back(w.terms[i].code);
+                        request.term_series.push_back(data.terms[i].series);
+                    }
             }
             EstimateFitCoefficients(data, record, request, status, df, covariance_placed);
         }

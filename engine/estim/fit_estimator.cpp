@@ -586,6 +586,81 @@ void FitMovingAverage(fit_data_type& data, equation_work_record& r,
     ComputeResiduals(r);
 }
 
+// Coefficients inside expression terms beside other terms: Marquardt's method over the
+// linear coefficients and the matrix elements, the terms evaluated again at every move.
+void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
+                         const fit_estimate_request& request, std::int32_t& status,
+                         std::int32_t& df) {
+    const fit_options_type& o = FitUnit.fit;
+    coefficient_terms_type fit;
+    // Each element is found in the first term whose code reads it.
+    for (const coefficient_element_type& element : request.elements) {
+        bool found = false;
+        for (std::size_t i = 0; i < request.term_codes.size() && !found; ++i) {
+            std::vector<expression_coefficient_type> one;
+            if (LocateExpressionCoefficients(request.term_codes[i], {element}, one)) {
+                fit.coefficients.push_back(one.front());
+                found = true;
+            }
+        }
+        if (!found) {
+            ReportCommandError("BADMREF");
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < request.term_codes.size(); ++i) {
+        std::vector<expression_coefficient_type> any;
+        bool reads = false;
+        for (const coefficient_element_type& element : request.elements)
+            reads = reads || LocateExpressionCoefficients(request.term_codes[i], {element}, any);
+        if (reads && i < request.term_series.size())
+            fit.terms.push_back({request.term_codes[i], request.term_series[i]});
+    }
+    if (static_cast<std::int32_t>(fit.coefficients.size()) != r.m) {
+        ReportCommandError("BADMREF");
+        return;
+    }
+    SetCoefficientLayout(r);
+    fit.first = r.expression_start - 1;
+    for (std::int32_t i = 0; i < r.m; ++i)
+        r.coefficients.v[static_cast<std::size_t>(fit.first + i)] =
+            ReadElement(fit.coefficients[static_cast<std::size_t>(i)]);
+    const std::int32_t tolerated = ToleratedMissing();
+    std::vector<double>& triangle = data.triangle;
+    RefreshCoefficientTerms(r, fit);
+    if (!request.start_values_given) {
+        bool failed = false;
+        ArmaStartValues(r, triangle, tolerated, failed);
+        if (r.missing > o.TOLERATE) {
+            ReportTooManyMissing(r.missing);
+            return;
+        }
+    }
+    const marquardt_model model = CoefficientTermsModel(fit);
+    bool limit_reached = false;
+    bool failed = false;
+    MarquardtFit(r, model, o.LIMIT, limit_reached, triangle, failed, tolerated);
+    status = 10;
+    BreakFlag.store(0);
+    if (!Ok()) return;
+    if (r.missing > o.TOLERATE) {
+        ReportTooManyMissing(r.missing);
+        return;
+    }
+    if (limit_reached)
+        ReportMessage("ELIMIT");
+    else if (failed)
+        ReportMessage("DIVERGED");
+    CoefficientTermRows(r, fit, triangle);
+    for (std::int32_t i = 0; i < r.m; ++i)
+        WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
+                     r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
+    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(r.k, d, rss, triangle.data(), df);
+    ComputeResiduals(r);
+}
+
 }  // namespace
 
 void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
@@ -616,8 +691,11 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         FitMovingAverage(data, r, request, status, df);
         return;
     }
-    // Coefficients inside expressions beside other terms need the Marquardt step on the
-    // full equation with its terms re-evaluated.
+    if (r.g == 0 && r.m > 0) {
+        FitCoefficientTerms(data, r, request, status, df);
+        return;
+    }
+    // Grids over coefficients inside expressions are not searched.
     if (r.m > 0) {
         ReportCommandError("SORRY");
         return;

@@ -22,6 +22,9 @@ struct fit_estimate_request {
     // An expression fit: the right-hand term's code and its coefficients' matrix elements.
     expr_node_type* expression = nullptr;
     std::vector<coefficient_element_type> elements;
+    // Every expression term of the right-hand side with the series its columns read.
+    std::vector<expr_node_type*> term_codes;
+    std::vector<series_type*> term_series;
 };
 
 // A grid row (from, to, step) holds the values from + k * step for k = 0 .. GridRowSteps:
