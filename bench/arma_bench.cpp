@@ -70,7 +70,7 @@ std::string MisraSession() {
         "536.8, 593.1, 689.1, 760.0;\n"
         "SET NONLINEAR CONVERGE 0.00000001 JRATIO 0.0000001 JMIN 0.0000000001;\n"
         "MATRIX B = [500, 0.0001]';\n"
-        "EQUATION <CONSTANT NO> E Y = B[1] * (1 - 2.718281828459045 ** (-B[2] * X));\n";
+        "EQUATION <CONSTANT NO> E Y = B[1] * (1 - EXP(-B[2] * X));\n";
     for (int i = 0; i < FitsPerSession; ++i)
         input += "MATRIX B = [500, 0.0001]';\nFIT INCLUDE B;\n";
     return input + "STOP;\n";

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "estim/fit_options.h"
 #include "estim/fit_test_util.h"
+#include "estim/marquardt_expression.h"
 
 namespace quorin {
 namespace {
@@ -38,6 +40,19 @@ terms_reference Reference() {
 }
 
 class FitCoefficientTerms : public fixture::FitSession {};
+
+// The forward-difference step: JRATIO of the coefficient, at least JMIN.
+TEST(FitDifferenceStep, AZeroCoefficientMovesByJminAndFiveByItsRatio) {
+    ResetFitOptions();
+    EXPECT_DOUBLE_EQ(DifferenceStep(0.0), 1e-6);
+    EXPECT_DOUBLE_EQ(DifferenceStep(5.0), 0.05);
+    EXPECT_DOUBLE_EQ(DifferenceStep(-5.0), 0.05);
+    FitUnit.nonlinear.JRATIO = 1e-7;
+    FitUnit.nonlinear.JMIN = 1e-10;
+    EXPECT_DOUBLE_EQ(DifferenceStep(5.0), 5e-7);
+    EXPECT_DOUBLE_EQ(DifferenceStep(0.0), 1e-10);
+    ResetFitOptions();
+}
 
 TEST_F(FitCoefficientTerms, AnExpressionTermBesideOthersAgreesWithR) {
     const terms_reference want = Reference();
