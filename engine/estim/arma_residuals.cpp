@@ -89,6 +89,7 @@ void MovingAverageInnovations(equation_work_record& r, const backcast_layout& at
                               const std::vector<double>& theta) {
     const std::int32_t last = r.last_period;
     const std::int32_t lo = at.backcast_start;
+    if (last < at.start) return;
     const std::size_t size = static_cast<std::size_t>(last - lo + 1);
     // Local copies indexed from the backcast start: the series need not reach before the
     // sample, and the periods before the first innovation read as 0.

@@ -217,6 +217,24 @@ TEST_F(ArmaResiduals, StationarityOfOrderTwoAndMarginsOfASingleValue) {
     }
 }
 
+// An empty range leaves nothing to compute and nothing to fold.
+TEST_F(ArmaResiduals, AnEmptyRangeWithMaTermsIsHarmless) {
+    fixture::ArmaRecord e(Wave(20), {1}, {1}, true, 8);
+    e.r.last_period = 3;
+    e.At(1) = 2.0;
+    e.At(2) = 0.3;
+    e.At(3) = 0.4;
+    for (std::int32_t backtrak : {0, 10}) {
+        FitUnit.fit.BACKTRAK = backtrak;
+        ComputeResiduals(e.r);
+        EXPECT_EQ(e.r.rss, 0.0);
+        EXPECT_EQ(e.r.missing, 0);
+        std::vector<double> rows;
+        BuildJacobianRows(e.r, rows, false);
+        EXPECT_EQ(e.r.missing, 0);
+    }
+}
+
 // Grid items name their MA term by its place in the full MA list: the test reads the lag
 // there, so that lags 2 and 3 are not taken for lags 1 and 2.
 TEST_F(ArmaResiduals, GridItemsOfMaTermsAreCheckedAtTheirLags) {
