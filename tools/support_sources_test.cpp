@@ -726,6 +726,11 @@ constexpr caller_use Callers[] = {
     {"STARTMRQ", 'M', 0, false},
     {"STARTSSQ", 'M', 0, true},
     {"TRIALSSQ", 'M', 0, true},
+    // ARMA start values and the backcast of MA terms.
+    {"ARIMAIUN", 'M', 0, false},
+    {"LOWBACK", 'M', 0, true},
+    {"MACONVER", 'M', 0, false},
+    {"MAFAIL", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

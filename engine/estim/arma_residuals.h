@@ -2,10 +2,12 @@
 // regression residuals y - Xb, the innovations left after the AR filter, the residuals of
 // the linear part alone, the layout of the coefficient blocks, the stationarity test of AR
 // and MA polynomials of order one and two, and the number of missing observations a command
-// tolerates. Moving-average terms (and their backcast) are the Marquardt estimator's.
+// tolerates. With moving-average terms the presample of the regression residuals is
+// backcast and the innovations run over the MA terms too.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "estim/equation_record.h"
 #include "kernel/series_pool.h"
@@ -41,6 +43,32 @@ inline double Residual(const equation_work_record& r, std::int32_t t) {
 
 // The AR lag of a grid item of kind 1 (its index into the full AR list).
 std::int32_t GridLag(const equation_work_record& record, const grid_item_type& item);
+// The MA lag of a grid item of kind 3 (its index into the full MA list).
+std::int32_t GridMaLag(const equation_work_record& record, const grid_item_type& item);
+
+// The AR and MA lags with their coefficients: the active terms, then the grid items.
+void ArmaLists(const equation_work_record& record, std::vector<std::int32_t>& ar_lags,
+               std::vector<double>& phi, std::vector<std::int32_t>& ma_lags,
+               std::vector<double>& theta);
+
+// Where the residuals of an equation with MA terms start: the regression residuals at start
+// (first - presample), the presample of U estimated back to backcast_start (count periods,
+// the BACKTRAK option when the equation has an MA presample, lowered so that the largest lag
+// and the backcast stay within 99 periods and after period 1), the innovations from
+// first_innovation (first - count) on, 0 before it.
+struct backcast_layout {
+    std::int32_t start = 0;
+    std::int32_t count = 0;
+    std::int32_t backcast_start = 0;
+    std::int32_t first_innovation = 0;
+    std::int32_t reach = 0;  // the largest of the presample counts and the lags
+    bool moving_average = false;
+    bool lowered = false;
+};
+backcast_layout BackcastLayout(const equation_work_record& record);
+// LOWBACK with the count used, when the BACKTRAK asked for was lowered. Written once per fit
+// by the estimator rather than at every evaluation of the residuals.
+void ReportBackcastCount(const equation_work_record& record);
 
 // The block starts recounted from the counts; k = n1 + n2 + p + q + m.
 void SetCoefficientLayout(equation_work_record& record);

@@ -382,6 +382,11 @@ void FitCommand(bool automatic) {
             if (record.m > 0 && w.terms.size() > 1) {
                 request.expression = w.terms[1].code;
                 request.elements = form.coefficients;
+                for (std::size_t i = 1; i < w.terms.size() && i < data.terms.size(); ++i)
+                    if (w.terms[i].plain_name == 0 && w.terms[i].code != nullptr) {
+                        request.term_codes.push_back(w.terms[i].code);
+                        request.term_series.push_back(data.terms[i].series);
+                    }
             }
             EstimateFitCoefficients(data, record, request, status, df, covariance_placed);
         }
@@ -411,6 +416,15 @@ void FitCommand(bool automatic) {
     w.texts[1] = data.instruments ? std::string(TrimRightName(metric.name)) : std::string();
     settings[3] = data.weighted ? 1 : 0;
     w.texts[2] = data.weighted ? std::string(TrimRightName(o.WEIGHT)) : std::string();
+    // The matrix-element parameters by their labels, each ended by a backslash, for the
+    // display and the summary.
+    if (record.m > 0) {
+        std::string labels;
+        for (const coefficient_element_type& c : form.coefficients)
+            labels += std::string(TrimRightName(c.matrix)) + "[" + std::to_string(c.row) + "," +
+                      std::to_string(c.column) + "]\\";
+        w.texts[3] = labels;
+    }
     StoreInt16(settings, 6, static_cast<std::int16_t>(o.LIMIT));
     StoreReal(settings, 8, o.DELRHO);
     StoreInt16(settings, 16, static_cast<std::int16_t>(o.BACKTRAK));

@@ -171,7 +171,9 @@ void PrepareEquationData(fit_data_type& data, equation_workspace_type& w,
         data.weight_first = series != nullptr ? series->first_data : 0;
         data.weight_last = series != nullptr ? series->last_data : -1;
     }
-    const std::int32_t from = Settings.session.first_period;
+    // The residual series reach back before the sample: the presample of AR lags and the
+    // backcast of MA terms (at most 99 periods each) are kept there.
+    const std::int32_t from = std::max(1, Settings.session.first_period - 2 * 99);
     const std::int32_t to = Settings.session.last_period;
     data.residuals = RangeSeries(from, to, NA, &data.residual_slot);
     data.spare1 = RangeSeries(from, to, NA);

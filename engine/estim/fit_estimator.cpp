@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "estim/arma_residuals.h"
+#include "estim/arma_start_values.h"
 #include "estim/fit_least_squares.h"
 #include "estim/fit_options.h"
 #include "estim/jacobian_rows.h"
@@ -533,6 +534,133 @@ void FitExpression(fit_data_type& data, equation_work_record& r,
     GivensResidualSS(m, d, rss, data.triangle.data(), df);
 }
 
+marquardt_model MovingAverageModel() {
+    marquardt_model model;
+    model.residuals = [](equation_work_record& x) { ComputeResiduals(x); };
+    model.fold_rows = [](equation_work_record& x, std::vector<double>& rows) {
+        BuildJacobianRows(x, rows, false);
+    };
+    return model;
+}
+
+// Moving-average terms: Marquardt's method on the innovations, from the ARMA start values
+// (or the coefficients given), the rows of derivatives by the MA recursions.
+void FitMovingAverage(fit_data_type& data, equation_work_record& r,
+                      const fit_estimate_request& request, std::int32_t& status, std::int32_t& df) {
+    const fit_options_type& o = FitUnit.fit;
+    const std::int32_t tolerated = ToleratedMissing();
+    r.ma_presample = LargestMaLag(r);
+    SetCoefficientLayout(r);
+    std::vector<double>& triangle = data.triangle;
+    if (!request.start_values_given) {
+        bool failed = false;
+        ArmaStartValues(r, triangle, tolerated, failed);
+        if (failed) {
+            ReportCommandError("MAFAIL");
+            return;
+        }
+        if (r.missing > o.TOLERATE) {
+            ReportTooManyMissing(r.missing);
+            return;
+        }
+    }
+    ReportBackcastCount(r);
+    bool limit_reached = false;
+    bool failed = false;
+    MarquardtFit(r, MovingAverageModel(), o.LIMIT, limit_reached, triangle, failed, tolerated);
+    status = 10;
+    BreakFlag.store(0);
+    if (!Ok()) return;
+    if (r.missing > o.TOLERATE) {
+        ReportTooManyMissing(r.missing);
+        return;
+    }
+    if (limit_reached)
+        ReportMessage("ELIMIT");
+    else if (failed)
+        ReportMessage("DIVERGED");
+    BuildJacobianRows(r, triangle, false);
+    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(r.k, d, rss, triangle.data(), df);
+    ComputeResiduals(r);
+}
+
+// Coefficients inside expression terms beside other terms: Marquardt's method over the
+// linear coefficients and the matrix elements, the terms evaluated again at every move.
+void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
+                         const fit_estimate_request& request, std::int32_t& status,
+                         std::int32_t& df) {
+    const fit_options_type& o = FitUnit.fit;
+    coefficient_terms_type fit;
+    // Each element is found in the first term whose code reads it.
+    for (const coefficient_element_type& element : request.elements) {
+        bool found = false;
+        for (std::size_t i = 0; i < request.term_codes.size() && !found; ++i) {
+            std::vector<expression_coefficient_type> one;
+            if (LocateExpressionCoefficients(request.term_codes[i], {element}, one)) {
+                fit.coefficients.push_back(one.front());
+                found = true;
+            }
+        }
+        if (!found) {
+            ReportCommandError("BADMREF");
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < request.term_codes.size(); ++i) {
+        std::vector<expression_coefficient_type> any;
+        bool reads = false;
+        for (const coefficient_element_type& element : request.elements)
+            reads = reads || LocateExpressionCoefficients(request.term_codes[i], {element}, any);
+        if (reads && i < request.term_series.size())
+            fit.terms.push_back({request.term_codes[i], request.term_series[i]});
+    }
+    if (static_cast<std::int32_t>(fit.coefficients.size()) != r.m) {
+        ReportCommandError("BADMREF");
+        return;
+    }
+    SetCoefficientLayout(r);
+    fit.first = r.expression_start - 1;
+    for (std::int32_t i = 0; i < r.m; ++i)
+        r.coefficients.v[static_cast<std::size_t>(fit.first + i)] =
+            ReadElement(fit.coefficients[static_cast<std::size_t>(i)]);
+    const std::int32_t tolerated = ToleratedMissing();
+    std::vector<double>& triangle = data.triangle;
+    RefreshCoefficientTerms(r, fit);
+    if (!request.start_values_given) {
+        bool failed = false;
+        ArmaStartValues(r, triangle, tolerated, failed);
+        if (r.missing > o.TOLERATE) {
+            ReportTooManyMissing(r.missing);
+            return;
+        }
+    }
+    const marquardt_model model = CoefficientTermsModel(fit);
+    bool limit_reached = false;
+    bool failed = false;
+    MarquardtFit(r, model, o.LIMIT, limit_reached, triangle, failed, tolerated);
+    status = 10;
+    BreakFlag.store(0);
+    if (!Ok()) return;
+    if (r.missing > o.TOLERATE) {
+        ReportTooManyMissing(r.missing);
+        return;
+    }
+    if (limit_reached)
+        ReportMessage("ELIMIT");
+    else if (failed)
+        ReportMessage("DIVERGED");
+    CoefficientTermRows(r, fit, triangle);
+    for (std::int32_t i = 0; i < r.m; ++i)
+        WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
+                     r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
+    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(r.k, d, rss, triangle.data(), df);
+    ComputeResiduals(r);
+}
+
 }  // namespace
 
 void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
@@ -559,9 +687,16 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         FitExpression(data, r, request, status, df);
         return;
     }
-    // Moving-average terms and coefficients inside expressions beside other terms need the
-    // Marquardt step on the full equation.
-    if (r.q > 0 || r.m > 0) {
+    if (r.g == 0 && r.q > 0) {
+        FitMovingAverage(data, r, request, status, df);
+        return;
+    }
+    if (r.g == 0 && r.m > 0) {
+        FitCoefficientTerms(data, r, request, status, df);
+        return;
+    }
+    // Grids over coefficients inside expressions are not searched.
+    if (r.m > 0) {
         ReportCommandError("SORRY");
         return;
     }
@@ -612,24 +747,38 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         else
             status = it.pw_used ? 27 : 12;
     } else {
-        // The grid: the AR items held out of the active list.
-        std::vector<std::uint8_t> active;
-        for (std::size_t i = 0; i < r.ar_lags.size(); ++i) {
-            bool held = false;
+        // The grid: the AR and MA items held out of the active lists.
+        auto held = [&](std::uint8_t kind, std::size_t i) {
             for (const grid_item_type& item : r.grid_items)
-                held = held || (item.kind == 1 && item.index == static_cast<std::int32_t>(i) + 1);
-            if (!held) active.push_back(r.ar_lags[i]);
-        }
+                if (item.kind == kind && item.index == static_cast<std::int32_t>(i) + 1)
+                    return true;
+            return false;
+        };
+        std::vector<std::uint8_t> active, active_ma;
+        for (std::size_t i = 0; i < r.ar_lags.size(); ++i)
+            if (!held(1, i)) active.push_back(r.ar_lags[i]);
+        for (std::size_t i = 0; i < r.ma_lags.size(); ++i)
+            if (!held(3, i)) active_ma.push_back(r.ma_lags[i]);
         for (const grid_item_type& item : r.grid_items)
-            if (item.kind != 1) {
+            if (item.kind == 2) {
                 ReportCommandError("SORRY");
                 return;
             }
+        if (!r.full_ma_lags)
+            r.full_ma_lags = std::make_unique<std::array<std::uint8_t, LagListLength>>();
+        r.full_ma_lags->fill(0);
+        std::copy(r.ma_lags.begin(), r.ma_lags.end(), r.full_ma_lags->begin());
+        r.ma_presample = LargestMaLag(r);
         const std::vector<std::uint8_t> full = r.ar_lags;
+        const std::vector<std::uint8_t> full_ma = r.ma_lags;
+        const bool ma_on_grid = full_ma.size() != active_ma.size();
         r.ar_lags = active;
         r.p = static_cast<std::int32_t>(active.size());
+        r.ma_lags = active_ma;
+        r.q = static_cast<std::int32_t>(active_ma.size());
         SetCoefficientLayout(r);
-        const bool pure_ar = r.p == 0;
+        if (!full_ma.empty()) ReportBackcastCount(r);
+        const bool pure_ar = r.p == 0 && full_ma.empty();
         // The statistics of the best transformed regression: for a search over AR(1) alone.
         const bool transformed =
             nl.TRANSTAT && pure_ar && !request.dependent_lagged && full.size() == 1 && full[0] == 1;
@@ -654,8 +803,8 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                 EndOutputLine();
                 for (const grid_item_type& item : r.grid_items) {
                     ReportMessage("INDENT");
-                    OutputString("AR_");
-                    OutputInteger(GridLag(r, item), 0);
+                    OutputString(item.kind == 3 ? "MA_" : "AR_");
+                    OutputInteger(item.kind == 3 ? GridMaLag(r, item) : GridLag(r, item), 0);
                     OutputChar('=');
                     OutputExponent(item.value);
                     EndOutputLine();
@@ -666,11 +815,21 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
             } else {
                 bool point_failed = false;
                 if (!request.start_values_given) {
-                    LinearStartValues(r, triangle, tolerated);
-                    point_failed = r.missing > o.TOLERATE;
+                    bool start_failed = false;
+                    ArmaStartValues(r, triangle, tolerated, start_failed);
+                    point_failed = start_failed || r.missing > o.TOLERATE ||
+                                   (IsMissing(r.rss) && (r.p > 0 || r.q > 0 || ma_on_grid));
                 }
                 bool pw_used = false;
-                if (!point_failed && r.p > 0) {
+                if (!point_failed && (r.q > 0 || (ma_on_grid && r.k > 0))) {
+                    status = 14;
+                    bool limit = false;
+                    bool fit_failed = false;
+                    MarquardtFit(r, MovingAverageModel(), o.LIMIT, limit, triangle, fit_failed,
+                                 tolerated);
+                    point_failed = fit_failed;
+                    if (!fit_failed && limit) ReportMessage("ELIMIT");
+                } else if (!point_failed && r.p > 0) {
                     const iteration_result it =
                         CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, false);
                     point_failed = it.limit_reached || it.failure || it.missing_exceeded;
@@ -721,9 +880,13 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         if (trace) {
             ReportMessage(pure_ar ? "HLEND" : "GRDEND");
         }
-        // The grid values go back into the AR block of the full layout.
+        // The grid values go back into the AR and MA blocks of the full layout.
+        const std::int32_t linear = r.n1 + r.n2;
+        const std::int32_t active_ar = r.p;
         r.ar_lags = full;
         r.p = static_cast<std::int32_t>(full.size());
+        r.ma_lags = full_ma;
+        r.q = static_cast<std::int32_t>(full_ma.size());
         SetCoefficientLayout(r);
         if (!found) {
             r.g = 0;
@@ -731,23 +894,26 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
             ReportCommandError("GRIDFAIL");
             return;
         }
-        std::vector<double> linear_values(best.v.begin(), best.v.begin() + (r.n1 + r.n2));
-        std::vector<double> active_values;
-        for (std::size_t i = 0; i < active.size(); ++i)
-            active_values.push_back(best.v[static_cast<std::size_t>(r.n1 + r.n2) + i]);
         r.coefficients = parameter_vector_type{};
-        std::copy(linear_values.begin(), linear_values.end(), r.coefficients.v.begin());
-        std::size_t next_active = 0;
-        for (std::int32_t i = 0; i < r.p; ++i) {
-            double value = NA;
-            for (std::int32_t gi = 0; gi < r.g; ++gi)
-                if (r.grid_items[static_cast<std::size_t>(gi)].kind == 1 &&
-                    r.grid_items[static_cast<std::size_t>(gi)].index == i + 1)
-                    value = best_grid[static_cast<std::size_t>(gi)];
-            if (IsMissing(value) && next_active < active_values.size())
-                value = active_values[next_active++];
-            ArCoefficient(r, i) = value;
-        }
+        std::copy(best.v.begin(), best.v.begin() + linear, r.coefficients.v.begin());
+        auto merge = [&](std::uint8_t kind, std::int32_t count, std::int32_t from,
+                         std::int32_t to) {
+            std::int32_t next = from;
+            for (std::int32_t i = 0; i < count; ++i) {
+                double value = NA;
+                bool on_grid = false;
+                for (std::int32_t gi = 0; gi < r.g; ++gi)
+                    if (r.grid_items[static_cast<std::size_t>(gi)].kind == kind &&
+                        r.grid_items[static_cast<std::size_t>(gi)].index == i + 1) {
+                        value = best_grid[static_cast<std::size_t>(gi)];
+                        on_grid = true;
+                    }
+                if (!on_grid) value = best.v[static_cast<std::size_t>(next++)];
+                r.coefficients.v[static_cast<std::size_t>(to + i)] = value;
+            }
+        };
+        merge(1, r.p, linear, r.ar_start - 1);
+        merge(3, r.q, linear + active_ar, r.ma_start - 1);
         r.g = 0;
         ComputeResiduals(r);
         if (transformed && !best_covariance.empty()) {
@@ -771,7 +937,7 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         ReportMessage("ELIMIT");
     }
     // The covariance of all coefficients from the rows of derivatives at the solution.
-    n = r.n1 + r.n2 + r.p;
+    n = r.n1 + r.n2 + r.p + r.q;
     r.k = n;
     if (covariance_placed) {
         triangle = std::move(placed_covariance);

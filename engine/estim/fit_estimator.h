@@ -1,9 +1,9 @@
 // The estimators of FIT for equations with autoregressive errors or grid-held coefficients:
 // the driver that chooses among them, the Cochrane-Orcutt iteration, least squares on the
-// autoregressive-transformed data and the grid search (Hildreth-Lu for AR grids). Equations
-// that need the Marquardt step (moving-average terms, coefficients inside expressions) are
-// answered SORRY, but for an equation whose only right-hand term is an expression with
-// coefficients inside it, which Marquardt's method fits.
+// autoregressive-transformed data, the grid search (Hildreth-Lu for AR grids) and Marquardt's
+// method for moving-average terms and for an equation whose only right-hand term is an
+// expression with coefficients inside it. Expression coefficients beside other terms and
+// grids over MA terms or expression coefficients are answered SORRY.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,9 @@ struct fit_estimate_request {
     // An expression fit: the right-hand term's code and its coefficients' matrix elements.
     expr_node_type* expression = nullptr;
     std::vector<coefficient_element_type> elements;
+    // Every expression term of the right-hand side with the series its columns read.
+    std::vector<expr_node_type*> term_codes;
+    std::vector<series_type*> term_series;
 };
 
 // A grid row (from, to, step) holds the values from + k * step for k = 0 .. GridRowSteps:

@@ -1,7 +1,7 @@
 // The rows of derivatives of an equation with autoregressive errors at its current
 // coefficients, folded into a regression triangle after the equation's restriction rows:
-// what the covariance of the coefficients is formed from. Moving-average and nonlinear
-// places belong to the Marquardt estimator and are not built here.
+// what the covariance of the coefficients is formed from and what Marquardt's method steps
+// on. With MA terms the derivatives run through the MA recursions over the whole range.
 #pragma once
 
 #include <vector>
@@ -16,8 +16,9 @@ std::vector<restriction_row_type> RestrictionsForWidth(const equation_work_recor
                                                        std::int32_t linear, std::int32_t k);
 
 // Folds, for every period of the fit range, the row of the innovation's derivatives with
-// respect to the linear and AR coefficients (the transformed regressors and the lagged
-// regression residuals) and the innovation itself, with the period's weight. A period with a
+// respect to the linear, AR and MA coefficients (the transformed regressors, the lagged
+// regression residuals, the lagged innovations) and the innovation itself, with the period's
+// weight; with SHOWJAC each row is listed first. A period with a
 // missing place writes MISOBS with the period and counts as missing. With omit_arma (FIT's
 // OLS) the AR places are left out.
 void BuildJacobianRows(equation_work_record& record, std::vector<double>& triangle, bool omit_arma);

@@ -9,7 +9,9 @@
 #include "banks/object_bodies.h"
 #include "estim/arma_residuals.h"
 #include "estim/fit_options.h"
+#include "estim/jacobian_rows.h"
 #include "estim/linear_algebra.h"
+#include "estim/restriction_rows.h"
 #include "estim/vectors.h"
 #include "kernel/command_state.h"
 #include "kernel/evaluator.h"
@@ -212,6 +214,127 @@ void WriteCoefficientMatrices(const std::vector<equation_term_type>& terms,
             }
             if (node->kind == ExprEnd) break;
         }
+}
+
+void RefreshCoefficientTerms(equation_work_record& r, const coefficient_terms_type& fit) {
+    for (std::size_t i = 0; i < fit.coefficients.size(); ++i)
+        WriteElement(fit.coefficients[i],
+                     r.coefficients.v[static_cast<std::size_t>(fit.first) + i]);
+    for (const coefficient_term_type& term : fit.terms) {
+        series_type* series = term.series;
+        if (series == nullptr) continue;
+        for (std::int32_t t = std::max(series->first_held, 1); t <= series->last_held; ++t) {
+            double value = NA;
+            std::int32_t missing = 0;
+            EvaluateAtPeriod(term.code, value, t, missing);
+            SetRecordValue(series, t, IsMissing(value) ? NA : value);
+        }
+    }
+    r.refresh = 0;
+}
+
+double DifferenceStep(double b) {
+    const nonlinear_options_type& nl = FitUnit.nonlinear;
+    return std::max(nl.JRATIO * std::fabs(b), nl.JMIN);
+}
+
+void CoefficientTermRows(equation_work_record& r, const coefficient_terms_type& fit,
+                         std::vector<double>& triangle) {
+    const std::int32_t linear = r.n1 + r.n2;
+    const std::int32_t m = static_cast<std::int32_t>(fit.coefficients.size());
+    const std::int32_t k = linear + m;
+    const std::int32_t first = r.first_period;
+    const std::int32_t last = r.last_period - r.retain;
+    triangle.assign(static_cast<std::size_t>(TriangleSize(k)), 0.0);
+    const std::vector<restriction_row_type> restrictions = RestrictionsForWidth(r, linear, k);
+    parameter_vector_type zero;
+    StartRestrictedTriangle(k + 1, static_cast<std::int32_t>(restrictions.size()),
+                            restrictions.data(), triangle.data(), zero.v.data(),
+                            r.lag_constraints.data(),
+                            static_cast<std::int32_t>(r.lag_constraints.size()));
+    r.missing = 0;
+    if (last < first) return;
+    const std::size_t span = static_cast<std::size_t>(last - first + 1);
+    if (r.refresh != 0) RefreshCoefficientTerms(r, fit);
+    ComputeResiduals(r);
+    std::vector<double> base(span);
+    for (std::int32_t t = first; t <= last; ++t)
+        base[static_cast<std::size_t>(t - first)] = Residual(r, t);
+    // derivative[l][t - first]: the change of the fitted value per unit of coefficient l.
+    std::vector<std::vector<double>> derivative(static_cast<std::size_t>(m),
+                                                std::vector<double>(span, NA));
+    for (std::int32_t l = 0; l < m; ++l) {
+        double& b = r.coefficients.v[static_cast<std::size_t>(fit.first + l)];
+        const double keep = b;
+        const double step = DifferenceStep(keep);
+        b = keep + step;
+        RefreshCoefficientTerms(r, fit);
+        ComputeResiduals(r);
+        for (std::int32_t t = first; t <= last; ++t) {
+            const double u = Residual(r, t);
+            const double u0 = base[static_cast<std::size_t>(t - first)];
+            derivative[static_cast<std::size_t>(l)][static_cast<std::size_t>(t - first)] =
+                IsMissing(u) || IsMissing(u0) ? NA : -(u - u0) / step;
+        }
+        b = keep;
+    }
+    RefreshCoefficientTerms(r, fit);
+    ComputeResiduals(r);
+    const nonlinear_options_type& nl = FitUnit.nonlinear;
+    std::vector<double> row(static_cast<std::size_t>(k + 1));
+    for (std::int32_t t = first; t <= last; ++t) {
+        bool present = true;
+        for (std::int32_t j = 0; j < linear; ++j) {
+            const double x = Regressor(r, j, t);
+            row[static_cast<std::size_t>(j)] = x;
+            present = present && !IsMissing(x);
+        }
+        for (std::int32_t l = 0; l < m; ++l) {
+            const double d =
+                derivative[static_cast<std::size_t>(l)][static_cast<std::size_t>(t - first)];
+            row[static_cast<std::size_t>(linear + l)] = d;
+            present = present && !IsMissing(d);
+        }
+        const double e = Residual(r, t);
+        row[static_cast<std::size_t>(k)] = e;
+        const double w = Weight(r, t);
+        present = present && !IsMissing(e) && !IsMissing(w);
+        if (present && nl.SHOWJAC) {
+            OutputString("    Observation for ");
+            OutputPeriod(t, true);
+            EndOutputLine();
+            for (std::int32_t j = 0; j <= k; ++j) {
+                if (j % 5 == 0) OutputString("    ");
+                std::string text;
+                bool ok = false;
+                FormatRealExponent(15, text, ok, row[static_cast<std::size_t>(j)]);
+                OutputString(ok ? text : std::string(15, '*'));
+                if (j % 5 == 4 || j == k) EndOutputLine();
+            }
+        }
+        if (present) {
+            GivensInclude(k + 1, row.data(), triangle.data(), w);
+        } else {
+            ReportMessage("MISOBS");
+            OutputPeriod(t, true);
+            EndOutputLine();
+            ++r.missing;
+        }
+    }
+    r.refresh = 0;
+}
+
+marquardt_model CoefficientTermsModel(const coefficient_terms_type& fit) {
+    marquardt_model model;
+    model.expression = true;
+    model.residuals = [&fit](equation_work_record& r) {
+        if (r.refresh != 0) RefreshCoefficientTerms(r, fit);
+        ComputeResiduals(r);
+    };
+    model.fold_rows = [&fit](equation_work_record& r, std::vector<double>& triangle) {
+        CoefficientTermRows(r, fit, triangle);
+    };
+    return model;
 }
 
 marquardt_model ExpressionFitModel(const expression_fit_type& fit) {

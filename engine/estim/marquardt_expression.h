@@ -56,4 +56,29 @@ void WriteCoefficientMatrices(const std::vector<equation_term_type>& terms,
 
 marquardt_model ExpressionFitModel(const expression_fit_type& fit);
 
+// Expression terms beside other terms: each term's series (a column of the regression at
+// each of its lags) is evaluated again whenever the search moves the coefficients inside it,
+// and the derivatives of the regression residuals by those coefficients are forward
+// differences of whole re-evaluations.
+struct coefficient_term_type {
+    expr_node_type* code = nullptr;
+    series_type* series = nullptr;  // the term's values, read by the record's columns
+};
+struct coefficient_terms_type {
+    std::vector<coefficient_term_type> terms;
+    std::vector<expression_coefficient_type> coefficients;
+    std::int32_t first = 0;  // the record's block of expression coefficients, 0-based
+};
+
+// Writes the record's expression coefficients into their matrix elements and evaluates every
+// term into its series over the periods it holds; clears the refresh flag.
+void RefreshCoefficientTerms(equation_work_record& record, const coefficient_terms_type& fit);
+// The difference step of a coefficient: max(JRATIO |b|, JMIN).
+double DifferenceStep(double b);
+// Folds the rows (the linear places the regressors, the expression places the differences of
+// the fitted value) and the regression residuals; MISOBS for a period with a missing place.
+void CoefficientTermRows(equation_work_record& record, const coefficient_terms_type& fit,
+                         std::vector<double>& triangle);
+marquardt_model CoefficientTermsModel(const coefficient_terms_type& fit);
+
 }  // namespace quorin

@@ -413,6 +413,9 @@ class marquardt_search {
             if (IsMissing(ratio)) {
                 ReportMessage("CONVMISS");
                 done_ = true;
+                // The search ends where the sum of squares was last known, not at the trial
+                // that lost it: the caller reads the record as the best point.
+                RestoreBest();
             } else {
                 done_ = ratio < nl_.CONVERGE;
                 if (nl_.TRACE && done_) ReportMessage("DONEMARQ");

@@ -32,6 +32,7 @@ constexpr double CertifiedRss = 1.2455138894E-01;
 struct misra_model {
     bool collinear = false;
     bool missing = false;
+    bool overflow = false;  // the sum of squares overflows away from NIST's first start
     int evaluations = 0;
     marquardt_model Model() {
         marquardt_model m;
@@ -48,6 +49,8 @@ struct misra_model {
                 sum += e * e;
             }
             r.rss = sum;
+            if (overflow && (r.coefficients.v[0] != 500.0 || r.coefficients.v[1] != 1e-4))
+                r.rss = NA;
         };
         m.fold_rows = [this](equation_work_record& r, std::vector<double>& triangle) {
             const double b1 = r.coefficients.v[0], b2 = r.coefficients.v[1];
@@ -127,11 +130,14 @@ TEST_F(Marquardt, EndStatesKeepTheBestPoint) {
         bool brk;
         const char* key;
         bool limit_reached;
+        bool overflow = false;
     };
     const end_case cases[] = {
         {"limit 0 keeps the start", 0, false, false, "", true},
         {"a failed trial with constant lambda", 99, true, false, "CONVFIX", false},
         {"a break before the first iteration", 99, false, true, "MRQINTER", false},
+        // The search stops on a trial whose sum of squares is missing, at the best point.
+        {"a trial whose sum of squares overflows", 99, false, false, "CONVMISS", false, true},
     };
     for (const end_case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -140,6 +146,7 @@ TEST_F(Marquardt, EndStatesKeepTheBestPoint) {
         if (c.brk) BreakFlag.store(1);
         keys_.looked_up.clear();
         misra_model model;
+        model.overflow = c.overflow;
         // From NIST's first start the Gauss-Newton step overshoots: the first trial fails.
         Fit(model, 500.0, 1e-4, c.limit);
         EXPECT_EQ(limit_reached_, c.limit_reached);
@@ -149,6 +156,7 @@ TEST_F(Marquardt, EndStatesKeepTheBestPoint) {
         }
         EXPECT_EQ(record_.coefficients.v[0], 500.0);
         EXPECT_EQ(record_.coefficients.v[1], 1e-4);
+        EXPECT_FALSE(IsMissing(record_.rss));
         EXPECT_EQ(BreakFlag.load(), 0);
     }
 }
