@@ -413,7 +413,8 @@ void RunSeriesCommand() {
         return;
     }
 
-    std::vector<series_piece_type> pieces(MaxSeriesPieces + 1);
+    // Pieces 1..count; grown as they are read, since most commands have few.
+    std::vector<series_piece_type> pieces(1);
     state.cursor = state.first;
     while (CommandStatus == 1) {
         ReadToken();
@@ -425,7 +426,9 @@ void RunSeriesCommand() {
         }
         if (CommandStatus != 1 || AtEndOfLineOrCommand()) break;
         ++state.count;
-        CompileSeriesPiece(pieces[static_cast<std::size_t>(state.count)], state);
+        const auto at = static_cast<std::size_t>(state.count);
+        if (pieces.size() <= at) pieces.resize(at + 1);
+        CompileSeriesPiece(pieces[at], state);
         if (CommandStatus != 1) break;
         const bool goes_on = ListGoesOn(state);
         if (goes_on && state.ran_to_end && CommandStatus == 1) ReportCommandError("BADTERM");
