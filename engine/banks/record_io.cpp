@@ -64,6 +64,14 @@ constexpr std::int32_t ReadRunBlocks = 64;
 constexpr std::size_t PendingBlockLimit = 512;
 // Blocks the cache holds before it starts again empty.
 constexpr std::size_t CachedBlockLimit = 16384;
+// Blocks read with a block that starts no run (a record's first block, as a rule).
+constexpr std::int32_t AheadBlocks = 8;
+
+void ForgetBlocksAhead() {
+    BankIo.ahead_slot = 0;
+    BankIo.ahead_first = 0;
+    BankIo.ahead_last = -1;
+}
 
 void ForgetCachedBlocks() {
     for (auto& blocks : BankIo.cached_blocks)
@@ -72,6 +80,7 @@ void ForgetCachedBlocks() {
     BankIo.last_read_slot = 0;
     BankIo.last_read_block = 0;
     BankIo.read_streak = 0;
+    ForgetBlocksAhead();
 }
 
 // The blocks kept belong to one command: the series pool's stamp tells commands apart.
@@ -90,10 +99,13 @@ std::unordered_map<std::int32_t, std::uint32_t>* CachedBlocksOf(int slot, bool m
 
 void ForgetCachedBlocksOf(int slot) {
     if (auto* blocks = CachedBlocksOf(slot, false)) blocks->clear();
+    if (BankIo.ahead_slot == slot) ForgetBlocksAhead();
 }
 
 void ForgetCachedBlock(int slot, std::int32_t block) {
     if (auto* blocks = CachedBlocksOf(slot, false)) blocks->erase(block);
+    if (BankIo.ahead_slot == slot && block >= BankIo.ahead_first && block <= BankIo.ahead_last)
+        ForgetBlocksAhead();
 }
 
 // Block 1, the header, is never kept: it is written apart from the records.
@@ -115,6 +127,40 @@ const data_block* FindCachedBlock(int slot, std::int32_t block) {
     if (blocks == nullptr) return nullptr;
     auto found = blocks->find(block);
     return found == blocks->end() ? nullptr : &BankIo.cached_store[found->second];
+}
+
+// A block of the run read ahead in this command, decoded and kept.
+bool TakeBlockAhead(int slot, std::int32_t block, data_block& out) {
+    if (BankIo.ahead_slot != slot || block < BankIo.ahead_first || block > BankIo.ahead_last)
+        return false;
+    const auto from = BankIo.ahead_bytes.begin() +
+                      static_cast<std::ptrdiff_t>(block - BankIo.ahead_first + 1) * BankBlockSize;
+    BlockBytes one{};
+    std::copy(from, from + BankBlockSize, one.begin());
+    out = DecodeDataBlock(one);
+    CacheBlock(slot, block, out);
+    return true;
+}
+
+// Reads block with the blocks after it, which are kept undecoded; false when the run cannot
+// be read whole (the file is shorter than its blocks say).
+bool ReadBlocksAhead(bank_type& bank, int slot, std::int32_t block, data_block& out) {
+    const std::int32_t last = std::min(bank.block_count, block + AheadBlocks - 1);
+    if (block < 2 || last <= block) return false;
+    std::vector<std::uint8_t>& bytes = BankIo.ahead_bytes;
+    bytes.resize(static_cast<std::size_t>(last - block + 1) * BankBlockSize);
+    if (!bank.handle.ReadAt(BlockOffset(block), bytes)) {
+        ForgetBlocksAhead();
+        return false;
+    }
+    BankIo.ahead_slot = static_cast<std::uint8_t>(slot);
+    BankIo.ahead_first = block + 1;
+    BankIo.ahead_last = last;
+    BlockBytes one{};
+    std::copy(bytes.begin(), bytes.begin() + BankBlockSize, one.begin());
+    out = DecodeDataBlock(one);
+    CacheBlock(slot, block, out);
+    return true;
 }
 
 // Reads block, and with it the blocks next to it when the reads before came one after another
@@ -148,6 +194,8 @@ bool ReadBlockRun(bank_type& bank, int slot, std::int32_t block, data_block& out
         }
         // A run that cannot be read whole (the file is shorter than its blocks say) is
         // given up for the one block asked for.
+    } else if (ReadBlocksAhead(bank, slot, block, out)) {
+        return true;
     }
     BlockBytes one{};
     if (!bank.handle.ReadAt(BlockOffset(block), one)) return false;
@@ -431,7 +479,7 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
     data_block read;
     if (const data_block* cached = FindCachedBlock(slot, block)) {
         read = *cached;
-    } else if (!ReadBlockRun(*bank, slot, block, read)) {
+    } else if (!TakeBlockAhead(slot, block, read) && !ReadBlockRun(*bank, slot, block, read)) {
         FailRead(slot, report);
         return;
     }

@@ -131,6 +131,12 @@ struct record_io_type {
     std::uint8_t last_read_slot = 0;
     std::int32_t last_read_block = 0;
     std::int32_t read_streak = 0;
+    // The blocks read ahead with a record's first block, kept as read until one of them is
+    // asked for: a short record costs one system call. ahead_bytes starts at ahead_first - 1.
+    std::vector<std::uint8_t> ahead_bytes;
+    std::uint8_t ahead_slot = 0;
+    std::int32_t ahead_first = 0;
+    std::int32_t ahead_last = -1;
     // Blocks of the record being written that are not on disk yet: they go out in runs of
     // blocks that lie one after another, at the latest when the record ends and always before
     // any other block of any bank is read or written.

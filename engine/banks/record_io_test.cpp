@@ -813,6 +813,41 @@ TEST_F(RecordIo, AMultipleBankNeverWritesOrReusesBlocksUpToItsLockLimit) {
     bank.lock_limit = 0;
 }
 
+// A block that starts no run is read with the blocks after it; each of them reads back as
+// the file holds it, a block written since as written, and a run that would pass the last
+// block stops there.
+TEST_F(RecordIo, BlocksReadAheadReadAsTheFileHoldsThemAndGiveWayToAWrite) {
+    fixture::Bank bank = FixtureOfBlocks(12);
+    {
+        RecordWriter w(bank, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, kStamp);
+        for (int i = 0; i < 300; ++i)
+            w.Real(i);
+    }
+    ASSERT_TRUE(OpenFixture(bank));
+    const fixture::Bank disk = OnDisk("FIX");
+    const auto stamp_and_link = [&](std::int32_t block) {
+        bool error = true;
+        data_block read;
+        ReadDataBlock(kSlot, block, read, true, error);
+        EXPECT_FALSE(error) << block;
+        return std::pair{read.stamp, read.link};
+    };
+    for (std::int32_t block : {2, 3, 5, 9, 10, 12, 11, 4})
+        EXPECT_EQ(stamp_and_link(block), (std::pair{disk.Stamp(block), disk.Link(block)})) << block;
+
+    EndCommandBlocks();
+    EXPECT_EQ(stamp_and_link(2).second, 3);
+    data_block written;
+    written.stamp = kStamp + 7;
+    written.link = 0;
+    bool error = true;
+    WriteDataBlock(kSlot, 4, written, true, error);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(stamp_and_link(4), (std::pair{kStamp + 7, 0}));
+    EXPECT_EQ(stamp_and_link(5).second, 6);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
 TEST_F(RecordIo, BlockWritesRefuseBlocksAndLinksOutsideTheBank) {
     CreateTestBank();
     data_block block;

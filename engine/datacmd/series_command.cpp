@@ -2,6 +2,7 @@
 #include "datacmd/series_command.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -146,8 +147,112 @@ bool LoneMStartsExpression() {
            CharTables.punctuation.test(static_cast<unsigned char>(next));
 }
 
+namespace {
+
+bool PlainNumberPieces = true;
+
+void ClipSeriesPiece(series_piece_type& piece, series_command_state& state);
+
+// The characters after the current one in the text being read; 0 where the text (or the
+// line) ends or where it cannot be read ahead.
+class TextAhead {
+  public:
+    TextAhead() : cursor_(InputState.cursor), readable_(InputState.kind != SourceFreedAsRead) {}
+    char Next() { return readable_ ? GetTextChar(cursor_) : 0; }
+
+  private:
+    text_cursor cursor_;
+    bool readable_;
+};
+
+bool IsDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// From c on: blanks, then the comma or the semicolon that ends a piece.
+bool PieceEndsAt(char c, TextAhead& ahead) {
+    while (c == ' ')
+        c = ahead.Next();
+    return c == ',' || c == ';';
+}
+
+// A number as the scanner reads it whole: digits with an optional fraction, and after a
+// fraction an exponent with its sign (digits then a letter make a word); then the end of
+// the piece.
+bool PlainNumberAhead(char c, TextAhead& ahead) {
+    int digits = 0;
+    while (IsDigitChar(c)) {
+        ++digits;
+        c = ahead.Next();
+    }
+    bool fraction = false;
+    if (c == '.') {
+        fraction = true;
+        c = ahead.Next();
+        while (IsDigitChar(c)) {
+            ++digits;
+            c = ahead.Next();
+        }
+    }
+    if (digits == 0) return false;
+    if (fraction && (c == 'E' || c == 'e')) {
+        c = ahead.Next();
+        if (c != '+' && c != '-') return false;
+        c = ahead.Next();
+        while (IsDigitChar(c))
+            c = ahead.Next();
+    }
+    return PieceEndsAt(c, ahead);
+}
+
+// A piece that is one number, or a minus sign and a number, followed by a comma or the end
+// of the command takes the value the general path would compile, without the expression
+// compiler and the option readers; the tokens read are the same. The option slot the
+// general path reads last stays the current one, as a prompt for a new line shows its help.
+bool ReadPlainNumberPiece(double& value, series_command_state& state) {
+    if (!PlainNumberPieces || CommandStatus != 1 || SeriesConversion.series.NUMBER) return false;
+    TextAhead ahead;
+    bool negate = false;
+    if (tokenBuffer.kind == TokMinus) {
+        if (!PlainNumberAhead(Scanner.current, ahead)) return false;
+        negate = true;
+        tokenBuffer.kind = TokNone;
+        NextToken();
+        if (CommandStatus != 1) return true;
+    } else if (tokenBuffer.kind == TokInteger || tokenBuffer.kind == TokReal) {
+        if (!PieceEndsAt(Scanner.current, ahead)) return false;
+    } else {
+        return false;
+    }
+    assert(tokenBuffer.kind == TokInteger || tokenBuffer.kind == TokReal);
+    value = tokenBuffer.kind == TokInteger ? tokenBuffer.integer : tokenBuffer.real;
+    if (negate) value = NaNegate(value);
+    tokenBuffer.kind = TokNone;
+    NextToken();
+    if (!state.last_option_slot) {
+        std::uint8_t slot = TemporaryOptionSlot;
+        FindOptionSlot(MakeKey8("TO"), slot);
+        state.last_option_slot = slot;
+    }
+    Keywords.last_found = *state.last_option_slot;
+    return true;
+}
+
+}  // namespace
+
 void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
     piece = series_piece_type{};
+    double number = 0.0;
+    if (ReadPlainNumberPiece(number, state)) {
+        if (CommandStatus != 1) return;
+        piece.constant = 1;
+        piece.value = number;
+        piece.first = state.cursor;
+        piece.last = piece.first;
+        state.last_spans = false;
+        ClipSeriesPiece(piece, state);
+        return;
+    }
     bool missing = false;
     if (!LoneMStartsExpression()) ReadYesNoOption(MakeKey8("MISSING"), missing, false);
     if (CommandStatus != 1) return;
@@ -235,7 +340,13 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
         }
     }
 
-    // Clipping against the session's range; a piece wholly outside it is dropped.
+    ClipSeriesPiece(piece, state);
+}
+
+namespace {
+
+// Clipping against the session's range; a piece wholly outside it is dropped.
+void ClipSeriesPiece(series_piece_type& piece, series_command_state& state) {
     const std::int32_t range_first = Settings.session.first_period;
     const std::int32_t range_last = Settings.session.last_period;
     bool dropped = false;
@@ -256,6 +367,8 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
         --state.count;
     }
 }
+
+}  // namespace
 
 void FillSeriesPiece(const series_piece_type& piece, series_command_state& state,
                      target_node& target) {
@@ -300,7 +413,8 @@ void RunSeriesCommand() {
         return;
     }
 
-    std::vector<series_piece_type> pieces(MaxSeriesPieces + 1);
+    // Pieces 1..count; grown as they are read, since most commands have few.
+    std::vector<series_piece_type> pieces(1);
     state.cursor = state.first;
     while (CommandStatus == 1) {
         ReadToken();
@@ -312,7 +426,9 @@ void RunSeriesCommand() {
         }
         if (CommandStatus != 1 || AtEndOfLineOrCommand()) break;
         ++state.count;
-        CompileSeriesPiece(pieces[static_cast<std::size_t>(state.count)], state);
+        const auto at = static_cast<std::size_t>(state.count);
+        if (pieces.size() <= at) pieces.resize(at + 1);
+        CompileSeriesPiece(pieces[at], state);
         if (CommandStatus != 1) break;
         const bool goes_on = ListGoesOn(state);
         if (goes_on && state.ran_to_end && CommandStatus == 1) ReportCommandError("BADTERM");
@@ -434,6 +550,10 @@ void RunSeriesCommand() {
     ShowPutSeries(stored, *target);
     if (stored.written && state.failures >= 0)
         ReportSample(stored.first, stored.last, stored.missing, false);
+}
+
+void SetPlainNumberPiecesForTest(bool on) {
+    PlainNumberPieces = on;
 }
 
 void ShowPutSeries(const put_series_result& result, const target_node& target) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kernel/engine_types.h"
@@ -56,6 +57,8 @@ struct series_command_state {
     bool ran_to_end = false;
     bool first_spans = false;
     bool last_spans = false;
+    // The slot of the last option a piece reads, once looked up.
+    std::optional<std::uint8_t> last_option_slot;
 };
 
 // Declares the SERIES class options (and the session's default SERIES version).
@@ -69,6 +72,10 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state);
 // Writes one piece into the target's pool series.
 void FillSeriesPiece(const series_piece_type& piece, series_command_state& state,
                      target_node& target);
+
+// Tests turn the short road for pieces that are plain numbers off, to hold it against the
+// general one.
+void SetPlainNumberPiecesForTest(bool on);
 
 // Shows what put_series refused: the plain failure line, or the object that completes the
 // line of the refusal reported by key. A series written shows nothing here.

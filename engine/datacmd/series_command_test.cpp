@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -286,6 +287,78 @@ TEST_F(SeriesCommandSession, SeriesThatCannotBeConvertedOrWrittenAtAnotherFreque
         // The next case starts afresh: no bank, no options kept by STOP.
         std::remove("WORK.BNK");
         std::remove("QUORIN.OPT");
+    }
+}
+
+// Pieces that are plain numbers take a short road past the expression compiler; every list
+// below stores the same series and prints the same lines as on the general road, whether
+// the numbers are signed, carry exponents, stand for the missing value, overrun or fall
+// short of the range, fail in the scanner, or sit among expressions and options.
+TEST_F(SeriesCommandWithSupport, PlainNumberPiecesStoreWhatTheGeneralPathStores) {
+    const char* const cases[] = {
+        "SERIES X = 1, -2, 3.5, -0.25, .5, -.5, 5., -0, 40000, -40000, 0.1, -0.1;",
+        "SERIES X = 1.5E+3, -2.0E-2, 7.e+0, .1E-7, -1.25E+2, 3.E-, -4.5e+;",
+        "SERIES X = 1, -2E-2;",
+        "SERIES X = 1, 1E-7;",
+        "SERIES X = 1E5, 2;",
+        "SERIES X = 1, -1E5;",
+        "SERIES X = 1, NA, -3;",
+        "SERIES X = 1, MISSING, -3;",
+        "SERIES X = M, -4, 1000000000000000, -1000000000000000, 5;",
+        "SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18;",
+        "SERIES X = -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, -17;",
+        "SERIES X = 1, 2;",
+        "SERIES X = 1, 2,\n3 , 4;",
+        "SERIES X = 1, 2\n, 3;",
+        "SERIES X = 1 ,2 , -3 ;",
+        "SERIES X = 1, 2*3, -4, 5 + 1, (6), -7 REPEAT 2;",
+        "SERIES X = 1, 2 FOR 1984, -3, 4 TO 1987, -5;",
+        "SERIES X = 1, -2 TO 1984;",
+        "SERIES X = 1, - 2, -(3), 5-1, -6;",
+        "SERIES X = 1, --4;",
+        "SERIES X = 1, 1.0E+39;",
+        "SERIES X = 1, -1.0E+39;",
+        "SERIES X = 1,, 2;",
+        "SERIES X = 1 'a note', -2 'another', 3;",
+        "SERIES X = 1, 2, 3, 4, 5, 6;\nSERIES X = 7, -8;",
+        "SERIES Y = 10, 20, 30;\nSERIES X = 1, -2, Y;",
+        "SERIES X = 1, 2 3, 4;",
+        "SERIES X = 1, 2.5.5, 3;",
+        "SERIES X = 1, -2.5.5, 3;",
+        "SERIES X = 1, 1980:1, 3;",
+        "SERIES X = 1, -1980Q1, 3;",
+        "SET FREQ QUARTERLY;\nSET PERIOD 1980Q1 1980Q4;\nSERIES X = 1, -2, 3, 4;",
+        "SERIES X = 5, 6;\nSET FREQ QUARTERLY;\nSERIES X.A = 1, 2;",
+    };
+    struct Outcome {
+        std::string out;
+        fixture::ReadSeries x;
+    };
+    const auto run = [](const char* commands, bool short_road) {
+        SetPlainNumberPiecesForTest(short_road);
+        Outcome o;
+        o.out = Run("SET PERIOD 1980 1995;\n" + std::string(commands) + "\nSTOP;\n");
+        SetPlainNumberPiecesForTest(true);
+        o.x = Stored("X");
+        std::remove("WORK.BNK");
+        std::remove("QUORIN.OPT");
+        return o;
+    };
+    for (const char* commands : cases) {
+        const Outcome general = run(commands, false);
+        const Outcome fast = run(commands, true);
+        EXPECT_EQ(fast.out, general.out) << commands;
+        EXPECT_EQ(fast.x.ok, general.x.ok) << commands;
+        EXPECT_EQ(fast.x.source, general.x.source) << commands;
+        EXPECT_EQ(fast.x.frequency, general.x.frequency) << commands;
+        EXPECT_EQ(fast.x.first, general.x.first) << commands;
+        EXPECT_EQ(fast.x.last, general.x.last) << commands;
+        ASSERT_EQ(fast.x.values.size(), general.x.values.size()) << commands;
+        // Bit for bit: a zero keeps its sign.
+        for (std::size_t i = 0; i < fast.x.values.size(); ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(fast.x.values[i]),
+                      std::bit_cast<std::uint64_t>(general.x.values[i]))
+                << commands << " value " << i;
     }
 }
 

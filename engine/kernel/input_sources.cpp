@@ -130,6 +130,15 @@ bool TextExhausted(const text_cursor& cursor) {
 
 // The next byte of the current source, without acting on it.
 char ReadSourceByte() {
+    // Inside a chunk the byte is taken in place; the chunk's end and the other sources go
+    // the long way.
+    text_cursor& cursor = InputState.cursor;
+    if (InputState.kind != SourceFreedAsRead && cursor.chunk != nullptr && cursor.index >= 0 &&
+        cursor.index < TextChunkSize) {
+        const char c = cursor.chunk->text[cursor.index++];
+        if (c == 0 && HasLines(InputState.kind)) --cursor.index;
+        return c;
+    }
     if (InputState.kind == SourceFreedAsRead) {
         if (InputState.cursor.chunk == nullptr) return 0;
         return TakeTextChar(InputState.cursor);
@@ -578,7 +587,7 @@ void NextChar() {
     if (InputState.capture) CaptureChar(Scanner.current);
     Scanner.previous = Scanner.current;
     ReadOneChar();
-    HandleSpecialChars();
+    if (IsSpecial(Scanner.current)) HandleSpecialChars();
 }
 
 void NextLiteralChar() {

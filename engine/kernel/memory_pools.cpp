@@ -59,17 +59,28 @@ bool OffsetWithin(const std::byte* chunk, const void* p, std::uint32_t first, st
 
 // ---- chunks from the general allocator ----
 
-pool_memory NewChunkMemory(std::uint32_t size) {
+pool_memory NewChunkMemory(pool_descriptor_type& d) {
     std::int64_t& allowed = MemoryPools.chunks_allowed;
     if (allowed == 0) return nullptr;
-    pool_memory memory(new (std::nothrow) std::byte[size]);
+    pool_memory memory = d.given_back != nullptr
+                             ? std::move(d.given_back)
+                             : pool_memory(new (std::nothrow) std::byte[d.chunk_size]);
     if (memory != nullptr && allowed > 0) --allowed;
     return memory;
 }
 
+void GiveBackChunk(pool_descriptor_type& d, pool_memory memory) {
+    if (d.given_back == nullptr) d.given_back = std::move(memory);
+}
+
+void DropNewestChunk(pool_descriptor_type& d) {
+    GiveBackChunk(d, std::move(d.chunks.back().memory));
+    d.chunks.pop_back();
+}
+
 pool_memory TakeChunkMemory(pool_descriptor_type& d) {
     if (d.spare != nullptr) return std::move(d.spare);
-    return NewChunkMemory(d.chunk_size);
+    return NewChunkMemory(d);
 }
 
 // A chunk added as the pool's newest, with its top here; nullptr when the allocator gives
@@ -283,7 +294,7 @@ void StackPoolFree(pool_descriptor_type& d, void* block) {
     // top to it would hand out memory that is not the chunk's.
     if (!OffsetWithin(newest.memory.get(), block, StackChunkHeader, newest.top, at)) return;
     if (at == StackChunkHeader)
-        d.chunks.pop_back();
+        DropNewestChunk(d);
     else
         newest.top = at;
 }
@@ -307,6 +318,7 @@ void InitMemoryPools() {
     for (int pool = PoolSources; pool <= PoolCode; ++pool) {
         ReleasePool(pool);
         pool_descriptor_type& d = Pool(pool);
+        d.given_back.reset();
         d.kind = pool == PoolHeap ? HeapPoolKind : StackPoolKind;
         d.chunk_size = sizes[static_cast<std::size_t>(pool)];
     }
@@ -349,7 +361,7 @@ void PoolRelease(int pool, void* mark) {
             newest.top = at;
             return;
         }
-        d.chunks.pop_back();
+        DropNewestChunk(d);
     }
 }
 
@@ -357,7 +369,7 @@ std::uint32_t PoolFreeSpace(int pool) {
     if (!ValidPool(pool)) return 0;
     pool_descriptor_type& d = Pool(pool);
     if (d.chunk_size == 0) return 0;
-    if (d.spare == nullptr) d.spare = NewChunkMemory(d.chunk_size);
+    if (d.spare == nullptr) d.spare = NewChunkMemory(d);
     if (d.spare != nullptr) return UsableSize(d);
     return LargestRoomLeft(d);
 }
@@ -371,6 +383,8 @@ void ClearPool(int pool) {
 void ReleasePool(int pool) {
     if (!ValidPool(pool)) return;
     pool_descriptor_type& d = Pool(pool);
+    if (d.spare != nullptr) GiveBackChunk(d, std::move(d.spare));
+    if (!d.chunks.empty()) GiveBackChunk(d, std::move(d.chunks.back().memory));
     d.chunks.clear();
     d.spare.reset();
     d.loose.clear();

@@ -45,6 +45,10 @@ struct pool_descriptor_type {
     std::vector<pool_chunk_type> chunks;  // oldest first: the newest chunk is the back
     pool_memory spare;                    // one chunk obtained ahead of need
     std::vector<pool_memory> loose;       // handed out by GetPoolChunk, not yet linked or freed
+    // One chunk given back, taken again in place of a new one: a pool emptied and filled again
+    // every command costs the general allocator nothing. Taking it counts as a new chunk
+    // against chunks_allowed.
+    pool_memory given_back;
 };
 
 struct memory_pools_type {

@@ -292,6 +292,31 @@ TEST_F(MemoryPoolsTest, ResetCodeMemoryAndResetHeapEmptyTheirPools) {
 
 // ---- chunks handed to callers ----
 
+// A pool emptied and filled again (the code pool, every command) takes back the chunk it
+// gave up instead of a new one; taking it still counts against the allocator's limit, so an
+// exhausted allocator fails the same requests as before.
+TEST_F(MemoryPoolsTest, AChunkGivenBackIsTakenAgainAndCountsAsANewOne) {
+    void* block = nullptr;
+    CodeAlloc(100, block);
+    void* const chunk = Newest(PoolCode).memory.get();
+    ResetCodeMemory();
+    EXPECT_TRUE(Pool(PoolCode).chunks.empty());
+    CodeAlloc(100, block);
+    EXPECT_EQ(Newest(PoolCode).memory.get(), chunk);
+
+    void* const mark = CodeMark();
+    ASSERT_TRUE(PoolAlloc(PoolCode, 65000, block));  // a second chunk
+    CodeRelease(mark);
+    EXPECT_EQ(Pool(PoolCode).chunks.size(), 1u);
+    MemoryPools.chunks_allowed = 1;
+    ASSERT_TRUE(PoolAlloc(PoolCode, 65000, block));
+    EXPECT_EQ(MemoryPools.chunks_allowed, 0);
+    CodeRelease(mark);
+    EXPECT_FALSE(PoolAlloc(PoolCode, 65000, block));
+    EXPECT_EQ(PoolFreeSpace(PoolCode), 65016u - 104u);
+    MemoryPools.chunks_allowed = -1;
+}
+
 TEST_F(MemoryPoolsTest, GetPoolChunkHandsOutTheSpareFirst) {
     PoolFreeSpace(PoolCode);
     const std::byte* spare = Pool(PoolCode).spare.get();
