@@ -544,6 +544,7 @@ constexpr caller_use Callers[] = {
     {"ESTIMATE", 'M', 1, false},
     // Vector autoregression.
     {"DUPENDOS", 'E', 0, false},
+    {"DUPEQNAM", 'E', 0, false},
     {"EXOGENDO", 'E', 0, false},
     {"VARDONE", 'M', 0, true},
     {"NOCOEFF", 'E', 0, false},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "estim/fit_test_util.h"
 #include "estim/pool_command.h"
+#include "kernel/machine.h"
 
 namespace quorin {
 namespace {
@@ -233,6 +235,66 @@ TEST_F(PoolGrunfeld, ArIterationAgreesWithTheSamePassesInR) {
         }
         EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), c.residuals);
     }
+}
+
+// The console's output, kept; the user asks for a break as soon as the text shown holds
+// the marker, as one who presses the key on seeing it.
+struct break_output {
+    std::string text;
+    std::string marker;
+};
+
+ssize_t WriteBreakOutput(void* cookie, const char* buffer, std::size_t size) {
+    auto& out = *static_cast<break_output*>(cookie);
+    const bool before = out.text.find(out.marker) != std::string::npos;
+    out.text.append(buffer, size);
+    if (!before && out.text.find(out.marker) != std::string::npos) BreakFlag.store(1);
+    return static_cast<ssize_t>(size);
+}
+
+std::string RunWithBreak(std::string input, std::string marker) {
+    char arg0[] = "squor32";
+    char arg1[] = "-c";
+    char* argv[] = {arg0, arg1, nullptr};
+    SetProgramArguments(2, argv);
+    break_output shown{"", std::move(marker)};
+    cookie_io_functions_t functions{};
+    functions.write = WriteBreakOutput;
+    std::FILE* out = fopencookie(&shown, "w", functions);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    std::FILE* in = fmemopen(input.data(), input.size(), "r");
+    ClientConsole.input = in;
+    ClientConsole.output = out;
+    StartAllUnits();
+    RunCommandLoop();
+    StopAllUnits();
+    std::fclose(out);
+    std::fclose(in);
+    ClientConsole.input = stdin;
+    ClientConsole.output = stdout;
+    return shown.text;
+}
+
+// A break asked for while POOL runs stops the AR iteration after the pass under way: the
+// coefficients of that pass are stored, the break is cleared and the session goes on.
+TEST_F(PoolGrunfeld, ABreakStopsTheArIterationAfterThePassUnderWay) {
+    ASSERT_EQ(Run(GrunfeldCommands() + "SET NONLINEAR PW NO;\nSTOP;\n").find(" ** "),
+              std::string::npos);
+    const std::string out = RunWithBreak(
+        "POOL <COEFFS YES> POOLED FIRMS = VALUE, KSTOCK, CONSTANT AR FROM 1 TO 1;\n"
+        "TELL 'after the break';\nSTOP;\n",
+        "iteration starts");
+    EXPECT_EQ(BreakFlag.load(), 0);
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    EXPECT_NE(out.find("Interrupted; the coefficients of the last pass stand"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("after the break"), std::string::npos) << out;
+    // One pass does not reach the converged AR coefficient, but its coefficients stand.
+    const fixture::ReadMatrix b = Matrix("POOLED", "COEFF");
+    ASSERT_EQ(b.rows, 4) << out;
+    const std::vector<double>& converged = Grunfeld().figures.at("plm").at("ar1 b");
+    EXPECT_GT(std::fabs(b.At(4, 1) - converged[3]), 1e-6 * std::fabs(converged[3]));
+    EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), 19U);
 }
 
 // Seasonal dummies beside the constant, the twenty years read as quarters: the other

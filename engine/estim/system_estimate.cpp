@@ -25,6 +25,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expressions.h"
+#include "kernel/function_table.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
 #include "kernel/options.h"
@@ -265,8 +266,13 @@ std::int32_t EquationOfDependent(const system_state& s, const target_node* node)
 bool HasCurrentEndogenous(const system_state& s, const expr_node_type* code, bool any) {
     for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
         if (node->kind == ExprEnd) break;
-        if (node->kind < ExprFixedPeriod || node->kind > ExprLagged) continue;
-        const auto* series = reinterpret_cast<const expr_series_node*>(node);
+        const expr_series_node* series = nullptr;
+        if (node->kind >= ExprFixedPeriod && node->kind <= ExprLagged)
+            series = &NodeAs<expr_series_node>(node);
+        else if (node->kind == ExprFunction && node->function == FnFORECAST)
+            // FORECAST reads its series at the current period through its own node.
+            series = &NodeAs<expr_forecast_node>(node).series;
+        if (series == nullptr) continue;
         if (node->kind == ExprLagged && series->lag != 0) continue;
         const std::int32_t equation = EquationOfDependent(s, series->target);
         if (equation < 0) continue;
@@ -548,9 +554,17 @@ void LoadSystemData(system_state& s) {
         if (e->normalization != nullptr && Ok()) BindExpressionSeries(e->normalization);
     if (!Ok()) return;
     for (instrument_entry& z : s.instruments) {
-        if (z.node != nullptr)
+        if (z.node != nullptr) {
             z.series = z.node->pool_slot != 0 ? SeriesRecord(z.node->pool_slot) : nullptr;
-        else if (z.lag == 0)
+            // An instrument read only by a normalization or inside an expression term is not
+            // checked with the terms: its values are taken period by period at the session's
+            // frequency, so any other frequency would mix periods.
+            if (z.series != nullptr && z.series->frequency != 0 &&
+                z.series->frequency != Settings.session.frequency_code) {
+                ReportCommandError("MIXFREQ");
+                return;
+            }
+        } else if (z.lag == 0)
             z.series = s.constant_series;
         else
             z.series = s.seasons[static_cast<std::size_t>(-1 - z.lag)];

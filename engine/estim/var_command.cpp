@@ -216,6 +216,14 @@ void ParseVarCommand(var_system_type& s) {
         else
             ReadEquationVariable(s, e.name);
         if (!Ok()) return;
+        // Each equation is stored under its name with its series: a second equation of the
+        // same name (its variable being another) would silently replace the first one's
+        // results.
+        for (const var_equation& other : s.equations)
+            if (other.name == e.name) {
+                ReportCommandError("DUPEQNAM");
+                return;
+            }
         s.items.back().first_lag = 0;
         s.items.back().last_lag = 0;
         s.equations.push_back(std::move(e));
@@ -328,6 +336,19 @@ void LoadVarData(var_system_type& s) {
     if (s.mvector_target != nullptr && s.mvector_target->pool_slot == 0) {
         ReportCommandError("NODATA");
         return;
+    }
+    // Every equation takes its prior mean from its own element of MVECTOR: one lying beyond
+    // the matrix is refused before any equation is fitted or stored.
+    if (s.mvector_target != nullptr) {
+        const series_type* matrix = SeriesRecord(s.mvector_target->pool_slot);
+        const std::int64_t count =
+            matrix == nullptr ? 0
+                              : std::min<std::int64_t>(std::int64_t{matrix->rows} * matrix->columns,
+                                                       matrix->value_count);
+        if (count < s.n) {
+            ReportCommandError("BADMREF");
+            return;
+        }
     }
     MakeVarDummies(s, sample_first, sample_last);
 }

@@ -38,8 +38,10 @@ extern var_options_type VarOptions;
 void DefineVarOptions(settings_request_type& request);
 void ResetVarOptions();
 
-// The VAR command. Errors: DUPENDOS, EXOGENDO, MIXFREQ, NODATA and those of the term and
-// option readers and the bank routines. Equations stored before an error remain.
+// The VAR command. Errors: DUPENDOS, DUPEQNAM (two equations of one name), EXOGENDO,
+// MIXFREQ, NODATA, BADMREF (MVECTOR holds fewer elements than there are equations) and those
+// of the term and option readers and the bank routines. Equations stored before an error
+// remain.
 void RunVarCommand();
 
 }  // namespace quorin

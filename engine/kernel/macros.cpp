@@ -712,9 +712,12 @@ std::string WeightText(double value) {
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-// A right-hand term as it would be typed: its name or expression, with poly the settings of
-// its distributed lag, with lags its other lags as a range.
-std::string TermText(const equation_term& term, bool poly, bool lags) {
+// A term as it would be typed: its name or expression, with poly the settings of its
+// distributed lag, with lags its other lags as a range. The dependent variable's lag 0 is
+// the left-hand side, so its range starts at its first lag; any other term that is used at
+// lag 0 beside other lags starts its range at 0, since "FROM 1" typed back would drop the
+// current period.
+std::string TermText(const equation_term& term, bool poly, bool lags, bool dependent) {
     std::string text = term.plain ? NameString(term.name) : term.expression;
     const bool distributed = poly && term.polynomial;
     if (distributed) {
@@ -730,13 +733,21 @@ std::string TermText(const equation_term& term, bool poly, bool lags) {
     }
     if (lags) {
         std::int32_t low = -1, high = -1;
+        bool current = false;
         for (std::int16_t lag : term.lags) {
-            if (lag == 0) continue;
             if (distributed && lag >= term.from && lag <= term.to) continue;
+            if (lag == 0) {
+                current = !dependent;
+                continue;
+            }
             if (low < 0 || lag < low) low = lag;
             high = std::max<std::int32_t>(high, lag);
         }
-        if (low > 0) text += " FROM " + IntegerToString(low) + " TO " + IntegerToString(high);
+        if (low > 0 || (current && distributed)) {
+            if (current) low = 0;
+            if (high < 0) high = 0;
+            text += " FROM " + IntegerToString(low) + " TO " + IntegerToString(high);
+        }
     }
     return text;
 }
@@ -849,7 +860,7 @@ void ReadEquationAttribute(int attribute, const target_node& node, std::string& 
             std::vector<std::string> terms;
             for (std::size_t i = 0; i < head.terms.size(); ++i) {
                 if (!list && static_cast<std::int32_t>(i + 1) != number) continue;
-                terms.push_back(TermText(head.terms[i], poly, lags));
+                terms.push_back(TermText(head.terms[i], poly, lags, i == 0));
             }
             out = JoinItems(terms);
             if (terms.empty()) out.clear();
