@@ -502,14 +502,14 @@ void EnsureResiduals(autobj_run& run, autobj_model& m) {
 class quiet_output {
   public:
     explicit quiet_output(bool quiet)
-        : screen_(Output.line.screen_mute), capture_(Output.line.capture_mute) {
+        : screen_(Output.line.quiet_screen), capture_(Output.line.quiet_capture) {
         if (!quiet) return;
-        Output.line.screen_mute = true;
-        Output.line.capture_mute = true;
+        Output.line.quiet_screen = true;
+        Output.line.quiet_capture = true;
     }
     ~quiet_output() {
-        Output.line.screen_mute = screen_;
-        Output.line.capture_mute = capture_;
+        Output.line.quiet_screen = screen_;
+        Output.line.quiet_capture = capture_;
     }
     quiet_output(const quiet_output&) = delete;
     quiet_output& operator=(const quiet_output&) = delete;
