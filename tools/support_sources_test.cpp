@@ -732,6 +732,11 @@ constexpr caller_use Callers[] = {
     {"LOWBACK", 'M', 0, true},
     {"MACONVER", 'M', 0, false},
     {"MAFAIL", 'E', 0, false},
+    // AUTOBJ.
+    {"ABJMEM", 'E', 0, false},
+    {"MANYDIFF", 'M', 0, false},
+    {"MANYLAGS", 'E', 0, false},
+    {"WRONGFRQ", 'E', 0, true},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

@@ -951,4 +951,16 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
     ComputeResiduals(r);
 }
 
+cochrane_orcutt_outcome FitAutoregressiveErrors(equation_work_record& record,
+                                                std::vector<double>& triangle, std::int32_t limit,
+                                                double ridge, bool pw, std::int32_t tolerated) {
+    transformed_settings s;
+    s.ridge = ridge;
+    s.pw = pw;
+    s.tolerated = tolerated;
+    const iteration_result it =
+        CochraneOrcutt(record, triangle, s, limit, FitUnit.fit.DELRHO, false);
+    return {it.limit_reached, it.failure, it.missing_exceeded};
+}
+
 }  // namespace quorin

@@ -40,4 +40,15 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& record,
                              const fit_estimate_request& request, std::int32_t& status,
                              std::int32_t& df, bool& covariance_placed);
 
+// The Cochrane-Orcutt iteration alone on a record whose coefficients hold start values, for
+// an estimator outside FIT; the triangle is left as the last pass made it.
+struct cochrane_orcutt_outcome {
+    bool limit_reached = false;
+    bool failure = false;  // the least squares of a pass failed
+    bool missing_exceeded = false;
+};
+cochrane_orcutt_outcome FitAutoregressiveErrors(equation_work_record& record,
+                                                std::vector<double>& triangle, std::int32_t limit,
+                                                double ridge, bool pw, std::int32_t tolerated);
+
 }  // namespace quorin

@@ -3,6 +3,7 @@
 // for the commands still to be built.
 #include "kernel/group_handlers.h"
 
+#include "estim/autobj_command.h"
 #include "estim/equation_commands.h"
 #include "estim/equation_workspace.h"
 #include "estim/fit_command.h"
@@ -42,6 +43,9 @@ void RunEstimationCommand() {
     // Every command of the group starts from an empty series pool.
     ClearSeriesPool();
     switch (CommandLoop.current_code) {
+        case CmdAUTOBJ:
+            RunAutobj();
+            break;
         case CmdESTIMATE:
             RunEstimateCommand();
             break;

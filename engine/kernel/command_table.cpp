@@ -20,6 +20,7 @@
 #include "datacmd/structures.h"
 #include "datacmd/worksheet_commands.h"
 #include "datacmd/write_listing.h"
+#include "estim/autobj_command.h"
 #include "estim/equation_workspace.h"
 #include "estim/fit_options.h"
 #include "estim/pool_command.h"
@@ -58,7 +59,7 @@ void SyntaxSettings(settings_request_type& request) {
 // built yet get their settings routines with the units that run them.
 constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdABORT, SetControl, false, RunControlCommand, nullptr},
-    {CmdAUTOBJ, SetEstimation, true, RunEstimationCommand, nullptr},
+    {CmdAUTOBJ, SetEstimation, true, RunEstimationCommand, DefineAutobjOptions},
     {CmdACCEPT, SetControl, false, RunControlCommand, nullptr},
     {CmdADD, SetEquation, false, RunEquationCommand, DefineAddOptions},
     {CmdADORN, SetSeriesConversion, true, RunSeriesConversionCommand, nullptr},
