@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -414,6 +415,95 @@ bool GivensInclude(std::int32_t m, const double* row, double* triangle, double w
         }
     }
     return true;
+}
+
+namespace {
+// Two doubles worked on side by side; each lane rounds as the scalar operation does.
+using Pair = double __attribute__((vector_size(16)));
+inline Pair LoadPair(const double* at) {
+    Pair p;
+    std::memcpy(&p, at, sizeof p);
+    return p;
+}
+inline void StorePair(double* at, Pair p) {
+    std::memcpy(at, &p, sizeof p);
+}
+}  // namespace
+
+std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* rows,
+                               const double* weights, double* triangle) {
+    if (m <= 0) return 0;
+    // Row i's entries (i, i..m) sit together from start[i - 1] on: the diagonal first.
+    std::vector<std::int32_t> start(static_cast<std::size_t>(m));
+    std::vector<double> byrow(static_cast<std::size_t>(m) * (m + 1) / 2);
+    for (std::int32_t i = 1, at = 0; i <= m; at += m - i + 1, ++i) {
+        start[static_cast<std::size_t>(i - 1)] = at;
+        for (std::int32_t k = i; k <= m; ++k)
+            byrow[static_cast<std::size_t>(at + k - i)] = P(triangle, i, k);
+    }
+    std::vector<double> work(static_cast<std::size_t>(m));
+    double* const x = work.data();
+    std::int32_t refused = 0;
+    for (std::int32_t t = 0; t < n; ++t) {
+        const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
+        const double w = weights != nullptr ? weights[t] : 1.0;
+        bool missing = std::fabs(w) >= NA;
+        for (std::int32_t i = 0; i < m; ++i) {
+            x[i] = row[i];
+            missing |= std::fabs(row[i]) >= NA;
+        }
+        if (missing) {
+            ++refused;
+            continue;
+        }
+        // The same operations in the same order as GivensInclude.
+        double v = w != 0.0 ? 1.0 / w : 0.0;
+        for (std::int32_t i = 0; i < m; ++i) {
+            const double xi = x[i];
+            if (xi == 0.0) continue;
+            double* const r = byrow.data() + start[static_cast<std::size_t>(i)] - i;
+            const double e = r[i];
+            if (e > 0.0) {
+                const double f = v + xi * xi * e;
+                const double c = v / f;
+                const double s = xi * e / f;
+                r[i] = e * c;
+                v = f;
+                // Two places at a time, the pairs ending at the last place: every stage and
+                // every row then reads a pair where a pair was stored, which the processor
+                // forwards without waiting for memory.
+                std::int32_t k = i + 1;
+                if ((m - k) % 2 != 0) {
+                    const double xk = x[k];
+                    const double rik = r[k];
+                    x[k] = xk - xi * rik;
+                    r[k] = c * rik + s * xk;
+                    ++k;
+                }
+                const Pair xi2 = {xi, xi}, c2 = {c, c}, s2 = {s, s};
+                for (; k < m; k += 2) {
+                    const Pair xk = LoadPair(x + k);
+                    const Pair rik = LoadPair(r + k);
+                    StorePair(x + k, xk - xi2 * rik);
+                    StorePair(r + k, c2 * rik + s2 * xk);
+                }
+            } else if (e == 0.0) {
+                for (std::int32_t k = i + 1; k < m; ++k)
+                    x[k] -= xi * r[k];
+            } else {
+                r[i] = v / (xi * xi);
+                for (std::int32_t k = i + 1; k < m; ++k)
+                    r[k] = x[k] / xi;
+                break;
+            }
+        }
+    }
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const std::int32_t at = start[static_cast<std::size_t>(i - 1)];
+        for (std::int32_t k = i; k <= m; ++k)
+            P(triangle, i, k) = byrow[static_cast<std::size_t>(at + k - i)];
+    }
+    return refused;
 }
 
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle,
