@@ -441,7 +441,7 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
         for (std::int32_t k = i; k <= m; ++k)
             byrow[static_cast<std::size_t>(at + k - i)] = P(triangle, i, k);
     }
-    std::vector<double> work(static_cast<std::size_t>(m));
+    std::vector<double> work(static_cast<std::size_t>(m) + 1, 0.0);  // a spare place past the end
     double* const x = work.data();
     std::int32_t refused = 0;
     for (std::int32_t t = 0; t < n; ++t) {
@@ -458,11 +458,16 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
         }
         // The same operations in the same order as GivensInclude.
         double v = w != 0.0 ? 1.0 / w : 0.0;
+        // The next stage's value is worked out first and carried in a register: the stages
+        // then wait on one multiplication and one subtraction each, not on memory.
+        double next = x[0];
         for (std::int32_t i = 0; i < m; ++i) {
-            const double xi = x[i];
-            if (xi == 0.0) continue;
+            const double xi = next;
             double* const r = byrow.data() + start[static_cast<std::size_t>(i)] - i;
+            next = x[i + 1];
+            if (xi == 0.0) continue;
             const double e = r[i];
+            if (e >= 0.0 && i + 1 < m) next = x[i + 1] - xi * r[i + 1];
             if (e > 0.0) {
                 const double f = v + xi * xi * e;
                 const double c = v / f;
