@@ -441,67 +441,99 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
         for (std::int32_t k = i; k <= m; ++k)
             byrow[static_cast<std::size_t>(at + k - i)] = P(triangle, i, k);
     }
-    std::vector<double> work(static_cast<std::size_t>(m) + 1, 0.0);  // a spare place past the end
-    double* const x = work.data();
+    // A row on its way through the triangle: its values (with a spare place past the end),
+    // the weight it carries and the value of the stage to come.
+    struct row_in_fold {
+        std::vector<double> x;
+        double v = 0.0;
+        double next = 0.0;
+        bool done = true;
+    };
+    row_in_fold first, second;
+    first.x.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    second.x.assign(static_cast<std::size_t>(m) + 1, 0.0);
     std::int32_t refused = 0;
-    for (std::int32_t t = 0; t < n; ++t) {
-        const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
-        const double w = weights != nullptr ? weights[t] : 1.0;
-        bool missing = std::fabs(w) >= NA;
-        for (std::int32_t i = 0; i < m; ++i) {
-            x[i] = row[i];
-            missing |= std::fabs(row[i]) >= NA;
-        }
-        if (missing) {
-            ++refused;
-            continue;
-        }
-        // The same operations in the same order as GivensInclude.
-        double v = w != 0.0 ? 1.0 / w : 0.0;
-        // The next stage's value is worked out first and carried in a register: the stages
-        // then wait on one multiplication and one subtraction each, not on memory.
-        double next = x[0];
-        for (std::int32_t i = 0; i < m; ++i) {
-            const double xi = next;
-            double* const r = byrow.data() + start[static_cast<std::size_t>(i)] - i;
-            next = x[i + 1];
-            if (xi == 0.0) continue;
-            const double e = r[i];
-            if (e >= 0.0 && i + 1 < m) next = x[i + 1] - xi * r[i + 1];
-            if (e > 0.0) {
-                const double f = v + xi * xi * e;
-                const double c = v / f;
-                const double s = xi * e / f;
-                r[i] = e * c;
-                v = f;
-                // Two places at a time, the pairs ending at the last place: every stage and
-                // every row then reads a pair where a pair was stored, which the processor
-                // forwards without waiting for memory.
-                std::int32_t k = i + 1;
-                if ((m - k) % 2 != 0) {
-                    const double xk = x[k];
-                    const double rik = r[k];
-                    x[k] = xk - xi * rik;
-                    r[k] = c * rik + s * xk;
-                    ++k;
-                }
-                const Pair xi2 = {xi, xi}, c2 = {c, c}, s2 = {s, s};
-                for (; k < m; k += 2) {
-                    const Pair xk = LoadPair(x + k);
-                    const Pair rik = LoadPair(r + k);
-                    StorePair(x + k, xk - xi2 * rik);
-                    StorePair(r + k, c2 * rik + s2 * xk);
-                }
-            } else if (e == 0.0) {
-                for (std::int32_t k = i + 1; k < m; ++k)
-                    x[k] -= xi * r[k];
-            } else {
-                r[i] = v / (xi * xi);
-                for (std::int32_t k = i + 1; k < m; ++k)
-                    r[k] = x[k] / xi;
-                break;
+    std::int32_t t = 0;
+    // Loads the next row that is not refused; false when none is left.
+    auto take = [&](row_in_fold& into) {
+        for (; t < n; ++t) {
+            const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
+            const double w = weights != nullptr ? weights[t] : 1.0;
+            bool missing = std::fabs(w) >= NA;
+            for (std::int32_t i = 0; i < m; ++i) {
+                into.x[static_cast<std::size_t>(i)] = row[i];
+                missing |= std::fabs(row[i]) >= NA;
             }
+            if (missing) {
+                ++refused;
+                continue;
+            }
+            into.v = w != 0.0 ? 1.0 / w : 0.0;
+            into.next = into.x[0];
+            into.done = false;
+            ++t;
+            return true;
         }
+        into.done = true;
+        return false;
+    };
+    // Stage i of a row: the same operations in the same order as GivensInclude. The next
+    // stage's value is worked out first and carried in a register, so that the stages wait
+    // on one multiplication and one subtraction each, not on memory.
+    auto stage = [&](row_in_fold& row, std::int32_t i) {
+        if (row.done) return;
+        double* const x = row.x.data();
+        const double xi = row.next;
+        double* const r = byrow.data() + start[static_cast<std::size_t>(i)] - i;
+        row.next = x[i + 1];
+        if (xi == 0.0) return;
+        const double e = r[i];
+        if (e >= 0.0 && i + 1 < m) row.next = x[i + 1] - xi * r[i + 1];
+        if (e > 0.0) {
+            const double f = row.v + xi * xi * e;
+            const double c = row.v / f;
+            const double s = xi * e / f;
+            r[i] = e * c;
+            row.v = f;
+            // Two places at a time, the pairs ending at the last place: every stage and
+            // every row then reads a pair where a pair was stored, which the processor
+            // forwards without waiting for memory.
+            std::int32_t k = i + 1;
+            if ((m - k) % 2 != 0) {
+                const double xk = x[k];
+                const double rik = r[k];
+                x[k] = xk - xi * rik;
+                r[k] = c * rik + s * xk;
+                ++k;
+            }
+            const Pair xi2 = {xi, xi}, c2 = {c, c}, s2 = {s, s};
+            for (; k < m; k += 2) {
+                const Pair xk = LoadPair(x + k);
+                const Pair rik = LoadPair(r + k);
+                StorePair(x + k, xk - xi2 * rik);
+                StorePair(r + k, c2 * rik + s2 * xk);
+            }
+        } else if (e == 0.0) {
+            for (std::int32_t k = i + 1; k < m; ++k)
+                x[k] -= xi * r[k];
+        } else {
+            r[i] = row.v / (xi * xi);
+            for (std::int32_t k = i + 1; k < m; ++k)
+                r[k] = x[k] / xi;
+            row.done = true;
+        }
+    };
+    // Two rows at once, the second one stage behind: stage i - 1 of the second row needs
+    // only what the first row has finished with, and the two give the processor independent
+    // work to overlap.
+    while (take(first)) {
+        take(second);
+        stage(first, 0);
+        for (std::int32_t i = 1; i < m; ++i) {
+            stage(first, i);
+            stage(second, i - 1);
+        }
+        stage(second, m - 1);
     }
     for (std::int32_t i = 1; i <= m; ++i) {
         const std::int32_t at = start[static_cast<std::size_t>(i - 1)];
