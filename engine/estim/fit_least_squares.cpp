@@ -237,46 +237,53 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     // together once gathered.
     const bool stepwise = recursive != nullptr && settings.recursive;
     std::vector<double> row(static_cast<std::size_t>(m));
-    // The fit range's columns, read once: the regressors and the dependent variable, then the
-    // weights.
+    // The range's rows, each column read once and written into its place; then the rows
+    // that hold a missing value are passed over and the others closed up in place.
     const std::int32_t span = std::max(end - data.first + 1, 0);
-    std::vector<double> columns(static_cast<std::size_t>(span) * (m + 1));
-    auto column = [&](std::int32_t j) {
-        return columns.data() + static_cast<std::ptrdiff_t>(j) * span;
-    };
-    for (std::int32_t j = 0; j < m; ++j)
-        GatherColumn(data.regression[static_cast<std::size_t>(j)], data.first, span, column(j));
+    rows.values.resize(static_cast<std::size_t>(span) * m);
+    rows.weights.resize(static_cast<std::size_t>(span));
+    {
+        std::vector<double> column(static_cast<std::size_t>(span));
+        for (std::int32_t j = 0; j < m; ++j) {
+            GatherColumn(data.regression[static_cast<std::size_t>(j)], data.first, span,
+                         column.data());
+            double* to = rows.values.data() + j;
+            for (std::int32_t at = 0; at < span; ++at, to += m)
+                *to = column[static_cast<std::size_t>(at)];
+        }
+    }
     if (data.weighted)
-        GatherColumn(data.weight, data.first, span, column(m));
+        GatherColumn(data.weight, data.first, span, rows.weights.data());
     else
-        std::fill_n(column(m), span, 1.0);
+        std::fill(rows.weights.begin(), rows.weights.end(), 1.0);
+    std::int32_t kept = 0;
     for (std::int32_t t = data.first; t <= end; ++t) {
         const std::int32_t at = t - data.first;
-        const double w = column(m)[at];
+        const double* from = rows.values.data() + static_cast<std::ptrdiff_t>(at) * m;
+        const double w = rows.weights[static_cast<std::size_t>(at)];
         bool missing = IsMissing(w) || w < 0.0;
-        const double root = missing ? 0.0 : std::sqrt(w);
-        for (std::int32_t j = 0; j < m && !missing; ++j) {
-            double x = column(j)[at];
-            if (std::fabs(x) >= NA) {
-                missing = true;
-                break;
-            }
-            if (std::fabs(x) < Negligible) x = 0.0;
-            row[static_cast<std::size_t>(j)] = x;
-        }
+        for (std::int32_t j = 0; j < m; ++j)
+            missing |= std::fabs(from[j]) >= NA;
         if (missing) {
             ++data.missing;
         } else {
-            for (std::int32_t j = 0; j < m; ++j)
-                data.weighted_sums[static_cast<std::size_t>(j)] +=
-                    root * row[static_cast<std::size_t>(j)];
-            if (stepwise) GivensInclude(m, row.data(), data.triangle.data(), w);
-            rows.Add(row.data(), w);
+            const double root = std::sqrt(w);
+            double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
+            for (std::int32_t j = 0; j < m; ++j) {
+                const double x = std::fabs(from[j]) < Negligible ? 0.0 : from[j];
+                to[j] = x;
+                data.weighted_sums[static_cast<std::size_t>(j)] += root * x;
+            }
+            rows.weights[static_cast<std::size_t>(kept)] = w;
+            if (stepwise) GivensInclude(m, to, data.triangle.data(), w);
+            ++kept;
         }
         if (stepwise && t - data.missing >= data.first + total && t >= recursive->first &&
             t <= data.last)
             RecursiveStep(data, data.triangle, tolerance, t, *recursive);
     }
+    rows.values.resize(static_cast<std::size_t>(kept) * m);
+    rows.weights.resize(static_cast<std::size_t>(kept));
     if (!stepwise)
         GivensIncludeRows(m, rows.Count(), rows.values.data(), rows.weights.data(),
                           data.triangle.data());
@@ -361,14 +368,19 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         std::fill(weights.begin(), weights.end(), 1.0);
     for (std::size_t i = 0; i < present.size(); ++i)
         present[i] = !IsMissing(residuals[i]) && !IsMissing(weights[i]) && weights[i] > 0.0;
+    // The largest regressor size of each period tells a missing one: a pass that keeps the
+    // arithmetic free of tests.
+    std::vector<double> largest(static_cast<std::size_t>(n), 0.0);
     for (std::int32_t j = 0; j < total; ++j) {
         GatherColumn(data.coefficients[static_cast<std::size_t>(j)], data.first, n, x.data());
         const double bj = b[j];
         for (std::size_t i = 0; i < x.size(); ++i) {
-            present[i] &= static_cast<unsigned char>(!IsMissing(x[i]));
+            largest[i] = std::max(largest[i], std::fabs(x[i]));
             residuals[i] -= x[i] * bj;
         }
     }
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (largest[i] >= NA) present[i] = 0;
     series_type* r = data.residuals;
     double sum = 0.0;
     for (std::int32_t t = data.last; t >= data.first; --t) {

@@ -670,11 +670,11 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     for (std::int32_t t = 0; t < n; ++t) {
         const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
         const double w = weights != nullptr ? weights[t] : 1.0;
-        if (IsMissing(w)) continue;
-        bool present = true;
+        // Tested without a branch a value: rows are almost never missing.
+        bool missing = IsMissing(w);
         for (std::int32_t j = 0; j < m; ++j)
-            present = present && !IsMissing(row[j]);
-        if (present) present_rows.push_back(t);
+            missing |= std::fabs(row[j]) >= NA;
+        if (!missing) present_rows.push_back(t);
     }
     const std::size_t count = present_rows.size();
     auto row_of = [&](std::size_t i) {
