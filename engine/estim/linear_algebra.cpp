@@ -685,6 +685,24 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     };
     std::vector<long double> residuals(count);
     std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double* a = row_of(i);
+        const double* b = row_of(i + 1);
+        const double* c = row_of(i + 2);
+        const double* d = row_of(i + 3);
+        long double ra = a[p], rb = b[p], rc = c[p], rd = d[p];
+        for (std::int32_t j = 0; j < p; ++j) {
+            const long double bj = coefficients[j];
+            ra -= a[j] * bj;
+            rb -= b[j] * bj;
+            rc -= c[j] * bj;
+            rd -= d[j] * bj;
+        }
+        residuals[i] = ra * weight_of(i);
+        residuals[i + 1] = rb * weight_of(i + 1);
+        residuals[i + 2] = rc * weight_of(i + 2);
+        residuals[i + 3] = rd * weight_of(i + 3);
+    }
     for (; i + 2 <= count; i += 2) {
         const double* a = row_of(i);
         const double* b = row_of(i + 1);
