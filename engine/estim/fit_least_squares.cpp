@@ -174,17 +174,19 @@ void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
             t(i, j) = -sum;
         }
     }
-    std::vector<double> row(static_cast<std::size_t>(m), 0.0);
+    // The dependent column of the taken rows stays 0.
+    std::vector<double> taken(static_cast<std::size_t>(rows.Count()) * m, 0.0);
     for (std::int32_t r = 0; r < rows.Count(); ++r) {
         const double* x = rows.values.data() + static_cast<std::ptrdiff_t>(r) * m;
+        double* row = taken.data() + static_cast<std::ptrdiff_t>(r) * m;
         for (std::int32_t j = 1; j <= p; ++j) {
             long double v = x[j - 1];
             for (std::int32_t k = 1; k < j; ++k)
                 v += x[k - 1] * t(k, j);
-            row[static_cast<std::size_t>(j - 1)] = static_cast<double>(v);
+            row[j - 1] = static_cast<double>(v);
         }
-        GivensInclude(m, row.data(), second.data(), rows.weights[static_cast<std::size_t>(r)]);
     }
+    GivensIncludeRows(m, rows.Count(), taken.data(), rows.weights.data(), second.data());
     for (std::int32_t i = 1; i <= p; ++i)
         if (!(At(second, i, i) > 0.0)) return;
     // U2 U in place, top row first: row i of the product needs its own entries and the rows
