@@ -2,9 +2,8 @@
 // and the constant) read from pool series: the rows folded, solved and refined, the
 // residuals and the statistics with the covariance, against LAPACK's QR solver dgels on the
 // same data in the same run; the fold of its rows alone, one call a row and as one block; a
-// Cochrane-Orcutt AR(1) fit of the same equation; and whole FIT
-// commands through the command loop with their output thrown away. Each is reported as
-// equations per second.
+// Cochrane-Orcutt AR(1) fit of the same equation; and whole FIT commands through the command
+// loop with their output thrown away. Each is reported as equations per second.
 #include <benchmark/benchmark.h>
 
 #include <random>
