@@ -1,9 +1,9 @@
 // FIT's least squares on one equation of 400 observations and 10 coefficients (9 regressors
 // and the constant) read from pool series: the rows folded, solved and refined, the
 // residuals and the statistics with the covariance, against LAPACK's QR solver dgels on the
-// same data in the same run; a Cochrane-Orcutt AR(1) fit of the same equation; and whole FIT
-// commands through the command loop with their output thrown away. Each is reported as
-// equations per second.
+// same data in the same run; the fold of its rows alone, one call a row and as one block; a
+// Cochrane-Orcutt AR(1) fit of the same equation; and whole FIT commands through the command
+// loop with their output thrown away. Each is reported as equations per second.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -18,6 +18,7 @@
 #include "estim/fit_least_squares.h"
 #include "estim/fit_options.h"
 #include "estim/lapack_test_util.h"
+#include "estim/linear_algebra.h"
 #include "estim/regression_statistics.h"
 
 namespace {
@@ -159,6 +160,50 @@ void BM_FitLeastSquaresTrending(benchmark::State& state) {
     FitLeastSquares(state, true);
 }
 BENCHMARK(BM_FitLeastSquaresTrending);
+
+// The fold alone: the equation's 400 rows into a fresh triangle, one call a row, and as one
+// block.
+std::vector<double> EquationRows() {
+    const std::vector<std::vector<double>>& columns = EquationColumns();
+    const int m = Regressors + 2;
+    std::vector<double> rows(static_cast<std::size_t>(Rows * m));
+    for (int t = 0; t < Rows; ++t) {
+        double* row = rows.data() + static_cast<std::ptrdiff_t>(t) * m;
+        for (int j = 0; j < Regressors; ++j)
+            row[j] = columns[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)];
+        row[Regressors] = 1.0;
+        row[Regressors + 1] = columns[Regressors][static_cast<std::size_t>(t)];
+    }
+    return rows;
+}
+
+void BM_GivensFoldRowByRow(benchmark::State& state) {
+    const std::vector<double> rows = EquationRows();
+    const int m = Regressors + 2;
+    std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(m - 1)));
+    for (auto _ : state) {
+        GivensClear(m, triangle.data());
+        for (int t = 0; t < Rows; ++t)
+            GivensInclude(m, rows.data() + static_cast<std::ptrdiff_t>(t) * m, triangle.data(),
+                          1.0);
+        benchmark::DoNotOptimize(triangle.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GivensFoldRowByRow);
+
+void BM_GivensFoldBlock(benchmark::State& state) {
+    const std::vector<double> rows = EquationRows();
+    const int m = Regressors + 2;
+    std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(m - 1)));
+    for (auto _ : state) {
+        GivensClear(m, triangle.data());
+        GivensIncludeRows(m, Rows, rows.data(), nullptr, triangle.data());
+        benchmark::DoNotOptimize(triangle.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GivensFoldBlock);
 
 // dgels solves the same fit from the same columns; its residuals and statistics are left
 // out, so LAPACK is credited with less work than FIT does.

@@ -229,6 +229,70 @@ TEST_F(FitKmenta, RecursiveResultsAndRetainedPeriods) {
     EXPECT_EQ(stats.At(16, 1), 4.0);
 }
 
+// Periods with a missing value inside the range are passed over: with TOLERATE the fit holds
+// the same rows, in the same order, as a fit on the data with those periods cut out, so the
+// coefficients, covariance and statistics agree to the last bit. A missing regressor, a
+// missing dependent value and a missing weight are each passed over, at the range's ends too.
+TEST_F(FitKmenta, MissingPeriodsAreLeftOutOfTheRows) {
+    const std::vector<std::vector<double>>& data = Kmenta().data;
+    // Period (0-based) and the column it loses: 0 Q, 1 P, 2 D, 5 the weight.
+    const std::vector<std::pair<std::size_t, int>> gaps = {{0, 1}, {6, 0}, {11, 5}, {19, 2}};
+    auto series = [](const std::string& name, const std::vector<std::string>& values) {
+        std::string out = "SERIES " + name + " = ";
+        for (std::size_t i = 0; i < values.size(); ++i)
+            out += (i == 0 ? "" : ", ") + values[i];
+        return out + ";\n";
+    };
+    auto number = [](double v) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    std::string holed, cut;
+    const char* names[] = {"Q", "P", "D"};
+    std::vector<std::vector<std::string>> with(4), without(4);
+    for (std::size_t t = 0; t < data.size(); ++t) {
+        bool gap = false;
+        for (int c = 0; c < 4; ++c) {
+            const int column = c == 3 ? 5 : c;
+            bool lost = false;
+            for (const auto& g : gaps)
+                if (g.first == t && g.second == column) lost = gap = true;
+            const double value = c == 3 ? 1.0 + 0.1 * static_cast<double>(t % 3)
+                                        : data[t][static_cast<std::size_t>(c)];
+            with[static_cast<std::size_t>(c)].push_back(lost ? "MISSING" : number(value));
+        }
+        if (!gap)
+            for (int c = 0; c < 4; ++c)
+                without[static_cast<std::size_t>(c)].push_back(
+                    with[static_cast<std::size_t>(c)].back());
+    }
+    for (int c = 0; c < 4; ++c) {
+        const std::string name = c == 3 ? "W" : names[c];
+        holed += series(name, with[static_cast<std::size_t>(c)]);
+        cut += series(name, without[static_cast<std::size_t>(c)]);
+    }
+    const std::string fit =
+        "EQUATION E Q = P, D;\nFIT <TOLERATE 4 WEIGHT W COEFFS YES COVAR YES "
+        "STATS YES>;\nSTOP;\n";
+    std::filesystem::remove("WORK.BNK");
+    std::string out = Run("SET PERIOD 1922 1941;\nSET EQUATION AUTOFIT NO;\n" + holed + fit);
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    const fixture::ReadMatrix coeff = Matrix("E", "COEFF"), covar = Matrix("E", "COVAR");
+    const fixture::ReadMatrix stats = Matrix("E", "STATS");
+    std::filesystem::remove("WORK.BNK");
+    out = Run("SET PERIOD 1922 1937;\nSET EQUATION AUTOFIT NO;\n" + cut + fit);
+    ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+    ASSERT_TRUE(coeff.ok && covar.ok && stats.ok);
+    EXPECT_EQ(coeff.values, Matrix("E", "COEFF").values);
+    EXPECT_EQ(covar.values, Matrix("E", "COVAR").values);
+    // The sum of squares and the standard error (the statistics that read the dependent
+    // variable's own periods, as R squared does, see the range whole).
+    const fixture::ReadMatrix cut_stats = Matrix("E", "STATS");
+    for (std::int32_t row : {1, 2})
+        EXPECT_EQ(stats.At(row, 1), cut_stats.At(row, 1)) << row;
+}
+
 // Against gretl: its Hildreth-Lu search finds the same grid point and coefficients, and with
 // TRANSTAT FIT reports the standard errors of the transformed regression as gretl does; its
 // Cochrane-Orcutt and Prais-Winsten iterations stop earlier than the fixed point FIT reaches

@@ -92,6 +92,18 @@ void RecursiveStep(fit_data_type& data, const std::vector<double>& triangle, dou
     out.values[index] = present ? value : NA;
 }
 
+// out[i] = ColumnValue(column, first + i) for i < n: the held stretch copied whole, NA around
+// it.
+void GatherColumn(const fit_column& column, std::int32_t first, std::int32_t n, double* out) {
+    std::fill_n(out, n, NA);
+    if (column.series == nullptr || n <= 0) return;
+    const std::int64_t base = std::int64_t{first} + column.offset - 1;
+    const std::int64_t lo = std::max<std::int64_t>(base, 0);
+    const std::int64_t hi = std::min<std::int64_t>(base + n, column.series->value_count);
+    if (lo < hi)
+        std::copy(column.series->values() + lo, column.series->values() + hi, out + (lo - base));
+}
+
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
     return triangle[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
 }
@@ -162,17 +174,19 @@ void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
             t(i, j) = -sum;
         }
     }
-    std::vector<double> row(static_cast<std::size_t>(m), 0.0);
+    // The dependent column of the taken rows stays 0.
+    std::vector<double> taken(static_cast<std::size_t>(rows.Count()) * m, 0.0);
     for (std::int32_t r = 0; r < rows.Count(); ++r) {
         const double* x = rows.values.data() + static_cast<std::ptrdiff_t>(r) * m;
+        double* row = taken.data() + static_cast<std::ptrdiff_t>(r) * m;
         for (std::int32_t j = 1; j <= p; ++j) {
             long double v = x[j - 1];
             for (std::int32_t k = 1; k < j; ++k)
                 v += x[k - 1] * t(k, j);
-            row[static_cast<std::size_t>(j - 1)] = static_cast<double>(v);
+            row[j - 1] = static_cast<double>(v);
         }
-        GivensInclude(m, row.data(), second.data(), rows.weights[static_cast<std::size_t>(r)]);
     }
+    GivensIncludeRows(m, rows.Count(), taken.data(), rows.weights.data(), second.data());
     for (std::int32_t i = 1; i <= p; ++i)
         if (!(At(second, i, i) > 0.0)) return;
     // U2 U in place, top row first: row i of the product needs its own entries and the rows
@@ -221,33 +235,60 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         recursive->values.assign(n, NA);
         recursive->coefficients.assign(static_cast<std::size_t>(total), std::vector<double>(n, NA));
     }
+    // Without recursive results no one looks at the triangle between rows: they are folded
+    // together once gathered.
+    const bool stepwise = recursive != nullptr && settings.recursive;
     std::vector<double> row(static_cast<std::size_t>(m));
-    for (std::int32_t t = data.first; t <= end; ++t) {
-        const double w = data.weighted ? ColumnValue(data.weight, t) : 1.0;
-        bool missing = IsMissing(w) || w < 0.0;
-        const double root = missing ? 0.0 : std::sqrt(w);
-        for (std::int32_t j = 0; j < m && !missing; ++j) {
-            double x = ColumnValue(data.regression[static_cast<std::size_t>(j)], t);
-            if (std::fabs(x) >= NA) {
-                missing = true;
-                break;
-            }
-            if (std::fabs(x) < Negligible) x = 0.0;
-            row[static_cast<std::size_t>(j)] = x;
+    // The range's rows, each column read once and written into its place; then the rows
+    // that hold a missing value are passed over and the others closed up in place.
+    const std::int32_t span = std::max(end - data.first + 1, 0);
+    rows.values.resize(static_cast<std::size_t>(span) * m);
+    rows.weights.resize(static_cast<std::size_t>(span));
+    {
+        std::vector<double> column(static_cast<std::size_t>(span));
+        for (std::int32_t j = 0; j < m; ++j) {
+            GatherColumn(data.regression[static_cast<std::size_t>(j)], data.first, span,
+                         column.data());
+            double* to = rows.values.data() + j;
+            for (std::int32_t at = 0; at < span; ++at, to += m)
+                *to = column[static_cast<std::size_t>(at)];
         }
+    }
+    if (data.weighted)
+        GatherColumn(data.weight, data.first, span, rows.weights.data());
+    else
+        std::fill(rows.weights.begin(), rows.weights.end(), 1.0);
+    std::int32_t kept = 0;
+    for (std::int32_t t = data.first; t <= end; ++t) {
+        const std::int32_t at = t - data.first;
+        const double* from = rows.values.data() + static_cast<std::ptrdiff_t>(at) * m;
+        const double w = rows.weights[static_cast<std::size_t>(at)];
+        bool missing = IsMissing(w) || w < 0.0;
+        for (std::int32_t j = 0; j < m; ++j)
+            missing |= std::fabs(from[j]) >= NA;
         if (missing) {
             ++data.missing;
         } else {
-            for (std::int32_t j = 0; j < m; ++j)
-                data.weighted_sums[static_cast<std::size_t>(j)] +=
-                    root * row[static_cast<std::size_t>(j)];
-            GivensInclude(m, row.data(), data.triangle.data(), w);
-            rows.Add(row.data(), w);
+            const double root = std::sqrt(w);
+            double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
+            for (std::int32_t j = 0; j < m; ++j) {
+                const double x = std::fabs(from[j]) < Negligible ? 0.0 : from[j];
+                to[j] = x;
+                data.weighted_sums[static_cast<std::size_t>(j)] += root * x;
+            }
+            rows.weights[static_cast<std::size_t>(kept)] = w;
+            if (stepwise) GivensInclude(m, to, data.triangle.data(), w);
+            ++kept;
         }
-        if (recursive != nullptr && settings.recursive && t - data.missing >= data.first + total &&
-            t >= recursive->first && t <= data.last)
+        if (stepwise && t - data.missing >= data.first + total && t >= recursive->first &&
+            t <= data.last)
             RecursiveStep(data, data.triangle, tolerance, t, *recursive);
     }
+    rows.values.resize(static_cast<std::size_t>(kept) * m);
+    rows.weights.resize(static_cast<std::size_t>(kept));
+    if (!stepwise)
+        GivensIncludeRows(m, rows.Count(), rows.values.data(), rows.weights.data(),
+                          data.triangle.data());
     if (data.missing > settings.tolerate) {
         ReportTooManyMissing(data.missing);
         return;
@@ -315,23 +356,44 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     }
 
     // Residuals, from the actual regressors (not the first-stage series).
+    // Column by column over the whole range, each period's sum in the order of the terms.
+    const std::int32_t n = std::max(data.last - data.first + 1, 0);
+    std::vector<double> residuals(static_cast<std::size_t>(n)),
+        weights(static_cast<std::size_t>(n));
+    std::vector<double> x(static_cast<std::size_t>(n));
+    std::vector<unsigned char> present(static_cast<std::size_t>(n));
+    GatherColumn(data.coefficients[static_cast<std::size_t>(total)], data.first, n,
+                 residuals.data());
+    if (data.weighted)
+        GatherColumn(data.weight, data.first, n, weights.data());
+    else
+        std::fill(weights.begin(), weights.end(), 1.0);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        present[i] = !IsMissing(residuals[i]) && !IsMissing(weights[i]) && weights[i] > 0.0;
+    // The largest regressor size of each period tells a missing one: a pass that keeps the
+    // arithmetic free of tests.
+    std::vector<double> largest(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t j = 0; j < total; ++j) {
+        GatherColumn(data.coefficients[static_cast<std::size_t>(j)], data.first, n, x.data());
+        const double bj = b[j];
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            largest[i] = std::max(largest[i], std::fabs(x[i]));
+            residuals[i] -= x[i] * bj;
+        }
+    }
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (largest[i] >= NA) present[i] = 0;
     series_type* r = data.residuals;
     double sum = 0.0;
     for (std::int32_t t = data.last; t >= data.first; --t) {
-        const double w = data.weighted ? ColumnValue(data.weight, t) : 1.0;
-        double e = ColumnValue(data.coefficients[static_cast<std::size_t>(total)], t);
-        bool present = !IsMissing(e) && !IsMissing(w) && w > 0.0;
-        for (std::int32_t j = 0; j < total && present; ++j) {
-            const double x = ColumnValue(data.coefficients[static_cast<std::size_t>(j)], t);
-            if (IsMissing(x)) present = false;
-            e -= x * b[j];
-        }
-        if (present && data.weighted) e *= std::sqrt(w);
+        const std::size_t i = static_cast<std::size_t>(t - data.first);
+        double e = residuals[i];
+        if (present[i] && data.weighted) e *= std::sqrt(weights[i]);
         if (r != nullptr) {
             const std::int64_t index = std::int64_t{t} + r->offset - 1;
-            if (index >= 0 && index < r->value_count) r->values()[index] = present ? e : NA;
+            if (index >= 0 && index < r->value_count) r->values()[index] = present[i] ? e : NA;
         }
-        if (present && t <= end) sum += e * e;
+        if (present[i] && t <= end) sum += e * e;
     }
     record.rss = sum;
 }

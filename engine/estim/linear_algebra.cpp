@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -416,6 +417,132 @@ bool GivensInclude(std::int32_t m, const double* row, double* triangle, double w
     return true;
 }
 
+namespace {
+// Two doubles worked on side by side; each lane rounds as the scalar operation does.
+using Pair = double __attribute__((vector_size(16)));
+inline Pair LoadPair(const double* at) {
+    Pair p;
+    std::memcpy(&p, at, sizeof p);
+    return p;
+}
+inline void StorePair(double* at, Pair p) {
+    std::memcpy(at, &p, sizeof p);
+}
+}  // namespace
+
+std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* rows,
+                               const double* weights, double* triangle) {
+    if (m <= 0) return 0;
+    // Row i's entries (i, i..m) sit together from start[i - 1] on: the diagonal first.
+    std::vector<std::int32_t> start(static_cast<std::size_t>(m));
+    std::vector<double> byrow(static_cast<std::size_t>(m) * (m + 1) / 2);
+    for (std::int32_t i = 1, at = 0; i <= m; at += m - i + 1, ++i) {
+        start[static_cast<std::size_t>(i - 1)] = at;
+        for (std::int32_t k = i; k <= m; ++k)
+            byrow[static_cast<std::size_t>(at + k - i)] = P(triangle, i, k);
+    }
+    // A row on its way through the triangle: its values (with a spare place past the end),
+    // the weight it carries and the value of the stage to come.
+    struct row_in_fold {
+        std::vector<double> x;
+        double v = 0.0;
+        double next = 0.0;
+        bool done = true;
+    };
+    row_in_fold first, second;
+    first.x.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    second.x.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    std::int32_t refused = 0;
+    std::int32_t t = 0;
+    // Loads the next row that is not refused; false when none is left.
+    auto take = [&](row_in_fold& into) {
+        for (; t < n; ++t) {
+            const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
+            const double w = weights != nullptr ? weights[t] : 1.0;
+            bool missing = std::fabs(w) >= NA;
+            for (std::int32_t i = 0; i < m; ++i) {
+                into.x[static_cast<std::size_t>(i)] = row[i];
+                missing |= std::fabs(row[i]) >= NA;
+            }
+            if (missing) {
+                ++refused;
+                continue;
+            }
+            into.v = w != 0.0 ? 1.0 / w : 0.0;
+            into.next = into.x[0];
+            into.done = false;
+            ++t;
+            return true;
+        }
+        into.done = true;
+        return false;
+    };
+    // Stage i of a row: the same operations in the same order as GivensInclude. The next
+    // stage's value is worked out first and carried in a register, so that the stages wait
+    // on one multiplication and one subtraction each, not on memory.
+    auto stage = [&](row_in_fold& row, std::int32_t i) {
+        if (row.done) return;
+        double* const x = row.x.data();
+        const double xi = row.next;
+        double* const r = byrow.data() + start[static_cast<std::size_t>(i)] - i;
+        row.next = x[i + 1];
+        if (xi == 0.0) return;
+        const double e = r[i];
+        if (e >= 0.0 && i + 1 < m) row.next = x[i + 1] - xi * r[i + 1];
+        if (e > 0.0) {
+            const double f = row.v + xi * xi * e;
+            const double c = row.v / f;
+            const double s = xi * e / f;
+            r[i] = e * c;
+            row.v = f;
+            // Two places at a time, the pairs ending at the last place: every stage and
+            // every row then reads a pair where a pair was stored, which the processor
+            // forwards without waiting for memory.
+            std::int32_t k = i + 1;
+            if ((m - k) % 2 != 0) {
+                const double xk = x[k];
+                const double rik = r[k];
+                x[k] = xk - xi * rik;
+                r[k] = c * rik + s * xk;
+                ++k;
+            }
+            const Pair xi2 = {xi, xi}, c2 = {c, c}, s2 = {s, s};
+            for (; k < m; k += 2) {
+                const Pair xk = LoadPair(x + k);
+                const Pair rik = LoadPair(r + k);
+                StorePair(x + k, xk - xi2 * rik);
+                StorePair(r + k, c2 * rik + s2 * xk);
+            }
+        } else if (e == 0.0) {
+            for (std::int32_t k = i + 1; k < m; ++k)
+                x[k] -= xi * r[k];
+        } else {
+            r[i] = row.v / (xi * xi);
+            for (std::int32_t k = i + 1; k < m; ++k)
+                r[k] = x[k] / xi;
+            row.done = true;
+        }
+    };
+    // Two rows at once, the second one stage behind: stage i - 1 of the second row needs
+    // only what the first row has finished with, and the two give the processor independent
+    // work to overlap.
+    while (take(first)) {
+        take(second);
+        stage(first, 0);
+        for (std::int32_t i = 1; i < m; ++i) {
+            stage(first, i);
+            stage(second, i - 1);
+        }
+        stage(second, m - 1);
+    }
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const std::int32_t at = start[static_cast<std::size_t>(i - 1)];
+        for (std::int32_t k = i; k <= m; ++k)
+            P(triangle, i, k) = byrow[static_cast<std::size_t>(at + k - i)];
+    }
+    return refused;
+}
+
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle,
                  double* coefficients) {
     const std::int32_t m = p + 1;
@@ -543,11 +670,11 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     for (std::int32_t t = 0; t < n; ++t) {
         const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
         const double w = weights != nullptr ? weights[t] : 1.0;
-        if (IsMissing(w)) continue;
-        bool present = true;
+        // Tested without a branch a value: rows are almost never missing.
+        bool missing = IsMissing(w);
         for (std::int32_t j = 0; j < m; ++j)
-            present = present && !IsMissing(row[j]);
-        if (present) present_rows.push_back(t);
+            missing |= std::fabs(row[j]) >= NA;
+        if (!missing) present_rows.push_back(t);
     }
     const std::size_t count = present_rows.size();
     auto row_of = [&](std::size_t i) {
@@ -558,6 +685,24 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     };
     std::vector<long double> residuals(count);
     std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double* a = row_of(i);
+        const double* b = row_of(i + 1);
+        const double* c = row_of(i + 2);
+        const double* d = row_of(i + 3);
+        long double ra = a[p], rb = b[p], rc = c[p], rd = d[p];
+        for (std::int32_t j = 0; j < p; ++j) {
+            const long double bj = coefficients[j];
+            ra -= a[j] * bj;
+            rb -= b[j] * bj;
+            rc -= c[j] * bj;
+            rd -= d[j] * bj;
+        }
+        residuals[i] = ra * weight_of(i);
+        residuals[i + 1] = rb * weight_of(i + 1);
+        residuals[i + 2] = rc * weight_of(i + 2);
+        residuals[i + 3] = rd * weight_of(i + 3);
+    }
     for (; i + 2 <= count; i += 2) {
         const double* a = row_of(i);
         const double* b = row_of(i + 1);

@@ -66,6 +66,12 @@ void GivensClear(std::int32_t m, double* triangle);
 // row. A row whose weight or any value is missing is not folded: the answer is false and the
 // caller counts the row as missing.
 bool GivensInclude(std::int32_t m, const double* row, double* triangle, double w);
+// Folds in n rows (row-major, m values each) in their order, each with its weight (null:
+// unit weights), exactly as n calls of GivensInclude would, rounding included, but with the
+// triangle held row by row while it works so that each rotation runs along memory. Answers
+// how many rows were refused for a missing value or weight.
+std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* rows,
+                               const double* weights, double* triangle);
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle, double* coefficients);
 void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
                       std::int32_t& count);

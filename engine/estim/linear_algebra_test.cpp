@@ -463,6 +463,69 @@ TEST_F(LinearAlgebra, GivensWeightedRowsMatchRepeatedRows) {
     EXPECT_NEAR(weighted.Rss(), repeated.Rss(), 1e-12);
 }
 
+// Folding a block of rows at once must leave the triangle bit for bit as folding them one by
+// one does, whatever the rows hold: exact rows, an empty column, zeros, refused rows, a
+// triangle already holding rows, and orders past the one-at-a-time routine's stack copy.
+TEST_F(LinearAlgebra, GivensIncludeRowsMatchesRowByRowExactly) {
+    struct block_case {
+        const char* what;
+        int p;
+        bool seeded;  // the triangle holds rows before the block
+        int rows;
+        std::uint64_t seed;
+    };
+    const std::vector<block_case> cases = {
+        {"one coefficient", 1, false, 5, 1}, {"ten coefficients", 10, false, 400, 2},
+        {"seeded triangle", 6, true, 50, 3}, {"wide", 70, false, 90, 4},
+        {"few rows", 8, false, 3, 5},
+    };
+    for (const block_case& c : cases) {
+        std::mt19937_64 random(c.seed);
+        std::normal_distribution<double> normal;
+        std::uniform_int_distribution<int> pick(0, 19);
+        const int m = c.p + 1;
+        std::vector<double> rows, weights;
+        for (int t = 0; t < c.rows; ++t) {
+            const int kind = pick(random);
+            double w = kind == 0 ? 0.0 : kind == 1 ? NA : kind == 2 ? 2.5 : 1.0;
+            for (int j = 0; j < m; ++j) {
+                double x = normal(random) * (j + 1) + 100.0 * j;
+                if (j == 1 && c.p > 2) x = 0.0;  // an empty column
+                if (kind == 3 && j == m - 1) x = NA;
+                if (kind == 4 && j % 2 == 0) x = 0.0;
+                rows.push_back(x);
+            }
+            weights.push_back(w);
+        }
+        Triangle one(c.p), block(c.p);
+        if (c.seeded)
+            for (int j = 0; j < m; ++j) {
+                std::vector<double> seed_row(static_cast<std::size_t>(m), 0.0);
+                seed_row[static_cast<std::size_t>(j)] = 1.0 + j;
+                ASSERT_TRUE(one.Add(seed_row, 0.5));
+                ASSERT_TRUE(block.Add(seed_row, 0.5));
+            }
+        int refused = 0;
+        for (int t = 0; t < c.rows; ++t) {
+            const auto at = rows.begin() + static_cast<std::ptrdiff_t>(t) * m;
+            if (!one.Add(std::vector<double>(at, at + m), weights[static_cast<std::size_t>(t)]))
+                ++refused;
+        }
+        EXPECT_EQ(GivensIncludeRows(m, c.rows, rows.data(), weights.data(), block.t.data()),
+                  refused)
+            << c.what;
+        EXPECT_EQ(block.t, one.t) << c.what;
+        // Unit weights when none are given.
+        Triangle unit_one(c.p), unit_block(c.p);
+        for (int t = 0; t < c.rows; ++t) {
+            const auto at = rows.begin() + static_cast<std::ptrdiff_t>(t) * m;
+            unit_one.Add(std::vector<double>(at, at + m));
+        }
+        GivensIncludeRows(m, c.rows, rows.data(), nullptr, unit_block.t.data());
+        EXPECT_EQ(unit_block.t, unit_one.t) << c.what;
+    }
+}
+
 // The covariance from the triangle equals s (X'X)^-1 formed and inverted directly.
 TEST_F(LinearAlgebra, GivensCovarianceIsTheScaledInverseCrossProduct) {
     std::mt19937_64 random(3);
