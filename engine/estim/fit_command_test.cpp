@@ -286,11 +286,12 @@ TEST_F(FitKmenta, MissingPeriodsAreLeftOutOfTheRows) {
     ASSERT_TRUE(coeff.ok && covar.ok && stats.ok);
     EXPECT_EQ(coeff.values, Matrix("E", "COEFF").values);
     EXPECT_EQ(covar.values, Matrix("E", "COVAR").values);
-    // The sum of squares and the standard error (the statistics that read the dependent
-    // variable's own periods, as R squared does, see the range whole).
+    // The statistics describe the rows the fit used: sum of squares, standard error, mean
+    // residual, percent RMSE, R squared and its corrected form, F and the LHS mean (the
+    // Durbin-Watson rows differ: the cut data make the neighbours of a gap adjacent).
     const fixture::ReadMatrix cut_stats = Matrix("E", "STATS");
-    for (std::int32_t row : {1, 2})
-        EXPECT_EQ(stats.At(row, 1), cut_stats.At(row, 1)) << row;
+    for (std::int32_t row : {1, 2, 3, 4, 5, 6, 7, 8})
+        EXPECT_DOUBLE_EQ(stats.At(row, 1), cut_stats.At(row, 1)) << row;
 }
 
 // Against gretl: its Hildreth-Lu search finds the same grid point and coefficients, and with

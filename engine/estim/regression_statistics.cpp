@@ -136,7 +136,9 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
                     sums.centred_e);
             if (previous_present) sums.slag += e * previous;
         }
-        const double y = DescribedValue(record, ar_transformed, t);
+        // The dependent value of a period the fit left out (its residual is missing) is not
+        // described either: TSS, R² and the mean must cover the rows SSR covers.
+        const double y = e_present ? DescribedValue(record, ar_transformed, t) : NA;
         const bool y_present = !IsMissing(y);
         if (!y_present) {
             ++missing_y;

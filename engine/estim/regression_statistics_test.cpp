@@ -296,7 +296,7 @@ TEST_F(RegressionStatistics, AccumulatedCallsEqualOneCallOverBothMembers) {
 
     EXPECT_EQ(both.summary.observations, whole.summary.observations);
     EXPECT_EQ(both.summary.observations, 19);
-    EXPECT_EQ(both.sums.ny, 20);
+    EXPECT_EQ(both.sums.ny, 19);  // the period without a residual describes no y
     EXPECT_DOUBLE_EQ(both.sums.ssr, whole.sums.ssr);
     EXPECT_NEAR(both.summary.tss, whole.summary.tss, 1e-12);
     EXPECT_NEAR(both.summary.r2, whole.summary.r2, 1e-14);
