@@ -474,6 +474,30 @@ bool AdvanceGrid(equation_work_record& r, std::vector<grid_position>& positions)
     return false;
 }
 
+// The covariance of an expression fit from the rows at the final coefficients; the elements
+// hold the estimates, and the record leaves with the term's held coefficient first.
+void FinishExpressionFit(fit_data_type& data, equation_work_record& r,
+                         const expression_fit_type& fit, std::int32_t& df) {
+    ExpressionResiduals(r, fit);
+    const std::int32_t m = r.m;
+    data.triangle.assign(static_cast<std::size_t>(TriangleSize(m)), 0.0);
+    GivensClear(m + 1, data.triangle.data());
+    r.missing = 0;
+    ExpressionJacobianRows(r, fit, data.triangle);
+    for (std::int32_t i = 0; i < m; ++i)
+        WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
+                     r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
+    for (std::int32_t i = MatrixLimit - 1; i > 0; --i)
+        r.coefficients.v[static_cast<std::size_t>(i)] =
+            r.coefficients.v[static_cast<std::size_t>(i - 1)];
+    r.coefficients.v[0] = 1.0;
+    r.n1 = 1;
+    SetCoefficientLayout(r);
+    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(m, d, rss, data.triangle.data(), df);
+}
+
 // The equation's only right-hand term is an expression with coefficients inside it: the
 // term's own coefficient is held at 1 and Marquardt's method moves the matrix elements. The
 // record leaves with the held coefficient first, the triangle with the rows of the others.
@@ -513,25 +537,7 @@ void FitExpression(fit_data_type& data, equation_work_record& r,
         ReportMessage("ELIMIT");
     else if (failed)
         ReportMessage("DIVERGED");
-    // The covariance from the rows at the final coefficients.
-    ExpressionResiduals(r, fit);
-    const std::int32_t m = r.m;
-    data.triangle.assign(static_cast<std::size_t>(TriangleSize(m)), 0.0);
-    GivensClear(m + 1, data.triangle.data());
-    r.missing = 0;
-    ExpressionJacobianRows(r, fit, data.triangle);
-    for (std::int32_t i = 0; i < m; ++i)
-        WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
-                     r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
-    for (std::int32_t i = MatrixLimit - 1; i > 0; --i)
-        r.coefficients.v[static_cast<std::size_t>(i)] =
-            r.coefficients.v[static_cast<std::size_t>(i - 1)];
-    r.coefficients.v[0] = 1.0;
-    r.n1 = 1;
-    SetCoefficientLayout(r);
-    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
-    double rss = NA;
-    GivensResidualSS(m, d, rss, data.triangle.data(), df);
+    FinishExpressionFit(data, r, fit, df);
 }
 
 marquardt_model MovingAverageModel() {
@@ -586,14 +592,10 @@ void FitMovingAverage(fit_data_type& data, equation_work_record& r,
     ComputeResiduals(r);
 }
 
-// Coefficients inside expression terms beside other terms: Marquardt's method over the
-// linear coefficients and the matrix elements, the terms evaluated again at every move.
-void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
-                         const fit_estimate_request& request, std::int32_t& status,
-                         std::int32_t& df) {
-    const fit_options_type& o = FitUnit.fit;
-    coefficient_terms_type fit;
-    // Each element is found in the first term whose code reads it.
+// The matrix elements of expression terms beside other terms, each found in the first term
+// whose code reads it, and the terms that read any. BADMREF unless all m are found.
+bool LocateTermCoefficients(const fit_estimate_request& request, std::int32_t m,
+                            coefficient_terms_type& fit) {
     for (const coefficient_element_type& element : request.elements) {
         bool found = false;
         for (std::size_t i = 0; i < request.term_codes.size() && !found; ++i) {
@@ -605,7 +607,7 @@ void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
         }
         if (!found) {
             ReportCommandError("BADMREF");
-            return;
+            return false;
         }
     }
     for (std::size_t i = 0; i < request.term_codes.size(); ++i) {
@@ -616,10 +618,36 @@ void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
         if (reads && i < request.term_series.size())
             fit.terms.push_back({request.term_codes[i], request.term_series[i]});
     }
-    if (static_cast<std::int32_t>(fit.coefficients.size()) != r.m) {
+    if (static_cast<std::int32_t>(fit.coefficients.size()) != m) {
         ReportCommandError("BADMREF");
-        return;
+        return false;
     }
+    return true;
+}
+
+// The covariance of expression terms beside other terms from the rows at the final
+// coefficients; the elements hold the estimates.
+void FinishCoefficientTerms(fit_data_type& data, equation_work_record& r,
+                            const coefficient_terms_type& fit, std::int32_t& df) {
+    std::vector<double>& triangle = data.triangle;
+    CoefficientTermRows(r, fit, triangle);
+    for (std::int32_t i = 0; i < r.m; ++i)
+        WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
+                     r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
+    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(r.k, d, rss, triangle.data(), df);
+    ComputeResiduals(r);
+}
+
+// Coefficients inside expression terms beside other terms: Marquardt's method over the
+// linear coefficients and the matrix elements, the terms evaluated again at every move.
+void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
+                         const fit_estimate_request& request, std::int32_t& status,
+                         std::int32_t& df) {
+    const fit_options_type& o = FitUnit.fit;
+    coefficient_terms_type fit;
+    if (!LocateTermCoefficients(request, r.m, fit)) return;
     SetCoefficientLayout(r);
     fit.first = r.expression_start - 1;
     for (std::int32_t i = 0; i < r.m; ++i)
@@ -651,14 +679,188 @@ void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
         ReportMessage("ELIMIT");
     else if (failed)
         ReportMessage("DIVERGED");
-    CoefficientTermRows(r, fit, triangle);
-    for (std::int32_t i = 0; i < r.m; ++i)
-        WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
-                     r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
-    const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
-    double rss = NA;
-    GivensResidualSS(r.k, d, rss, triangle.data(), df);
-    ComputeResiduals(r);
+    FinishCoefficientTerms(data, r, fit, df);
+}
+
+// A grid over coefficients inside expressions, in an equation without AR or MA lags: at each
+// point the held elements take their grid values, the free ones start again from the values
+// their matrices held, and Marquardt's method fits the free coefficients (code 14); with every
+// element held the linear coefficients are their least-squares start values (code 18), or
+// nothing is free (code 13). The best point's coefficients are merged back into the full
+// expression block and the covariance formed over all of them, as for the other grids.
+void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r,
+                                    const fit_estimate_request& request, std::int32_t& status,
+                                    std::int32_t& df) {
+    const fit_options_type& o = FitUnit.fit;
+    const nonlinear_options_type& nl = FitUnit.nonlinear;
+    const std::int32_t tolerated = ToleratedMissing();
+    std::vector<double>& triangle = data.triangle;
+    const bool expression_only = r.n1 == 1 && r.n2 == 0 && request.expression != nullptr;
+    const std::int32_t full_m = r.m;
+    expression_fit_type whole_expression;
+    coefficient_terms_type whole_terms;
+    if (expression_only) {
+        whole_expression.code = request.expression;
+        if (!LocateExpressionCoefficients(request.expression, request.elements,
+                                          whole_expression.coefficients) ||
+            static_cast<std::int32_t>(whole_expression.coefficients.size()) != full_m) {
+            ReportCommandError("BADMREF");
+            return;
+        }
+    } else if (!LocateTermCoefficients(request, full_m, whole_terms)) {
+        return;
+    }
+    const std::vector<expression_coefficient_type>& all =
+        expression_only ? whole_expression.coefficients : whole_terms.coefficients;
+    // held[i]: the grid item that holds element i, or -1 for a free one.
+    std::vector<std::int32_t> held(all.size(), -1);
+    for (std::int32_t gi = 0; gi < r.g; ++gi) {
+        const grid_item_type& item = r.grid_items[static_cast<std::size_t>(gi)];
+        if (item.index >= 1 && item.index <= full_m)
+            held[static_cast<std::size_t>(item.index - 1)] = gi;
+    }
+    expression_fit_type point_expression;
+    point_expression.code = request.expression;
+    coefficient_terms_type point_terms;
+    point_terms.terms = whole_terms.terms;
+    std::vector<double> starts;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (held[i] < 0) {
+            point_expression.coefficients.push_back(all[i]);
+            point_terms.coefficients.push_back(all[i]);
+            starts.push_back(ReadElement(all[i]));
+        }
+    // The point's layout: the free elements alone in the expression block (and, for the
+    // expression alone, no linear coefficient: the term's own is held at 1).
+    r.m = static_cast<std::int32_t>(starts.size());
+    if (expression_only) r.n1 = 0;
+    SetCoefficientLayout(r);
+    const std::int32_t first = r.expression_start - 1;
+    point_expression.first = first;
+    point_terms.first = first;
+    const std::int32_t linear = r.n1 + r.n2;
+    const bool trace = o.TRACE || nl.TRACE;
+    if (trace) ReportMessage("GRDSTART");
+    std::vector<grid_position> positions(static_cast<std::size_t>(r.g));
+    for (grid_item_type& item : r.grid_items)
+        item.value = GridValue(item, grid_position{});
+    bool found = false;
+    double best_rss = NA;
+    parameter_vector_type best;
+    std::vector<double> best_grid(static_cast<std::size_t>(r.g));
+    bool finished = false;
+    while (!finished) {
+        if (trace) TraceLine("GRDITER");
+        for (std::size_t j = 0; j < starts.size(); ++j) {
+            r.coefficients.v[static_cast<std::size_t>(first) + j] = starts[j];
+            WriteElement(point_terms.coefficients[j], starts[j]);
+        }
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (held[i] >= 0)
+                WriteElement(all[i], r.grid_items[static_cast<std::size_t>(held[i])].value);
+        if (nl.COEFFS) {
+            ReportMessage("GRDVAL");
+            EndOutputLine();
+            for (const grid_item_type& item : r.grid_items) {
+                const coefficient_element_type& element =
+                    request.elements[static_cast<std::size_t>(item.index - 1)];
+                ReportMessage("INDENT");
+                OutputString(TrimRightName(element.matrix));
+                OutputChar('[');
+                OutputInteger(element.row, 0);
+                OutputChar(',');
+                OutputInteger(element.column, 0);
+                OutputChar(']');
+                OutputChar('=');
+                OutputExponent(item.value);
+                EndOutputLine();
+            }
+        }
+        bool point_failed = false;
+        bool limit = false;
+        if (expression_only) {
+            if (r.m > 0) {
+                status = 14;
+                MarquardtFit(r, ExpressionFitModel(point_expression), o.LIMIT, limit, triangle,
+                             point_failed, tolerated);
+            } else {
+                status = 13;
+                ExpressionResiduals(r, point_expression);
+            }
+        } else {
+            RefreshCoefficientTerms(r, point_terms);
+            bool start_failed = false;
+            ArmaStartValues(r, triangle, tolerated, start_failed);
+            // The start values leave the residuals of the point's linear fit, not their sum.
+            if (!start_failed && r.missing <= o.TOLERATE) ComputeResiduals(r);
+            point_failed = start_failed || r.missing > o.TOLERATE || IsMissing(r.rss);
+            if (!point_failed && r.m > 0) {
+                status = 14;
+                MarquardtFit(r, CoefficientTermsModel(point_terms), o.LIMIT, limit, triangle,
+                             point_failed, tolerated);
+            } else if (!point_failed) {
+                status = linear > 0 ? 18 : 13;
+            }
+        }
+        point_failed = point_failed || !Ok() || r.missing > o.TOLERATE || IsMissing(r.rss);
+        if (!point_failed && limit) ReportMessage("ELIMIT");
+        if (point_failed) {
+            if (trace) ReportMessage("GSFAIL");
+        } else if (nl.SHOWSSQ) {
+            ReportMessage("GSSSQ");
+            OutputExponent(r.rss);
+            EndOutputLine();
+        }
+        if (!point_failed && (!found || r.rss < best_rss)) {
+            found = true;
+            best_rss = r.rss;
+            best = r.coefficients;
+            for (std::int32_t i = 0; i < r.g; ++i)
+                best_grid[static_cast<std::size_t>(i)] =
+                    r.grid_items[static_cast<std::size_t>(i)].value;
+        }
+        if (!Ok()) return;
+        if (BreakFlag.load() != 0) {
+            ReportMessage("GSINTERR");
+            finished = true;
+        } else {
+            finished = !AdvanceGrid(r, positions);
+        }
+        if (trace) TraceLine("GRDITEND");
+    }
+    BreakFlag.store(0);
+    if (trace) ReportMessage("GRDEND");
+    // The full layout again, the grid values merged into the expression block.
+    r.m = full_m;
+    SetCoefficientLayout(r);
+    if (!found) {
+        for (std::size_t j = 0, i = 0; i < all.size(); ++i)
+            if (held[i] < 0) WriteElement(all[i], starts[j++]);
+        if (expression_only) r.n1 = 1;
+        SetCoefficientLayout(r);
+        r.g = 0;
+        r.rss = NA;
+        ReportCommandError("GRIDFAIL");
+        return;
+    }
+    r.coefficients = parameter_vector_type{};
+    std::copy(best.v.begin(), best.v.begin() + linear, r.coefficients.v.begin());
+    for (std::size_t j = 0, i = 0; i < all.size(); ++i) {
+        const double value = held[i] >= 0 ? best_grid[static_cast<std::size_t>(held[i])]
+                                          : best.v[static_cast<std::size_t>(first) + j++];
+        r.coefficients.v[static_cast<std::size_t>(r.expression_start - 1) + i] = value;
+        WriteElement(all[i], value);
+    }
+    r.g = 0;
+    if (expression_only) {
+        whole_expression.first = r.expression_start - 1;
+        FinishExpressionFit(data, r, whole_expression, df);
+    } else {
+        whole_terms.first = r.expression_start - 1;
+        RefreshCoefficientTerms(r, whole_terms);
+        FinishCoefficientTerms(data, r, whole_terms, df);
+    }
+    if (Ok() && r.missing > o.TOLERATE) ReportTooManyMissing(r.missing);
 }
 
 }  // namespace
@@ -695,9 +897,18 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         FitCoefficientTerms(data, r, request, status, df);
         return;
     }
-    // Grids over coefficients inside expressions are not searched.
     if (r.m > 0) {
-        ReportCommandError("SORRY");
+        // A grid over coefficients inside expressions is searched in an equation without AR
+        // or MA lags; with them, or with AR or MA items beside expression coefficients, the
+        // rows would need the derivatives through the ARMA recursions.
+        bool expression_items_only = r.p == 0 && r.q == 0;
+        for (const grid_item_type& item : r.grid_items)
+            expression_items_only = expression_items_only && item.kind == 2;
+        if (!expression_items_only) {
+            ReportCommandError("SORRY");
+            return;
+        }
+        GridOverExpressionCoefficients(data, r, request, status, df);
         return;
     }
     if (!r.full_ar_lags)

@@ -1,9 +1,9 @@
 // The estimators of FIT for equations with autoregressive errors or grid-held coefficients:
 // the driver that chooses among them, the Cochrane-Orcutt iteration, least squares on the
 // autoregressive-transformed data, the grid search (Hildreth-Lu for AR grids) and Marquardt's
-// method for moving-average terms and for an equation whose only right-hand term is an
-// expression with coefficients inside it. Expression coefficients beside other terms and
-// grids over MA terms or expression coefficients are answered SORRY.
+// method for moving-average terms, for coefficients inside expressions and at the points of
+// grids over MA terms or expression coefficients. A grid over expression coefficients in an
+// equation with AR or MA lags is answered SORRY.
 #pragma once
 
 #include <cstdint>

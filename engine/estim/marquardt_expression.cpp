@@ -337,6 +337,49 @@ marquardt_model CoefficientTermsModel(const coefficient_terms_type& fit) {
     return model;
 }
 
+double MeanNumericDerivative(equation_work_record& r, const coefficient_terms_type& fit,
+                             std::int32_t l) {
+    const std::int32_t first = r.first_period;
+    const std::int32_t last = r.last_period - r.retain;
+    if (l < 0 || l >= static_cast<std::int32_t>(fit.coefficients.size()) || last < first) return NA;
+    double& b = r.coefficients.v[static_cast<std::size_t>(fit.first + l)];
+    const double keep = b;
+    if (IsMissing(keep)) return NA;
+    RefreshCoefficientTerms(r, fit);
+    StructuralResiduals(r);
+    std::vector<double> base(static_cast<std::size_t>(last - first + 1));
+    for (std::int32_t t = first; t <= last; ++t)
+        base[static_cast<std::size_t>(t - first)] = Residual(r, t);
+    const double step = DifferenceStep(keep);
+    b = keep + step;
+    RefreshCoefficientTerms(r, fit);
+    StructuralResiduals(r);
+    double sum = 0.0;
+    std::int32_t present = 0;
+    for (std::int32_t t = first; t <= last; ++t) {
+        const double u = Residual(r, t);
+        const double u0 = base[static_cast<std::size_t>(t - first)];
+        if (IsMissing(u) || IsMissing(u0)) continue;
+        sum += -(u - u0) / step;
+        ++present;
+    }
+    b = keep;
+    RefreshCoefficientTerms(r, fit);
+    ComputeResiduals(r);
+    return present > 0 ? sum / present : NA;
+}
+
+void ScaledNumericDerivative(equation_work_record& r, const coefficient_terms_type& fit,
+                             std::int32_t l, double lhs_mean, double& mean, double& elasticity) {
+    mean = MeanNumericDerivative(r, fit, l);
+    const double b = l >= 0 && l < static_cast<std::int32_t>(fit.coefficients.size())
+                         ? r.coefficients.v[static_cast<std::size_t>(fit.first + l)]
+                         : NA;
+    elasticity = IsMissing(mean) || IsMissing(b) || IsMissing(lhs_mean) || lhs_mean == 0.0
+                     ? NA
+                     : b * mean / lhs_mean;
+}
+
 marquardt_model ExpressionFitModel(const expression_fit_type& fit) {
     marquardt_model model;
     model.expression = true;

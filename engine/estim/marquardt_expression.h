@@ -81,4 +81,15 @@ void CoefficientTermRows(equation_work_record& record, const coefficient_terms_t
                          std::vector<double>& triangle);
 marquardt_model CoefficientTermsModel(const coefficient_terms_type& fit);
 
+// The mean over first .. last - RETAIN of the derivative of the fitted value by expression
+// coefficient l (0-based in the block): minus the forward difference of the regression
+// residual of each period, over the periods where both residuals are present; NA when none
+// is. The coefficient, the terms and the residuals are restored.
+double MeanNumericDerivative(equation_work_record& record, const coefficient_terms_type& fit,
+                             std::int32_t l);
+// That mean and the elasticity b * mean / lhs_mean (NA when either is missing or lhs_mean
+// is 0).
+void ScaledNumericDerivative(equation_work_record& record, const coefficient_terms_type& fit,
+                             std::int32_t l, double lhs_mean, double& mean, double& elasticity);
+
 }  // namespace quorin

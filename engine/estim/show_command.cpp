@@ -2,14 +2,18 @@
 #include "estim/show_command.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
+#include "banks/bank_format.h"
 #include "banks/targets.h"
 #include "estim/arma_residuals.h"
 #include "estim/equation_display.h"
 #include "estim/equation_record.h"
 #include "estim/equation_workspace.h"
 #include "estim/fit_data.h"
+#include "estim/fit_options.h"
+#include "estim/marquardt_expression.h"
 #include "estim/text_plot.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -79,6 +83,36 @@ double ValueAt(int slot, std::int32_t period) {
     return record->values()[period + record->offset - 1];
 }
 
+// The matrix elements of the parameters from their labels in the fourth text, each
+// "[bank:]name[.version][row,column]" ended by a backslash.
+std::vector<coefficient_element_type> ParameterElements(const equation_workspace_type& w) {
+    std::vector<coefficient_element_type> elements;
+    std::string_view list = w.texts[3];
+    while (!list.empty() && static_cast<std::int32_t>(elements.size()) < w.matrix_parameters) {
+        const std::size_t cut = list.find('\\');
+        std::string_view label = list.substr(0, cut);
+        list = cut == std::string_view::npos ? std::string_view() : list.substr(cut + 1);
+        coefficient_element_type element;
+        const std::size_t open = label.find('[');
+        std::string_view name = label.substr(0, open);
+        if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
+            name.remove_prefix(colon + 1);
+        name = name.substr(0, name.find('.'));
+        element.matrix = MakeName16(std::string(name));
+        if (open != std::string_view::npos) {
+            const std::string place(label.substr(open + 1));
+            int row = 0;
+            int column = 1;
+            if (std::sscanf(place.c_str(), "%d,%d", &row, &column) >= 1) {
+                element.row = row;
+                element.column = column;
+            }
+        }
+        elements.push_back(element);
+    }
+    return elements;
+}
+
 }  // namespace
 
 void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
@@ -96,12 +130,11 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
         ReportCommandError("NEEDRFIT");
         return;
     }
-    bool moving_average = false;
-    for (std::int32_t j = 1; j <= LagSetTop; ++j)
-        moving_average = moving_average || LagIsSet(w.ma_lags, j);
-    // The backcast of moving-average errors and coefficients inside expressions come with
-    // the fit that estimates them.
-    if (moving_average || w.matrix_parameters > 0 || w.terms.empty()) {
+    std::vector<std::uint8_t> ma_lags;
+    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
+        if (LagIsSet(w.ma_lags, j)) ma_lags.push_back(static_cast<std::uint8_t>(j));
+    // A pure ARMA model has no term to evaluate.
+    if (w.terms.empty()) {
         ReportCommandError("SORRY");
         return;
     }
@@ -112,7 +145,13 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
     std::int32_t lag_top = 0;
     for (const term_coefficients& t : places)
         if (!t.lags.empty()) lag_top = std::max(lag_top, t.lags.back());
-    fit.data_first = std::max(fit.first - lag_top - ar_top, 1);
+    // The innovations of MA terms run from the start of the fit (and the backcast depends on
+    // every regression residual), so they are computed over the whole stored fit range and
+    // only the display range is listed.
+    const bool moving_average = !ma_lags.empty();
+    const std::int32_t from = moving_average ? st.first_period : fit.first;
+    const std::int32_t to = moving_average ? st.last_period + std::max(st.chi_df, 0) : fit.last;
+    fit.data_first = std::max(from - lag_top - ar_top, 1);
 
     std::vector<term_series> series(w.terms.size());
     struct release_series {
@@ -132,17 +171,17 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
         if (CommandStatus != 1) return;
     }
     std::int32_t first = fit.data_first;
-    std::int32_t last = fit.last;
+    std::int32_t last = to;
     LoadCommandSeries(first, last, 1);
     if (CommandStatus != 1) return;
     for (term_series& s : series) {
         std::int32_t frequency = 0;
-        EvaluateToPool(s.code, s.slot, fit.data_first, frequency, fit.last);
+        EvaluateToPool(s.code, s.slot, fit.data_first, frequency, to);
         if (CommandStatus != 1) return;
     }
     fit.terms.assign(series.size(), {});
     for (std::size_t i = 0; i < series.size(); ++i)
-        for (std::int32_t p = fit.data_first; p <= fit.last; ++p)
+        for (std::int32_t p = fit.data_first; p <= to; ++p)
             fit.terms[i].push_back(ValueAt(series[i].slot, p));
     auto term_value = [&](std::size_t i, std::int64_t period) {
         const std::int64_t at = period - fit.data_first;
@@ -165,20 +204,24 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
     for (std::int32_t j = 1; j <= OptionLagTop; ++j)
         if (LagIsSet(w.ar_lags, j)) record.ar_lags.push_back(static_cast<std::uint8_t>(j));
     record.p = static_cast<std::int32_t>(record.ar_lags.size());
+    record.ma_lags = ma_lags;
+    record.q = static_cast<std::int32_t>(ma_lags.size());
+    record.m = std::max(w.matrix_parameters, 0);
     SetCoefficientLayout(record);
     for (std::int32_t i = 0; i < record.k && i < CoefficientLimit; ++i)
         record.coefficients.v[static_cast<std::size_t>(i)] =
             w.coefficients[static_cast<std::size_t>(i)];
-    auto range_series = [&](auto value) {
-        series_type* series = RangeSeries(fit.data_first, fit.last, NA);
+    auto range_series = [&](std::int32_t lo, auto value) {
+        series_type* series = RangeSeries(lo, to, NA);
         if (series != nullptr)
-            for (std::int32_t p = fit.data_first; p <= fit.last; ++p)
+            for (std::int32_t p = lo; p <= to; ++p)
                 series->values()[p + series->offset - 1] = value(p);
         return series;
     };
     std::vector<series_type*> term_copies;
     for (std::size_t i = 0; i < fit.terms.size(); ++i)
-        term_copies.push_back(range_series([&](std::int32_t p) { return term_value(i, p); }));
+        term_copies.push_back(
+            range_series(fit.data_first, [&](std::int32_t p) { return term_value(i, p); }));
     record.regressors.assign(static_cast<std::size_t>(record.n1 + record.n2), nullptr);
     record.regressor_offsets.assign(record.regressors.size(), 0);
     auto set_column = [&](std::int32_t place, series_type* series, std::int32_t lag) {
@@ -191,21 +234,75 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
             set_column(places[i].place + static_cast<std::int32_t>(j), term_copies[i],
                        places[i].lags[j]);
     std::int32_t at = linear;
-    if (w.constant) set_column(at++, range_series([](std::int32_t) { return 1.0; }), 0);
+    if (w.constant)
+        set_column(at++, range_series(fit.data_first, [](std::int32_t) { return 1.0; }), 0);
     for (std::int32_t season = 2; season <= seasons + 1; ++season)
-        set_column(at++, range_series([&](std::int32_t p) {
-                       return p % per_year + 1 == season ? 1.0 : 0.0;
-                   }),
-                   0);
+        set_column(
+            at++,
+            range_series(fit.data_first,
+                         [&](std::int32_t p) { return p % per_year + 1 == season ? 1.0 : 0.0; }),
+            0);
     record.dependent = term_copies.empty() ? nullptr : term_copies[0];
     record.dependent_offset = record.dependent != nullptr ? record.dependent->offset : 0;
-    record.residuals = range_series([](std::int32_t) { return NA; });
-    record.regression_residuals = range_series([](std::int32_t) { return NA; });
+    // The residual series reach back over the presample and the backcast (at most 99
+    // periods each), as the fit's do.
+    const std::int32_t residual_first = std::max(1, from - ar_top - 2 * 99);
+    record.residuals = range_series(residual_first, [](std::int32_t) { return NA; });
+    record.regression_residuals = range_series(residual_first, [](std::int32_t) { return NA; });
+    record.backward = range_series(residual_first, [](std::int32_t) { return NA; });
     if (CommandStatus != 1) return;
     record.presample = ar_top;
-    record.first_period = fit.first;
-    record.last_period = fit.last;
-    ComputeResiduals(record);
+    record.ma_presample = moving_average ? ma_lags.back() : 0;
+    record.first_period = from;
+    record.last_period = to;
+    record.retain = moving_average ? std::max(st.chi_df, 0) : 0;
+
+    // The mean and elasticity of each matrix-element parameter: the derivative of the fitted
+    // value by the element, averaged over the fit.
+    fit.parameter_means.clear();
+    fit.parameter_elasticities.clear();
+    if (record.m > 0) {
+        coefficient_terms_type moved;
+        moved.first = record.expression_start - 1;
+        const std::vector<coefficient_element_type> elements = ParameterElements(w);
+        for (const coefficient_element_type& element : elements) {
+            expression_coefficient_type found;
+            for (std::size_t i = 1; i < series.size() && found.matrix == nullptr; ++i) {
+                std::vector<expression_coefficient_type> one;
+                if (w.terms[i].plain_name == 0 &&
+                    LocateExpressionCoefficients(series[i].code, {element}, one))
+                    found = one.front();
+            }
+            moved.coefficients.push_back(found);
+        }
+        for (std::size_t i = 1; i < series.size(); ++i)
+            if (w.terms[i].plain_name == 0) moved.terms.push_back({series[i].code, term_copies[i]});
+        // The means run over the fit's own periods.
+        const std::int32_t keep_first = record.first_period;
+        const std::int32_t keep_retain = record.retain;
+        record.first_period = std::max(st.first_period, fit.data_first);
+        record.retain = std::max(to - st.last_period, 0);
+        for (std::int32_t l = 0; l < record.m; ++l) {
+            double mean = NA;
+            double elasticity = NA;
+            if (moved.coefficients[static_cast<std::size_t>(l)].matrix != nullptr)
+                ScaledNumericDerivative(record, moved, l, st.lhs_mean, mean, elasticity);
+            fit.parameter_means.push_back(mean);
+            fit.parameter_elasticities.push_back(elasticity);
+        }
+        record.first_period = keep_first;
+        record.retain = keep_retain;
+    }
+
+    {
+        // The backcast count is the one the fit used.
+        struct restore_backtrak {
+            std::int32_t saved = FitUnit.fit.BACKTRAK;
+            ~restore_backtrak() { FitUnit.fit.BACKTRAK = saved; }
+        } restore;
+        FitUnit.fit.BACKTRAK = LoadInt16(w.settings, 16);
+        ComputeResiduals(record);
+    }
     fit.residuals.clear();
     fit.actual.clear();
     for (std::int32_t p = fit.first; p <= fit.last; ++p) {

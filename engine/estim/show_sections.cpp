@@ -247,7 +247,8 @@ void PrintRegressionSummary(const shown_fit_type& fit) {
             list.remove_prefix(cut + 1);
         }
         names.resize(static_cast<std::size_t>(w.matrix_parameters));
-        for (const std::string& name : names) {
+        for (std::size_t l = 0; l < names.size(); ++l) {
+            const std::string& name = names[l];
             const double b = coefficient(parameter_at);
             const double tv = t_value(parameter_at);
             ++parameter_at;
@@ -258,11 +259,10 @@ void PrintRegressionSummary(const shown_fit_type& fit) {
             OutputString(Exponent12(tv));
             OutputChar(' ');
             OutputString(PValue(tv, df2));
-            // Their mean and elasticity need the numeric derivative of the fit.
             OutputChar(' ');
-            OutputString(NaField(12));
+            OutputString(Exponent12(At(fit.parameter_means, static_cast<std::int64_t>(l))));
             OutputChar(' ');
-            OutputString(NaField(12));
+            OutputString(Exponent12(At(fit.parameter_elasticities, static_cast<std::int64_t>(l))));
             EndOutputLine();
         }
     }

@@ -26,6 +26,10 @@ struct shown_fit_type {
     std::int32_t data_first = 0;    // the terms' values start here
     std::vector<std::vector<double>> terms;
     std::vector<double> covariance;  // empty when there is none
+    // Of each matrix-element parameter: the mean of the fitted value's derivative by it and
+    // its elasticity at the LHS Mean (NA where none was computed).
+    std::vector<double> parameter_means;
+    std::vector<double> parameter_elasticities;
 };
 
 // A label of 18 characters: a text under 19 characters padded with blanks, a longer one cut

@@ -16,6 +16,7 @@
 
 #include "kernel/console_test_util.h"
 #include "kernel/dates.h"
+#include "kernel/keywords.h"
 #include "kernel/number_text.h"
 #include "kernel/screen_capture_test_util.h"
 #include "kernel/settings.h"
@@ -56,11 +57,9 @@ class ShowSections : public ::testing::Test {
         fixture::StartKernelUnits();
         fixture::ReadyForCommand();
         SetFrequency(200);  // quarterly: seasonals 2..4
-        // Periods are written with the letter of the frequency's word.
-        saved_names_ = WordTables.frequency_words;
-        names_.fill(MakeName16(""));
-        names_[FreqQUARTERLY] = MakeName16("QUARTERLY");
-        WordTables.frequency_words = names_;
+        saved_words_ = WordTables.frequency_words;
+        saved_names_ = WordTables.frequency_names;
+        PinFrequencyWords();
         Output.settings.WIDTH = 10;
         Output.settings.PLACES = 2;
         Output.settings.NA = MakeName16("NA");
@@ -112,16 +111,32 @@ class ShowSections : public ::testing::Test {
                 fit_.covariance.push_back((i + 1) / 100.0 + (j + 1) / 1000.0);
     }
 
-    void TearDown() override { WordTables.frequency_words = saved_names_; }
+    void TearDown() override {
+        WordTables.frequency_words = saved_words_;
+        WordTables.frequency_names = saved_names_;
+    }
+
+    // Periods are written with the letter of the frequency's word and the sample line names
+    // the frequency: both tables are the test's own, not whatever an earlier session in the
+    // same process installed.
+    void PinFrequencyWords() {
+        names_.fill(MakeName16(""));
+        names_[FreqQUARTERLY] = MakeName16("QUARTERLY");
+        WordTables.frequency_words = names_;
+        WordTables.frequency_names = names_;
+    }
+
+    std::string RenderSections();
 
     fixture::ScreenCapture screen_;
     std::array<Name16, 16> names_{};
+    std::span<const Name16> saved_words_;
     std::span<const Name16> saved_names_;
     equation_workspace_type w_;
     shown_fit_type fit_;
 };
 
-TEST_F(ShowSections, SectionsGolden) {
+std::string ShowSections::RenderSections() {
     std::ostringstream all;
     screen_.clear();
     PrintRegressionSummary(fit_);
@@ -164,13 +179,33 @@ TEST_F(ShowSections, SectionsGolden) {
         PrintLagDistributions(fit_, CountPause);
         all << "== lag distributions\n" << screen_.str();
     }
+    return all.str();
+}
+
+void ExpectGolden(const std::string& text) {
     const std::string golden =
         std::string(QUORIN_TEST_DATA_DIR) + "/../../engine/estim/testdata/show_sections.txt";
-    if (std::getenv("QUORIN_BLESS") != nullptr) std::ofstream(golden) << all.str();
+    if (std::getenv("QUORIN_BLESS") != nullptr) std::ofstream(golden) << text;
     std::ifstream in(golden);
     std::stringstream expected;
     expected << in.rdbuf();
-    EXPECT_EQ(all.str(), expected.str());
+    EXPECT_EQ(text, expected.str());
+}
+
+TEST_F(ShowSections, SectionsGolden) {
+    ExpectGolden(RenderSections());
+}
+
+// A session earlier in the same process leaves the language's frequency names installed;
+// the sections must read the same.
+TEST_F(ShowSections, SectionsGoldenAfterASessionLeftItsWords) {
+    const auto saved = Keywords.frequency_names;
+    Keywords.frequency_names.fill(MakeName16("LEFTOVER"));
+    InstallWordTables();
+    PinFrequencyWords();
+    ExpectGolden(RenderSections());
+    Keywords.frequency_names = saved;
+    InstallWordTables();
 }
 
 TEST_F(ShowSections, TheSummaryRowsFollowTheirRules) {
