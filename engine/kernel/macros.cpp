@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -1591,6 +1593,13 @@ void ExpandMacro() {
     const bool saved_in_macro = InputState.in_macro;
     InputState.in_macro = true;
     const bool wants_prefix = Scanner.previous == '^';
+    // The reference is read through the scanner, but its own tokens are no part of the
+    // command: a caller copying the command's text (an expression kept as typed) must see
+    // only the tokens the expansion gives, so the tap is held off until the reference is read.
+    // Whether the token being read had a blank before it is its own, not the reference's.
+    std::function<void()> saved_tap = std::move(Scanner.token_tap);
+    Scanner.token_tap = nullptr;
+    const bool saved_blank_before = Scanner.blank_before;
     const token_type saved_token = tokenBuffer;
     char saved_text[TokenTextSize];
     std::copy(std::begin(Scanner.token_text), std::end(Scanner.token_text), saved_text);
@@ -1686,6 +1695,8 @@ void ExpandMacro() {
     std::copy(std::begin(saved_text), std::end(saved_text), Scanner.token_text);
     Scanner.token_length = saved_length;
     Scanner.word_length = saved_word_length;
+    Scanner.blank_before = saved_blank_before;
+    Scanner.token_tap = std::move(saved_tap);
     InputState.in_macro = saved_in_macro;
 }
 

@@ -18,6 +18,7 @@
 #include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/console_test_util.h"
+#include "kernel/expression_text.h"
 #include "kernel/input_sources.h"
 #include "kernel/messages.h"
 #include "kernel/scanner.h"
@@ -237,6 +238,38 @@ TEST_F(MacroExpansion, VariablesExpandAsTheyStand) {
     // The variable keeps its text for the next reference.
     EXPECT_EQ(Scan("#X"), (Tokens{"A", ",", "B", ",", "C"}));
     EXPECT_EQ(error, "");
+}
+
+// A command that keeps an expression as typed copies the tokens it reads; a reference read
+// while a token is still being scanned (a "=" looking past blanks for "==", a "*" for "**")
+// must give that copy the tokens of its expansion only, never the words of its own call.
+TEST_F(MacroExpansion, CopiedTextHoldsTheExpansionNotTheReference) {
+    Start();
+    struct copy_case {
+        const char* line;
+        bool relational;
+        const char* text;
+    };
+    const copy_case cases[] = {
+        {"Y = #(FOR TO=2)", true, "Y= 1,2"},
+        {"Y =#(FOR TO=2)", true, "Y=1,2"},
+        {"Y = Z, #(FOR TO=2)", true, "Y= Z,1,2"},
+        {"X*#'A+B'", false, "X*A+B"},
+        // The "-" keeps its own blank: the one written after the "]" is not written twice.
+        {"X[1] -#'B'", false, "X[1] -B"},
+    };
+    for (const copy_case& c : cases) {
+        SetRelationalMode(c.relational);
+        std::string text;
+        {
+            ExpressionTextRecorder recorder;
+            Scan(c.line);
+            text = recorder.Text();
+        }
+        SetRelationalMode(false);
+        EXPECT_EQ(text, c.text) << c.line;
+        EXPECT_EQ(error, "") << c.line;
+    }
 }
 
 TEST_F(MacroExpansion, SelfReferenceStopsInsteadOfExpandingForEver) {
