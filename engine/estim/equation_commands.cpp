@@ -30,6 +30,28 @@
 
 namespace quorin {
 
+bool ObjectNameEndsCleanly() {
+    if (tokenBuffer.kind != TokNone) return true;
+    switch (Scanner.current) {
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case '-':
+        case '/':
+        case '<':
+        case '>':
+        case '?':
+        case '[':
+        case '\\':
+        case ']':
+            ReportCommandError("MISSOBJT");
+            return false;
+        default:
+            return true;
+    }
+}
+
 namespace {
 
 constexpr std::int32_t ItemLimit = TermLimit;
@@ -255,26 +277,7 @@ void EquationCommand() {
     object_name_type name;
     ReadObjectNameOption(MakeKey8("EQNAME"), name, true);
     if (!Ok()) return;
-    if (tokenBuffer.kind == TokNone) {
-        switch (Scanner.current) {
-            case '(':
-            case ')':
-            case '*':
-            case '+':
-            case '-':
-            case '/':
-            case '<':
-            case '>':
-            case '?':
-            case '[':
-            case '\\':
-            case ']':
-                ReportCommandError("MISSOBJT");
-                return;
-            default:
-                break;
-        }
-    }
+    if (!ObjectNameEndsCleanly()) return;
     // A second EQUATION of the run replaces the workspace.
     ResetEquationWorkspace();
     equation_workspace_type& w = EquationUnit.workspace;

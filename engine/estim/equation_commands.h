@@ -7,6 +7,10 @@
 
 namespace quorin {
 
+// After an object name the command reads: an operator character (other than "," and "=")
+// right behind it means a name was typed where an expression began: MISSOBJT.
+bool ObjectNameEndsCleanly();
+
 void EquationCommand();
 void MetricCommand();
 void AddCommand();

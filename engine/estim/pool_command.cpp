@@ -1,5 +1,6 @@
 // POOL: see pool_command.h.
 #include "estim/pool_command.h"
+#include "estim/equation_commands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -207,26 +208,7 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
     if (!Ok()) return;
     ReadObjectNameOption(MakeKey8("EQNAMES"), names.equations, true);
     if (!Ok()) return;
-    if (tokenBuffer.kind == TokNone) {
-        switch (Scanner.current) {
-            case '(':
-            case ')':
-            case '*':
-            case '+':
-            case '-':
-            case '/':
-            case '<':
-            case '>':
-            case '?':
-            case '[':
-            case '\\':
-            case ']':
-                ReportCommandError("MISSOBJT");
-                return;
-            default:
-                break;
-        }
-    }
+    if (!ObjectNameEndsCleanly()) return;
     ReadToken();
     const std::uint8_t kind = tokenBuffer.kind;
     const bool no_depend = kind == TokEndLine || kind == TokEndCommand || kind == TokEquals ||
