@@ -25,6 +25,34 @@ namespace quorin {
 
 namespace {
 
+// One row of derivatives (the residual last) folded into the triangle, listed first under
+// SHOWJAC; a row with a missing value is reported with MISOBS and counted instead.
+void IncludeDerivativeRow(equation_work_record& r, std::int32_t t, const std::vector<double>& row,
+                          std::vector<double>& triangle, double w, bool present, bool list) {
+    const auto m = static_cast<std::int32_t>(row.size()) - 1;
+    if (present && list) {
+        OutputString("    Observation for ");
+        OutputPeriod(t, true);
+        EndOutputLine();
+        for (std::int32_t j = 0; j <= m; ++j) {
+            if (j % 5 == 0) OutputString("    ");
+            std::string text;
+            bool ok = false;
+            FormatRealExponent(15, text, ok, row[static_cast<std::size_t>(j)]);
+            OutputString(ok ? text : std::string(15, '*'));
+            if (j % 5 == 4 || j == m) EndOutputLine();
+        }
+    }
+    if (present) {
+        GivensInclude(m + 1, row.data(), triangle.data(), w);
+    } else {
+        ReportMessage("MISOBS");
+        OutputPeriod(t, true);
+        EndOutputLine();
+        ++r.missing;
+    }
+}
+
 std::string Trimmed(std::string_view text) {
     std::string out;
     for (char c : text)
@@ -163,27 +191,7 @@ void ExpressionJacobianRows(equation_work_record& r, const expression_fit_type& 
         row[static_cast<std::size_t>(m)] = e;
         const double w = Weight(r, t);
         present = present && !IsMissing(e) && !IsMissing(w);
-        if (present && nl.SHOWJAC) {
-            OutputString("    Observation for ");
-            OutputPeriod(t, true);
-            EndOutputLine();
-            for (std::int32_t j = 0; j <= m; ++j) {
-                if (j % 5 == 0) OutputString("    ");
-                std::string text;
-                bool ok = false;
-                FormatRealExponent(15, text, ok, row[static_cast<std::size_t>(j)]);
-                OutputString(ok ? text : std::string(15, '*'));
-                if (j % 5 == 4 || j == m) EndOutputLine();
-            }
-        }
-        if (present) {
-            GivensInclude(m + 1, row.data(), triangle.data(), w);
-        } else {
-            ReportMessage("MISOBS");
-            OutputPeriod(t, true);
-            EndOutputLine();
-            ++r.missing;
-        }
+        IncludeDerivativeRow(r, t, row, triangle, w, present, nl.SHOWJAC);
     }
     r.refresh = 0;
 }
@@ -299,27 +307,7 @@ void CoefficientTermRows(equation_work_record& r, const coefficient_terms_type& 
         row[static_cast<std::size_t>(k)] = e;
         const double w = Weight(r, t);
         present = present && !IsMissing(e) && !IsMissing(w);
-        if (present && nl.SHOWJAC) {
-            OutputString("    Observation for ");
-            OutputPeriod(t, true);
-            EndOutputLine();
-            for (std::int32_t j = 0; j <= k; ++j) {
-                if (j % 5 == 0) OutputString("    ");
-                std::string text;
-                bool ok = false;
-                FormatRealExponent(15, text, ok, row[static_cast<std::size_t>(j)]);
-                OutputString(ok ? text : std::string(15, '*'));
-                if (j % 5 == 4 || j == k) EndOutputLine();
-            }
-        }
-        if (present) {
-            GivensInclude(k + 1, row.data(), triangle.data(), w);
-        } else {
-            ReportMessage("MISOBS");
-            OutputPeriod(t, true);
-            EndOutputLine();
-            ++r.missing;
-        }
+        IncludeDerivativeRow(r, t, row, triangle, w, present, nl.SHOWJAC);
     }
     r.refresh = 0;
 }
