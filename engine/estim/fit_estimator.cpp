@@ -40,6 +40,28 @@ void ReportTooManyMissing(std::int32_t missing) {
     EndOutputLine();
 }
 
+// Marquardt's search of an expression fit (code 10): false when the fit cannot be finished
+// (an error, or more missing rows than tolerated); the limit and a divergence are reported.
+bool RunMarquardt(equation_work_record& r, const marquardt_model& model,
+                  std::vector<double>& triangle, std::int32_t tolerated, std::int32_t& status) {
+    const fit_options_type& o = FitUnit.fit;
+    bool limit_reached = false;
+    bool failed = false;
+    MarquardtFit(r, model, o.LIMIT, limit_reached, triangle, failed, tolerated);
+    status = 10;
+    BreakFlag.store(0);
+    if (!Ok()) return false;
+    if (r.missing > o.TOLERATE) {
+        ReportTooManyMissing(r.missing);
+        return false;
+    }
+    if (limit_reached)
+        ReportMessage("ELIMIT");
+    else if (failed)
+        ReportMessage("DIVERGED");
+    return true;
+}
+
 // A value in exponent form in 15 places, as the trace lines show them.
 void OutputExponent(double x) {
     std::string text;
@@ -503,7 +525,6 @@ void FinishExpressionFit(fit_data_type& data, equation_work_record& r,
 // record leaves with the held coefficient first, the triangle with the rows of the others.
 void FitExpression(fit_data_type& data, equation_work_record& r,
                    const fit_estimate_request& request, std::int32_t& status, std::int32_t& df) {
-    const fit_options_type& o = FitUnit.fit;
     expression_fit_type fit;
     fit.code = request.expression;
     if (!LocateExpressionCoefficients(fit.code, request.elements, fit.coefficients) ||
@@ -522,22 +543,8 @@ void FitExpression(fit_data_type& data, equation_work_record& r,
         r.coefficients.v[static_cast<std::size_t>(fit.first + i)] =
             ReadElement(fit.coefficients[static_cast<std::size_t>(i)]);
     const std::int32_t tolerated = ToleratedMissing();
-    const marquardt_model model = ExpressionFitModel(fit);
-    bool limit_reached = false;
-    bool failed = false;
-    MarquardtFit(r, model, o.LIMIT, limit_reached, data.triangle, failed, tolerated);
-    status = 10;
-    BreakFlag.store(0);
-    if (!Ok()) return;
-    if (r.missing > o.TOLERATE) {
-        ReportTooManyMissing(r.missing);
-        return;
-    }
-    if (limit_reached)
-        ReportMessage("ELIMIT");
-    else if (failed)
-        ReportMessage("DIVERGED");
-    FinishExpressionFit(data, r, fit, df);
+    if (RunMarquardt(r, ExpressionFitModel(fit), data.triangle, tolerated, status))
+        FinishExpressionFit(data, r, fit, df);
 }
 
 marquardt_model MovingAverageModel() {
@@ -664,22 +671,8 @@ void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
             return;
         }
     }
-    const marquardt_model model = CoefficientTermsModel(fit);
-    bool limit_reached = false;
-    bool failed = false;
-    MarquardtFit(r, model, o.LIMIT, limit_reached, triangle, failed, tolerated);
-    status = 10;
-    BreakFlag.store(0);
-    if (!Ok()) return;
-    if (r.missing > o.TOLERATE) {
-        ReportTooManyMissing(r.missing);
-        return;
-    }
-    if (limit_reached)
-        ReportMessage("ELIMIT");
-    else if (failed)
-        ReportMessage("DIVERGED");
-    FinishCoefficientTerms(data, r, fit, df);
+    if (RunMarquardt(r, CoefficientTermsModel(fit), triangle, tolerated, status))
+        FinishCoefficientTerms(data, r, fit, df);
 }
 
 // A grid over coefficients inside expressions, in an equation without AR or MA lags: at each
