@@ -429,7 +429,8 @@ void SetCurrentModel(autobj_run& run, autobj_model& m, bool show) {
         r.coefficients.v[static_cast<std::size_t>(place++)] = t.value;
     for (const arma_term& t : m.ma)
         r.coefficients.v[static_cast<std::size_t>(place++)] = t.value;
-    r.first_period = std::max(Settings.session.first_period, run.w->first_data) + P + m.D;
+    // w already starts D periods after the data, so only the AR presample is skipped here.
+    r.first_period = std::max(Settings.session.first_period, run.w->first_data) + P;
     r.last_period = std::min(Settings.session.last_period, run.w->last_data);
     if (show && Trace()) {
         OutputLine("    Current model:");
@@ -792,15 +793,57 @@ double CurrentAic(autobj_run& run, autobj_model& m) {
     return ArmaAic(r.p, r.q, r.rss, r.last_period - r.first_period + 1);
 }
 
+// The loaded variable itself, before any power or difference.
+series_type* Variable(const autobj_model& m) {
+    return m.variable != nullptr ? SeriesRecord(m.variable->pool_slot) : nullptr;
+}
+
+// The smallest present value of the variable over every period the model draws on: the model
+// period and, before it, the AR presample and the lags the differences take.
+double SmallestVariableValue(const autobj_run& run, const autobj_model& m) {
+    series_type* y = Variable(m);
+    const equation_work_record& r = *run.record;
+    double smallest = NA;
+    if (y == nullptr) return smallest;
+    const std::int32_t from = std::max(r.first_period - r.presample - m.D, m.loaded_first);
+    const std::int32_t to = std::min(r.last_period, m.loaded_last);
+    for (std::int32_t t = from; t <= to; ++t) {
+        const double v = At(y, t);
+        if (!IsMissing(v) && (IsMissing(smallest) || v < smallest)) smallest = v;
+    }
+    return smallest;
+}
+
+// Sum of ln y over the model period, y the variable itself. The criteria of different powers
+// describe different series; adding -2 (lambda - 1) times this sum, the log Jacobian of the
+// power transformation, puts each on the scale of y so that the grid compares likelihoods of
+// the same data. A zero value (the grid then leaves out the log) has no logarithm and is left
+// out of the sum, as are missing values.
+double SumOfLogVariable(const autobj_run& run, const autobj_model& m) {
+    series_type* y = Variable(m);
+    const equation_work_record& r = *run.record;
+    double sum = 0.0;
+    if (y == nullptr) return sum;
+    for (std::int32_t t = r.first_period; t <= r.last_period; ++t) {
+        const double v = At(y, t);
+        if (!IsMissing(v) && v > 0.0) sum += std::log(v);
+    }
+    return sum;
+}
+
+// The criterion of the current model on the scale of the variable. Powers outside the Box-Cox
+// range leave the variable as it is, so they carry no Jacobian.
+double BoxCoxAic(autobj_run& run, autobj_model& m, double log_sum) {
+    const double aic = CurrentAic(run, m);
+    if (IsMissing(aic)) return aic;
+    const bool power = m.lambda >= 0.0 && m.lambda < TransformPowerLimit;
+    return power ? aic - 2.0 * (m.lambda - 1.0) * log_sum : aic;
+}
+
 void BoxCoxSearch(autobj_run& run, autobj_model& m) {
     const double step = AutobjOptions.BCSTEP;
     if (!(step > 0.0)) return;
-    const equation_work_record& r = *run.record;
-    double smallest = NA;
-    for (std::int32_t t = r.first_period; t <= r.last_period; ++t) {
-        const double v = At(run.w, t);
-        if (!IsMissing(v) && (IsMissing(smallest) || v < smallest)) smallest = v;
-    }
+    const double smallest = SmallestVariableValue(run, m);
     double x = 0.0;
     if (!IsMissing(smallest) && smallest < 0.0) {
         TraceLine("    No Box-Cox search: negative series/transformed values.");
@@ -812,7 +855,9 @@ void BoxCoxSearch(autobj_run& run, autobj_model& m) {
     }
     TraceLine("    Starting grid search for Box-Cox parameters");
     double best = m.lambda;
-    double best_aic = CurrentAic(run, m);
+    // The model period does not move with the power: one sum serves the whole grid.
+    const double log_sum = SumOfLogVariable(run, m);
+    double best_aic = BoxCoxAic(run, m, log_sum);
     TraceLine("    AIC(" + Fixed63(best) + " ) = " + Exponent12(best_aic));
     for (; x <= 1.0 && m.good && Ok(); x += step) {
         if (x == best) continue;
@@ -820,7 +865,7 @@ void BoxCoxSearch(autobj_run& run, autobj_model& m) {
         TransformSeries(run, m);
         if (m.good) EstimateModel(run, m, true);
         if (!m.good || !Ok()) break;
-        const double aic = CurrentAic(run, m);
+        const double aic = BoxCoxAic(run, m, log_sum);
         const bool better = !IsMissing(aic) && (IsMissing(best_aic) || aic < best_aic);
         TraceLine(std::string(better ? "  * AIC(" : "    AIC(") + Fixed63(x) +
                   " ) = " + Exponent12(aic));

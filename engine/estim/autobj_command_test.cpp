@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,8 +64,8 @@ TEST_F(AutobjOutputs, ForecastsAndBandsAgreeWithRsPredict) {
     const model_case cases[] = {
         {"AR(1)", &Ar1, "AR 1 = 0.6 CONSTANT = 10", false, false, 2, 1902},
         {"MA(1)", &Ma1, "MA 1 = 0.4 CONSTANT = 5", false, false, 2, 1901},
-        {"ARIMA(1,1,0)", &Ari110, "REGDIF AR 1 = 0.6", true, false, 1, 1904},
-        {"log ARIMA(0,1,1)", &LogIma011, "REGDIF MA 1 = -0.5 LAMBDA 0", true, true, 1, 1903},
+        {"ARIMA(1,1,0)", &Ari110, "REGDIF AR 1 = 0.6", true, false, 1, 1903},
+        {"log ARIMA(0,1,1)", &LogIma011, "REGDIF MA 1 = -0.5 LAMBDA 0", true, true, 1, 1902},
     };
     for (const model_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +229,121 @@ TEST_F(AutobjOutputs, TheStoredEquationCarriesTheModel) {
         std::string("\x08\x00", 2) + std::string(7 * 4, '\0') + std::string("\x01\x00\x00\x00X", 5);
     EXPECT_NE(tail.find(texts), std::string::npos);
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("X[-13]"), std::string::npos);
+}
+
+// The model period of a transformed series, counted by hand on 40 annual values from 1901:
+// w starts D periods after the data and the model a further P (the largest AR lag) after w.
+class AutobjModel : public fixture::FitSession {
+  protected:
+    static std::string Forty() {
+        std::string data;
+        for (int i = 1; i <= 40; ++i)
+            data += (i == 1 ? "" : ", ") + std::to_string(i * 3 + (i % 3) * 2 + (i % 7));
+        return "SET DATE 2020:6:1;\nSET FREQ ANNUAL;\nSET PERIOD 1901 1940;\nSERIES X = " + data +
+               ";\n";
+    }
+};
+
+TEST_F(AutobjModel, ThePeriodSkipsTheDifferencesOnce) {
+    struct period_case {
+        const char* model;
+        const char* period;  // the trace's model period
+    };
+    const period_case cases[] = {
+        {"REGDIF AR 1", "38 periods from 1903 to 1940"},
+        {"REGDIF", "39 periods from 1902 to 1940"},
+        {"AR 2", "38 periods from 1903 to 1940"},
+        {"REGDIF 2 AR 1", "37 periods from 1904 to 1940"},
+        {"REGDIF SEASDIF 1, 3 AR 2", "34 periods from 1907 to 1940"},
+    };
+    for (const period_case& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::filesystem::remove("WORK.BNK");
+        const std::string out =
+            Run(Forty() + "AUTOBJ <AUTO NO TRACE YES NFORE 0> X " + c.model + ";\nSTOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        const std::size_t at = out.find("Model period:");
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NE(out.find(c.period, at), std::string::npos) << out.substr(at, 200);
+    }
+}
+
+// The Box-Cox grid compares the criteria of the powers on the scale of the variable: each
+// carries -2 (lambda - 1) sum ln y. The figures were made by tools/autobj_boxcox_reference.R
+// (least squares on the transformed series; the intercept-only case also checked against
+// MASS::boxcox's profile likelihood). Without the Jacobian the log won on the second series.
+TEST_F(AutobjModel, BoxCoxGridComparesOnTheScaleOfTheVariable) {
+    struct grid_case {
+        const char* data;
+        const char* best;
+        double criteria[5];  // lambda 0, 0.25, 0.5, 0.75, 1
+    };
+    const grid_case cases[] = {
+        {"22.004, 9.856, 8.996, 5.082, 5.746, 5.443, 16.468, 11.394, 2.635, 15.623, 6.125, "
+         "7.586, 8.850, 1.923, 7.070, 2.191, 15.082, 10.103, 4.290, 8.605, 10.563, 3.742, "
+         "4.748, 4.535, 20.321, 6.529, 19.171, 6.084, 51.021, 2.333, 3.026, 29.548, 7.674, "
+         "5.962, 2.732, 7.126, 9.129, 15.027, 4.052, 15.667",
+         "LOG",
+         {2.892917751922e+02, 2.929480401603e+02, 3.004564596495e+02, 3.118764306921e+02,
+          3.270642027223e+02}},
+        {"94.010, 89.956, 84.834, 89.828, 90.879, 90.776, 90.498, 87.931, 93.877, 90.296, "
+         "94.925, 94.587, 88.163, 92.803, 92.357, 85.720, 84.296, 93.276, 94.775, 96.319, "
+         "93.089, 91.325, 97.648, 91.459, 81.413, 80.734, 83.957, 90.023, 96.824, 95.876, "
+         "94.491, 96.239, 97.313, 97.920, 92.303, 92.227, 93.051, 73.788, 55.863, 90.593",
+         "LINEAR",
+         {3.108358104428e+02, 3.075392439553e+02, 3.044118683475e+02, 3.014527517602e+02,
+          2.986601717449e+02}},
+    };
+    const char* const powers[] = {"0.000", "0.250", "0.500", "0.750", "1.000"};
+    for (const grid_case& c : cases) {
+        SCOPED_TRACE(c.best);
+        std::filesystem::remove("WORK.BNK");
+        const std::string out =
+            Run("SET DATE 2020:6:1;\nSET FREQ ANNUAL;\nSET PERIOD 1901 1940;\nSERIES X = " +
+                std::string(c.data) +
+                ";\nAUTOBJ <TRACE YES NFORE 0 BCSTEP 0.25> X AR 1 CONSTANT;\nSTOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(powers[i]);
+            const std::size_t at = out.find("AIC( " + std::string(powers[i]) + " ) = ");
+            ASSERT_NE(at, std::string::npos) << out;
+            const double shown = std::strtod(out.c_str() + out.find('=', at) + 1, nullptr);
+            // The trace shows five significant digits.
+            EXPECT_NEAR(shown, c.criteria[i], 1e-4 * std::fabs(c.criteria[i]));
+        }
+        EXPECT_NE(out.find("Completed Box-Cox search, best is " + std::string(c.best)),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// Whether the log may be tried is read from the variable itself, not from its differences,
+// which go negative on any series that falls somewhere.
+TEST_F(AutobjModel, BoxCoxSearchReadsTheSignOfTheVariable) {
+    struct sign_case {
+        const char* first;  // the first value of the series
+        const char* model;
+        const char* message;  // the search's first line
+        bool log_tried;
+    };
+    const sign_case cases[] = {
+        {"5", "REGDIF AR 1", "Starting grid search for Box-Cox parameters", true},
+        {"5", "AR 1", "Starting grid search for Box-Cox parameters", true},
+        {"0", "AR 1", "Box-Cox search: no log due to zero series/transformed value(s).", false},
+        {"-5", "REGDIF AR 1", "No Box-Cox search: negative series/transformed values.", false},
+    };
+    for (const sign_case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.model);
+        std::filesystem::remove("WORK.BNK");
+        std::string data = std::string(c.first);
+        for (int i = 2; i <= 40; ++i)
+            data += ", " + std::to_string(20 + 3 * i + (i % 4) * 5);
+        const std::string out =
+            Run("SET DATE 2020:6:1;\nSET FREQ ANNUAL;\nSET PERIOD 1901 1940;\nSERIES X = " + data +
+                ";\nAUTOBJ <TRACE YES NFORE 0 BCSTEP 0.25> X " + c.model + ";\nSTOP;\n");
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("AIC( 0.000 )") != std::string::npos, c.log_tried) << out;
+    }
 }
 
 }  // namespace
