@@ -153,9 +153,10 @@ void MatchPoolCopy(target_node& target, std::int32_t version_index) {
             }
         }
         if (record->bank_slot == target.bank_slot) {
+            // A target already located keeps the block its bank's index gave it now.
+            if (target.found == 0) target.record = record->record_block;
             target.found = 1;
             target.pool_slot = static_cast<std::int16_t>(s);
-            target.record = record->record_block;
             break;
         }
         if (target.read_only == 0 && record->first_in_search != 0 &&
@@ -171,8 +172,13 @@ void ReusePoolCopies() {
         const std::int32_t index = VersionIndexOf(*v);
         if (CommandStatus == 0) return;
         if (!AnySeriesOfVersion(index)) continue;
+        // A target a command located before loading (to check its matrices, say) still takes
+        // the pool copy of its bank: reading a second copy would leave the first behind, and
+        // a later write reaches only one of them, so the other would be read stale.
         for (target_node* t = v->child; t != nullptr; t = t->next)
-            if (t->type == ObjectTypeSeries && t->found == 0) MatchPoolCopy(*t, index);
+            if (t->type == ObjectTypeSeries &&
+                (t->found == 0 || (t->bank_slot != 0 && t->pool_slot == 0 && t->loaded == 0)))
+                MatchPoolCopy(*t, index);
     }
 }
 

@@ -219,6 +219,47 @@ TEST_F(SeriesLoading, ACrossLinkedTwinSharesTheCopyAndTheWidestLags) {
     EXPECT_EQ(Pool(bound).last_held, 120);
 }
 
+// A command may locate its targets before loading them (FIT locates its coefficient grids
+// so); the pool must still end up with one copy of each series of a bank, or a later write
+// would reach one copy while a later read takes the other.
+TEST_F(SeriesLoading, ATargetLocatedBeforeLoadingTakesThePoolCopyOfItsBank) {
+    struct located_case {
+        const char* what;
+        bool read_only;
+        std::int16_t lag;
+        bool same_slot;
+    };
+    const located_case cases[] = {
+        {"read", true, 0, true},
+        {"written", false, 0, true},
+        {"read before the copy", true, 5, false},
+    };
+    FixtureBank("DATA", {Series("X", 100, 90, Periods(90, 130))});
+    for (const located_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NextCommand();
+        ClearSeriesPool();
+        target_node* x = Ref("", "X", 0, 0);
+        Load();
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        const int slot = x->pool_slot;
+        const pool_key key = Pool(x).key;
+        const std::int32_t version = Pool(x).version_index;
+
+        NextCommand();
+        x = Ref("", "X", c.lag, c.lag, c.read_only);
+        LocateAllTargets();
+        ASSERT_EQ(x->found, 1);
+        ASSERT_EQ(x->pool_slot, 0);
+        Load(UnionRange);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        EXPECT_EQ(x->pool_slot == slot, c.same_slot);
+        EXPECT_EQ(PoolCopySlots(key, version), std::vector<int>{x->pool_slot});
+        EXPECT_EQ(At(x, 100), 100.0);
+        EXPECT_EQ(Pool(x).use_stamp, SeriesPool.use_stamp);
+    }
+}
+
 // ---- Matrices, missing and damaged series ------------------------------------------------
 
 TEST_F(SeriesLoading, MatricesAreReadOnceAndThenTakenFromThePool) {
