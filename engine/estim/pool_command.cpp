@@ -67,7 +67,7 @@ struct saved_pool_options {
     ~saved_pool_options() { PoolOptions = saved; }
 };
 
-// A LIST reference inside a specification text: a backslash and the list's number.
+// A LIST reference inside the pooled equation text: a backslash and the list's number.
 constexpr char ListMarker = '\\';
 constexpr std::size_t MarkerDigits = 4;
 
@@ -103,7 +103,7 @@ struct parsed_names {
     object_name_type nlhs;
     // The group lists by their item: a term's index, or the constant, seasonal or AR part.
     std::vector<std::pair<std::int32_t, object_name_type>> groups;
-    std::set<std::string> series;  // the names the specification reads as series
+    std::set<std::string> series;  // the names the pooled equation reads as series
 };
 
 // The pool's number of the LIST of that name, registered on first use.
@@ -127,7 +127,7 @@ std::int32_t ListNumber(pool_type& pool, std::string_view word) {
     return ListNumber(pool, name);
 }
 
-// Every name the specification reads as a series becomes a reference to the LIST of that
+// Every name the pooled equation reads as a series becomes a reference to the LIST of that
 // name; functions (a name before "(") and numbers stay as they are.
 std::string MarkListReferences(pool_type& pool, std::string_view text,
                                const std::set<std::string>& series) {
@@ -890,7 +890,7 @@ void StorePoolResults(pool_type& pool) {
                          static_cast<std::int32_t>(ItemLags(pool, 0).size()), DefaultFitSettings(),
                          statistics, pool.p, MakeName16("T_VALUE"));
     if (!Ok()) return;
-    // The report: the specification as written, each item varying by cross-section or group.
+    // The report: the pooled equation as written, each item varying by cross-section or group.
     const std::size_t k = pool.items.size();
     system.items.resize(k + 4);
     auto mark = [&](std::size_t item, const pool_sharing& sharing) {
@@ -1018,7 +1018,7 @@ void RunPoolCommand() {
     pool.last = Settings.session.last_period;
     parsed_names names;
     {
-        // The specification's names are compiled as series into a list of their own; they
+        // The pooled equation's names are compiled as series into a list of their own; they
         // are the LIST references, registered once the parse is over.
         target_save save;
         SaveTargetList(save);

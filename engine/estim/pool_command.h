@@ -1,6 +1,6 @@
-// POOL: one equation specification estimated over many cross-sections at once, each with
+// POOL: one pooled equation estimated over many cross-sections at once, each with
 // its own series found by putting the cross-section's item of LIST objects into the
-// specification; the option class, the parsing, the lists and the coefficient layout, the
+// pooled equation; the option class, the parsing, the lists and the coefficient layout, the
 // data of each cross-section, the trace listing and what is stored. The least squares and
 // the autoregressive iteration are pool_estimate.h's.
 #pragma once

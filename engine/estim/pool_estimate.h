@@ -34,12 +34,12 @@ struct pool_sharing {
 
 struct pool_item {
     equation_term_type term;  // lags; item 1's lag 0 is the left-hand side
-    std::string text;         // the specification text, LIST references marked
+    std::string text;         // the pooled equation as typed, LIST references marked
     pool_sharing sharing;
     std::vector<std::int32_t> lags;  // ItemLags, kept for the rows
 };
 
-// A LIST the specification refers to, with its item cursor.
+// A LIST the pooled equation refers to, with its item cursor.
 struct pool_list {
     target_node* node = nullptr;
     Name16 name = MakeName16("");
