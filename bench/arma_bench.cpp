@@ -82,12 +82,7 @@ void RunSessions(benchmark::State& state, const std::string& session) {
         state.SkipWithError("no session folder or no data");
         return;
     }
-    for (auto _ : state) {
-        std::remove("WORK.BNK");
-        std::string input = session;
-        RunQuietSession(input);
-    }
-    state.SetItemsProcessed(state.iterations() * FitsPerSession);
+    TimeSessions(state, session, FitsPerSession);
 }
 
 void BM_FitArma11Conditional(benchmark::State& state) {

@@ -16,7 +16,7 @@
 namespace quorin {
 namespace {
 
-using bench::RunQuietSession;
+using bench::TimeSessions;
 using bench::SessionFolder;
 
 constexpr int CommandsPerSession = 3;
@@ -47,12 +47,7 @@ void RunSessions(benchmark::State& state, int commands) {
         state.SkipWithError("the series file was not read");
         return;
     }
-    for (auto _ : state) {
-        std::remove("WORK.BNK");
-        std::string input = session;
-        RunQuietSession(input);
-    }
-    state.SetItemsProcessed(state.iterations() * commands);
+    TimeSessions(state, session, commands);
 }
 
 void BM_AutobjSessionWithoutCommands(benchmark::State& state) {

@@ -5,12 +5,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "kernel/command_loop.h"
 #include "kernel/machine.h"
@@ -86,6 +89,18 @@ inline void RunQuietSession(std::string& input) {
     std::fclose(in);
     ClientConsole.input = stdin;
     ClientConsole.output = stdout;
+}
+
+// Times whole sessions of the same input, each on a fresh WORK bank; items_per_session is
+// what one session does (its commands, its fits).
+inline void TimeSessions(benchmark::State& state, const std::string& session,
+                         std::int64_t items_per_session) {
+    for (auto _ : state) {
+        std::remove("WORK.BNK");
+        std::string input = session;
+        RunQuietSession(input);
+    }
+    state.SetItemsProcessed(state.iterations() * items_per_session);
 }
 
 }  // namespace quorin::bench

@@ -293,12 +293,7 @@ void BM_FitCommands(benchmark::State& state) {
         return;
     }
     const std::string session = FitSession();
-    for (auto _ : state) {
-        std::remove("WORK.BNK");
-        std::string input = session;
-        RunQuietSession(input);
-    }
-    state.SetItemsProcessed(state.iterations() * FitsPerSession);
+    TimeSessions(state, session, FitsPerSession);
 }
 BENCHMARK(BM_FitCommands)->Unit(benchmark::kMillisecond);
 

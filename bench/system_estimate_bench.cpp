@@ -17,8 +17,8 @@
 namespace quorin {
 namespace {
 
-using bench::RunQuietSession;
 using bench::SessionFolder;
+using bench::TimeSessions;
 
 // 49 stochastic equations and one identity.
 constexpr int Equations = 49;
@@ -88,12 +88,7 @@ void RunSessions(benchmark::State& state, const char* method, int commands) {
         return;
     }
     const std::string session = SystemSession(method, commands);
-    for (auto _ : state) {
-        std::remove("WORK.BNK");
-        std::string input = session;
-        RunQuietSession(input);
-    }
-    state.SetItemsProcessed(state.iterations() * commands);
+    TimeSessions(state, session, commands);
 }
 
 void BM_EstimateSessionWithoutCommands(benchmark::State& state) {

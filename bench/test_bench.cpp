@@ -122,12 +122,7 @@ void BM_TestCommands(benchmark::State& state) {
         return;
     }
     const std::string session = TestSession();
-    for (auto _ : state) {
-        std::remove("WORK.BNK");
-        std::string input = session;
-        RunQuietSession(input);
-    }
-    state.SetItemsProcessed(state.iterations() * TestsPerSession);
+    TimeSessions(state, session, TestsPerSession);
 }
 BENCHMARK(BM_TestCommands)->Unit(benchmark::kMillisecond);
 

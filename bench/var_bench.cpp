@@ -19,6 +19,7 @@ namespace {
 
 using bench::RunQuietSession;
 using bench::SessionFolder;
+using bench::TimeSessions;
 
 constexpr int Variables = 12;
 constexpr int Periods = 400;
@@ -94,12 +95,7 @@ void RunSessions(benchmark::State& state, const char* options, int commands) {
         state.SkipWithError("a command of the session failed");
         return;
     }
-    for (auto _ : state) {
-        std::remove("WORK.BNK");
-        std::string input = session;
-        RunQuietSession(input);
-    }
-    state.SetItemsProcessed(state.iterations() * commands);
+    TimeSessions(state, session, commands);
 }
 
 void BM_VarSessionWithoutCommands(benchmark::State& state) {
