@@ -496,6 +496,18 @@ bool AdvanceGrid(equation_work_record& r, std::vector<grid_position>& positions)
     return false;
 }
 
+// The step to the next grid point after one was fitted: true when a break stopped the
+// search (GSINTERR) or every point was visited.
+bool GridSearchEnds(equation_work_record& r, std::vector<grid_position>& positions, bool trace) {
+    bool ended = true;
+    if (BreakFlag.load() != 0)
+        ReportMessage("GSINTERR");
+    else
+        ended = !AdvanceGrid(r, positions);
+    if (trace) TraceLine("GRDITEND");
+    return ended;
+}
+
 // The covariance of an expression fit from the rows at the final coefficients; the elements
 // hold the estimates, and the record leaves with the term's held coefficient first.
 void FinishExpressionFit(fit_data_type& data, equation_work_record& r,
@@ -813,13 +825,7 @@ void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r
                     r.grid_items[static_cast<std::size_t>(i)].value;
         }
         if (!Ok()) return;
-        if (BreakFlag.load() != 0) {
-            ReportMessage("GSINTERR");
-            finished = true;
-        } else {
-            finished = !AdvanceGrid(r, positions);
-        }
-        if (trace) TraceLine("GRDITEND");
+        finished = GridSearchEnds(r, positions, trace);
     }
     BreakFlag.store(0);
     if (trace) ReportMessage("GRDEND");
@@ -1072,13 +1078,7 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                             r.grid_items[static_cast<std::size_t>(i)].value;
                 }
             }
-            if (BreakFlag.load() != 0) {
-                ReportMessage("GSINTERR");
-                finished = true;
-            } else {
-                finished = !AdvanceGrid(r, positions);
-            }
-            if (trace) TraceLine("GRDITEND");
+            finished = GridSearchEnds(r, positions, trace);
         }
         BreakFlag.store(0);
         if (trace) {
