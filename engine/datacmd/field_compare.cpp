@@ -83,10 +83,6 @@ void Consume() {
     tokenBuffer.kind = TokNone;
 }
 
-void ReadToken() {
-    if (tokenBuffer.kind == TokNone) NextToken();
-}
-
 bool IsRelation(std::uint8_t kind) {
     switch (kind) {
         case RelEqual:
@@ -115,7 +111,7 @@ bool ReadConstant(compare_term_type& term) {
     bool negative = false;
     if (tokenBuffer.kind == TokMinus) {
         Consume();
-        ReadToken();
+        EnsureToken();
         if (CommandStatus != 1) return false;
         if (tokenBuffer.kind != TokInteger && tokenBuffer.kind != TokReal) {
             ReportCommandError("NOCLASS");

@@ -41,10 +41,6 @@ void ResetAnalysisOptions() {
 
 namespace {
 
-void ReadToken() {
-    if (tokenBuffer.kind == TokNone) NextToken();
-}
-
 std::string Trimmed(const Name16& name) {
     std::string text(name.data(), name.size());
     while (!text.empty() && text.back() == ' ')
@@ -75,7 +71,7 @@ void RunFunctionCommand() {
     if (CommandStatus != 1) return;
     bool open = false;
     AcceptSymbol('(', open);
-    ReadToken();
+    EnsureToken();
     if (CommandStatus != 1) return;
     if (!open && tokenBuffer.kind != TokEndLine) {
         ReportCommandError("LPAREN");

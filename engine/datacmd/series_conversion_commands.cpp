@@ -34,16 +34,6 @@ bool Present(double v) {
     return v < NA;
 }
 
-void ReadToken() {
-    if (tokenBuffer.kind == TokNone) NextToken();
-}
-
-bool AtEndOfLineOrCommand() {
-    ReadToken();
-    return tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand ||
-           tokenBuffer.kind == TokReadFailed;
-}
-
 Name16 TargetName(const target_node& target) {
     Name16 name = BlankName16;
     std::copy_n(target.key.begin(), 15, name.begin());
@@ -96,7 +86,7 @@ void ReadNewAndOld(conversion_line& line, bool need_equals) {
     AcceptSymbol('=', line.equals);
     if (CommandStatus != 1) return;
     if (need_equals && !line.equals) {
-        ReadToken();
+        EnsureToken();
         if (tokenBuffer.kind != TokEndLine) {
             ReportCommandError("NOEQUALS");
             return;
@@ -188,7 +178,7 @@ void RunInterpolateCommand() {
         AcceptSymbol('=', equals);
         if (CommandStatus != 1) return;
         // Without a pattern series PATTERN cannot convert, which the conversion reports.
-        if ((method == InterpolPATTERN || equals) && !AtEndOfLineOrCommand())
+        if ((method == InterpolPATTERN || equals) && !AtLineOrCommandEnd())
             ReadObjectOption(MakeKey8("PATTERN"), ObjectTypeSeries, true, true, pattern);
         if (CommandStatus != 1) return;
     }
@@ -268,7 +258,7 @@ void RunSmoothCommand() {
     // A value right after the old series chooses the method by its kind.
     double number = 0.0;
     target_node* value_series = nullptr;
-    if (method == 0 && !AtEndOfLineOrCommand()) {
+    if (method == 0 && !AtLineOrCommandEnd()) {
         if (tokenBuffer.kind == TokInteger || tokenBuffer.kind == TokReal ||
             tokenBuffer.kind == TokMinus) {
             method = SmoothREPLACE;

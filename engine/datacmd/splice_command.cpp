@@ -37,10 +37,6 @@ bool Present(double v) {
     return v < NA;
 }
 
-void ReadToken() {
-    if (tokenBuffer.kind == TokNone) NextToken();
-}
-
 Name16 TargetName(const target_node& target) {
     Name16 name = BlankName16;
     std::copy_n(target.key.begin(), 15, name.begin());
@@ -76,7 +72,7 @@ void RunSpliceCommand() {
     AcceptSymbol('=', equals);
     if (CommandStatus != 1) return;
     if (!equals) {
-        ReadToken();
+        EnsureToken();
         if (tokenBuffer.kind != TokEndLine) {
             ReportCommandError("NOEQUALS");
             return;
@@ -97,7 +93,7 @@ void RunSpliceCommand() {
         ReadObjectOption(MakeKey8("LINK"), ObjectTypeSeries, true, true, link.series);
         if (CommandStatus != 1) return;
         chain.push_back(link);
-        ReadToken();
+        EnsureToken();
         if (tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand) break;
     }
     if (CommandStatus != 1) return;

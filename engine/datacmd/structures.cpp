@@ -35,10 +35,6 @@ Name16& StructureVersion() {
     return Settings.session.default_versions[TypeStructure];
 }
 
-void ReadToken() {
-    if (tokenBuffer.kind == TokNone) NextToken();
-}
-
 void Consume() {
     tokenBuffer.kind = TokNone;
 }
@@ -56,7 +52,7 @@ bool ReadDocumentValue(document_item_type& item) {
     std::string sign;
     if (tokenBuffer.kind == TokMinus) {
         Consume();
-        ReadToken();
+        EnsureToken();
         if (CommandStatus != 1) return false;
         if (tokenBuffer.kind != TokInteger && tokenBuffer.kind != TokReal) {
             ReportCommandError("NOCLASS");

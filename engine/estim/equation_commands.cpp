@@ -62,16 +62,6 @@ bool Ok() {
     return CommandStatus == 1;
 }
 
-void ReadToken() {
-    if (tokenBuffer.kind == TokNone) NextToken();
-}
-
-bool AtEndOfLineOrCommand() {
-    ReadToken();
-    return tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand ||
-           tokenBuffer.kind == TokReadFailed;
-}
-
 // The options of the group as they stood before the command read its own; put back when the
 // command ends, whatever happened.
 struct saved_equation_options {
@@ -296,7 +286,7 @@ void EquationCommand() {
     bool norhs = false;
     ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
     if (!Ok()) return;
-    ReadToken();
+    EnsureToken();
     const std::uint8_t kind = tokenBuffer.kind;
     const bool left_ends = norhs || kind == TokEndLine || kind == TokEndCommand ||
                            kind == TokEquals || kind == TokComma || kind == TokReadFailed;
@@ -324,7 +314,7 @@ void EquationCommand() {
         }
     }
 
-    ReadToken();
+    EnsureToken();
     bool items = true;
     if (tokenBuffer.kind == TokEndCommand || tokenBuffer.kind == TokEndLine) {
         items = false;
@@ -341,7 +331,7 @@ void EquationCommand() {
     w.constant = EquationUnit.options.equation.CONSTANT;
     w.seasonal = EquationUnit.options.equation.SEASONAL;
     if (items && !norhs) ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
-    if (items && !norhs && Ok() && !AtEndOfLineOrCommand())
+    if (items && !norhs && Ok() && !AtLineOrCommandEnd())
         ReadItems(w.terms, true, w.constant, w.seasonal);
     w.ar_lags = lag_set_type{};
     w.ma_lags = lag_set_type{};
@@ -379,7 +369,7 @@ void MetricCommand() {
     metric.constant = EquationUnit.options.metric.CONSTANT;
     metric.seasonal = EquationUnit.options.metric.SEASONAL;
     std::vector<equation_term_type> terms;
-    if (!AtEndOfLineOrCommand()) ReadItems(terms, true, metric.constant, metric.seasonal);
+    if (!AtLineOrCommandEnd()) ReadItems(terms, true, metric.constant, metric.seasonal);
     if (!Ok()) return;
     ExpectEndOfCommand();
     if (!Ok()) return;
@@ -414,7 +404,7 @@ void ChangeTerms(bool adding) {
         ReadYesNoOption(MakeKey8("VARIABLE"), variable, false);
         if (variable && Ok()) DropPositions(w);
     }
-    if (Ok() && !AtEndOfLineOrCommand()) ReadItems(w.terms, adding, w.constant, w.seasonal);
+    if (Ok() && !AtLineOrCommandEnd()) ReadItems(w.terms, adding, w.constant, w.seasonal);
     if (Ok()) ExpectEndOfCommand();
     if (Ok() && !adding) TidyTerms(w.terms);
     BuildEquationWorkRecord();
@@ -448,7 +438,7 @@ void NormalizeEquationCommand() {
     bool equals = false;
     AcceptSymbol('=', equals);
     if (!Ok()) return;
-    if (!equals && !AtEndOfLineOrCommand()) {
+    if (!equals && !AtLineOrCommandEnd()) {
         ReportCommandError("NOEQUALS");
         return;
     }
@@ -482,7 +472,7 @@ void ImposeCommand() {
     LoadWhenEmpty();
     if (!Ok()) return;
     equation_workspace_type& w = EquationUnit.workspace;
-    ReadToken();
+    EnsureToken();
     if (tokenBuffer.kind == TokEndCommand || tokenBuffer.kind == TokReadFailed) {
         ExpectEndOfCommand();
         if (!Ok()) return;
@@ -501,7 +491,7 @@ void ImposeCommand() {
     bool all_given = true;
     bool prompting = false;
     for (std::size_t i = 0; i < places.size() && Ok(); ++i) {
-        ReadToken();
+        EnsureToken();
         if (tokenBuffer.kind == TokEndLine && CommandLoop.command_ended == 0) {
             // Asked for one by one: each coefficient named, with what it holds now.
             if (!prompting) OutputLine(" Structural coefficients");
@@ -519,7 +509,7 @@ void ImposeCommand() {
     }
     if (!Ok()) return;
     double sum = NA;
-    ReadToken();
+    EnsureToken();
     const bool ends = tokenBuffer.kind == TokEndCommand || tokenBuffer.kind == TokReadFailed;
     if (!ends) ReadRealOption(MakeKey8("SUM"), sum, NA, -NA, NA);
     if (!Ok()) return;

@@ -51,16 +51,6 @@ bool Ok() {
     return CommandStatus == 1;
 }
 
-void ReadToken() {
-    if (tokenBuffer.kind == TokNone) NextToken();
-}
-
-bool AtEndOfLineOrCommand() {
-    ReadToken();
-    return tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand ||
-           tokenBuffer.kind == TokReadFailed;
-}
-
 // The option values of the class hold for this command only.
 struct saved_pool_options {
     pool_options_type saved = PoolOptions;
@@ -209,7 +199,7 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
     ReadObjectNameOption(MakeKey8("EQNAMES"), names.equations, true);
     if (!Ok()) return;
     if (!ObjectNameEndsCleanly()) return;
-    ReadToken();
+    EnsureToken();
     const std::uint8_t kind = tokenBuffer.kind;
     const bool no_depend = kind == TokEndLine || kind == TokEndCommand || kind == TokEquals ||
                            kind == TokComma || kind == TokReadFailed;
@@ -231,7 +221,7 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
             return;
         }
     }
-    ReadToken();
+    EnsureToken();
     bool items = true;
     if (tokenBuffer.kind == TokEndCommand || tokenBuffer.kind == TokEndLine) {
         items = false;
@@ -248,7 +238,7 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
     bool norhs = false;
     if (items && Ok()) ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
     std::vector<pool_sharing> sharing(TermLimit + 1);
-    if (items && !norhs && Ok() && !AtEndOfLineOrCommand()) {
+    if (items && !norhs && Ok() && !AtLineOrCommandEnd()) {
         static const Key8 choices[] = {MakeKey8("CONSTANT"), MakeKey8("SEASONAL")};
         int count = 0;
         while (Ok()) {

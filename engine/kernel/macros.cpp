@@ -84,10 +84,6 @@ bool Ok() {
     return CommandStatus == 1;
 }
 
-void ReadPending() {
-    if (tokenBuffer.kind == TokNone) NextToken();
-}
-
 void Consume() {
     tokenBuffer.kind = TokNone;
 }
@@ -282,11 +278,11 @@ void ReadCurrentSource(std::string& out) {
                 return;
             }
             std::int32_t shift = 0;
-            ReadPending();
+            EnsureToken();
             if (tokenBuffer.kind == TokPlus || tokenBuffer.kind == TokMinus) {
                 const bool minus = tokenBuffer.kind == TokMinus;
                 Consume();
-                ReadPending();
+                EnsureToken();
                 if (tokenBuffer.kind != TokInteger) {
                     ReportBadArgument();
                     return;
@@ -307,7 +303,7 @@ void ReadCurrentSource(std::string& out) {
             std::uint8_t code = CmdEXEC;
             ReadCommandClassOption(MakeKey8("TARGET"), code, true);
             if (!Ok()) return;
-            ReadPending();
+            EnsureToken();
             if (tokenBuffer.kind != TokWord) {
                 ReportBadArgument();
                 return;
@@ -1033,7 +1029,7 @@ void StringFault() {
 
 // Expects the punctuation kind at the current token and consumes it.
 bool Expect(std::uint8_t kind) {
-    ReadPending();
+    EnsureToken();
     if (!Ok()) return false;
     if (tokenBuffer.kind != kind) {
         StringFault();
@@ -1049,13 +1045,13 @@ std::string EvaluateString(bool upper, bool lower);
 std::int64_t EvaluateInteger(bool upper, bool lower) {
     std::int64_t total = 0;
     bool minus = false;
-    ReadPending();
+    EnsureToken();
     if (tokenBuffer.kind == TokPlus || tokenBuffer.kind == TokMinus) {
         minus = tokenBuffer.kind == TokMinus;
         Consume();
     }
     for (;;) {
-        ReadPending();
+        EnsureToken();
         if (!Ok()) return 0;
         std::int64_t term = 0;
         if (tokenBuffer.kind == TokInteger) {
@@ -1071,7 +1067,7 @@ std::int64_t EvaluateInteger(bool upper, bool lower) {
         }
         if (!Ok()) return 0;
         total += minus ? -term : term;
-        ReadPending();
+        EnsureToken();
         if (tokenBuffer.kind != TokPlus && tokenBuffer.kind != TokMinus) return total;
         minus = tokenBuffer.kind == TokMinus;
         Consume();
@@ -1109,7 +1105,7 @@ std::string Strip(std::string s, const std::string& pattern) {
 }
 
 std::string EvaluateString(bool upper, bool lower) {
-    ReadPending();
+    EnsureToken();
     if (!Ok()) return {};
     if (tokenBuffer.kind == TokQuoted) {
         std::string text = TextToString(tokenBuffer.quoted);
@@ -1145,7 +1141,7 @@ std::string EvaluateString(bool upper, bool lower) {
             for (;;) {
                 result += EvaluateString(upper, lower);
                 if (!Ok()) return {};
-                ReadPending();
+                EnsureToken();
                 if (tokenBuffer.kind != TokComma) break;
                 Consume();
             }
@@ -1246,7 +1242,7 @@ void ReadListFileArgument(std::string& out) {
     file_modes.classes[static_cast<unsigned char>('(')] = ClassPunct;
     file_modes.classes[static_cast<unsigned char>(')')] = ClassPunct;
     RestoreScannerModes(file_modes);
-    ReadPending();
+    EnsureToken();
     RestoreScannerModes(modes);
     if (!Ok()) return;
     std::string name;
@@ -1274,7 +1270,7 @@ void ReadListFileArgument(std::string& out) {
         EndOutputLine();
         return;
     }
-    ReadPending();
+    EnsureToken();
     if (tokenBuffer.kind != TokRParen) {
         if (Ok()) ReportCommandError("RPAREN");
         return;
@@ -1428,7 +1424,7 @@ void ReadListSourceString(std::string& out, std::uint8_t context, bool& list_fil
     ReadChoiceOption(MakeKey8("ACTION"), offered, count, 0, choice);
     if (!Ok()) return;
     if (choice == 0) {
-        ReadPending();
+        EnsureToken();
         ReportBadArgument();
         return;
     }
@@ -1499,7 +1495,7 @@ void ReadListSourceString(std::string& out, std::uint8_t context, bool& list_fil
     }
     if (!Ok()) return;
     if (context == ListContextMacro) {
-        ReadPending();
+        EnsureToken();
         if (tokenBuffer.kind != TokRParen) {
             ReportCommandError("RPAREN");
             return;
@@ -1710,7 +1706,7 @@ void ReadListSource(text_type& text, std::uint8_t context, bool& list_file) {
 void ResolveListReference(text_type& text) {
     text = nullptr;
     if (!Ok()) return;
-    ReadPending();
+    EnsureToken();
     if (tokenBuffer.kind != TokWord && tokenBuffer.kind != TokQualified) {
         ReportBadArgument();
         return;

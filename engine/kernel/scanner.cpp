@@ -830,6 +830,16 @@ bool TokenIn(TokenKindSet kinds) {
     return KindIn(kinds, tokenBuffer.kind);
 }
 
+void EnsureToken() {
+    if (tokenBuffer.kind == TokNone) NextToken();
+}
+
+bool AtLineOrCommandEnd() {
+    EnsureToken();
+    return tokenBuffer.kind == TokEndLine || tokenBuffer.kind == TokEndCommand ||
+           tokenBuffer.kind == TokReadFailed;
+}
+
 void TokenToFilename(filename& name, const Key8& default_extension) {
     std::string text;
     if (tokenBuffer.kind == TokFilename || tokenBuffer.kind == TokQuoted) {

@@ -136,6 +136,11 @@ void RestoreScannerModes(const scanner_modes_type& modes);
 void SkipBlanks(int& failure);
 void NextToken();
 bool TokenIn(TokenKindSet kinds);
+// Reads the next token unless one is still pending (not yet consumed) in tokenBuffer.
+void EnsureToken();
+// After EnsureToken: true when the pending token ends the line or the command, or the read
+// failed, so that nothing more of the command stands on this line.
+bool AtLineOrCommandEnd();
 void TokenToFilename(filename& name, const Key8& default_extension);
 void ReportBadArgument();
 void AppendTokenText(text_cursor& text, std::uint8_t previous_kind);

@@ -569,5 +569,45 @@ TEST_F(ScannerTest, TokenInReadsOnlyWhenNoTokenIsPending) {
     EXPECT_EQ(tokenBuffer.kind, TokInteger);
 }
 
+TEST_F(ScannerTest, EnsureTokenReadsOnlyWhenNoTokenIsPending) {
+    Feed("A 1\n");
+    tokenBuffer.kind = TokNone;
+    EnsureToken();
+    EnsureToken();
+    EXPECT_EQ(tokenBuffer.kind, TokWord);
+    EXPECT_EQ(Scanner.token_count, 1u);
+    tokenBuffer.kind = TokNone;
+    EnsureToken();
+    EXPECT_EQ(tokenBuffer.kind, TokInteger);
+}
+
+TEST_F(ScannerTest, AtLineOrCommandEndAfterTheLineTheCommandOrAFailedRead) {
+    struct Case {
+        const char* typed;
+        int tokens_before;  // read and consumed first
+        bool at_end;
+    };
+    const Case cases[] = {
+        {"A\n", 0, false},    {"A\n", 1, true},      {"A;\n", 1, true},
+        {"A, B\n", 1, false}, {"A = B\n", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Reset();
+        Feed(c.typed);
+        tokenBuffer.kind = TokNone;
+        for (int i = 0; i < c.tokens_before; ++i) {
+            NextToken();
+            tokenBuffer.kind = TokNone;
+        }
+        EXPECT_EQ(AtLineOrCommandEnd(), c.at_end);
+        // The token looked at stays pending for the caller.
+        EXPECT_NE(tokenBuffer.kind, TokNone);
+    }
+    // A pending failed read counts as the end.
+    tokenBuffer.kind = TokReadFailed;
+    EXPECT_TRUE(AtLineOrCommandEnd());
+}
+
 }  // namespace
 }  // namespace quorin
