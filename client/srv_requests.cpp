@@ -67,6 +67,22 @@ RpcHandle* ChannelOf(SrvHandle** handle) {
     return (*handle)->channel;
 }
 
+// Starts a request on the channel of a handle that TakeHandle has accepted: sends its code.
+RpcHandle* StartRequest(SrvHandle** handle, RequestCode code) {
+    RpcHandle* c = ChannelOf(handle);
+    RpcSByte(c, CodeByte(code));
+    return c;
+}
+
+// Waits for a reply that holds one text, cut to the caller's size, and the service's status.
+SrvResultCode ReplyTextAndStatus(SrvHandle** handle, RpcHandle* c, char* text, std::uint16_t size,
+                                 std::int16_t* status) {
+    return Exchange(*handle, [&] {
+        ReceiveText(c, text, size);
+        Word(c, status);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -75,8 +91,7 @@ SrvResultCode SrvExecute(SrvHandle** handle, const char* command, std::uint16_t 
                          std::uint16_t size2, char* request, std::int16_t* mode) {
     if (!Fits(command)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Execute));
+    RpcHandle* c = StartRequest(handle, RequestCode::Execute);
     SendText(c, command);
     RpcSWord(c, size1);
     RpcSWord(c, size2);
@@ -90,8 +105,7 @@ SrvResultCode SrvExecute(SrvHandle** handle, const char* command, std::uint16_t 
 SrvResultCode SrvEnumItem(SrvHandle** handle, std::uint8_t kind, std::uint16_t size, char* text,
                           std::int16_t* count, std::int16_t* first_is_user, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::EnumItem));
+    RpcHandle* c = StartRequest(handle, RequestCode::EnumItem);
     RpcSByte(c, kind);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -107,8 +121,7 @@ SrvResultCode SrvEnumBank(SrvHandle** handle, std::uint8_t kind, const char* ban
                           std::int16_t* status) {
     if (!Fits(bank) || !Fits(version)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::EnumBank));
+    RpcHandle* c = StartRequest(handle, RequestCode::EnumBank);
     RpcSByte(c, kind);
     SendText(c, bank);
     SendText(c, version);
@@ -124,8 +137,7 @@ SrvResultCode SrvEnumList(SrvHandle** handle, const char* list, std::uint16_t si
                           std::int16_t* count, std::int16_t* status) {
     if (!Fits(list)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::EnumList));
+    RpcHandle* c = StartRequest(handle, RequestCode::EnumList);
     SendText(c, list);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -143,8 +155,7 @@ SrvResultCode SrvExport(SrvHandle** handle, const char* series, std::int16_t cur
                         std::int16_t* periods, std::int16_t* status) {
     if (!Fits(series)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Export));
+    RpcHandle* c = StartRequest(handle, RequestCode::Export);
     SendText(c, series);
     RpcSBoolean(c, current_range != 0);
     RpcSBoolean(c, all_found != 0);
@@ -169,22 +180,17 @@ SrvResultCode SrvIndex(SrvHandle** handle, const char* name, std::uint16_t size,
                        std::int16_t* status) {
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Index));
+    RpcHandle* c = StartRequest(handle, RequestCode::Index);
     SendText(c, name);
     RpcSWord(c, size);
-    return Exchange(*handle, [&] {
-        ReceiveText(c, text, size);
-        Word(c, status);
-    });
+    return ReplyTextAndStatus(handle, c, text, size, status);
 }
 
 SrvResultCode SrvMatrix(SrvHandle** handle, const char* name, std::int32_t capacity, double* values,
                         std::int16_t* rows, std::int16_t* columns, std::int16_t* status) {
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Matrix));
+    RpcHandle* c = StartRequest(handle, RequestCode::Matrix);
     SendText(c, name);
     RpcSLInt(c, capacity);
     return Exchange(*handle, [&] {
@@ -203,8 +209,7 @@ SrvResultCode SrvCompute(SrvHandle** handle, const char* expression, std::int32_
                          std::int16_t* status) {
     if (!Fits(expression)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Compute));
+    RpcHandle* c = StartRequest(handle, RequestCode::Compute);
     SendText(c, expression);
     RpcSLInt(c, capacity);
     RpcSLInt(c, frequency);
@@ -226,37 +231,28 @@ SrvResultCode SrvAssign(SrvHandle** handle, const char* text, std::uint16_t size
                         std::int16_t* status) {
     if (!Fits(text)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Assign));
+    RpcHandle* c = StartRequest(handle, RequestCode::Assign);
     SendText(c, text);
     RpcSWord(c, size);
-    return Exchange(*handle, [&] {
-        ReceiveText(c, result, size);
-        Word(c, status);
-    });
+    return ReplyTextAndStatus(handle, c, result, size, status);
 }
 
 SrvResultCode SrvLabel(SrvHandle** handle, std::int16_t kind, const char* name, std::uint16_t size,
                        char* text, std::int16_t* status) {
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Label));
+    RpcHandle* c = StartRequest(handle, RequestCode::Label);
     RpcSSInt(c, kind);
     SendText(c, name);
     RpcSWord(c, size);
-    return Exchange(*handle, [&] {
-        ReceiveText(c, text, size);
-        Word(c, status);
-    });
+    return ReplyTextAndStatus(handle, c, text, size, status);
 }
 
 SrvResultCode SrvModel(SrvHandle** handle, const char* name, std::uint8_t selection,
                        std::uint16_t size, char* text, std::int16_t* count, std::int16_t* status) {
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Model));
+    RpcHandle* c = StartRequest(handle, RequestCode::Model);
     SendText(c, name);
     RpcSByte(c, selection);
     RpcSWord(c, size);
@@ -270,37 +266,28 @@ SrvResultCode SrvModel(SrvHandle** handle, const char* name, std::uint8_t select
 SrvResultCode SrvFrequency(SrvHandle** handle, std::int32_t frequency, std::uint16_t size,
                            char* text, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Frequency));
+    RpcHandle* c = StartRequest(handle, RequestCode::Frequency);
     RpcSLInt(c, frequency);
     RpcSWord(c, size);
-    return Exchange(*handle, [&] {
-        ReceiveText(c, text, size);
-        Word(c, status);
-    });
+    return ReplyTextAndStatus(handle, c, text, size, status);
 }
 
 SrvResultCode SrvPeriod(SrvHandle** handle, std::int32_t frequency, std::int32_t period,
                         std::int16_t first_day, std::uint16_t size, char* text,
                         std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Period));
+    RpcHandle* c = StartRequest(handle, RequestCode::Period);
     RpcSLInt(c, frequency);
     RpcSLInt(c, period);
     RpcSBoolean(c, first_day != 0);
     RpcSWord(c, size);
-    return Exchange(*handle, [&] {
-        ReceiveText(c, text, size);
-        Word(c, status);
-    });
+    return ReplyTextAndStatus(handle, c, text, size, status);
 }
 
 SrvResultCode SrvBank(SrvHandle** handle, const char* bank, std::int16_t* state) {
     if (!Fits(bank)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Bank));
+    RpcHandle* c = StartRequest(handle, RequestCode::Bank);
     SendText(c, bank);
     return Exchange(*handle, [&] { Word(c, state); });
 }
@@ -309,27 +296,19 @@ SrvResultCode SrvOptions(SrvHandle** handle, const char* query, std::uint16_t si
                          std::int16_t* status) {
     if (!Fits(query)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Options));
+    RpcHandle* c = StartRequest(handle, RequestCode::Options);
     SendText(c, query);
     RpcSWord(c, size);
-    return Exchange(*handle, [&] {
-        ReceiveText(c, text, size);
-        Word(c, status);
-    });
+    return ReplyTextAndStatus(handle, c, text, size, status);
 }
 
 SrvResultCode SrvStamp(SrvHandle** handle, std::int32_t stamp, std::uint16_t size, char* text,
                        std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Stamp));
+    RpcHandle* c = StartRequest(handle, RequestCode::Stamp);
     RpcSLInt(c, stamp);
     RpcSWord(c, size);
-    return Exchange(*handle, [&] {
-        ReceiveText(c, text, size);
-        Word(c, status);
-    });
+    return ReplyTextAndStatus(handle, c, text, size, status);
 }
 
 SrvResultCode SrvHeader(SrvHandle** handle, const char* name, std::uint16_t size, char* label,
@@ -338,8 +317,7 @@ SrvResultCode SrvHeader(SrvHandle** handle, const char* name, std::uint16_t size
                         std::int16_t* status) {
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Header));
+    RpcHandle* c = StartRequest(handle, RequestCode::Header);
     SendText(c, name);
     RpcSWord(c, size);
     RpcSLInt(c, frequency);
@@ -360,9 +338,8 @@ SrvResultCode SrvPutSeries(SrvHandle** handle, const char* name, const char* lab
                            std::int16_t write_mode, std::int16_t* status) {
     if (!Fits(name) || !Fits(label) || !Fits(source)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
     if (values == nullptr || n < 0) n = 0;
-    RpcSByte(c, CodeByte(RequestCode::PutSeries));
+    RpcHandle* c = StartRequest(handle, RequestCode::PutSeries);
     SendText(c, name);
     SendText(c, label);
     SendText(c, source);
@@ -381,8 +358,7 @@ SrvResultCode SrvEqnHeader(SrvHandle** handle, const char* name, std::uint16_t s
                            std::int16_t* words, std::int16_t* status) {
     if (!Fits(name)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::EqnHeader));
+    RpcHandle* c = StartRequest(handle, RequestCode::EqnHeader);
     SendText(c, name);
     RpcSWord(c, size);
     return Exchange(*handle, [&] {
@@ -400,22 +376,17 @@ SrvResultCode SrvDownload(SrvHandle** handle, const char* file, std::uint16_t si
                           std::int16_t* status) {
     if (!Fits(file)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Download));
+    RpcHandle* c = StartRequest(handle, RequestCode::Download);
     SendText(c, file);
     RpcSWord(c, size);
-    return Exchange(*handle, [&] {
-        ReceiveText(c, text, size);
-        Word(c, status);
-    });
+    return ReplyTextAndStatus(handle, c, text, size, status);
 }
 
 SrvResultCode SrvUpload(SrvHandle** handle, const char* file, const char* contents,
                         std::int16_t* status) {
     if (!Fits(file) || !Fits(contents)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Upload));
+    RpcHandle* c = StartRequest(handle, RequestCode::Upload);
     SendText(c, file);
     SendText(c, contents);
     return Exchange(*handle, [&] { Word(c, status); });
@@ -423,8 +394,7 @@ SrvResultCode SrvUpload(SrvHandle** handle, const char* file, const char* conten
 
 SrvResultCode SrvSystemID(SrvHandle** handle, std::int16_t* system_type, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::SystemID));
+    RpcHandle* c = StartRequest(handle, RequestCode::SystemID);
     return Exchange(*handle, [&] {
         Word(c, system_type);
         Word(c, status);
@@ -436,8 +406,7 @@ SrvResultCode SrvFileCheck(SrvHandle** handle, const char* path, std::int16_t se
                            std::uint8_t* not_writable, std::int16_t* status) {
     if (!Fits(path)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::FileCheck));
+    RpcHandle* c = StartRequest(handle, RequestCode::FileCheck);
     SendText(c, path);
     RpcSBoolean(c, search_mode != 0);
     RpcSWord(c, size);
@@ -452,8 +421,7 @@ SrvResultCode SrvFileCheck(SrvHandle** handle, const char* path, std::int16_t se
 SrvResultCode SrvFileErase(SrvHandle** handle, const char* path, std::int16_t* status) {
     if (!Fits(path)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::FileErase));
+    RpcHandle* c = StartRequest(handle, RequestCode::FileErase);
     SendText(c, path);
     return Exchange(*handle, [&] { Word(c, status); });
 }
@@ -462,8 +430,7 @@ SrvResultCode SrvFileOpen(SrvHandle** handle, const char* path, std::uint8_t for
                           std::int32_t* file_id, std::int16_t* status) {
     if (!Fits(path)) return ResultTextTooLong;
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::FileOpen));
+    RpcHandle* c = StartRequest(handle, RequestCode::FileOpen);
     SendText(c, path);
     RpcSBoolean(c, for_writing != 0);
     return Exchange(*handle, [&] {
@@ -474,8 +441,7 @@ SrvResultCode SrvFileOpen(SrvHandle** handle, const char* path, std::uint8_t for
 
 SrvResultCode SrvFileClose(SrvHandle** handle, std::int32_t file_id, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::FileClose));
+    RpcHandle* c = StartRequest(handle, RequestCode::FileClose);
     RpcSLInt(c, file_id);
     return Exchange(*handle, [&] { Word(c, status); });
 }
@@ -483,9 +449,8 @@ SrvResultCode SrvFileClose(SrvHandle** handle, std::int32_t file_id, std::int16_
 SrvResultCode SrvFileRead(SrvHandle** handle, std::int32_t file_id, std::int16_t maximum,
                           void* bytes, std::int16_t* count, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
     if (maximum < 0) maximum = 0;
-    RpcSByte(c, CodeByte(RequestCode::FileRead));
+    RpcHandle* c = StartRequest(handle, RequestCode::FileRead);
     RpcSLInt(c, file_id);
     RpcSWord(c, static_cast<std::uint16_t>(maximum));
     return Exchange(*handle, [&] {
@@ -503,9 +468,8 @@ SrvResultCode SrvFileRead(SrvHandle** handle, std::int32_t file_id, std::int16_t
 SrvResultCode SrvFileWrite(SrvHandle** handle, std::int32_t file_id, std::int16_t n,
                            const void* bytes, std::int16_t* written, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
     if (bytes == nullptr || n < 0) n = 0;
-    RpcSByte(c, CodeByte(RequestCode::FileWrite));
+    RpcHandle* c = StartRequest(handle, RequestCode::FileWrite);
     RpcSLInt(c, file_id);
     RpcSWord(c, static_cast<std::uint16_t>(n));
     const auto* in = static_cast<const std::uint8_t*>(bytes);
@@ -521,8 +485,7 @@ SrvResultCode SrvSetFreqPeriod(SrvHandle** handle, std::int16_t flags, std::int3
                                const SrvPeriodGroup* first, std::int32_t* first_code,
                                const SrvPeriodGroup* last, std::int32_t* last_code) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::SetFreqPeriod));
+    RpcHandle* c = StartRequest(handle, RequestCode::SetFreqPeriod);
     RpcSSInt(c, flags);
     if ((flags & 1) != 0) RpcSLInt(c, frequency);
     if ((flags & 2) != 0) {
@@ -540,8 +503,7 @@ SrvResultCode SrvQueryFreqPeriod(SrvHandle** handle, std::int32_t* frequency, Sr
                                  std::int32_t* first_code, SrvPeriodGroup* last,
                                  std::int32_t* last_code) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::QueryFreqPeriod));
+    RpcHandle* c = StartRequest(handle, RequestCode::QueryFreqPeriod);
     return Exchange(*handle, [&] {
         Long(c, frequency);
         ReceiveGroup(c, first);
@@ -553,8 +515,7 @@ SrvResultCode SrvQueryFreqPeriod(SrvHandle** handle, std::int32_t* frequency, Sr
 
 SrvResultCode SrvConfig(SrvHandle** handle, std::int16_t seconds) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Config));
+    RpcHandle* c = StartRequest(handle, RequestCode::Config);
     RpcSWord(c, 1);  // one setting:
     RpcSWord(c, 1);  // the idle limit,
     RpcSWord(c, 2);  // a word value,
@@ -575,15 +536,29 @@ std::uint32_t BatchFailure(SrvHandle** handle, int phase) {
     return SrvFailCall(h, ChannelStatus(h->channel), phase);
 }
 
+// Ends a routine that adds to the batch's request: a channel that failed fails the call;
+// else the status is cleared and the handle is free for the next routine.
+std::uint32_t BatchItemSent(SrvHandle** handle, std::int16_t* status) {
+    if (ChannelStatus((*handle)->channel) != RpcOk) return BatchFailure(handle, PhaseSend);
+    if (status != nullptr) *status = 0;
+    (*handle)->busy = 0;
+    return 0;
+}
+
+// Ends a routine that reads from the batch's reply: a channel that failed fails the call;
+// else the handle is free for the next routine.
+std::uint32_t BatchReplyRead(SrvHandle** handle) {
+    if (ChannelStatus((*handle)->channel) != RpcOk) return BatchFailure(handle, PhaseReceive);
+    (*handle)->busy = 0;
+    return 0;
+}
+
 }  // namespace
 
 std::uint32_t SrvGetBegin(SrvHandle** handle, std::int16_t* status) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcSByte(ChannelOf(handle), CodeByte(RequestCode::GetBatch));
-    if (ChannelStatus(ChannelOf(handle)) != RpcOk) return BatchFailure(handle, PhaseSend);
-    if (status != nullptr) *status = 0;
-    (*handle)->busy = 0;
-    return 0;
+    StartRequest(handle, RequestCode::GetBatch);
+    return BatchItemSent(handle, status);
 }
 
 std::uint32_t SrvGetCompute(SrvHandle** handle, std::int16_t item_id, const char* name,
@@ -596,10 +571,7 @@ std::uint32_t SrvGetCompute(SrvHandle** handle, std::int16_t item_id, const char
     SendText(c, name);
     SendText(c, expression);
     SendText(c, third);
-    if (ChannelStatus(c) != RpcOk) return BatchFailure(handle, PhaseSend);
-    if (status != nullptr) *status = 0;
-    (*handle)->busy = 0;
-    return 0;
+    return BatchItemSent(handle, status);
 }
 
 std::uint32_t SrvGetSatisfy(SrvHandle** handle, std::int16_t text_size, std::int32_t capacity,
@@ -619,9 +591,7 @@ std::uint32_t SrvGetSatisfy(SrvHandle** handle, std::int16_t text_size, std::int
     std::uint8_t code = 0;
     if (!SrvWaitReply(h, &code)) return SrvFailCall(h, RpcSocketError, PhaseReceive, code);
     Word(c, status);
-    if (ChannelStatus(c) != RpcOk) return BatchFailure(handle, PhaseReceive);
-    h->busy = 0;
-    return 0;
+    return BatchReplyRead(handle);
 }
 
 std::uint32_t SrvGetResult(SrvHandle** handle, std::int16_t* item_id, std::int16_t* item_kind,
@@ -637,9 +607,7 @@ std::uint32_t SrvGetResult(SrvHandle** handle, std::int16_t* item_id, std::int16
         Word(c, item_kind);
         ReceiveText(c, text, h->batch_text_size);
     }
-    if (ChannelStatus(c) != RpcOk) return BatchFailure(handle, PhaseReceive);
-    h->busy = 0;
-    return 0;
+    return BatchReplyRead(handle);
 }
 
 std::uint32_t SrvGetSeries(SrvHandle** handle, std::int32_t* frequency, std::int32_t* first,
@@ -660,9 +628,7 @@ std::uint32_t SrvGetSeries(SrvHandle** handle, std::int32_t* frequency, std::int
         if (count < 0) return SrvFailCall(h, RpcKindMismatch, PhaseReceive);
         ReceiveReals(c, values, h->batch_capacity, count);
     }
-    if (ChannelStatus(c) != RpcOk) return BatchFailure(handle, PhaseReceive);
-    h->busy = 0;
-    return 0;
+    return BatchReplyRead(handle);
 }
 
 std::uint32_t SrvGetEnd(SrvHandle** handle, std::int16_t* status) {
@@ -679,8 +645,7 @@ std::uint32_t SrvGetEnd(SrvHandle** handle, std::int16_t* status) {
 
 SrvResultCode SrvInvalid(SrvHandle** handle) {
     if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = ChannelOf(handle);
-    RpcSByte(c, CodeByte(RequestCode::Invalid));
+    RpcHandle* c = StartRequest(handle, RequestCode::Invalid);
     RpcSWord(c, 12345);
     RpcSStr(c, "garbage", 7);
     return Exchange(*handle, [] {});
