@@ -92,18 +92,6 @@ void ReadAsWord(bool& found) {
 }
 
 // Counts written left-aligned in 7 places.
-void OutputCount(std::int64_t count) {
-    std::string text = std::to_string(count);
-    if (text.size() < 7) text.resize(7, ' ');
-    OutputString(text);
-}
-
-void ReportCount(std::string_view key, std::int64_t count) {
-    ReportMessage(key);
-    OutputCount(count);
-    EndOutputLine();
-}
-
 // The found targets of the target memory, versions in order and objects in order under
 // each: the order in which the commands work on them.
 std::vector<target_node*> FoundTargets() {
@@ -393,7 +381,7 @@ void CopyCommand() {
         }
     }
     if (CommandStatus != 1) return;
-    ReportCount("COPY1", objects);
+    ReportCountMessage("COPY1", objects);
     if (documents > 0) {
         const bank_type* written = BankAt(written_slot);
         target_node* structure = nullptr;
@@ -405,7 +393,7 @@ void CopyCommand() {
             OutputName(written->bank_name);
             EndOutputLine();
         }
-        ReportCount("COPY2", documents);
+        ReportCountMessage("COPY2", documents);
     }
 }
 
@@ -456,8 +444,8 @@ void DeleteCommand() {
         }
     }
     if (CommandStatus != 1) return;
-    ReportCount("DELETE1", objects);
-    ReportCount("DELETE2", documents);
+    ReportCountMessage("DELETE1", objects);
+    ReportCountMessage("DELETE2", documents);
 }
 
 // ---- RENAME ------------------------------------------------------------------------------
@@ -684,10 +672,10 @@ void RenameCommand() {
     }
     if (CommandStatus != 1 || !Output.settings.MESSAGE) return;
     if (type == TypeVersion) {
-        ReportCount("RENAME3", counts.versions);
+        ReportCountMessage("RENAME3", counts.versions);
     } else {
-        ReportCount("RENAME1", counts.objects);
-        ReportCount("RENAME2", counts.documents);
+        ReportCountMessage("RENAME1", counts.objects);
+        ReportCountMessage("RENAME2", counts.documents);
     }
 }
 

@@ -109,12 +109,6 @@ std::string ShortName(const Name16& name) {
     return std::string(TrimName(name).substr(0, 15));
 }
 
-void OutputCount(std::int64_t count) {
-    std::string text = std::to_string(count);
-    if (text.size() < 7) text.resize(7, ' ');
-    OutputString(text);
-}
-
 std::string FrequencyName(std::uint8_t kind) {
     return std::string(
         TrimName(TableWord(WordTables.frequency_names, std::min<std::uint8_t>(kind, 9))));
@@ -387,14 +381,8 @@ void RunIndex() {
     }
     if (CommandStatus != 1) return;
     if (!run.quiet) {
-        ReportMessage("INDEX");
-        OutputCount(count);
-        EndOutputLine();
-        if (objects && run.filtering) {
-            ReportMessage("SELECT");
-            OutputCount(run.passed);
-            EndOutputLine();
-        }
+        ReportCountMessage("INDEX", count);
+        if (objects && run.filtering) ReportCountMessage("SELECT", run.passed);
     }
 
     if (to_file) {

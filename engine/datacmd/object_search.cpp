@@ -265,14 +265,6 @@ void ReadItemMatrix(const target_node& object, visited_item_type& item) {
     FreeSeriesSlot(slot);
 }
 
-void ReportCount(std::string_view key, std::int64_t count) {
-    ReportMessage(key);
-    std::string text = std::to_string(count);
-    if (text.size() < 7) text.resize(7, ' ');
-    OutputString(text);
-    EndOutputLine();
-}
-
 }  // namespace
 
 void ReadObjectNames(object_walk_type& walk) {
@@ -570,8 +562,8 @@ void RunSearch() {
         if (!refused.empty()) OutputLine(refused);
         if (CommandStatus != 1) return;
     }
-    ReportCount("SEARCH", walk.examined);
-    if (!walk.terms.empty()) ReportCount("SELECT", walk.matched);
+    ReportCountMessage("SEARCH", walk.examined);
+    if (!walk.terms.empty()) ReportCountMessage("SELECT", walk.matched);
     if (run.limit_reached) ReportMessage("LIMIT1");
     if (run.list_full) ReportMessage("LIMIT2");
     ReportMissingNames(walk);

@@ -375,11 +375,7 @@ void RunDocument() {
         }
     }
     if (CommandStatus != 1) return;
-    ReportMessage("PUTDOC");
-    std::string count_text = std::to_string(written);
-    if (count_text.size() < 7) count_text.resize(7, ' ');
-    OutputString(count_text);
-    EndOutputLine();
+    ReportCountMessage("PUTDOC", written);
 }
 
 }  // namespace quorin

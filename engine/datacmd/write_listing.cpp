@@ -599,14 +599,6 @@ void VisitWriteItem(write_run& run, object_walk_type& walk, int slot, target_nod
     }
 }
 
-void ReportCount(std::string_view key, std::int64_t count) {
-    ReportMessage(key);
-    std::string text = std::to_string(count);
-    if (text.size() < 7) text.resize(7, ' ');
-    OutputString(text);
-    EndOutputLine();
-}
-
 }  // namespace
 
 bool ParseFormatList(std::vector<format_item_type>& items) {
@@ -734,10 +726,10 @@ void RunWrite() {
     }
     if (CommandStatus != 1 || BreakFlag.load() != 0) return;
     if (!walk.terms.empty()) {
-        ReportCount("SEARCH", walk.examined);
-        ReportCount("SELECT", walk.matched);
+        ReportCountMessage("SEARCH", walk.examined);
+        ReportCountMessage("SELECT", walk.matched);
     } else {
-        ReportCount("WRITE", walk.examined);
+        ReportCountMessage("WRITE", walk.examined);
     }
     if (run.limit_reached) ReportMessage("LIMIT1");
     ReportMissingNames(walk);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "kernel/client_port.h"
@@ -240,6 +241,14 @@ void ReportMessage(const Key8& key) {
     Output.line.message_line = true;
     OutputChar(' ');
     OutputTextOrKey(found, key, false, true);
+}
+
+void ReportCountMessage(const Key8& key, std::int64_t count) {
+    ReportMessage(key);
+    std::string text = std::to_string(count);
+    if (text.size() < 7) text.resize(7, ' ');
+    OutputString(text);
+    EndOutputLine();
 }
 
 void OutputExternalLine(const char* text) {

@@ -35,6 +35,9 @@ void ResetMessageRecord();
 void ReportCommandError(const Key8& key);
 void ReportErrorName(const Key8& key, const Name16& name);
 void ReportMessage(const Key8& key);
+// A message by key, then a count left-justified in seven columns, and the end of the line:
+// the form in which commands report how many things they worked on.
+void ReportCountMessage(const Key8& key, std::int64_t count);
 // An error by key followed by the file it is about, on the same line.
 void ReportErrorFile(const Key8& key, const filename& file);
 // One line of a failure that has no key of its own (a damaged or unwritable bank, a broken
@@ -82,6 +85,9 @@ inline void ReportCommandError(std::string_view key) {
 }
 inline void ReportMessage(std::string_view key) {
     ReportMessage(MakeKey8(key));
+}
+inline void ReportCountMessage(std::string_view key, std::int64_t count) {
+    ReportCountMessage(MakeKey8(key), count);
 }
 
 }  // namespace quorin

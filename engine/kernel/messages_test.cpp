@@ -181,6 +181,25 @@ TEST_F(MessageReporting, MessageWithAnInsertion) {
     EXPECT_EQ(screen.str(), "    Missing values 3  \n");
 }
 
+TEST_F(MessageReporting, CountMessagesPadTheCountToSevenColumnsAndEndTheLine) {
+    AddMessage("COUNTED", "Counted::");
+    struct Case {
+        std::int64_t count;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "    Counted: 0      \n"},
+        {1234567, "    Counted: 1234567\n"},
+        {123456789, "    Counted: 123456789\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        screen.clear();
+        ReportCountMessage("COUNTED", c.count);
+        EXPECT_EQ(screen.str(), c.shown);
+    }
+}
+
 TEST_F(MessageReporting, MessageAfterAFailureHasOneBlank) {
     AddMessage("NOTE", "Note");
     CommandStatus = 0;
