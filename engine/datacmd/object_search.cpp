@@ -184,14 +184,7 @@ struct search_run {
 
 void VisitSearchItem(search_run& run, object_walk_type& walk, int slot, target_node* object,
                      target_node* document) {
-    ++walk.examined;
-    if (object == nullptr && document == nullptr) {
-        ReportCommandError("NOITEM");
-        return;
-    }
-    if (!PrepareVisitBank(walk, slot, document != nullptr)) return;
-    ReadVisitedItem(walk, slot, object, document);
-    if (CommandStatus != 1) return;
+    if (!ReadWalkItem(walk, slot, object, document)) return;
     if (!ItemMatches(walk, slot)) return;
     ++walk.matched;
     const target_node& shown = object != nullptr ? *object : *document;
@@ -326,6 +319,26 @@ bool PrepareVisitBank(object_walk_type& walk, int slot, bool has_document) {
         return false;
     }
     return true;
+}
+
+bool LocateWalkTargets(object_walk_type& walk) {
+    PrepareWalkBanks(walk);
+    if (CommandStatus != 1) return false;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return false;
+    LocateAllTargets();
+    return CommandStatus == 1;
+}
+
+bool ReadWalkItem(object_walk_type& walk, int slot, target_node* object, target_node* document) {
+    ++walk.examined;
+    if (object == nullptr && document == nullptr) {
+        ReportCommandError("NOITEM");
+        return false;
+    }
+    if (!PrepareVisitBank(walk, slot, document != nullptr)) return false;
+    ReadVisitedItem(walk, slot, object, document);
+    return CommandStatus == 1;
 }
 
 void ReadVisitedItem(object_walk_type& walk, int slot, target_node* object, target_node* document) {
@@ -531,12 +544,7 @@ void RunSearch() {
         if (caption_text != nullptr) caption = TextToString(caption_text);
         run.list = list != nullptr;
     }
-    PrepareWalkBanks(walk);
-    if (CommandStatus != 1) return;
-    ExpectEndOfCommand();
-    if (CommandStatus != 1) return;
-    LocateAllTargets();
-    if (CommandStatus != 1) return;
+    if (!LocateWalkTargets(walk)) return;
 
     run.width = 16 + (o.BANK ? 16 : 0) + (o.VERSION ? 16 : 0);
     run.columns = std::max<std::int32_t>((Output.settings.PAGE_WID - 4) / run.width, 1);

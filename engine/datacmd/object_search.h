@@ -105,6 +105,9 @@ bool ReadWalkRequest(object_walk_type& walk, bool data, bool document, bool resp
 // After the names: the governing structures of every open bank entered, ready for
 // LocateAllTargets.
 void PrepareWalkBanks(object_walk_type& walk);
+// After the options: the banks prepared, the end of the command checked and every target
+// located; false after an error.
+bool LocateWalkTargets(object_walk_type& walk);
 void WalkExactTargets(object_walk_type& walk, const visit_action& visit);
 void WalkNamePatterns(object_walk_type& walk, const visit_action& visit);
 // On a bank's first item: its structure. A document node with a structure of no fields is
@@ -112,6 +115,9 @@ void WalkNamePatterns(object_walk_type& walk, const visit_action& visit);
 bool PrepareVisitBank(object_walk_type& walk, int slot, bool has_document);
 // Reads the object's record and document into walk.item (values too when walk.read_values).
 void ReadVisitedItem(object_walk_type& walk, int slot, target_node* object, target_node* document);
+// The first step of every visit: counts the item as examined, prepares its bank and reads it
+// (NOITEM when neither node is given); false after an error.
+bool ReadWalkItem(object_walk_type& walk, int slot, target_node* object, target_node* document);
 // The condition on the item read; true without one. Resolves the terms on a bank's first item.
 bool ItemMatches(object_walk_type& walk, int slot);
 void ReportMissingNames(const object_walk_type& walk);

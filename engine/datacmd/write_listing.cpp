@@ -564,14 +564,7 @@ void ResolveFormatList(std::vector<format_item_type>& items,
 
 void VisitWriteItem(write_run& run, object_walk_type& walk, int slot, target_node* object,
                     target_node* document) {
-    ++walk.examined;
-    if (object == nullptr && document == nullptr) {
-        ReportCommandError("NOITEM");
-        return;
-    }
-    if (!PrepareVisitBank(walk, slot, document != nullptr)) return;
-    ReadVisitedItem(walk, slot, object, document);
-    if (CommandStatus != 1) return;
+    if (!ReadWalkItem(walk, slot, object, document)) return;
     const std::vector<structure_field>& fields = walk.banks[static_cast<std::size_t>(slot)].fields;
     if (!run.banks_resolved[static_cast<std::size_t>(slot)]) {
         run.banks_resolved[static_cast<std::size_t>(slot)] = true;
@@ -703,12 +696,7 @@ void RunWrite() {
         }
         run.file_open = true;
     }
-    PrepareWalkBanks(walk);
-    if (CommandStatus != 1) return;
-    ExpectEndOfCommand();
-    if (CommandStatus != 1) return;
-    LocateAllTargets();
-    if (CommandStatus != 1) return;
+    if (!LocateWalkTargets(walk)) return;
     run.banks_resolved.assign(walk.banks.size(), false);
     StartLine(run);
 
