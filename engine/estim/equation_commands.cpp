@@ -30,6 +30,27 @@
 
 namespace quorin {
 
+bool LeftSideLeftOut(std::uint8_t kind) {
+    return kind == TokEndLine || kind == TokEndCommand || kind == TokEquals || kind == TokComma ||
+           kind == TokReadFailed;
+}
+
+bool BeginsLeftSide(std::uint8_t kind) {
+    return kind == TokInteger || kind == TokReal || kind == TokWord || kind == TokQualified ||
+           kind == TokNameNumber || kind == TokMinus || kind == TokLParen;
+}
+
+bool RightSideFollows() {
+    EnsureToken();
+    if (tokenBuffer.kind == TokEndCommand || tokenBuffer.kind == TokEndLine) return false;
+    bool comma = false;
+    AcceptSymbol(',', comma);
+    if (comma) return false;
+    bool equals = false;
+    AcceptSymbol('=', equals);
+    return true;
+}
+
 bool ObjectNameEndsCleanly() {
     if (tokenBuffer.kind != TokNone) return true;
     switch (Scanner.current) {
@@ -288,10 +309,8 @@ void EquationCommand() {
     if (!Ok()) return;
     EnsureToken();
     const std::uint8_t kind = tokenBuffer.kind;
-    const bool left_ends = norhs || kind == TokEndLine || kind == TokEndCommand ||
-                           kind == TokEquals || kind == TokComma || kind == TokReadFailed;
-    if (!left_ends && kind != TokInteger && kind != TokReal && kind != TokWord &&
-        kind != TokQualified && kind != TokNameNumber && kind != TokMinus && kind != TokLParen) {
+    const bool left_ends = norhs || LeftSideLeftOut(kind);
+    if (!left_ends && !BeginsLeftSide(kind)) {
         ReportCommandError("BADEXPRS");
         return;
     }
@@ -314,20 +333,7 @@ void EquationCommand() {
         }
     }
 
-    EnsureToken();
-    bool items = true;
-    if (tokenBuffer.kind == TokEndCommand || tokenBuffer.kind == TokEndLine) {
-        items = false;
-    } else {
-        bool comma = false;
-        AcceptSymbol(',', comma);
-        if (comma) {
-            items = false;
-        } else {
-            bool equals = false;
-            AcceptSymbol('=', equals);
-        }
-    }
+    const bool items = RightSideFollows();
     w.constant = EquationUnit.options.equation.CONSTANT;
     w.seasonal = EquationUnit.options.equation.SEASONAL;
     if (items && !norhs) ReadYesNoOption(MakeKey8("NORHS"), norhs, false);

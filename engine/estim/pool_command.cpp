@@ -201,10 +201,8 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
     if (!ObjectNameEndsCleanly()) return;
     EnsureToken();
     const std::uint8_t kind = tokenBuffer.kind;
-    const bool no_depend = kind == TokEndLine || kind == TokEndCommand || kind == TokEquals ||
-                           kind == TokComma || kind == TokReadFailed;
-    if (!no_depend && kind != TokInteger && kind != TokReal && kind != TokWord &&
-        kind != TokQualified && kind != TokNameNumber && kind != TokMinus && kind != TokLParen) {
+    const bool no_depend = LeftSideLeftOut(kind);
+    if (!no_depend && !BeginsLeftSide(kind)) {
         ReportCommandError("BADEXPRS");
         return;
     }
@@ -221,20 +219,7 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
             return;
         }
     }
-    EnsureToken();
-    bool items = true;
-    if (tokenBuffer.kind == TokEndCommand || tokenBuffer.kind == TokEndLine) {
-        items = false;
-    } else {
-        bool comma = false;
-        AcceptSymbol(',', comma);
-        if (comma) {
-            items = false;
-        } else {
-            bool equals = false;
-            AcceptSymbol('=', equals);
-        }
-    }
+    const bool items = RightSideFollows();
     bool norhs = false;
     if (items && Ok()) ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
     std::vector<pool_sharing> sharing(TermLimit + 1);
