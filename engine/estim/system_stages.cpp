@@ -102,8 +102,12 @@ stage_solution LeastSquaresSolve(std::vector<double> xx, const std::vector<doubl
     return out;
 }
 
-void ThreeStageSystem(const std::vector<system_block>& blocks, const std::vector<double>& s,
-                      std::vector<double>& a, std::vector<double>& v) {
+namespace {
+
+// Where each block's coefficients begin in the stacked system; the system's packed matrix and
+// its vector are sized for all of them and cleared.
+std::vector<std::int32_t> StackBlocks(const std::vector<system_block>& blocks,
+                                      std::vector<double>& a, std::vector<double>& v) {
     std::int32_t total = 0;
     std::vector<std::int32_t> start;
     for (const system_block& block : blocks) {
@@ -112,6 +116,14 @@ void ThreeStageSystem(const std::vector<system_block>& blocks, const std::vector
     }
     a.assign(static_cast<std::size_t>(total) * (total + 1) / 2, 0.0);
     v.assign(static_cast<std::size_t>(total), 0.0);
+    return start;
+}
+
+}  // namespace
+
+void ThreeStageSystem(const std::vector<system_block>& blocks, const std::vector<double>& s,
+                      std::vector<double>& a, std::vector<double>& v) {
+    const std::vector<std::int32_t> start = StackBlocks(blocks, a, v);
     const auto m = static_cast<std::int32_t>(blocks.size());
     for (std::int32_t g = 0; g < m; ++g) {
         const system_block& bg = blocks[static_cast<std::size_t>(g)];
@@ -146,14 +158,7 @@ void ThreeStageSystem(const std::vector<system_block>& blocks, const std::vector
 
 bool SureSystem(const std::vector<system_block>& blocks, const std::vector<double>& s,
                 std::vector<double>& a, std::vector<double>& v) {
-    std::int32_t total = 0;
-    std::vector<std::int32_t> start;
-    for (const system_block& block : blocks) {
-        start.push_back(total);
-        total += block.k;
-    }
-    a.assign(static_cast<std::size_t>(total) * (total + 1) / 2, 0.0);
-    v.assign(static_cast<std::size_t>(total), 0.0);
+    const std::vector<std::int32_t> start = StackBlocks(blocks, a, v);
     const auto m = static_cast<std::int32_t>(blocks.size());
     for (std::int32_t g = 0; g < m; ++g) {
         const system_block& bg = blocks[static_cast<std::size_t>(g)];
