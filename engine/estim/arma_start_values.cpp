@@ -39,21 +39,8 @@ void LinearStartValues(equation_work_record& r, std::vector<double>& triangle,
                        std::int32_t tolerated) {
     const std::int32_t linear = r.n1 + r.n2;
     if (linear == 0) return;
-    const std::int32_t m = linear + 1;
-    triangle.assign(static_cast<std::size_t>(TriangleSize(linear)), 0.0);
-    const std::vector<restriction_row_type> exact = RestrictionsForWidth(r, linear, linear);
-    parameter_vector_type zero;
-    StartRestrictedTriangle(m, static_cast<std::int32_t>(exact.size()), exact.data(),
-                            triangle.data(), zero.v.data(), r.lag_constraints.data(),
-                            static_cast<std::int32_t>(r.lag_constraints.size()));
-    std::vector<double> row(static_cast<std::size_t>(m));
-    for (std::int32_t t = r.first_period - r.presample; t <= r.last_period - r.retain; ++t) {
-        for (std::int32_t j = 0; j < linear; ++j)
-            row[static_cast<std::size_t>(j)] = Regressor(r, j, t);
-        row[static_cast<std::size_t>(linear)] = Dependent(r, t);
-        const double w = Weight(r, t);
-        if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) ++r.missing;
-    }
+    StartEquationTriangle(r, linear, linear, triangle);
+    FoldLinearRows(r, triangle, r.first_period - r.presample, r.last_period - r.retain);
     if (r.missing > tolerated) return;
     bool singular = false;
     GivensSingularTest(linear, triangle.data(), singular, 0.0);

@@ -158,12 +158,8 @@ void FitTransformedLeastSquares(equation_work_record& r, bool& failure,
     std::int32_t rows = 0;
     if (linear > 0) {
         const std::int32_t m = linear + 1;
-        triangle.assign(static_cast<std::size_t>(TriangleSize(linear)), 0.0);
-        const std::vector<restriction_row_type> exact = RestrictionsForWidth(r, linear, linear);
-        parameter_vector_type zero;
-        StartRestrictedTriangle(m, static_cast<std::int32_t>(exact.size()), exact.data(),
-                                triangle.data(), zero.v.data(), r.lag_constraints.data(),
-                                static_cast<std::int32_t>(r.lag_constraints.size()));
+        const std::vector<restriction_row_type> exact =
+            StartEquationTriangle(r, linear, linear, triangle);
         std::vector<double> row(static_cast<std::size_t>(m));
         std::vector<double> kept, weights;
         const std::int32_t from = pw_used ? r.first_period - r.presample : r.first_period;
@@ -404,21 +400,8 @@ void LinearStartValues(equation_work_record& r, std::vector<double>& triangle,
     const std::int32_t from = r.first_period - r.presample;
     const std::int32_t end = r.last_period - r.retain;
     if (linear > 0) {
-        const std::int32_t m = linear + 1;
-        triangle.assign(static_cast<std::size_t>(TriangleSize(linear)), 0.0);
-        const std::vector<restriction_row_type> exact = RestrictionsForWidth(r, linear, linear);
-        parameter_vector_type zero;
-        StartRestrictedTriangle(m, static_cast<std::int32_t>(exact.size()), exact.data(),
-                                triangle.data(), zero.v.data(), r.lag_constraints.data(),
-                                static_cast<std::int32_t>(r.lag_constraints.size()));
-        std::vector<double> row(static_cast<std::size_t>(m));
-        for (std::int32_t t = from; t <= end; ++t) {
-            for (std::int32_t j = 0; j < linear; ++j)
-                row[static_cast<std::size_t>(j)] = Regressor(r, j, t);
-            row[static_cast<std::size_t>(linear)] = Dependent(r, t);
-            const double w = Weight(r, t);
-            if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) ++r.missing;
-        }
+        StartEquationTriangle(r, linear, linear, triangle);
+        FoldLinearRows(r, triangle, from, end);
         if (r.missing <= tolerated) SolveInto(linear, triangle, r.coefficients.v.data());
     }
     if (r.missing <= tolerated) {

@@ -44,6 +44,33 @@ std::vector<restriction_row_type> RestrictionsForWidth(const equation_work_recor
     return rows;
 }
 
+std::vector<restriction_row_type> StartEquationTriangle(const equation_work_record& record,
+                                                        std::int32_t linear, std::int32_t k,
+                                                        std::vector<double>& triangle) {
+    triangle.assign(static_cast<std::size_t>(TriangleSize(k)), 0.0);
+    const std::vector<restriction_row_type> restrictions = RestrictionsForWidth(record, linear, k);
+    parameter_vector_type zero;
+    StartRestrictedTriangle(k + 1, static_cast<std::int32_t>(restrictions.size()),
+                            restrictions.data(), triangle.data(), zero.v.data(),
+                            record.lag_constraints.data(),
+                            static_cast<std::int32_t>(record.lag_constraints.size()));
+    return restrictions;
+}
+
+void FoldLinearRows(equation_work_record& record, std::vector<double>& triangle, std::int32_t from,
+                    std::int32_t end) {
+    const std::int32_t linear = record.n1 + record.n2;
+    const std::int32_t m = linear + 1;
+    std::vector<double> row(static_cast<std::size_t>(m));
+    for (std::int32_t t = from; t <= end; ++t) {
+        for (std::int32_t j = 0; j < linear; ++j)
+            row[static_cast<std::size_t>(j)] = Regressor(record, j, t);
+        row[static_cast<std::size_t>(linear)] = Dependent(record, t);
+        const double w = Weight(record, t);
+        if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) ++record.missing;
+    }
+}
+
 namespace {
 
 // The SHOWJAC listing of one row: the period (and a weight other than 1), then the values
@@ -75,12 +102,7 @@ void MovingAverageRows(equation_work_record& r, std::vector<double>& triangle) {
     const std::int32_t linear = r.n1 + r.n2;
     const std::int32_t k = linear + r.p + r.q;
     const std::int32_t m = k + 1;
-    triangle.assign(static_cast<std::size_t>(TriangleSize(k)), 0.0);
-    const std::vector<restriction_row_type> restrictions = RestrictionsForWidth(r, linear, k);
-    parameter_vector_type zero;
-    StartRestrictedTriangle(m, static_cast<std::int32_t>(restrictions.size()), restrictions.data(),
-                            triangle.data(), zero.v.data(), r.lag_constraints.data(),
-                            static_cast<std::int32_t>(r.lag_constraints.size()));
+    StartEquationTriangle(r, linear, k, triangle);
     r.missing = 0;
     std::vector<std::int32_t> ar_lags, ma_lags;
     std::vector<double> phi, theta;
@@ -170,12 +192,7 @@ void BuildJacobianRows(equation_work_record& r, std::vector<double>& triangle, b
     const std::int32_t p = omit_arma ? 0 : r.p;
     const std::int32_t k = linear + p;
     const std::int32_t m = k + 1;
-    triangle.assign(static_cast<std::size_t>(TriangleSize(k)), 0.0);
-    const std::vector<restriction_row_type> restrictions = RestrictionsForWidth(r, linear, k);
-    parameter_vector_type zero;
-    StartRestrictedTriangle(m, static_cast<std::int32_t>(restrictions.size()), restrictions.data(),
-                            triangle.data(), zero.v.data(), r.lag_constraints.data(),
-                            static_cast<std::int32_t>(r.lag_constraints.size()));
+    StartEquationTriangle(r, linear, k, triangle);
     r.missing = 0;
     std::vector<double> row(static_cast<std::size_t>(m));
     auto u = [&](std::int32_t t) {

@@ -15,6 +15,19 @@ namespace quorin {
 std::vector<restriction_row_type> RestrictionsForWidth(const equation_work_record& record,
                                                        std::int32_t linear, std::int32_t k);
 
+// Clears the triangle for k coefficients (the first `linear` of them linear) and the column
+// after them, and folds in first the record's restrictions and its lag constraints. Returns
+// the restrictions as laid out for k coefficients.
+std::vector<restriction_row_type> StartEquationTriangle(const equation_work_record& record,
+                                                        std::int32_t linear, std::int32_t k,
+                                                        std::vector<double>& triangle);
+
+// Folds the untransformed rows of the periods from .. end (the linear regressors, then the
+// dependent variable) into a triangle started for the linear coefficients, with their
+// weights; each row with a missing place or weight adds one to the record's missing count.
+void FoldLinearRows(equation_work_record& record, std::vector<double>& triangle, std::int32_t from,
+                    std::int32_t end);
+
 // Folds, for every period of the fit range, the row of the innovation's derivatives with
 // respect to the linear, AR and MA coefficients (the transformed regressors, the lagged
 // regression residuals, the lagged innovations) and the innovation itself, with the period's
