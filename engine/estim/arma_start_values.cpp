@@ -49,13 +49,6 @@ void LinearStartValues(equation_work_record& r, std::vector<double>& triangle,
     GivensSolve(linear, empty, triangle.data(), r.coefficients.v.data());
 }
 
-void OutputExponent(double x) {
-    std::string text;
-    bool ok = false;
-    FormatRealExponent(15, text, ok, x);
-    OutputString(ok ? text : std::string(15, '*'));
-}
-
 void ListValues(const char* prefix, const std::vector<std::uint8_t>& lags, const double* values,
                 std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {

@@ -62,14 +62,6 @@ bool RunMarquardt(equation_work_record& r, const marquardt_model& model,
     return true;
 }
 
-// A value in exponent form in 15 places, as the trace lines show them.
-void OutputExponent(double x) {
-    std::string text;
-    bool ok = false;
-    FormatRealExponent(15, text, ok, x);
-    OutputString(ok ? text : std::string(15, '*'));
-}
-
 // A trace line of a whole message text.
 void TraceLine(const char* key) {
     ReportMessage(key);

@@ -16,16 +16,12 @@
 
 namespace quorin {
 
-namespace {
-
 void OutputExponent(double x) {
     std::string text;
     bool ok = false;
     FormatRealExponent(15, text, ok, x);
     OutputString(ok ? text : std::string(15, '*'));
 }
-
-}  // namespace
 
 std::vector<restriction_row_type> RestrictionsForWidth(const equation_work_record& record,
                                                        std::int32_t linear, std::int32_t k) {

@@ -10,6 +10,10 @@
 
 namespace quorin {
 
+// A value in exponent form in 15 places (stars when it does not fit), as the trace lines of the
+// estimators show their values.
+void OutputExponent(double x);
+
 // The restrictions of the record laid out for k coefficients: the right-hand side moved to
 // place k + 1.
 std::vector<restriction_row_type> RestrictionsForWidth(const equation_work_record& record,

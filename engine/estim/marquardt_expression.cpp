@@ -36,10 +36,7 @@ void IncludeDerivativeRow(equation_work_record& r, std::int32_t t, const std::ve
         EndOutputLine();
         for (std::int32_t j = 0; j <= m; ++j) {
             if (j % 5 == 0) OutputString("    ");
-            std::string text;
-            bool ok = false;
-            FormatRealExponent(15, text, ok, row[static_cast<std::size_t>(j)]);
-            OutputString(ok ? text : std::string(15, '*'));
+            OutputExponent(row[static_cast<std::size_t>(j)]);
             if (j % 5 == 4 || j == m) EndOutputLine();
         }
     }

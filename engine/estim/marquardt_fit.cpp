@@ -6,6 +6,7 @@
 #include <string>
 
 #include "estim/fit_options.h"
+#include "estim/jacobian_rows.h"
 #include "estim/linear_algebra.h"
 #include "estim/vectors.h"
 #include "kernel/engine_base.h"
@@ -18,13 +19,6 @@
 namespace quorin {
 
 namespace {
-
-void OutputExponent(double x) {
-    std::string text;
-    bool ok = false;
-    FormatRealExponent(15, text, ok, x);
-    OutputString(ok ? text : std::string(15, '*'));
-}
 
 void ValueLine(const char* key, double value) {
     ReportMessage(key);
