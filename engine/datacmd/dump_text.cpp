@@ -53,6 +53,20 @@ std::size_t QuotedPiece(std::string_view text, std::size_t i, char previous, std
     return 1;
 }
 
+// An object's name and version as the dump writes them: NAME.VERSION.
+void PutNameAndVersion(dump_state_type& state, const Name16& name, const Name16& version) {
+    state.Put(NameFieldText(name));
+    state.Put('.');
+    state.Put(NameFieldText(version));
+}
+
+// The ";" that ends an object's command, and the blank line after it.
+void EndObjectCommand(dump_state_type& state) {
+    state.Put(';');
+    state.EndLine();
+    state.EndLine();
+}
+
 }  // namespace
 
 void dump_state_type::Put(std::string_view piece) {
@@ -97,9 +111,7 @@ void WriteObjectHeader(dump_state_type& state, std::uint8_t command_code, const 
     if (state.column != 1) state.EndLine();
     state.Put(CommandWord(command_code));
     state.Put(' ');
-    state.Put(NameFieldText(name));
-    state.Put('.');
-    state.Put(NameFieldText(version));
+    PutNameAndVersion(state, name, version);
     state.Put(' ');
     state.EndLine();
     if (!label.empty()) WriteQuotedText(state, label);
@@ -332,9 +344,7 @@ void WriteSeriesText(dump_state_type& state, const series_text_type& series) {
         }
         if (i + 1 < series.values.size()) state.Put(", ");
     }
-    state.Put(';');
-    state.EndLine();
-    state.EndLine();
+    EndObjectCommand(state);
 }
 
 void WriteMatrixText(dump_state_type& state, const Name16& name, const Name16& version,
@@ -342,9 +352,7 @@ void WriteMatrixText(dump_state_type& state, const Name16& name, const Name16& v
                      const std::vector<double>& values) {
     state.Put(CommandWord(CmdMATRIX));
     state.Put(' ');
-    state.Put(NameFieldText(name));
-    state.Put('.');
-    state.Put(NameFieldText(version));
+    PutNameAndVersion(state, name, version);
     state.Put(' ');
     if (!label.empty()) {
         state.EndLine();
@@ -381,9 +389,7 @@ void WriteMatrixText(dump_state_type& state, const Name16& name, const Name16& v
         state.Put(" ]");
         if (r + 1 < rows) state.Put(" || ");
     }
-    state.Put(';');
-    state.EndLine();
-    state.EndLine();
+    EndObjectCommand(state);
 }
 
 void WriteModelText(dump_state_type& state, const Name16& name, const Name16& version,
@@ -413,17 +419,13 @@ void WriteModelText(dump_state_type& state, const Name16& name, const Name16& ve
     // model again.
     state.Put(" = ");
     write_entries(false);
-    state.Put(';');
-    state.EndLine();
-    state.EndLine();
+    EndObjectCommand(state);
     if (std::any_of(entries.begin(), entries.end(),
                     [](const model_entry_type& e) { return !e.included; })) {
         state.Put(CommandWord(CmdEXCLUDE));
         state.Put(' ');
         write_entries(true);
-        state.Put(';');
-        state.EndLine();
-        state.EndLine();
+        EndObjectCommand(state);
     }
 }
 
@@ -434,21 +436,12 @@ void WriteListText(dump_state_type& state, const Name16& name, const Name16& ver
     break_rules_type rules;
     rules.breaks = ListBreaks;
     WriteBrokenText(state, list, rules, "   ");
-    state.Put(';');
-    state.EndLine();
-    state.EndLine();
+    EndObjectCommand(state);
 }
 
 void WriteFunctionText(dump_state_type& state, const Name16& name, const Name16& version,
                        std::string_view label, std::string_view arguments, std::string_view body) {
-    if (state.column != 1) state.EndLine();
-    state.Put(CommandWord(CmdFUNCTION));
-    state.Put(' ');
-    state.Put(NameFieldText(name));
-    state.Put('.');
-    state.Put(NameFieldText(version));
-    state.Put(' ');
-    state.EndLine();
+    WriteObjectHeader(state, CmdFUNCTION, name, version, {});
     state.Put('(');
     break_rules_type list_rules;
     list_rules.breaks = ListBreaks;
@@ -460,9 +453,7 @@ void WriteFunctionText(dump_state_type& state, const Name16& name, const Name16&
     break_rules_type body_rules;
     body_rules.breaks = ExpressionBreaks;
     WriteBrokenText(state, body, body_rules, "   ");
-    state.Put(';');
-    state.EndLine();
-    state.EndLine();
+    EndObjectCommand(state);
 }
 
 namespace {
@@ -619,9 +610,7 @@ void WriteStructureText(dump_state_type& state, const Name16& name,
             state.EndLine();
         }
     }
-    state.Put(';');
-    state.EndLine();
-    state.EndLine();
+    EndObjectCommand(state);
 }
 
 void WriteMessageText(dump_state_type& state, const Name16& name, const Name16& version,
@@ -629,9 +618,7 @@ void WriteMessageText(dump_state_type& state, const Name16& name, const Name16& 
     if (state.column != 1) state.EndLine();
     state.Put(CommandWord(CmdSPECIFY));
     state.Put(" MSG ");
-    state.Put(NameFieldText(name));
-    state.Put('.');
-    state.Put(NameFieldText(version));
+    PutNameAndVersion(state, name, version);
     state.Put(" !");
     state.EndLine();
     state.Put("    '");
