@@ -84,6 +84,20 @@ void ReplyTextStatus(RpcHandle* channel, const ReplyText& out, std::uint16_t sta
     Flush(channel);
 }
 
+// Answers a request whose reply is a text and a status: `answer` runs inside a service scope,
+// puts the text into the reply (which holds at most `size` characters) and returns the
+// status; the reply goes out once the scope has closed.
+template <typename Answer>
+void AnswerWithText(RpcHandle* channel, std::uint16_t size, Answer answer) {
+    ReplyText out(size);
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        status = answer(out);
+    }
+    ReplyTextStatus(channel, out, status);
+}
+
 // Request kind indexes are the object type codes themselves (0 the versions, 30 any kind).
 bool TypeOfKindIndex(std::uint32_t index, std::uint8_t& type) {
     if (index > AnyObjectKind) return false;
@@ -401,10 +415,8 @@ void DescribeObject(RpcHandle* channel) {
     std::string text;
     std::uint16_t size = 0;
     if (!ReadTextAndSize(channel, text, size)) return;
-    ReplyText out(size);
-    std::uint16_t status = StatusFailed;
-    {
-        ServiceScope scope;
+    AnswerWithText(channel, size, [&](ReplyText& out) {
+        std::uint16_t status = StatusFailed;
         std::uint8_t kind = AnyObjectKind;
         std::string name;
         SplitKindPrefix(text, kind, name);
@@ -416,8 +428,8 @@ void DescribeObject(RpcHandle* channel) {
                 status = StatusGood;
             }
         }
-    }
-    ReplyTextStatus(channel, out, status);
+        return status;
+    });
 }
 
 // ---- 9 -----------------------------------------------------------------------------------
@@ -476,10 +488,8 @@ void AssignOrQuery(RpcHandle* channel) {
     std::string text;
     std::uint16_t size = 0;
     if (!ReadTextAndSize(channel, text, size)) return;
-    ReplyText out(size);
-    std::uint16_t status = StatusFailed;
-    {
-        ServiceScope scope;
+    AnswerWithText(channel, size, [&](ReplyText& out) {
+        std::uint16_t status = StatusFailed;
         if (!text.empty() && text[0] == '#') {
             const std::string_view body = std::string_view(text).substr(1);
             const std::size_t equals = body.rfind('=');
@@ -505,8 +515,8 @@ void AssignOrQuery(RpcHandle* channel) {
                 status = FinalStatus(true);
             }
         }
-    }
-    ReplyTextStatus(channel, out, status);
+        return status;
+    });
 }
 
 // ---- 10 ----------------------------------------------------------------------------------
@@ -517,10 +527,8 @@ void ObjectLabel(RpcHandle* channel) {
     std::string name;
     std::uint16_t size = 0;
     if (!ReadTextAndSize(channel, name, size)) return;
-    ReplyText out(size);
-    std::uint16_t status = StatusFailed;
-    {
-        ServiceScope scope;
+    AnswerWithText(channel, size, [&](ReplyText& out) {
+        std::uint16_t status = StatusFailed;
         std::uint8_t kind = 0;
         if (TypeOfKindIndex(kind_index, kind)) {
             if (const target_node* node = LocateObject(ParseObjectName(TrimmedCopy(name)), kind)) {
@@ -533,8 +541,8 @@ void ObjectLabel(RpcHandle* channel) {
                 }
             }
         }
-    }
-    ReplyTextStatus(channel, out, status);
+        return status;
+    });
 }
 
 // ---- 11 ----------------------------------------------------------------------------------
@@ -561,18 +569,16 @@ void FrequencyName(RpcHandle* channel) {
     RpcRLInt(channel, &code);
     RpcRWord(channel, &size);
     if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
-    ReplyText out(size);
-    std::uint16_t status = StatusFailed;
-    {
-        ServiceScope scope;
+    AnswerWithText(channel, size, [&](ReplyText& out) {
+        std::uint16_t status = StatusFailed;
         if (KnownFrequencyCode(code)) {
             SetFrequency(code);
             out.PutName(Keywords.frequency_names[std::min<int>(Settings.session.frequency_kind,
                                                                FrequencyCount - 1)]);
             status = FinalStatus(true);
         }
-    }
-    ReplyTextStatus(channel, out, status);
+        return status;
+    });
 }
 
 void PeriodText(RpcHandle* channel) {
@@ -585,17 +591,15 @@ void PeriodText(RpcHandle* channel) {
     RpcRBoolean(channel, &first_day);
     RpcRWord(channel, &size);
     if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
-    ReplyText out(size);
-    std::uint16_t status = StatusFailed;
-    {
-        ServiceScope scope;
+    AnswerWithText(channel, size, [&](ReplyText& out) {
+        std::uint16_t status = StatusFailed;
         if (KnownFrequencyCode(code)) {
             SetFrequency(code);
             out.PutPeriod(period, first_day != 0);
             status = FinalStatus(true);
         }
-    }
-    ReplyTextStatus(channel, out, status);
+        return status;
+    });
 }
 
 // ---- 14 ----------------------------------------------------------------------------------
@@ -684,10 +688,8 @@ void OptionValue(RpcHandle* channel) {
     std::string query;
     std::uint16_t size = 0;
     if (!ReadTextAndSize(channel, query, size)) return;
-    ReplyText out(size);
-    std::uint16_t status = StatusFailed;
-    {
-        ServiceScope scope;
+    AnswerWithText(channel, size, [&](ReplyText& out) {
+        std::uint16_t status = StatusFailed;
         const std::vector<std::string> words = QueryWords(query);
         std::uint8_t code = CmdEXEC;
         if (!words.empty() && words.size() <= 2 && FindSettingsClass(words[0], code)) {
@@ -709,8 +711,8 @@ void OptionValue(RpcHandle* channel) {
                 status = StatusGood;
             }
         }
-    }
-    ReplyTextStatus(channel, out, status);
+        return status;
+    });
 }
 
 // ---- 17 ----------------------------------------------------------------------------------
@@ -721,9 +723,7 @@ void StampText(RpcHandle* channel) {
     RpcRLInt(channel, &stamp);
     RpcRWord(channel, &size);
     if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
-    ReplyText out(size);
-    {
-        ServiceScope scope;
+    AnswerWithText(channel, size, [&](ReplyText& out) {
         const std::uint32_t bits = static_cast<std::uint32_t>(stamp);
         const std::uint32_t year = (80u + (bits >> 9)) % 100u;
         const std::uint32_t month = (bits >> 5) & 15u;
@@ -734,8 +734,8 @@ void StampText(RpcHandle* channel) {
             out.PutDigit(static_cast<std::int32_t>(parts[i] / 10));
             out.PutDigit(static_cast<std::int32_t>(parts[i]));
         }
-    }
-    ReplyTextStatus(channel, out, StatusGood);
+        return StatusGood;
+    });
 }
 
 }  // namespace
