@@ -40,14 +40,8 @@ constexpr std::int32_t MaxDumpMatrixSide = 550;
 constexpr int MaxStoredProcedureFormat = 4;
 constexpr int FirstFunctionTextFormat = 4;
 
-Name16 TargetName(const target_node& target) {
-    Name16 name = BlankName16;
-    std::copy_n(target.key.begin(), 15, name.begin());
-    return name;
-}
-
 Name16 TargetVersion(const target_node& target) {
-    return target.version != nullptr ? TargetName(*target.version) : BlankName16;
+    return target.version != nullptr ? TargetKeyName(target.version->key) : BlankName16;
 }
 
 // An object whose texts cannot be written as commands: said once, nothing of it written.
@@ -68,7 +62,7 @@ int PeekFormatVersion(const target_node& target) {
 
 void DumpSeries(dump_state_type& state, target_node& target) {
     series_text_type series;
-    series.name = TargetName(target);
+    series.name = TargetKeyName(target.key);
     series.version = TargetVersion(target);
     std::int32_t date = 0;
     std::string unused;
@@ -139,7 +133,8 @@ void DumpMatrix(dump_state_type& state, target_node& target) {
         RefuseObject(state, target);
         return;
     }
-    WriteMatrixText(state, TargetName(target), TargetVersion(target), label, rows, columns, values);
+    WriteMatrixText(state, TargetKeyName(target.key), TargetVersion(target), label, rows, columns,
+                    values);
 }
 
 void DumpModel(dump_state_type& state, target_node& target) {
@@ -171,7 +166,8 @@ void DumpModel(dump_state_type& state, target_node& target) {
         RefuseObject(state, target);
         return;
     }
-    WriteModelText(state, TargetName(target), TargetVersion(target), label, std::move(entries));
+    WriteModelText(state, TargetKeyName(target.key), TargetVersion(target), label,
+                   std::move(entries));
 }
 
 void DumpList(dump_state_type& state, target_node& target) {
@@ -184,7 +180,7 @@ void DumpList(dump_state_type& state, target_node& target) {
         RefuseObject(state, target);
         return;
     }
-    WriteListText(state, TargetName(target), TargetVersion(target), label, list);
+    WriteListText(state, TargetKeyName(target.key), TargetVersion(target), label, list);
 }
 
 void DumpProcedure(dump_state_type& state, target_node& target) {
@@ -229,7 +225,8 @@ void DumpProcedure(dump_state_type& state, target_node& target) {
         return;
     }
     if (format == 3) {
-        DumpProcedureText(state, TargetName(target), TargetVersion(target), label, args, text);
+        DumpProcedureText(state, TargetKeyName(target.key), TargetVersion(target), label, args,
+                          text);
     } else {
         DumpStoredProcedureText(state, text);
     }
@@ -255,7 +252,8 @@ void DumpFunction(dump_state_type& state, target_node& target) {
         RefuseObject(state, target);
         return;
     }
-    WriteFunctionText(state, TargetName(target), TargetVersion(target), label, arguments, body);
+    WriteFunctionText(state, TargetKeyName(target.key), TargetVersion(target), label, arguments,
+                      body);
 }
 
 void DumpStructure(dump_state_type& state, target_node& target) {
@@ -273,7 +271,7 @@ void DumpStructure(dump_state_type& state, target_node& target) {
         }
         fields.push_back({f.name, f.label, f.length, f.format});
     }
-    WriteStructureText(state, TargetName(target), fields);
+    WriteStructureText(state, TargetKeyName(target.key), fields);
 }
 
 void DumpMessage(dump_state_type& state, target_node& target) {
@@ -284,14 +282,14 @@ void DumpMessage(dump_state_type& state, target_node& target) {
         RefuseObject(state, target);
         return;
     }
-    WriteMessageText(state, TargetName(target), TargetVersion(target), text);
+    WriteMessageText(state, TargetKeyName(target.key), TargetVersion(target), text);
 }
 
 namespace {
 
 // The equation as stored, at its own frequency: the session period is converted to it.
 bool ReadEquationText(target_node& target, equation_text_type& equation) {
-    equation.name = TargetName(target);
+    equation.name = TargetKeyName(target.key);
     equation.version = TargetVersion(target);
     std::int32_t date = 0;
     OpenObjectWithLabel(target, equation.label, date);

@@ -98,12 +98,6 @@ std::vector<std::uint16_t> RankItems(std::span<const double> values) {
 
 namespace {
 
-Name16 KeyName(const target_key& key) {
-    Name16 name = BlankName16;
-    std::copy_n(key.begin(), 15, name.begin());
-    return name;
-}
-
 // The name of a 16-character field up to its first blank, at most 15 characters.
 std::string ShortName(const Name16& name) {
     return std::string(TrimName(name).substr(0, 15));
@@ -216,10 +210,10 @@ std::string ListEntry(const target_node& node, bool objects) {
             entry += ':';
         }
     }
-    entry += ShortName(KeyName(node.key));
+    entry += ShortName(TargetKeyName(node.key));
     if (o.VERSION && objects && node.version != nullptr) {
         entry += '.';
-        entry += ShortName(KeyName(node.version->key));
+        entry += ShortName(TargetKeyName(node.version->key));
     }
     return entry;
 }
@@ -449,7 +443,7 @@ std::vector<expr_series_node*> DummyOperands(expr_node_type* code, const Name16&
         if (!IsSeriesOperand(node)) continue;
         auto& operand = NodeAs<expr_series_node>(node);
         if (operand.target == nullptr) continue;
-        if (TrimName(KeyName(operand.target->key)) == wanted) operands.push_back(&operand);
+        if (TrimName(TargetKeyName(operand.target->key)) == wanted) operands.push_back(&operand);
     }
     return operands;
 }
@@ -478,7 +472,7 @@ void ShowRanking(const std::vector<rank_item>& items, std::span<const std::uint1
             for (int k = 0; k < per_line && next < order.size(); ++k, ++next) {
                 const rank_item& item = items[order[next] - 1u];
                 if (k == 0) PutPlotDigits(static_cast<std::int64_t>(next) + 1, row, 1, 4);
-                PutPlotName(KeyName(item.target->key), row, column, false, column + 15);
+                PutPlotName(TargetKeyName(item.target->key), row, column, false, column + 15);
                 PutPlotNumber(row, column + 24, width, 0, Output.settings.PLACES,
                               decrease ? -item.value : item.value);
                 column += 24 + width + 5;
@@ -624,7 +618,7 @@ void RunRank() {
             order.resize(static_cast<std::size_t>(o.LIMIT));
         std::vector<std::string> names;
         for (std::uint16_t i : order)
-            names.push_back(ShortName(KeyName(kept[i - 1u].target->key)));
+            names.push_back(ShortName(TargetKeyName(kept[i - 1u].target->key)));
         WriteListObject(*as_list, label, names);
         if (CommandStatus != 1) return;
     }

@@ -17,6 +17,7 @@
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
+#include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
@@ -55,12 +56,6 @@ namespace {
 bool HasWildcard(const Name16& name) {
     return std::any_of(name.begin(), name.begin() + 15,
                        [](char c) { return c == '*' || c == '?'; });
-}
-
-Name16 KeyName(const target_key& key) {
-    Name16 name = BlankName16;
-    std::copy_n(key.begin(), 15, name.begin());
-    return name;
 }
 
 std::string ShortName(const Name16& name) {
@@ -164,10 +159,10 @@ void OutputEntry(const target_node& node, std::string& entry) {
             entry += ':';
         }
     }
-    entry += ShortName(KeyName(node.key));
+    entry += ShortName(TargetKeyName(node.key));
     if (o.VERSION && node.version != nullptr) {
         entry += '.';
-        entry += ShortName(KeyName(node.version->key));
+        entry += ShortName(TargetKeyName(node.version->key));
     }
 }
 

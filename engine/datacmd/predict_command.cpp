@@ -153,12 +153,6 @@ void Skip(const char* key, const target_node& equation) {
     EndOutputLine();
 }
 
-Name16 TargetName(const target_node& target) {
-    Name16 name = BlankName16;
-    std::copy_n(target.key.begin(), 15, name.begin());
-    return name;
-}
-
 // The prediction or residual series under name and version in the primary bank, a copy in
 // another bank left as it is, with the equation's label.
 void StoreOutput(const Name16& name, const Name16& version, int slot, std::int32_t first,
@@ -421,7 +415,7 @@ bool PredictEquation(target_node& target, bool check) {
     const bool report = !check && Output.settings.MESSAGE && !Output.settings.MUTE;
     if (report) {
         OutputString("    ");
-        OutputObjectEntry(ObjectTypeSeries, BlankName16, 0, TargetName(target),
+        OutputObjectEntry(ObjectTypeSeries, BlankName16, 0, TargetKeyName(target.key),
                           PredictOptions.VERSION);
         OutputString("    ");
         OutputPeriod(first, true);
@@ -467,7 +461,8 @@ bool PredictEquation(target_node& target, bool check) {
         series->values()[t + series->offset - 1] =
             path.prediction[static_cast<std::size_t>(t - lo)];
     Settings.session.first_period = saved_first;
-    StoreOutput(TargetName(target), PredictOptions.VERSION, slot, out_first, out_last, label);
+    StoreOutput(TargetKeyName(target.key), PredictOptions.VERSION, slot, out_first, out_last,
+                label);
     return CommandStatus == 1;
 }
 

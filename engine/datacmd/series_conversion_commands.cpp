@@ -34,12 +34,6 @@ bool Present(double v) {
     return v < NA;
 }
 
-Name16 TargetName(const target_node& target) {
-    Name16 name = BlankName16;
-    std::copy_n(target.key.begin(), 15, name.begin());
-    return name;
-}
-
 double ValueAt(const series_type& record, std::int32_t t) {
     if (t < record.first_held || t > record.last_held) return NA;
     return record.values()[t + record.offset - 1];
@@ -385,7 +379,7 @@ void RunSmoothCommand() {
             auto present = [](double v) { return Present(v); };
             const auto head = std::find_if(y.begin(), y.end(), present);
             if (head == y.end()) {
-                ReportErrorName(MakeKey8("ALLMISS"), TargetName(*line.old_series));
+                ReportErrorName(MakeKey8("ALLMISS"), TargetKeyName(line.old_series->key));
                 return;
             }
             const auto tail = std::find_if(y.rbegin(), y.rend(), present);

@@ -37,12 +37,6 @@ bool Present(double v) {
     return v < NA;
 }
 
-Name16 TargetName(const target_node& target) {
-    Name16 name = BlankName16;
-    std::copy_n(target.key.begin(), 15, name.begin());
-    return name;
-}
-
 double ValueAt(const series_type& record, std::int32_t t) {
     if (t < record.first_held || t > record.last_held) return NA;
     return record.values()[t + record.offset - 1];
@@ -147,7 +141,7 @@ void RunSpliceCommand() {
             f = DateToPeriod(pivot, false);
         }
         if (e > f || e < a || f > b || e < d || f > c) {
-            ReportErrorName(MakeKey8("SPLIPERI"), TargetName(joining));
+            ReportErrorName(MakeKey8("SPLIPERI"), TargetKeyName(joining.key));
             return;
         }
         double built_sum = 0.0;
@@ -162,11 +156,11 @@ void RunSpliceCommand() {
             ++count;
         }
         if (count + Expressions.G_MAX < std::int64_t{f} - e + 1) {
-            ReportErrorName(MakeKey8("SPLIMISS"), TargetName(joining));
+            ReportErrorName(MakeKey8("SPLIMISS"), TargetKeyName(joining.key));
             return;
         }
         if (std::fabs(series_sum) < SpliceZero) {
-            ReportErrorName(MakeKey8("SPLIZERO"), TargetName(joining));
+            ReportErrorName(MakeKey8("SPLIZERO"), TargetKeyName(joining.key));
             return;
         }
         const double ratio = built_sum / series_sum;

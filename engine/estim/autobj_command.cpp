@@ -167,12 +167,6 @@ std::string NameText(const Name16& name) {
     return out;
 }
 
-Name16 TargetName(const target_node& target) {
-    Name16 name = BlankName16;
-    std::copy_n(target.key.begin(), 15, name.begin());
-    return name;
-}
-
 double& At(series_type* series, std::int32_t t) {
     return series->values()[t + series->offset - 1];
 }
@@ -1158,7 +1152,7 @@ void ProcessSeries(autobj_run& run, const autobj_model& model, target_node& entr
     }
     autobj_model m = model;
     m.entry = &entry;
-    m.series_name = TargetName(entry);
+    m.series_name = TargetKeyName(entry.key);
     if (entry.version != nullptr) m.series_version = TargetKeyName(entry.version->key);
     SetOutputName(m);
     for (series_type* s : {run.w, run.e, run.predicted, run.normalized, run.upper, run.lower,

@@ -25,6 +25,7 @@
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/scanner.h"
 #include "kernel/series_loading.h"
 #include "kernel/series_pool.h"
@@ -75,12 +76,6 @@ bool ReceiveBool(RpcHandle* channel) {
     std::uint8_t value = 0;
     RpcRBoolean(channel, &value);
     return value != 0;
-}
-
-Name16 NameOfKey(const std::array<std::uint8_t, 16>& key) {
-    Name16 name = MakeName16("");
-    std::copy_n(key.begin(), 15, name.begin());
-    return name;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -669,7 +664,7 @@ bool StoreSeries(store_request& in) {
 
     // A series named without a version is stored under the session's default series version.
     Name16 version = DefaultVersion(ObjectTypeSeries);
-    if (node->version != nullptr) version = NameOfKey(node->version->key);
+    if (node->version != nullptr) version = TargetKeyName(node->version->key);
     std::int32_t version_index = 0;
     VersionIndex(version, version_index);
     int slot = 0;
