@@ -519,6 +519,33 @@ TEST_F(Targets, PagesFilterByTypeAndFoundAndSkipEmptyWindows) {
     EXPECT_EQ(page[1]->key, Key("OTHER", 0));
 }
 
+TEST_F(Targets, TargetsInOrderGathersEveryPageAndFiltersAsThePagesDo) {
+    NewBanks({"WORK"});
+    Write("WORK", "M150", 1, TypeMatrix);
+    char name[16];
+    for (int n = 0; n < 260; ++n) {
+        std::snprintf(name, sizeof name, "M%03d", n);
+        Add("", name, true, false, n < 150 || n >= 160 ? TypeSeries : TypeMatrix);
+    }
+    LocateAllTargets();
+
+    const std::vector<target_node*> series = TargetsInOrder(TypeSeries, true, true);
+    ASSERT_EQ(series.size(), 250u);
+    for (std::size_t i = 1; i < series.size(); ++i)
+        ASSERT_GT(series[i]->sequence, series[i - 1]->sequence);
+
+    // The matrices stand past an empty first window.
+    const std::vector<target_node*> matrices = TargetsInOrder(TypeMatrix, true, true);
+    ASSERT_EQ(matrices.size(), 10u);
+    EXPECT_EQ(NameOf(*matrices.front()), "M150");
+    EXPECT_EQ(NameOf(*matrices.back()), "M159");
+
+    const std::vector<target_node*> found = TargetsInOrder(TypeAny, true, false);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(NameOf(*found[0]), "M150");
+    EXPECT_EQ(TargetsInOrder(TypeAny, false, true).size(), 259u);
+}
+
 // ---- One-off lookups and nesting ---------------------------------------------------------
 
 TEST_F(Targets, LookupObjectFindsAndLeavesTheCommandsTargetsAsTheyWere) {

@@ -189,16 +189,7 @@ void ListObject(index_run& run, target_node& node) {
 
 // Every node of the listing level in target order.
 std::vector<target_node*> NodesInOrder(std::uint8_t level) {
-    std::vector<target_node*> nodes;
-    std::int32_t position = 0;
-    target_page page;
-    for (;;) {
-        int count = 0;
-        PageTargets(TargetMemory.root, level, position, true, true, page, count);
-        if (count == 0) break;
-        nodes.insert(nodes.end(), page.begin(), page.begin() + count);
-    }
-    return nodes;
+    return TargetsInOrder(level, true, true);
 }
 
 std::string ListEntry(const target_node& node, bool objects) {

@@ -485,17 +485,8 @@ void RunPredictions(bool check) {
     ExpectEndOfCommand();
     SetWildcardMode(false);
     if (CommandStatus != 1) return;
-    std::vector<target_node*> equations;
-    std::int32_t position = 0;
-    for (;;) {
-        target_page page{};
-        int count = 0;
-        PageTargets(TargetMemory.root, TypeEquation, position, true, false, page, count);
-        if (count == 0) break;
-        for (int i = 0; i < count; ++i)
-            if (target_node* t = page[static_cast<std::size_t>(i)]; t != nullptr && t->found != 0)
-                equations.push_back(t);
-    }
+    std::vector<target_node*> equations = TargetsInOrder(TypeEquation, true, false);
+    std::erase_if(equations, [](const target_node* t) { return t->found == 0; });
     std::int32_t processed = 0;
     for (target_node* equation : equations) {
         if (BreakFlag.load() != 0) break;

@@ -1218,17 +1218,7 @@ bool PrepareRun(autobj_run& run) {
 
 // The series targets in the order the command listed them.
 std::vector<target_node*> ListedSeries() {
-    std::vector<target_node*> series;
-    std::int32_t position = 0;
-    for (;;) {
-        target_page page{};
-        int count = 0;
-        PageTargets(TargetMemory.root, ObjectTypeSeries, position, true, true, page, count);
-        if (count == 0) break;
-        for (int i = 0; i < count; ++i)
-            if (target_node* t = page[static_cast<std::size_t>(i)]; t != nullptr)
-                series.push_back(t);
-    }
+    std::vector<target_node*> series = TargetsInOrder(ObjectTypeSeries, true, true);
     std::stable_sort(series.begin(), series.end(), [](const target_node* a, const target_node* b) {
         return a->sequence < b->sequence;
     });

@@ -300,17 +300,8 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
 
 // Names that the terms were compiled with as series: the LIST references.
 void CollectSeriesNames(parsed_names& names) {
-    std::int32_t position = 0;
-    for (;;) {
-        target_page page{};
-        int count = 0;
-        PageTargets(TargetMemory.root, ObjectTypeSeries, position, true, true, page, count);
-        if (count == 0) break;
-        for (int i = 0; i < count; ++i)
-            if (page[static_cast<std::size_t>(i)] != nullptr)
-                names.series.insert(std::string(
-                    TrimRightName(TargetKeyName(page[static_cast<std::size_t>(i)]->key))));
-    }
+    for (const target_node* node : TargetsInOrder(ObjectTypeSeries, true, true))
+        names.series.insert(std::string(TrimRightName(TargetKeyName(node->key))));
 }
 
 // After the parse: the lists registered and the texts marked.

@@ -407,18 +407,10 @@ void BuildSystemLists(system_state& s) {
         s.total_coefficients += e->k;
     }
     // Every series that is not a dependent variable, at each lag it is used at.
-    std::int32_t position = 0;
-    for (;;) {
-        target_page page{};
-        int count = 0;
-        PageTargets(TargetMemory.root, ObjectTypeSeries, position, true, true, page, count);
-        if (count == 0) break;
-        for (int i = 0; i < count; ++i) {
-            target_node* node = page[static_cast<std::size_t>(i)];
-            if (node == nullptr || IsDependent(s, node) || node->lag_low > node->lag_high) continue;
-            for (std::int32_t lag = node->lag_low; lag <= node->lag_high; ++lag)
-                s.instruments.push_back({node, nullptr, lag});
-        }
+    for (target_node* node : TargetsInOrder(ObjectTypeSeries, true, true)) {
+        if (IsDependent(s, node) || node->lag_low > node->lag_high) continue;
+        for (std::int32_t lag = node->lag_low; lag <= node->lag_high; ++lag)
+            s.instruments.push_back({node, nullptr, lag});
     }
     // The lagged dependent variables.
     for (const auto& e : s.equations) {
@@ -1001,19 +993,11 @@ void RunEstimateCommand() {
     if (!Ok()) return;
     ExpectEndOfCommand();
     if (!Ok()) return;
-    std::int32_t position = 0;
-    for (;;) {
-        target_page page{};
-        int count = 0;
-        PageTargets(TargetMemory.root, ObjectTypeEquation, position, true, false, page, count);
-        if (count == 0) break;
-        for (int i = 0; i < count; ++i) {
-            target_node* node = page[static_cast<std::size_t>(i)];
-            if (node == nullptr || node->found == 0) continue;
-            auto e = std::make_unique<system_equation>();
-            e->entry = node;
-            s.equations.push_back(std::move(e));
-        }
+    for (target_node* node : TargetsInOrder(ObjectTypeEquation, true, false)) {
+        if (node->found == 0) continue;
+        auto e = std::make_unique<system_equation>();
+        e->entry = node;
+        s.equations.push_back(std::move(e));
     }
     const auto n = static_cast<std::int32_t>(s.equations.size());
     if (n > SystemEquationLimit) {

@@ -256,6 +256,21 @@ void PageTargets(target_node* root, std::uint8_t type_filter, std::int32_t& posi
     }
 }
 
+std::vector<target_node*> TargetsInOrder(std::uint8_t type_filter, bool select_found,
+                                         bool select_not_found) {
+    std::vector<target_node*> targets;
+    std::int32_t position = 0;
+    target_page page{};
+    for (;;) {
+        int count = 0;
+        PageTargets(TargetMemory.root, type_filter, position, select_found, select_not_found, page,
+                    count);
+        if (count == 0) break;
+        targets.insert(targets.end(), page.begin(), page.begin() + count);
+    }
+    return targets;
+}
+
 void SaveTargetList(target_save& save) {
     save.sequence = TargetMemory.sequence;
     std::copy(std::begin(TargetMemory.has_targets), std::end(TargetMemory.has_targets),

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "kernel/engine_types.h"
 
@@ -121,6 +122,10 @@ target_node* InsertTargetNode(const target_key& key, std::uint8_t type, bool mus
 // windows are passed over while later targets exist. position advances by 100 a window.
 void PageTargets(target_node* root, std::uint8_t type_filter, std::int32_t& position,
                  bool select_found, bool select_not_found, target_page& page, int& count);
+// Every target of the target memory that PageTargets selects, page after page: in target
+// order, with no null entries.
+std::vector<target_node*> TargetsInOrder(std::uint8_t type_filter, bool select_found,
+                                         bool select_not_found);
 
 void SaveTargetList(target_save& save);
 void RestoreTargetList(const target_save& save);
