@@ -73,6 +73,21 @@ struct conversion_line {
     bool equals = false;
 };
 
+// What COLLAPSE and INTERPOLATE do once their options are read: the command must end there
+// with both series named; the series are loaded over the session's range, narrowed to where
+// they hold data (first and last). False after an error, and when the new series' pool copy
+// is at another frequency.
+bool EndAndLoadSeries(const conversion_line& line, std::int32_t& first, std::int32_t& last) {
+    ExpectEndOfCommand();
+    if (CommandStatus != 1 || line.new_series == nullptr || line.old_series == nullptr)
+        return false;
+    first = Settings.session.first_period;
+    last = Settings.session.last_period;
+    LoadCommandSeries(first, last, IntersectionRange);
+    if (CommandStatus != 1) return false;
+    return NewSeriesFrequencyFits(*line.new_series);
+}
+
 // With need_equals, a missing "=" is NOEQUALS unless the line ends there.
 void ReadNewAndOld(conversion_line& line, bool need_equals) {
     ReadObjectOption(MakeKey8("NEWNAME"), ObjectTypeSeries, false, false, line.new_series);
@@ -138,14 +153,9 @@ void RunCollapseCommand() {
     std::uint8_t method = CollapseEMPTY;
     ReadCollapseOption(MakeKey8("METHOD"), method);
     if (CommandStatus != 1) return;
-    ExpectEndOfCommand();
-    if (CommandStatus != 1 || line.new_series == nullptr || line.old_series == nullptr) return;
-
-    std::int32_t first = Settings.session.first_period;
-    std::int32_t last = Settings.session.last_period;
-    LoadCommandSeries(first, last, IntersectionRange);
-    if (CommandStatus != 1) return;
-    if (!NewSeriesFrequencyFits(*line.new_series)) return;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    if (!EndAndLoadSeries(line, first, last)) return;
 
     conversion_request_type request;
     request.collapse_method = method;
@@ -188,14 +198,9 @@ void RunInterpolateCommand() {
         ReadChoiceOption(MakeKey8("LINEUP"), three, 3, LineupAVERAGE, lineup);
     }
     if (CommandStatus != 1) return;
-    ExpectEndOfCommand();
-    if (CommandStatus != 1 || line.new_series == nullptr || line.old_series == nullptr) return;
-
-    std::int32_t first = Settings.session.first_period;
-    std::int32_t last = Settings.session.last_period;
-    LoadCommandSeries(first, last, IntersectionRange);
-    if (CommandStatus != 1) return;
-    if (!NewSeriesFrequencyFits(*line.new_series)) return;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    if (!EndAndLoadSeries(line, first, last)) return;
     if (pattern != nullptr) {
         const series_type* p = SeriesRecord(pattern->pool_slot);
         if (p == nullptr || p->frequency != Settings.session.frequency_code) {
