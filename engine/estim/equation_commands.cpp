@@ -141,6 +141,15 @@ void MarkChanged() {
     w.prior_count = 0;
 }
 
+// The start of every command of the group, once its options are saved: the command's own
+// options read, then the workspace refreshed. False after an error.
+bool ReadOptionsAndRefresh() {
+    ParseCommandOptions();
+    if (!Ok()) return false;
+    RefreshEquationWorkspace();
+    return true;
+}
+
 void LoadWhenEmpty() {
     if (Ok() && EquationUnit.workspace.state == WorkspaceEmpty) LoadEquation();
 }
@@ -282,9 +291,7 @@ void ShowCoefficientPrompt(const coefficient_place& place, double existing) {
 
 void EquationCommand() {
     saved_equation_options saved;
-    ParseCommandOptions();
-    if (!Ok()) return;
-    RefreshEquationWorkspace();
+    if (!ReadOptionsAndRefresh()) return;
     object_name_type name;
     ReadObjectNameOption(MakeKey8("EQNAME"), name, true);
     if (!Ok()) return;
@@ -352,9 +359,7 @@ void EquationCommand() {
 
 void MetricCommand() {
     saved_equation_options saved;
-    ParseCommandOptions();
-    if (!Ok()) return;
-    RefreshEquationWorkspace();
+    if (!ReadOptionsAndRefresh()) return;
     object_name_type name;
     ReadObjectNameOption(MakeKey8("METRIC"), name, true);
     if (!Ok()) return;
@@ -396,9 +401,7 @@ namespace {
 // ADD and DROP: the lags, flags and items of the command added or removed.
 void ChangeTerms(bool adding) {
     saved_equation_options saved;
-    ParseCommandOptions();
-    if (!Ok()) return;
-    RefreshEquationWorkspace();
+    if (!ReadOptionsAndRefresh()) return;
     LoadWhenEmpty();
     if (!Ok()) return;
     equation_workspace_type& w = EquationUnit.workspace;
@@ -434,9 +437,7 @@ void DropCommand() {
 
 void NormalizeEquationCommand() {
     saved_equation_options saved;
-    ParseCommandOptions();
-    if (!Ok()) return;
-    RefreshEquationWorkspace();
+    if (!ReadOptionsAndRefresh()) return;
     LoadWhenEmpty();
     Name16 name = BlankName16;
     ReadName16Option(MakeKey8("LHS"), name, true);
@@ -472,9 +473,7 @@ void NormalizeEquationCommand() {
 
 void ImposeCommand() {
     saved_equation_options saved;
-    ParseCommandOptions();
-    if (!Ok()) return;
-    RefreshEquationWorkspace();
+    if (!ReadOptionsAndRefresh()) return;
     LoadWhenEmpty();
     if (!Ok()) return;
     equation_workspace_type& w = EquationUnit.workspace;
