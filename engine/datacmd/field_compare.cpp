@@ -491,13 +491,7 @@ void ParseCompareExpression(std::vector<compare_term_type>& terms) {
     if (CommandStatus != 1 || !IsPunct('(')) return;
     for (;;) {
         compare_term_type term;
-        bool open = false;
-        AcceptSymbol('(', open);
-        if (CommandStatus != 1) return;
-        if (!open) {
-            ReportCommandError("LPAREN");
-            return;
-        }
+        if (!ExpectSymbol('(', MakeKey8("LPAREN"))) return;
         ReadName16Option(MakeKey8("FIELD"), term.name, true);
         if (CommandStatus != 1) return;
         ReadOptionToken(MakeKey8("COMPARE"));
@@ -509,13 +503,7 @@ void ParseCompareExpression(std::vector<compare_term_type>& terms) {
         term.relation = tokenBuffer.kind;
         Consume();
         if (!ReadConstant(term)) return;
-        bool close = false;
-        AcceptSymbol(')', close);
-        if (CommandStatus != 1) return;
-        if (!close) {
-            ReportCommandError("RPAREN");
-            return;
-        }
+        if (!ExpectSymbol(')', MakeKey8("RPAREN"))) return;
         terms.push_back(std::move(term));
         ReadOptionToken(MakeKey8("EXPRESS"));
         if (CommandStatus != 1 || tokenBuffer.kind != TokWord) return;

@@ -101,13 +101,7 @@ void RunFunctionCommand() {
     } while (MoreItems(MakeKey8("ITEMS"), static_cast<int>(arguments.size()),
                        MaxFunctionArguments) == 0);
     if (CommandStatus != 1) return;
-    bool close = false;
-    AcceptSymbol(')', close);
-    if (CommandStatus != 1) return;
-    if (!close) {
-        ReportCommandError("RPAREN");
-        return;
-    }
+    if (!ExpectSymbol(')', MakeKey8("RPAREN"))) return;
 
     text_type caption = nullptr;
     ReadTextOptionByPlace(MakeKey8("CAPTION"), caption);

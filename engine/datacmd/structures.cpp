@@ -97,13 +97,7 @@ bool ReadDocumentValue(document_item_type& item) {
 bool ReadDocumentItems(std::vector<document_item_type>& items) {
     const bool by_position = DocumentCommands.document.LIST;
     ReadOptionToken(MakeKey8(by_position ? "ITEM" : "FIELD"));
-    bool open = false;
-    AcceptSymbol('(', open);
-    if (CommandStatus != 1) return false;
-    if (!open) {
-        ReportCommandError("LPAREN");
-        return false;
-    }
+    if (!ExpectSymbol('(', MakeKey8("LPAREN"))) return false;
     do {
         if (items.size() >= static_cast<std::size_t>(MaxStructureItems)) {
             ReportCommandError("MAXFIELD");
@@ -125,13 +119,7 @@ bool ReadDocumentItems(std::vector<document_item_type>& items) {
         items.push_back(std::move(item));
     } while (MoreItems(MakeKey8("ITEMS"), static_cast<int>(items.size()), 32767) == 0);
     if (CommandStatus != 1) return false;
-    bool close = false;
-    AcceptSymbol(')', close);
-    if (CommandStatus != 1) return false;
-    if (!close) {
-        ReportCommandError("RPAREN");
-        return false;
-    }
+    if (!ExpectSymbol(')', MakeKey8("RPAREN"))) return false;
     return true;
 }
 

@@ -596,13 +596,7 @@ void VisitWriteItem(write_run& run, object_walk_type& walk, int slot, target_nod
 
 bool ParseFormatList(std::vector<format_item_type>& items) {
     items.clear();
-    bool open = false;
-    AcceptSymbol('(', open);
-    if (CommandStatus != 1) return false;
-    if (!open) {
-        ReportCommandError("LPAREN");
-        return false;
-    }
+    if (!ExpectSymbol('(', MakeKey8("LPAREN"))) return false;
     int count = 0;
     do {
         ReadOptionToken(MakeKey8("FORMAT"));
@@ -642,13 +636,7 @@ bool ParseFormatList(std::vector<format_item_type>& items) {
         items.push_back(std::move(item));
     } while (MoreItems(MakeKey8("FORMATS"), count, 32767) == 0);
     if (CommandStatus != 1) return false;
-    bool close = false;
-    AcceptSymbol(')', close);
-    if (CommandStatus != 1) return false;
-    if (!close) {
-        ReportCommandError("RPAREN");
-        return false;
-    }
+    if (!ExpectSymbol(')', MakeKey8("RPAREN"))) return false;
     return true;
 }
 

@@ -154,6 +154,17 @@ void AcceptSymbol(char c, bool& found) {
     }
 }
 
+bool ExpectSymbol(char c, const Key8& missing) {
+    bool found = false;
+    AcceptSymbol(c, found);
+    if (CommandStatus != 1) return false;
+    if (!found) {
+        ReportCommandError(missing);
+        return false;
+    }
+    return true;
+}
+
 void SetCommandReadHookForTest(std::function<void()> hook) {
     CommandReadHook = std::move(hook);
 }

@@ -26,6 +26,10 @@ void PeekOptionWord(const Key8& key, bool& is_word);
 bool IsOptionClassWord();
 // Consumes the current token when it is the punctuation character c.
 void AcceptSymbol(char c, bool& found);
+// A punctuation character the command must have here (a bracket that opens or closes a list):
+// consumed when it is the current token, else the command fails with the error key given.
+// False after an error.
+bool ExpectSymbol(char c, const Key8& missing);
 // Checks that the command ends at the current token (end of line or ";", which is
 // consumed) and marks it ended; anything else is BADINPUT, echoed.
 token_type& ExpectEndOfCommand();

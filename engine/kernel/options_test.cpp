@@ -238,6 +238,25 @@ TEST_F(OptionReaderTest, AcceptSymbolConsumesOnlyItsCharacter) {
     EXPECT_EQ(tokenBuffer.kind, TokWord);
 }
 
+TEST_F(OptionReaderTest, ExpectSymbolConsumesItsCharacterOrFailsWithTheKeyGiven) {
+    Punctuation(TokRParen, ')');
+    EXPECT_TRUE(ExpectSymbol(')', MakeKey8("RPAREN")));
+    EXPECT_EQ(tokenBuffer.kind, TokNone);
+    EXPECT_EQ(CommandStatus, 1);
+
+    Punctuation(TokComma, ',');
+    EXPECT_FALSE(ExpectSymbol('(', MakeKey8("LPAREN")));
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(LastError(), "LPAREN");
+    EXPECT_EQ(tokenBuffer.kind, TokComma);
+
+    // A command that has failed already reports nothing more.
+    messages_.looked_up.clear();
+    Punctuation(TokRParen, ')');
+    EXPECT_FALSE(ExpectSymbol(')', MakeKey8("RPAREN")));
+    EXPECT_EQ(LastError(), "");
+}
+
 TEST_F(OptionReaderTest, EndOfCommandAtLineEndOrSemicolon) {
     CommandLoop.command_ended = 0;
     tokenBuffer.kind = TokEndLine;
