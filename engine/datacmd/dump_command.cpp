@@ -435,18 +435,8 @@ void RunDumpCommand() {
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
 
-    bool failed = false;
-    bool found = false;
-    CheckWritable(name, false, failed, found);
     text_file file;
-    if (!failed) {
-        OpenTextWrite(file, name);
-        failed = FileSearch.FileResult != 0;
-    }
-    if (failed) {
-        ReportCommandError("BADDUMP");
-        return;
-    }
+    if (!OpenOutputFile(name, file)) return;
     state.file = &file;
     DumpTargets(state);
     state.Flush();

@@ -750,6 +750,21 @@ void TableExport(export_state_type& state) {
 
 }  // namespace
 
+bool OpenOutputFile(filename& name, text_file& file) {
+    bool failed = false;
+    bool found = false;
+    CheckWritable(name, false, failed, found);
+    if (!failed) {
+        OpenTextWrite(file, name);
+        failed = FileSearch.FileResult != 0;
+    }
+    if (failed) {
+        ReportCommandError("BADDUMP");
+        return false;
+    }
+    return true;
+}
+
 void RunExportCommand() {
     saved_export_options saved;
     ParseCommandOptions();
@@ -765,20 +780,10 @@ void RunExportCommand() {
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
 
-    bool failed = false;
-    bool found = false;
-    CheckWritable(name, false, failed, found);
     export_state_type state;
     state.options = &o;
     state.selected = selected;
-    if (!failed) {
-        OpenTextWrite(state.out.file, name);
-        failed = FileSearch.FileResult != 0;
-    }
-    if (failed) {
-        ReportCommandError("BADDUMP");
-        return;
-    }
+    if (!OpenOutputFile(name, state.out.file)) return;
     state.width = Output.settings.WIDTH;
     state.places = Output.settings.PLACES;
     state.separator = o.TABS ? '\t' : ' ';

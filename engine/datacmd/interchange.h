@@ -224,4 +224,8 @@ void ImportDif(import_state_type& state);
 void ImportTsd(import_state_type& state);
 void ImportXof(import_state_type& state);
 
+// Opens the file EXPORT or DUMP writes, once the name is checked as one that may be written
+// there; BADDUMP when it cannot be. False after an error.
+bool OpenOutputFile(filename& name, text_file& file);
+
 }  // namespace quorin
