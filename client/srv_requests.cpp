@@ -83,6 +83,18 @@ SrvResultCode ReplyTextAndStatus(SrvHandle** handle, RpcHandle* c, char* text, s
     });
 }
 
+// A request of one text and the caller's size whose reply is one text and the service's
+// status; a text too long to send is refused before anything is sent.
+SrvResultCode TextForText(SrvHandle** handle, RequestCode code, const char* text,
+                          std::uint16_t size, char* out, std::int16_t* status) {
+    if (!Fits(text)) return ResultTextTooLong;
+    if (!TakeHandle(handle)) return ResultBusy;
+    RpcHandle* c = StartRequest(handle, code);
+    SendText(c, text);
+    RpcSWord(c, size);
+    return ReplyTextAndStatus(handle, c, out, size, status);
+}
+
 }  // namespace
 
 extern "C" {
@@ -178,12 +190,7 @@ SrvResultCode SrvExport(SrvHandle** handle, const char* series, std::int16_t cur
 
 SrvResultCode SrvIndex(SrvHandle** handle, const char* name, std::uint16_t size, char* text,
                        std::int16_t* status) {
-    if (!Fits(name)) return ResultTextTooLong;
-    if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = StartRequest(handle, RequestCode::Index);
-    SendText(c, name);
-    RpcSWord(c, size);
-    return ReplyTextAndStatus(handle, c, text, size, status);
+    return TextForText(handle, RequestCode::Index, name, size, text, status);
 }
 
 SrvResultCode SrvMatrix(SrvHandle** handle, const char* name, std::int32_t capacity, double* values,
@@ -229,12 +236,7 @@ SrvResultCode SrvCompute(SrvHandle** handle, const char* expression, std::int32_
 
 SrvResultCode SrvAssign(SrvHandle** handle, const char* text, std::uint16_t size, char* result,
                         std::int16_t* status) {
-    if (!Fits(text)) return ResultTextTooLong;
-    if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = StartRequest(handle, RequestCode::Assign);
-    SendText(c, text);
-    RpcSWord(c, size);
-    return ReplyTextAndStatus(handle, c, result, size, status);
+    return TextForText(handle, RequestCode::Assign, text, size, result, status);
 }
 
 SrvResultCode SrvLabel(SrvHandle** handle, std::int16_t kind, const char* name, std::uint16_t size,
@@ -294,12 +296,7 @@ SrvResultCode SrvBank(SrvHandle** handle, const char* bank, std::int16_t* state)
 
 SrvResultCode SrvOptions(SrvHandle** handle, const char* query, std::uint16_t size, char* text,
                          std::int16_t* status) {
-    if (!Fits(query)) return ResultTextTooLong;
-    if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = StartRequest(handle, RequestCode::Options);
-    SendText(c, query);
-    RpcSWord(c, size);
-    return ReplyTextAndStatus(handle, c, text, size, status);
+    return TextForText(handle, RequestCode::Options, query, size, text, status);
 }
 
 SrvResultCode SrvStamp(SrvHandle** handle, std::int32_t stamp, std::uint16_t size, char* text,
@@ -374,12 +371,7 @@ SrvResultCode SrvEqnHeader(SrvHandle** handle, const char* name, std::uint16_t s
 
 SrvResultCode SrvDownload(SrvHandle** handle, const char* file, std::uint16_t size, char* text,
                           std::int16_t* status) {
-    if (!Fits(file)) return ResultTextTooLong;
-    if (!TakeHandle(handle)) return ResultBusy;
-    RpcHandle* c = StartRequest(handle, RequestCode::Download);
-    SendText(c, file);
-    RpcSWord(c, size);
-    return ReplyTextAndStatus(handle, c, text, size, status);
+    return TextForText(handle, RequestCode::Download, file, size, text, status);
 }
 
 SrvResultCode SrvUpload(SrvHandle** handle, const char* file, const char* contents,
