@@ -85,6 +85,21 @@ void DeliverText(const ResultText& built, char* session_block, char* text) {
     if (text != nullptr) std::memcpy(text, session_block, bytes.size() + 1);
 }
 
+// After a data request: a failed exchange is shown and its code becomes the status, a failed
+// service gives its own status. True when both went well.
+bool DataCallSucceeded(SrvResultCode result, std::int16_t service, std::int16_t* status) {
+    if (result != 0) {
+        ShowCommunicationError();
+        SetStatus(status, result);
+        return false;
+    }
+    if (service != 0) {
+        SetStatus(status, service);
+        return false;
+    }
+    return true;
+}
+
 // True when a reply's shape fits the reals the call asked for.
 bool ShapeFits(int rows, int columns) {
     return rows >= 0 && columns >= 0 &&
@@ -199,15 +214,7 @@ void WQMatrixEx(SrvHandle** handle, ResultBlock* block, const char* name, const 
                                      &row_count, &column_count, &service);
     SetOut(rows, row_count);
     SetOut(columns, column_count);
-    if (result != 0) {
-        ShowCommunicationError();
-        SetStatus(status, result);
-        return;
-    }
-    if (service != 0) {
-        SetStatus(status, service);
-        return;
-    }
+    if (!DataCallSucceeded(result, service, status)) return;
     if (!ShapeFits(row_count, column_count)) return;
 
     ResultText built;
@@ -237,15 +244,7 @@ void WQComputeEx(SrvHandle** handle, ResultBlock* block, const char* expression,
     SetOut(first_index, first_at);
     SetOut(last_index, last_at);
     SetOut(count, value_count);
-    if (result != 0) {
-        ShowCommunicationError();
-        SetStatus(status, result);
-        return;
-    }
-    if (service != 0) {
-        SetStatus(status, service);
-        return;
-    }
+    if (!DataCallSucceeded(result, service, status)) return;
     if (!ShapeFits(1, value_count)) return;
 
     ResultText built;
