@@ -109,16 +109,7 @@ bool ReadConstant(compare_term_type& term) {
     ReadOptionToken(MakeKey8("COMPARE"));
     if (CommandStatus != 1) return false;
     bool negative = false;
-    if (tokenBuffer.kind == TokMinus) {
-        Consume();
-        EnsureToken();
-        if (CommandStatus != 1) return false;
-        if (tokenBuffer.kind != TokInteger && tokenBuffer.kind != TokReal) {
-            ReportCommandError("NOCLASS");
-            return false;
-        }
-        negative = true;
-    }
+    if (!ReadValueSign(negative)) return false;
     const std::string sign = negative ? "-" : "";
     switch (tokenBuffer.kind) {
         case TokInteger: {

@@ -83,6 +83,7 @@ TEST_F(SearchSession, ConditionGrammarAndResolutionErrors) {
         {"(SOURCE = 'x'", "RPAREN"},
         {"(SOURCE = 'x') AND SOURCE", "LPAREN"},
         {"(SOURCE = (", "NOCLASS"},
+        {"(SOURCE = -'x')", "NOCLASS"},
         {"(SOURCE = 1)", "BADCLASS"},
         {"(DECIMALS = 1.5)", "BADCLASS"},
         {"(DECIMALS = 1234)", "BADLEN"},

@@ -49,17 +49,9 @@ bool IsAllDigits(std::string_view text) {
 bool ReadDocumentValue(document_item_type& item) {
     ReadOptionToken(MakeKey8("ITEM"));
     if (CommandStatus != 1) return false;
-    std::string sign;
-    if (tokenBuffer.kind == TokMinus) {
-        Consume();
-        EnsureToken();
-        if (CommandStatus != 1) return false;
-        if (tokenBuffer.kind != TokInteger && tokenBuffer.kind != TokReal) {
-            ReportCommandError("NOCLASS");
-            return false;
-        }
-        sign = "-";
-    }
+    bool negative = false;
+    if (!ReadValueSign(negative)) return false;
+    const std::string sign = negative ? "-" : "";
     switch (tokenBuffer.kind) {
         case TokInteger:
             if (tokenBuffer.integer > 32767) {
@@ -129,6 +121,20 @@ void ReportAboutBank(const Key8& key, int slot) {
 }
 
 }  // namespace
+
+bool ReadValueSign(bool& negative) {
+    negative = false;
+    if (tokenBuffer.kind != TokMinus) return true;
+    Consume();
+    EnsureToken();
+    if (CommandStatus != 1) return false;
+    if (tokenBuffer.kind != TokInteger && tokenBuffer.kind != TokReal) {
+        ReportCommandError("NOCLASS");
+        return false;
+    }
+    negative = true;
+    return true;
+}
 
 void KeepDataAfterRead(const settings_request_type& request, bool data, bool& document) {
     if (ReadsValues(request) && !data) document = true;

@@ -69,6 +69,11 @@ void KeepDocumentAfterRead(const settings_request_type& request, bool document, 
 void RunStructure();
 void RunDocument();
 
+// At the current token of a document value or a compared constant: a "-" is consumed and
+// must stand before a number (NOCLASS if not); negative tells whether there was one. False
+// after an error.
+bool ReadValueSign(bool& negative);
+
 // Writes one document of the bank in slot with the items (resolved against fields on the
 // bank's first document, which resolved records). Counts it in written.
 void StoreDocument(int slot, target_node& document, std::vector<document_item_type>& items,
