@@ -440,8 +440,8 @@ struct row_in_fold {
     bool done = true;
 };
 
-// What stage i does to a row, decided before its divisions so that two rows' divisions can
-// share one instruction.
+// What stage i does to a row, decided before its divisions so that both factors of a rotation
+// come from one division of a pair.
 enum class stage_step : std::uint8_t { None, Rotate, Eliminate, Finish };
 struct stage_plan {
     stage_step step = stage_step::None;
@@ -594,15 +594,42 @@ template <int Lanes>
     FinishStage<Lanes>(row, plan, i, m, c, s);
 }
 
-// The block fold over the triangle held by rows: two rows at once, the second one stage
-// behind. Stage i - 1 of the second row needs only what the first row has finished with;
-// the two give the processor independent work to overlap, and with four lanes their four
-// divisions go as one instruction.
+// Stage i of the first row beside stage i - 1 of the second. The second needs only what the
+// first has finished with, and the two give the processor independent work to overlap. Each
+// row divides on its own: one division for both rows would tie each row's stage to the
+// other's and make the pass wait on every division in turn.
 template <int Lanes>
-[[gnu::always_inline]] inline std::int32_t FoldRowsWith(std::int32_t m, std::int32_t n,
+[[gnu::always_inline]] inline void PairedStage(row_in_fold& first, row_in_fold& second,
+                                               double* byrow, const std::int32_t* start,
+                                               std::int32_t i, std::int32_t m) {
+    const stage_plan a = PlanStage(first, byrow, start, i, m);
+    const stage_plan b = PlanStage(second, byrow, start, i - 1, m);
+    double ca = 0.0, sa = 0.0, cb = 0.0, sb = 0.0;
+    if (a.step == stage_step::Rotate) DivideOne(first, a, ca, sa);
+    if (b.step == stage_step::Rotate) DivideOne(second, b, cb, sb);
+    FinishStage<Lanes>(first, a, i, m, ca, sa);
+    FinishStage<Lanes>(second, b, i - 1, m, cb, sb);
+}
+
+// The paired stages 1 .. M - 1 of an order known when compiled, written out one after the
+// other: every loop inside a stage then has a fixed length and unrolls.
+template <int Lanes, int M, int... Is>
+[[gnu::always_inline]] inline void PairedStagesOf([[maybe_unused]] row_in_fold& first,
+                                                  [[maybe_unused]] row_in_fold& second,
+                                                  [[maybe_unused]] double* byrow,
+                                                  [[maybe_unused]] const std::int32_t* start,
+                                                  std::integer_sequence<int, Is...>) {
+    (PairedStage<Lanes>(first, second, byrow, start, Is + 1, M), ...);
+}
+
+// The block fold over the triangle held by rows: two rows at once, the second one stage
+// behind. M > 0 is the order m fixed when compiled.
+template <int Lanes, int M>
+[[gnu::always_inline]] inline std::int32_t FoldRowsWith(std::int32_t m_given, std::int32_t n,
                                                         const double* rows, const double* weights,
                                                         double* byrow, const std::int32_t* start,
                                                         double* x1, double* x2) {
+    const std::int32_t m = M > 0 ? M : m_given;
     row_in_fold first, second;
     first.x = x1;
     second.x = x2;
@@ -636,34 +663,53 @@ template <int Lanes>
     while (take(first)) {
         take(second);
         OneStage<Lanes>(first, byrow, start, 0, m);
-        for (std::int32_t i = 1; i < m; ++i) {
-            const stage_plan a = PlanStage(first, byrow, start, i, m);
-            const stage_plan b = PlanStage(second, byrow, start, i - 1, m);
-            double ca = 0.0, sa = 0.0, cb = 0.0, sb = 0.0;
-            if (a.step == stage_step::Rotate) DivideOne(first, a, ca, sa);
-            if (b.step == stage_step::Rotate) DivideOne(second, b, cb, sb);
-            FinishStage<Lanes>(first, a, i, m, ca, sa);
-            FinishStage<Lanes>(second, b, i - 1, m, cb, sb);
+        if constexpr (M > 0) {
+            PairedStagesOf<Lanes, M>(first, second, byrow, start,
+                                     std::make_integer_sequence<int, M - 1>{});
+        } else {
+            for (std::int32_t i = 1; i < m; ++i)
+                PairedStage<Lanes>(first, second, byrow, start, i, m);
         }
         OneStage<Lanes>(second, byrow, start, m - 1, m);
     }
     return refused;
 }
 
+// The orders written out stage by stage: 1 .. SizedOrders, those of most equations.
+constexpr int SizedOrders = 16;
+
+using fold_function = std::int32_t (*)(std::int32_t m, std::int32_t n, const double* rows,
+                                       const double* weights, double* byrow,
+                                       const std::int32_t* start, double* x1, double* x2);
+
+// One function per form and order, each compiled on its own so that each gets the registers
+// to itself.
+template <int M>
 std::int32_t FoldRowsPlain(std::int32_t m, std::int32_t n, const double* rows,
                            const double* weights, double* byrow, const std::int32_t* start,
                            double* x1, double* x2) {
-    return FoldRowsWith<2>(m, n, rows, weights, byrow, start, x1, x2);
+    return FoldRowsWith<2, M>(m, n, rows, weights, byrow, start, x1, x2);
 }
 
 #if QUORIN_GIVENS_DISPATCH
+template <int M>
 __attribute__((target("avx2"))) std::int32_t FoldRowsAvx2(std::int32_t m, std::int32_t n,
                                                           const double* rows, const double* weights,
                                                           double* byrow, const std::int32_t* start,
                                                           double* x1, double* x2) {
-    return FoldRowsWith<4>(m, n, rows, weights, byrow, start, x1, x2);
+    return FoldRowsWith<4, M>(m, n, rows, weights, byrow, start, x1, x2);
 }
 #endif
+
+// Entry m - 1 folds order m (1 .. SizedOrders), the last entry any order.
+template <bool Wide, int... Ms>
+constexpr std::array<fold_function, sizeof...(Ms) + 1> FoldTable(
+    std::integer_sequence<int, Ms...>) {
+#if QUORIN_GIVENS_DISPATCH
+    if constexpr (Wide) return {&FoldRowsAvx2<Ms + 1>..., &FoldRowsAvx2<0>};
+#endif
+    return {&FoldRowsPlain<Ms + 1>..., &FoldRowsPlain<0>};
+}
 
 GivensFoldPath ForcedFoldPath = GivensFoldPath::Automatic;
 
@@ -701,20 +747,18 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
     }
     double* const x1 = space.x;
     double* const x2 = space.x + m + 1;
-    static const bool quads = FoldPathSupported(GivensFoldPath::Quads);
+    static const bool has_quads = FoldPathSupported(GivensFoldPath::Quads);
     const bool wide = ForcedFoldPath == GivensFoldPath::Automatic
-                          ? quads
+                          ? has_quads
                           : ForcedFoldPath == GivensFoldPath::Quads;
     std::int32_t refused = 0;
-#if QUORIN_GIVENS_DISPATCH
-    if (wide)
-        refused = FoldRowsAvx2(m, n, rows, weights, space.byrow, space.start, x1, x2);
-    else
-        refused = FoldRowsPlain(m, n, rows, weights, space.byrow, space.start, x1, x2);
-#else
-    (void)wide;
-    refused = FoldRowsPlain(m, n, rows, weights, space.byrow, space.start, x1, x2);
-#endif
+    static constexpr std::array<fold_function, SizedOrders + 1> plain =
+        FoldTable<false>(std::make_integer_sequence<int, SizedOrders>{});
+    static constexpr std::array<fold_function, SizedOrders + 1> quads =
+        FoldTable<true>(std::make_integer_sequence<int, SizedOrders>{});
+    const std::array<fold_function, SizedOrders + 1>& table = wide ? quads : plain;
+    const fold_function fold = table[static_cast<std::size_t>(std::min(m, SizedOrders + 1) - 1)];
+    refused = fold(m, n, rows, weights, space.byrow, space.start, x1, x2);
     for (std::int32_t i = 1; i <= m; ++i) {
         const std::int32_t at = space.start[i - 1];
         for (std::int32_t k = i; k <= m; ++k)
