@@ -163,7 +163,8 @@ double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
 // from the unit factor U and the weights e = 1/D. It is at least 1, and about the condition
 // number of the columns scaled to unit length.
 double ScaledCondition(std::int32_t p, std::vector<double>& triangle) {
-    std::vector<double> inverse(static_cast<std::size_t>(p) * p, 0.0);  // row-major U^-1
+    thread_local std::vector<double> inverse;  // row-major U^-1, kept from fit to fit
+    inverse.assign(static_cast<std::size_t>(p) * p, 0.0);
     auto t = [&](std::int32_t i, std::int32_t j) -> double& {
         return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
     };

@@ -889,8 +889,11 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     // The rows that take part, their weighted residuals, then X'Wr. The sums run in the
     // order of the rows, each on its own; two rows' residuals and four columns' sums are
     // worked on side by side, so that no sum waits for the one before it.
-    std::vector<std::int32_t> present_rows;
-    present_rows.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    // Work memory kept from call to call: a fit allocates nothing here once sized.
+    thread_local std::vector<std::int32_t> present_rows;
+    thread_local std::vector<long double> residuals, g;
+    thread_local std::vector<double> u;
+    present_rows.clear();
     for (std::int32_t t = 0; t < n; ++t) {
         const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
         const double w = weights != nullptr ? weights[t] : 1.0;
@@ -907,7 +910,7 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     auto weight_of = [&](std::size_t i) {
         return weights != nullptr ? weights[present_rows[i]] : 1.0;
     };
-    std::vector<long double> residuals(count);
+    residuals.resize(count);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const double* a = row_of(i);
@@ -945,7 +948,7 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
             r -= static_cast<long double>(a[j]) * coefficients[j];
         residuals[i] = r * weight_of(i);
     }
-    std::vector<long double> g(static_cast<std::size_t>(p), 0.0L);
+    g.assign(static_cast<std::size_t>(std::max(p, 0)), 0.0L);
     std::int32_t j = 0;
     for (; j + 4 <= p; j += 4) {
         long double s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
@@ -969,7 +972,7 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
         g[static_cast<std::size_t>(j)] = sum;
     }
     // X'WX = R'DR: R'u = g forward, then D, then R delta = D^-1 u backward.
-    std::vector<double> u(static_cast<std::size_t>(p), 0.0);
+    u.assign(static_cast<std::size_t>(std::max(p, 0)), 0.0);
     for (std::int32_t i = 1; i <= p; ++i) {
         long double s = g[static_cast<std::size_t>(i - 1)];
         for (std::int32_t k = 1; k < i; ++k)
