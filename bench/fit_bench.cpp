@@ -205,6 +205,14 @@ void BM_GivensFoldBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_GivensFoldBlock);
 
+// The block fold held to its two-lane form, the one every processor runs.
+void BM_GivensFoldBlockPairs(benchmark::State& state) {
+    SetGivensFoldPath(GivensFoldPath::Pairs);
+    BM_GivensFoldBlock(state);
+    SetGivensFoldPath(GivensFoldPath::Automatic);
+}
+BENCHMARK(BM_GivensFoldBlockPairs);
+
 // dgels solves the same fit from the same columns; its residuals and statistics are left
 // out, so LAPACK is credited with less work than FIT does.
 void BM_LapackDgels(benchmark::State& state) {

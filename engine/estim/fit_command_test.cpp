@@ -344,6 +344,56 @@ TEST_F(FitKmenta, AutoregressiveFitsAgreeWithGretl) {
     }
 }
 
+// Cochrane-Orcutt and Prais-Winsten pass over the rows a missing value spoils: a missing
+// regressor spoils its own period's transformed row and the next one's, a missing weight
+// only its own. The coefficients are pinned as the passes gave them when they folded one
+// row at a time (the same bits on x86-64; a row taken or left wrongly moves them by far more
+// than the tolerance).
+TEST_F(FitKmenta, AutoregressivePassesPassOverMissingRows) {
+    std::string holed = "SET PERIOD 1922 1941;\nSET EQUATION AUTOFIT NO;\n";
+    const char* names[] = {"Q", "P", "D", "W"};
+    for (int c = 0; c < 4; ++c) {
+        holed += std::string("SERIES ") + names[c] + " = ";
+        for (std::size_t i = 0; i < Kmenta().data.size(); ++i) {
+            char text[40];
+            const double value = c == 3 ? 1.0 + 0.1 * static_cast<double>(i % 3)
+                                        : Kmenta().data[i][static_cast<std::size_t>(c)];
+            std::snprintf(text, sizeof text, "%.17g", value);
+            const bool hole = (c == 1 && i == 8) || (c == 3 && i == 14);
+            holed += (i == 0 ? "" : ", ") + std::string(hole ? "MISSING" : text);
+        }
+        holed += ";\n";
+    }
+    struct pinned_case {
+        const char* name;
+        const char* commands;
+        std::vector<double> b;
+    };
+    const std::vector<pinned_case> cases = {
+        {"cochrane-orcutt",
+         "EQUATION E Q = P, D AR FROM 1 TO 1;\n"
+         "FIT <TOLERATE 8 WEIGHT W COEFFS YES DELRHO 0.0000000001 LIMIT 1000>;\n",
+         {-0.34176274154510783, 0.34512269027019937, 101.10576884984818, 0.20891419706140782}},
+        {"prais-winsten",
+         "SET NONLINEAR PW YES;\nEQUATION E Q = P, D AR FROM 1 TO 1;\n"
+         "FIT <TOLERATE 8 WEIGHT W COEFFS YES DELRHO 0.0000000001 LIMIT 1000>;\n"
+         "SET NONLINEAR PW NO;\n",
+         {-0.29513711507816148, 0.32879412714423706, 98.151456365218763, 0.10078538390261982}},
+    };
+    for (const pinned_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("WORK.BNK");
+        const std::string out = Run(holed + c.commands + "STOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        const fixture::ReadMatrix coeff = Matrix("E", "COEFF");
+        ASSERT_EQ(coeff.rows, 4) << out;
+        for (std::int32_t i = 1; i <= 4; ++i) {
+            const double want = c.b[static_cast<std::size_t>(i - 1)];
+            EXPECT_NEAR(coeff.At(i, 1), want, 1e-13 * std::fabs(want)) << i;
+        }
+    }
+}
+
 // Two grid items turn as an odometer, the last fastest: 3 values of AR_1 times 2 of AR_2 are
 // 6 points in that order. A grid whose every point lies outside the stationary region is
 // GRIDFAIL.

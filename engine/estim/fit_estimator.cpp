@@ -155,17 +155,23 @@ void FitTransformedLeastSquares(equation_work_record& r, bool& failure,
         std::vector<double> row(static_cast<std::size_t>(m));
         std::vector<double> kept, weights;
         const std::int32_t from = pw_used ? r.first_period - r.presample : r.first_period;
+        // The rows are gathered and folded as one block; the block fold passes a row holding
+        // a missing value as the fold of one row does, and the refinement passes it too.
         for (std::int32_t t = from; t <= r.last_period - r.retain; ++t) {
             if (!TransformedRow(r, t, pw_used, lags, phi, row)) continue;
             const double w = Weight(r, t);
-            if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) {
+            if (IsMissing(w)) {
                 ++r.missing;
                 continue;
             }
             kept.insert(kept.end(), row.begin(), row.end());
             weights.push_back(w);
-            ++rows;
         }
+        const std::int32_t gathered = static_cast<std::int32_t>(weights.size());
+        const std::int32_t refused =
+            GivensIncludeRows(m, gathered, kept.data(), weights.data(), triangle.data());
+        r.missing += refused;
+        rows = gathered - refused;
         if (s.ridge > 0.0)
             for (std::int32_t i = 0; i < linear; ++i) {
                 std::fill(row.begin(), row.end(), 0.0);
@@ -219,16 +225,23 @@ void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::in
     triangle.assign(static_cast<std::size_t>(TriangleSize(p)), 0.0);
     GivensClear(m, triangle.data());
     r.missing = 0;
-    std::vector<double> row(static_cast<std::size_t>(m));
     const std::int32_t end = r.last_period - r.retain;
+    // Gathered, then folded as one block.
+    std::vector<double> rows, weights;
+    rows.reserve(static_cast<std::size_t>(std::max(end - r.first_period + 1, 0)) * m);
     for (std::int32_t t = r.first_period; t <= end; ++t) {
-        for (std::int32_t i = 0; i < p; ++i)
-            row[static_cast<std::size_t>(i)] =
-                Residual(r, t - r.ar_lags[static_cast<std::size_t>(i)]);
-        row[static_cast<std::size_t>(p)] = Residual(r, t);
         const double w = Weight(r, t);
-        if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) ++r.missing;
+        if (IsMissing(w)) {
+            ++r.missing;
+            continue;
+        }
+        for (std::int32_t i = 0; i < p; ++i)
+            rows.push_back(Residual(r, t - r.ar_lags[static_cast<std::size_t>(i)]));
+        rows.push_back(Residual(r, t));
+        weights.push_back(w);
     }
+    r.missing += GivensIncludeRows(m, static_cast<std::int32_t>(weights.size()), rows.data(),
+                                   weights.data(), triangle.data());
     if (r.missing > tolerated) return;
     SolveInto(p, triangle, &ArCoefficient(r, 0));
     double sum = 0.0;

@@ -2,6 +2,7 @@
 #include "estim/fit_least_squares.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "estim/linear_algebra.h"
@@ -104,6 +105,55 @@ void GatherColumn(const fit_column& column, std::int32_t first, std::int32_t n, 
         std::copy(column.series->values() + lo, column.series->values() + hi, out + (lo - base));
 }
 
+// Whether the column's series holds every period of first .. first + n - 1.
+bool HoldsSpan(const fit_column& column, std::int32_t first, std::int32_t n) {
+    if (column.series == nullptr || n <= 0) return false;
+    const std::int64_t base = std::int64_t{first} + column.offset - 1;
+    return base >= 0 && base + n <= column.series->value_count;
+}
+
+// The column's values over first .. first + n - 1: the series' own where it holds them all,
+// else a copy in spare (n places) with NA around what it holds.
+const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int32_t n,
+                         double* spare) {
+    if (HoldsSpan(column, first, n))
+        return column.series->values() + (std::int64_t{first} + column.offset - 1);
+    GatherColumn(column, first, n, spare);
+    return spare;
+}
+
+// The memory one fit works in, kept from fit to fit so that a fit allocates nothing once the
+// first has sized it. Fits run one at a time, and none is started inside another.
+struct fit_scratch {
+    folded_rows rows;
+    std::vector<const double*> sources;
+    std::vector<double> row, spares, weight_spare, residuals, weights, largest;
+    std::vector<unsigned char> present;
+};
+fit_scratch& Scratch() {
+    thread_local fit_scratch scratch;
+    return scratch;
+}
+
+// Points sources[j] at column j's values over first .. first + n - 1, copying into spares
+// only the columns whose series do not hold the whole stretch.
+void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, std::int32_t first,
+                    std::int32_t n, std::vector<const double*>& sources,
+                    std::vector<double>& spares) {
+    sources.resize(static_cast<std::size_t>(count));
+    std::size_t copies = 0;
+    for (std::int32_t j = 0; j < count; ++j)
+        if (!HoldsSpan(columns[static_cast<std::size_t>(j)], first, n)) ++copies;
+    spares.resize(copies * static_cast<std::size_t>(std::max(n, 0)));
+    double* spare = spares.data();
+    for (std::int32_t j = 0; j < count; ++j) {
+        const fit_column& column = columns[static_cast<std::size_t>(j)];
+        const bool copied = !HoldsSpan(column, first, n);
+        sources[static_cast<std::size_t>(j)] = ColumnSpan(column, first, n, spare);
+        if (copied) spare += n;
+    }
+}
+
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
     return triangle[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
 }
@@ -113,7 +163,8 @@ double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
 // from the unit factor U and the weights e = 1/D. It is at least 1, and about the condition
 // number of the columns scaled to unit length.
 double ScaledCondition(std::int32_t p, std::vector<double>& triangle) {
-    std::vector<double> inverse(static_cast<std::size_t>(p) * p, 0.0);  // row-major U^-1
+    thread_local std::vector<double> inverse;  // row-major U^-1, kept from fit to fit
+    inverse.assign(static_cast<std::size_t>(p) * p, 0.0);
     auto t = [&](std::int32_t i, std::int32_t j) -> double& {
         return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
     };
@@ -222,7 +273,8 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     StartEquationTriangle(m, record, data.triangle.data());
     data.missing = 0;
     data.weighted_sums.assign(static_cast<std::size_t>(m), 0.0);
-    folded_rows rows;
+    fit_scratch& scratch = Scratch();
+    folded_rows& rows = scratch.rows;
     rows.m = m;
     const std::int32_t expected = std::max(data.last - data.first + 1, 0) + total + 10;
     rows.values.reserve(static_cast<std::size_t>(expected) * m);
@@ -238,44 +290,39 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     // Without recursive results no one looks at the triangle between rows: they are folded
     // together once gathered.
     const bool stepwise = recursive != nullptr && settings.recursive;
-    std::vector<double> row(static_cast<std::size_t>(m));
-    // The range's rows, each column read once and written into its place; then the rows
-    // that hold a missing value are passed over and the others closed up in place.
+    std::vector<double>& row = scratch.row;
+    row.resize(static_cast<std::size_t>(m));
+    // The range's rows in one pass: each row is written into the next free place, and a row
+    // that holds a missing value is overwritten by the one after it.
     const std::int32_t span = std::max(end - data.first + 1, 0);
     rows.values.resize(static_cast<std::size_t>(span) * m);
     rows.weights.resize(static_cast<std::size_t>(span));
-    {
-        std::vector<double> column(static_cast<std::size_t>(span));
-        for (std::int32_t j = 0; j < m; ++j) {
-            GatherColumn(data.regression[static_cast<std::size_t>(j)], data.first, span,
-                         column.data());
-            double* to = rows.values.data() + j;
-            for (std::int32_t at = 0; at < span; ++at, to += m)
-                *to = column[static_cast<std::size_t>(at)];
-        }
+    std::vector<const double*>& sources = scratch.sources;
+    PointAtColumns(data.regression, m, data.first, span, sources, scratch.spares);
+    const double* weight_source = nullptr;
+    if (data.weighted) {
+        scratch.weight_spare.resize(static_cast<std::size_t>(span));
+        weight_source = ColumnSpan(data.weight, data.first, span, scratch.weight_spare.data());
     }
-    if (data.weighted)
-        GatherColumn(data.weight, data.first, span, rows.weights.data());
-    else
-        std::fill(rows.weights.begin(), rows.weights.end(), 1.0);
+    double* const sums = data.weighted_sums.data();
     std::int32_t kept = 0;
     for (std::int32_t t = data.first; t <= end; ++t) {
         const std::int32_t at = t - data.first;
-        const double* from = rows.values.data() + static_cast<std::ptrdiff_t>(at) * m;
-        const double w = rows.weights[static_cast<std::size_t>(at)];
-        bool missing = IsMissing(w) || w < 0.0;
-        for (std::int32_t j = 0; j < m; ++j)
-            missing |= std::fabs(from[j]) >= NA;
-        if (missing) {
+        const double w = weight_source != nullptr ? weight_source[at] : 1.0;
+        double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
+        double largest = 0.0;
+        for (std::int32_t j = 0; j < m; ++j) {
+            const double x = sources[static_cast<std::size_t>(j)][at];
+            const double size = std::fabs(x);
+            largest = std::max(largest, size);
+            to[j] = size < Negligible ? 0.0 : x;
+        }
+        if (IsMissing(w) || w < 0.0 || largest >= NA) {
             ++data.missing;
         } else {
             const double root = std::sqrt(w);
-            double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
-            for (std::int32_t j = 0; j < m; ++j) {
-                const double x = std::fabs(from[j]) < Negligible ? 0.0 : from[j];
-                to[j] = x;
-                data.weighted_sums[static_cast<std::size_t>(j)] += root * x;
-            }
+            for (std::int32_t j = 0; j < m; ++j)
+                sums[j] += root * to[j];
             rows.weights[static_cast<std::size_t>(kept)] = w;
             if (stepwise) GivensInclude(m, to, data.triangle.data(), w);
             ++kept;
@@ -358,25 +405,30 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     // Residuals, from the actual regressors (not the first-stage series).
     // Column by column over the whole range, each period's sum in the order of the terms.
     const std::int32_t n = std::max(data.last - data.first + 1, 0);
-    std::vector<double> residuals(static_cast<std::size_t>(n)),
-        weights(static_cast<std::size_t>(n));
-    std::vector<double> x(static_cast<std::size_t>(n));
-    std::vector<unsigned char> present(static_cast<std::size_t>(n));
-    GatherColumn(data.coefficients[static_cast<std::size_t>(total)], data.first, n,
-                 residuals.data());
-    if (data.weighted)
-        GatherColumn(data.weight, data.first, n, weights.data());
-    else
-        std::fill(weights.begin(), weights.end(), 1.0);
+    PointAtColumns(data.coefficients, total + 1, data.first, n, sources, scratch.spares);
+    std::vector<double>& residuals = scratch.residuals;
+    std::vector<double>& weights = scratch.weights;
+    std::vector<unsigned char>& present = scratch.present;
+    residuals.assign(sources[static_cast<std::size_t>(total)],
+                     sources[static_cast<std::size_t>(total)] + n);
+    if (data.weighted) {
+        scratch.weight_spare.resize(static_cast<std::size_t>(n));
+        const double* w = ColumnSpan(data.weight, data.first, n, scratch.weight_spare.data());
+        weights.assign(w, w + n);
+    } else {
+        weights.assign(static_cast<std::size_t>(n), 1.0);
+    }
+    present.resize(static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < present.size(); ++i)
         present[i] = !IsMissing(residuals[i]) && !IsMissing(weights[i]) && weights[i] > 0.0;
     // The largest regressor size of each period tells a missing one: a pass that keeps the
     // arithmetic free of tests.
-    std::vector<double> largest(static_cast<std::size_t>(n), 0.0);
+    std::vector<double>& largest = scratch.largest;
+    largest.assign(static_cast<std::size_t>(n), 0.0);
     for (std::int32_t j = 0; j < total; ++j) {
-        GatherColumn(data.coefficients[static_cast<std::size_t>(j)], data.first, n, x.data());
+        const double* x = sources[static_cast<std::size_t>(j)];
         const double bj = b[j];
-        for (std::size_t i = 0; i < x.size(); ++i) {
+        for (std::size_t i = 0; i < residuals.size(); ++i) {
             largest[i] = std::max(largest[i], std::fabs(x[i]));
             residuals[i] -= x[i] * bj;
         }

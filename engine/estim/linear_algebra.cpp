@@ -11,6 +11,13 @@
 
 #include "kernel/missing_values.h"
 
+// The block fold picks a four-lane form at run time where the processor has one.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORIN_GIVENS_DISPATCH 1
+#else
+#define QUORIN_GIVENS_DISPATCH 0
+#endif
+
 namespace quorin {
 namespace {
 
@@ -418,40 +425,216 @@ bool GivensInclude(std::int32_t m, const double* row, double* triangle, double w
 }
 
 namespace {
-// Two doubles worked on side by side; each lane rounds as the scalar operation does.
-using Pair = double __attribute__((vector_size(16)));
-inline Pair LoadPair(const double* at) {
-    Pair p;
-    std::memcpy(&p, at, sizeof p);
-    return p;
-}
-inline void StorePair(double* at, Pair p) {
-    std::memcpy(at, &p, sizeof p);
-}
-}  // namespace
 
-std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* rows,
-                               const double* weights, double* triangle) {
-    if (m <= 0) return 0;
-    // Row i's entries (i, i..m) sit together from start[i - 1] on: the diagonal first.
-    std::vector<std::int32_t> start(static_cast<std::size_t>(m));
-    std::vector<double> byrow(static_cast<std::size_t>(m) * (m + 1) / 2);
-    for (std::int32_t i = 1, at = 0; i <= m; at += m - i + 1, ++i) {
-        start[static_cast<std::size_t>(i - 1)] = at;
-        for (std::int32_t k = i; k <= m; ++k)
-            byrow[static_cast<std::size_t>(at + k - i)] = P(triangle, i, k);
+// Two or four doubles worked on side by side; each lane rounds as the scalar operation does,
+// and the file is built without contraction, so no fused multiply-add changes a bit.
+using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+
+// A row on its way through the triangle: its values (with a spare place past the end), the
+// weight it carries and the value of the stage to come.
+struct row_in_fold {
+    double* x = nullptr;
+    double v = 0.0;
+    double next = 0.0;
+    bool done = true;
+};
+
+// What stage i does to a row, decided before its divisions so that both factors of a rotation
+// come from one division of a pair.
+enum class stage_step : std::uint8_t { None, Rotate, Eliminate, Finish };
+struct stage_plan {
+    stage_step step = stage_step::None;
+    double xi = 0.0;
+    double e = 0.0;
+    double f = 0.0;
+    double* r = nullptr;  // the triangle's row i, indexed by place: r[i] is the diagonal
+};
+
+// The triangle held row by row (row i's entries (i, i..m) together from start[i - 1], the
+// diagonal first) and the rows' two work copies: on the stack for the orders FIT meets.
+struct fold_space {
+    static constexpr std::int32_t Inline = 32;
+    std::array<std::int32_t, Inline> start_local;
+    std::array<double, Inline*(Inline + 1) / 2> byrow_local;
+    std::array<double, 2 * (Inline + 1)> x_local;
+    std::vector<std::int32_t> start_wide;
+    std::vector<double> byrow_wide, x_wide;
+    std::int32_t* start;
+    double* byrow;
+    double* x;
+    explicit fold_space(std::int32_t m) {
+        start = start_local.data();
+        byrow = byrow_local.data();
+        x = x_local.data();
+        if (m > Inline) {
+            start_wide.resize(static_cast<std::size_t>(m));
+            byrow_wide.resize(static_cast<std::size_t>(m) * (m + 1) / 2);
+            x_wide.resize(2 * (static_cast<std::size_t>(m) + 1));
+            start = start_wide.data();
+            byrow = byrow_wide.data();
+            x = x_wide.data();
+        }
     }
-    // A row on its way through the triangle: its values (with a spare place past the end),
-    // the weight it carries and the value of the stage to come.
-    struct row_in_fold {
-        std::vector<double> x;
-        double v = 0.0;
-        double next = 0.0;
-        bool done = true;
-    };
+};
+
+// Stage i of a row up to its divisions: the same operations in the same order as
+// GivensInclude. The next stage's value is worked out first and carried in a register, so
+// that the stages wait on one multiplication and one subtraction each, not on memory.
+[[gnu::always_inline]] inline stage_plan PlanStage(row_in_fold& row, double* byrow,
+                                                   const std::int32_t* start, std::int32_t i,
+                                                   std::int32_t m) {
+    stage_plan plan;
+    if (row.done) return plan;
+    const double* const x = row.x;
+    const double xi = row.next;
+    double* const r = byrow + start[i] - i;
+    row.next = x[i + 1];
+    if (xi == 0.0) return plan;
+    const double e = r[i];
+    if (e >= 0.0 && i + 1 < m) row.next = x[i + 1] - xi * r[i + 1];
+    plan.xi = xi;
+    plan.e = e;
+    plan.r = r;
+    if (e > 0.0) {
+        plan.step = stage_step::Rotate;
+        plan.f = row.v + xi * xi * e;
+    } else {
+        plan.step = e == 0.0 ? stage_step::Eliminate : stage_step::Finish;
+    }
+    return plan;
+}
+
+// The rest of stage i, given c = v / f and s = xi e / f for a rotation. Lanes places at a
+// time, the groups ending at the last place: every stage and every row then reads a group
+// within one that was stored whole, which the processor forwards without waiting for memory.
+template <int Lanes>
+[[gnu::always_inline]] inline void FinishStage(row_in_fold& row, const stage_plan& plan,
+                                               std::int32_t i, std::int32_t m, double c, double s) {
+    double* const x = row.x;
+    double* const r = plan.r;
+    const double xi = plan.xi;
+    switch (plan.step) {
+        case stage_step::None:
+            return;
+        case stage_step::Rotate: {
+            r[i] = plan.e * c;
+            row.v = plan.f;
+            std::int32_t k = i + 1;
+            if ((m - k) % 2 != 0) {
+                const double xk = x[k];
+                const double rik = r[k];
+                x[k] = xk - xi * rik;
+                r[k] = c * rik + s * xk;
+                ++k;
+            }
+            if (Lanes == 4 && (m - k) % 4 != 0) {
+                const Pair xi2 = {xi, xi}, c2 = {c, c}, s2 = {s, s};
+                Pair xk, rik;
+                std::memcpy(&xk, x + k, sizeof xk);
+                std::memcpy(&rik, r + k, sizeof rik);
+                const Pair xn = xk - xi2 * rik, rn = c2 * rik + s2 * xk;
+                std::memcpy(x + k, &xn, sizeof xn);
+                std::memcpy(r + k, &rn, sizeof rn);
+                k += 2;
+            }
+            if constexpr (Lanes == 4) {
+                const Quad xi4 = {xi, xi, xi, xi}, c4 = {c, c, c, c}, s4 = {s, s, s, s};
+                for (; k < m; k += 4) {
+                    Quad xk, rik;
+                    std::memcpy(&xk, x + k, sizeof xk);
+                    std::memcpy(&rik, r + k, sizeof rik);
+                    const Quad xn = xk - xi4 * rik, rn = c4 * rik + s4 * xk;
+                    std::memcpy(x + k, &xn, sizeof xn);
+                    std::memcpy(r + k, &rn, sizeof rn);
+                }
+            } else {
+                const Pair xi2 = {xi, xi}, c2 = {c, c}, s2 = {s, s};
+                for (; k < m; k += 2) {
+                    Pair xk, rik;
+                    std::memcpy(&xk, x + k, sizeof xk);
+                    std::memcpy(&rik, r + k, sizeof rik);
+                    const Pair xn = xk - xi2 * rik, rn = c2 * rik + s2 * xk;
+                    std::memcpy(x + k, &xn, sizeof xn);
+                    std::memcpy(r + k, &rn, sizeof rn);
+                }
+            }
+            return;
+        }
+        case stage_step::Eliminate:
+            for (std::int32_t k = i + 1; k < m; ++k)
+                x[k] -= xi * r[k];
+            return;
+        case stage_step::Finish:
+            r[i] = row.v / (xi * xi);
+            for (std::int32_t k = i + 1; k < m; ++k)
+                r[k] = x[k] / xi;
+            row.done = true;
+            return;
+    }
+}
+
+// c = v / f and s = xi e / f of one rotation by one division of a pair.
+[[gnu::always_inline]] inline void DivideOne(const row_in_fold& row, const stage_plan& plan,
+                                             double& c, double& s) {
+    const Pair top = {row.v, plan.xi * plan.e}, bottom = {plan.f, plan.f};
+    const Pair q = top / bottom;
+    c = q[0];
+    s = q[1];
+}
+
+// Stage i of one row on its own.
+template <int Lanes>
+[[gnu::always_inline]] inline void OneStage(row_in_fold& row, double* byrow,
+                                            const std::int32_t* start, std::int32_t i,
+                                            std::int32_t m) {
+    const stage_plan plan = PlanStage(row, byrow, start, i, m);
+    double c = 0.0, s = 0.0;
+    if (plan.step == stage_step::Rotate) DivideOne(row, plan, c, s);
+    FinishStage<Lanes>(row, plan, i, m, c, s);
+}
+
+// Stage i of the first row beside stage i - 1 of the second. The second needs only what the
+// first has finished with, and the two give the processor independent work to overlap. Each
+// row divides on its own: one division for both rows would tie each row's stage to the
+// other's and make the pass wait on every division in turn.
+template <int Lanes>
+[[gnu::always_inline]] inline void PairedStage(row_in_fold& first, row_in_fold& second,
+                                               double* byrow, const std::int32_t* start,
+                                               std::int32_t i, std::int32_t m) {
+    const stage_plan a = PlanStage(first, byrow, start, i, m);
+    const stage_plan b = PlanStage(second, byrow, start, i - 1, m);
+    double ca = 0.0, sa = 0.0, cb = 0.0, sb = 0.0;
+    if (a.step == stage_step::Rotate) DivideOne(first, a, ca, sa);
+    if (b.step == stage_step::Rotate) DivideOne(second, b, cb, sb);
+    FinishStage<Lanes>(first, a, i, m, ca, sa);
+    FinishStage<Lanes>(second, b, i - 1, m, cb, sb);
+}
+
+// The paired stages 1 .. M - 1 of an order known when compiled, written out one after the
+// other: every loop inside a stage then has a fixed length and unrolls.
+template <int Lanes, int M, int... Is>
+[[gnu::always_inline]] inline void PairedStagesOf([[maybe_unused]] row_in_fold& first,
+                                                  [[maybe_unused]] row_in_fold& second,
+                                                  [[maybe_unused]] double* byrow,
+                                                  [[maybe_unused]] const std::int32_t* start,
+                                                  std::integer_sequence<int, Is...>) {
+    (PairedStage<Lanes>(first, second, byrow, start, Is + 1, M), ...);
+}
+
+// The block fold over the triangle held by rows: two rows at once, the second one stage
+// behind. M > 0 is the order m fixed when compiled.
+template <int Lanes, int M>
+[[gnu::always_inline]] inline std::int32_t FoldRowsWith(std::int32_t m_given, std::int32_t n,
+                                                        const double* rows, const double* weights,
+                                                        double* byrow, const std::int32_t* start,
+                                                        double* x1, double* x2) {
+    const std::int32_t m = M > 0 ? M : m_given;
     row_in_fold first, second;
-    first.x.assign(static_cast<std::size_t>(m) + 1, 0.0);
-    second.x.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    first.x = x1;
+    second.x = x2;
+    first.x[m] = 0.0;
+    second.x[m] = 0.0;
     std::int32_t refused = 0;
     std::int32_t t = 0;
     // Loads the next row that is not refused; false when none is left.
@@ -461,7 +644,7 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
             const double w = weights != nullptr ? weights[t] : 1.0;
             bool missing = std::fabs(w) >= NA;
             for (std::int32_t i = 0; i < m; ++i) {
-                into.x[static_cast<std::size_t>(i)] = row[i];
+                into.x[i] = row[i];
                 missing |= std::fabs(row[i]) >= NA;
             }
             if (missing) {
@@ -477,68 +660,109 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
         into.done = true;
         return false;
     };
-    // Stage i of a row: the same operations in the same order as GivensInclude. The next
-    // stage's value is worked out first and carried in a register, so that the stages wait
-    // on one multiplication and one subtraction each, not on memory.
-    auto stage = [&](row_in_fold& row, std::int32_t i) {
-        if (row.done) return;
-        double* const x = row.x.data();
-        const double xi = row.next;
-        double* const r = byrow.data() + start[static_cast<std::size_t>(i)] - i;
-        row.next = x[i + 1];
-        if (xi == 0.0) return;
-        const double e = r[i];
-        if (e >= 0.0 && i + 1 < m) row.next = x[i + 1] - xi * r[i + 1];
-        if (e > 0.0) {
-            const double f = row.v + xi * xi * e;
-            const double c = row.v / f;
-            const double s = xi * e / f;
-            r[i] = e * c;
-            row.v = f;
-            // Two places at a time, the pairs ending at the last place: every stage and
-            // every row then reads a pair where a pair was stored, which the processor
-            // forwards without waiting for memory.
-            std::int32_t k = i + 1;
-            if ((m - k) % 2 != 0) {
-                const double xk = x[k];
-                const double rik = r[k];
-                x[k] = xk - xi * rik;
-                r[k] = c * rik + s * xk;
-                ++k;
-            }
-            const Pair xi2 = {xi, xi}, c2 = {c, c}, s2 = {s, s};
-            for (; k < m; k += 2) {
-                const Pair xk = LoadPair(x + k);
-                const Pair rik = LoadPair(r + k);
-                StorePair(x + k, xk - xi2 * rik);
-                StorePair(r + k, c2 * rik + s2 * xk);
-            }
-        } else if (e == 0.0) {
-            for (std::int32_t k = i + 1; k < m; ++k)
-                x[k] -= xi * r[k];
-        } else {
-            r[i] = row.v / (xi * xi);
-            for (std::int32_t k = i + 1; k < m; ++k)
-                r[k] = x[k] / xi;
-            row.done = true;
-        }
-    };
-    // Two rows at once, the second one stage behind: stage i - 1 of the second row needs
-    // only what the first row has finished with, and the two give the processor independent
-    // work to overlap.
     while (take(first)) {
         take(second);
-        stage(first, 0);
-        for (std::int32_t i = 1; i < m; ++i) {
-            stage(first, i);
-            stage(second, i - 1);
+        OneStage<Lanes>(first, byrow, start, 0, m);
+        if constexpr (M > 0) {
+            PairedStagesOf<Lanes, M>(first, second, byrow, start,
+                                     std::make_integer_sequence<int, M - 1>{});
+        } else {
+            for (std::int32_t i = 1; i < m; ++i)
+                PairedStage<Lanes>(first, second, byrow, start, i, m);
         }
-        stage(second, m - 1);
+        OneStage<Lanes>(second, byrow, start, m - 1, m);
     }
-    for (std::int32_t i = 1; i <= m; ++i) {
-        const std::int32_t at = start[static_cast<std::size_t>(i - 1)];
+    return refused;
+}
+
+// The orders written out stage by stage: 1 .. SizedOrders, those of most equations.
+constexpr int SizedOrders = 16;
+
+using fold_function = std::int32_t (*)(std::int32_t m, std::int32_t n, const double* rows,
+                                       const double* weights, double* byrow,
+                                       const std::int32_t* start, double* x1, double* x2);
+
+// One function per form and order, each compiled on its own so that each gets the registers
+// to itself.
+template <int M>
+std::int32_t FoldRowsPlain(std::int32_t m, std::int32_t n, const double* rows,
+                           const double* weights, double* byrow, const std::int32_t* start,
+                           double* x1, double* x2) {
+    return FoldRowsWith<2, M>(m, n, rows, weights, byrow, start, x1, x2);
+}
+
+#if QUORIN_GIVENS_DISPATCH
+template <int M>
+__attribute__((target("avx2"))) std::int32_t FoldRowsAvx2(std::int32_t m, std::int32_t n,
+                                                          const double* rows, const double* weights,
+                                                          double* byrow, const std::int32_t* start,
+                                                          double* x1, double* x2) {
+    return FoldRowsWith<4, M>(m, n, rows, weights, byrow, start, x1, x2);
+}
+#endif
+
+// Entry m - 1 folds order m (1 .. SizedOrders), the last entry any order.
+template <bool Wide, int... Ms>
+constexpr std::array<fold_function, sizeof...(Ms) + 1> FoldTable(
+    std::integer_sequence<int, Ms...>) {
+#if QUORIN_GIVENS_DISPATCH
+    if constexpr (Wide) return {&FoldRowsAvx2<Ms + 1>..., &FoldRowsAvx2<0>};
+#endif
+    return {&FoldRowsPlain<Ms + 1>..., &FoldRowsPlain<0>};
+}
+
+GivensFoldPath ForcedFoldPath = GivensFoldPath::Automatic;
+
+bool FoldPathSupported(GivensFoldPath path) {
+    switch (path) {
+        case GivensFoldPath::Automatic:
+        case GivensFoldPath::Pairs:
+            return true;
+        case GivensFoldPath::Quads:
+#if QUORIN_GIVENS_DISPATCH
+            return __builtin_cpu_supports("avx2") != 0;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SetGivensFoldPath(GivensFoldPath path) {
+    if (!FoldPathSupported(path)) return false;
+    ForcedFoldPath = path;
+    return true;
+}
+
+std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* rows,
+                               const double* weights, double* triangle) {
+    if (m <= 0) return 0;
+    fold_space space(m);
+    for (std::int32_t i = 1, at = 0; i <= m; at += m - i + 1, ++i) {
+        space.start[i - 1] = at;
         for (std::int32_t k = i; k <= m; ++k)
-            P(triangle, i, k) = byrow[static_cast<std::size_t>(at + k - i)];
+            space.byrow[at + k - i] = P(triangle, i, k);
+    }
+    double* const x1 = space.x;
+    double* const x2 = space.x + m + 1;
+    static const bool has_quads = FoldPathSupported(GivensFoldPath::Quads);
+    const bool wide = ForcedFoldPath == GivensFoldPath::Automatic
+                          ? has_quads
+                          : ForcedFoldPath == GivensFoldPath::Quads;
+    std::int32_t refused = 0;
+    static constexpr std::array<fold_function, SizedOrders + 1> plain =
+        FoldTable<false>(std::make_integer_sequence<int, SizedOrders>{});
+    static constexpr std::array<fold_function, SizedOrders + 1> quads =
+        FoldTable<true>(std::make_integer_sequence<int, SizedOrders>{});
+    const std::array<fold_function, SizedOrders + 1>& table = wide ? quads : plain;
+    const fold_function fold = table[static_cast<std::size_t>(std::min(m, SizedOrders + 1) - 1)];
+    refused = fold(m, n, rows, weights, space.byrow, space.start, x1, x2);
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const std::int32_t at = space.start[i - 1];
+        for (std::int32_t k = i; k <= m; ++k)
+            P(triangle, i, k) = space.byrow[at + k - i];
     }
     return refused;
 }
@@ -665,8 +889,11 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     // The rows that take part, their weighted residuals, then X'Wr. The sums run in the
     // order of the rows, each on its own; two rows' residuals and four columns' sums are
     // worked on side by side, so that no sum waits for the one before it.
-    std::vector<std::int32_t> present_rows;
-    present_rows.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    // Work memory kept from call to call: a fit allocates nothing here once sized.
+    thread_local std::vector<std::int32_t> present_rows;
+    thread_local std::vector<long double> residuals, g;
+    thread_local std::vector<double> u;
+    present_rows.clear();
     for (std::int32_t t = 0; t < n; ++t) {
         const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
         const double w = weights != nullptr ? weights[t] : 1.0;
@@ -683,7 +910,7 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     auto weight_of = [&](std::size_t i) {
         return weights != nullptr ? weights[present_rows[i]] : 1.0;
     };
-    std::vector<long double> residuals(count);
+    residuals.resize(count);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const double* a = row_of(i);
@@ -721,7 +948,7 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
             r -= static_cast<long double>(a[j]) * coefficients[j];
         residuals[i] = r * weight_of(i);
     }
-    std::vector<long double> g(static_cast<std::size_t>(p), 0.0L);
+    g.assign(static_cast<std::size_t>(std::max(p, 0)), 0.0L);
     std::int32_t j = 0;
     for (; j + 4 <= p; j += 4) {
         long double s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
@@ -745,7 +972,7 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
         g[static_cast<std::size_t>(j)] = sum;
     }
     // X'WX = R'DR: R'u = g forward, then D, then R delta = D^-1 u backward.
-    std::vector<double> u(static_cast<std::size_t>(p), 0.0);
+    u.assign(static_cast<std::size_t>(std::max(p, 0)), 0.0);
     for (std::int32_t i = 1; i <= p; ++i) {
         long double s = g[static_cast<std::size_t>(i - 1)];
         for (std::int32_t k = 1; k < i; ++k)

@@ -72,6 +72,12 @@ bool GivensInclude(std::int32_t m, const double* row, double* triangle, double w
 // how many rows were refused for a missing value or weight.
 std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* rows,
                                const double* weights, double* triangle);
+// The forms of the block fold: pairs of lanes run everywhere, quads where the processor has
+// four-lane arithmetic; all give the same bits. Automatic takes the widest the processor
+// has; tests force each supported form in turn. False (and nothing changed) for a form the
+// processor lacks.
+enum class GivensFoldPath : std::uint8_t { Automatic, Pairs, Quads };
+bool SetGivensFoldPath(GivensFoldPath path);
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle, double* coefficients);
 void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
                       std::int32_t& count);

@@ -465,8 +465,10 @@ TEST_F(LinearAlgebra, GivensWeightedRowsMatchRepeatedRows) {
 
 // Folding a block of rows at once must leave the triangle bit for bit as folding them one by
 // one does, whatever the rows hold: exact rows, an empty column, zeros, refused rows, a
-// triangle already holding rows, and orders past the one-at-a-time routine's stack copy.
-TEST_F(LinearAlgebra, GivensIncludeRowsMatchesRowByRowExactly) {
+// triangle already holding rows, orders past the one-at-a-time routine's stack copy and past
+// the block fold's own, and every order's remainder of a group of lanes. Each form of the
+// fold that the processor has is checked.
+void CheckBlockFoldMatchesRowByRow() {
     struct block_case {
         const char* what;
         int p;
@@ -475,9 +477,17 @@ TEST_F(LinearAlgebra, GivensIncludeRowsMatchesRowByRowExactly) {
         std::uint64_t seed;
     };
     const std::vector<block_case> cases = {
-        {"one coefficient", 1, false, 5, 1}, {"ten coefficients", 10, false, 400, 2},
-        {"seeded triangle", 6, true, 50, 3}, {"wide", 70, false, 90, 4},
+        {"one coefficient", 1, false, 5, 1},
+        {"ten coefficients", 10, false, 400, 2},
+        {"seeded triangle", 6, true, 50, 3},
+        {"wide", 70, false, 90, 4},
         {"few rows", 8, false, 3, 5},
+        {"two coefficients", 2, false, 40, 6},
+        {"three coefficients", 3, false, 40, 7},
+        {"four coefficients", 4, false, 40, 8},
+        {"eleven coefficients", 11, true, 60, 9},
+        {"twelve coefficients", 12, false, 60, 10},
+        {"past the fold's stack space", 40, true, 80, 11},
     };
     for (const block_case& c : cases) {
         std::mt19937_64 random(c.seed);
@@ -524,6 +534,23 @@ TEST_F(LinearAlgebra, GivensIncludeRowsMatchesRowByRowExactly) {
         GivensIncludeRows(m, c.rows, rows.data(), nullptr, unit_block.t.data());
         EXPECT_EQ(unit_block.t, unit_one.t) << c.what;
     }
+}
+
+TEST_F(LinearAlgebra, GivensIncludeRowsMatchesRowByRowExactly) {
+    std::vector<GivensFoldPath> paths = {GivensFoldPath::Pairs};
+    if (SetGivensFoldPath(GivensFoldPath::Quads)) paths.push_back(GivensFoldPath::Quads);
+    for (GivensFoldPath path : paths) {
+        ASSERT_TRUE(SetGivensFoldPath(path));
+        SCOPED_TRACE(path == GivensFoldPath::Pairs ? "pairs" : "quads");
+        CheckBlockFoldMatchesRowByRow();
+    }
+    ASSERT_TRUE(SetGivensFoldPath(GivensFoldPath::Automatic));
+}
+
+// A form the processor lacks is refused and leaves the choice as it was.
+TEST_F(LinearAlgebra, GivensFoldPathsAreChosenOnlyWhereSupported) {
+    EXPECT_TRUE(SetGivensFoldPath(GivensFoldPath::Pairs));
+    EXPECT_TRUE(SetGivensFoldPath(GivensFoldPath::Automatic));
 }
 
 // The covariance from the triangle equals s (X'X)^-1 formed and inverted directly.
