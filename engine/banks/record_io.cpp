@@ -73,20 +73,49 @@ void ForgetBlocksAhead() {
     BankIo.ahead_last = -1;
 }
 
-void ForgetCachedBlocks() {
+// The blocks themselves; where the reads stood (the streak, the run read ahead) stays.
+void ForgetKeptBlocks() {
     for (auto& blocks : BankIo.cached_blocks)
         blocks.clear();
     BankIo.cached_store.clear();
+}
+
+void ForgetCachedBlocks() {
+    ForgetKeptBlocks();
     BankIo.last_read_slot = 0;
     BankIo.last_read_block = 0;
     BankIo.read_streak = 0;
     ForgetBlocksAhead();
 }
 
-// The blocks kept belong to one command: the series pool's stamp tells commands apart.
+// A bank this session holds writable keeps every other writer out (bank_locks.h), and every
+// block this session writes drops its copy first: what was read from it stays true
+// from one command to the next. A bank held read only may be written by a MULTIPLE writer.
+bool KeepsBlocksBetweenCommands(int slot) {
+    const bank_type* bank = BankAt(slot);
+    return bank != nullptr && !bank->external && bank->handle.Writable();
+}
+
+// Between commands: the blocks of every bank that another session may write are forgotten.
+void ForgetSharedBlocks() {
+    for (std::size_t slot = 0; slot < BankIo.cached_blocks.size(); ++slot) {
+        auto& blocks = BankIo.cached_blocks[slot];
+        if (!blocks.empty() && !KeepsBlocksBetweenCommands(static_cast<int>(slot))) blocks.clear();
+    }
+    if (BankIo.ahead_slot != 0 && !KeepsBlocksBetweenCommands(BankIo.ahead_slot))
+        ForgetBlocksAhead();
+    if (BankIo.last_read_slot != 0 && !KeepsBlocksBetweenCommands(BankIo.last_read_slot)) {
+        BankIo.last_read_slot = 0;
+        BankIo.last_read_block = 0;
+        BankIo.read_streak = 0;
+    }
+}
+
+// Commands are told apart by the series pool's stamp, which also advances for the commands
+// that the command reader runs itself (ASSIGN), where no command end is seen.
 std::unordered_map<std::int32_t, std::uint32_t>* CachedBlocksOf(int slot, bool make) {
     if (BankIo.cache_stamp != SeriesPool.use_stamp) {
-        ForgetCachedBlocks();
+        ForgetSharedBlocks();
         BankIo.cache_stamp = SeriesPool.use_stamp;
     }
     const std::size_t index = static_cast<std::size_t>(slot);
@@ -111,7 +140,7 @@ void ForgetCachedBlock(int slot, std::int32_t block) {
 // Block 1, the header, is never kept: it is written apart from the records.
 void CacheBlock(int slot, std::int32_t block, const data_block& content) {
     if (block < 2) return;
-    if (BankIo.cached_store.size() >= CachedBlockLimit) ForgetCachedBlocks();
+    if (BankIo.cached_store.size() >= CachedBlockLimit) ForgetKeptBlocks();
     auto* blocks = CachedBlocksOf(slot, true);
     auto [at, added] = blocks->try_emplace(block, 0);
     if (added) {
@@ -727,7 +756,7 @@ void EndCommandBlocks() {
     WritePendingBlocks();
     MoveFinishedLinks();
     BankIo.command_open = false;
-    ForgetCachedBlocks();
+    ForgetSharedBlocks();
 }
 
 bool TakeReadChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks) {

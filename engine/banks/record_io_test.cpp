@@ -1339,6 +1339,165 @@ TEST_F(RecordIo, ARunPastTheEndOfAShortenedFileFallsBackToOneBlockThenDamage) {
     ExpectDamaged();
 }
 
+// The ways a command ends: the command loop's end of a command, and a command that the
+// command reader runs itself (ASSIGN), which only moves the series pool's stamp on.
+struct CommandEndCase {
+    const char* what;
+    void (*end)();
+};
+
+const CommandEndCase kCommandEnds[] = {
+    {"the end of a command",
+     [] {
+         EndCommandBlocks();
+         AdvanceSeriesStamp();
+     }},
+    {"a command run by the reader", [] { AdvanceSeriesStamp(); }},
+};
+
+// How a block came to be read in the command before it changed on the file.
+struct FirstReadCase {
+    const char* what;
+    void (*read)();
+};
+
+// A bank held read only may be written by another session between two commands: whatever
+// way its block was read before, the next command reads what the file holds.
+TEST_F(RecordIo, ABankHeldReadOnlyIsReadAfreshInTheNextCommand) {
+    const FirstReadCase reads[] = {
+        {"as part of a record", [] { runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock); }},
+        {"on its own",
+         [] {
+             data_block block;
+             bool error = false;
+             ReadDataBlock(kSlot, 6, block, true, error);
+         }},
+        {"ahead of an earlier block",
+         [] {
+             data_block block;
+             bool error = false;
+             ReadDataBlock(kSlot, 4, block, true, error);
+         }},
+    };
+    for (const CommandEndCase& end : kCommandEnds) {
+        for (const FirstReadCase& read : reads) {
+            SCOPED_TRACE(std::string(end.what) + ", " + read.what);
+            CloseAllBanks();
+            CommandStatus = 1;
+            fixture::Bank bank = FixtureOfBlocks(12);
+            runs::WriteReals(bank, runs::Blocks(2, 10));
+            ASSERT_TRUE(OpenFixture(bank, "FIX", true));
+            read.read();
+            ASSERT_EQ(CommandStatus, 1) << screen_.str();
+            end.end();
+
+            // Another writer puts new values in block 6, in place.
+            fixture::Bank changed = OnDisk("FIX");
+            std::fill(changed.At(6) + 8, changed.At(6) + 8 + fixture::kData, 0);
+            changed.Save(PathOf("FIX"));
+            data_block block;
+            bool error = true;
+            ReadDataBlock(kSlot, 6, block, true, error);
+            ASSERT_FALSE(error);
+            EXPECT_EQ(block.data, data_block{}.data);
+            EXPECT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), 4 * runs::kRealsPerBlock);
+        }
+    }
+}
+
+// A bank held writable keeps its blocks from one command to the next; what this session
+// writes in one command, on blocks read before, reads back as written in the next.
+TEST_F(RecordIo, BlocksWrittenInOneCommandReadBackAsWrittenInTheNext) {
+    for (const CommandEndCase& end : kCommandEnds) {
+        SCOPED_TRACE(end.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(12);
+        runs::WriteReals(bank, runs::Blocks(2, 10));
+        ASSERT_TRUE(OpenFixture(bank));
+        ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+        end.end();
+
+        // A block on its own, and an index node over a data block.
+        data_block zeros;
+        zeros.stamp = kStamp;
+        zeros.link = 6;
+        bool error = true;
+        WriteDataBlock(kSlot, 5, zeros, true, error);
+        ASSERT_FALSE(error);
+        index_node node = EmptyIndexNode();
+        WriteIndexBlock(kSlot, 9, node, true, error);
+        ASSERT_FALSE(error);
+        end.end();
+
+        EXPECT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), 3 * runs::kRealsPerBlock);
+        data_block read;
+        ReadDataBlock(kSlot, 5, read, true, error);
+        EXPECT_EQ(read.data, zeros.data);
+        ReadDataBlock(kSlot, 9, read, true, error);
+        EXPECT_EQ(read.stamp, 0);
+        EXPECT_EQ(read.link, 0);
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    }
+}
+
+// The record of 9 blocks is rewritten as one block, which gives 8 back; the next record
+// takes them. Read in the next command, both records are what was written.
+TEST_F(RecordIo, BlocksGivenBackAndTakenAgainReadAsTheirNewRecordInTheNextCommand) {
+    for (const CommandEndCase& end : kCommandEnds) {
+        SCOPED_TRACE(end.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(10);
+        runs::WriteReals(bank, runs::Blocks(2, 10));
+        ASSERT_TRUE(OpenFixture(bank));
+        ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+        end.end();
+
+        ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+        StartWriteChain(0);
+        WriteRecordString("short");
+        FlushRecordBlock(false);
+        ASSERT_EQ(BankAt(kSlot)->free_top, 8);
+        const std::int32_t first = AllocateBlock();
+        StartWriteChain(first);
+        for (int i = 0; i < 5 * runs::kRealsPerBlock; ++i)
+            WriteRecordReal(-runs::ValueAt(i));
+        FlushRecordBlock(false);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        ASSERT_EQ(BankAt(kSlot)->block_count, 10);  // nothing appended
+        end.end();
+
+        StartReadChain(2, kSlot);
+        EXPECT_EQ(ReadRecordString(), "short");
+        StartReadChain(first, kSlot);
+        for (int i = 0; i < 5 * runs::kRealsPerBlock; ++i)
+            ASSERT_EQ(ReadRecordReal(), -runs::ValueAt(i)) << i;
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    }
+}
+
+// A slot whose bank was closed and another file opened in it reads the new file.
+TEST_F(RecordIo, AnotherFileOpenedInTheSameSlotIsReadFromItsFile) {
+    fixture::Bank first = FixtureOfBlocks(12);
+    runs::WriteReals(first, runs::Blocks(2, 10));
+    ASSERT_TRUE(OpenFixture(first, "FIRST"));
+    ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+    EndCommandBlocks();
+    AdvanceSeriesStamp();
+    bool error = false;
+    CloseBankFile(kSlot, error, true);
+    ASSERT_FALSE(error);
+
+    fixture::Bank second = FixtureOfBlocks(12);
+    runs::WriteReals(second, runs::Blocks(10, 2));
+    second.Save(PathOf("SECOND"));
+    OpenBankFile(kSlot, FileAt("SECOND"), true, true, error, false);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(runs::FirstWrongReal(10, 9 * runs::kRealsPerBlock), -1);
+    EXPECT_EQ(CommandStatus, 1) << screen_.str();
+}
+
 TEST_F(RecordIo, TheChainListIsTakenOnlyWhenTheWholeRecordWasReadInThisCommand) {
     fixture::Bank bank = FixtureOfBlocks(12);
     runs::WriteReals(bank, runs::Blocks(2, 10));
