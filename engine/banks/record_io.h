@@ -127,18 +127,29 @@ struct record_io_type {
     // command to command, so that the main road allocates nothing.
     std::vector<std::unordered_map<std::int32_t, std::uint32_t>> cached_blocks;
     std::vector<data_block> cached_store;
-    // The block read last: a chain that goes on next to it is read ahead in runs, as long as
-    // the blocks read one after another so far (the streak), so that a short record costs
-    // little more than its own blocks.
+    // The block read last, the streak of reads before it that each moved only a few blocks,
+    // and the sum of their moves: records written one after another lie close together, and
+    // while the reads follow them the blocks around are read in runs that grow with the
+    // streak, so that one system call serves many records.
     std::uint8_t last_read_slot = 0;
     std::int32_t last_read_block = 0;
     std::int32_t read_streak = 0;
-    // The blocks read ahead with a record's first block, kept as read until one of them is
-    // asked for: a short record costs one system call. ahead_bytes starts at ahead_first - 1.
+    std::int32_t read_drift = 0;
+    // The run read last, kept as read until a block of it is asked for (blocks ahead_first
+    // to ahead_last): a record read after it costs no system call.
     std::vector<std::uint8_t> ahead_bytes;
     std::uint8_t ahead_slot = 0;
     std::int32_t ahead_first = 0;
     std::int32_t ahead_last = -1;
+    // The same for index nodes missing from the cache: an index walked in key order after a
+    // rebuild lies in a row, and its nodes are read in runs while the misses follow it.
+    std::vector<std::uint8_t> index_ahead_bytes;
+    std::uint8_t index_ahead_slot = 0;
+    std::int32_t index_ahead_first = 0;
+    std::int32_t index_ahead_last = -1;
+    std::uint8_t last_index_slot = 0;
+    std::int32_t last_index_block = 0;
+    std::int32_t index_streak = 0;
     // Blocks of the record being written that are not on disk yet: they go out in runs of
     // blocks that lie one after another, at the latest when the record ends and always before
     // any other block of any bank is read or written.

@@ -1126,6 +1126,7 @@ TEST_F(RecordIo, ChainsInEveryBlockOrderReadBackWholeAndAgainFromWhatIsKept) {
         {"falling from the last block of the file", runs::Blocks(159, 90), 159},
         {"scattered", {9, 4, 12, 5, 6, 7, 3, 2, 11}, 12},
         {"rising, then falling over the blocks before", {20, 21, 22, 23, 19, 18, 17, 30}, 30},
+        {"back and forth near one another", {30, 26, 33, 27, 22, 31, 24, 39, 2, 35}, 40},
     };
     for (const ChainOrderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1473,6 +1474,76 @@ TEST_F(RecordIo, BlocksGivenBackAndTakenAgainReadAsTheirNewRecordInTheNextComman
         StartReadChain(first, kSlot);
         for (int i = 0; i < 5 * runs::kRealsPerBlock; ++i)
             ASSERT_EQ(ReadRecordReal(), -runs::ValueAt(i)) << i;
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    }
+}
+
+fixture::Node OneKeyNode(const std::string& name, std::int32_t link) {
+    fixture::Node n;
+    n.count = 1;
+    n.keys = {fixture::Key(name, 2)};
+    n.data = {link};
+    return n;
+}
+
+// What becomes of a node of a run read ahead before it is asked for.
+struct NodeAheadCase {
+    const char* what;
+    bool protect;
+    void (*change)(const std::string& path);  // after the first nodes were read
+    std::string key12;                        // the key node 12 is then read with
+};
+
+// Index nodes missed one after another are read a run at a time; a node of the run reads as
+// the file holds it when it is asked for: as this session wrote it, and in a later command
+// as another session wrote a bank held read only.
+TEST_F(RecordIo, IndexNodesReadAheadReadAsTheFileHoldsThem) {
+    const NodeAheadCase cases[] = {
+        {"untouched", false, [](const std::string&) {}, "N12"},
+        {"written by this session", false,
+         [](const std::string&) {
+             index_node node = EmptyIndexNode();
+             node.count = 1;
+             node.keys[0] = MakeBankKey("W12", TypeSeries);
+             node.data[0] = 12;
+             bool error = false;
+             WriteIndexBlock(kSlot, 12, node, true, error);
+         },
+         "W12"},
+        {"written by another session in place, held read only", true,
+         [](const std::string& path) {
+             EndCommandBlocks();
+             AdvanceSeriesStamp();
+             fixture::Bank disk = fixture::Bank::Load(path);
+             fixture::WriteNode(disk, 12, OneKeyNode("X12", 12));
+             disk.Save(path);
+         },
+         "X12"},
+    };
+    for (const NodeAheadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(40);
+        for (int b = 2; b <= 40; ++b)
+            fixture::WriteNode(bank, b, OneKeyNode("N" + std::to_string(b), b));
+        ASSERT_TRUE(OpenFixture(bank, "FIX", c.protect));
+        index_node node;
+        for (int b = 2; b <= 11; ++b) {
+            ReadIndexNode(b, kSlot, node);
+            ASSERT_EQ(node.keys[0], MakeBankKey("N" + std::to_string(b), TypeSeries));
+        }
+        // The run read last holds node 12.
+        ASSERT_LE(BankIo.index_ahead_first, 12);
+        ASSERT_GE(BankIo.index_ahead_last, 12);
+        c.change(PathOf("FIX"));
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        for (int b = 12; b <= 40; ++b) {
+            ReadIndexNode(b, kSlot, node);
+            EXPECT_EQ(node.keys[0],
+                      MakeBankKey(b == 12 ? c.key12 : "N" + std::to_string(b), TypeSeries))
+                << b;
+        }
         EXPECT_EQ(CommandStatus, 1) << screen_.str();
     }
 }
