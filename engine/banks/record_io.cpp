@@ -609,7 +609,9 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
             if (good) node = DecodeIndexNode(bytes);
         }
     }
-    if (good) good = CheckIndexNode(node, bank->block_count);
+    // A cached node passed the check when it was stored, and the check leaves a good node as
+    // it is; the bank's block count only grows until the file closes, which empties the cache.
+    if (good && !cached) good = CheckIndexNode(node, bank->block_count);
     if (!good) {
         node = EmptyIndexNode();
         ClearIndexCache();

@@ -989,6 +989,56 @@ TEST_F(RecordIo, DeadKeysReadAsTheyAreAndADeadVersionKeyAsTypeAny) {
     EXPECT_EQ(KeyTypeByte(node.keys[0]), TypeAny);
 }
 
+bool SameNode(const index_node& a, const index_node& b) {
+    return a.lead[0] == b.lead[0] && a.lead[1] == b.lead[1] && a.count == b.count &&
+           a.keys == b.keys && a.data == b.data && a.child == b.child;
+}
+
+// A node served from the cache is not checked again: it reads exactly as it did from the
+// file, whatever the check changed in it then, and a bank grown since changes nothing.
+TEST_F(RecordIo, ANodeFromTheCacheReadsAsItDidFromTheFile) {
+    struct Case {
+        const char* what;
+        void (*shape)(fixture::Node& n);
+    };
+    const Case cases[] = {
+        {"as written", [](fixture::Node&) {}},
+        {"a dead version key",
+         [](fixture::Node& n) {
+             n.keys[0][15] = 255;
+             n.keys[0][0] = 'Z';
+             n.data[0] = 0;
+         }},
+        {"keys without records",
+         [](fixture::Node& n) {
+             n.data = {0, 3, 0};
+         }},
+        {"children to the last block",
+         [](fixture::Node& n) {
+             n.child = {3, 3, 3, 3};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(3);
+        fixture::Node n = ThreeKeyNode();
+        c.shape(n);
+        fixture::WriteNode(bank, 2, n);
+        ASSERT_TRUE(OpenFixture(bank));
+        index_node from_file;
+        ReadIndexNode(2, kSlot, from_file);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        AllocateBlock();  // the bank grows
+        index_node from_cache;
+        ReadIndexNode(2, kSlot, from_cache);
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+        EXPECT_EQ(BankIo.cache[0].hits, 2);
+        EXPECT_TRUE(SameNode(from_file, from_cache));
+    }
+}
+
 TEST_F(RecordIo, WrittenIndexNodesMatchTheLayoutAndDropTheirCacheEntry) {
     fixture::Bank bank = FixtureOfBlocks(4);
     fixture::WriteNode(bank, 2, ThreeKeyNode());
