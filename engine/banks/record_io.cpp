@@ -72,7 +72,7 @@ constexpr std::int32_t NearBlocks = 16;
 // How far the moves of a streak are summed up to tell which way it goes.
 constexpr std::int32_t MaxDrift = 1024;
 
-// Blocks a run takes after a streak of reads in one direction: more the longer the streak.
+// Blocks a run takes after a streak of reads near one another: more the longer the streak.
 std::int32_t RunLength(std::int32_t streak) {
     return std::clamp(4 * streak, AheadBlocks, ReadRunBlocks);
 }
