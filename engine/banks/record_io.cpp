@@ -58,14 +58,41 @@ bool LockedBlock(const bank_type& bank, std::int32_t block) {
     return true;
 }
 
-// Blocks one read ahead takes at most.
-constexpr std::int32_t ReadRunBlocks = 64;
+// Blocks one run read ahead takes at most (64 KiB).
+constexpr std::int32_t ReadRunBlocks = 256;
 // Held-back blocks of a record that go out together at most.
 constexpr std::size_t PendingBlockLimit = 512;
 // Blocks the cache holds before it starts again empty.
 constexpr std::size_t CachedBlockLimit = 16384;
 // Blocks read with a block that starts no run (a record's first block, as a rule).
 constexpr std::int32_t AheadBlocks = 8;
+// How far a read may move on from the one before and still go on with its streak: the
+// records of a bank are interleaved with the index nodes of its time.
+constexpr std::int32_t NearBlocks = 16;
+// How far the moves of a streak are summed up to tell which way it goes.
+constexpr std::int32_t MaxDrift = 1024;
+
+// Blocks a run takes after a streak of reads near one another: more the longer the streak.
+std::int32_t RunLength(std::int32_t streak) {
+    return std::clamp(4 * streak, AheadBlocks, ReadRunBlocks);
+}
+
+// Whether block lies a few blocks on from last, and in which direction.
+bool NearBlock(std::int32_t last, std::int32_t block, bool& rising) {
+    if (last <= 0 || block == last || block > last + NearBlocks || block < last - NearBlocks)
+        return false;
+    rising = block > last;
+    return true;
+}
+
+void ForgetIndexAhead() {
+    BankIo.index_ahead_slot = 0;
+    BankIo.index_ahead_first = 0;
+    BankIo.index_ahead_last = -1;
+    BankIo.last_index_slot = 0;
+    BankIo.last_index_block = 0;
+    BankIo.index_streak = 0;
+}
 
 void ForgetBlocksAhead() {
     BankIo.ahead_slot = 0;
@@ -73,20 +100,54 @@ void ForgetBlocksAhead() {
     BankIo.ahead_last = -1;
 }
 
-void ForgetCachedBlocks() {
+// The blocks themselves; where the reads stood (the streak, the run read ahead) stays.
+void ForgetKeptBlocks() {
     for (auto& blocks : BankIo.cached_blocks)
         blocks.clear();
     BankIo.cached_store.clear();
+}
+
+void ForgetCachedBlocks() {
+    ForgetKeptBlocks();
     BankIo.last_read_slot = 0;
     BankIo.last_read_block = 0;
     BankIo.read_streak = 0;
+    BankIo.read_drift = 0;
     ForgetBlocksAhead();
+    ForgetIndexAhead();
 }
 
-// The blocks kept belong to one command: the series pool's stamp tells commands apart.
+// A bank this session holds writable keeps every other writer out (bank_locks.h), and every
+// block this session writes drops its copy first: what was read from it stays true
+// from one command to the next. A bank held read only may be written by a MULTIPLE writer.
+bool KeepsBlocksBetweenCommands(int slot) {
+    const bank_type* bank = BankAt(slot);
+    return bank != nullptr && !bank->external && bank->handle.Writable();
+}
+
+// Between commands: the blocks of every bank that another session may write are forgotten.
+void ForgetSharedBlocks() {
+    for (std::size_t slot = 0; slot < BankIo.cached_blocks.size(); ++slot) {
+        auto& blocks = BankIo.cached_blocks[slot];
+        if (!blocks.empty() && !KeepsBlocksBetweenCommands(static_cast<int>(slot))) blocks.clear();
+    }
+    if (BankIo.ahead_slot != 0 && !KeepsBlocksBetweenCommands(BankIo.ahead_slot))
+        ForgetBlocksAhead();
+    if (BankIo.index_ahead_slot != 0 && !KeepsBlocksBetweenCommands(BankIo.index_ahead_slot))
+        ForgetIndexAhead();
+    if (BankIo.last_read_slot != 0 && !KeepsBlocksBetweenCommands(BankIo.last_read_slot)) {
+        BankIo.last_read_slot = 0;
+        BankIo.last_read_block = 0;
+        BankIo.read_streak = 0;
+        BankIo.read_drift = 0;
+    }
+}
+
+// Commands are told apart by the series pool's stamp, which also advances for the commands
+// that the command reader runs itself (ASSIGN), where no command end is seen.
 std::unordered_map<std::int32_t, std::uint32_t>* CachedBlocksOf(int slot, bool make) {
     if (BankIo.cache_stamp != SeriesPool.use_stamp) {
-        ForgetCachedBlocks();
+        ForgetSharedBlocks();
         BankIo.cache_stamp = SeriesPool.use_stamp;
     }
     const std::size_t index = static_cast<std::size_t>(slot);
@@ -106,12 +167,15 @@ void ForgetCachedBlock(int slot, std::int32_t block) {
     if (auto* blocks = CachedBlocksOf(slot, false)) blocks->erase(block);
     if (BankIo.ahead_slot == slot && block >= BankIo.ahead_first && block <= BankIo.ahead_last)
         ForgetBlocksAhead();
+    if (BankIo.index_ahead_slot == slot && block >= BankIo.index_ahead_first &&
+        block <= BankIo.index_ahead_last)
+        ForgetIndexAhead();
 }
 
 // Block 1, the header, is never kept: it is written apart from the records.
 void CacheBlock(int slot, std::int32_t block, const data_block& content) {
     if (block < 2) return;
-    if (BankIo.cached_store.size() >= CachedBlockLimit) ForgetCachedBlocks();
+    if (BankIo.cached_store.size() >= CachedBlockLimit) ForgetKeptBlocks();
     auto* blocks = CachedBlocksOf(slot, true);
     auto [at, added] = blocks->try_emplace(block, 0);
     if (added) {
@@ -129,12 +193,17 @@ const data_block* FindCachedBlock(int slot, std::int32_t block) {
     return found == blocks->end() ? nullptr : &BankIo.cached_store[found->second];
 }
 
-// A block of the run read ahead in this command, decoded and kept.
+// The bytes of block in a run kept as read, which starts at block first.
+const std::uint8_t* BlockInRun(const std::vector<std::uint8_t>& bytes, std::int32_t first,
+                               std::int32_t block) {
+    return bytes.data() + static_cast<std::ptrdiff_t>(block - first) * BankBlockSize;
+}
+
+// A block of the run read ahead, decoded and kept.
 bool TakeBlockAhead(int slot, std::int32_t block, data_block& out) {
     if (BankIo.ahead_slot != slot || block < BankIo.ahead_first || block > BankIo.ahead_last)
         return false;
-    const auto from = BankIo.ahead_bytes.begin() +
-                      static_cast<std::ptrdiff_t>(block - BankIo.ahead_first + 1) * BankBlockSize;
+    const std::uint8_t* from = BlockInRun(BankIo.ahead_bytes, BankIo.ahead_first, block);
     BlockBytes one{};
     std::copy(from, from + BankBlockSize, one.begin());
     out = DecodeDataBlock(one);
@@ -142,66 +211,81 @@ bool TakeBlockAhead(int slot, std::int32_t block, data_block& out) {
     return true;
 }
 
-// Reads block with the blocks after it, which are kept undecoded; false when the run cannot
-// be read whole (the file is shorter than its blocks say).
-bool ReadBlocksAhead(bank_type& bank, int slot, std::int32_t block, data_block& out) {
-    const std::int32_t last = std::min(bank.block_count, block + AheadBlocks - 1);
-    if (block < 2 || last <= block) return false;
-    std::vector<std::uint8_t>& bytes = BankIo.ahead_bytes;
-    bytes.resize(static_cast<std::size_t>(last - block + 1) * BankBlockSize);
-    if (!bank.handle.ReadAt(BlockOffset(block), bytes)) {
-        ForgetBlocksAhead();
-        return false;
-    }
-    BankIo.ahead_slot = static_cast<std::uint8_t>(slot);
-    BankIo.ahead_first = block + 1;
-    BankIo.ahead_last = last;
-    BlockBytes one{};
-    std::copy(bytes.begin(), bytes.begin() + BankBlockSize, one.begin());
-    out = DecodeDataBlock(one);
-    CacheBlock(slot, block, out);
-    return true;
-}
-
-// Reads block, and with it the blocks next to it when the reads before came one after another
-// towards it: a chain whose blocks lie in a row is read a run at a time. Every block read is
-// kept; false when block could not be read.
+// Reads block, and with it the blocks next to it: after a streak of reads near one another
+// a run around it that grows with the streak and lies mostly on the side the reads moved
+// to (records written one after another lie close together, though not always in chain
+// order), or else a few blocks after it. The run is kept as read; false when block could
+// not be read.
 bool ReadBlockRun(bank_type& bank, int slot, std::int32_t block, data_block& out) {
     std::int32_t first = block;
     std::int32_t last = block;
-    if (BankIo.last_read_slot == slot && block >= 2) {
-        const std::int32_t run = std::clamp(BankIo.read_streak, 2, ReadRunBlocks);
-        if (BankIo.last_read_block == block - 1) {
-            last = std::min(bank.block_count, block + run - 1);
-        } else if (BankIo.last_read_block == block + 1) {
-            first = std::max(2, block - run + 1);
+    bool rising = true;
+    if (block < 2) {
+        // The header is read on its own.
+    } else if (BankIo.last_read_slot != slot || !NearBlock(BankIo.last_read_block, block, rising)) {
+        last = std::min(bank.block_count, block + AheadBlocks - 1);
+    } else {
+        const std::int32_t run = RunLength(BankIo.read_streak + 1);
+        const std::int32_t behind = run / 4;
+        if (BankIo.read_drift + (block - BankIo.last_read_block) >= 0) {
+            first = std::max(2, block - behind);
+            last = std::min(bank.block_count, first + run - 1);
+        } else {
+            last = std::min(bank.block_count, block + behind);
+            first = std::max(2, last - run + 1);
         }
     }
     if (first != last) {
-        std::vector<std::uint8_t>& bytes = BankIo.run_bytes;
+        std::vector<std::uint8_t>& bytes = BankIo.ahead_bytes;
         bytes.resize(static_cast<std::size_t>(last - first + 1) * BankBlockSize);
         if (bank.handle.ReadAt(BlockOffset(first), bytes)) {
-            BlockBytes one{};
-            for (std::int32_t at = first; at <= last; ++at) {
-                const auto from =
-                    bytes.begin() + static_cast<std::ptrdiff_t>(at - first) * BankBlockSize;
-                std::copy(from, from + BankBlockSize, one.begin());
-                data_block decoded = DecodeDataBlock(one);
-                if (at == block) out = decoded;
-                CacheBlock(slot, at, decoded);
-            }
-            return true;
+            BankIo.ahead_slot = static_cast<std::uint8_t>(slot);
+            BankIo.ahead_first = first;
+            BankIo.ahead_last = last;
+            return TakeBlockAhead(slot, block, out);
         }
         // A run that cannot be read whole (the file is shorter than its blocks say) is
         // given up for the one block asked for.
-    } else if (ReadBlocksAhead(bank, slot, block, out)) {
-        return true;
+        ForgetBlocksAhead();
     }
     BlockBytes one{};
     if (!bank.handle.ReadAt(BlockOffset(block), one)) return false;
     out = DecodeDataBlock(one);
     CacheBlock(slot, block, out);
     return true;
+}
+
+// Reads the bytes of an index node missing from the cache: from the run of nodes read
+// ahead, or from the file, with a run of the nodes after it while the misses go on in a row.
+bool ReadIndexBytes(bank_type& bank, int slot, std::int32_t block, BlockBytes& out) {
+    bool rising = true;
+    const bool near = BankIo.last_index_slot == slot &&
+                      NearBlock(BankIo.last_index_block, block, rising) && rising;
+    BankIo.index_streak = near ? BankIo.index_streak + 1 : 0;
+    BankIo.last_index_slot = static_cast<std::uint8_t>(slot);
+    BankIo.last_index_block = block;
+    if (BankIo.index_ahead_slot != slot || block < BankIo.index_ahead_first ||
+        block > BankIo.index_ahead_last) {
+        const std::int32_t last =
+            near ? std::min(bank.block_count, block + RunLength(BankIo.index_streak) - 1) : block;
+        if (last > block) {
+            std::vector<std::uint8_t>& bytes = BankIo.index_ahead_bytes;
+            bytes.resize(static_cast<std::size_t>(last - block + 1) * BankBlockSize);
+            const bool read = bank.handle.ReadAt(BlockOffset(block), bytes);
+            // A run that cannot be read whole leaves no run kept.
+            BankIo.index_ahead_slot = read ? static_cast<std::uint8_t>(slot) : 0;
+            BankIo.index_ahead_first = read ? block : 0;
+            BankIo.index_ahead_last = read ? last : -1;
+        }
+    }
+    if (BankIo.index_ahead_slot == slot && block >= BankIo.index_ahead_first &&
+        block <= BankIo.index_ahead_last) {
+        const std::uint8_t* from =
+            BlockInRun(BankIo.index_ahead_bytes, BankIo.index_ahead_first, block);
+        std::copy(from, from + BankBlockSize, out.begin());
+        return true;
+    }
+    return bank.handle.ReadAt(BlockOffset(block), out);
 }
 
 // The checks of a chain block write; with report any refusal gives the write-error report.
@@ -483,10 +567,13 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
         FailRead(slot, report);
         return;
     }
-    const bool next_to_last =
-        BankIo.last_read_slot == slot &&
-        (BankIo.last_read_block == block - 1 || BankIo.last_read_block == block + 1);
-    BankIo.read_streak = next_to_last ? BankIo.read_streak + 1 : 0;
+    bool rising = true;
+    const bool near =
+        BankIo.last_read_slot == slot && NearBlock(BankIo.last_read_block, block, rising);
+    BankIo.read_streak = near ? BankIo.read_streak + 1 : 0;
+    BankIo.read_drift =
+        near ? std::clamp(BankIo.read_drift + (block - BankIo.last_read_block), -MaxDrift, MaxDrift)
+             : 0;
     BankIo.last_read_slot = static_cast<std::uint8_t>(slot);
     BankIo.last_read_block = block;
     if (read.link < 0 || read.link > bank->block_count) {
@@ -518,11 +605,13 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
         } else {
             WritePendingBlocks();
             BlockBytes bytes{};
-            good = CommandStatus != 0 && bank->handle.ReadAt(BlockOffset(block), bytes);
+            good = CommandStatus != 0 && ReadIndexBytes(*bank, slot, block, bytes);
             if (good) node = DecodeIndexNode(bytes);
         }
     }
-    if (good) good = CheckIndexNode(node, bank->block_count);
+    // A cached node passed the check when it was stored, and the check leaves a good node as
+    // it is; the bank's block count only grows until the file closes, which empties the cache.
+    if (good && !cached) good = CheckIndexNode(node, bank->block_count);
     if (!good) {
         node = EmptyIndexNode();
         ClearIndexCache();
@@ -727,7 +816,7 @@ void EndCommandBlocks() {
     WritePendingBlocks();
     MoveFinishedLinks();
     BankIo.command_open = false;
-    ForgetCachedBlocks();
+    ForgetSharedBlocks();
 }
 
 bool TakeReadChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks) {

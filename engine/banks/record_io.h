@@ -6,7 +6,8 @@
 // Blocks move in runs: a chain whose blocks lie one after another is read ahead a run at a
 // time, and the blocks of a record being written are held back and written a run at a time,
 // all of them before its end, or before any other block is read or written. The data blocks
-// read in a command are kept for the rest of it.
+// read are kept for the rest of the command, and from one command to the next for a bank this
+// session holds writable, which no other session can change.
 //
 // Every operation does nothing while CommandStatus is 0, and every failure clears it after
 // writing its report; readers then return zeros, so a caller can read a whole record and
@@ -118,25 +119,37 @@ struct record_io_type {
     std::unordered_map<std::uint64_t, int> cache_where;
     std::set<int> cache_dropped;
 
-    // Data blocks read in this command, by slot, so that a record read again (a
-    // rewrite reads its old record to merge it and then again for its blocks) costs no system
-    // call. Dropped at the end of every command and whenever a bank file opens or closes.
+    // Data blocks read, by slot, so that a record read again (a rewrite reads its old record
+    // to merge it and then again for its blocks) or a block read ahead costs no system call.
+    // A block written drops its copy; whenever a bank file opens or closes all
+    // are dropped, and at the end of every command those of banks held read only.
     // Each slot's map gives the place of a block in cached_store; the storage is kept from
     // command to command, so that the main road allocates nothing.
     std::vector<std::unordered_map<std::int32_t, std::uint32_t>> cached_blocks;
     std::vector<data_block> cached_store;
-    // The block read last: a chain that goes on next to it is read ahead in runs, as long as
-    // the blocks read one after another so far (the streak), so that a short record costs
-    // little more than its own blocks.
+    // The block read last, the streak of reads before it that each moved only a few blocks,
+    // and the sum of their moves: records written one after another lie close together, and
+    // while the reads follow them the blocks around are read in runs that grow with the
+    // streak, so that one system call serves many records.
     std::uint8_t last_read_slot = 0;
     std::int32_t last_read_block = 0;
     std::int32_t read_streak = 0;
-    // The blocks read ahead with a record's first block, kept as read until one of them is
-    // asked for: a short record costs one system call. ahead_bytes starts at ahead_first - 1.
+    std::int32_t read_drift = 0;
+    // The run read last, kept as read until a block of it is asked for (blocks ahead_first
+    // to ahead_last): a record read after it costs no system call.
     std::vector<std::uint8_t> ahead_bytes;
     std::uint8_t ahead_slot = 0;
     std::int32_t ahead_first = 0;
     std::int32_t ahead_last = -1;
+    // The same for index nodes missing from the cache: an index walked in key order after a
+    // rebuild lies in a row, and its nodes are read in runs while the misses follow it.
+    std::vector<std::uint8_t> index_ahead_bytes;
+    std::uint8_t index_ahead_slot = 0;
+    std::int32_t index_ahead_first = 0;
+    std::int32_t index_ahead_last = -1;
+    std::uint8_t last_index_slot = 0;
+    std::int32_t last_index_block = 0;
+    std::int32_t index_streak = 0;
     // Blocks of the record being written that are not on disk yet: they go out in runs of
     // blocks that lie one after another, at the latest when the record ends and always before
     // any other block of any bank is read or written.
@@ -206,8 +219,8 @@ void WritePendingBlocks();
 // The start of a command, whose rewrites then share one sync.
 void BeginCommandBlocks();
 // The end of a command: held-back blocks go to disk, the finished rewrites' links move, and
-// the blocks kept from this command's reads are forgotten, since another session may change
-// a shared bank between commands. A failure fails the command.
+// the blocks kept of banks held read only are forgotten, since another session may change
+// such a bank between commands. A failure fails the command.
 void EndCommandBlocks();
 // The blocks of the record at first when the reader has just read the whole of it in this
 // command (its chain list, every block checked); false when it has not.

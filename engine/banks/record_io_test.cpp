@@ -989,6 +989,56 @@ TEST_F(RecordIo, DeadKeysReadAsTheyAreAndADeadVersionKeyAsTypeAny) {
     EXPECT_EQ(KeyTypeByte(node.keys[0]), TypeAny);
 }
 
+bool SameNode(const index_node& a, const index_node& b) {
+    return a.lead[0] == b.lead[0] && a.lead[1] == b.lead[1] && a.count == b.count &&
+           a.keys == b.keys && a.data == b.data && a.child == b.child;
+}
+
+// A node served from the cache is not checked again: it reads exactly as it did from the
+// file, whatever the check changed in it then, and a bank grown since changes nothing.
+TEST_F(RecordIo, ANodeFromTheCacheReadsAsItDidFromTheFile) {
+    struct Case {
+        const char* what;
+        void (*shape)(fixture::Node& n);
+    };
+    const Case cases[] = {
+        {"as written", [](fixture::Node&) {}},
+        {"a dead version key",
+         [](fixture::Node& n) {
+             n.keys[0][15] = 255;
+             n.keys[0][0] = 'Z';
+             n.data[0] = 0;
+         }},
+        {"keys without records",
+         [](fixture::Node& n) {
+             n.data = {0, 3, 0};
+         }},
+        {"children to the last block",
+         [](fixture::Node& n) {
+             n.child = {3, 3, 3, 3};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(3);
+        fixture::Node n = ThreeKeyNode();
+        c.shape(n);
+        fixture::WriteNode(bank, 2, n);
+        ASSERT_TRUE(OpenFixture(bank));
+        index_node from_file;
+        ReadIndexNode(2, kSlot, from_file);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        AllocateBlock();  // the bank grows
+        index_node from_cache;
+        ReadIndexNode(2, kSlot, from_cache);
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+        EXPECT_EQ(BankIo.cache[0].hits, 2);
+        EXPECT_TRUE(SameNode(from_file, from_cache));
+    }
+}
+
 TEST_F(RecordIo, WrittenIndexNodesMatchTheLayoutAndDropTheirCacheEntry) {
     fixture::Bank bank = FixtureOfBlocks(4);
     fixture::WriteNode(bank, 2, ThreeKeyNode());
@@ -1126,6 +1176,7 @@ TEST_F(RecordIo, ChainsInEveryBlockOrderReadBackWholeAndAgainFromWhatIsKept) {
         {"falling from the last block of the file", runs::Blocks(159, 90), 159},
         {"scattered", {9, 4, 12, 5, 6, 7, 3, 2, 11}, 12},
         {"rising, then falling over the blocks before", {20, 21, 22, 23, 19, 18, 17, 30}, 30},
+        {"back and forth near one another", {30, 26, 33, 27, 22, 31, 24, 39, 2, 35}, 40},
     };
     for (const ChainOrderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1337,6 +1388,235 @@ TEST_F(RecordIo, ARunPastTheEndOfAShortenedFileFallsBackToOneBlockThenDamage) {
     std::filesystem::resize_file(PathOf("FIX"), 20 * 256);
     EXPECT_EQ(runs::FirstWrongReal(2, 29 * runs::kRealsPerBlock), 19 * runs::kRealsPerBlock);
     ExpectDamaged();
+}
+
+// The ways a command ends: the command loop's end of a command, and a command that the
+// command reader runs itself (ASSIGN), which only moves the series pool's stamp on.
+struct CommandEndCase {
+    const char* what;
+    void (*end)();
+};
+
+const CommandEndCase kCommandEnds[] = {
+    {"the end of a command",
+     [] {
+         EndCommandBlocks();
+         AdvanceSeriesStamp();
+     }},
+    {"a command run by the reader", [] { AdvanceSeriesStamp(); }},
+};
+
+// How a block came to be read in the command before it changed on the file.
+struct FirstReadCase {
+    const char* what;
+    void (*read)();
+};
+
+// A bank held read only may be written by another session between two commands: whatever
+// way its block was read before, the next command reads what the file holds.
+TEST_F(RecordIo, ABankHeldReadOnlyIsReadAfreshInTheNextCommand) {
+    const FirstReadCase reads[] = {
+        {"as part of a record", [] { runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock); }},
+        {"on its own",
+         [] {
+             data_block block;
+             bool error = false;
+             ReadDataBlock(kSlot, 6, block, true, error);
+         }},
+        {"ahead of an earlier block",
+         [] {
+             data_block block;
+             bool error = false;
+             ReadDataBlock(kSlot, 4, block, true, error);
+         }},
+    };
+    for (const CommandEndCase& end : kCommandEnds) {
+        for (const FirstReadCase& read : reads) {
+            SCOPED_TRACE(std::string(end.what) + ", " + read.what);
+            CloseAllBanks();
+            CommandStatus = 1;
+            fixture::Bank bank = FixtureOfBlocks(12);
+            runs::WriteReals(bank, runs::Blocks(2, 10));
+            ASSERT_TRUE(OpenFixture(bank, "FIX", true));
+            read.read();
+            ASSERT_EQ(CommandStatus, 1) << screen_.str();
+            end.end();
+
+            // Another writer puts new values in block 6, in place.
+            fixture::Bank changed = OnDisk("FIX");
+            std::fill(changed.At(6) + 8, changed.At(6) + 8 + fixture::kData, 0);
+            changed.Save(PathOf("FIX"));
+            data_block block;
+            bool error = true;
+            ReadDataBlock(kSlot, 6, block, true, error);
+            ASSERT_FALSE(error);
+            EXPECT_EQ(block.data, data_block{}.data);
+            EXPECT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), 4 * runs::kRealsPerBlock);
+        }
+    }
+}
+
+// A bank held writable keeps its blocks from one command to the next; what this session
+// writes in one command, on blocks read before, reads back as written in the next.
+TEST_F(RecordIo, BlocksWrittenInOneCommandReadBackAsWrittenInTheNext) {
+    for (const CommandEndCase& end : kCommandEnds) {
+        SCOPED_TRACE(end.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(12);
+        runs::WriteReals(bank, runs::Blocks(2, 10));
+        ASSERT_TRUE(OpenFixture(bank));
+        ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+        end.end();
+
+        // A block on its own, and an index node over a data block.
+        data_block zeros;
+        zeros.stamp = kStamp;
+        zeros.link = 6;
+        bool error = true;
+        WriteDataBlock(kSlot, 5, zeros, true, error);
+        ASSERT_FALSE(error);
+        index_node node = EmptyIndexNode();
+        WriteIndexBlock(kSlot, 9, node, true, error);
+        ASSERT_FALSE(error);
+        end.end();
+
+        EXPECT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), 3 * runs::kRealsPerBlock);
+        data_block read;
+        ReadDataBlock(kSlot, 5, read, true, error);
+        EXPECT_EQ(read.data, zeros.data);
+        ReadDataBlock(kSlot, 9, read, true, error);
+        EXPECT_EQ(read.stamp, 0);
+        EXPECT_EQ(read.link, 0);
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    }
+}
+
+// The record of 9 blocks is rewritten as one block, which gives 8 back; the next record
+// takes them. Read in the next command, both records are what was written.
+TEST_F(RecordIo, BlocksGivenBackAndTakenAgainReadAsTheirNewRecordInTheNextCommand) {
+    for (const CommandEndCase& end : kCommandEnds) {
+        SCOPED_TRACE(end.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(10);
+        runs::WriteReals(bank, runs::Blocks(2, 10));
+        ASSERT_TRUE(OpenFixture(bank));
+        ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+        end.end();
+
+        ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+        StartWriteChain(0);
+        WriteRecordString("short");
+        FlushRecordBlock(false);
+        ASSERT_EQ(BankAt(kSlot)->free_top, 8);
+        const std::int32_t first = AllocateBlock();
+        StartWriteChain(first);
+        for (int i = 0; i < 5 * runs::kRealsPerBlock; ++i)
+            WriteRecordReal(-runs::ValueAt(i));
+        FlushRecordBlock(false);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        ASSERT_EQ(BankAt(kSlot)->block_count, 10);  // nothing appended
+        end.end();
+
+        StartReadChain(2, kSlot);
+        EXPECT_EQ(ReadRecordString(), "short");
+        StartReadChain(first, kSlot);
+        for (int i = 0; i < 5 * runs::kRealsPerBlock; ++i)
+            ASSERT_EQ(ReadRecordReal(), -runs::ValueAt(i)) << i;
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    }
+}
+
+fixture::Node OneKeyNode(const std::string& name, std::int32_t link) {
+    fixture::Node n;
+    n.count = 1;
+    n.keys = {fixture::Key(name, 2)};
+    n.data = {link};
+    return n;
+}
+
+// What becomes of a node of a run read ahead before it is asked for.
+struct NodeAheadCase {
+    const char* what;
+    bool protect;
+    void (*change)(const std::string& path);  // after the first nodes were read
+    std::string key12;                        // the key node 12 is then read with
+};
+
+// Index nodes missed one after another are read a run at a time; a node of the run reads as
+// the file holds it when it is asked for: as this session wrote it, and in a later command
+// as another session wrote a bank held read only.
+TEST_F(RecordIo, IndexNodesReadAheadReadAsTheFileHoldsThem) {
+    const NodeAheadCase cases[] = {
+        {"untouched", false, [](const std::string&) {}, "N12"},
+        {"written by this session", false,
+         [](const std::string&) {
+             index_node node = EmptyIndexNode();
+             node.count = 1;
+             node.keys[0] = MakeBankKey("W12", TypeSeries);
+             node.data[0] = 12;
+             bool error = false;
+             WriteIndexBlock(kSlot, 12, node, true, error);
+         },
+         "W12"},
+        {"written by another session in place, held read only", true,
+         [](const std::string& path) {
+             EndCommandBlocks();
+             AdvanceSeriesStamp();
+             fixture::Bank disk = fixture::Bank::Load(path);
+             fixture::WriteNode(disk, 12, OneKeyNode("X12", 12));
+             disk.Save(path);
+         },
+         "X12"},
+    };
+    for (const NodeAheadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(40);
+        for (int b = 2; b <= 40; ++b)
+            fixture::WriteNode(bank, b, OneKeyNode("N" + std::to_string(b), b));
+        ASSERT_TRUE(OpenFixture(bank, "FIX", c.protect));
+        index_node node;
+        for (int b = 2; b <= 11; ++b) {
+            ReadIndexNode(b, kSlot, node);
+            ASSERT_EQ(node.keys[0], MakeBankKey("N" + std::to_string(b), TypeSeries));
+        }
+        // The run read last holds node 12.
+        ASSERT_LE(BankIo.index_ahead_first, 12);
+        ASSERT_GE(BankIo.index_ahead_last, 12);
+        c.change(PathOf("FIX"));
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        for (int b = 12; b <= 40; ++b) {
+            ReadIndexNode(b, kSlot, node);
+            EXPECT_EQ(node.keys[0],
+                      MakeBankKey(b == 12 ? c.key12 : "N" + std::to_string(b), TypeSeries))
+                << b;
+        }
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    }
+}
+
+// A slot whose bank was closed and another file opened in it reads the new file.
+TEST_F(RecordIo, AnotherFileOpenedInTheSameSlotIsReadFromItsFile) {
+    fixture::Bank first = FixtureOfBlocks(12);
+    runs::WriteReals(first, runs::Blocks(2, 10));
+    ASSERT_TRUE(OpenFixture(first, "FIRST"));
+    ASSERT_EQ(runs::FirstWrongReal(2, 9 * runs::kRealsPerBlock), -1);
+    EndCommandBlocks();
+    AdvanceSeriesStamp();
+    bool error = false;
+    CloseBankFile(kSlot, error, true);
+    ASSERT_FALSE(error);
+
+    fixture::Bank second = FixtureOfBlocks(12);
+    runs::WriteReals(second, runs::Blocks(10, 2));
+    second.Save(PathOf("SECOND"));
+    OpenBankFile(kSlot, FileAt("SECOND"), true, true, error, false);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(runs::FirstWrongReal(10, 9 * runs::kRealsPerBlock), -1);
+    EXPECT_EQ(CommandStatus, 1) << screen_.str();
 }
 
 TEST_F(RecordIo, TheChainListIsTakenOnlyWhenTheWholeRecordWasReadInThisCommand) {

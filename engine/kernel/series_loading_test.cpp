@@ -161,7 +161,8 @@ TEST_F(SeriesLoading, SeriesOfTwoFrequenciesMakeTheCommandMixedAtTheFinerOne) {
 
 TEST_F(SeriesLoading, APoolCopyCoveringTheNeedIsNotReadAgainAndAShortOneIs) {
     const std::vector<fixture::SeriesData> stored{Series("X", 100, 90, Periods(90, 130))};
-    FixtureBank("DATA", stored);
+    // Held read only: another session may write it between commands.
+    FixtureBank("DATA", stored, {}, true);
     target_node* x = Ref("", "X", 0, 0);
     Load();
     const int slot = x->pool_slot;
