@@ -319,6 +319,19 @@ index_cache_entry* FindInCache(int slot, std::int32_t block) {
     return &BankIo.cache[static_cast<std::size_t>(found->second)];
 }
 
+// A node just written is kept as a read of the file would give it back, so that the next
+// read of it (the next insert's descent passes the same leaf) costs no system call; it keeps
+// the hits it had. A node that would read back as bad is left for the read to report.
+void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, std::int32_t hits,
+                      std::int32_t block_count) {
+    if (slot == BankTable.cache_excluded) return;
+    index_node written = DecodeIndexNode(bytes);
+    if (!CheckIndexNode(written, block_count)) return;
+    StoreInCache(slot, block, written);
+    BankIo.cache[static_cast<std::size_t>(BankIo.cache_where[CacheKey(slot, block)])].hits =
+        std::max(hits, 1);
+}
+
 void ForgetChain() {
     BankIo.chain.clear();
     BankIo.chain_seen.clear();
@@ -593,12 +606,15 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     BlockBytes bytes{};
     EncodeIndexNode(node, bytes);
     // The cached copy goes first, so that a failed write cannot leave a stale node behind.
+    const index_cache_entry* was = FindInCache(slot, block);
+    const std::int32_t hits = was != nullptr ? was->hits : 0;
     DropCachedIndexNode(slot, block);
     ForgetCachedBlock(slot, block);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
         FailWrite(slot, report);
         return;
     }
+    CacheWrittenNode(slot, block, bytes, hits, bank->block_count);
     error = false;
 }
 

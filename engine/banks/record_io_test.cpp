@@ -1030,6 +1030,88 @@ TEST_F(RecordIo, WrittenIndexNodesMatchTheLayoutAndDropTheirCacheEntry) {
     EXPECT_EQ(reread.keys, node.keys);
 }
 
+// What a node written over block 2 is, and whether the cache keeps it.
+struct WrittenNodeCase {
+    const char* what;
+    void (*spoil)(index_node& node);  // nullptr: a good node
+    bool excluded;                    // the bank is the one kept out of the cache
+    bool kept;
+};
+
+TEST_F(RecordIo, AWrittenIndexNodeIsKeptAsTheFileGivesItBackWithTheHitsItHad) {
+    const WrittenNodeCase cases[] = {
+        {"a good node", nullptr, false, true},
+        {"keys out of order, read back as bad",
+         +[](index_node& n) { std::swap(n.keys[0], n.keys[2]); }, false, false},
+        {"an unknown type byte, read back as bad",
+         +[](index_node& n) { n.keys[1][BankKeySize - 1] = 250; }, false, false},
+        {"a good node of the bank kept out of the cache", nullptr, true, false},
+    };
+    for (const WrittenNodeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(4);
+        fixture::WriteNode(bank, 2, ThreeKeyNode());
+        ASSERT_TRUE(OpenFixture(bank));
+        if (c.excluded) BankTable.cache_excluded = kSlot;
+        index_node node;
+        ReadIndexNode(2, kSlot, node);
+        ReadIndexNode(2, kSlot, node);
+        ASSERT_EQ(CommandStatus, 1);
+
+        node.keys[1] = MakeBankKey("BB", TypeSeries);
+        node.data[1] = 4;
+        node.child[3] = 4;
+        if (c.spoil != nullptr) c.spoil(node);
+        WriteIndexNode(2, node);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        const auto at = BankIo.cache_where.find((std::uint64_t{kSlot} << 32) | 2u);
+        ASSERT_EQ(at != BankIo.cache_where.end(), c.kept);
+
+        // Read again, the node is what the file holds, or the damage the file shows.
+        const fixture::Node disk = fixture::ReadNode(OnDisk("FIX"), 2);
+        index_node back;
+        ReadIndexNode(2, kSlot, back);
+        if (!c.kept && c.spoil != nullptr) {
+            ExpectDamaged();
+            continue;
+        }
+        ASSERT_EQ(CommandStatus, 1);
+        EXPECT_EQ(back.count, disk.count);
+        EXPECT_EQ(back.keys[1], MakeBankKey("BB", TypeSeries));
+        EXPECT_EQ(disk.keys[1], fixture::Key("BB", 2));
+        EXPECT_EQ(back.data[1], disk.data[1]);
+        EXPECT_EQ(back.child[3], disk.child[3]);
+        if (c.kept) {
+            // Two reads before the write and one after.
+            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(at->second)].hits, 3);
+            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(at->second)].block, 2);
+        }
+    }
+    BankTable.cache_excluded = 0;
+}
+
+TEST_F(RecordIo, ARefusedIndexWriteLeavesTheCachedNodeAsTheFileHoldsIt) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    fixture::WriteNode(bank, 2, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    ReadIndexNode(2, kSlot, node);
+    ASSERT_EQ(BankIo.cache_where.size(), 1u);
+    index_node changed = node;
+    changed.keys[1] = MakeBankKey("BB", TypeSeries);
+    changed.child[0] = 9;  // outside the bank: refused
+    WriteIndexNode(2, changed);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+    CommandStatus = 1;
+    index_node back;
+    ReadIndexNode(2, kSlot, back);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(back.keys, node.keys);
+    EXPECT_EQ(fixture::ReadNode(OnDisk("FIX"), 2).keys[1], fixture::Key("B", 2));
+}
+
 TEST_F(RecordIo, IndexWritesRefuseNodesThatWouldReadBackAsBad) {
     CreateTestBank();
     BankIo.write_slot = kSlot;
