@@ -623,6 +623,80 @@ void WriteIndexNode(std::int32_t block, index_node& node) {
     WriteIndexBlock(BankIo.write_slot, block, node, true, error);
 }
 
+void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
+    const int slot = BankIo.write_slot;
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (kept > 0 && nodes[kept - 1].first == nodes[i].first) {
+            nodes[kept - 1] = nodes[i];
+        } else {
+            nodes[kept++] = nodes[i];
+        }
+    }
+    nodes.resize(kept);
+    if (CommandStatus != 0) WritePendingBlocks();
+    bank_type* bank = CommandStatus != 0 ? BankAt(slot) : nullptr;
+    if (CommandStatus == 0 || nodes.empty()) {
+        nodes.clear();
+        return;
+    }
+    // Every node passes the checks of a single write before any of them is written.
+    bool refused = bank == nullptr || bank->external || bank->is_protected;
+    for (std::size_t i = 0; i < nodes.size() && !refused; ++i) {
+        const auto& [block, node] = nodes[i];
+        refused = block < 2 || block > bank->block_count || node.count < 1 ||
+                  node.count > IndexNodeKeys || !NodeLinksInside(node, bank->block_count) ||
+                  LockedBlock(*bank, block);
+    }
+    if (refused) {
+        nodes.clear();
+        FailWrite(slot, true);
+        return;
+    }
+    if (!bank->open_marked && !MarkBankOpen(slot)) {
+        nodes.clear();
+        return;
+    }
+    std::vector<std::int32_t> hits(nodes.size(), 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::int32_t block = nodes[i].first;
+        if (const index_cache_entry* was = FindInCache(slot, block)) hits[i] = was->hits;
+        DropCachedIndexNode(slot, block);
+        ForgetCachedBlock(slot, block);
+    }
+    std::vector<std::uint8_t>& bytes = BankIo.run_bytes;
+    BlockBytes one{};
+    bool written = true;
+    for (std::size_t i = 0; i < nodes.size() && written;) {
+        std::size_t end = i + 1;
+        while (end < nodes.size() && nodes[end].first == nodes[end - 1].first + 1)
+            ++end;
+        bytes.resize((end - i) * BankBlockSize);
+        for (std::size_t k = i; k < end; ++k) {
+            index_node& node = nodes[k].second;
+            node.lead[0] = 0;
+            node.lead[1] = 0;
+            EncodeIndexNode(node, one);
+            std::copy(one.begin(), one.end(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
+        }
+        written = bank->handle.WriteAt(BlockOffset(nodes[i].first), bytes);
+        if (written) {
+            for (std::size_t k = i; k < end; ++k) {
+                std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize,
+                          bytes.begin() + static_cast<std::ptrdiff_t>(k - i + 1) * BankBlockSize,
+                          one.begin());
+                CacheWrittenNode(slot, nodes[k].first, one, hits[k], bank->block_count);
+            }
+        }
+        i = end;
+    }
+    nodes.clear();
+    if (!written) FailWrite(slot, true);
+}
+
 std::int32_t AllocateBlock() {
     if (CommandStatus == 0) return 0;
     const int slot = BankIo.write_slot;

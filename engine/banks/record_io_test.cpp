@@ -1112,6 +1112,73 @@ TEST_F(RecordIo, ARefusedIndexWriteLeavesTheCachedNodeAsTheFileHoldsIt) {
     EXPECT_EQ(fixture::ReadNode(OnDisk("FIX"), 2).keys[1], fixture::Key("B", 2));
 }
 
+struct NodeBatchCase {
+    const char* what;
+    std::vector<int> blocks;  // in the order given; a block given twice keeps its later node
+    bool refused;             // one node links outside the bank: nothing is written
+};
+
+TEST_F(RecordIo, IndexNodesWrittenTogetherReadBackAsWrittenOneByOne) {
+    const NodeBatchCase cases[] = {
+        {"rising", {2, 3, 4, 5, 6}, false},
+        {"falling, in two runs", {9, 8, 7, 4, 3}, false},
+        {"scattered, one block twice", {5, 2, 9, 3, 5, 8}, false},
+        {"one node that links outside the bank", {2, 3, 4}, true},
+    };
+    for (const NodeBatchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(10);
+        fixture::WriteNode(bank, 3, ThreeKeyNode());
+        ASSERT_TRUE(OpenFixture(bank));
+        index_node before;
+        ReadIndexNode(3, kSlot, before);
+        ASSERT_EQ(CommandStatus, 1);
+        // The node given i-th has the key Ki and the data link i + 1 (at most 10).
+        const auto node_of = [](std::size_t i) {
+            index_node node;
+            node.count = 1;
+            node.keys[0] = MakeBankKey("K" + std::to_string(i), TypeSeries);
+            node.data[0] = static_cast<std::int32_t>(std::min<std::size_t>(i + 1, 10));
+            return node;
+        };
+        std::vector<std::pair<std::int32_t, index_node>> nodes;
+        for (std::size_t i = 0; i < c.blocks.size(); ++i)
+            nodes.emplace_back(c.blocks[i], node_of(i));
+        if (c.refused) nodes[1].second.child[0] = 11;
+        WriteIndexNodes(nodes);
+        EXPECT_TRUE(nodes.empty());
+        if (c.refused) {
+            EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+            CommandStatus = 1;
+            const fixture::Bank disk = OnDisk("FIX");
+            EXPECT_EQ(fixture::ReadNode(disk, 2).count, 0);
+            EXPECT_EQ(fixture::ReadNode(disk, 3).keys[0], fixture::Key("A", 2));
+            index_node back;
+            ReadIndexNode(3, kSlot, back);
+            EXPECT_EQ(back.keys, before.keys);
+            continue;
+        }
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        const fixture::Bank disk = OnDisk("FIX");
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            const int b = c.blocks[i];
+            const std::size_t last = static_cast<std::size_t>(
+                c.blocks.rend() - std::find(c.blocks.rbegin(), c.blocks.rend(), b) - 1);
+            const index_node expected = node_of(last);
+            EXPECT_EQ(fixture::ReadNode(disk, b).keys[0],
+                      fixture::Key("K" + std::to_string(last), 2))
+                << b;
+            index_node back;
+            ReadIndexNode(b, kSlot, back);
+            ASSERT_EQ(CommandStatus, 1);
+            EXPECT_EQ(back.keys, expected.keys) << b;
+            EXPECT_EQ(back.data, expected.data) << b;
+        }
+    }
+}
+
 TEST_F(RecordIo, IndexWritesRefuseNodesThatWouldReadBackAsBad) {
     CreateTestBank();
     BankIo.write_slot = kSlot;
