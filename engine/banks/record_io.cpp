@@ -324,7 +324,11 @@ index_cache_entry* FindInCache(int slot, std::int32_t block) {
 // the hits it had. A node that would read back as bad is left for the read to report.
 void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, std::int32_t hits,
                       std::int32_t block_count) {
-    if (slot == BankTable.cache_excluded) return;
+    // Only into room the cache has: choosing a node to give up costs a walk over the whole
+    // cache, which a rebuild writing thousands of nodes must not pay for each of them.
+    if (slot == BankTable.cache_excluded ||
+        (BankIo.cache_used >= IndexCacheSize && BankIo.cache_dropped.empty()))
+        return;
     index_node written = DecodeIndexNode(bytes);
     if (!CheckIndexNode(written, block_count)) return;
     StoreInCache(slot, block, written);

@@ -1216,6 +1216,38 @@ TEST_F(RecordIo, TheCacheReplacesTheFirstLeastUsedEntry) {
     EXPECT_EQ(BankIo.cache[1].hits, 1);
 }
 
+// A full cache gives up no node for one written: only an entry the write itself freed takes
+// the written node.
+TEST_F(RecordIo, AFullCacheKeepsAWrittenNodeOnlyInTheEntryItHad) {
+    const int nodes = IndexCacheSize + 1;
+    fixture::Bank bank = FixtureOfBlocks(nodes + 3);
+    for (int b = 2; b < nodes + 2; ++b)
+        fixture::WriteNode(bank, b, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    for (int b = 2; b < IndexCacheSize + 2; ++b)
+        ReadIndexNode(b, kSlot, node);
+    ASSERT_EQ(BankIo.cache_used, IndexCacheSize);
+    ASSERT_TRUE(BankIo.cache_dropped.empty());
+
+    // Not cached: written, and the cache stays as it was.
+    WriteIndexNode(nodes + 1, node);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(BankIo.cache_where.size(), static_cast<std::size_t>(IndexCacheSize));
+    EXPECT_EQ(BankIo.cache_where.count((std::uint64_t{kSlot} << 32) | std::uint32_t(nodes + 1)),
+              0u);
+    EXPECT_EQ(BankIo.cache[0].block, 2);
+
+    // Cached: the written node takes its own entry back.
+    node.data[0] = 4;
+    WriteIndexNode(5, node);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_TRUE(BankIo.cache_dropped.empty());
+    EXPECT_EQ(BankIo.cache[3].block, 5);
+    EXPECT_EQ(BankIo.cache[3].node.data[0], 4);
+    EXPECT_EQ(BankIo.cache[0].block, 2);
+}
+
 TEST_F(RecordIo, TheExcludedBankIsNeverCached) {
     fixture::Bank bank = FixtureOfBlocks(3);
     fixture::WriteNode(bank, 2, ThreeKeyNode());
