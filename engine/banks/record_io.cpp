@@ -321,19 +321,28 @@ index_cache_entry* FindInCache(int slot, std::int32_t block) {
 
 // A node just written is kept as a read of the file would give it back, so that the next
 // read of it (the next insert's descent passes the same leaf) costs no system call; it keeps
-// the hits it had. A node that would read back as bad is left for the read to report.
-void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, std::int32_t hits,
-                      std::int32_t block_count) {
-    // Only into room the cache has: choosing a node to give up costs a walk over the whole
-    // cache, which a rebuild writing thousands of nodes must not pay for each of them.
-    if (slot == BankTable.cache_excluded ||
-        (BankIo.cache_used >= IndexCacheSize && BankIo.cache_dropped.empty()))
-        return;
+// the hits it had. A full cache keeps it only in the entry it had (entry -1: none): the other
+// dropped entries stay for the nodes read, which would otherwise each walk the whole cache
+// to choose one to give up. A node that would read back as bad is left for the read to report.
+void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, int entry,
+                      std::int32_t hits, std::int32_t block_count) {
+    if (slot == BankTable.cache_excluded) return;
+    const bool room = BankIo.cache_used < IndexCacheSize;
+    if (!room && (entry < 0 || BankIo.cache_dropped.count(entry) == 0)) return;
     index_node written = DecodeIndexNode(bytes);
     if (!CheckIndexNode(written, block_count)) return;
-    StoreInCache(slot, block, written);
-    BankIo.cache[static_cast<std::size_t>(BankIo.cache_where[CacheKey(slot, block)])].hits =
-        std::max(hits, 1);
+    if (room) {
+        StoreInCache(slot, block, written);
+        entry = BankIo.cache_where[CacheKey(slot, block)];
+    } else {
+        BankIo.cache_dropped.erase(entry);
+        index_cache_entry& kept = BankIo.cache[static_cast<std::size_t>(entry)];
+        kept.node = written;
+        kept.block = block;
+        kept.slot = static_cast<std::uint8_t>(slot);
+        BankIo.cache_where[CacheKey(slot, block)] = entry;
+    }
+    BankIo.cache[static_cast<std::size_t>(entry)].hits = std::max(hits, 1);
 }
 
 void ForgetChain() {
@@ -610,15 +619,16 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     BlockBytes bytes{};
     EncodeIndexNode(node, bytes);
     // The cached copy goes first, so that a failed write cannot leave a stale node behind.
-    const index_cache_entry* was = FindInCache(slot, block);
-    const std::int32_t hits = was != nullptr ? was->hits : 0;
+    const auto was = BankIo.cache_where.find(CacheKey(slot, block));
+    const int entry = was != BankIo.cache_where.end() ? was->second : -1;
+    const std::int32_t hits = entry >= 0 ? BankIo.cache[static_cast<std::size_t>(entry)].hits : 0;
     DropCachedIndexNode(slot, block);
     ForgetCachedBlock(slot, block);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
         FailWrite(slot, report);
         return;
     }
-    CacheWrittenNode(slot, block, bytes, hits, bank->block_count);
+    CacheWrittenNode(slot, block, bytes, entry, hits, bank->block_count);
     error = false;
 }
 
@@ -663,10 +673,12 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
         nodes.clear();
         return;
     }
-    std::vector<std::int32_t> hits(nodes.size(), 0);
+    std::vector<std::pair<int, std::int32_t>> entries(nodes.size(), {-1, 0});
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const std::int32_t block = nodes[i].first;
-        if (const index_cache_entry* was = FindInCache(slot, block)) hits[i] = was->hits;
+        if (const auto was = BankIo.cache_where.find(CacheKey(slot, block));
+            was != BankIo.cache_where.end())
+            entries[i] = {was->second, BankIo.cache[static_cast<std::size_t>(was->second)].hits};
         DropCachedIndexNode(slot, block);
         ForgetCachedBlock(slot, block);
     }
@@ -692,7 +704,8 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
                 std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize,
                           bytes.begin() + static_cast<std::ptrdiff_t>(k - i + 1) * BankBlockSize,
                           one.begin());
-                CacheWrittenNode(slot, nodes[k].first, one, hits[k], bank->block_count);
+                CacheWrittenNode(slot, nodes[k].first, one, entries[k].first, entries[k].second,
+                                 bank->block_count);
             }
         }
         i = end;
