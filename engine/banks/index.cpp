@@ -256,12 +256,16 @@ bool CollectSubtree(int slot, std::int32_t block, int level, int& height,
     return true;
 }
 
+using held_nodes = std::vector<std::pair<std::int32_t, index_node>>;
+
 // Writes entries [first, first + count) as a tree of the given height, each node before the
-// node that points at it: into block `into`, or a new block when into is 0. The block of
-// its root comes back (0 after a failure). The keys spread evenly over the children, so
-// that the nodes keep room for later inserts.
+// node that points at it: into block `into`, or a new block when into is 0. The nodes in new
+// blocks, which nothing reaches until the node into is written, are held and go out together
+// in runs just before it. The block of its root comes back (0 after a failure). The keys
+// spread evenly over the children, so that the nodes keep room for later inserts.
 std::int32_t WriteDenseSubtree(const std::vector<subtree_entry>& entries, std::size_t first,
-                               std::int64_t count, int height, std::int32_t into) {
+                               std::int64_t count, int height, std::int32_t into,
+                               held_nodes& held) {
     index_node node = OneKeyNode(entries[first].key, entries[first].data);
     node.count = 0;
     if (height <= 1) {
@@ -279,7 +283,7 @@ std::int32_t WriteDenseSubtree(const std::vector<subtree_entry>& entries, std::s
             const std::int64_t size = below / children + (c < below % children ? 1 : 0);
             std::int32_t child = 0;
             if (size > 0) {
-                child = WriteDenseSubtree(entries, at, size, height - 1, 0);
+                child = WriteDenseSubtree(entries, at, size, height - 1, 0, held);
                 if (child == 0) return 0;
             }
             at += static_cast<std::size_t>(size);
@@ -292,10 +296,16 @@ std::int32_t WriteDenseSubtree(const std::vector<subtree_entry>& entries, std::s
             }
         }
     }
-    const std::int32_t block = into != 0 ? into : AllocateBlock();
+    if (into == 0) {
+        const std::int32_t block = AllocateBlock();
+        if (CommandStatus == 0) return 0;
+        held.emplace_back(block, node);
+        return block;
+    }
+    WriteIndexNodes(held);
     if (CommandStatus == 0) return 0;
-    WriteIndexNode(block, node);
-    return CommandStatus == 0 ? 0 : block;
+    WriteIndexNode(into, node);
+    return CommandStatus == 0 ? 0 : into;
 }
 
 // The levels of the subtree under block along its edge away from a run of inserts: its
@@ -344,8 +354,9 @@ void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int 
         const int dense = DenseIndexLevels(static_cast<std::int64_t>(entries.size()));
         if (top + dense > bound - 1 && top > 0) continue;
         if (dense >= height) return;  // no shallower than it is
+        held_nodes held;
         if (WriteDenseSubtree(entries, 0, static_cast<std::int64_t>(entries.size()), dense,
-                              path[static_cast<std::size_t>(top)]) == 0)
+                              path[static_cast<std::size_t>(top)], held) == 0)
             return;
         for (std::size_t b = 1; b < blocks.size(); ++b)
             FreeIndexBlock(slot, blocks[b]);

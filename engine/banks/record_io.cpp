@@ -403,6 +403,32 @@ index_cache_entry* FindInCache(int slot, std::int32_t block) {
     return &BankIo.cache[static_cast<std::size_t>(found->second)];
 }
 
+// A node just written is kept as a read of the file would give it back, so that the next
+// read of it (the next insert's descent passes the same leaf) costs no system call; it keeps
+// the hits it had. A full cache keeps it only in the entry it had (entry -1: none): the other
+// dropped entries stay for the nodes read, which would otherwise each walk the whole cache
+// to choose one to give up. A node that would read back as bad is left for the read to report.
+void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, int entry,
+                      std::int32_t hits, std::int32_t block_count) {
+    if (slot == BankTable.cache_excluded) return;
+    const bool room = BankIo.cache_used < IndexCacheSize;
+    if (!room && (entry < 0 || BankIo.cache_dropped.count(entry) == 0)) return;
+    index_node written = DecodeIndexNode(bytes);
+    if (!CheckIndexNode(written, block_count)) return;
+    if (room) {
+        StoreInCache(slot, block, written);
+        entry = BankIo.cache_where[CacheKey(slot, block)];
+    } else {
+        BankIo.cache_dropped.erase(entry);
+        index_cache_entry& kept = BankIo.cache[static_cast<std::size_t>(entry)];
+        kept.node = written;
+        kept.block = block;
+        kept.slot = static_cast<std::uint8_t>(slot);
+        BankIo.cache_where[CacheKey(slot, block)] = entry;
+    }
+    BankIo.cache[static_cast<std::size_t>(entry)].hits = std::max(hits, 1);
+}
+
 void ForgetChain() {
     BankIo.chain.clear();
     BankIo.chain_seen.clear();
@@ -682,18 +708,99 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     BlockBytes bytes{};
     EncodeIndexNode(node, bytes);
     // The cached copy goes first, so that a failed write cannot leave a stale node behind.
+    const auto was = BankIo.cache_where.find(CacheKey(slot, block));
+    const int entry = was != BankIo.cache_where.end() ? was->second : -1;
+    const std::int32_t hits = entry >= 0 ? BankIo.cache[static_cast<std::size_t>(entry)].hits : 0;
     DropCachedIndexNode(slot, block);
     ForgetCachedBlock(slot, block);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
         FailWrite(slot, report);
         return;
     }
+    CacheWrittenNode(slot, block, bytes, entry, hits, bank->block_count);
     error = false;
 }
 
 void WriteIndexNode(std::int32_t block, index_node& node) {
     bool error = false;
     WriteIndexBlock(BankIo.write_slot, block, node, true, error);
+}
+
+void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
+    const int slot = BankIo.write_slot;
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (kept > 0 && nodes[kept - 1].first == nodes[i].first) {
+            nodes[kept - 1] = nodes[i];
+        } else {
+            nodes[kept++] = nodes[i];
+        }
+    }
+    nodes.resize(kept);
+    if (CommandStatus != 0) WritePendingBlocks();
+    bank_type* bank = CommandStatus != 0 ? BankAt(slot) : nullptr;
+    if (CommandStatus == 0 || nodes.empty()) {
+        nodes.clear();
+        return;
+    }
+    // Every node passes the checks of a single write before any of them is written.
+    bool refused = bank == nullptr || bank->external || bank->is_protected;
+    for (std::size_t i = 0; i < nodes.size() && !refused; ++i) {
+        const auto& [block, node] = nodes[i];
+        refused = block < 2 || block > bank->block_count || node.count < 1 ||
+                  node.count > IndexNodeKeys || !NodeLinksInside(node, bank->block_count) ||
+                  LockedBlock(*bank, block);
+    }
+    if (refused) {
+        nodes.clear();
+        FailWrite(slot, true);
+        return;
+    }
+    if (!bank->open_marked && !MarkBankOpen(slot)) {
+        nodes.clear();
+        return;
+    }
+    std::vector<std::pair<int, std::int32_t>> entries(nodes.size(), {-1, 0});
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::int32_t block = nodes[i].first;
+        if (const auto was = BankIo.cache_where.find(CacheKey(slot, block));
+            was != BankIo.cache_where.end())
+            entries[i] = {was->second, BankIo.cache[static_cast<std::size_t>(was->second)].hits};
+        DropCachedIndexNode(slot, block);
+        ForgetCachedBlock(slot, block);
+    }
+    std::vector<std::uint8_t>& bytes = BankIo.run_bytes;
+    BlockBytes one{};
+    bool written = true;
+    for (std::size_t i = 0; i < nodes.size() && written;) {
+        std::size_t end = i + 1;
+        while (end < nodes.size() && nodes[end].first == nodes[end - 1].first + 1)
+            ++end;
+        bytes.resize((end - i) * BankBlockSize);
+        for (std::size_t k = i; k < end; ++k) {
+            index_node& node = nodes[k].second;
+            node.lead[0] = 0;
+            node.lead[1] = 0;
+            EncodeIndexNode(node, one);
+            std::copy(one.begin(), one.end(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
+        }
+        written = bank->handle.WriteAt(BlockOffset(nodes[i].first), bytes);
+        if (written) {
+            for (std::size_t k = i; k < end; ++k) {
+                std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize,
+                          bytes.begin() + static_cast<std::ptrdiff_t>(k - i + 1) * BankBlockSize,
+                          one.begin());
+                CacheWrittenNode(slot, nodes[k].first, one, entries[k].first, entries[k].second,
+                                 bank->block_count);
+            }
+        }
+        i = end;
+    }
+    nodes.clear();
+    if (!written) FailWrite(slot, true);
 }
 
 std::int32_t AllocateBlock() {

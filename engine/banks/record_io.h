@@ -202,6 +202,11 @@ void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& err
 // count outside 1..10 and links outside 0..block count.
 void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error);
 void WriteIndexNode(std::int32_t block, index_node& node);
+// Writes index nodes of the bank in the write slot that nothing points at yet (new blocks of a
+// subtree written before the node that will lead to them), in runs of adjacent blocks: the
+// same checks, cache entries and reports as WriteIndexNode, with far fewer system calls. A
+// block given twice is written with its last node. The list is emptied.
+void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes);
 // A block for the bank in the write slot: the top of its free-block stack, else a new block
 // at the end. 0 (with the write-error report) when none can be had.
 std::int32_t AllocateBlock();

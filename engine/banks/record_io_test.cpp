@@ -1080,6 +1080,155 @@ TEST_F(RecordIo, WrittenIndexNodesMatchTheLayoutAndDropTheirCacheEntry) {
     EXPECT_EQ(reread.keys, node.keys);
 }
 
+// What a node written over block 2 is, and whether the cache keeps it.
+struct WrittenNodeCase {
+    const char* what;
+    void (*spoil)(index_node& node);  // nullptr: a good node
+    bool excluded;                    // the bank is the one kept out of the cache
+    bool kept;
+};
+
+TEST_F(RecordIo, AWrittenIndexNodeIsKeptAsTheFileGivesItBackWithTheHitsItHad) {
+    const WrittenNodeCase cases[] = {
+        {"a good node", nullptr, false, true},
+        {"keys out of order, read back as bad",
+         +[](index_node& n) { std::swap(n.keys[0], n.keys[2]); }, false, false},
+        {"an unknown type byte, read back as bad",
+         +[](index_node& n) { n.keys[1][BankKeySize - 1] = 250; }, false, false},
+        {"a good node of the bank kept out of the cache", nullptr, true, false},
+    };
+    for (const WrittenNodeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(4);
+        fixture::WriteNode(bank, 2, ThreeKeyNode());
+        ASSERT_TRUE(OpenFixture(bank));
+        if (c.excluded) BankTable.cache_excluded = kSlot;
+        index_node node;
+        ReadIndexNode(2, kSlot, node);
+        ReadIndexNode(2, kSlot, node);
+        ASSERT_EQ(CommandStatus, 1);
+
+        node.keys[1] = MakeBankKey("BB", TypeSeries);
+        node.data[1] = 4;
+        node.child[3] = 4;
+        if (c.spoil != nullptr) c.spoil(node);
+        WriteIndexNode(2, node);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        const auto at = BankIo.cache_where.find((std::uint64_t{kSlot} << 32) | 2u);
+        ASSERT_EQ(at != BankIo.cache_where.end(), c.kept);
+
+        // Read again, the node is what the file holds, or the damage the file shows.
+        const fixture::Node disk = fixture::ReadNode(OnDisk("FIX"), 2);
+        index_node back;
+        ReadIndexNode(2, kSlot, back);
+        if (!c.kept && c.spoil != nullptr) {
+            ExpectDamaged();
+            continue;
+        }
+        ASSERT_EQ(CommandStatus, 1);
+        EXPECT_EQ(back.count, disk.count);
+        EXPECT_EQ(back.keys[1], MakeBankKey("BB", TypeSeries));
+        EXPECT_EQ(disk.keys[1], fixture::Key("BB", 2));
+        EXPECT_EQ(back.data[1], disk.data[1]);
+        EXPECT_EQ(back.child[3], disk.child[3]);
+        if (c.kept) {
+            // Two reads before the write and one after.
+            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(at->second)].hits, 3);
+            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(at->second)].block, 2);
+        }
+    }
+    BankTable.cache_excluded = 0;
+}
+
+TEST_F(RecordIo, ARefusedIndexWriteLeavesTheCachedNodeAsTheFileHoldsIt) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    fixture::WriteNode(bank, 2, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    ReadIndexNode(2, kSlot, node);
+    ASSERT_EQ(BankIo.cache_where.size(), 1u);
+    index_node changed = node;
+    changed.keys[1] = MakeBankKey("BB", TypeSeries);
+    changed.child[0] = 9;  // outside the bank: refused
+    WriteIndexNode(2, changed);
+    EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+    CommandStatus = 1;
+    index_node back;
+    ReadIndexNode(2, kSlot, back);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(back.keys, node.keys);
+    EXPECT_EQ(fixture::ReadNode(OnDisk("FIX"), 2).keys[1], fixture::Key("B", 2));
+}
+
+struct NodeBatchCase {
+    const char* what;
+    std::vector<int> blocks;  // in the order given; a block given twice keeps its later node
+    bool refused;             // one node links outside the bank: nothing is written
+};
+
+TEST_F(RecordIo, IndexNodesWrittenTogetherReadBackAsWrittenOneByOne) {
+    const NodeBatchCase cases[] = {
+        {"rising", {2, 3, 4, 5, 6}, false},
+        {"falling, in two runs", {9, 8, 7, 4, 3}, false},
+        {"scattered, one block twice", {5, 2, 9, 3, 5, 8}, false},
+        {"one node that links outside the bank", {2, 3, 4}, true},
+    };
+    for (const NodeBatchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        fixture::Bank bank = FixtureOfBlocks(10);
+        fixture::WriteNode(bank, 3, ThreeKeyNode());
+        ASSERT_TRUE(OpenFixture(bank));
+        index_node before;
+        ReadIndexNode(3, kSlot, before);
+        ASSERT_EQ(CommandStatus, 1);
+        // The node given i-th has the key Ki and the data link i + 1 (at most 10).
+        const auto node_of = [](std::size_t i) {
+            index_node node;
+            node.count = 1;
+            node.keys[0] = MakeBankKey("K" + std::to_string(i), TypeSeries);
+            node.data[0] = static_cast<std::int32_t>(std::min<std::size_t>(i + 1, 10));
+            return node;
+        };
+        std::vector<std::pair<std::int32_t, index_node>> nodes;
+        for (std::size_t i = 0; i < c.blocks.size(); ++i)
+            nodes.emplace_back(c.blocks[i], node_of(i));
+        if (c.refused) nodes[1].second.child[0] = 11;
+        WriteIndexNodes(nodes);
+        EXPECT_TRUE(nodes.empty());
+        if (c.refused) {
+            EXPECT_EQ(BankIo.last_report, BankReport::WriteError);
+            CommandStatus = 1;
+            const fixture::Bank disk = OnDisk("FIX");
+            EXPECT_EQ(fixture::ReadNode(disk, 2).count, 0);
+            EXPECT_EQ(fixture::ReadNode(disk, 3).keys[0], fixture::Key("A", 2));
+            index_node back;
+            ReadIndexNode(3, kSlot, back);
+            EXPECT_EQ(back.keys, before.keys);
+            continue;
+        }
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        const fixture::Bank disk = OnDisk("FIX");
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            const int b = c.blocks[i];
+            const std::size_t last = static_cast<std::size_t>(
+                c.blocks.rend() - std::find(c.blocks.rbegin(), c.blocks.rend(), b) - 1);
+            const index_node expected = node_of(last);
+            EXPECT_EQ(fixture::ReadNode(disk, b).keys[0],
+                      fixture::Key("K" + std::to_string(last), 2))
+                << b;
+            index_node back;
+            ReadIndexNode(b, kSlot, back);
+            ASSERT_EQ(CommandStatus, 1);
+            EXPECT_EQ(back.keys, expected.keys) << b;
+            EXPECT_EQ(back.data, expected.data) << b;
+        }
+    }
+}
+
 TEST_F(RecordIo, IndexWritesRefuseNodesThatWouldReadBackAsBad) {
     CreateTestBank();
     BankIo.write_slot = kSlot;
@@ -1115,6 +1264,38 @@ TEST_F(RecordIo, TheCacheReplacesTheFirstLeastUsedEntry) {
     EXPECT_EQ(BankIo.cache[0].block, 2);
     EXPECT_EQ(BankIo.cache[1].block, nodes + 1);
     EXPECT_EQ(BankIo.cache[1].hits, 1);
+}
+
+// A full cache gives up no node for one written: only an entry the write itself freed takes
+// the written node.
+TEST_F(RecordIo, AFullCacheKeepsAWrittenNodeOnlyInTheEntryItHad) {
+    const int nodes = IndexCacheSize + 1;
+    fixture::Bank bank = FixtureOfBlocks(nodes + 3);
+    for (int b = 2; b < nodes + 2; ++b)
+        fixture::WriteNode(bank, b, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    for (int b = 2; b < IndexCacheSize + 2; ++b)
+        ReadIndexNode(b, kSlot, node);
+    ASSERT_EQ(BankIo.cache_used, IndexCacheSize);
+    ASSERT_TRUE(BankIo.cache_dropped.empty());
+
+    // Not cached: written, and the cache stays as it was.
+    WriteIndexNode(nodes + 1, node);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(BankIo.cache_where.size(), static_cast<std::size_t>(IndexCacheSize));
+    EXPECT_EQ(BankIo.cache_where.count((std::uint64_t{kSlot} << 32) | std::uint32_t(nodes + 1)),
+              0u);
+    EXPECT_EQ(BankIo.cache[0].block, 2);
+
+    // Cached: the written node takes its own entry back.
+    node.data[0] = 4;
+    WriteIndexNode(5, node);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_TRUE(BankIo.cache_dropped.empty());
+    EXPECT_EQ(BankIo.cache[3].block, 5);
+    EXPECT_EQ(BankIo.cache[3].node.data[0], 4);
+    EXPECT_EQ(BankIo.cache[0].block, 2);
 }
 
 TEST_F(RecordIo, TheExcludedBankIsNeverCached) {

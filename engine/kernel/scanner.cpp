@@ -52,6 +52,36 @@ bool IsMacroMark(char c) {
     return c == '#' || c == '^' || c == '|';
 }
 
+// Reads the next character as NextChar does. The common case (a plain character inside the
+// current chunk of a text, nothing captured, room in the token text) is taken in place here,
+// since a number or a name costs one character at a time; everything else goes through
+// NextChar, which also acts on the special characters and the ends of lines and chunks.
+bool InPlaceCharReads = true;
+
+void Advance() {
+    text_cursor& cursor = InputState.cursor;
+    if (InPlaceCharReads && !InputState.capture && InputState.kind != SourceFreedAsRead &&
+        cursor.chunk != nullptr && cursor.index >= 0 && cursor.index < TextChunkSize &&
+        Scanner.token_length < TokenTextSize) {
+        const char c = cursor.chunk->text[cursor.index];
+        if (c != 0 && !Scanner.special.test(Byte(c))) {
+            ++cursor.index;
+            Scanner.previous = Scanner.current;
+            Scanner.current = c;
+            if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
+                if (InputState.column_held) {
+                    InputState.column_held = false;
+                } else {
+                    ++InputState.column;
+                }
+            }
+            Scanner.token_text[Scanner.token_length++] = c;
+            return;
+        }
+    }
+    NextChar();
+}
+
 // Errors of the scanner are silent while the rest of a failed command is skipped.
 void ScanError(std::string_view key) {
     if (!Scanner.skip_mode) ReportCommandError(key);
@@ -93,7 +123,7 @@ int ReadExponentDigits() {
     int value = 0;
     while (IsDigit(Scanner.current)) {
         value = std::min(value * 10 + (Scanner.current - '0'), 99999);
-        NextChar();
+        Advance();
     }
     return value;
 }
@@ -111,28 +141,28 @@ void CheckMassive() {
 
 void ConsumeNonDelimiters() {
     while (!IsDelimiter(Scanner.current))
-        NextChar();
+        Advance();
 }
 
 void ReadFraction() {
     tokenBuffer.kind = TokReal;
     double value = tokenBuffer.real;
-    if (Scanner.current == '.') NextChar();
+    if (Scanner.current == '.') Advance();
     double scale = 1.0;
     while (IsDigit(Scanner.current)) {
         scale *= 10.0;
         value += (Scanner.current - '0') / scale;
-        NextChar();
+        Advance();
     }
     tokenBuffer.real = value;
     if (Scanner.current == 'E' || Scanner.current == 'e') {
-        NextChar();
+        Advance();
         char sign = Scanner.current;
         if (sign != '+' && sign != '-') {
             tokenBuffer.kind = TokInvalid;
             return;
         }
-        NextChar();
+        Advance();
         int n = ReadExponentDigits();
         double power = std::pow(10.0, n);
         tokenBuffer.real = sign == '-' ? value / power : value * power;
@@ -147,7 +177,7 @@ int DateYear() {
 
 // A part after ":" of a date; a minus sign there is no date.
 int ReadDatePart() {
-    NextChar();
+    Advance();
     if (Scanner.current == '-') ScanError("BADINPUT");
     return ReadExponentDigits();
 }
@@ -169,7 +199,7 @@ void ReadPeriodDate(std::uint8_t kind, bool letter_form) {
     date.kind = kind;
     int period = 0;
     if (letter_form) {
-        NextChar();
+        Advance();
         period = ReadExponentDigits();
         if (period == 0) {
             tokenBuffer.kind = TokWord;
@@ -205,7 +235,7 @@ int ReadNamePart(Name16& name) {
     while (IsWordChar(Scanner.current)) {
         name[std::min(n, 15)] = UpperCase(Scanner.current);
         ++n;
-        NextChar();
+        Advance();
     }
     if (n >= 16) {
         ScanError("LONGNAME");
@@ -226,7 +256,7 @@ bool ClassifyNamePart(const Name16& part, int length, int& value) {
 
 // The ".version" after a word or a name part.
 void ReadVersionPart() {
-    NextChar();
+    Advance();
     Name16 part;
     int length = ReadNamePart(part);
     int value = 0;
@@ -252,7 +282,7 @@ void ReadWord() {
     int n = ReadNamePart(tokenBuffer.word);
     Scanner.word_length = std::min(n, 15);
     if (Scanner.current == ':') {
-        NextChar();
+        Advance();
         tokenBuffer.kind = TokQualified;
         tokenBuffer.bank = tokenBuffer.word;
         n = ReadNamePart(tokenBuffer.word);
@@ -270,7 +300,7 @@ void ReadWord() {
 void NumberToWord() {
     tokenBuffer.kind = TokWord;
     while (IsWordChar(Scanner.current))
-        NextChar();
+        Advance();
     std::string_view typed = TokenTextAsTyped();
     tokenBuffer.word = MakeName16("");
     tokenBuffer.bank = MakeName16("");
@@ -287,7 +317,7 @@ void ReadNumber() {
     double value = 0.0;
     while (IsDigit(Scanner.current)) {
         value = value * 10.0 + (Scanner.current - '0');
-        NextChar();
+        Advance();
     }
     tokenBuffer.real = value;
     if (value > IntegerLimit) {
@@ -334,7 +364,7 @@ void ReadFilenameToken() {
     std::string text;
     while (IsWordChar(Scanner.current) && text.size() < 16) {
         text.push_back(Scanner.current);
-        NextChar();
+        Advance();
     }
     if (text.size() <= 15 && ClassOf(Scanner.current) != ClassFilename) {
         tokenBuffer.kind = TokWord;
@@ -349,7 +379,7 @@ void ReadFilenameToken() {
     }
     while (ClassOf(Scanner.current) == ClassFilename) {
         text.push_back(Scanner.current);
-        NextChar();
+        Advance();
     }
     tokenBuffer.kind = TokFilename;
     tokenBuffer.quoted = StringToText(text);
@@ -371,7 +401,7 @@ void ReadQuoted() {
     text_cursor cursor;
     NextStringChunk(cursor);
     tokenBuffer.quoted = cursor.chunk;
-    NextChar();
+    Advance();
     bool closed = false;
     for (;;) {
         char c = Scanner.current;
@@ -399,7 +429,7 @@ void ReadQuoted() {
                 break;
             }
             while (Scanner.current == ' ')
-                NextChar();
+                Advance();
             continue;
         }
         if (c == '~' && !IsLeadByte(Byte(Scanner.previous))) {
@@ -412,18 +442,18 @@ void ReadQuoted() {
             }
             if (literal == '\\') PutTextChar(cursor, '~');
             PutTextChar(cursor, literal);
-            NextChar();
+            Advance();
             continue;
         }
         CaptureLiteralMark();
         PutTextChar(cursor, c);
-        NextChar();
+        Advance();
     }
     PutTextChar(cursor, 0);
     tokenBuffer.kind = TokQuoted;  // reading a further line clears the kind
     if (closed) {
         tokenBuffer.punctuation = quote;
-        NextChar();
+        Advance();
     }
 }
 
@@ -433,13 +463,13 @@ void ReadPunctuation() {
     tokenBuffer.punctuation = c;
     if (c == '>') {
         if (InputState.capture) {
-            NextChar();
+            Advance();
         } else {
             StandInBlank();
         }
         return;
     }
-    NextChar();
+    Advance();
     if (ContinuationPending()) {
         FetchContinuationLine();
         Scanner.token_text[0] = c;
@@ -457,7 +487,7 @@ void ReadPunctuation() {
         case '*':
             tokenBuffer.kind = TokStar;
             if (Scanner.current == '*') {
-                NextChar();
+                Advance();
                 tokenBuffer.kind = TokPower;
             }
             break;
@@ -480,7 +510,7 @@ void ReadPunctuation() {
         case '?':
             tokenBuffer.kind = TokQuestion;
             if (Scanner.current == '?') {
-                NextChar();
+                Advance();
                 tokenBuffer.kind = TokDoubleQuestion;
             }
             break;
@@ -498,10 +528,10 @@ void ReadPunctuation() {
 void ReadRelational() {
     const char c = Scanner.current;
     tokenBuffer.punctuation = c;
-    NextChar();
+    Advance();
     for (;;) {
         while (Scanner.current == ' ')
-            NextChar();
+            Advance();
         if (!ContinuationPending()) break;
         FetchContinuationLine();
         tokenBuffer.punctuation = c;
@@ -526,7 +556,7 @@ void ReadRelational() {
     }
     if (tokenBuffer.kind != TokLess && tokenBuffer.kind != TokGreater &&
         tokenBuffer.kind != TokEquals) {
-        NextChar();
+        Advance();
     }
 }
 
@@ -536,13 +566,13 @@ void ExtendMacroText() {
     tokenBuffer.kind = TokMacroText;
     for (;;) {
         if (IsMacroMark(Scanner.current)) {
-            NextChar();
+            Advance();
             if (Scanner.current != '(') continue;
             int depth = 0;
             do {
                 if (Scanner.current == '(') ++depth;
                 if (Scanner.current == ')') --depth;
-                NextChar();
+                Advance();
             } while (depth > 0 && Scanner.current != 0);
             if (depth > 0) {
                 ScanError("NOASSIGN");
@@ -551,7 +581,7 @@ void ExtendMacroText() {
             continue;
         }
         if (Scanner.current == ' ' || IsDelimiter(Scanner.current)) break;
-        NextChar();
+        Advance();
     }
     // The word carries the text as typed, so that no reader sees an earlier token's word.
     std::string_view typed = TokenTextAsTyped();
@@ -718,14 +748,14 @@ void SkipBlanks(int& failure) {
     failure = 0;
     Scanner.token_length = 0;
     while (Scanner.current == ' ')
-        NextChar();
+        Advance();
     while (Scanner.current == 0) {
         bool more = false;
         const state_type* source = InputState.top;
         NextInputLine(true, failure, more);
         if (failure != 0 || !more) return;
         while (Scanner.current == ' ')
-            NextChar();
+            Advance();
         // A console line is not skipped over; a source that ended hands over to the one below.
         if (InputIsConsole() && InputState.top == source) return;
     }
@@ -792,7 +822,7 @@ void ScanToken() {
         case ClassEndCommand:
             tokenBuffer.kind = TokEndCommand;
             if (InputState.capture) {
-                NextChar();
+                Advance();
             } else {
                 StandInBlank();
             }
@@ -804,12 +834,12 @@ void ScanToken() {
                 return;
             }
             tokenBuffer.kind = TokInvalid;
-            NextChar();
+            Advance();
             ScanError("SURPRISE");
             return;
         default:
             tokenBuffer.kind = TokInvalid;
-            NextChar();
+            Advance();
             ScanError("SURPRISE");
             return;
     }
@@ -893,6 +923,10 @@ void AppendTokenText(text_cursor& text, std::uint8_t previous_kind) {
 std::string_view TokenTextAsTyped() {
     int n = std::clamp(Scanner.token_length - 1, 0, TokenTextSize);
     return std::string_view(Scanner.token_text, static_cast<std::size_t>(n));
+}
+
+void SetInPlaceCharReadsForTest(bool on) {
+    InPlaceCharReads = on;
 }
 
 }  // namespace quorin

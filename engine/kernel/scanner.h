@@ -147,5 +147,7 @@ void AppendTokenText(text_cursor& text, std::uint8_t previous_kind);
 
 // The token as typed, without the current character.
 std::string_view TokenTextAsTyped();
+// Off, every character is read through NextChar, the way the in-place reads are checked.
+void SetInPlaceCharReadsForTest(bool on);
 
 }  // namespace quorin

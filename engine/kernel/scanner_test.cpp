@@ -425,6 +425,77 @@ TEST_F(ScannerTest, LongLinesAndEveryByteAreSafe) {
     EXPECT_LT(tokens, 1000);
 }
 
+// What the scanner leaves after each token, for comparing two ways of reading the same text.
+struct ScannedToken {
+    int kind = 0;
+    std::int32_t integer = 0;
+    double real = 0.0;
+    std::string word;
+    char punctuation = 0;
+    std::string typed;
+    int column = 0;
+    char current = 0;
+    char previous = 0;
+    std::uint8_t status = 0;
+    bool operator==(const ScannedToken&) const = default;
+};
+
+TEST_F(ScannerTest, CharactersReadInPlaceScanAsReadOneByOne) {
+    std::string numbers;
+    for (int i = 0; i < 100; ++i)
+        numbers += (i == 0 ? "" : ", ") + std::to_string(i * 37 % 1000) + "." +
+                   std::to_string(i * 7 % 1000);
+    const std::string cases[] = {
+        "SERIES S000001 = " + numbers + ";\n",
+        // Numbers and words across the 80-character chunks of a line.
+        std::string(77, ' ') + "1.5E+3 " + std::string(75, ' ') + "2.5e-2 ABCDEFGHIJ X.1\n",
+        std::string(78, ' ') + "12345.678 " + std::string(76, ' ') + "1990Q3X 12X: .5\n",
+        // Tokens longer than the token text, and a long name.
+        std::string(90, '7') + " " + std::string(85, '1') + ".25 " + std::string(100, 'W') + "\n",
+        // Continuation, special characters, macro marks, quotes and a comment.
+        "A = 1 + !\n 2 * B[-1];\n",
+        "X = 1, 2 ! comment\n3, 4;\n",
+        "PRINT #X ^Y |Z 'it''s' \"q\" ? ?? ** >= <> {\n",
+        std::string("K = 1\xfd 2\xfe 3;\n") + "L = -4.0E-1,,5;\n",
+        "A:B.C D:E:F G.1 H.VERSION 1901:3 2000M12\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::vector<ScannedToken> ways[2];
+        for (const bool in_place : {true, false}) {
+            Reset();
+            SetInPlaceCharReadsForTest(in_place);
+            Feed(text);
+            std::vector<ScannedToken>& tokens = ways[in_place ? 0 : 1];
+            for (int i = 0; i < 400; ++i) {
+                CommandStatus = 1;
+                const token_type& t = Next();
+                ScannedToken s;
+                s.kind = t.kind;
+                s.integer = t.integer;
+                s.real = t.real;
+                s.word = Word();
+                s.punctuation = t.punctuation;
+                s.typed = std::string(TokenTextAsTyped());
+                s.column = InputState.column;
+                s.current = Scanner.current;
+                s.previous = Scanner.previous;
+                s.status = CommandStatus;
+                tokens.push_back(s);
+                if (t.kind == TokReadFailed) break;
+            }
+            ways[in_place ? 0 : 1].back().word += "|" + messages_.First() + "|" + Screen();
+        }
+        SetInPlaceCharReadsForTest(true);
+        ASSERT_EQ(ways[0].size(), ways[1].size());
+        EXPECT_GT(ways[0].size(), 3u);
+        for (std::size_t i = 0; i < ways[0].size(); ++i)
+            EXPECT_TRUE(ways[0][i] == ways[1][i])
+                << "token " << i << ": " << ways[0][i].typed << " / " << ways[1][i].typed << " "
+                << ways[0][i].kind << "/" << ways[1][i].kind;
+    }
+}
+
 TEST_F(ScannerTest, ColumnAndTokenTextShowWhereTheErrorWas) {
     Feed("PRINT {\n");
     Next();
