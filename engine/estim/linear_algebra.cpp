@@ -767,6 +767,94 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
     return refused;
 }
 
+namespace {
+
+// Sums of four lanes, each lane rounding as the scalar operation does, added up in one fixed
+// order: the same bits whether a processor runs the lanes two or four at a time.
+[[gnu::always_inline]] inline double LaneDot(const double* x, const double* y, std::int32_t n) {
+    Quad sum = {0.0, 0.0, 0.0, 0.0};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad a;
+        Quad b;
+        std::memcpy(&a, x + i, sizeof a);
+        std::memcpy(&b, y + i, sizeof b);
+        sum += a * b;
+    }
+    double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    for (; i < n; ++i)
+        total += x[i] * y[i];
+    return total;
+}
+
+// The reflections on the columns of a (n rows, m columns, column by column); R is left in
+// the upper triangle of a's first m rows.
+[[gnu::always_inline]] inline void ReflectColumns(std::int32_t m, std::int32_t n, double* a) {
+    for (std::int32_t j = 0; j < m; ++j) {
+        double* x = a + static_cast<std::ptrdiff_t>(j) * n + j;
+        const std::int32_t below = n - j - 1;
+        const double sigma = LaneDot(x + 1, x + 1, below);
+        const double alpha = x[0];
+        if (sigma == 0.0) continue;  // nothing below the diagonal to take out
+        const double norm = std::sqrt(alpha * alpha + sigma);
+        const double beta = alpha >= 0.0 ? -norm : norm;
+        const double tau = (beta - alpha) / beta;
+        const double scale = 1.0 / (alpha - beta);
+        for (std::int32_t i = 1; i <= below; ++i)
+            x[i] *= scale;
+        x[0] = beta;
+        for (std::int32_t k = j + 1; k < m; ++k) {
+            double* y = a + static_cast<std::ptrdiff_t>(k) * n + j;
+            const double d = tau * (y[0] + LaneDot(x + 1, y + 1, below));
+            y[0] -= d;
+            for (std::int32_t i = 1; i <= below; ++i)
+                y[i] -= d * x[i];
+        }
+    }
+}
+
+void ReflectColumnsPlain(std::int32_t m, std::int32_t n, double* a) {
+    ReflectColumns(m, n, a);
+}
+
+#if QUORIN_GIVENS_DISPATCH
+__attribute__((target("avx2"))) void ReflectColumnsAvx2(std::int32_t m, std::int32_t n, double* a) {
+    ReflectColumns(m, n, a);
+}
+#endif
+
+}  // namespace
+
+void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, const double* weights,
+                         double* r, std::vector<double>& work) {
+    if (m <= 0) return;
+    work.resize(static_cast<std::size_t>(n) * m);
+    double* const a = work.data();
+    for (std::int32_t t = 0; t < n; ++t) {
+        const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
+        const double root = weights != nullptr ? std::sqrt(weights[t]) : 1.0;
+        for (std::int32_t j = 0; j < m; ++j)
+            a[static_cast<std::ptrdiff_t>(j) * n + t] = root * row[j];
+    }
+    static const bool has_quads = FoldPathSupported(GivensFoldPath::Quads);
+    const bool wide = ForcedFoldPath == GivensFoldPath::Automatic
+                          ? has_quads
+                          : ForcedFoldPath == GivensFoldPath::Quads;
+#if QUORIN_GIVENS_DISPATCH
+    if (wide)
+        ReflectColumnsAvx2(m, n, a);
+    else
+        ReflectColumnsPlain(m, n, a);
+#else
+    (void)wide;
+    ReflectColumnsPlain(m, n, a);
+#endif
+    for (std::int32_t i = 0; i < m; ++i)
+        for (std::int32_t k = 0; k < m; ++k)
+            r[static_cast<std::ptrdiff_t>(i) * m + k] =
+                k >= i ? a[static_cast<std::ptrdiff_t>(k) * n + i] : 0.0;
+}
+
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle,
                  double* coefficients) {
     const std::int32_t m = p + 1;
