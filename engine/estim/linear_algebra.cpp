@@ -769,31 +769,44 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
 
 namespace {
 
-// Sums of four lanes, each lane rounding as the scalar operation does, added up in one fixed
-// order: the same bits whether a processor runs the lanes two or four at a time.
-[[gnu::always_inline]] inline double LaneDot(const double* x, const double* y, std::int32_t n) {
-    Quad sum = {0.0, 0.0, 0.0, 0.0};
+// Sums of products in four lanes (rows 4q .. 4q + 3), then single rows, added up in one fixed
+// order: each lane rounds as the scalar operation does, so the bits are the same whether a
+// processor runs the lanes two or four at a time. C columns y[0] .. y[C - 1] share the loads
+// of x; each column's sum is worked exactly as if it were alone.
+template <int C>
+[[gnu::always_inline]] inline void LaneDots(const double* x, const double* const* y, std::int32_t n,
+                                            double* out) {
+    Quad sum[C];
+    for (int c = 0; c < C; ++c)
+        sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
     std::int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         Quad a;
-        Quad b;
         std::memcpy(&a, x + i, sizeof a);
-        std::memcpy(&b, y + i, sizeof b);
-        sum += a * b;
+        for (int c = 0; c < C; ++c) {
+            Quad b;
+            std::memcpy(&b, y[c] + i, sizeof b);
+            sum[c] += a * b;
+        }
     }
-    double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    for (; i < n; ++i)
-        total += x[i] * y[i];
-    return total;
+    for (int c = 0; c < C; ++c) {
+        double total = (sum[c][0] + sum[c][1]) + (sum[c][2] + sum[c][3]);
+        for (std::int32_t k = i; k < n; ++k)
+            total += x[k] * y[c][k];
+        out[c] = total;
+    }
 }
 
 // The reflections on the columns of a (n rows, m columns, column by column); R is left in
-// the upper triangle of a's first m rows.
+// the upper triangle of a's first m rows. The columns right of a reflection are updated two
+// at a time, sharing the reflection's loads.
 [[gnu::always_inline]] inline void ReflectColumns(std::int32_t m, std::int32_t n, double* a) {
     for (std::int32_t j = 0; j < m; ++j) {
         double* x = a + static_cast<std::ptrdiff_t>(j) * n + j;
         const std::int32_t below = n - j - 1;
-        const double sigma = LaneDot(x + 1, x + 1, below);
+        double sigma = 0.0;
+        const double* self = x + 1;
+        LaneDots<1>(x + 1, &self, below, &sigma);
         const double alpha = x[0];
         if (sigma == 0.0) continue;  // nothing below the diagonal to take out
         const double norm = std::sqrt(alpha * alpha + sigma);
@@ -803,12 +816,31 @@ namespace {
         for (std::int32_t i = 1; i <= below; ++i)
             x[i] *= scale;
         x[0] = beta;
-        for (std::int32_t k = j + 1; k < m; ++k) {
-            double* y = a + static_cast<std::ptrdiff_t>(k) * n + j;
-            const double d = tau * (y[0] + LaneDot(x + 1, y + 1, below));
-            y[0] -= d;
+        std::int32_t k = j + 1;
+        for (; k + 2 <= m; k += 2) {
+            double* y0 = a + static_cast<std::ptrdiff_t>(k) * n + j;
+            double* y1 = y0 + n;
+            const double* ys[2] = {y0 + 1, y1 + 1};
+            double dots[2];
+            LaneDots<2>(x + 1, ys, below, dots);
+            const double d0 = tau * (y0[0] + dots[0]);
+            const double d1 = tau * (y1[0] + dots[1]);
+            y0[0] -= d0;
+            y1[0] -= d1;
+            for (std::int32_t i = 1; i <= below; ++i) {
+                y0[i] -= d0 * x[i];
+                y1[i] -= d1 * x[i];
+            }
+        }
+        if (k < m) {
+            double* y0 = a + static_cast<std::ptrdiff_t>(k) * n + j;
+            const double* ys[1] = {y0 + 1};
+            double dot = 0.0;
+            LaneDots<1>(x + 1, ys, below, &dot);
+            const double d0 = tau * (y0[0] + dot);
+            y0[0] -= d0;
             for (std::int32_t i = 1; i <= below; ++i)
-                y[i] -= d * x[i];
+                y0[i] -= d0 * x[i];
         }
     }
 }
