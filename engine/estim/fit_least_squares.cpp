@@ -254,12 +254,13 @@ void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
     }
 }
 
-// A pivot of the reflected triangle must clear the collinearity test's bound by this factor,
-// and its share of its column's length this one, for the reflections to stand in for the
-// fold row by row: the two round differently, and near the bound (or where a column is
-// nearly the sum of others) the rounding could turn a decision about dropping a regressor,
-// or leave an empty row where the other has a tiny one.
-constexpr double PivotMargin = 1.0E4;
+// A pivot of the reflected triangle must hold this share of its column's length, and clear
+// the collinearity test's bound by this factor, for the reflections to stand in for the fold
+// row by row: the two round differently, and where a column is nearly the sum of others the
+// rounding could turn a decision about dropping a regressor, or leave an empty row where the
+// other has a tiny one. Above the share each pivot is known to about 1e-10 of itself, so the
+// factor leaves room to spare.
+constexpr double PivotMargin = 10.0;
 constexpr double RelativePivot = 1.0E-12;
 
 // Folds the rows into the triangle through the upper triangle of Householder reflections,
