@@ -213,6 +213,23 @@ void BM_GivensFoldBlockPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_GivensFoldBlockPairs);
 
+// The fold FIT takes on well-conditioned rows: Householder reflections down the columns, then
+// the reflected triangle's rows into a fresh Givens triangle.
+void BM_ReflectionsFold(benchmark::State& state) {
+    const std::vector<double> rows = EquationRows();
+    const int m = Regressors + 2;
+    std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(m - 1)));
+    std::vector<double> r(static_cast<std::size_t>(m * m)), work;
+    for (auto _ : state) {
+        GivensClear(m, triangle.data());
+        HouseholderTriangle(m, Rows, rows.data(), nullptr, r.data(), work);
+        GivensIncludeRows(m, m, r.data(), nullptr, triangle.data());
+        benchmark::DoNotOptimize(triangle.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReflectionsFold);
+
 // dgels solves the same fit from the same columns; its residuals and statistics are left
 // out, so LAPACK is credited with less work than FIT does.
 void BM_LapackDgels(benchmark::State& state) {

@@ -129,6 +129,7 @@ struct fit_scratch {
     std::vector<const double*> sources;
     std::vector<double> row, spares, weight_spare, residuals, weights, largest;
     std::vector<unsigned char> present;
+    std::vector<double> block_r, block_work, block_triangle;
 };
 fit_scratch& Scratch() {
     thread_local fit_scratch scratch;
@@ -253,6 +254,53 @@ void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
     }
 }
 
+// A pivot of the reflected triangle must hold this share of its column's length, and clear
+// the collinearity test's bound by this factor, for the reflections to stand in for the fold
+// row by row: the two round differently, and where a column is nearly the sum of others the
+// rounding could turn a decision about dropping a regressor, or leave an empty row where the
+// other has a tiny one. Above the share each pivot is known to about 1e-10 of itself, so the
+// factor leaves room to spare.
+constexpr double PivotMargin = 10.0;
+constexpr double RelativePivot = 1.0E-12;
+
+// Folds the rows into the triangle through the upper triangle of Householder reflections,
+// whose rows the triangle then takes in: much faster than a row at a time on long ranges.
+// Only done where nothing could come out otherwise than by the fold row by row: the
+// triangle holds no exact rows yet, every weight is positive and finite, and every pivot
+// is well clear of the collinearity bounds. False, the triangle untouched, where it is not.
+bool FoldByReflections(std::int32_t m, double tolerance, const folded_rows& rows,
+                       std::vector<double>& triangle, fit_scratch& scratch) {
+    const std::int32_t n = rows.Count();
+    if (n < m) return false;
+    for (std::int32_t i = 1; i <= m; ++i)
+        if (!(At(triangle, i, i) < 0.0)) return false;
+    for (const double w : rows.weights)
+        if (!(w > 0.0 && w < NA)) return false;
+    std::vector<double>& r = scratch.block_r;
+    r.resize(static_cast<std::size_t>(m) * m);
+    HouseholderTriangle(m, n, rows.values.data(), rows.weights.data(), r.data(),
+                        scratch.block_work);
+    const double bound = PivotMargin * std::max(tolerance, 1.0E-8);
+    for (std::int32_t i = 0; i < m; ++i) {
+        double length = 0.0;
+        for (std::int32_t l = 0; l <= i; ++l) {
+            const double v = r[static_cast<std::size_t>(l * m + i)];
+            length += v * v;
+        }
+        const double pivot = r[static_cast<std::size_t>(i * m + i)];
+        const double d = pivot * pivot;
+        if (!std::isfinite(length) || !(d > RelativePivot * length)) return false;
+        if (i < m - 1 && !(d > bound)) return false;
+    }
+    std::vector<double>& folded = scratch.block_triangle;
+    folded = triangle;
+    if (GivensIncludeRows(m, m, r.data(), nullptr, folded.data()) != 0) return false;
+    for (std::int32_t i = 1; i <= m; ++i)
+        if (!(At(folded, i, i) > 0.0)) return false;
+    triangle.swap(folded);
+    return true;
+}
+
 }  // namespace
 
 double PriorWeight(double s2, double tightness) {
@@ -333,7 +381,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     }
     rows.values.resize(static_cast<std::size_t>(kept) * m);
     rows.weights.resize(static_cast<std::size_t>(kept));
-    if (!stepwise)
+    if (!stepwise && !FoldByReflections(m, tolerance, rows, data.triangle, scratch))
         GivensIncludeRows(m, rows.Count(), rows.values.data(), rows.weights.data(),
                           data.triangle.data());
     if (data.missing > settings.tolerate) {

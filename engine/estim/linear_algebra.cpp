@@ -767,6 +767,126 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
     return refused;
 }
 
+namespace {
+
+// Sums of products in four lanes (rows 4q .. 4q + 3), then single rows, added up in one fixed
+// order: each lane rounds as the scalar operation does, so the bits are the same whether a
+// processor runs the lanes two or four at a time. C columns y[0] .. y[C - 1] share the loads
+// of x; each column's sum is worked exactly as if it were alone.
+template <int C>
+[[gnu::always_inline]] inline void LaneDots(const double* x, const double* const* y, std::int32_t n,
+                                            double* out) {
+    Quad sum[C];
+    for (int c = 0; c < C; ++c)
+        sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad a;
+        std::memcpy(&a, x + i, sizeof a);
+        for (int c = 0; c < C; ++c) {
+            Quad b;
+            std::memcpy(&b, y[c] + i, sizeof b);
+            sum[c] += a * b;
+        }
+    }
+    for (int c = 0; c < C; ++c) {
+        double total = (sum[c][0] + sum[c][1]) + (sum[c][2] + sum[c][3]);
+        for (std::int32_t k = i; k < n; ++k)
+            total += x[k] * y[c][k];
+        out[c] = total;
+    }
+}
+
+// The reflections on the columns of a (n rows, m columns, column by column); R is left in
+// the upper triangle of a's first m rows. The columns right of a reflection are updated two
+// at a time, sharing the reflection's loads.
+[[gnu::always_inline]] inline void ReflectColumns(std::int32_t m, std::int32_t n, double* a) {
+    for (std::int32_t j = 0; j < m; ++j) {
+        double* x = a + static_cast<std::ptrdiff_t>(j) * n + j;
+        const std::int32_t below = n - j - 1;
+        double sigma = 0.0;
+        const double* self = x + 1;
+        LaneDots<1>(x + 1, &self, below, &sigma);
+        const double alpha = x[0];
+        if (sigma == 0.0) continue;  // nothing below the diagonal to take out
+        const double norm = std::sqrt(alpha * alpha + sigma);
+        const double beta = alpha >= 0.0 ? -norm : norm;
+        const double tau = (beta - alpha) / beta;
+        const double scale = 1.0 / (alpha - beta);
+        for (std::int32_t i = 1; i <= below; ++i)
+            x[i] *= scale;
+        x[0] = beta;
+        std::int32_t k = j + 1;
+        for (; k + 2 <= m; k += 2) {
+            double* y0 = a + static_cast<std::ptrdiff_t>(k) * n + j;
+            double* y1 = y0 + n;
+            const double* ys[2] = {y0 + 1, y1 + 1};
+            double dots[2];
+            LaneDots<2>(x + 1, ys, below, dots);
+            const double d0 = tau * (y0[0] + dots[0]);
+            const double d1 = tau * (y1[0] + dots[1]);
+            y0[0] -= d0;
+            y1[0] -= d1;
+            for (std::int32_t i = 1; i <= below; ++i) {
+                y0[i] -= d0 * x[i];
+                y1[i] -= d1 * x[i];
+            }
+        }
+        if (k < m) {
+            double* y0 = a + static_cast<std::ptrdiff_t>(k) * n + j;
+            const double* ys[1] = {y0 + 1};
+            double dot = 0.0;
+            LaneDots<1>(x + 1, ys, below, &dot);
+            const double d0 = tau * (y0[0] + dot);
+            y0[0] -= d0;
+            for (std::int32_t i = 1; i <= below; ++i)
+                y0[i] -= d0 * x[i];
+        }
+    }
+}
+
+void ReflectColumnsPlain(std::int32_t m, std::int32_t n, double* a) {
+    ReflectColumns(m, n, a);
+}
+
+#if QUORIN_GIVENS_DISPATCH
+__attribute__((target("avx2"))) void ReflectColumnsAvx2(std::int32_t m, std::int32_t n, double* a) {
+    ReflectColumns(m, n, a);
+}
+#endif
+
+}  // namespace
+
+void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, const double* weights,
+                         double* r, std::vector<double>& work) {
+    if (m <= 0) return;
+    work.resize(static_cast<std::size_t>(n) * m);
+    double* const a = work.data();
+    for (std::int32_t t = 0; t < n; ++t) {
+        const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
+        const double root = weights != nullptr ? std::sqrt(weights[t]) : 1.0;
+        for (std::int32_t j = 0; j < m; ++j)
+            a[static_cast<std::ptrdiff_t>(j) * n + t] = root * row[j];
+    }
+    static const bool has_quads = FoldPathSupported(GivensFoldPath::Quads);
+    const bool wide = ForcedFoldPath == GivensFoldPath::Automatic
+                          ? has_quads
+                          : ForcedFoldPath == GivensFoldPath::Quads;
+#if QUORIN_GIVENS_DISPATCH
+    if (wide)
+        ReflectColumnsAvx2(m, n, a);
+    else
+        ReflectColumnsPlain(m, n, a);
+#else
+    (void)wide;
+    ReflectColumnsPlain(m, n, a);
+#endif
+    for (std::int32_t i = 0; i < m; ++i)
+        for (std::int32_t k = 0; k < m; ++k)
+            r[static_cast<std::ptrdiff_t>(i) * m + k] =
+                k >= i ? a[static_cast<std::ptrdiff_t>(k) * n + i] : 0.0;
+}
+
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle,
                  double* coefficients) {
     const std::int32_t m = p + 1;

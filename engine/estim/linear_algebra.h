@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "estim/vectors.h"
 
@@ -79,6 +80,13 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
 enum class GivensFoldPath : std::uint8_t { Automatic, Pairs, Quads };
 bool SetGivensFoldPath(GivensFoldPath path);
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle, double* coefficients);
+// The upper triangle R of the n rows (row-major, m values each; n >= m), each scaled by the
+// root of its weight (null: unit weights; every weight positive), formed by Householder
+// reflections down the columns: written into r as m rows of m values, zeros below the
+// diagonal. Long loops down the columns instead of a chain of divisions per row; every
+// processor rounds them alike. work is resized to n * m values.
+void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, const double* weights,
+                         double* r, std::vector<double>& work);
 void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
                       std::int32_t& count);
 void GivensCovariance(std::int32_t p, double* triangle, double scale);

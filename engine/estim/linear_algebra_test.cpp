@@ -547,6 +547,106 @@ TEST_F(LinearAlgebra, GivensIncludeRowsMatchesRowByRowExactly) {
     ASSERT_TRUE(SetGivensFoldPath(GivensFoldPath::Automatic));
 }
 
+// The reflected triangle of weighted rows is LAPACK's R of the rows scaled by the roots of
+// their weights (the same sign convention), and each form of the lanes gives the same bits:
+// lengths with every remainder of a group of four, a column with nothing below its diagonal.
+TEST_F(LinearAlgebra, HouseholderTriangleIsLapacksAndAlikeOnEveryForm) {
+    struct reflect_case {
+        const char* what;
+        int m;
+        int n;
+        bool weighted;
+        bool bare_column;  // the second column holds a value only in the first row
+    };
+    const std::vector<reflect_case> cases = {
+        {"one column", 1, 9, false, false},     {"eleven by 400", 11, 400, false, false},
+        {"weighted", 6, 37, true, false},       {"square", 5, 5, true, false},
+        {"remainder two", 4, 42, false, false}, {"remainder three", 7, 43, true, false},
+        {"bare column", 4, 30, false, true},
+    };
+    std::vector<GivensFoldPath> paths = {GivensFoldPath::Pairs};
+    if (SetGivensFoldPath(GivensFoldPath::Quads)) paths.push_back(GivensFoldPath::Quads);
+    for (const reflect_case& c : cases) {
+        std::mt19937_64 random(static_cast<std::uint64_t>(c.m * 1000 + c.n));
+        std::normal_distribution<double> normal;
+        std::uniform_real_distribution<double> spread(0.5, 3.0);
+        std::vector<double> rows, weights;
+        for (int t = 0; t < c.n; ++t) {
+            for (int j = 0; j < c.m; ++j) {
+                double x = normal(random) * (j + 1) + 10.0 * j;
+                if (c.bare_column && j == 1 && t > 0) x = 0.0;
+                rows.push_back(x);
+            }
+            weights.push_back(c.weighted ? spread(random) : 1.0);
+        }
+        std::vector<double> a(static_cast<std::size_t>(c.n * c.m));
+        for (int t = 0; t < c.n; ++t)
+            for (int j = 0; j < c.m; ++j)
+                a[static_cast<std::size_t>(j * c.n + t)] =
+                    std::sqrt(weights[static_cast<std::size_t>(t)]) *
+                    rows[static_cast<std::size_t>(t * c.m + j)];
+        std::vector<double> b(static_cast<std::size_t>(c.n), 0.0);
+        int lwork = -1, info = 0, nrhs = 1;
+        double query = 0;
+        dgels_("N", &c.n, &c.m, &nrhs, a.data(), &c.n, b.data(), &c.n, &query, &lwork, &info, 1);
+        lwork = static_cast<int>(query);
+        std::vector<double> work(static_cast<std::size_t>(lwork));
+        dgels_("N", &c.n, &c.m, &nrhs, a.data(), &c.n, b.data(), &c.n, work.data(), &lwork, &info,
+               1);
+        ASSERT_EQ(info, 0) << c.what;
+        std::vector<std::vector<double>> found;
+        for (GivensFoldPath path : paths) {
+            ASSERT_TRUE(SetGivensFoldPath(path));
+            std::vector<double> r(static_cast<std::size_t>(c.m * c.m), -7.0), scratch;
+            HouseholderTriangle(c.m, c.n, rows.data(), c.weighted ? weights.data() : nullptr,
+                                r.data(), scratch);
+            found.push_back(r);
+        }
+        ASSERT_TRUE(SetGivensFoldPath(GivensFoldPath::Automatic));
+        for (const std::vector<double>& r : found)
+            EXPECT_EQ(r, found.front()) << c.what;
+        const std::vector<double>& r = found.front();
+        for (int k = 0; k < c.m; ++k) {
+            double length = 0;
+            for (int i = 0; i <= k; ++i)
+                length += r[static_cast<std::size_t>(i * c.m + k)] *
+                          r[static_cast<std::size_t>(i * c.m + k)];
+            for (int i = 0; i < c.m; ++i) {
+                const double got = r[static_cast<std::size_t>(i * c.m + k)];
+                const double want = i <= k ? a[static_cast<std::size_t>(k * c.n + i)] : 0.0;
+                EXPECT_NEAR(got, want, 1e-13 * std::sqrt(length)) << c.what << " " << i << "," << k;
+            }
+        }
+    }
+}
+
+// The triangle that takes in the reflected rows solves the fit as the fold row by row does.
+TEST_F(LinearAlgebra, ReflectedRowsFoldToTheRowByRowTriangle) {
+    std::mt19937_64 random(17);
+    std::normal_distribution<double> normal;
+    const int p = 10, m = p + 1, n = 400;
+    std::vector<double> rows;
+    Triangle one(p);
+    for (int t = 0; t < n; ++t) {
+        std::vector<double> row;
+        for (int j = 0; j < p; ++j)
+            row.push_back(normal(random) + (j == p - 1 ? 1.0 : 0.0) * j);
+        row.push_back(row[0] - 2.0 * row[3] + 0.5 * normal(random));
+        rows.insert(rows.end(), row.begin(), row.end());
+        ASSERT_TRUE(one.Add(row));
+    }
+    std::vector<double> r(static_cast<std::size_t>(m * m)), scratch;
+    HouseholderTriangle(m, n, rows.data(), nullptr, r.data(), scratch);
+    Triangle block(p);
+    EXPECT_EQ(GivensIncludeRows(m, m, r.data(), nullptr, block.t.data()), 0);
+    const std::vector<double> want = one.Solve(), got = block.Solve();
+    for (int j = 0; j < p; ++j)
+        EXPECT_NEAR(got[static_cast<std::size_t>(j)], want[static_cast<std::size_t>(j)], 1e-13);
+    EXPECT_NEAR(block.Rss(), one.Rss(), 1e-11 * one.Rss());
+    for (std::size_t i = 0; i < one.t.size(); ++i)
+        EXPECT_NEAR(block.t[i], one.t[i], 1e-11 * std::max(1.0, std::fabs(one.t[i]))) << i;
+}
+
 // A form the processor lacks is refused and leaves the choice as it was.
 TEST_F(LinearAlgebra, GivensFoldPathsAreChosenOnlyWhereSupported) {
     EXPECT_TRUE(SetGivensFoldPath(GivensFoldPath::Pairs));
