@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "banks/bank_notices.h"
 #include "banks/open_banks.h"
@@ -560,6 +562,32 @@ index_node BuilderNode() {
     return node;
 }
 
+// Puts the block I/O slots back however the rebuild or a write of held nodes ends.
+class SlotKeeper {
+  public:
+    SlotKeeper() : read_(BankIo.read_slot), write_(BankIo.write_slot) {}
+    ~SlotKeeper() {
+        BankIo.read_slot = read_;
+        BankIo.write_slot = write_;
+    }
+    SlotKeeper(const SlotKeeper&) = delete;
+    SlotKeeper& operator=(const SlotKeeper&) = delete;
+
+  private:
+    std::uint8_t read_;
+    std::uint8_t write_;
+};
+
+// Writes the nodes a build holds, in runs of adjacent blocks. Nothing on disk leads to them
+// until the build is over, so holding them back changes no order a reader relies on.
+bool WriteHeldNodes(std::vector<std::pair<std::int32_t, index_node>>& held, int destination) {
+    if (held.empty()) return CommandStatus != 0;
+    SlotKeeper slots;
+    BankIo.write_slot = static_cast<std::uint8_t>(destination);
+    WriteIndexNodes(held);
+    return CommandStatus != 0;
+}
+
 // Blank keys and zero links after the node's last key.
 void BlankUnusedEntries(index_node& node) {
     BankKey blank;
@@ -573,7 +601,8 @@ void BlankUnusedEntries(index_node& node) {
 
 }  // namespace
 
-std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built) {
+std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built,
+                                std::size_t run_nodes) {
     built = false;
     if (CommandStatus == 0) return 0;
     if (BankAt(destination) == nullptr) {
@@ -595,6 +624,8 @@ std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built) {
     levels[static_cast<std::size_t>(level)].node = BuilderNode();
     std::int32_t root = 0;
     bool ended = false;
+    std::vector<std::pair<std::int32_t, index_node>> held;
+    held.reserve(std::max<std::size_t>(run_nodes, 1));
     while (CommandStatus != 0 && level != 0) {
         level_type& at = levels[static_cast<std::size_t>(level)];
         if (at.node.count < at.limit) {
@@ -623,9 +654,8 @@ std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built) {
             const std::int32_t block = TakeFreeBlock(destination);
             if (CommandStatus == 0) break;
             BlankUnusedEntries(at.node);
-            bool error = false;
-            WriteIndexBlock(destination, block, at.node, true, error);
-            if (error) break;
+            held.emplace_back(block, at.node);
+            if (held.size() >= run_nodes && !WriteHeldNodes(held, destination)) break;
             root = block;
             if (level > 1) {
                 index_node& parent = levels[static_cast<std::size_t>(level) - 1].node;
@@ -634,7 +664,7 @@ std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built) {
         }
         --level;
     }
-    if (CommandStatus == 0) return 0;
+    if (CommandStatus == 0 || !WriteHeldNodes(held, destination)) return 0;
     if (!ended) {
         // The tree is full: the list must be exhausted too, or entries would be left out.
         BankKey key;
@@ -821,22 +851,6 @@ void RemoveFromKeyList(key_list& list, key_entry* entry) {
     if (list.cursor == entry) list.cursor = before;
     --list.count;
 }
-
-// Puts the block I/O slots back however the rebuild ends.
-class SlotKeeper {
-  public:
-    SlotKeeper() : read_(BankIo.read_slot), write_(BankIo.write_slot) {}
-    ~SlotKeeper() {
-        BankIo.read_slot = read_;
-        BankIo.write_slot = write_;
-    }
-    SlotKeeper(const SlotKeeper&) = delete;
-    SlotKeeper& operator=(const SlotKeeper&) = delete;
-
-  private:
-    std::uint8_t read_;
-    std::uint8_t write_;
-};
 
 }  // namespace
 

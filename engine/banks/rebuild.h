@@ -6,6 +6,7 @@
 // record_io; the descriptors are open_banks'.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -142,10 +143,16 @@ void WalkIndexInOrder(std::int32_t root, int source, int destination, key_list& 
 // command status is left as it was.
 bool ReadIndexNodeForWalk(int slot, std::int32_t block, index_node& node);
 
+// Index nodes a build holds before it writes them: bounds its memory.
+inline constexpr std::size_t IndexRunNodes = 2048;
+
 // Writes a new tree holding the list's entries into the bank of destination, bottom-up:
-// nodes are full except along the right edge, and each is written before its parent. The
-// new root comes back (0 for an empty list); built is false after a failure.
-std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built);
+// nodes are full except along the right edge. They are written in runs of adjacent blocks,
+// run_nodes at a time and the rest before the call returns, and each run is checked whole
+// before any of it is written. Nothing on disk leads to the new tree until the caller links
+// it. The new root comes back (0 for an empty list); built is false after a failure.
+std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built,
+                                std::size_t run_nodes = IndexRunNodes);
 
 // ---- Records and blocks ------------------------------------------------------------------
 

@@ -668,6 +668,134 @@ TEST_F(RebuildTest, AnInPlaceRebuildThatFailsLeavesTheBankWholeAndSaysSo) {
                   "body " + std::to_string(n));
 }
 
+// ---- Index nodes written in runs ---------------------------------------------------------
+
+class RebuildRuns : public RebuildTest {
+  protected:
+    // Three blocks past the end of the bank made free, so that the first nodes of a build go
+    // to blocks that are not next to each other, and the rest to the bank's end.
+    static void ScatterFreeBlocks(bank_type& bank) {
+        const std::int32_t end = bank.block_count;
+        bank.block_count += 12;
+        bank.free_top = 0;
+        for (std::int32_t block : {end + 2, end + 5, end + 11})
+            bank.free_stack[static_cast<std::size_t>(bank.free_top++)] = block;
+    }
+
+    // Builds an index of keys K00000.. into the bank in slot, run_nodes nodes to a run. The
+    // keys have no records: their data links only vary inside the bank.
+    std::int32_t Build(int slot, int keys, std::size_t run_nodes, bool& built) {
+        key_list list;
+        StartKeyList(list, MakeBankKey("V1", TypeVersion), folder_.Path(), slot);
+        for (int n = 0; n < keys; ++n)
+            AddToKeyList(NumberedKey(n), 1 + n % 8, false, list);
+        const std::int32_t root = BuildIndexFromList(list, slot, built, run_nodes);
+        EndKeyList(list);
+        return root;
+    }
+};
+
+class RunSizes : public RebuildRuns, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RunSizes, AnIndexWrittenInRunsIsTheSameOnDiskAsOneWrittenNodeByNode) {
+    const int keys = GetParam();
+    const std::vector<std::size_t> runs = {1, 7, IndexRunNodes};
+    std::vector<std::int32_t> roots;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string name = "B" + std::to_string(i);
+        bank_type* bank = NewBank(name, static_cast<int>(i) + 1);
+        ASSERT_NE(bank, nullptr);
+        ScatterFreeBlocks(*bank);
+        bool built = false;
+        roots.push_back(Build(static_cast<int>(i) + 1, keys, runs[i], built));
+        ASSERT_TRUE(built) << screen_.str();
+        // The header as a rebuild leaves it: the new root and the size the bank grew to.
+        bank->index_root = roots.back();
+        WriteBankHeader(static_cast<int>(i) + 1);
+        ASSERT_EQ(CommandStatus, 1);
+    }
+    const fixture::Bank node_by_node = OnDisk("B0");
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        EXPECT_EQ(roots[i], roots[0]);
+        const fixture::Bank in_runs = OnDisk("B" + std::to_string(i));
+        ASSERT_EQ(in_runs.Blocks(), node_by_node.Blocks()) << "runs of " << runs[i];
+        // The header names its own bank; the blocks after it must match.
+        EXPECT_EQ(fixture::ReadHeader(in_runs).block_count,
+                  fixture::ReadHeader(node_by_node).block_count);
+        EXPECT_EQ(fixture::ReadHeader(in_runs).root, roots[0]);
+        for (int block = 2; block <= node_by_node.Blocks(); ++block)
+            EXPECT_EQ(std::memcmp(in_runs.At(block), node_by_node.At(block), fixture::kBlock), 0)
+                << "block " << block << ", runs of " << runs[i];
+    }
+    std::set<int> seen;
+    std::string problem;
+    int nodes = 0;
+    const auto found = fixture::detail::TreeKeys(node_by_node, roots[0], seen, problem, nodes);
+    EXPECT_EQ(problem, "");
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(keys));
+    for (int n = 0; n < keys; ++n)
+        EXPECT_EQ(found[static_cast<std::size_t>(n)].first, NumberedKey(n));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RunSizes, ::testing::Values(1, 10, 11, 111, 1234, 25000));
+
+TEST_F(RebuildRuns, ARefusedRunWritesNoneOfItsNodesAndFailsTheBuild) {
+    bank_type* bank = NewBank("FIX", 1);
+    const std::int32_t end = bank->block_count;
+    // 111 keys make 12 nodes. The first eight go to free blocks past the end in two runs of
+    // four; the ninth gets a block outside the bank, so the third run is refused whole.
+    bank->block_count += 8;
+    bank->free_top = 0;
+    bank->free_stack[static_cast<std::size_t>(bank->free_top++)] = end + 1000;
+    for (std::int32_t block = end + 1; block <= end + 8; ++block)
+        bank->free_stack[static_cast<std::size_t>(bank->free_top++)] = block;
+    bool built = true;
+    Build(1, 111, 4, built);
+    EXPECT_FALSE(built);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_NE(screen_.str().find("Write error"), std::string::npos) << screen_.str();
+    const fixture::Bank after = OnDisk("FIX");
+    // Nothing of the refused run reached the file: it ends with the second run.
+    EXPECT_EQ(after.Blocks(), end + 8);
+    for (std::int32_t block = end + 1; block <= std::min(end + 8, after.Blocks()); ++block)
+        EXPECT_EQ(fixture::ReadNode(after, block).count, IndexNodeKeys) << "block " << block;
+}
+
+TEST_F(RebuildRuns, ARefusedWriteInAnInPlaceRebuildLeavesTheHeaderNamingTheOldIndex) {
+    bank_type* bank = NewBank("FIX", 1);
+    for (int n = 0; n < 30; ++n)
+        WriteList("FIX", "L" + std::to_string(n), n % 2 == 0 ? "V1" : "V2",
+                  "body " + std::to_string(n));
+    WriteBankHeader(1);
+    const std::int32_t root = bank->index_root;
+    ASSERT_EQ(fixture::ReadHeader(OnDisk("FIX")).root, root);
+    screen_.clear();
+    // The first version's new index fits in the three free blocks; a later node gets a block
+    // outside the bank and its write is refused.
+    const std::int32_t end = bank->block_count;
+    bank->block_count += 3;
+    bank->free_top = 0;
+    bank->free_stack[static_cast<std::size_t>(bank->free_top++)] = end + 1000;
+    for (std::int32_t block = end + 1; block <= end + 3; ++block)
+        bank->free_stack[static_cast<std::size_t>(bank->free_top++)] = block;
+    RebuildBank(1, 1, false, false);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(bank->index_root, root);
+    EXPECT_NE(screen_.str().find("BANKKEPT"), std::string::npos) << screen_.str();
+    EXPECT_EQ(fixture::ReadHeader(OnDisk("FIX")).root, root);
+    // The header as it is written when the bank is closed: the size it has grown to and the
+    // old index.
+    CommandStatus = 1;
+    WriteBankHeader(1);
+    EXPECT_EQ(fixture::ReadHeader(OnDisk("FIX")).root, root);
+    const fixture::WholeBank whole = Whole("FIX");
+    EXPECT_EQ(whole.problem, "");
+    EXPECT_EQ(whole.objects.size(), 30u);
+    for (int n = 0; n < 30; ++n)
+        EXPECT_EQ(ReadList("FIX", "L" + std::to_string(n), n % 2 == 0 ? "V1" : "V2"),
+                  "body " + std::to_string(n));
+}
+
 // ---- Key lists and their run file --------------------------------------------------------
 
 class KeyLists : public RebuildTest {
