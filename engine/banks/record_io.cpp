@@ -690,15 +690,44 @@ void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& err
     error = false;
 }
 
+namespace {
+
+// The checks every index node write passes before anything is written.
+bool IndexNodeWriteRefused(const bank_type* bank, std::int32_t block, const index_node& node) {
+    return bank == nullptr || bank->external || bank->is_protected || block < 2 ||
+           block > bank->block_count || node.count < 1 || node.count > IndexNodeKeys ||
+           !NodeLinksInside(node, bank->block_count) || LockedBlock(*bank, block);
+}
+
+// Where a node about to be written sat in the node cache (entry -1: nowhere) and its hits.
+struct cached_node_place {
+    int entry = -1;
+    std::int32_t hits = 0;
+};
+
+// Drops every copy of a block about to be written, before the write, so that a failed write
+// cannot leave a stale copy behind; tells where its node sat in the cache.
+cached_node_place DropNodeCopies(int slot, std::int32_t block) {
+    cached_node_place place;
+    if (const auto was = BankIo.cache_where.find(CacheKey(slot, block));
+        was != BankIo.cache_where.end()) {
+        place.entry = was->second;
+        place.hits = BankIo.cache[static_cast<std::size_t>(was->second)].hits;
+    }
+    DropCachedIndexNode(slot, block);
+    ForgetCachedBlock(slot, block);
+    return place;
+}
+
+}  // namespace
+
 void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error) {
     error = true;
     if (CommandStatus == 0) return;
     WritePendingBlocks();
     if (CommandStatus == 0) return;
     bank_type* bank = BankAt(slot);
-    if (bank == nullptr || bank->external || bank->is_protected || block < 2 ||
-        block > bank->block_count || node.count < 1 || node.count > IndexNodeKeys ||
-        !NodeLinksInside(node, bank->block_count) || LockedBlock(*bank, block)) {
+    if (IndexNodeWriteRefused(bank, block, node)) {
         FailWrite(slot, report);
         return;
     }
@@ -708,16 +737,12 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     BlockBytes bytes{};
     EncodeIndexNode(node, bytes);
     // The cached copy goes first, so that a failed write cannot leave a stale node behind.
-    const auto was = BankIo.cache_where.find(CacheKey(slot, block));
-    const int entry = was != BankIo.cache_where.end() ? was->second : -1;
-    const std::int32_t hits = entry >= 0 ? BankIo.cache[static_cast<std::size_t>(entry)].hits : 0;
-    DropCachedIndexNode(slot, block);
-    ForgetCachedBlock(slot, block);
+    const cached_node_place was = DropNodeCopies(slot, block);
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
         FailWrite(slot, report);
         return;
     }
-    CacheWrittenNode(slot, block, bytes, entry, hits, bank->block_count);
+    CacheWrittenNode(slot, block, bytes, was.entry, was.hits, bank->block_count);
     error = false;
 }
 
@@ -746,13 +771,9 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
         return;
     }
     // Every node passes the checks of a single write before any of them is written.
-    bool refused = bank == nullptr || bank->external || bank->is_protected;
-    for (std::size_t i = 0; i < nodes.size() && !refused; ++i) {
-        const auto& [block, node] = nodes[i];
-        refused = block < 2 || block > bank->block_count || node.count < 1 ||
-                  node.count > IndexNodeKeys || !NodeLinksInside(node, bank->block_count) ||
-                  LockedBlock(*bank, block);
-    }
+    bool refused = false;
+    for (std::size_t i = 0; i < nodes.size() && !refused; ++i)
+        refused = IndexNodeWriteRefused(bank, nodes[i].first, nodes[i].second);
     if (refused) {
         nodes.clear();
         FailWrite(slot, true);
@@ -762,15 +783,9 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
         nodes.clear();
         return;
     }
-    std::vector<std::pair<int, std::int32_t>> entries(nodes.size(), {-1, 0});
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const std::int32_t block = nodes[i].first;
-        if (const auto was = BankIo.cache_where.find(CacheKey(slot, block));
-            was != BankIo.cache_where.end())
-            entries[i] = {was->second, BankIo.cache[static_cast<std::size_t>(was->second)].hits};
-        DropCachedIndexNode(slot, block);
-        ForgetCachedBlock(slot, block);
-    }
+    std::vector<cached_node_place> entries(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        entries[i] = DropNodeCopies(slot, nodes[i].first);
     std::vector<std::uint8_t>& bytes = BankIo.run_bytes;
     BlockBytes one{};
     bool written = true;
@@ -793,7 +808,7 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
                 std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize,
                           bytes.begin() + static_cast<std::ptrdiff_t>(k - i + 1) * BankBlockSize,
                           one.begin());
-                CacheWrittenNode(slot, nodes[k].first, one, entries[k].first, entries[k].second,
+                CacheWrittenNode(slot, nodes[k].first, one, entries[k].entry, entries[k].hits,
                                  bank->block_count);
             }
         }
