@@ -262,6 +262,9 @@ void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
 // factor leaves room to spare.
 constexpr double PivotMargin = 10.0;
 constexpr double RelativePivot = 1.0E-12;
+// The reflected pivot's share of its column is the share the collinearity test weighs: a
+// triangle whose every share clears RelativePivot is decided alike on either road.
+static_assert(RelativePivot >= 1.0E6 * CollinearShare);
 
 // Folds the rows into the triangle through the upper triangle of Householder reflections,
 // whose rows the triangle then takes in: much faster than a row at a time on long ranges.

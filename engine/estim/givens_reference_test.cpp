@@ -183,5 +183,108 @@ TEST_F(GivensReference, CertifiedLinearSetsKeepTheirDigits) {
     std::cout << table.str();
 }
 
+// The triangle of the rows (m values each) folded one at a time, or through the reflected
+// triangle as long ranges are.
+std::vector<double> FoldedTriangle(const std::vector<double>& rows, int m, bool reflected) {
+    const int n = static_cast<int>(rows.size()) / m;
+    std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(m - 1)));
+    GivensClear(m, triangle.data());
+    if (reflected) {
+        std::vector<double> r(static_cast<std::size_t>(m) * m), work;
+        HouseholderTriangle(m, n, rows.data(), nullptr, r.data(), work);
+        EXPECT_EQ(GivensIncludeRows(m, m, r.data(), nullptr, triangle.data()), 0);
+    } else {
+        EXPECT_EQ(GivensIncludeRows(m, n, rows.data(), nullptr, triangle.data()), 0);
+    }
+    return triangle;
+}
+
+double SmallestShare(const std::vector<double>& triangle, int p) {
+    double smallest = 1.0;
+    for (int i = 1; i <= p; ++i)
+        smallest = std::min(smallest, GivensPivotShare(triangle.data(), i));
+    return smallest;
+}
+
+// The collinearity bound against the certified sets, the polynomial of degree ten among them:
+// ill-conditioned, but no column is a combination of the others, so none may be questioned,
+// with the constant first or last (FIT puts it last), folded either way. A column appended as
+// a combination of the last two, or a copy of the last, is questioned and dropped, and what
+// is left is the set's own fit.
+TEST_F(GivensReference, CollinearityBoundSeparatesCertifiedSetsFromCombinations) {
+    const char* names[] = {"Norris",   "Pontius",  "NoInt1",   "NoInt2",   "Filip",   "Longley",
+                           "Wampler1", "Wampler2", "Wampler3", "Wampler4", "Wampler5"};
+    std::ostringstream table;
+    table << std::scientific << std::setprecision(2);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const reference_set set = ReadReferenceSet(name);
+        ASSERT_FALSE(set.data.empty());
+        const int p = static_cast<int>(set.estimates.size());
+        const int m = p + 1;
+        std::vector<double> first, last, sum, copy;
+        for (const auto& obs : set.data) {
+            const std::vector<double> row = Regressors(set, obs);
+            first.insert(first.end(), row.begin(), row.end());
+            std::vector<double> moved(row);
+            if (set.intercept) {
+                moved.erase(moved.begin());
+                moved.insert(moved.end() - 1, 1.0);
+            }
+            last.insert(last.end(), moved.begin(), moved.end());
+            const double a = row[static_cast<std::size_t>(p - 1)];
+            const double b = row[static_cast<std::size_t>(std::max(p - 2, 0))];
+            std::vector<double> more(row);
+            more.insert(more.end() - 1, 0.3 * a + 0.7 * b);
+            sum.insert(sum.end(), more.begin(), more.end());
+            more[static_cast<std::size_t>(p)] = a;
+            copy.insert(copy.end(), more.begin(), more.end());
+        }
+        table << "    " << std::setw(9) << std::left << name << std::right;
+        for (const std::vector<double>* rows : {&first, &last}) {
+            for (const bool reflected : {false, true}) {
+                const std::vector<double> triangle = FoldedTriangle(*rows, m, reflected);
+                const double share = SmallestShare(triangle, p);
+                table << " " << share;
+                EXPECT_GE(share, 1.0E5 * CollinearShare) << reflected;
+                // The smallest tolerance leaves the relative rule alone at work (the absolute
+                // bound questions a row of the polynomial set with the constant first).
+                bool flag = true;
+                GivensSingularTest(p, triangle.data(), flag, 1.0E-300);
+                EXPECT_FALSE(flag) << reflected;
+            }
+        }
+        const double own = FitReferenceSet(set, false).coefficients;
+        for (const std::vector<double>* rows : {&sum, &copy}) {
+            std::vector<double> triangle = FoldedTriangle(*rows, m + 1, false);
+            const double share = GivensPivotShare(triangle.data(), m);
+            table << "  appended " << share;
+            EXPECT_LE(share, 1.0E-5 * CollinearShare);
+            // Questioned, or left empty where the fold's rounding cancelled exactly.
+            bool flag = false;
+            GivensSingularTest(m, triangle.data(), flag, 1.0E-300);
+            EXPECT_TRUE(flag || triangle[static_cast<std::size_t>(PackedIndex(m, m) - 1)] < 0.0);
+            GivensDropSingular(m, triangle.data(), 0.0);
+            std::vector<double> beta(static_cast<std::size_t>(m));
+            std::int32_t empty = 0;
+            GivensSolve(m, empty, triangle.data(), beta.data());
+            EXPECT_EQ(empty, 1);
+            EXPECT_EQ(beta[static_cast<std::size_t>(p)], 0.0);
+            double digits = 15;
+            for (int k = 0; k < p; ++k)
+                digits =
+                    std::min(digits, LogRelativeError(beta[static_cast<std::size_t>(k)],
+                                                      set.estimates[static_cast<std::size_t>(k)]));
+            EXPECT_GE(digits, own - 0.5);
+            table << " (" << std::fixed << std::setprecision(1) << digits << std::scientific
+                  << std::setprecision(2) << ")";
+        }
+        table << "\n";
+    }
+    std::cout << "    smallest share: constant first, reflected; last, reflected; appended "
+                 "combination and copy (digits of the coefficients left)\n"
+              << table.str();
+}
+
 }  // namespace
 }  // namespace quorin

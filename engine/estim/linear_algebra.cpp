@@ -937,11 +937,41 @@ void GivensCovariance(std::int32_t p, double* triangle, double scale) {
         }
 }
 
+double GivensPivotShare(const double* triangle, std::int32_t i) {
+    const double e = P(triangle, i, i);
+    if (e < 0.0) return 0.0;
+    if (e == 0.0) return 1.0;
+    // The column's length over the row's own weight: 1 + e * sum over the weighted rows
+    // above of d_k rbar_ki^2. Each term is positive, so the sum is good to rounding.
+    double above = 0.0;
+    for (std::int32_t k = 1; k < i; ++k) {
+        const double ek = P(triangle, k, k);
+        if (!(ek > 0.0)) continue;
+        const double r = P(triangle, k, i);
+        above += r * r / ek;
+    }
+    return 1.0 / (1.0 + e * above);
+}
+
+namespace {
+
+// A row is questioned when its weight is below the tolerance, an absolute bound, or when
+// it is no more than rounding beside its column's length, which no absolute bound can tell
+// at every scale of the data. Exact rows are never questioned, empty ones have nothing to
+// question.
+bool Questioned(const double* triangle, std::int32_t i, double tolerance) {
+    const double e = P(triangle, i, i);
+    if (tolerance * std::fabs(e) > 1.0) return true;
+    return e > 0.0 && GivensPivotShare(triangle, i) <= CollinearShare;
+}
+
+}  // namespace
+
 void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, double tolerance) {
     if (tolerance == 0.0) tolerance = 1.0E-8;
     flag = false;
     for (std::int32_t i = 1; i <= p; ++i)
-        if (tolerance * std::fabs(P(triangle, i, i)) > 1.0) flag = true;
+        if (Questioned(triangle, i, tolerance)) flag = true;
 }
 
 void GivensDropSingular(std::int32_t p, double* triangle, double tolerance) {
@@ -950,17 +980,22 @@ void GivensDropSingular(std::int32_t p, double* triangle, double tolerance) {
     real_block work = AllocReals(m + 1);
     if (!work) return;
     for (std::int32_t i = 1; i <= p; ++i) {
+        if (!Questioned(triangle, i, tolerance)) continue;
         const double e = P(triangle, i, i);
-        if (!(tolerance * std::fabs(e) > 1.0)) continue;
         P(triangle, i, i) = -1.0;
+        // The row carried weight 1/e; folded back with that weight, the later coefficients
+        // keep exactly the information it held about them. It goes in scaled by the root of
+        // its weight, with unit weight: the same information, but a row dropped for holding
+        // almost none has a tiny weight and entries so large that the fold would refuse them
+        // as missing values, losing what the later coefficients need. Scaled, each entry is
+        // no larger than its column's length.
+        const double root = e > 0.0 ? std::sqrt(1.0 / e) : 1.0;
         FillValues(m + 1, work.data(), 0.0);
         for (std::int32_t k = i + 1; k <= m; ++k) {
-            work[k - 1] = P(triangle, i, k);
+            work[k - 1] = root * P(triangle, i, k);
             P(triangle, i, k) = 0.0;
         }
-        // The row carried weight 1/e; folded back with that weight, the later coefficients
-        // keep exactly the information it held about them.
-        GivensInclude(m, work.data(), triangle, 1.0 / e);
+        GivensInclude(m, work.data(), triangle, e > 0.0 ? 1.0 : 1.0 / e);
     }
 }
 

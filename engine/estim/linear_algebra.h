@@ -90,7 +90,23 @@ void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, con
 void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
                       std::int32_t& count);
 void GivensCovariance(std::int32_t p, double* triangle, double scale);
+// The share of its column's squared length (weighted, as the triangle holds it: the sum
+// over rows k <= i of d_k rbar_ki^2, exact and empty rows left out) that row i's own weight
+// d_i still carries: 1 for a column orthogonal to those before it, about the square of the
+// rounding for one that is a combination of them. 0 for an empty row, 1 for an exact one.
+double GivensPivotShare(const double* triangle, std::int32_t i);
+// A weight at or below this share of its column is rounding: the column is a combination of
+// those before it. The rounding the fold leaves in such a weight grows with the rows folded
+// but stays near (100 eps)^2 up to a hundred thousand rows, while the smallest share of the
+// ill-conditioned certified reference sets (a polynomial of degree ten) is about 3e-15: the
+// bound, (2^17 eps)^2 = 2^-70, sits about seven decades from either.
+inline constexpr double CollinearShare = 0x1p-70;
+// The flag is set when some row i <= p is questioned: its weight d_i is below the tolerance
+// (tolerance * |diagonal| > 1; tolerance 0 means 1e-8), or its weight is no more than
+// CollinearShare of its column. Exact rows are never questioned.
 void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, double tolerance);
+// Each questioned row, top down, is emptied and what it held about the later columns folded
+// back into their rows; its coefficient comes out 0.
 void GivensDropSingular(std::int32_t p, double* triangle, double tolerance);
 // Unit-weight folding into a dense triangle with up to five right-hand sides: theta holds
 // five columns per row (row i, side c at theta[(i - 1) * 5 + c - 1]); rbar is packed by rows.

@@ -709,6 +709,148 @@ TEST_F(LinearAlgebra, GivensSingularTestAndDrop) {
     EXPECT_NEAR(tri.Rss(), reduced.Rss(), 1e-6);
 }
 
+// Collinearity is told apart from a badly scaled regressor at every scale of the data: a
+// column that is a combination of those before it is questioned and dropped, however large
+// or small its values, and an honest one is not, however small. Each case is folded with its
+// regressors multiplied by the scale (the constant and the dependent values are not), tested
+// and dropped, and solved: the dropped coefficient is 0 and the others are those of the fit
+// without it. The smallest tolerance leaves the relative rule alone at work; the fits' own
+// tolerance 0 adds the absolute bound, which questions honest columns only at small scales.
+TEST_F(LinearAlgebra, CollinearColumnsAreDroppedAtEveryScale) {
+    struct collinear_case {
+        const char* kind;
+        int dropped;  // the coefficient that ends empty, 0 for none
+        bool restricted;
+        std::vector<double> (*columns)(double x, double z);  // regressors, then the constant
+    };
+    const std::vector<collinear_case> cases = {
+        {"identical", 2, false,
+         [](double x, double) {
+             return std::vector<double>{x, x, 1};
+         }},
+        {"sum of two", 3, false,
+         [](double x, double z) {
+             return std::vector<double>{x, z, x + z, 1};
+         }},
+        {"scaled copy", 2, false,
+         [](double x, double) {
+             return std::vector<double>{x, 3.7 * x, 1};
+         }},
+        {"combination", 3, false,
+         [](double x, double z) {
+             return std::vector<double>{x, z, 0.1 * x + 0.7 * z, 1};
+         }},
+        {"zero column", 2, false,
+         [](double x, double) {
+             return std::vector<double>{x, 0, 1};
+         }},
+        {"near but not collinear", 0, false,
+         [](double x, double z) {
+             return std::vector<double>{x, x + 0.01 * z, 1};
+         }},
+        {"identical under an exact restriction", 0, true,
+         [](double x, double) {
+             return std::vector<double>{x, x, 1};
+         }},
+    };
+    const double scales[] = {1e-8, 1e-4, 1, 1e4, 1e8, 1e13};
+    for (const int n : {12, 1000}) {
+        std::mt19937_64 gen(7);
+        std::uniform_real_distribution<double> u(-1, 1);
+        std::vector<double> xs, zs, ys;
+        for (int t = 0; t < n; ++t) {
+            // Values of a few units, so that the largest scale stays clear of NA.
+            xs.push_back(10.0 * (t + 1) / n + u(gen));
+            zs.push_back(3 * u(gen) + 2.0 * t / n);
+            ys.push_back(2 * xs.back() + zs.back() + u(gen));
+        }
+        for (const collinear_case& c : cases) {
+            for (const double scale : scales) {
+                for (const double tolerance : {1e-300, 0.0}) {
+                    // The absolute bound questions honest columns of small values.
+                    if (tolerance == 0.0 && scale < 1) continue;
+                    SCOPED_TRACE(::testing::Message() << c.kind << ", " << n << " rows, scale "
+                                                      << scale << ", tolerance " << tolerance);
+                    const int p = static_cast<int>(c.columns(1, 1).size());
+                    Triangle tri(p);
+                    // The reduced fit: without the dropped column, or with the restriction
+                    // taken in (one coefficient on the sum of the two).
+                    Triangle reduced(c.dropped > 0 ? p - 1 : c.restricted ? p - 1 : p);
+                    if (c.restricted) {
+                        std::vector<double> exact(static_cast<std::size_t>(p + 1), 0.0);
+                        exact[0] = 1;
+                        exact[1] = -1;
+                        ASSERT_TRUE(tri.Add(exact, 0.0));
+                    }
+                    for (int t = 0; t < n; ++t) {
+                        std::vector<double> row =
+                            c.columns(scale * xs[static_cast<std::size_t>(t)],
+                                      scale * zs[static_cast<std::size_t>(t)]);
+                        std::vector<double> part;
+                        for (int j = 0; j < p; ++j) {
+                            if (j + 1 == c.dropped) continue;
+                            if (c.restricted && j == 1) {
+                                part.back() += row[1];
+                                continue;
+                            }
+                            part.push_back(row[static_cast<std::size_t>(j)]);
+                        }
+                        row.push_back(ys[static_cast<std::size_t>(t)]);
+                        part.push_back(ys[static_cast<std::size_t>(t)]);
+                        ASSERT_TRUE(tri.Add(row));
+                        ASSERT_TRUE(reduced.Add(part));
+                    }
+                    bool flag = false;
+                    GivensSingularTest(p, tri.t.data(), flag, tolerance);
+                    if (c.dropped > 0) {
+                        // Questioned, or left empty by the fold when the rounding cancelled.
+                        const double e =
+                            tri.t[static_cast<std::size_t>(PackedIndex(c.dropped, c.dropped) - 1)];
+                        EXPECT_TRUE(flag || e < 0.0);
+                    } else {
+                        EXPECT_FALSE(flag);
+                    }
+                    GivensDropSingular(p, tri.t.data(), tolerance);
+                    std::int32_t empty = 0;
+                    const std::vector<double> b = tri.Solve(&empty);
+                    EXPECT_EQ(empty, c.dropped > 0 ? 1 : 0);
+                    const std::vector<double> want = reduced.Solve();
+                    for (int j = 1, k = 0; j <= p; ++j) {
+                        const double got = b[static_cast<std::size_t>(j - 1)];
+                        if (j == c.dropped) {
+                            EXPECT_EQ(got, 0.0) << "coefficient " << j;
+                            continue;
+                        }
+                        const double expected = want[static_cast<std::size_t>(k)];
+                        if (!(c.restricted && j == 1)) ++k;
+                        EXPECT_NEAR(got, expected, 1e-9 * std::fabs(expected))
+                            << "coefficient " << j;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The share of a column that its row's weight holds, on cases worked by hand.
+TEST_F(LinearAlgebra, GivensPivotShareOfOrthogonalDependentAndEmptyRows) {
+    Triangle tri(3);
+    // Columns (1, 0), (1, 1) and (0, 0): the second keeps half its length, the third none.
+    ASSERT_TRUE(tri.Add({1, 1, 0, 2}));
+    ASSERT_TRUE(tri.Add({0, 1, 0, 1}));
+    EXPECT_DOUBLE_EQ(GivensPivotShare(tri.t.data(), 1), 1.0);
+    EXPECT_DOUBLE_EQ(GivensPivotShare(tri.t.data(), 2), 0.5);
+    EXPECT_EQ(GivensPivotShare(tri.t.data(), 3), 0.0);
+    // An exact row is wholly determined: never questioned.
+    Triangle exact(2);
+    ASSERT_TRUE(exact.Add({1, -1, 0}, 0.0));
+    ASSERT_TRUE(exact.Add({1, 1, 3}));
+    EXPECT_EQ(GivensPivotShare(exact.t.data(), 1), 1.0);
+    bool flag = true;
+    GivensSingularTest(2, exact.t.data(), flag, 0.0);
+    EXPECT_FALSE(flag);
+}
+
 TEST_F(LinearAlgebra, DenseTriangleSolvesEachRightHandSide) {
     const int p = 3;
     std::vector<double> rbar(p * (p - 1) / 2, 0.0), d(p, 0.0), theta(p * DenseSides, 0.0);
