@@ -27,10 +27,11 @@ constexpr double CertifiedB1 = 2.3894212918E+02;
 constexpr double CertifiedB2 = 5.5015643181E-04;
 constexpr double CertifiedRss = 1.2455138894E-01;
 
-// y = b1 (1 - exp(-b2 x)); collinear: the second derivative column a copy of the first;
-// missing: the residual of the first period missing.
+// y = b1 (1 - exp(-b2 x)); collinear: the second derivative column a copy of the first,
+// both multiplied by scale; missing: the residual of the first period missing.
 struct misra_model {
     bool collinear = false;
+    double scale = 1.0;
     bool missing = false;
     bool overflow = false;  // the sum of squares overflows away from NIST's first start
     int evaluations = 0;
@@ -58,7 +59,7 @@ struct misra_model {
                 const double x = MisraX[t];
                 const double d1 = 1.0 - std::exp(-b2 * x);
                 const double d2 = collinear ? d1 : b1 * x * std::exp(-b2 * x);
-                const double row[] = {d1, d2, MisraY[t] - Fitted(r, t)};
+                const double row[] = {scale * d1, scale * d2, MisraY[t] - Fitted(r, t)};
                 GivensInclude(3, row, triangle.data(), 1.0);
             }
         };
@@ -169,6 +170,18 @@ TEST_F(Marquardt, StartFailuresFailTheSearch) {
         EXPECT_TRUE(failed_);
         EXPECT_TRUE(Looked("COLLJAC"));
         EXPECT_TRUE(Looked("BADJACMI"));
+    }
+    // The copied column is told apart at any scale of the derivatives, not only where its
+    // weight falls below the absolute bound.
+    for (const double scale : {1e-6, 1e6, 1e13}) {
+        SCOPED_TRACE(scale);
+        keys_.looked_up.clear();
+        misra_model model;
+        model.collinear = true;
+        model.scale = scale;
+        Fit(model, 250.0, 5e-4);
+        EXPECT_TRUE(failed_);
+        EXPECT_TRUE(Looked("COLLJAC"));
     }
     {
         keys_.looked_up.clear();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -148,6 +149,42 @@ TEST_F(VarKlein, WithoutPriorEachEquationIsLeastSquares) {
     for (std::size_t i = 0; i < 20; ++i) {
         const double p = std::stod(Reference().data[i + 3][1]);
         EXPECT_NEAR(residual.values[i] + predicted.values[i], p, 1e-9 * std::fabs(p)) << i;
+    }
+}
+
+// An exogenous variable entered twice is dropped the second time at any scale of its
+// values: each equation's other coefficients are those of the fit with it entered once, and
+// the copy's coefficient is 0.
+TEST_F(VarKlein, RepeatedExogenousVariableIsDroppedAtEveryScale) {
+    for (const char* scale : {"0.001", "1", "10000000000000"}) {
+        SCOPED_TRACE(scale);
+        std::filesystem::remove("WORK.BNK");
+        const std::string data = VarData() + "SERIES GB = " + scale + "*G;\nSERIES GB2 = GB;\n";
+        std::string out = Run(data +
+                              "VAR <COEFFS YES> C, I, P FROM 1 TO 2 EXOG = GB, CONSTANT;\n"
+                              "STOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        std::vector<fixture::ReadMatrix> once;
+        for (const char* e : Equations)
+            once.push_back(Matrix(e, "COEFF"));
+        std::filesystem::remove("WORK.BNK");
+        out = Run(data +
+                  "VAR <COEFFS YES> C, I, P FROM 1 TO 2 EXOG = GB, GB2, CONSTANT;\n"
+                  "STOP;\n");
+        ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
+        for (std::size_t e = 0; e < 3; ++e) {
+            SCOPED_TRACE(Equations[e]);
+            const fixture::ReadMatrix twice = Matrix(Equations[e], "COEFF");
+            ASSERT_TRUE(once[e].ok && twice.ok);
+            ASSERT_EQ(twice.rows, once[e].rows + 1);
+            // Six lags, GB, then the copy and the constant.
+            EXPECT_EQ(twice.At(8, 1), 0.0);
+            for (std::int32_t i = 1, j = 1; i <= twice.rows; ++i) {
+                if (i == 8) continue;
+                const double want = once[e].At(j++, 1);
+                EXPECT_NEAR(twice.At(i, 1), want, 1e-9 * std::fabs(want)) << i;
+            }
+        }
     }
 }
 
