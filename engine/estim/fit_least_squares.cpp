@@ -130,6 +130,7 @@ struct fit_scratch {
     std::vector<double> row, spares, weight_spare, residuals, weights, largest;
     std::vector<unsigned char> present;
     std::vector<double> block_r, block_work, block_triangle;
+    std::vector<double> roots;
 };
 fit_scratch& Scratch() {
     thread_local fit_scratch scratch;
@@ -152,6 +153,59 @@ void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, 
         const bool copied = !HoldsSpan(column, first, n);
         sources[static_cast<std::size_t>(j)] = ColumnSpan(column, first, n, spare);
         if (copied) spare += n;
+    }
+}
+
+// sums[j] += sqrt(w) x[j] over the rows in their order, each column's sum on its own: the
+// columns taken eight, four and then up to three at a time, their sums held in registers
+// across the rows instead of going through memory row after row.
+void AddWeightedColumns(std::int32_t m, const folded_rows& rows, std::vector<double>& roots,
+                        double* sums) {
+    const std::int32_t n = rows.Count();
+    // Unit weights have unit roots: no square root is taken for them.
+    roots.resize(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double w = rows.weights[static_cast<std::size_t>(k)];
+        roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
+    }
+    const double* values = rows.values.data();
+    std::int32_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        std::array<double, 8> a{};
+        std::copy_n(sums + j, 8, a.begin());
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
+            for (std::size_t l = 0; l < 8; ++l)
+                a[l] += r * x[l];
+        }
+        std::copy_n(a.begin(), 8, sums + j);
+    }
+    for (; j + 4 <= m; j += 4) {
+        std::array<double, 4> a{};
+        std::copy_n(sums + j, 4, a.begin());
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
+            for (std::size_t l = 0; l < 4; ++l)
+                a[l] += r * x[l];
+        }
+        std::copy_n(a.begin(), 4, sums + j);
+    }
+    if (j < m) {
+        // One to three columns left: the places past the last repeat it and are not kept.
+        const std::int32_t c1 = std::min(j + 1, m - 1), c2 = std::min(j + 2, m - 1);
+        double a0 = sums[j], a1 = sums[c1], a2 = sums[c2];
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m;
+            a0 += r * x[j];
+            a1 += r * x[c1];
+            a2 += r * x[c2];
+        }
+        sums[j] = a0;
+        if (c1 > j) sums[c1] = a1;
+        if (c2 > c1) sums[c2] = a2;
     }
 }
 
@@ -358,19 +412,18 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         const std::int32_t at = t - data.first;
         const double w = weight_source != nullptr ? weight_source[at] : 1.0;
         double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
-        double largest = 0.0;
+        // Whether any value is missing, kept as a flag: a running largest size would chain
+        // each value's step on the one before.
+        bool huge = false;
         for (std::int32_t j = 0; j < m; ++j) {
             const double x = sources[static_cast<std::size_t>(j)][at];
             const double size = std::fabs(x);
-            largest = std::max(largest, size);
+            huge |= size >= NA;
             to[j] = size < Negligible ? 0.0 : x;
         }
-        if (IsMissing(w) || w < 0.0 || largest >= NA) {
+        if (IsMissing(w) || w < 0.0 || huge) {
             ++data.missing;
         } else {
-            const double root = std::sqrt(w);
-            for (std::int32_t j = 0; j < m; ++j)
-                sums[j] += root * to[j];
             rows.weights[static_cast<std::size_t>(kept)] = w;
             if (stepwise) GivensInclude(m, to, data.triangle.data(), w);
             ++kept;
@@ -381,6 +434,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     }
     rows.values.resize(static_cast<std::size_t>(kept) * m);
     rows.weights.resize(static_cast<std::size_t>(kept));
+    AddWeightedColumns(m, rows, scratch.roots, sums);
     if (!stepwise && !FoldByReflections(m, tolerance, rows, data.triangle, scratch))
         GivensIncludeRows(m, rows.Count(), rows.values.data(), rows.weights.data(),
                           data.triangle.data());
