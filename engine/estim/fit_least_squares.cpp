@@ -156,59 +156,6 @@ void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, 
     }
 }
 
-// sums[j] += sqrt(w) x[j] over the rows in their order, each column's sum on its own: the
-// columns taken eight, four and then up to three at a time, their sums held in registers
-// across the rows instead of going through memory row after row.
-void AddWeightedColumns(std::int32_t m, const folded_rows& rows, std::vector<double>& roots,
-                        double* sums) {
-    const std::int32_t n = rows.Count();
-    // Unit weights have unit roots: no square root is taken for them.
-    roots.resize(static_cast<std::size_t>(n));
-    for (std::int32_t k = 0; k < n; ++k) {
-        const double w = rows.weights[static_cast<std::size_t>(k)];
-        roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
-    }
-    const double* values = rows.values.data();
-    std::int32_t j = 0;
-    for (; j + 8 <= m; j += 8) {
-        std::array<double, 8> a{};
-        std::copy_n(sums + j, 8, a.begin());
-        for (std::int32_t k = 0; k < n; ++k) {
-            const double r = roots[static_cast<std::size_t>(k)];
-            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
-            for (std::size_t l = 0; l < 8; ++l)
-                a[l] += r * x[l];
-        }
-        std::copy_n(a.begin(), 8, sums + j);
-    }
-    for (; j + 4 <= m; j += 4) {
-        std::array<double, 4> a{};
-        std::copy_n(sums + j, 4, a.begin());
-        for (std::int32_t k = 0; k < n; ++k) {
-            const double r = roots[static_cast<std::size_t>(k)];
-            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
-            for (std::size_t l = 0; l < 4; ++l)
-                a[l] += r * x[l];
-        }
-        std::copy_n(a.begin(), 4, sums + j);
-    }
-    if (j < m) {
-        // One to three columns left: the places past the last repeat it and are not kept.
-        const std::int32_t c1 = std::min(j + 1, m - 1), c2 = std::min(j + 2, m - 1);
-        double a0 = sums[j], a1 = sums[c1], a2 = sums[c2];
-        for (std::int32_t k = 0; k < n; ++k) {
-            const double r = roots[static_cast<std::size_t>(k)];
-            const double* x = values + static_cast<std::ptrdiff_t>(k) * m;
-            a0 += r * x[j];
-            a1 += r * x[c1];
-            a2 += r * x[c2];
-        }
-        sums[j] = a0;
-        if (c1 > j) sums[c1] = a1;
-        if (c2 > c1) sums[c2] = a2;
-    }
-}
-
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
     return triangle[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
 }
@@ -357,6 +304,57 @@ bool FoldByReflections(std::int32_t m, double tolerance, const folded_rows& rows
 
 }  // namespace
 
+// sums[j] += sqrt(w) x[j] over the rows in their order, each column's sum on its own: the
+// columns taken eight, four and then up to three at a time, their sums held in registers
+// across the rows instead of going through memory row after row.
+void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, const double* weights,
+                        std::vector<double>& roots, double* sums) {
+    // Unit weights have unit roots: no square root is taken for them.
+    roots.resize(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double w = weights[k];
+        roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
+    }
+    std::int32_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        std::array<double, 8> a{};
+        std::copy_n(sums + j, 8, a.begin());
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
+            for (std::size_t l = 0; l < 8; ++l)
+                a[l] += r * x[l];
+        }
+        std::copy_n(a.begin(), 8, sums + j);
+    }
+    for (; j + 4 <= m; j += 4) {
+        std::array<double, 4> a{};
+        std::copy_n(sums + j, 4, a.begin());
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
+            for (std::size_t l = 0; l < 4; ++l)
+                a[l] += r * x[l];
+        }
+        std::copy_n(a.begin(), 4, sums + j);
+    }
+    if (j < m) {
+        // One to three columns left: the places past the last repeat it and are not kept.
+        const std::int32_t c1 = std::min(j + 1, m - 1), c2 = std::min(j + 2, m - 1);
+        double a0 = sums[j], a1 = sums[c1], a2 = sums[c2];
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m;
+            a0 += r * x[j];
+            a1 += r * x[c1];
+            a2 += r * x[c2];
+        }
+        sums[j] = a0;
+        if (c1 > j) sums[c1] = a1;
+        if (c2 > c1) sums[c2] = a2;
+    }
+}
+
 double PriorWeight(double s2, double tightness) {
     if (IsMissing(s2) || IsMissing(tightness) || tightness == 0.0) return NA;
     return s2 / (tightness * tightness);
@@ -434,7 +432,8 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     }
     rows.values.resize(static_cast<std::size_t>(kept) * m);
     rows.weights.resize(static_cast<std::size_t>(kept));
-    AddWeightedColumns(m, rows, scratch.roots, sums);
+    AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), scratch.roots,
+                       sums);
     if (!stepwise && !FoldByReflections(m, tolerance, rows, data.triangle, scratch))
         GivensIncludeRows(m, rows.Count(), rows.values.data(), rows.weights.data(),
                           data.triangle.data());

@@ -34,6 +34,11 @@ struct recursive_results {
 // s2 / t^2. NA when either is missing or t is 0.
 double PriorWeight(double s2, double tightness);
 
+// sums[j] += sqrt(w[k]) rows[k][j] for the n rows (row-major, m values each) in their order,
+// each column's sum on its own; roots is work memory.
+void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, const double* weights,
+                        std::vector<double>& roots, double* sums);
+
 // Fits the table's regression over data.first .. data.last - RETAIN. The record carries the
 // restrictions (exact ones have weight 0, priors their tightness) and the constraints, and
 // receives the coefficients. LOTSMISS, BADNDF; messages MCCHK, MCFIX, MCCHKV, MCCHKVS,
