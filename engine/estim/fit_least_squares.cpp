@@ -216,6 +216,54 @@ __attribute__((target("avx2"))) bool GatherBlockAvx2(std::int32_t m, const doubl
 }
 #endif
 
+// residuals[i] -= x_j[i] b_j over the columns j in their order, and largest[i] the largest
+// |x_j[i]|: two columns a pass over the periods, so that each period's values are read and
+// written half as often. The four-lane form has no fused multiply-add: both round alike.
+[[gnu::always_inline]] inline void SubtractColumnsWith(std::int32_t total,
+                                                       const double* const* sources,
+                                                       const double* b, std::int32_t n,
+                                                       double* residuals, double* largest) {
+    std::int32_t j = 0;
+    for (; j + 2 <= total; j += 2) {
+        const double* x0 = sources[j];
+        const double* x1 = sources[j + 1];
+        const double b0 = b[j], b1 = b[j + 1];
+        for (std::int32_t i = 0; i < n; ++i) {
+            largest[i] = std::max(std::max(largest[i], std::fabs(x0[i])), std::fabs(x1[i]));
+            residuals[i] = (residuals[i] - x0[i] * b0) - x1[i] * b1;
+        }
+    }
+    for (; j < total; ++j) {
+        const double* x = sources[j];
+        const double bj = b[j];
+        for (std::int32_t i = 0; i < n; ++i) {
+            largest[i] = std::max(largest[i], std::fabs(x[i]));
+            residuals[i] -= x[i] * bj;
+        }
+    }
+}
+
+#if QUORIN_GATHER_DISPATCH
+__attribute__((target("avx2"))) void SubtractColumnsAvx2(std::int32_t total,
+                                                         const double* const* sources,
+                                                         const double* b, std::int32_t n,
+                                                         double* residuals, double* largest) {
+    SubtractColumnsWith(total, sources, b, n, residuals, largest);
+}
+#endif
+
+void SubtractColumns(std::int32_t total, const double* const* sources, const double* b,
+                     std::int32_t n, double* residuals, double* largest) {
+#if QUORIN_GATHER_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        SubtractColumnsAvx2(total, sources, b, n, residuals, largest);
+        return;
+    }
+#endif
+    SubtractColumnsWith(total, sources, b, n, residuals, largest);
+}
+
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
     return triangle[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
 }
@@ -605,14 +653,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     // arithmetic free of tests.
     std::vector<double>& largest = scratch.largest;
     largest.assign(static_cast<std::size_t>(n), 0.0);
-    for (std::int32_t j = 0; j < total; ++j) {
-        const double* x = sources[static_cast<std::size_t>(j)];
-        const double bj = b[j];
-        for (std::size_t i = 0; i < residuals.size(); ++i) {
-            largest[i] = std::max(largest[i], std::fabs(x[i]));
-            residuals[i] -= x[i] * bj;
-        }
-    }
+    SubtractColumns(total, sources.data(), b, n, residuals.data(), largest.data());
     for (std::size_t i = 0; i < present.size(); ++i)
         if (largest[i] >= NA) present[i] = 0;
     series_type* r = data.residuals;
