@@ -15,6 +15,14 @@
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
 
+// The gathering takes four rows at once where the processor has four-lane arithmetic.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUORIN_GATHER_DISPATCH 1
+#else
+#define QUORIN_GATHER_DISPATCH 0
+#endif
+
 namespace quorin {
 
 namespace {
@@ -130,6 +138,7 @@ struct fit_scratch {
     std::vector<double> row, spares, weight_spare, residuals, weights, largest;
     std::vector<unsigned char> present;
     std::vector<double> block_r, block_work, block_triangle;
+    std::vector<double> roots;
 };
 fit_scratch& Scratch() {
     thread_local fit_scratch scratch;
@@ -153,6 +162,106 @@ void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, 
         sources[static_cast<std::size_t>(j)] = ColumnSpan(column, first, n, spare);
         if (copied) spare += n;
     }
+}
+
+#if QUORIN_GATHER_DISPATCH
+// Rows at .. at + 3 of the columns (and their weights) into four rows of m places at to, as
+// the gathering one row at a time writes them: a value below Negligible in size as 0. False
+// where any of the four is to be passed over (a missing value or weight, a negative weight):
+// what was written then is written again row by row.
+__attribute__((target("avx2"))) bool GatherBlockAvx2(std::int32_t m, const double* const* sources,
+                                                     const double* weight_source, std::int32_t at,
+                                                     double* to, double* weights) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d na = _mm256_set1_pd(NA);
+    const __m256d negligible = _mm256_set1_pd(Negligible);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d bad = zero;
+    const __m256d w =
+        weight_source != nullptr ? _mm256_loadu_pd(weight_source + at) : _mm256_set1_pd(1.0);
+    bad = _mm256_or_pd(bad, _mm256_cmp_pd(w, na, _CMP_GE_OQ));
+    bad = _mm256_or_pd(bad, _mm256_cmp_pd(w, zero, _CMP_LT_OQ));
+    for (std::int32_t j = 0; j < m; j += 4) {
+        __m256d c[4];
+        for (std::int32_t l = 0; l < 4; ++l) {
+            if (j + l >= m) {
+                c[l] = zero;
+                continue;
+            }
+            const __m256d x = _mm256_loadu_pd(sources[j + l] + at);
+            const __m256d size = _mm256_andnot_pd(sign, x);
+            bad = _mm256_or_pd(bad, _mm256_cmp_pd(size, na, _CMP_GE_OQ));
+            c[l] = _mm256_andnot_pd(_mm256_cmp_pd(size, negligible, _CMP_LT_OQ), x);
+        }
+        // Four columns of four rows into four rows of four columns.
+        const __m256d a0 = _mm256_unpacklo_pd(c[0], c[1]), a1 = _mm256_unpackhi_pd(c[0], c[1]);
+        const __m256d b0 = _mm256_unpacklo_pd(c[2], c[3]), b1 = _mm256_unpackhi_pd(c[2], c[3]);
+        const __m256d r[4] = {
+            _mm256_permute2f128_pd(a0, b0, 0x20), _mm256_permute2f128_pd(a1, b1, 0x20),
+            _mm256_permute2f128_pd(a0, b0, 0x31), _mm256_permute2f128_pd(a1, b1, 0x31)};
+        if (j + 4 <= m) {
+            for (std::int32_t l = 0; l < 4; ++l)
+                _mm256_storeu_pd(to + static_cast<std::ptrdiff_t>(l) * m + j, r[l]);
+        } else {
+            const std::int32_t left = m - j;
+            const __m256i mask =
+                _mm256_set_epi64x(left > 3 ? -1 : 0, left > 2 ? -1 : 0, left > 1 ? -1 : 0, -1);
+            for (std::int32_t l = 0; l < 4; ++l)
+                _mm256_maskstore_pd(to + static_cast<std::ptrdiff_t>(l) * m + j, mask, r[l]);
+        }
+    }
+    if (_mm256_movemask_pd(bad) != 0) return false;
+    _mm256_storeu_pd(weights, w);
+    return true;
+}
+#endif
+
+// residuals[i] -= x_j[i] b_j over the columns j in their order, and largest[i] the largest
+// |x_j[i]|: two columns a pass over the periods, so that each period's values are read and
+// written half as often. The four-lane form has no fused multiply-add: both round alike.
+[[gnu::always_inline]] inline void SubtractColumnsWith(std::int32_t total,
+                                                       const double* const* sources,
+                                                       const double* b, std::int32_t n,
+                                                       double* residuals, double* largest) {
+    std::int32_t j = 0;
+    for (; j + 2 <= total; j += 2) {
+        const double* x0 = sources[j];
+        const double* x1 = sources[j + 1];
+        const double b0 = b[j], b1 = b[j + 1];
+        for (std::int32_t i = 0; i < n; ++i) {
+            largest[i] = std::max(std::max(largest[i], std::fabs(x0[i])), std::fabs(x1[i]));
+            residuals[i] = (residuals[i] - x0[i] * b0) - x1[i] * b1;
+        }
+    }
+    for (; j < total; ++j) {
+        const double* x = sources[j];
+        const double bj = b[j];
+        for (std::int32_t i = 0; i < n; ++i) {
+            largest[i] = std::max(largest[i], std::fabs(x[i]));
+            residuals[i] -= x[i] * bj;
+        }
+    }
+}
+
+#if QUORIN_GATHER_DISPATCH
+__attribute__((target("avx2"))) void SubtractColumnsAvx2(std::int32_t total,
+                                                         const double* const* sources,
+                                                         const double* b, std::int32_t n,
+                                                         double* residuals, double* largest) {
+    SubtractColumnsWith(total, sources, b, n, residuals, largest);
+}
+#endif
+
+void SubtractColumns(std::int32_t total, const double* const* sources, const double* b,
+                     std::int32_t n, double* residuals, double* largest) {
+#if QUORIN_GATHER_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        SubtractColumnsAvx2(total, sources, b, n, residuals, largest);
+        return;
+    }
+#endif
+    SubtractColumnsWith(total, sources, b, n, residuals, largest);
 }
 
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
@@ -306,6 +415,67 @@ bool FoldByReflections(std::int32_t m, double tolerance, const folded_rows& rows
 
 }  // namespace
 
+// sums[j] += sqrt(w) x[j] over the rows in their order, each column's sum on its own: the
+// columns taken eight, four and then up to three at a time, their sums held in registers
+// across the rows instead of going through memory row after row.
+void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, const double* weights,
+                        std::vector<double>& roots, double* sums) {
+    // Unit weights have unit roots: no square root is taken for them.
+    roots.resize(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double w = weights[k];
+        roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
+    }
+    std::int32_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        std::array<double, 8> a{};
+        std::copy_n(sums + j, 8, a.begin());
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
+            for (std::size_t l = 0; l < 8; ++l)
+                a[l] += r * x[l];
+        }
+        std::copy_n(a.begin(), 8, sums + j);
+    }
+    for (; j + 4 <= m; j += 4) {
+        std::array<double, 4> a{};
+        std::copy_n(sums + j, 4, a.begin());
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
+            for (std::size_t l = 0; l < 4; ++l)
+                a[l] += r * x[l];
+        }
+        std::copy_n(a.begin(), 4, sums + j);
+    }
+    if (j < m) {
+        // One to three columns left: the places past the last repeat it and are not kept.
+        const std::int32_t c1 = std::min(j + 1, m - 1), c2 = std::min(j + 2, m - 1);
+        double a0 = sums[j], a1 = sums[c1], a2 = sums[c2];
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m;
+            a0 += r * x[j];
+            a1 += r * x[c1];
+            a2 += r * x[c2];
+        }
+        sums[j] = a0;
+        if (c1 > j) sums[c1] = a1;
+        if (c2 > c1) sums[c2] = a2;
+    }
+}
+
+bool GatherRowBlock(std::int32_t m, const double* const* sources, const double* weight_source,
+                    std::int32_t at, double* to, double* weights) {
+#if QUORIN_GATHER_DISPATCH
+    static const bool has_blocks = __builtin_cpu_supports("avx2") != 0;
+    return has_blocks && m > 0 && GatherBlockAvx2(m, sources, weight_source, at, to, weights);
+#else
+    return false;
+#endif
+}
+
 double PriorWeight(double s2, double tightness) {
     if (IsMissing(s2) || IsMissing(tightness) || tightness == 0.0) return NA;
     return s2 / (tightness * tightness);
@@ -359,21 +529,29 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     std::int32_t kept = 0;
     for (std::int32_t t = data.first; t <= end; ++t) {
         const std::int32_t at = t - data.first;
+        // Four whole rows at once where none is missing; else the rows one at a time.
+        if (!stepwise && at + 4 <= span &&
+            GatherRowBlock(m, sources.data(), weight_source, at,
+                           rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m,
+                           rows.weights.data() + kept)) {
+            kept += 4;
+            t += 3;
+            continue;
+        }
         const double w = weight_source != nullptr ? weight_source[at] : 1.0;
         double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
-        double largest = 0.0;
+        // Whether any value is missing, kept as a flag: a running largest size would chain
+        // each value's step on the one before.
+        bool huge = false;
         for (std::int32_t j = 0; j < m; ++j) {
             const double x = sources[static_cast<std::size_t>(j)][at];
             const double size = std::fabs(x);
-            largest = std::max(largest, size);
+            huge |= size >= NA;
             to[j] = size < Negligible ? 0.0 : x;
         }
-        if (IsMissing(w) || w < 0.0 || largest >= NA) {
+        if (IsMissing(w) || w < 0.0 || huge) {
             ++data.missing;
         } else {
-            const double root = std::sqrt(w);
-            for (std::int32_t j = 0; j < m; ++j)
-                sums[j] += root * to[j];
             rows.weights[static_cast<std::size_t>(kept)] = w;
             if (stepwise) GivensInclude(m, to, data.triangle.data(), w);
             ++kept;
@@ -384,6 +562,8 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     }
     rows.values.resize(static_cast<std::size_t>(kept) * m);
     rows.weights.resize(static_cast<std::size_t>(kept));
+    AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), scratch.roots,
+                       sums);
     if (!stepwise && !FoldByReflections(m, tolerance, rows, data.triangle, scratch))
         GivensIncludeRows(m, rows.Count(), rows.values.data(), rows.weights.data(),
                           data.triangle.data());
@@ -476,14 +656,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     // arithmetic free of tests.
     std::vector<double>& largest = scratch.largest;
     largest.assign(static_cast<std::size_t>(n), 0.0);
-    for (std::int32_t j = 0; j < total; ++j) {
-        const double* x = sources[static_cast<std::size_t>(j)];
-        const double bj = b[j];
-        for (std::size_t i = 0; i < residuals.size(); ++i) {
-            largest[i] = std::max(largest[i], std::fabs(x[i]));
-            residuals[i] -= x[i] * bj;
-        }
-    }
+    SubtractColumns(total, sources.data(), b, n, residuals.data(), largest.data());
     for (std::size_t i = 0; i < present.size(); ++i)
         if (largest[i] >= NA) present[i] = 0;
     series_type* r = data.residuals;

@@ -1,0 +1,119 @@
+// The gathering of FIT's rows four at a time and the weighted column sums of the rows.
+#include "estim/fit_least_squares.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "estim/vectors.h"
+#include "kernel/engine_base.h"
+
+namespace quorin {
+namespace {
+
+// The sums grouped eight, four and up to three columns at a time give the bits of the plain
+// row-by-row sum for every count of columns, with unit and other weights and a running sum
+// to add to; the columns past the last are never written.
+TEST(WeightedColumnSums, EveryGroupingGivesTheRowByRowBits) {
+    std::mt19937_64 random(17);
+    std::normal_distribution<double> normal;
+    for (int m = 1; m <= 21; ++m)
+        for (const bool unit : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "m " << m << " unit " << unit);
+            const int n = 37;
+            std::vector<double> values, weights;
+            for (int k = 0; k < n; ++k) {
+                for (int j = 0; j < m; ++j)
+                    values.push_back(normal(random) * std::pow(10.0, j % 7));
+                weights.push_back(unit ? 1.0 : 0.1 + std::fabs(normal(random)));
+            }
+            std::vector<double> expected(static_cast<std::size_t>(m) + 1, 0.0);
+            for (int j = 0; j < m; ++j)
+                expected[static_cast<std::size_t>(j)] = normal(random);
+            expected[static_cast<std::size_t>(m)] = 123.0;  // a guard past the last column
+            std::vector<double> sums = expected;
+            for (int k = 0; k < n; ++k) {
+                const double root = std::sqrt(weights[static_cast<std::size_t>(k)]);
+                for (int j = 0; j < m; ++j)
+                    expected[static_cast<std::size_t>(j)] +=
+                        root * values[static_cast<std::size_t>(k * m + j)];
+            }
+            std::vector<double> roots;
+            AddWeightedColumns(m, n, values.data(), weights.data(), roots, sums.data());
+            for (int j = 0; j <= m; ++j)
+                EXPECT_EQ(sums[static_cast<std::size_t>(j)], expected[static_cast<std::size_t>(j)])
+                    << j;
+        }
+}
+
+// Four rows gathered at once are the rows gathered one at a time: tiny values taken as 0 in
+// any column, the last partial group of columns written without touching the next row; and
+// a block holding a missing value in any column, a missing or negative weight, is refused.
+TEST(GatherRowBlock, FourRowsAreTheRowsOneAtATime) {
+    struct gather_case {
+        int m;
+        bool weighted;
+        int bad_row;     // -1: none
+        int bad_column;  // the column of the missing value; -1: the weight
+        double bad;      // the missing value or weight
+    };
+    const gather_case cases[] = {
+        {1, false, -1, 0, 0.0}, {2, true, -1, 0, 0.0},    {3, false, -1, 0, 0.0},
+        {4, true, -1, 0, 0.0},  {5, false, -1, 0, 0.0},   {7, true, -1, 0, 0.0},
+        {11, true, -1, 0, 0.0}, {13, false, -1, 0, 0.0},  {11, false, 2, 10, NA},
+        {11, true, 0, 0, -NA},  {6, true, 3, -1, NA},     {6, true, 1, -1, -0.5},
+        {9, true, 3, -1, -NA},  {5, false, 1, 4, 2 * NA},
+    };
+    std::mt19937_64 random(41);
+    std::normal_distribution<double> normal;
+    for (const gather_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "m " << c.m << " bad row " << c.bad_row);
+        const int periods = 9, at = 3;
+        std::vector<std::vector<double>> columns(static_cast<std::size_t>(c.m));
+        for (int j = 0; j < c.m; ++j)
+            for (int t = 0; t < periods; ++t) {
+                double x = normal(random) * 100.0;
+                if ((t + j) % 5 == 0) x = 1e-16 * (j % 2 == 0 ? 1.0 : -1.0);  // below 1/NA
+                columns[static_cast<std::size_t>(j)].push_back(x);
+            }
+        std::vector<double> weight_column;
+        for (int t = 0; t < periods; ++t)
+            weight_column.push_back(0.5 + std::fabs(normal(random)));
+        if (c.bad_row >= 0) {
+            if (c.bad_column < 0)
+                weight_column[static_cast<std::size_t>(at + c.bad_row)] = c.bad;
+            else
+                columns[static_cast<std::size_t>(c.bad_column)]
+                       [static_cast<std::size_t>(at + c.bad_row)] = c.bad;
+        }
+        std::vector<const double*> sources;
+        for (const std::vector<double>& column : columns)
+            sources.push_back(column.data());
+        const double* w = c.weighted || c.bad_column < 0 ? weight_column.data() : nullptr;
+        // One guard place past the four rows.
+        std::vector<double> to(static_cast<std::size_t>(4 * c.m + 1), -7.0);
+        std::vector<double> weights(5, -7.0);
+        const bool done = GatherRowBlock(c.m, sources.data(), w, at, to.data(), weights.data());
+        if (!done && c.bad_row < 0) GTEST_SKIP() << "no four-lane arithmetic here";
+        EXPECT_EQ(done, c.bad_row < 0);
+        EXPECT_EQ(to[static_cast<std::size_t>(4 * c.m)], -7.0);
+        EXPECT_EQ(weights[4], -7.0);
+        if (!done) continue;
+        for (int l = 0; l < 4; ++l) {
+            EXPECT_EQ(weights[static_cast<std::size_t>(l)], w != nullptr ? w[at + l] : 1.0);
+            for (int j = 0; j < c.m; ++j) {
+                const double x =
+                    columns[static_cast<std::size_t>(j)][static_cast<std::size_t>(at + l)];
+                const double expected = std::fabs(x) < 1.0 / NA ? 0.0 : x;
+                const double got = to[static_cast<std::size_t>(l * c.m + j)];
+                EXPECT_EQ(got, expected) << l << " " << j;
+                EXPECT_FALSE(std::signbit(got) && expected == 0.0) << l << " " << j;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorin
