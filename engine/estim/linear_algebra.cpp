@@ -11,6 +11,10 @@
 
 #include "kernel/missing_values.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 // The block fold picks a four-lane form at run time where the processor has one.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUORIN_GIVENS_DISPATCH 1
@@ -1038,94 +1042,320 @@ void GivensSolveDense(std::int32_t p, const double* rbar, const double* theta, s
     }
 }
 
+namespace {
+
+// The refinement's sums in double-double arithmetic: each value is a pair hi + lo of
+// doubles, a product split exactly into two by a fused multiply-add, a sum by TwoSum with
+// its rounding error carried along. The rows are laid out by columns and taken in lanes of
+// four: a row's residual is its own chain over the columns, and lane l of a column's sum
+// X'Wr takes the rows l, l + 4, l + 8, ... in their order (a row passed over for a missing
+// value keeps its place as a row of zeros), the four lanes then summed in order. Every form, four
+// lanes at once or one after the other, does the same operations on the same values in the same
+// order, so all give the same bits.
+constexpr std::size_t RefineLanes = 4;
+
+RefinePath ForcedRefinePath = RefinePath::Automatic;
+
+bool RefinePathSupported(RefinePath path) {
+    switch (path) {
+        case RefinePath::Automatic:
+        case RefinePath::Single:
+            return true;
+        case RefinePath::Lanes:
+#if QUORIN_GIVENS_DISPATCH
+            return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+// s + e = a + b exactly.
+inline void TwoSum(double a, double b, double& s, double& e) {
+    s = a + b;
+    const double z = s - a;
+    e = (a - (s - z)) + (b - z);
+}
+
+// The rows taking part, by columns (column j of the rows at x + j * stride, the dependent
+// value as column p), their weights, and what the sums give.
+struct refine_layout {
+    std::int32_t p = 0;
+    std::size_t stride = 0;  // a multiple of the lanes; rows past the present ones hold 0
+    std::size_t padded = 0;  // the present rows rounded up to the lanes
+    const double* x = nullptr;
+    const double* w = nullptr;
+    const double* nb = nullptr;  // the coefficients negated
+    double* rh = nullptr;        // the weighted residuals, hi and lo
+    double* rl = nullptr;
+    double* gh = nullptr;  // X'Wr, hi and lo, a column each
+    double* gl = nullptr;
+};
+
+// r = w (y - x b) for one row, by the chain over the columns.
+void ResidualOfRow(const refine_layout& a, std::size_t k) {
+    double s = a.x[static_cast<std::size_t>(a.p) * a.stride + k];
+    double c = 0.0;
+    for (std::int32_t j = 0; j < a.p; ++j) {
+        const double v = a.x[static_cast<std::size_t>(j) * a.stride + k];
+        const double h = v * a.nb[j];
+        const double l = std::fma(v, a.nb[j], -h);
+        double e = 0.0;
+        TwoSum(s, h, s, e);
+        c = c + (e + l);
+    }
+    double hi = 0.0, lo = 0.0;
+    TwoSum(s, c, hi, lo);
+    const double ph = hi * a.w[k];
+    a.rh[k] = ph;
+    a.rl[k] = std::fma(lo, a.w[k], std::fma(hi, a.w[k], -ph));
+}
+
+// The four lanes' sums of a column, summed in lane order.
+void JoinLanes(const double* s, const double* c, double& hi, double& lo) {
+    hi = s[0];
+    lo = c[0];
+    for (std::size_t l = 1; l < RefineLanes; ++l) {
+        double e = 0.0;
+        TwoSum(hi, s[l], hi, e);
+        lo = lo + (e + c[l]);
+    }
+}
+
+void RefineSumsSingle(const refine_layout& a) {
+    for (std::size_t k = 0; k < a.padded; ++k)
+        ResidualOfRow(a, k);
+    for (std::int32_t j = 0; j < a.p; ++j) {
+        const double* x = a.x + static_cast<std::size_t>(j) * a.stride;
+        double s[RefineLanes] = {}, c[RefineLanes] = {};
+        for (std::size_t l = 0; l < RefineLanes; ++l)
+            for (std::size_t k = l; k < a.padded; k += RefineLanes) {
+                const double h = x[k] * a.rh[k];
+                const double q = std::fma(x[k], a.rl[k], std::fma(x[k], a.rh[k], -h));
+                double e = 0.0;
+                TwoSum(s[l], h, s[l], e);
+                c[l] = c[l] + (e + q);
+            }
+        JoinLanes(s, c, a.gh[j], a.gl[j]);
+    }
+}
+
+#if QUORIN_GIVENS_DISPATCH
+using Lanes4 = __m256d;
+
+[[gnu::always_inline]] inline __attribute__((target("avx2,fma"))) void TwoSum4(Lanes4 a, Lanes4 b,
+                                                                               Lanes4& s,
+                                                                               Lanes4& e) {
+    s = _mm256_add_pd(a, b);
+    const Lanes4 z = _mm256_sub_pd(s, a);
+    e = _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(s, z)), _mm256_sub_pd(b, z));
+}
+
+// Four rows' residuals, as ResidualOfRow gives each.
+[[gnu::always_inline]] inline __attribute__((target("avx2,fma"))) void ResidualsOfLanes(
+    const refine_layout& a, std::size_t k) {
+    Lanes4 s = _mm256_loadu_pd(a.x + static_cast<std::size_t>(a.p) * a.stride + k);
+    Lanes4 c = _mm256_setzero_pd();
+    for (std::int32_t j = 0; j < a.p; ++j) {
+        const Lanes4 v = _mm256_loadu_pd(a.x + static_cast<std::size_t>(j) * a.stride + k);
+        const Lanes4 b = _mm256_set1_pd(a.nb[j]);
+        const Lanes4 h = _mm256_mul_pd(v, b);
+        const Lanes4 l = _mm256_fmsub_pd(v, b, h);
+        Lanes4 e;
+        TwoSum4(s, h, s, e);
+        c = _mm256_add_pd(c, _mm256_add_pd(e, l));
+    }
+    Lanes4 hi, lo;
+    TwoSum4(s, c, hi, lo);
+    const Lanes4 w = _mm256_loadu_pd(a.w + k);
+    const Lanes4 ph = _mm256_mul_pd(hi, w);
+    _mm256_storeu_pd(a.rh + k, ph);
+    _mm256_storeu_pd(a.rl + k, _mm256_fmadd_pd(lo, w, _mm256_fmsub_pd(hi, w, ph)));
+}
+
+// One step of a column's lanes over rows k .. k + 3.
+[[gnu::always_inline]] inline __attribute__((target("avx2,fma"))) void LaneStep(
+    const double* x, const refine_layout& a, std::size_t k, Lanes4& s, Lanes4& c) {
+    const Lanes4 v = _mm256_loadu_pd(x + k);
+    const Lanes4 rh = _mm256_loadu_pd(a.rh + k);
+    const Lanes4 h = _mm256_mul_pd(v, rh);
+    const Lanes4 q = _mm256_fmadd_pd(v, _mm256_loadu_pd(a.rl + k), _mm256_fmsub_pd(v, rh, h));
+    Lanes4 e;
+    TwoSum4(s, h, s, e);
+    c = _mm256_add_pd(c, _mm256_add_pd(e, q));
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2,fma"))) void JoinLanes4(Lanes4 s,
+                                                                                  Lanes4 c,
+                                                                                  double& hi,
+                                                                                  double& lo) {
+    alignas(32) double sv[RefineLanes], cv[RefineLanes];
+    _mm256_store_pd(sv, s);
+    _mm256_store_pd(cv, c);
+    JoinLanes(sv, cv, hi, lo);
+}
+
+// Rows t .. t + 3 of every block of four into the columns (column j at to + j * stride),
+// four columns at a time through registers; answers the rows done.
+__attribute__((target("avx2,fma"))) std::int32_t ColumnsOfBlocksLanes(
+    std::int32_t m, std::int32_t n, const double* rows, std::size_t stride, double* to) {
+    std::int32_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+        const double* r0 = rows + static_cast<std::ptrdiff_t>(t) * m;
+        const double* r1 = r0 + m;
+        const double* r2 = r1 + m;
+        const double* r3 = r2 + m;
+        std::int32_t j = 0;
+        for (; j + 4 <= m; j += 4) {
+            const Lanes4 a = _mm256_loadu_pd(r0 + j), b = _mm256_loadu_pd(r1 + j);
+            const Lanes4 c = _mm256_loadu_pd(r2 + j), d = _mm256_loadu_pd(r3 + j);
+            const Lanes4 ab0 = _mm256_unpacklo_pd(a, b), ab1 = _mm256_unpackhi_pd(a, b);
+            const Lanes4 cd0 = _mm256_unpacklo_pd(c, d), cd1 = _mm256_unpackhi_pd(c, d);
+            double* column = to + static_cast<std::size_t>(j) * stride + t;
+            _mm256_storeu_pd(column, _mm256_permute2f128_pd(ab0, cd0, 0x20));
+            _mm256_storeu_pd(column + stride, _mm256_permute2f128_pd(ab1, cd1, 0x20));
+            _mm256_storeu_pd(column + 2 * stride, _mm256_permute2f128_pd(ab0, cd0, 0x31));
+            _mm256_storeu_pd(column + 3 * stride, _mm256_permute2f128_pd(ab1, cd1, 0x31));
+        }
+        for (; j < m; ++j)
+            _mm256_storeu_pd(to + static_cast<std::size_t>(j) * stride + t,
+                             _mm256_set_pd(r3[j], r2[j], r1[j], r0[j]));
+    }
+    return t;
+}
+
+__attribute__((target("avx2,fma"))) void RefineSumsLanes(const refine_layout& a) {
+    std::size_t k = 0;
+    // Two groups of rows side by side, so that neither chain waits on the other.
+    for (; k + 2 * RefineLanes <= a.padded; k += 2 * RefineLanes) {
+        ResidualsOfLanes(a, k);
+        ResidualsOfLanes(a, k + RefineLanes);
+    }
+    for (; k < a.padded; k += RefineLanes)
+        ResidualsOfLanes(a, k);
+    std::int32_t j = 0;
+    for (; j + 4 <= a.p; j += 4) {
+        const double* x0 = a.x + static_cast<std::size_t>(j) * a.stride;
+        const double* x1 = x0 + a.stride;
+        const double* x2 = x1 + a.stride;
+        const double* x3 = x2 + a.stride;
+        Lanes4 s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+        Lanes4 c0 = s0, c1 = s0, c2 = s0, c3 = s0;
+        for (std::size_t r = 0; r < a.padded; r += RefineLanes) {
+            LaneStep(x0, a, r, s0, c0);
+            LaneStep(x1, a, r, s1, c1);
+            LaneStep(x2, a, r, s2, c2);
+            LaneStep(x3, a, r, s3, c3);
+        }
+        JoinLanes4(s0, c0, a.gh[j], a.gl[j]);
+        JoinLanes4(s1, c1, a.gh[j + 1], a.gl[j + 1]);
+        JoinLanes4(s2, c2, a.gh[j + 2], a.gl[j + 2]);
+        JoinLanes4(s3, c3, a.gh[j + 3], a.gl[j + 3]);
+    }
+    for (; j < a.p; ++j) {
+        const double* x = a.x + static_cast<std::size_t>(j) * a.stride;
+        Lanes4 s = _mm256_setzero_pd(), c = s;
+        for (std::size_t r = 0; r < a.padded; r += RefineLanes)
+            LaneStep(x, a, r, s, c);
+        JoinLanes4(s, c, a.gh[j], a.gl[j]);
+    }
+}
+#endif
+
+}  // namespace
+
+bool SetRefinePath(RefinePath path) {
+    if (!RefinePathSupported(path)) return false;
+    ForcedRefinePath = path;
+    return true;
+}
+
 void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
                           const double* rows, const double* weights, double* coefficients) {
     const std::int32_t m = p + 1;
-    // The rows that take part, their weighted residuals, then X'Wr. The sums run in the
-    // order of the rows, each on its own; two rows' residuals and four columns' sums are
-    // worked on side by side, so that no sum waits for the one before it.
+    if (p <= 0) return;
     // Work memory kept from call to call: a fit allocates nothing here once sized.
-    thread_local std::vector<std::int32_t> present_rows;
-    thread_local std::vector<long double> residuals, g;
+    thread_local std::vector<double> columns, present_weights, nb, rh, rl, gh, gl;
+    thread_local std::vector<long double> g;
     thread_local std::vector<double> u;
-    present_rows.clear();
-    for (std::int32_t t = 0; t < n; ++t) {
-        const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
-        const double w = weights != nullptr ? weights[t] : 1.0;
-        // Tested without a branch a value: rows are almost never missing.
+    const std::size_t stride =
+        (static_cast<std::size_t>(std::max(n, 0)) + RefineLanes - 1) / RefineLanes * RefineLanes;
+    columns.resize(stride * static_cast<std::size_t>(m));
+    present_weights.resize(stride);
+    // The rows moved into columns, four at a time so that each column takes four adjacent
+    // values; a row holding a missing value, and the rows that round n up to the lanes, are
+    // held as zeros with weight 0 and add nothing. Tested without a branch a value: rows are
+    // almost never missing.
+    double* const to = columns.data();
+    double* const to_weights = present_weights.data();
+    static const bool has_lanes = RefinePathSupported(RefinePath::Lanes);
+    const bool lanes = ForcedRefinePath == RefinePath::Automatic
+                           ? has_lanes
+                           : ForcedRefinePath == RefinePath::Lanes;
+    std::int32_t t = 0;
+#if QUORIN_GIVENS_DISPATCH
+    if (lanes) t = ColumnsOfBlocksLanes(m, n, rows, stride, to);
+#endif
+    for (; t + static_cast<std::int32_t>(RefineLanes) <= n;
+         t += static_cast<std::int32_t>(RefineLanes)) {
+        const double* block = rows + static_cast<std::ptrdiff_t>(t) * m;
+        for (std::int32_t j = 0; j < m; ++j) {
+            double* column = to + static_cast<std::size_t>(j) * stride + t;
+            for (std::size_t l = 0; l < RefineLanes; ++l)
+                column[l] = block[static_cast<std::ptrdiff_t>(l) * m + j];
+        }
+    }
+    for (; t < n; ++t)
+        for (std::int32_t j = 0; j < m; ++j)
+            to[static_cast<std::size_t>(j) * stride + t] =
+                rows[static_cast<std::ptrdiff_t>(t) * m + j];
+    for (std::size_t k = static_cast<std::size_t>(n); k < stride; ++k)
+        for (std::int32_t j = 0; j < m; ++j)
+            to[static_cast<std::size_t>(j) * stride + k] = 0.0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double* row = rows + static_cast<std::ptrdiff_t>(k) * m;
+        const double w = weights != nullptr ? weights[k] : 1.0;
         bool missing = IsMissing(w);
         for (std::int32_t j = 0; j < m; ++j)
             missing |= std::fabs(row[j]) >= NA;
-        if (!missing) present_rows.push_back(t);
+        to_weights[k] = missing ? 0.0 : w;
+        if (missing)
+            for (std::int32_t j = 0; j < m; ++j)
+                to[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(k)] = 0.0;
     }
-    const std::size_t count = present_rows.size();
-    auto row_of = [&](std::size_t i) {
-        return rows + static_cast<std::ptrdiff_t>(present_rows[i]) * m;
-    };
-    auto weight_of = [&](std::size_t i) {
-        return weights != nullptr ? weights[present_rows[i]] : 1.0;
-    };
-    residuals.resize(count);
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const double* a = row_of(i);
-        const double* b = row_of(i + 1);
-        const double* c = row_of(i + 2);
-        const double* d = row_of(i + 3);
-        long double ra = a[p], rb = b[p], rc = c[p], rd = d[p];
-        for (std::int32_t j = 0; j < p; ++j) {
-            const long double bj = coefficients[j];
-            ra -= a[j] * bj;
-            rb -= b[j] * bj;
-            rc -= c[j] * bj;
-            rd -= d[j] * bj;
-        }
-        residuals[i] = ra * weight_of(i);
-        residuals[i + 1] = rb * weight_of(i + 1);
-        residuals[i + 2] = rc * weight_of(i + 2);
-        residuals[i + 3] = rd * weight_of(i + 3);
-    }
-    for (; i + 2 <= count; i += 2) {
-        const double* a = row_of(i);
-        const double* b = row_of(i + 1);
-        long double ra = a[p], rb = b[p];
-        for (std::int32_t j = 0; j < p; ++j) {
-            ra -= static_cast<long double>(a[j]) * coefficients[j];
-            rb -= static_cast<long double>(b[j]) * coefficients[j];
-        }
-        residuals[i] = ra * weight_of(i);
-        residuals[i + 1] = rb * weight_of(i + 1);
-    }
-    for (; i < count; ++i) {
-        const double* a = row_of(i);
-        long double r = a[p];
-        for (std::int32_t j = 0; j < p; ++j)
-            r -= static_cast<long double>(a[j]) * coefficients[j];
-        residuals[i] = r * weight_of(i);
-    }
-    g.assign(static_cast<std::size_t>(std::max(p, 0)), 0.0L);
-    std::int32_t j = 0;
-    for (; j + 4 <= p; j += 4) {
-        long double s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
-        for (std::size_t k = 0; k < count; ++k) {
-            const double* x = row_of(k) + j;
-            const long double r = residuals[k];
-            s0 += x[0] * r;
-            s1 += x[1] * r;
-            s2 += x[2] * r;
-            s3 += x[3] * r;
-        }
-        g[static_cast<std::size_t>(j)] = s0;
-        g[static_cast<std::size_t>(j + 1)] = s1;
-        g[static_cast<std::size_t>(j + 2)] = s2;
-        g[static_cast<std::size_t>(j + 3)] = s3;
-    }
-    for (; j < p; ++j) {
-        long double sum = 0.0L;
-        for (std::size_t k = 0; k < count; ++k)
-            sum += row_of(k)[j] * residuals[k];
-        g[static_cast<std::size_t>(j)] = sum;
-    }
+    std::fill(present_weights.begin() + n, present_weights.end(), 0.0);
+    const std::size_t padded = stride;
+    nb.resize(static_cast<std::size_t>(p));
+    for (std::int32_t j = 0; j < p; ++j)
+        nb[static_cast<std::size_t>(j)] = -coefficients[j];
+    rh.resize(stride);
+    rl.resize(stride);
+    gh.assign(static_cast<std::size_t>(p), 0.0);
+    gl.assign(static_cast<std::size_t>(p), 0.0);
+    refine_layout layout;
+    layout.p = p;
+    layout.stride = stride;
+    layout.padded = padded;
+    layout.x = columns.data();
+    layout.w = present_weights.data();
+    layout.nb = nb.data();
+    layout.rh = rh.data();
+    layout.rl = rl.data();
+    layout.gh = gh.data();
+    layout.gl = gl.data();
+#if QUORIN_GIVENS_DISPATCH
+    if (lanes)
+        RefineSumsLanes(layout);
+    else
+        RefineSumsSingle(layout);
+#else
+    (void)lanes;
+    RefineSumsSingle(layout);
+#endif
+    g.resize(static_cast<std::size_t>(p));
+    for (std::size_t j = 0; j < g.size(); ++j)
+        g[j] = static_cast<long double>(gh[j]) + gl[j];
     // X'WX = R'DR: R'u = g forward, then D, then R delta = D^-1 u backward.
     u.assign(static_cast<std::size_t>(std::max(p, 0)), 0.0);
     for (std::int32_t i = 1; i <= p; ++i) {

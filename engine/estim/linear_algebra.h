@@ -118,10 +118,16 @@ void GivensSolveDense(std::int32_t p, const double* rbar, const double* theta, s
 
 // One step of iterative refinement of coefficients solved from a triangle: the residuals of
 // the n rows (row-major, p regressors then the dependent value; weights may be null for
-// unit weights) and X'Wr are summed in extended precision, and the correction is solved
-// with the triangle's own factors. Rows holding a missing value are passed, as the triangle
-// passed them. Empty and exact rows get no correction.
+// unit weights) and X'Wr are summed in double-double arithmetic, and the correction is
+// solved with the triangle's own factors. Rows holding a missing value are passed, as the
+// triangle passed them. Empty and exact rows get no correction.
 void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
                           const double* rows, const double* weights, double* coefficients);
+// The forms of the refinement's sums: one row or column at a time everywhere, four lanes at
+// once where the processor has four-lane arithmetic with fused multiply-add; both give the
+// same bits. Automatic takes the widest the processor has; false (and nothing changed) for
+// a form it lacks.
+enum class RefinePath : std::uint8_t { Automatic, Single, Lanes };
+bool SetRefinePath(RefinePath path);
 
 }  // namespace quorin

@@ -974,5 +974,93 @@ TEST_F(LinearAlgebra, RefinementSumsInRowOrderWhateverTheGrouping) {
         }
 }
 
+// The refinement's two forms, four lanes at once and one value at a time, give the same
+// bits: orders with and without a remainder of four columns, row counts with and without a
+// remainder of four rows, weights, a row passed over for a missing value and a missing
+// weight.
+TEST_F(LinearAlgebra, RefinementFormsGiveTheSameBits) {
+    if (!SetRefinePath(RefinePath::Lanes)) GTEST_SKIP() << "no four-lane arithmetic here";
+    std::mt19937_64 random(29);
+    std::normal_distribution<double> normal;
+    struct refinement_case {
+        int p;
+        int n;
+        bool weighted;
+        int missing_row;  // -1: none
+        bool missing_weight;
+    };
+    const refinement_case cases[] = {
+        {1, 5, false, -1, false},   {3, 4, true, -1, false},  {4, 9, false, 2, false},
+        {5, 16, true, 7, true},     {8, 13, true, -1, false}, {9, 31, false, 30, false},
+        {10, 400, true, 17, false}, {12, 37, true, 0, true},
+    };
+    for (const refinement_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "p " << c.p << " n " << c.n);
+        Triangle tri(c.p);
+        std::vector<double> rows, weights;
+        for (int t = 0; t < c.n; ++t) {
+            std::vector<double> row;
+            for (int j = 0; j <= c.p; ++j)
+                row.push_back(normal(random) * std::pow(10.0, j % 5) + 100.0 * j);
+            double w = c.weighted ? 0.25 + std::fabs(normal(random)) : 1.0;
+            if (t == c.missing_row) {
+                if (c.missing_weight)
+                    w = NA;
+                else
+                    row[static_cast<std::size_t>(c.p / 2)] = NA;
+            }
+            tri.Add(row, w);
+            rows.insert(rows.end(), row.begin(), row.end());
+            weights.push_back(w);
+        }
+        std::vector<double> start = tri.Solve();
+        for (double& x : start)
+            x *= 1.0 + 1e-7 * normal(random);
+        const double* w = c.weighted || c.missing_weight ? weights.data() : nullptr;
+        std::vector<double> lanes = start, single = start;
+        ASSERT_TRUE(SetRefinePath(RefinePath::Lanes));
+        GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, lanes.data());
+        ASSERT_TRUE(SetRefinePath(RefinePath::Single));
+        GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, single.data());
+        for (int i = 0; i < c.p; ++i)
+            EXPECT_EQ(lanes[static_cast<std::size_t>(i)], single[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_TRUE(SetRefinePath(RefinePath::Automatic));
+}
+
+// An exact polynomial in x = 0 .. 20 (every value an integer below 2^53, so the data hold
+// no rounding) has the exact solution 1, 1, ..., 1; its columns are so ill-conditioned that
+// the triangle's solution is off in the tenth digit. One refinement step with its sums in
+// double-double arithmetic, in either form, lands on the solution to the last bit or two.
+TEST_F(LinearAlgebra, RefinementMendsAnExactPolynomialToTheLastBits) {
+    for (const RefinePath path : {RefinePath::Single, RefinePath::Lanes}) {
+        if (!SetRefinePath(path)) continue;
+        for (const int degree : {4, 5}) {
+            SCOPED_TRACE(testing::Message() << "degree " << degree);
+            const int p = degree + 1;
+            Triangle tri(p);
+            std::vector<double> rows;
+            for (int x = 0; x <= 20; ++x) {
+                std::vector<double> row;
+                double power = 1.0, y = 0.0;
+                for (int j = 0; j <= degree; ++j) {
+                    row.push_back(power);
+                    y += power;
+                    power *= x;
+                }
+                row.push_back(y);
+                ASSERT_TRUE(tri.Add(row));
+                rows.insert(rows.end(), row.begin(), row.end());
+            }
+            std::vector<double> b = tri.Solve();
+            GivensRefineSolution(p, tri.t.data(), 21, rows.data(), nullptr, b.data());
+            GivensRefineSolution(p, tri.t.data(), 21, rows.data(), nullptr, b.data());
+            for (int i = 0; i < p; ++i)
+                EXPECT_NEAR(b[static_cast<std::size_t>(i)], 1.0, 4e-16) << i;
+        }
+    }
+    EXPECT_TRUE(SetRefinePath(RefinePath::Automatic));
+}
+
 }  // namespace
 }  // namespace quorin
