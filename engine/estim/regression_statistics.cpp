@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
@@ -22,11 +23,32 @@ double SeriesValue(const series_type* series, std::int32_t t) {
     return series->values()[index];
 }
 
-void Welford(double x, std::int32_t count, double& shift, double& mean, double& centred) {
-    if (count == 1) shift = x;
-    const double delta = (x - shift) - mean;
-    mean += delta / count;
-    centred += delta * ((x - shift) - mean);
+// Adds the n values to the running mean and sum of squared deviations held for count
+// values before them: the values' own mean and deviations in two passes, with no division
+// in the loops, then the two sets joined by the pairwise rule. The first value ever seen is
+// the shift.
+void AddCentred(const double* values, std::int32_t n, std::int32_t count, double& shift,
+                double& mean, double& centred) {
+    if (n <= 0) return;
+    if (count == 0) shift = values[0];
+    double sum = 0.0;
+    for (std::int32_t i = 0; i < n; ++i)
+        sum += values[i] - shift;
+    const double own_mean = sum / n;
+    double own_centred = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double d = (values[i] - shift) - own_mean;
+        own_centred += d * d;
+    }
+    if (count == 0) {
+        mean = own_mean;
+        centred = own_centred;
+        return;
+    }
+    const double total = static_cast<double>(count) + n;
+    const double delta = own_mean - mean;
+    mean += delta * (n / total);
+    centred += own_centred + delta * delta * (static_cast<double>(count) * n / total);
 }
 
 // The dependent value the sums describe: transformed by the AR terms when the fit was, and
@@ -122,6 +144,10 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
 
     std::int32_t missing_e = 0, missing_y = 0;
     const std::int32_t q = sums.seasonal_lag;
+    // The present values, kept for their centred sums; memory kept from fit to fit.
+    thread_local std::vector<double> present_e, present_y;
+    present_e.clear();
+    present_y.clear();
     for (std::int32_t t = t0; t <= last; ++t) {
         const double e = SeriesValue(record.residuals, t);
         const bool e_present = !IsMissing(e);
@@ -132,8 +158,7 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         } else {
             sums.ssr += e * e;
             sums.se1 += e;
-            Welford(e, sums.ne + (t - t0 + 1 - missing_e), sums.shift_e, sums.mean_e,
-                    sums.centred_e);
+            present_e.push_back(e);
             if (previous_present) sums.slag += e * previous;
         }
         // The dependent value of a period the fit left out (its residual is missing) is not
@@ -146,8 +171,7 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
             sums.sy2 += y * y;
             sums.sy += y;
             sums.say += std::fabs(y);
-            Welford(y, sums.ny + (t - t0 + 1 - missing_y), sums.shift_y, sums.mean_y,
-                    sums.centred_y);
+            present_y.push_back(y);
             if (y == 0.0) sums.zero_y_seen = true;
             if (!sums.zero_y_seen && e_present) sums.sre += (e / y) * (e / y);
         }
@@ -166,6 +190,10 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         const double e = SeriesValue(record.residuals, t);
         if (!IsMissing(e)) sums.spost += e * e;
     }
+    AddCentred(present_e.data(), static_cast<std::int32_t>(present_e.size()), sums.ne, sums.shift_e,
+               sums.mean_e, sums.centred_e);
+    AddCentred(present_y.data(), static_cast<std::int32_t>(present_y.size()), sums.ny, sums.shift_y,
+               sums.mean_y, sums.centred_y);
     sums.ny += periods - missing_y;
     sums.ne += periods - missing_e;
     if (!last_call) return;

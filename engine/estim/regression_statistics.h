@@ -13,10 +13,10 @@
 
 namespace quorin {
 
-// The sums one equation gathers across calls. The centred sums (Welford's running mean and
-// sum of squared deviations) give the total sum of squares and the spread of the residuals
-// without the cancellation of the raw sums, which lose every digit for a level of 1e7 with
-// a spread of 0.1.
+// The sums one equation gathers across calls. The centred sums (a running mean and sum of
+// squared deviations, each call's values joined to those before) give the total sum of squares and
+// the spread of the residuals without the cancellation of the raw sums, which lose every digit for
+// a level of 1e7 with a spread of 0.1.
 struct fit_accumulator_type {
     double ssr = 0.0;     // sum of e^2
     double se1 = 0.0;     // sum of e
