@@ -258,6 +258,7 @@ bool ReadBlockRun(bank_type& bank, int slot, std::int32_t block, data_block& out
 // Reads the bytes of an index node missing from the cache: from the run of nodes read
 // ahead, or from the file, with a run of the nodes after it while the misses go on in a row.
 bool ReadIndexBytes(bank_type& bank, int slot, std::int32_t block, BlockBytes& out) {
+    ++BankIo.index_node_reads;
     bool rising = true;
     const bool near = BankIo.last_index_slot == slot &&
                       NearBlock(BankIo.last_index_block, block, rising) && rising;
@@ -401,6 +402,42 @@ index_cache_entry* FindInCache(int slot, std::int32_t block) {
     const auto found = BankIo.cache_where.find(CacheKey(slot, block));
     if (found == BankIo.cache_where.end()) return nullptr;
     return &BankIo.cache[static_cast<std::size_t>(found->second)];
+}
+
+// The bank kept out of the cache is the system's text bank, opened read only at start-up. Its
+// nodes are held apart only while this session cannot write it, no other session can (it is
+// not shared with a MULTIPLE writer of this session's making) and it is a native bank: the
+// same terms on which its message texts are kept for the session.
+bool HoldsIndexNodesApart(int slot) {
+    if (slot != BankTable.cache_excluded || slot == 0) return false;
+    const bank_type* bank = BankAt(slot);
+    return bank != nullptr && bank->is_protected && !bank->file_writable && !bank->multiple &&
+           !bank->external && !bank->handle.Writable();
+}
+
+void DropNodesApart() {
+    BankIo.apart_nodes.clear();
+    BankIo.apart_slot = 0;
+}
+
+const index_node* FindNodeApart(int slot, std::int32_t block) {
+    if (BankIo.apart_slot != slot) return nullptr;
+    if (!HoldsIndexNodesApart(slot)) {
+        DropNodesApart();
+        return nullptr;
+    }
+    const auto found = BankIo.apart_nodes.find(block);
+    return found == BankIo.apart_nodes.end() ? nullptr : &found->second;
+}
+
+void HoldNodeApart(int slot, std::int32_t block, const index_node& node) {
+    if (!HoldsIndexNodesApart(slot)) return;
+    if (BankIo.apart_slot != slot) {
+        DropNodesApart();
+        BankIo.apart_slot = static_cast<std::uint8_t>(slot);
+    }
+    if (BankIo.apart_nodes.size() < static_cast<std::size_t>(SupportNodeLimit))
+        BankIo.apart_nodes.emplace(block, node);
 }
 
 // A node just written is kept as a read of the file would give it back, so that the next
@@ -624,9 +661,13 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
     if (good) {
         index_cache_entry* entry =
             slot == BankTable.cache_excluded ? nullptr : FindInCache(slot, block);
+        const index_node* apart = entry == nullptr ? FindNodeApart(slot, block) : nullptr;
         if (entry != nullptr) {
             if (entry->hits < MaxBlockNumber) ++entry->hits;
             node = entry->node;
+            cached = true;
+        } else if (apart != nullptr) {
+            node = *apart;
             cached = true;
         } else {
             WritePendingBlocks();
@@ -645,6 +686,7 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
         return;
     }
     if (!cached && slot != BankTable.cache_excluded) StoreInCache(slot, block, node);
+    if (!cached && slot == BankTable.cache_excluded) HoldNodeApart(slot, block, node);
     error = false;
 }
 
@@ -864,10 +906,12 @@ void ClearIndexCache() {
     BankIo.cache_used = 0;
     BankIo.cache_where.clear();
     BankIo.cache_dropped.clear();
+    DropNodesApart();
     ForgetCachedBlocks();
 }
 
 void DropCachedIndexNode(int slot, std::int32_t block) {
+    if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
     const auto found = BankIo.cache_where.find(CacheKey(slot, block));
     if (found == BankIo.cache_where.end()) return;
     const int at = found->second;

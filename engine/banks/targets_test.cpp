@@ -808,6 +808,125 @@ TEST_F(SupportObjects, ABlockThatHoldsNoSyntaxObjectReadsAsNone) {
     EXPECT_EQ(CommandStatus, 1);
 }
 
+// SUPPORT as the session holds it: opened read only in slot 2, kept out of the node cache.
+class HeldSupport : public SupportObjects {
+  protected:
+    // Closes slot 2 and opens SUPPORT there again, read only or writable.
+    void ReopenSupport(bool read_only) {
+        CloseBankSlot(2);
+        ASSERT_TRUE(OpenBank(FileAt("SUPPORT"), 2, read_only, true, false, false, !read_only));
+        BankAt(2)->bank_name = N("SUPPORT");
+        JoinSearchOrder(2);
+        BankTable.cache_excluded = 2;
+        NextCommand();
+    }
+
+    // One command that looks a name up in every bank of the search list, then one that reads
+    // a message text from SUPPORT; gives the text ("" when there is none).
+    std::string TwoCommands(const std::string& key) {
+        NextCommand();
+        Add("", "GDP", true);
+        LocateAllTargets();
+        EndCommandBlocks();
+        NextCommand();
+        target_node* node = nullptr;
+        char text[80] = {};
+        const bool found = LookupObject(N("SUPPORT"), N(key), N("ENGLISH"), node, TypeMsg) &&
+                           ReadMessageObjectText(*node, text);
+        EndCommandBlocks();
+        EXPECT_EQ(CommandStatus, 1);
+        return found ? std::string(text) : std::string();
+    }
+
+    // Index nodes read from files while the commands run.
+    std::uint64_t NodeReadsOf(int commands, const std::string& key, const std::string& text) {
+        const std::uint64_t before = BankIo.index_node_reads;
+        for (int i = 0; i < commands; ++i)
+            EXPECT_EQ(TwoCommands(key), text);
+        return BankIo.index_node_reads - before;
+    }
+};
+
+TEST_F(HeldSupport, ASupportHeldReadOnlyIsReadOnceUntilItsSlotChanges) {
+    WriteMessage("WORK", TypeMsg, "Work bank ready");
+    WriteMessage("NOTOPEN", TypeError, "Bank $ is not open");
+    Write("", "GDP", 5);
+    ReopenSupport(true);
+    const fixture::Bank older = OnDisk("SUPPORT");
+    // WORK's nodes are cached and SUPPORT's held: the first command reads each node once.
+    const std::uint64_t first = NodeReadsOf(1, "WORK", "Work bank ready");
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(NodeReadsOf(20, "WORK", "Work bank ready"), 0u);
+
+    // Opened again, SUPPORT is read afresh: a text changed meanwhile is seen.
+    ReopenSupport(false);
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    // Writable, its nodes are read from the file every time.
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    WriteMessage("WORK", TypeMsg, "Work bank changed");
+    ReopenSupport(true);
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank changed"), 0u);
+    EXPECT_EQ(NodeReadsOf(5, "WORK", "Work bank changed"), 0u);
+
+    // Any other bank opening or closing lets go of them as well.
+    NewBanks({"OTHER"});
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank changed"), 0u);
+    EXPECT_EQ(NodeReadsOf(5, "WORK", "Work bank changed"), 0u);
+
+    // Another file in slot 2 is read for itself: an older copy of SUPPORT, whose nodes lead
+    // to the text as it was then.
+    older.Save(PathOf("OLDSUP"));
+    CloseBankSlot(3);
+    CloseBankSlot(2);
+    ASSERT_TRUE(OpenBank(FileAt("OLDSUP"), 2, true, true, false, false, false));
+    BankAt(2)->bank_name = N("SUPPORT");
+    JoinSearchOrder(2);
+    BankTable.cache_excluded = 2;
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    EXPECT_EQ(NodeReadsOf(5, "WORK", "Work bank ready"), 0u);
+}
+
+TEST_F(HeldSupport, AMadeWritableOrSharedSupportIsNotHeld) {
+    WriteMessage("WORK", TypeMsg, "Work bank ready");
+    ReopenSupport(true);
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    ASSERT_EQ(NodeReadsOf(3, "WORK", "Work bank ready"), 0u);
+    // The descriptor changed without the file being opened again: nothing held is used.
+    const auto change = [](bank_type& bank) { bank.multiple = true; };
+    change(*BankAt(2));
+    EXPECT_GE(NodeReadsOf(3, "WORK", "Work bank ready"), 3u);
+    BankAt(2)->multiple = false;
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    EXPECT_EQ(NodeReadsOf(3, "WORK", "Work bank ready"), 0u);
+}
+
+TEST_F(HeldSupport, ABadSupportNodeIsReportedEveryTimeItIsRead) {
+    WriteMessage("WORK", TypeMsg, "Work bank ready");
+    const std::int32_t root = BankAt(2)->index_root;
+    CloseBankSlot(2);
+    // The version index's root (block root) gets a key count no node can have.
+    fixture::Bank disk = OnDisk("SUPPORT");
+    fixture::Node node = fixture::ReadNode(disk, root);
+    node.count = 11;
+    fixture::WriteNode(disk, root, node);
+    disk.Save(PathOf("SUPPORT"));
+    ASSERT_TRUE(OpenBank(FileAt("SUPPORT"), 2, true, true, false, false, false));
+    BankAt(2)->bank_name = N("SUPPORT");
+    JoinSearchOrder(2);
+    BankTable.cache_excluded = 2;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        NextCommand();
+        screen_.clear();
+        Add("", "GDP", true);
+        LocateAllTargets();
+        EXPECT_EQ(CommandStatus, 0);
+        EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+        EXPECT_NE(screen_.str().find("BACKUP damaged data bank"), std::string::npos);
+        EndCommandBlocks();
+    }
+}
+
 // ---- Bank upkeep -------------------------------------------------------------------------
 
 TEST_F(Targets, BankUpkeepWritesChangedHeaders) {
