@@ -64,6 +64,8 @@ constexpr std::int32_t ReadRunBlocks = 256;
 constexpr std::size_t PendingBlockLimit = 512;
 // Blocks the cache holds before it starts again empty.
 constexpr std::size_t CachedBlockLimit = 16384;
+// Chains up to this length are searched for a loop without a set of their blocks.
+constexpr std::size_t ChainScanBlocks = 32;
 // Blocks read with a block that starts no run (a record's first block, as a rule).
 constexpr std::int32_t AheadBlocks = 8;
 // How far a read may move on from the one before and still go on with its streak: the
@@ -176,6 +178,9 @@ void ForgetCachedBlock(int slot, std::int32_t block) {
 void CacheBlock(int slot, std::int32_t block, const data_block& content) {
     if (block < 2) return;
     if (BankIo.cached_store.size() >= CachedBlockLimit) ForgetKeptBlocks();
+    // Taken whole at once: a store grown step by step touches every page twice or more.
+    if (BankIo.cached_store.capacity() < CachedBlockLimit)
+        BankIo.cached_store.reserve(CachedBlockLimit);
     auto* blocks = CachedBlocksOf(slot, true);
     auto [at, added] = blocks->try_emplace(block, 0);
     if (added) {
@@ -368,6 +373,8 @@ std::uint64_t CacheKey(int slot, std::int32_t block) {
 // entry with the fewest hits (a dropped one has none).
 int TakeCacheEntry() {
     if (BankIo.cache_used < IndexCacheSize) {
+        if (BankIo.cache.capacity() < static_cast<std::size_t>(IndexCacheSize))
+            BankIo.cache.reserve(IndexCacheSize);
         BankIo.cache.emplace_back();
         return BankIo.cache_used++;
     }
@@ -471,16 +478,26 @@ void ForgetChain() {
     BankIo.chain_seen.clear();
 }
 
+// Whether the chain read so far holds block. Most records take a few blocks, which are
+// looked through; the set of the chain's blocks is built only once it grows longer.
+bool ChainHolds(std::int32_t block) {
+    const std::vector<std::int32_t>& chain = BankIo.chain;
+    if (chain.size() <= ChainScanBlocks)
+        return std::find(chain.begin(), chain.end(), block) != chain.end();
+    if (BankIo.chain_seen.empty()) BankIo.chain_seen.insert(chain.begin(), chain.end());
+    return BankIo.chain_seen.count(block) != 0;
+}
+
 // Adds a block that the chain links to; a chain that loops or grows past the limit is
 // damaged.
 bool AppendChainLink(std::int32_t link) {
     if (link <= 0) return true;
-    if (BankIo.chain.size() >= static_cast<std::size_t>(MaxChainBlocks) ||
-        !BankIo.chain_seen.insert(link).second) {
+    if (BankIo.chain.size() >= static_cast<std::size_t>(MaxChainBlocks) || ChainHolds(link)) {
         ReportDamagedBank(BankIo.read_slot);
         return false;
     }
     BankIo.chain.push_back(link);
+    if (!BankIo.chain_seen.empty()) BankIo.chain_seen.insert(link);
     return true;
 }
 
@@ -1019,7 +1036,6 @@ void StartReadChain(std::int32_t first_block, int slot) {
     }
     BankIo.expected_stamp = Buffer().stamp;
     BankIo.chain.push_back(first_block);
-    BankIo.chain_seen.insert(first_block);
     if (!AppendChainLink(Buffer().link)) return;
     BankIo.next_block = Buffer().link;
 }

@@ -98,7 +98,7 @@ struct record_io_type {
     std::int32_t next_block = 0;
     std::vector<std::int32_t> chain;              // blocks of the chain read so far (one ahead)
     std::uint8_t chain_slot = 0;                  // bank the chain list belongs to
-    std::unordered_set<std::int32_t> chain_seen;  // the same blocks, to catch cycles
+    std::unordered_set<std::int32_t> chain_seen;  // the same, once long, to catch cycles
 
     // Reader.
     std::uint8_t read_slot = 0;
