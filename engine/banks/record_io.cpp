@@ -64,6 +64,8 @@ constexpr std::int32_t ReadRunBlocks = 256;
 constexpr std::size_t PendingBlockLimit = 512;
 // Blocks the cache holds before it starts again empty.
 constexpr std::size_t CachedBlockLimit = 16384;
+// Chains up to this length are searched for a loop without a set of their blocks.
+constexpr std::size_t ChainScanBlocks = 32;
 // Blocks read with a block that starts no run (a record's first block, as a rule).
 constexpr std::int32_t AheadBlocks = 8;
 // How far a read may move on from the one before and still go on with its streak: the
@@ -176,6 +178,9 @@ void ForgetCachedBlock(int slot, std::int32_t block) {
 void CacheBlock(int slot, std::int32_t block, const data_block& content) {
     if (block < 2) return;
     if (BankIo.cached_store.size() >= CachedBlockLimit) ForgetKeptBlocks();
+    // Taken whole at once: a store grown step by step touches every page twice or more.
+    if (BankIo.cached_store.capacity() < CachedBlockLimit)
+        BankIo.cached_store.reserve(CachedBlockLimit);
     auto* blocks = CachedBlocksOf(slot, true);
     auto [at, added] = blocks->try_emplace(block, 0);
     if (added) {
@@ -258,6 +263,7 @@ bool ReadBlockRun(bank_type& bank, int slot, std::int32_t block, data_block& out
 // Reads the bytes of an index node missing from the cache: from the run of nodes read
 // ahead, or from the file, with a run of the nodes after it while the misses go on in a row.
 bool ReadIndexBytes(bank_type& bank, int slot, std::int32_t block, BlockBytes& out) {
+    ++BankIo.index_node_reads;
     bool rising = true;
     const bool near = BankIo.last_index_slot == slot &&
                       NearBlock(BankIo.last_index_block, block, rising) && rising;
@@ -367,6 +373,8 @@ std::uint64_t CacheKey(int slot, std::int32_t block) {
 // entry with the fewest hits (a dropped one has none).
 int TakeCacheEntry() {
     if (BankIo.cache_used < IndexCacheSize) {
+        if (BankIo.cache.capacity() < static_cast<std::size_t>(IndexCacheSize))
+            BankIo.cache.reserve(IndexCacheSize);
         BankIo.cache.emplace_back();
         return BankIo.cache_used++;
     }
@@ -403,6 +411,42 @@ index_cache_entry* FindInCache(int slot, std::int32_t block) {
     return &BankIo.cache[static_cast<std::size_t>(found->second)];
 }
 
+// The bank kept out of the cache is the system's text bank, opened read only at start-up. Its
+// nodes are held apart only while this session cannot write it, no other session can (it is
+// not shared with a MULTIPLE writer of this session's making) and it is a native bank: the
+// same terms on which its message texts are kept for the session.
+bool HoldsIndexNodesApart(int slot) {
+    if (slot != BankTable.cache_excluded || slot == 0) return false;
+    const bank_type* bank = BankAt(slot);
+    return bank != nullptr && bank->is_protected && !bank->file_writable && !bank->multiple &&
+           !bank->external && !bank->handle.Writable();
+}
+
+void DropNodesApart() {
+    BankIo.apart_nodes.clear();
+    BankIo.apart_slot = 0;
+}
+
+const index_node* FindNodeApart(int slot, std::int32_t block) {
+    if (BankIo.apart_slot != slot) return nullptr;
+    if (!HoldsIndexNodesApart(slot)) {
+        DropNodesApart();
+        return nullptr;
+    }
+    const auto found = BankIo.apart_nodes.find(block);
+    return found == BankIo.apart_nodes.end() ? nullptr : &found->second;
+}
+
+void HoldNodeApart(int slot, std::int32_t block, const index_node& node) {
+    if (!HoldsIndexNodesApart(slot)) return;
+    if (BankIo.apart_slot != slot) {
+        DropNodesApart();
+        BankIo.apart_slot = static_cast<std::uint8_t>(slot);
+    }
+    if (BankIo.apart_nodes.size() < static_cast<std::size_t>(SupportNodeLimit))
+        BankIo.apart_nodes.emplace(block, node);
+}
+
 // A node just written is kept as a read of the file would give it back, so that the next
 // read of it (the next insert's descent passes the same leaf) costs no system call; it keeps
 // the hits it had. A full cache keeps it only in the entry it had (entry -1: none): the other
@@ -434,16 +478,26 @@ void ForgetChain() {
     BankIo.chain_seen.clear();
 }
 
+// Whether the chain read so far holds block. Most records take a few blocks, which are
+// looked through; the set of the chain's blocks is built only once it grows longer.
+bool ChainHolds(std::int32_t block) {
+    const std::vector<std::int32_t>& chain = BankIo.chain;
+    if (chain.size() <= ChainScanBlocks)
+        return std::find(chain.begin(), chain.end(), block) != chain.end();
+    if (BankIo.chain_seen.empty()) BankIo.chain_seen.insert(chain.begin(), chain.end());
+    return BankIo.chain_seen.count(block) != 0;
+}
+
 // Adds a block that the chain links to; a chain that loops or grows past the limit is
 // damaged.
 bool AppendChainLink(std::int32_t link) {
     if (link <= 0) return true;
-    if (BankIo.chain.size() >= static_cast<std::size_t>(MaxChainBlocks) ||
-        !BankIo.chain_seen.insert(link).second) {
+    if (BankIo.chain.size() >= static_cast<std::size_t>(MaxChainBlocks) || ChainHolds(link)) {
         ReportDamagedBank(BankIo.read_slot);
         return false;
     }
     BankIo.chain.push_back(link);
+    if (!BankIo.chain_seen.empty()) BankIo.chain_seen.insert(link);
     return true;
 }
 
@@ -624,9 +678,13 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
     if (good) {
         index_cache_entry* entry =
             slot == BankTable.cache_excluded ? nullptr : FindInCache(slot, block);
+        const index_node* apart = entry == nullptr ? FindNodeApart(slot, block) : nullptr;
         if (entry != nullptr) {
             if (entry->hits < MaxBlockNumber) ++entry->hits;
             node = entry->node;
+            cached = true;
+        } else if (apart != nullptr) {
+            node = *apart;
             cached = true;
         } else {
             WritePendingBlocks();
@@ -645,6 +703,7 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
         return;
     }
     if (!cached && slot != BankTable.cache_excluded) StoreInCache(slot, block, node);
+    if (!cached && slot == BankTable.cache_excluded) HoldNodeApart(slot, block, node);
     error = false;
 }
 
@@ -864,10 +923,12 @@ void ClearIndexCache() {
     BankIo.cache_used = 0;
     BankIo.cache_where.clear();
     BankIo.cache_dropped.clear();
+    DropNodesApart();
     ForgetCachedBlocks();
 }
 
 void DropCachedIndexNode(int slot, std::int32_t block) {
+    if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
     const auto found = BankIo.cache_where.find(CacheKey(slot, block));
     if (found == BankIo.cache_where.end()) return;
     const int at = found->second;
@@ -975,7 +1036,6 @@ void StartReadChain(std::int32_t first_block, int slot) {
     }
     BankIo.expected_stamp = Buffer().stamp;
     BankIo.chain.push_back(first_block);
-    BankIo.chain_seen.insert(first_block);
     if (!AppendChainLink(Buffer().link)) return;
     BankIo.next_block = Buffer().link;
 }

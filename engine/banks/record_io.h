@@ -36,6 +36,9 @@ struct target_node;
 // Index nodes kept in memory: enough for every node of a bank of some 150,000 objects
 // (about 4 MB), taken as they are first read.
 inline constexpr int IndexCacheSize = 16384;
+// Index nodes of the bank kept out of that cache (SUPPORT) held apart while it stays open read
+// only: enough for the whole index of the bank the build makes, several times over.
+inline constexpr int SupportNodeLimit = 1024;
 
 // The report given last, kept so that callers and tests can tell damage from a refusal.
 enum class BankReport : std::uint8_t {
@@ -95,7 +98,7 @@ struct record_io_type {
     std::int32_t next_block = 0;
     std::vector<std::int32_t> chain;              // blocks of the chain read so far (one ahead)
     std::uint8_t chain_slot = 0;                  // bank the chain list belongs to
-    std::unordered_set<std::int32_t> chain_seen;  // the same blocks, to catch cycles
+    std::unordered_set<std::int32_t> chain_seen;  // the same, once long, to catch cycles
 
     // Reader.
     std::uint8_t read_slot = 0;
@@ -118,6 +121,14 @@ struct record_io_type {
     int cache_used = 0;
     std::unordered_map<std::uint64_t, int> cache_where;
     std::set<int> cache_dropped;
+    // The index nodes of the bank kept out of the cache, for as long as its file stays open
+    // and no session can write it (HoldsIndexNodesApart): the system's own text bank, whose
+    // root every unqualified name passes. Dropped with the cache, whenever any bank file opens
+    // or closes, and as soon as the bank in that slot could be written.
+    std::unordered_map<std::int32_t, index_node> apart_nodes;
+    std::uint8_t apart_slot = 0;
+    // Index nodes read from bank files (not from the cache or the nodes held apart).
+    std::uint64_t index_node_reads = 0;
 
     // Data blocks read, by slot, so that a record read again (a rewrite reads its old record
     // to merge it and then again for its blocks) or a block read ahead costs no system call.

@@ -1383,6 +1383,54 @@ TEST_F(RecordIo, ChainsInEveryBlockOrderReadBackWholeAndAgainFromWhatIsKept) {
     }
 }
 
+struct ChainLoopCase {
+    const char* what;
+    int length;  // blocks of the chain, from block 2 on
+    int back;    // the last block links back to the block at this place (0: none)
+};
+
+// A loop is caught wherever it closes, in chains of a few blocks and in long ones alike, and
+// however many blocks were read before it.
+TEST_F(RecordIo, AChainThatLinksBackIsDamageWhateverItsLength) {
+    const ChainLoopCase cases[] = {
+        {"two blocks, sound", 2, 0},
+        {"two blocks, back to the first", 2, 1},
+        {"two blocks, back to itself", 2, 2},
+        {"31 blocks, back to the middle", 31, 16},
+        {"32 blocks, sound", 32, 0},
+        {"32 blocks, back to the one before", 32, 31},
+        {"33 blocks, back to the first", 33, 1},
+        {"33 blocks, back to itself", 33, 33},
+        {"34 blocks, sound", 34, 0},
+        {"34 blocks, back to the 33rd", 34, 33},
+        {"80 blocks, sound", 80, 0},
+        {"80 blocks, back to the 2nd", 80, 2},
+        {"80 blocks, back to the 40th", 80, 40},
+        {"80 blocks, back to the 79th", 80, 79},
+    };
+    for (const ChainLoopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllBanks();
+        CommandStatus = 1;
+        BankIo.last_report = BankReport::None;
+        fixture::Bank bank = FixtureOfBlocks(c.length + 2);
+        runs::WriteReals(bank, runs::Blocks(2, c.length + 1));
+        if (c.back > 0) fixture::Put32(bank.At(c.length + 1) + 4, c.back + 1);
+        ASSERT_TRUE(OpenFixture(bank));
+        const int count = c.length * runs::kRealsPerBlock;
+        const int wrong = runs::FirstWrongReal(2, count);
+        if (c.back == 0) {
+            EXPECT_EQ(wrong, -1);
+            EXPECT_EQ(CommandStatus, 1) << screen_.str();
+            EXPECT_EQ(BankIo.chain.size(), static_cast<std::size_t>(c.length));
+            continue;
+        }
+        ExpectDamaged();
+        EXPECT_EQ(screen_.str(), " -- GetError df=3\n ** BACKUP damaged data bank\n ** FIX\n");
+        EXPECT_LE(BankIo.chain.size(), static_cast<std::size_t>(c.length));
+    }
+}
+
 TEST_F(RecordIo, ABlockWrittenAfterItWasReadReadsBackAsWritten) {
     fixture::Bank bank = FixtureOfBlocks(12);
     runs::WriteReals(bank, runs::Blocks(2, 10));

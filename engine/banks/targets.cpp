@@ -4,6 +4,7 @@
 #include "banks/targets.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -55,6 +56,71 @@ void LocateDatabaseTargets(int slot, bool listed) {
     (void)slot;
     (void)listed;
 }
+
+// One descent of an index tree (LocateTargetsInIndex) walks runs of the sorted list: the list
+// from first up to end goes down to block, met at level.
+struct index_run {
+    std::int32_t block;
+    target_node* first;
+    target_node* end;
+    int level;
+};
+
+// Nodes met more often than this in one descent have their levels kept in a hash map; fewer
+// (a command naming a few objects meets one node a level) are looked through.
+constexpr std::size_t LevelScanNodes = 64;
+
+// What one descent keeps while it runs: the level at which each node was first met, the runs
+// still to walk and those found below the node at hand. One set for each depth of nested
+// descents (a version's objects are located inside the descent of the version index), kept
+// from command to command so that locating a few objects allocates nothing.
+struct descent_scratch {
+    std::vector<std::pair<std::int32_t, int>> levels;
+    std::unordered_map<std::int32_t, int> level_map;
+    std::vector<index_run> work;
+    std::vector<index_run> children;
+
+    void Start(std::int32_t root) {
+        levels.clear();
+        if (!level_map.empty()) level_map.clear();
+        levels.emplace_back(root, 0);
+        work.clear();
+        children.clear();
+    }
+
+    // Notes block as met at level; false when it was met before at another level.
+    bool Meet(std::int32_t block, int level) {
+        if (level_map.empty()) {
+            for (const auto& [known, at] : levels)
+                if (known == block) return at == level;
+            if (levels.size() < LevelScanNodes) {
+                levels.emplace_back(block, level);
+                return true;
+            }
+            level_map.insert(levels.begin(), levels.end());
+        }
+        const auto [known, fresh] = level_map.emplace(block, level);
+        return fresh || known->second == level;
+    }
+};
+
+// The scratch of the descent at the depth where it is taken, for as long as it runs.
+class DescentLease {
+  public:
+    DescentLease() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<descent_scratch>());
+        scratch_ = pool_[depth_++].get();
+    }
+    ~DescentLease() { --depth_; }
+    DescentLease(const DescentLease&) = delete;
+    DescentLease& operator=(const DescentLease&) = delete;
+    descent_scratch& operator*() const { return *scratch_; }
+
+  private:
+    static inline std::vector<std::unique_ptr<descent_scratch>> pool_;
+    static inline std::size_t depth_ = 0;
+    descent_scratch* scratch_ = nullptr;
+};
 
 bool FindExternalObjectKey(const BankKey& version_key, const BankKey& key, int slot,
                            std::int32_t& index) {
@@ -129,23 +195,19 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
     if (CommandStatus == 0 || root <= 0) return;
     for (target_node* n = list; n != nullptr; n = n->next)
         if (Matches(*n, slot, listed) && n->found == 0) n->record = root;
-    // The level at which each node was first met: a node met again at another level shows a
-    // cycle in a damaged index.
-    std::unordered_map<std::int32_t, int> level_of{{root, 0}};
+    // A node met again at another level shows a cycle in a damaged index.
     // The sorted list is cut into runs that go down to the same child, so each run is walked
     // once per level: a command naming many objects costs a pass per level, not a pass over
     // the whole list per index node.
-    struct run {
-        std::int32_t block;
-        target_node* first;
-        target_node* end;
-        int level;
-    };
-    std::vector<run> work{{root, list, nullptr, 0}};
-    std::vector<run> children;
+    const DescentLease lease;
+    descent_scratch& scratch = *lease;
+    scratch.Start(root);
+    std::vector<index_run>& work = scratch.work;
+    std::vector<index_run>& children = scratch.children;
+    work.push_back({root, list, nullptr, 0});
     index_node node;
     while (!work.empty()) {
-        const run at = work.back();
+        const index_run at = work.back();
         work.pop_back();
         target_node* first = at.first;
         while (first != at.end && (!Pending(*first, slot, listed) || first->record != at.block))
@@ -177,8 +239,7 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
             n->record = child;
             if (child <= 0) continue;
             if (!children.empty() && children.back().block == child) continue;
-            auto [known, fresh] = level_of.emplace(child, at.level + 1);
-            if (!fresh && known->second != at.level + 1) {
+            if (!scratch.Meet(child, at.level + 1)) {
                 ReportDamagedBank(slot);
                 return;
             }

@@ -445,6 +445,118 @@ TEST_F(Targets, ADamagedIndexMetWhileLocatingIsReported) {
     EXPECT_EQ(a->found, 1);
 }
 
+// An object index of 127 nodes of one key each, seven levels of a balanced binary tree over
+// the keys K0002, K0004, ... K0254, under the version NULL; every key's record is block 300.
+// Block 2 is the version index, the object nodes take blocks 3 on, in key order.
+struct WideIndex {
+    static constexpr int Keys = 127;
+    fixture::Bank disk;
+    std::vector<int> level_of_block = std::vector<int>(Keys + 3, -1);
+    std::vector<int> block_of_key = std::vector<int>(Keys, 0);  // by key number 0..126
+
+    WideIndex() {
+        fixture::Header header;
+        header.block_count = 300;
+        header.root = 2;
+        fixture::WriteHeader(disk, header);
+        disk.Grow(300);
+        fixture::Node versions;
+        versions.count = 1;
+        versions.keys = {Key("NULL", 0)};
+        versions.data = {Build(0, Keys, 0)};
+        fixture::WriteNode(disk, 2, versions);
+    }
+
+    static std::string KeyName(int k) {
+        char name[8];
+        std::snprintf(name, sizeof name, "K%04d", 2 * (k + 1));
+        return name;
+    }
+
+    // The subtree over keys lo..hi-1 at level; its root block.
+    int Build(int lo, int hi, int level) {
+        if (lo >= hi) return 0;
+        const int mid = (lo + hi) / 2;
+        const int block = mid + 3;
+        level_of_block[static_cast<std::size_t>(block)] = level;
+        block_of_key[static_cast<std::size_t>(mid)] = block;
+        fixture::Node node;
+        node.count = 1;
+        node.keys = {Key(KeyName(mid), 2)};
+        node.data = {300};
+        node.child[0] = Build(lo, mid, level + 1);
+        node.child[1] = Build(mid + 1, hi, level + 1);
+        fixture::WriteNode(disk, block, node);
+        return block;
+    }
+
+    // The leaf of key k links on to block, as its right child.
+    void LinkLeaf(int k, int block) {
+        const int leaf = block_of_key[static_cast<std::size_t>(k)];
+        fixture::Node node = fixture::ReadNode(disk, leaf);
+        node.child[1] = block;
+        fixture::WriteNode(disk, leaf, node);
+    }
+};
+
+struct LoopedIndexCase {
+    const char* what;
+    int leaf;    // the key whose leaf links on (-1: the index is sound)
+    int target;  // the key whose node it links to
+};
+
+// However many nodes a descent has met before it meets one again at another level (a few, or
+// more than it looks through without a hash map), the bank is reported; a sound index of as
+// many nodes finds every object.
+TEST_F(Targets, AnIndexNodeMetAgainAtAnotherLevelIsReportedHoweverManyWereMetBefore) {
+    const LoopedIndexCase cases[] = {
+        {"sound", -1, 0},
+        {"the first leaf back to the root", 0, 63},
+        {"the first leaf to a node one level up", 0, 1},
+        {"the middle leaf back to the root", 62, 63},
+        {"the last leaf back to the root", 126, 63},
+        {"the last leaf to another leaf", 126, 0},
+        {"the last leaf to a node two levels up", 126, 123},
+    };
+    for (const LoopedIndexCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::StopBankUnits();
+        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
+        InitTargetMemory();
+        CommandStatus = 1;
+        BankIo.last_report = BankReport::None;
+        WideIndex index;
+        if (c.leaf >= 0)
+            index.LinkLeaf(c.leaf, index.block_of_key[static_cast<std::size_t>(c.target)]);
+        index.disk.Save(PathOf("WIDE"));
+        ASSERT_TRUE(OpenBank(FileAt("WIDE"), 1, true, true, false, false, false));
+        BankAt(1)->bank_name = N("WIDE");
+        JoinSearchOrder(1);
+        // Every key, and past every key one that is not there, whose descent ends below a leaf.
+        std::vector<target_node*> stored;
+        for (int k = 0; k < WideIndex::Keys; ++k) {
+            stored.push_back(Add("", WideIndex::KeyName(k), true));
+            char past[8];
+            std::snprintf(past, sizeof past, "K%04dX", 2 * (k + 1));
+            Add("", past, true);
+        }
+        screen_.clear();
+        LocateAllTargets();
+        if (c.leaf < 0) {
+            ASSERT_EQ(CommandStatus, 1) << screen_.str();
+            for (const target_node* node : stored)
+                EXPECT_EQ(node->found, 1) << NameOf(*node);
+            continue;
+        }
+        EXPECT_EQ(CommandStatus, 0);
+        EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+        EXPECT_NE(screen_.str().find("BACKUP damaged data bank"), std::string::npos);
+        ClearTargets();
+        ResetCodeMemory();
+    }
+}
+
 TEST_F(Targets, CrossLinkingJoinsUnboundObjectsToTheirBoundEquals) {
     NewBanks({"WORK", "DATA"});
     Write("DATA", "GDP", 1);
@@ -806,6 +918,125 @@ TEST_F(SupportObjects, ABlockThatHoldsNoSyntaxObjectReadsAsNone) {
     NextCommand();
     EXPECT_FALSE(ReadSyntaxObject(block, 9, read));
     EXPECT_EQ(CommandStatus, 1);
+}
+
+// SUPPORT as the session holds it: opened read only in slot 2, kept out of the node cache.
+class HeldSupport : public SupportObjects {
+  protected:
+    // Closes slot 2 and opens SUPPORT there again, read only or writable.
+    void ReopenSupport(bool read_only) {
+        CloseBankSlot(2);
+        ASSERT_TRUE(OpenBank(FileAt("SUPPORT"), 2, read_only, true, false, false, !read_only));
+        BankAt(2)->bank_name = N("SUPPORT");
+        JoinSearchOrder(2);
+        BankTable.cache_excluded = 2;
+        NextCommand();
+    }
+
+    // One command that looks a name up in every bank of the search list, then one that reads
+    // a message text from SUPPORT; gives the text ("" when there is none).
+    std::string TwoCommands(const std::string& key) {
+        NextCommand();
+        Add("", "GDP", true);
+        LocateAllTargets();
+        EndCommandBlocks();
+        NextCommand();
+        target_node* node = nullptr;
+        char text[80] = {};
+        const bool found = LookupObject(N("SUPPORT"), N(key), N("ENGLISH"), node, TypeMsg) &&
+                           ReadMessageObjectText(*node, text);
+        EndCommandBlocks();
+        EXPECT_EQ(CommandStatus, 1);
+        return found ? std::string(text) : std::string();
+    }
+
+    // Index nodes read from files while the commands run.
+    std::uint64_t NodeReadsOf(int commands, const std::string& key, const std::string& text) {
+        const std::uint64_t before = BankIo.index_node_reads;
+        for (int i = 0; i < commands; ++i)
+            EXPECT_EQ(TwoCommands(key), text);
+        return BankIo.index_node_reads - before;
+    }
+};
+
+TEST_F(HeldSupport, ASupportHeldReadOnlyIsReadOnceUntilItsSlotChanges) {
+    WriteMessage("WORK", TypeMsg, "Work bank ready");
+    WriteMessage("NOTOPEN", TypeError, "Bank $ is not open");
+    Write("", "GDP", 5);
+    ReopenSupport(true);
+    const fixture::Bank older = OnDisk("SUPPORT");
+    // WORK's nodes are cached and SUPPORT's held: the first command reads each node once.
+    const std::uint64_t first = NodeReadsOf(1, "WORK", "Work bank ready");
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(NodeReadsOf(20, "WORK", "Work bank ready"), 0u);
+
+    // Opened again, SUPPORT is read afresh: a text changed meanwhile is seen.
+    ReopenSupport(false);
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    // Writable, its nodes are read from the file every time.
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    WriteMessage("WORK", TypeMsg, "Work bank changed");
+    ReopenSupport(true);
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank changed"), 0u);
+    EXPECT_EQ(NodeReadsOf(5, "WORK", "Work bank changed"), 0u);
+
+    // Any other bank opening or closing lets go of them as well.
+    NewBanks({"OTHER"});
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank changed"), 0u);
+    EXPECT_EQ(NodeReadsOf(5, "WORK", "Work bank changed"), 0u);
+
+    // Another file in slot 2 is read for itself: an older copy of SUPPORT, whose nodes lead
+    // to the text as it was then.
+    older.Save(PathOf("OLDSUP"));
+    CloseBankSlot(3);
+    CloseBankSlot(2);
+    ASSERT_TRUE(OpenBank(FileAt("OLDSUP"), 2, true, true, false, false, false));
+    BankAt(2)->bank_name = N("SUPPORT");
+    JoinSearchOrder(2);
+    BankTable.cache_excluded = 2;
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    EXPECT_EQ(NodeReadsOf(5, "WORK", "Work bank ready"), 0u);
+}
+
+TEST_F(HeldSupport, AMadeWritableOrSharedSupportIsNotHeld) {
+    WriteMessage("WORK", TypeMsg, "Work bank ready");
+    ReopenSupport(true);
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    ASSERT_EQ(NodeReadsOf(3, "WORK", "Work bank ready"), 0u);
+    // The descriptor changed without the file being opened again: nothing held is used.
+    const auto change = [](bank_type& bank) { bank.multiple = true; };
+    change(*BankAt(2));
+    EXPECT_GE(NodeReadsOf(3, "WORK", "Work bank ready"), 3u);
+    BankAt(2)->multiple = false;
+    EXPECT_GT(NodeReadsOf(1, "WORK", "Work bank ready"), 0u);
+    EXPECT_EQ(NodeReadsOf(3, "WORK", "Work bank ready"), 0u);
+}
+
+TEST_F(HeldSupport, ABadSupportNodeIsReportedEveryTimeItIsRead) {
+    WriteMessage("WORK", TypeMsg, "Work bank ready");
+    const std::int32_t root = BankAt(2)->index_root;
+    CloseBankSlot(2);
+    // The version index's root (block root) gets a key count no node can have.
+    fixture::Bank disk = OnDisk("SUPPORT");
+    fixture::Node node = fixture::ReadNode(disk, root);
+    node.count = 11;
+    fixture::WriteNode(disk, root, node);
+    disk.Save(PathOf("SUPPORT"));
+    ASSERT_TRUE(OpenBank(FileAt("SUPPORT"), 2, true, true, false, false, false));
+    BankAt(2)->bank_name = N("SUPPORT");
+    JoinSearchOrder(2);
+    BankTable.cache_excluded = 2;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        NextCommand();
+        screen_.clear();
+        Add("", "GDP", true);
+        LocateAllTargets();
+        EXPECT_EQ(CommandStatus, 0);
+        EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+        EXPECT_NE(screen_.str().find("BACKUP damaged data bank"), std::string::npos);
+        EndCommandBlocks();
+    }
 }
 
 // ---- Bank upkeep -------------------------------------------------------------------------
