@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "kernel/client_port.h"
@@ -248,6 +249,19 @@ void DropBreakAtPrompt() {
     if (CommandLoop.reading_command_word != 0) ClearBreak();
 }
 
+// Whether the input stream already holds a whole line, so that reading it cannot wait. Only
+// before a read that may wait is the output handed over: a script fed at once is written in
+// large pieces, while a terminal or a pipe that runs dry sees each command's output before
+// the engine waits for the next line. The stream's read buffer is looked at through the C
+// library's own fields; an empty or unknown buffer counts as "may wait".
+bool InputLineHeld(std::FILE* in) {
+    if (in == nullptr) return false;
+    const char* from = in->_IO_read_ptr;
+    const char* to = in->_IO_read_end;
+    if (from == nullptr || to == nullptr || to <= from) return false;
+    return std::memchr(from, '\n', static_cast<std::size_t>(to - from)) != nullptr;
+}
+
 }  // namespace
 
 void ReadClientLine(std::string& line, int& failure) {
@@ -265,7 +279,7 @@ void ReadClientLine(std::string& line, int& failure) {
         if (failure != 0 && CommandLoop.reading_command_word) CommandLoop.stop = 1;
         return;
     }
-    FlushClientOutput();
+    if (!InputLineHeld(ClientConsole.input)) FlushClientOutput();
     if (ClientConsole.input_closed) {
         failure = 1;
     } else {
