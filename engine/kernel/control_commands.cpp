@@ -1094,7 +1094,7 @@ void RunControlCommand() {
             RunAfterOptionBlock(ControlSettings, TellCommand);
             // What a script tells its user reports its progress: it is shown now, not when the
             // console's input next runs dry.
-            FlushClient();
+            FlushClientWhileBusy();
             break;
         case CmdUNASSIGN:
             RunAfterOptionBlock(ControlSettings, UnassignCommand);

@@ -189,6 +189,22 @@ void AppendLink(std::string_view text) {
     ClientConsole.output_count += static_cast<std::int32_t>(n);
 }
 
+// A console's own standard streams, when they are a file or a pipe, move their bytes in
+// large pieces: a script then costs a read and a write for many commands, not a few. A
+// stream already in use, or a terminal, keeps the buffer it has.
+void WidenStandardBuffers() {
+    constexpr std::size_t Size = 1 << 16;
+    static char in_buffer[Size];
+    static char out_buffer[Size];
+    const auto widen = [](std::FILE* stream, std::FILE* standard, char* buffer) {
+        if (stream != standard || stream->_IO_buf_base != nullptr || isatty(fileno(stream)) != 0)
+            return;
+        std::setvbuf(stream, buffer, _IOFBF, Size);
+    };
+    widen(ClientConsole.input, stdin, in_buffer);
+    widen(ClientConsole.output, stdout, out_buffer);
+}
+
 }  // namespace
 
 void StartClientConsole() {
@@ -199,6 +215,7 @@ void StartClientConsole() {
     ClientConsole.first_line_held = false;
     ClientConsole.first_line.clear();
     if (!OverLink()) {
+        WidenStandardBuffers();
         ClientConsole.active = true;
         ClientConsole.rows = 24;
         ClientConsole.columns = 79;
@@ -402,6 +419,11 @@ void FlushClientOutput() {
     std::fflush(ClientConsole.output);
 }
 
+void FlushClientOutputWhileBusy() {
+    if (OverLink() || !InputLineHeld(ClientConsole.input)) return;
+    std::fflush(ClientConsole.output);
+}
+
 namespace {
 
 constexpr std::uint8_t HostDeviceBreaking = 6;
@@ -435,6 +457,7 @@ void InstallClientPort() {
     p.resize_screen = ResizeClientScreen;
     p.set_reply = SetClientReply;
     p.flush = FlushClientOutput;
+    p.flush_busy = FlushClientOutputWhileBusy;
     p.user_answers = ClientUserCanAnswer;
     p.break_host = BreakLinkedHost;
 }
