@@ -913,20 +913,6 @@ void WritePendingBlocks() {
     bool written = bank != nullptr;
     std::vector<std::uint8_t>& bytes = BankIo.run_bytes;
     BlockBytes one{};
-    // The block that is reached already goes first. When it is the lowest one held, it opens
-    // the first run and lies first in the file's order, so that a write cut short by a kill
-    // still has it on disk before any of the rest; otherwise it goes out alone ahead of them.
-    const std::int32_t lead = BankIo.pending_lead;
-    BankIo.pending_lead = 0;
-    if (lead != 0 && written && blocks.front().first != lead) {
-        const auto at = std::find_if(blocks.begin(), blocks.end(),
-                                     [lead](const auto& b) { return b.first == lead; });
-        if (at != blocks.end()) {
-            EncodeDataBlock(at->second, one);
-            written = bank->handle.WriteAt(BlockOffset(lead), one);
-            blocks.erase(at);
-        }
-    }
     for (std::size_t i = 0; i < blocks.size() && written;) {
         std::size_t end = i + 1;
         while (end < blocks.size() && blocks[end].first == blocks[end - 1].first + 1)
@@ -1370,13 +1356,15 @@ void FlushRecordBlock(bool more) {
     bool error = false;
     // The new record of a rewrite is reached by nothing until it is complete, so all of it may
     // wait. Any other record may be reached from its first block at once (a new object's index
-    // entry is there before its record): that block goes to disk before the rest. It is held
-    // as their lead, so that it can go out in one write with the blocks that follow it.
+    // entry is there before its record): that block goes to disk before the rest.
     const bool unreached = BankIo.rewrite.slot == slot && !BankIo.rewrite.created &&
                            BankIo.rewrite.new_first == BankIo.chain_first;
-    HoldChainBlock(slot, BankIo.current_block, Buffer(), error);
+    if (unreached || BankIo.chain_position > 1) {
+        HoldChainBlock(slot, BankIo.current_block, Buffer(), error);
+    } else {
+        WriteDataBlock(slot, BankIo.current_block, Buffer(), true, error);
+    }
     if (error) return;
-    if (!unreached && BankIo.chain_position == 1) BankIo.pending_lead = BankIo.current_block;
     // The whole record is on disk before its leftover blocks are given up or the index is
     // moved to it.
     if (!more) WritePendingBlocks();

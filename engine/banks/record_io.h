@@ -155,9 +155,6 @@ struct record_io_type {
     // any other block of any bank is read or written.
     std::uint8_t pending_slot = 0;
     std::vector<std::pair<std::int32_t, data_block>> pending_blocks;
-    // A held block that something already reaches (the first block of a new object's record,
-    // whose index entry is on disk): it goes out before every other held block (0: none).
-    std::int32_t pending_lead = 0;
     std::vector<std::uint8_t> run_bytes;  // one run on its way to or from the file
     // Inside a command, rewrites whose records are complete wait for one sync at its end (or
     // before the index is next read) to move their index links (MoveFinishedLinks).

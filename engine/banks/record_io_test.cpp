@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -1482,8 +1479,8 @@ TEST_F(RecordIo, HeldBackBlocksReachTheFileBeforeAnyBlockIsReadOrTheCommandEnds)
         for (int i = 0; i < 4 * runs::kRealsPerBlock + 1; ++i)
             WriteRecordReal(runs::ValueAt(i));
         ASSERT_EQ(CommandStatus, 1);
-        // Blocks 2..5 are full and all wait, the first as the lead of the three after it.
-        EXPECT_EQ(OnDisk(name).Blocks(), 1);
+        // Blocks 2..5 are full; the first is on the file, the three after it wait.
+        EXPECT_EQ(OnDisk(name).Blocks(), 2);
         c.trigger();
         ASSERT_EQ(CommandStatus, 1) << screen_.str();
         fixture::Bank disk = OnDisk(name);
@@ -1594,94 +1591,6 @@ TEST_F(RecordIo, ARecordEndsWithAllItsBlocksOnTheFileInRuns) {
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(r.Real(), runs::ValueAt(i)) << i;
     EXPECT_TRUE(r.ok);
-}
-
-// While it lives, writes at or past a byte offset of any file fail (a file size limit), the
-// way a write cut short leaves only what lies before the cut.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = SIG_DFL;
-};
-
-// The first block of a record that its index entry already reaches goes to the file before
-// any block after it, whether it lies below them (one write, itself first) or above them
-// (alone, ahead of them). A write cut at a block shows the order: nothing past the cut is
-// written, and nothing that was due after a failed write is written either.
-TEST_F(RecordIo, ARecordsFirstBlockReachesTheFileBeforeTheBlocksAfterIt) {
-    struct lead_case {
-        const char* what;
-        std::int32_t first;
-        std::vector<std::int32_t> free;  // in the order they are taken
-        std::int32_t cut;                // the first block that cannot be written
-        std::vector<std::int32_t> written;
-    };
-    const lead_case cases[] = {
-        {"the first below the rest", 3, {4, 5, 6}, 4, {3}},
-        {"the first above the rest", 9, {3, 4, 5}, 9, {}},
-        {"the first between", 5, {3, 4, 6}, 5, {}},
-        {"nothing cut", 9, {3, 4, 5}, 12, {9, 3, 4, 5}},
-    };
-    for (const lead_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CloseAllBanks();
-        CommandStatus = 1;
-        const std::string name = "LEAD" + std::to_string(&c - cases);
-        CreateTestBank(name);
-        // An old record over blocks 2..10.
-        StartWriteChain(AllocateBlock());
-        for (int i = 0; i < 9 * runs::kRealsPerBlock - 1; ++i)
-            WriteRecordReal(runs::ValueAt(i));
-        FlushRecordBlock(false);
-        ASSERT_EQ(CommandStatus, 1) << screen_.str();
-        const fixture::Bank before = OnDisk(name);
-        ASSERT_EQ(before.Blocks(), 10);
-        for (auto b = c.free.rbegin(); b != c.free.rend(); ++b)
-            FreeBlock(*b);
-
-        // A new record of four blocks, reached from its first block.
-        StartWriteChain(c.first);
-        const std::int32_t stamp = BankAt(kSlot)->write_stamp;
-        ASSERT_NE(stamp, before.Stamp(2));
-        for (int i = 0; i < 3 * runs::kRealsPerBlock + 1; ++i)
-            WriteRecordReal(-runs::ValueAt(i));
-        {
-            const FileSizeLimit limit(static_cast<rlim_t>(c.cut - 1) * 256);
-            FlushRecordBlock(false);
-        }
-        const bool whole = c.written.size() == 4;
-        EXPECT_EQ(CommandStatus, whole ? 1 : 0);
-        const fixture::Bank after = OnDisk(name);
-        std::vector<std::int32_t> chain = {c.first};
-        chain.insert(chain.end(), c.free.begin(), c.free.end());
-        for (std::int32_t b : chain) {
-            const bool written =
-                std::find(c.written.begin(), c.written.end(), b) != c.written.end();
-            EXPECT_EQ(after.Stamp(b), written ? stamp : before.Stamp(b)) << "block " << b;
-        }
-        if (whole) {
-            RecordReader r(after, c.first);
-            for (int i = 0; i < 3 * runs::kRealsPerBlock + 1; ++i)
-                ASSERT_EQ(r.Real(), -runs::ValueAt(i)) << i;
-        }
-        BankIo.pending_blocks.clear();
-        AbandonObjectWrite();
-    }
 }
 
 TEST_F(RecordIo, ARunPastTheEndOfAShortenedFileFallsBackToOneBlockThenDamage) {
