@@ -449,17 +449,19 @@ void HoldNodeApart(int slot, std::int32_t block, const index_node& node) {
 
 // A node just written is kept as a read of the file would give it back, so that the next
 // read of it (the next insert's descent passes the same leaf) costs no system call; it keeps
-// the hits it had. A full cache keeps it only in the entry it had (entry -1: none): the other
-// dropped entries stay for the nodes read, which would otherwise each walk the whole cache
-// to choose one to give up. A node that would read back as bad is left for the read to report.
+// the hits it had, in the entry it had (entry -1: none), so that rewriting a cached node
+// neither grows the cache nor leaves a dropped entry behind. Only a node that had no entry
+// takes a new one, and only while there is room: the other dropped entries stay for the
+// nodes read, which would otherwise each walk the whole cache to choose one to give up. A
+// node that would read back as bad is left for the read to report.
 void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, int entry,
                       std::int32_t hits, std::int32_t block_count) {
     if (slot == BankTable.cache_excluded) return;
-    const bool room = BankIo.cache_used < IndexCacheSize;
-    if (!room && (entry < 0 || BankIo.cache_dropped.count(entry) == 0)) return;
+    const bool had_entry = entry >= 0 && BankIo.cache_dropped.count(entry) != 0;
+    if (!had_entry && BankIo.cache_used >= IndexCacheSize) return;
     index_node written = DecodeIndexNode(bytes);
     if (!CheckIndexNode(written, block_count)) return;
-    if (room) {
+    if (!had_entry) {
         StoreInCache(slot, block, written);
         entry = BankIo.cache_where[CacheKey(slot, block)];
     } else {

@@ -1060,8 +1060,12 @@ TEST_F(RecordIo, WrittenIndexNodesMatchTheLayoutAndDropTheirCacheEntry) {
     node.child[4] = 4;
     WriteIndexNode(2, node);
     ASSERT_EQ(CommandStatus, 1);
-    EXPECT_EQ(BankIo.cache[0].block, 0);
-    EXPECT_EQ(BankIo.cache[0].hits, 0);
+    // The old copy is gone: the entry holds the node as written, nothing else was taken.
+    EXPECT_EQ(BankIo.cache[0].block, 2);
+    EXPECT_EQ(BankIo.cache[0].hits, 1);
+    EXPECT_EQ(BankIo.cache[0].node.count, 4);
+    EXPECT_EQ(BankIo.cache[0].node.keys[0], keys[0]);
+    EXPECT_EQ(BankIo.cache_used, 1);
 
     fixture::Node back = fixture::ReadNode(OnDisk("FIX"), 2);
     EXPECT_EQ(back.lead0, 0);
@@ -1264,6 +1268,35 @@ TEST_F(RecordIo, TheCacheReplacesTheFirstLeastUsedEntry) {
     EXPECT_EQ(BankIo.cache[0].block, 2);
     EXPECT_EQ(BankIo.cache[1].block, nodes + 1);
     EXPECT_EQ(BankIo.cache[1].hits, 1);
+}
+
+// A cached node written again and again, as a leaf is by one insert after another, stays in
+// its own entry: the cache neither grows nor keeps dropped entries for it, whatever its room.
+TEST_F(RecordIo, ANodeWrittenAgainKeepsItsEntryAndTheCacheDoesNotGrow) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    fixture::WriteNode(bank, 2, ThreeKeyNode());
+    fixture::WriteNode(bank, 3, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    ReadIndexNode(2, kSlot, node);
+    ReadIndexNode(3, kSlot, node);
+    ReadIndexNode(3, kSlot, node);
+    ASSERT_EQ(BankIo.cache_used, 2);
+    for (int round = 1; round <= 50; ++round) {
+        node.data[0] = 1 + round % 3;
+        WriteIndexNode(3, node);
+        ASSERT_EQ(CommandStatus, 1);
+    }
+    EXPECT_EQ(BankIo.cache_used, 2);
+    EXPECT_TRUE(BankIo.cache_dropped.empty());
+    EXPECT_EQ(BankIo.cache[1].block, 3);
+    EXPECT_EQ(BankIo.cache[1].hits, 2);
+    EXPECT_EQ(BankIo.cache[1].node.data[0], 1 + 50 % 3);
+    EXPECT_EQ(BankIo.cache[0].block, 2);
+    index_node again;
+    ReadIndexNode(3, kSlot, again);
+    EXPECT_EQ(again.data[0], 1 + 50 % 3);
+    EXPECT_EQ(BankIo.cache_used, 2);
 }
 
 // A full cache gives up no node for one written: only an entry the write itself freed takes

@@ -30,6 +30,9 @@ struct client_port_type {
     void (*set_reply)(std::int32_t mode, text_type text) = nullptr;
     // Hands pending output to the client.
     void (*flush)() = nullptr;
+    // Hands pending output over only when the client's next input is already there, so that
+    // the engine goes on without waiting; otherwise the next read hands it over.
+    void (*flush_busy)() = nullptr;
     // True when someone can answer a prompt: a client over the link, or a terminal in console
     // mode.
     bool (*user_answers)() = nullptr;
@@ -40,6 +43,10 @@ extern client_port_type ClientPort;
 
 inline void FlushClient() {
     if (ClientPort.flush != nullptr) ClientPort.flush();
+}
+
+inline void FlushClientWhileBusy() {
+    if (ClientPort.flush_busy != nullptr) ClientPort.flush_busy();
 }
 
 // Without a client no line can come: failure 1.

@@ -1092,6 +1092,9 @@ void RunControlCommand() {
             break;
         case CmdTELL:
             RunAfterOptionBlock(ControlSettings, TellCommand);
+            // What a script tells its user reports its progress: it is shown now, not when the
+            // console's input next runs dry.
+            FlushClientWhileBusy();
             break;
         case CmdUNASSIGN:
             RunAfterOptionBlock(ControlSettings, UnassignCommand);

@@ -104,6 +104,8 @@ void PauseCommand() {
 
     if (seconds > 0) {
         if (prompt != nullptr) OutputText(1, prompt);
+        // The user sees what came before the pause while it lasts.
+        FlushClient();
         tmgSleep(seconds * 1000);
     } else if (ClientUserAnswers()) {
         if (prompt == nullptr) {

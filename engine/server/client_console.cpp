@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "kernel/client_port.h"
@@ -188,6 +189,22 @@ void AppendLink(std::string_view text) {
     ClientConsole.output_count += static_cast<std::int32_t>(n);
 }
 
+// A console's own standard streams, when they are a file or a pipe, move their bytes in
+// large pieces: a script then costs a read and a write for many commands, not a few. A
+// stream already in use, or a terminal, keeps the buffer it has.
+void WidenStandardBuffers() {
+    constexpr std::size_t Size = 1 << 16;
+    static char in_buffer[Size];
+    static char out_buffer[Size];
+    const auto widen = [](std::FILE* stream, std::FILE* standard, char* buffer) {
+        if (stream != standard || stream->_IO_buf_base != nullptr || isatty(fileno(stream)) != 0)
+            return;
+        std::setvbuf(stream, buffer, _IOFBF, Size);
+    };
+    widen(ClientConsole.input, stdin, in_buffer);
+    widen(ClientConsole.output, stdout, out_buffer);
+}
+
 }  // namespace
 
 void StartClientConsole() {
@@ -198,6 +215,7 @@ void StartClientConsole() {
     ClientConsole.first_line_held = false;
     ClientConsole.first_line.clear();
     if (!OverLink()) {
+        WidenStandardBuffers();
         ClientConsole.active = true;
         ClientConsole.rows = 24;
         ClientConsole.columns = 79;
@@ -248,6 +266,19 @@ void DropBreakAtPrompt() {
     if (CommandLoop.reading_command_word != 0) ClearBreak();
 }
 
+// Whether the input stream already holds a whole line, so that reading it cannot wait. Only
+// before a read that may wait is the output handed over: a script fed at once is written in
+// large pieces, while a terminal or a pipe that runs dry sees each command's output before
+// the engine waits for the next line. The stream's read buffer is looked at through the C
+// library's own fields; an empty or unknown buffer counts as "may wait".
+bool InputLineHeld(std::FILE* in) {
+    if (in == nullptr) return false;
+    const char* from = in->_IO_read_ptr;
+    const char* to = in->_IO_read_end;
+    if (from == nullptr || to == nullptr || to <= from) return false;
+    return std::memchr(from, '\n', static_cast<std::size_t>(to - from)) != nullptr;
+}
+
 }  // namespace
 
 void ReadClientLine(std::string& line, int& failure) {
@@ -265,7 +296,7 @@ void ReadClientLine(std::string& line, int& failure) {
         if (failure != 0 && CommandLoop.reading_command_word) CommandLoop.stop = 1;
         return;
     }
-    FlushClientOutput();
+    if (!InputLineHeld(ClientConsole.input)) FlushClientOutput();
     if (ClientConsole.input_closed) {
         failure = 1;
     } else {
@@ -388,6 +419,11 @@ void FlushClientOutput() {
     std::fflush(ClientConsole.output);
 }
 
+void FlushClientOutputWhileBusy() {
+    if (OverLink() || !InputLineHeld(ClientConsole.input)) return;
+    std::fflush(ClientConsole.output);
+}
+
 namespace {
 
 constexpr std::uint8_t HostDeviceBreaking = 6;
@@ -421,6 +457,7 @@ void InstallClientPort() {
     p.resize_screen = ResizeClientScreen;
     p.set_reply = SetClientReply;
     p.flush = FlushClientOutput;
+    p.flush_busy = FlushClientOutputWhileBusy;
     p.user_answers = ClientUserCanAnswer;
     p.break_host = BreakLinkedHost;
 }
