@@ -393,10 +393,12 @@ class Statement {
 };
 
 // The same record as the bank holds: name, label, source, frequency, range and the values.
-bool WriteSqliteSeries(const Database& db) {
+// In one transaction, or each row committed on its own (as a command's series is on the
+// file when the command ends).
+bool WriteSqliteSeries(const Database& db, bool one_transaction = true) {
     if (!db.Exec("CREATE TABLE series (name TEXT PRIMARY KEY, label TEXT, source TEXT, "
                  "frequency INTEGER, first INTEGER, last INTEGER, vals BLOB)") ||
-        !db.Exec("BEGIN"))
+        (one_transaction && !db.Exec("BEGIN")))
         return false;
     Statement insert(db, "INSERT INTO series VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     if (insert.get() == nullptr) return false;
@@ -417,7 +419,7 @@ bool WriteSqliteSeries(const Database& db) {
         if (sqlite3_step(s) != SQLITE_DONE) return false;
         sqlite3_reset(s);
     }
-    return db.Exec("COMMIT");
+    return !one_transaction || db.Exec("COMMIT");
 }
 
 double ReadSqliteSeries(const Database& db) {
@@ -471,6 +473,40 @@ void BM_SqliteWrite(benchmark::State& state) {
         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SqliteWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same rows, each committed on its own without a sync, as the bank keeps what a command
+// wrote once the command ends: argument 0 with the rollback journal, 1 with the write-ahead
+// log.
+void BM_SqliteWriteEachCommitted(benchmark::State& state) {
+    const char* journal =
+        state.range(0) == 0 ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::RunFolder folder;
+        bool ok = false;
+        {
+            Database db(folder.path() + "/bench.db");
+            ok = db.Exec(journal) && db.Exec("PRAGMA synchronous=OFF");
+            state.ResumeTiming();
+            ok = ok && WriteSqliteSeries(db, false);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("sqlite write failed");
+            break;
+        }
+    }
+    state.counters["objects/s"] = benchmark::Counter(
+        static_cast<double>(SeriesCount) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SqliteWriteEachCommitted)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_SqliteRead(benchmark::State& state) {
     for (auto _ : state) {
