@@ -139,6 +139,9 @@ struct fit_scratch {
     std::vector<unsigned char> present;
     std::vector<double> block_r, block_work, block_triangle;
     std::vector<double> roots;
+    // The rows by columns (column j at columns + j * stride) and their weights.
+    std::vector<double> columns, column_weights;
+    std::vector<unsigned char> passed;
 };
 fit_scratch& Scratch() {
     thread_local fit_scratch scratch;
@@ -312,8 +315,10 @@ constexpr double SecondPassCondition = 100.0;
 // so their triangle U2, D2 is exact to rounding, and X'WX = (U2 U)' D2 (U2 U) is the refined
 // factor. The dependent column and the solution are not touched. Only a triangle without
 // exact or dropped rows is refined: every weight must be positive.
-void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
-                            const folded_rows& rows) {
+// value(r, j) is value j (0-based) of row r of the count rows, which have the given weights.
+template <class RowValue>
+void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle, std::int32_t count,
+                            const double* weights, RowValue value) {
     const std::int32_t m = p + 1;
     for (std::int32_t i = 1; i <= p; ++i)
         if (!(At(triangle, i, i) > 0.0)) return;
@@ -336,18 +341,17 @@ void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
         }
     }
     // The dependent column of the taken rows stays 0.
-    std::vector<double> taken(static_cast<std::size_t>(rows.Count()) * m, 0.0);
-    for (std::int32_t r = 0; r < rows.Count(); ++r) {
-        const double* x = rows.values.data() + static_cast<std::ptrdiff_t>(r) * m;
+    std::vector<double> taken(static_cast<std::size_t>(count) * m, 0.0);
+    for (std::int32_t r = 0; r < count; ++r) {
         double* row = taken.data() + static_cast<std::ptrdiff_t>(r) * m;
         for (std::int32_t j = 1; j <= p; ++j) {
-            long double v = x[j - 1];
+            long double v = value(r, j - 1);
             for (std::int32_t k = 1; k < j; ++k)
-                v += x[k - 1] * t(k, j);
+                v += value(r, k - 1) * t(k, j);
             row[j - 1] = static_cast<double>(v);
         }
     }
-    GivensIncludeRows(m, rows.Count(), taken.data(), rows.weights.data(), second.data());
+    GivensIncludeRows(m, count, taken.data(), weights, second.data());
     for (std::int32_t i = 1; i <= p; ++i)
         if (!(At(second, i, i) > 0.0)) return;
     // U2 U in place, top row first: row i of the product needs its own entries and the rows
@@ -380,18 +384,19 @@ static_assert(RelativePivot >= 1.0E6 * CollinearShare);
 // Only done where nothing could come out otherwise than by the fold row by row: the
 // triangle holds no exact rows yet, every weight is positive and finite, and every pivot
 // is well clear of the collinearity bounds. False, the triangle untouched, where it is not.
-bool FoldByReflections(std::int32_t m, double tolerance, const folded_rows& rows,
+bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const double* columns,
+                       std::size_t stride, const double* weights, bool unit,
                        std::vector<double>& triangle, fit_scratch& scratch) {
-    const std::int32_t n = rows.Count();
     if (n < m) return false;
     for (std::int32_t i = 1; i <= m; ++i)
         if (!(At(triangle, i, i) < 0.0)) return false;
-    for (const double w : rows.weights)
-        if (!(w > 0.0 && w < NA)) return false;
+    for (std::int32_t k = 0; k < n; ++k)
+        if (!(weights[k] > 0.0 && weights[k] < NA)) return false;
     std::vector<double>& r = scratch.block_r;
     r.resize(static_cast<std::size_t>(m) * m);
-    HouseholderTriangle(m, n, rows.values.data(), rows.weights.data(), r.data(),
-                        scratch.block_work);
+    // Unit weights have unit roots, which change no value.
+    HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
+                               scratch.block_work);
     const double bound = PivotMargin * std::max(tolerance, 1.0E-8);
     for (std::int32_t i = 0; i < m; ++i) {
         double length = 0.0;
@@ -466,6 +471,92 @@ void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, co
     }
 }
 
+void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* columns,
+                                 std::size_t stride, const double* weights,
+                                 std::vector<double>& roots, double* sums) {
+    roots.resize(static_cast<std::size_t>(std::max(n, 0)));
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double w = weights[k];
+        roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
+    }
+    const double* const root = roots.data();
+    // Eight columns side by side, each its own chain in row order, so that no sum waits on
+    // the one before it.
+    std::int32_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const double* x[8];
+        double a[8];
+        for (std::int32_t l = 0; l < 8; ++l) {
+            x[l] = columns + static_cast<std::size_t>(j + l) * stride;
+            a[l] = sums[j + l];
+        }
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = root[k];
+            for (std::int32_t l = 0; l < 8; ++l)
+                a[l] += r * x[l][k];
+        }
+        std::copy_n(a, 8, sums + j);
+    }
+    for (; j + 4 <= m; j += 4) {
+        const double* x[4];
+        double a[4];
+        for (std::int32_t l = 0; l < 4; ++l) {
+            x[l] = columns + static_cast<std::size_t>(j + l) * stride;
+            a[l] = sums[j + l];
+        }
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = root[k];
+            for (std::int32_t l = 0; l < 4; ++l)
+                a[l] += r * x[l][k];
+        }
+        std::copy_n(a, 4, sums + j);
+    }
+    for (; j < m; ++j) {
+        const double* x = columns + static_cast<std::size_t>(j) * stride;
+        double a = sums[j];
+        for (std::int32_t k = 0; k < n; ++k)
+            a += root[k] * x[k];
+        sums[j] = a;
+    }
+}
+
+std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
+                           const double* weight_source, std::size_t stride, double* columns,
+                           double* weights, std::vector<unsigned char>& passed) {
+    // Which rows are passed over, a column at a time along memory.
+    passed.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+    unsigned char* const skip = passed.data();
+    for (std::int32_t j = 0; j < m; ++j) {
+        const double* x = sources[j];
+        for (std::int32_t i = 0; i < n; ++i)
+            skip[i] |= std::fabs(x[i]) >= NA ? 1 : 0;
+    }
+    if (weight_source != nullptr)
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double w = weight_source[i];
+            skip[i] |= IsMissing(w) || w < 0.0 ? 1 : 0;
+        }
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        kept += skip[i] == 0 ? 1 : 0;
+    for (std::int32_t j = 0; j < m; ++j) {
+        const double* x = sources[j];
+        double* to = columns + static_cast<std::size_t>(j) * stride;
+        if (kept == n) {
+            for (std::int32_t i = 0; i < n; ++i)
+                to[i] = std::fabs(x[i]) < Negligible ? 0.0 : x[i];
+        } else {
+            std::int32_t k = 0;
+            for (std::int32_t i = 0; i < n; ++i)
+                if (skip[i] == 0) to[k++] = std::fabs(x[i]) < Negligible ? 0.0 : x[i];
+        }
+    }
+    std::int32_t k = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (skip[i] == 0) weights[k++] = weight_source != nullptr ? weight_source[i] : 1.0;
+    return kept;
+}
+
 bool GatherRowBlock(std::int32_t m, const double* const* sources, const double* weight_source,
                     std::int32_t at, double* to, double* weights) {
 #if QUORIN_GATHER_DISPATCH
@@ -527,7 +618,23 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     }
     double* const sums = data.weighted_sums.data();
     std::int32_t kept = 0;
-    for (std::int32_t t = data.first; t <= end; ++t) {
+    // Without recursive results the rows are gathered by columns, the layout the reflections
+    // and the refinement work in; the ridge and prior rows are added after them.
+    const bool by_columns = !stepwise;
+    std::vector<double>& columns = scratch.columns;
+    std::vector<double>& column_weights = scratch.column_weights;
+    std::size_t stride = 0;
+    if (by_columns) {
+        const std::int32_t extra =
+            (settings.ridge > 0.0 ? total : 0) + std::int32_t{record.restriction_count};
+        stride = (static_cast<std::size_t>(span + extra) + 3) / 4 * 4;
+        columns.resize(stride * static_cast<std::size_t>(m));
+        column_weights.resize(stride);
+        kept = GatherColumns(m, span, sources.data(), weight_source, stride, columns.data(),
+                             column_weights.data(), scratch.passed);
+        data.missing = span - kept;
+    }
+    for (std::int32_t t = data.first; t <= end && !by_columns; ++t) {
         const std::int32_t at = t - data.first;
         // Four whole rows at once where none is missing; else the rows one at a time.
         if (!stepwise && at + 4 <= span &&
@@ -560,13 +667,39 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
             t <= data.last)
             RecursiveStep(data, data.triangle, tolerance, t, *recursive);
     }
-    rows.values.resize(static_cast<std::size_t>(kept) * m);
-    rows.weights.resize(static_cast<std::size_t>(kept));
-    AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), scratch.roots,
-                       sums);
-    if (!stepwise && !FoldByReflections(m, tolerance, rows, data.triangle, scratch))
-        GivensIncludeRows(m, rows.Count(), rows.values.data(), rows.weights.data(),
-                          data.triangle.data());
+    if (by_columns) {
+        AddWeightedColumnsByColumns(m, kept, columns.data(), stride, column_weights.data(),
+                                    scratch.roots, sums);
+        if (!FoldByReflections(m, tolerance, kept, columns.data(), stride, column_weights.data(),
+                               !data.weighted, data.triangle, scratch)) {
+            // The fold row by row takes the rows in their own layout.
+            rows.values.resize(static_cast<std::size_t>(kept) * m);
+            rows.weights.assign(column_weights.begin(), column_weights.begin() + kept);
+            for (std::int32_t k = 0; k < kept; ++k)
+                for (std::int32_t j = 0; j < m; ++j)
+                    rows.values[static_cast<std::size_t>(k) * m + j] =
+                        columns[static_cast<std::size_t>(j) * stride + k];
+            GivensIncludeRows(m, kept, rows.values.data(), rows.weights.data(),
+                              data.triangle.data());
+        }
+    } else {
+        rows.values.resize(static_cast<std::size_t>(kept) * m);
+        rows.weights.resize(static_cast<std::size_t>(kept));
+        AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), scratch.roots,
+                           sums);
+    }
+    // The rows besides the data's, kept for the refinement in whichever layout holds those.
+    std::int32_t count = kept;
+    auto keep_row = [&](const double* values, double w) {
+        if (by_columns) {
+            for (std::int32_t j = 0; j < m; ++j)
+                columns[static_cast<std::size_t>(j) * stride + count] = values[j];
+            column_weights[static_cast<std::size_t>(count)] = w;
+        } else {
+            rows.Add(values, w);
+        }
+        ++count;
+    };
     if (data.missing > settings.tolerate) {
         ReportTooManyMissing(data.missing);
         return;
@@ -577,7 +710,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
             std::fill(row.begin(), row.end(), 0.0);
             row[static_cast<std::size_t>(i)] = root;
             GivensInclude(m, row.data(), data.triangle.data(), 1.0);
-            rows.Add(row.data(), 1.0);
+            keep_row(row.data(), 1.0);
         }
     }
     std::int32_t df = (data.last - data.first + 1) - total - data.retain - data.missing;
@@ -601,7 +734,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
                 ++data.missing;
                 continue;
             }
-            rows.Add(row.data(), w);
+            keep_row(row.data(), w);
         }
         df = (data.last - data.first + 1) - total - data.retain - data.missing;
         GivensResidualSS(total, df, rss, data.triangle.data(), effective);
@@ -613,9 +746,26 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     std::int32_t empty = 0;
     double* b = record.coefficients.v.data();
     GivensSolve(total, empty, data.triangle.data(), b);
-    GivensRefineSolution(total, data.triangle.data(), rows.Count(), rows.values.data(),
-                         rows.weights.data(), b);
-    if (empty == 0) RefineCovarianceFactor(total, data.triangle, rows);
+    if (by_columns) {
+        GivensRefineColumns(total, data.triangle.data(), count, columns.data(), stride,
+                            column_weights.data(), b);
+        if (empty == 0)
+            RefineCovarianceFactor(total, data.triangle, count, column_weights.data(),
+                                   [&](std::int32_t r, std::int32_t j) {
+                                       return columns[static_cast<std::size_t>(j) * stride +
+                                                      static_cast<std::size_t>(r)];
+                                   });
+    } else {
+        GivensRefineSolution(total, data.triangle.data(), rows.Count(), rows.values.data(),
+                             rows.weights.data(), b);
+        if (empty == 0)
+            RefineCovarianceFactor(
+                total, data.triangle, rows.Count(), rows.weights.data(),
+                [&](std::int32_t r, std::int32_t j) {
+                    return rows
+                        .values[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(j)];
+                });
+    }
     if (empty > 0 && !settings.ar_or_ma) {
         ReportMessage("CONSTRAI");
         OutputInteger(empty, 3);
