@@ -1,6 +1,7 @@
 // The statistics that end every fit: see regression_statistics.h.
 #include "estim/regression_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -21,6 +22,17 @@ double SeriesValue(const series_type* series, std::int32_t t) {
     const std::int64_t index = static_cast<std::int64_t>(t) + series->offset - 1;
     if (index < 0 || index >= series->value_count) return NA;
     return series->values()[index];
+}
+
+// The values of periods first .. first + n - 1, read once into out (n places): the held
+// stretch copied whole, NA around it, as SeriesValue gives each.
+void SeriesSpan(const series_type* series, std::int32_t first, std::int32_t n, double* out) {
+    std::fill_n(out, n, NA);
+    if (series == nullptr || n <= 0) return;
+    const std::int64_t base = std::int64_t{first} + series->offset - 1;
+    const std::int64_t lo = std::max<std::int64_t>(base, 0);
+    const std::int64_t hi = std::min<std::int64_t>(base + n, series->value_count);
+    if (lo < hi) std::copy(series->values() + lo, series->values() + hi, out + (lo - base));
 }
 
 // Adds the n values to the running mean and sum of squared deviations held for count
@@ -148,10 +160,39 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
     thread_local std::vector<double> present_e, present_y;
     present_e.clear();
     present_y.clear();
+    // The residuals, the dependent values and the weights of the range read once: every
+    // period the loop looks at (t, t - 1 and t - Q for t past them) lies in the range.
+    thread_local std::vector<double> e_span, y_span, w_span;
+    const std::int32_t span = std::max(periods, 0);
+    e_span.resize(static_cast<std::size_t>(span));
+    SeriesSpan(record.residuals, t0, span, e_span.data());
+    const bool plain_y = !ar_transformed;
+    const bool weighted = record.weighted != 0;
+    if (plain_y) {
+        y_span.resize(static_cast<std::size_t>(span));
+        SeriesSpan(record.dependent, t0, span, y_span.data());
+        if (weighted) {
+            w_span.resize(static_cast<std::size_t>(span));
+            SeriesSpan(record.weights, t0, span, w_span.data());
+        }
+    }
+    // DescribedValue of period t0 + i from the spans read.
+    auto described = [&](std::int32_t i) -> double {
+        if (!plain_y) return DescribedValue(record, ar_transformed, t0 + i);
+        double y = y_span[static_cast<std::size_t>(i)];
+        if (IsMissing(y)) return NA;
+        if (weighted) {
+            const double w = w_span[static_cast<std::size_t>(i)];
+            if (IsMissing(w) || w < 0.0) return NA;
+            y *= std::sqrt(w);
+        }
+        return y;
+    };
     for (std::int32_t t = t0; t <= last; ++t) {
-        const double e = SeriesValue(record.residuals, t);
+        const std::int32_t i = t - t0;
+        const double e = e_span[static_cast<std::size_t>(i)];
         const bool e_present = !IsMissing(e);
-        const double previous = t > t0 ? SeriesValue(record.residuals, t - 1) : NA;
+        const double previous = t > t0 ? e_span[static_cast<std::size_t>(i - 1)] : NA;
         const bool previous_present = !IsMissing(previous);
         if (!e_present) {
             ++missing_e;
@@ -163,7 +204,7 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         }
         // The dependent value of a period the fit left out (its residual is missing) is not
         // described either: TSS, R² and the mean must cover the rows SSR covers.
-        const double y = e_present ? DescribedValue(record, ar_transformed, t) : NA;
+        const double y = e_present ? described(i) : NA;
         const bool y_present = !IsMissing(y);
         if (!y_present) {
             ++missing_y;
@@ -177,7 +218,7 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         }
         if (e_present && previous_present) sums.sdw += (e - previous) * (e - previous);
         if (sums.seasonal_test && t >= t0 + q && y_present && e_present) {
-            const double seasonal = SeriesValue(record.residuals, t - q);
+            const double seasonal = e_span[static_cast<std::size_t>(i - q)];
             if (!IsMissing(seasonal)) sums.sseas += (e - seasonal) * (e - seasonal);
         }
     }
