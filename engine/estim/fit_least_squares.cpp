@@ -267,6 +267,35 @@ void SubtractColumns(std::int32_t total, const double* const* sources, const dou
     SubtractColumnsWith(total, sources, b, n, residuals, largest);
 }
 
+// to[i] = x[i], a value below Negligible in size as +0, and largest[i] the larger of itself
+// and |x[i]|: a pass without tests, in four lanes where the processor has them.
+[[gnu::always_inline]] inline void CopyColumnWith(const double* x, std::int32_t n, double* to,
+                                                  double* largest) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double size = std::fabs(x[i]);
+        to[i] = size < Negligible ? 0.0 : x[i];
+        largest[i] = largest[i] < size ? size : largest[i];
+    }
+}
+
+#if QUORIN_GATHER_DISPATCH
+__attribute__((target("avx2"))) void CopyColumnAvx2(const double* x, std::int32_t n, double* to,
+                                                    double* largest) {
+    CopyColumnWith(x, n, to, largest);
+}
+#endif
+
+void CopyColumn(const double* x, std::int32_t n, double* to, double* largest) {
+#if QUORIN_GATHER_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        CopyColumnAvx2(x, n, to, largest);
+        return;
+    }
+#endif
+    CopyColumnWith(x, n, to, largest);
+}
+
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
     return triangle[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
 }
@@ -497,64 +526,64 @@ void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* c
         }
         std::copy_n(a, 8, sums + j);
     }
-    for (; j + 4 <= m; j += 4) {
-        const double* x[4];
-        double a[4];
-        for (std::int32_t l = 0; l < 4; ++l) {
-            x[l] = columns + static_cast<std::size_t>(j + l) * stride;
-            a[l] = sums[j + l];
+    if (j < m) {
+        // One to seven columns left, still side by side: the places past the last repeat it
+        // and are not kept.
+        const double* x[8];
+        double a[8];
+        for (std::int32_t l = 0; l < 8; ++l) {
+            const std::int32_t c = std::min(j + l, m - 1);
+            x[l] = columns + static_cast<std::size_t>(c) * stride;
+            a[l] = sums[c];
         }
         for (std::int32_t k = 0; k < n; ++k) {
             const double r = root[k];
-            for (std::int32_t l = 0; l < 4; ++l)
+            for (std::int32_t l = 0; l < 8; ++l)
                 a[l] += r * x[l][k];
         }
-        std::copy_n(a, 4, sums + j);
-    }
-    for (; j < m; ++j) {
-        const double* x = columns + static_cast<std::size_t>(j) * stride;
-        double a = sums[j];
-        for (std::int32_t k = 0; k < n; ++k)
-            a += root[k] * x[k];
-        sums[j] = a;
+        std::copy_n(a, m - j, sums + j);
     }
 }
 
 std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
                            const double* weight_source, std::size_t stride, double* columns,
                            double* weights, std::vector<unsigned char>& passed) {
-    // Which rows are passed over, a column at a time along memory.
-    passed.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
-    unsigned char* const skip = passed.data();
-    for (std::int32_t j = 0; j < m; ++j) {
-        const double* x = sources[j];
-        for (std::int32_t i = 0; i < n; ++i)
-            skip[i] |= std::fabs(x[i]) >= NA ? 1 : 0;
-    }
-    if (weight_source != nullptr)
-        for (std::int32_t i = 0; i < n; ++i) {
+    if (n <= 0) return 0;
+    // Each column copied in one pass, taking each row's largest size along: rows are almost
+    // never missing, so they are written in place first and closed up only if one is.
+    thread_local std::vector<double> largest;
+    largest.assign(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t j = 0; j < m; ++j)
+        CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride, largest.data());
+    passed.resize(static_cast<std::size_t>(n));
+    std::int32_t skipped = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        bool skip = largest[static_cast<std::size_t>(i)] >= NA;
+        if (weight_source != nullptr) {
             const double w = weight_source[i];
-            skip[i] |= IsMissing(w) || w < 0.0 ? 1 : 0;
+            skip = skip || IsMissing(w) || w < 0.0;
         }
-    std::int32_t kept = 0;
-    for (std::int32_t i = 0; i < n; ++i)
-        kept += skip[i] == 0 ? 1 : 0;
+        passed[static_cast<std::size_t>(i)] = skip ? 1 : 0;
+        skipped += skip ? 1 : 0;
+    }
+    if (skipped == 0) {
+        if (weight_source != nullptr)
+            std::copy_n(weight_source, n, weights);
+        else
+            std::fill_n(weights, n, 1.0);
+        return n;
+    }
     for (std::int32_t j = 0; j < m; ++j) {
-        const double* x = sources[j];
         double* to = columns + static_cast<std::size_t>(j) * stride;
-        if (kept == n) {
-            for (std::int32_t i = 0; i < n; ++i)
-                to[i] = std::fabs(x[i]) < Negligible ? 0.0 : x[i];
-        } else {
-            std::int32_t k = 0;
-            for (std::int32_t i = 0; i < n; ++i)
-                if (skip[i] == 0) to[k++] = std::fabs(x[i]) < Negligible ? 0.0 : x[i];
-        }
+        std::int32_t k = 0;
+        for (std::int32_t i = 0; i < n; ++i)
+            if (passed[static_cast<std::size_t>(i)] == 0) to[k++] = to[i];
     }
     std::int32_t k = 0;
     for (std::int32_t i = 0; i < n; ++i)
-        if (skip[i] == 0) weights[k++] = weight_source != nullptr ? weight_source[i] : 1.0;
-    return kept;
+        if (passed[static_cast<std::size_t>(i)] == 0)
+            weights[k++] = weight_source != nullptr ? weight_source[i] : 1.0;
+    return n - skipped;
 }
 
 bool GatherRowBlock(std::int32_t m, const double* const* sources, const double* weight_source,

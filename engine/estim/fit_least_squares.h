@@ -49,8 +49,9 @@ void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* c
 // The n rows of the m columns (sources[j], weights from weight_source or 1 where it is null)
 // into columns (column j at columns + j * stride) and weights, the rows to be passed over (a
 // value or weight missing, a weight negative) left out and the others packed in their order,
-// each value below 1/NA in size taken as 0: the values the fit gathers row by row. passed is
-// work memory. Answers the rows kept.
+// each value below 1/NA in size taken as 0: the values the fit gathers row by row. The
+// places of the columns past the rows kept, up to n, may be written. passed is work memory.
+// Answers the rows kept.
 std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
                            const double* weight_source, std::size_t stride, double* columns,
                            double* weights, std::vector<unsigned char>& passed);

@@ -1308,6 +1308,33 @@ bool SetRefinePath(RefinePath path) {
 
 namespace {
 
+// largest[k] the larger of itself and |x[k]|, in four lanes where the processor has them.
+[[gnu::always_inline]] inline void TakeLargestWith(const double* x, std::size_t n,
+                                                   double* largest) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const double size = std::fabs(x[k]);
+        largest[k] = largest[k] < size ? size : largest[k];
+    }
+}
+
+#if QUORIN_GIVENS_DISPATCH
+__attribute__((target("avx2"))) void TakeLargestAvx2(const double* x, std::size_t n,
+                                                     double* largest) {
+    TakeLargestWith(x, n, largest);
+}
+#endif
+
+void TakeLargest(const double* x, std::size_t n, double* largest) {
+#if QUORIN_GIVENS_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        TakeLargestAvx2(x, n, largest);
+        return;
+    }
+#endif
+    TakeLargestWith(x, n, largest);
+}
+
 // The refinement's sums and its correction from the rows laid out by columns (column j at
 // x + j * stride, n rows, zeros with weight 0 up to the next multiple of the lanes).
 void RefineFromColumns(std::int32_t p, const double* triangle, std::int32_t n, const double* x,
@@ -1432,32 +1459,26 @@ void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n,
     const std::int32_t m = p + 1;
     if (p <= 0) return;
     thread_local std::vector<double> present_weights;
-    thread_local std::vector<unsigned char> missing;
+    thread_local std::vector<double> largest;
     const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
     const std::size_t padded = (count + RefineLanes - 1) / RefineLanes * RefineLanes;
     present_weights.resize(padded);
-    missing.assign(count, 0);
-    bool any = false;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double w = weights != nullptr ? weights[k] : 1.0;
-        missing[k] = IsMissing(w) ? 1 : 0;
-        present_weights[k] = w;
-    }
+    // Each row's largest size, a column at a time along memory without tests: a row holding
+    // a missing value is rare.
+    largest.assign(count, 0.0);
     for (std::int32_t j = 0; j < m; ++j) {
         double* x = columns + static_cast<std::size_t>(j) * stride;
-        for (std::size_t k = 0; k < count; ++k)
-            missing[k] |= std::fabs(x[k]) >= NA ? 1 : 0;
+        TakeLargest(x, count, largest.data());
         std::fill(x + count, x + padded, 0.0);
     }
-    for (std::size_t k = 0; k < count; ++k)
-        any |= missing[k] != 0;
-    if (any)
-        for (std::size_t k = 0; k < count; ++k) {
-            if (missing[k] == 0) continue;
-            present_weights[k] = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double w = weights != nullptr ? weights[k] : 1.0;
+        const bool missing = IsMissing(w) || largest[k] >= NA;
+        present_weights[k] = missing ? 0.0 : w;
+        if (missing)
             for (std::int32_t j = 0; j < m; ++j)
                 columns[static_cast<std::size_t>(j) * stride + k] = 0.0;
-        }
+    }
     std::fill(present_weights.begin() + static_cast<std::ptrdiff_t>(count), present_weights.end(),
               0.0);
     static const bool has_lanes = RefinePathSupported(RefinePath::Lanes);

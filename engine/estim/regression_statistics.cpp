@@ -87,6 +87,44 @@ double DescribedValue(const equation_work_record& record, bool ar_transformed, s
     return y;
 }
 
+// AddCentred of two sets of n values each, their sums side by side in the same loops so
+// that neither chain waits on the other: each set's bits are those AddCentred gives it.
+void AddCentredPair(const double* a, const double* b, std::int32_t n, std::int32_t count_a,
+                    std::int32_t count_b, double& shift_a, double& mean_a, double& centred_a,
+                    double& shift_b, double& mean_b, double& centred_b) {
+    if (n <= 0) return;
+    if (count_a == 0) shift_a = a[0];
+    if (count_b == 0) shift_b = b[0];
+    const double sa = shift_a, sb = shift_b;
+    double sum_a = 0.0, sum_b = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        sum_a += a[i] - sa;
+        sum_b += b[i] - sb;
+    }
+    const double own_a = sum_a / n, own_b = sum_b / n;
+    double dev_a = 0.0, dev_b = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double da = (a[i] - sa) - own_a;
+        const double db = (b[i] - sb) - own_b;
+        dev_a += da * da;
+        dev_b += db * db;
+    }
+    auto join = [n](std::int32_t count, double own_mean, double own_centred, double& mean,
+                    double& centred) {
+        if (count == 0) {
+            mean = own_mean;
+            centred = own_centred;
+            return;
+        }
+        const double total = static_cast<double>(count) + n;
+        const double delta = own_mean - mean;
+        mean += delta * (n / total);
+        centred += own_centred + delta * delta * (static_cast<double>(count) * n / total);
+    };
+    join(count_a, own_a, dev_a, mean_a, centred_a);
+    join(count_b, own_b, dev_b, mean_b, centred_b);
+}
+
 std::int32_t RestrictedMethod(std::int32_t method) {
     switch (method) {
         case 4:
@@ -231,10 +269,16 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         const double e = SeriesValue(record.residuals, t);
         if (!IsMissing(e)) sums.spost += e * e;
     }
-    AddCentred(present_e.data(), static_cast<std::int32_t>(present_e.size()), sums.ne, sums.shift_e,
-               sums.mean_e, sums.centred_e);
-    AddCentred(present_y.data(), static_cast<std::int32_t>(present_y.size()), sums.ny, sums.shift_y,
-               sums.mean_y, sums.centred_y);
+    if (present_e.size() == present_y.size()) {
+        AddCentredPair(present_e.data(), present_y.data(),
+                       static_cast<std::int32_t>(present_e.size()), sums.ne, sums.ny, sums.shift_e,
+                       sums.mean_e, sums.centred_e, sums.shift_y, sums.mean_y, sums.centred_y);
+    } else {
+        AddCentred(present_e.data(), static_cast<std::int32_t>(present_e.size()), sums.ne,
+                   sums.shift_e, sums.mean_e, sums.centred_e);
+        AddCentred(present_y.data(), static_cast<std::int32_t>(present_y.size()), sums.ny,
+                   sums.shift_y, sums.mean_y, sums.centred_y);
+    }
     sums.ny += periods - missing_y;
     sums.ne += periods - missing_e;
     if (!last_call) return;
