@@ -226,19 +226,31 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         }
         return y;
     };
+    // The sums held in locals through the loop: in the accumulator each would go through
+    // memory every period.
+    double ssr = sums.ssr, se1 = sums.se1, slag = sums.slag, sdw = sums.sdw, sseas = sums.sseas;
+    double sy2 = sums.sy2, sy = sums.sy, say = sums.say, sre = sums.sre;
+    bool zero_y_seen = sums.zero_y_seen;
+    const bool seasonal_test = sums.seasonal_test;
+    present_e.resize(static_cast<std::size_t>(span));
+    present_y.resize(static_cast<std::size_t>(span));
+    double* const to_e = present_e.data();
+    double* const to_y = present_y.data();
+    const double* const es = e_span.data();
+    std::size_t count_e = 0, count_y = 0;
     for (std::int32_t t = t0; t <= last; ++t) {
         const std::int32_t i = t - t0;
-        const double e = e_span[static_cast<std::size_t>(i)];
+        const double e = es[i];
         const bool e_present = !IsMissing(e);
-        const double previous = t > t0 ? e_span[static_cast<std::size_t>(i - 1)] : NA;
+        const double previous = t > t0 ? es[i - 1] : NA;
         const bool previous_present = !IsMissing(previous);
         if (!e_present) {
             ++missing_e;
         } else {
-            sums.ssr += e * e;
-            sums.se1 += e;
-            present_e.push_back(e);
-            if (previous_present) sums.slag += e * previous;
+            ssr += e * e;
+            se1 += e;
+            to_e[count_e++] = e;
+            if (previous_present) slag += e * previous;
         }
         // The dependent value of a period the fit left out (its residual is missing) is not
         // described either: TSS, R² and the mean must cover the rows SSR covers.
@@ -247,19 +259,31 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         if (!y_present) {
             ++missing_y;
         } else {
-            sums.sy2 += y * y;
-            sums.sy += y;
-            sums.say += std::fabs(y);
-            present_y.push_back(y);
-            if (y == 0.0) sums.zero_y_seen = true;
-            if (!sums.zero_y_seen && e_present) sums.sre += (e / y) * (e / y);
+            sy2 += y * y;
+            sy += y;
+            say += std::fabs(y);
+            to_y[count_y++] = y;
+            if (y == 0.0) zero_y_seen = true;
+            if (!zero_y_seen && e_present) sre += (e / y) * (e / y);
         }
-        if (e_present && previous_present) sums.sdw += (e - previous) * (e - previous);
-        if (sums.seasonal_test && t >= t0 + q && y_present && e_present) {
-            const double seasonal = e_span[static_cast<std::size_t>(i - q)];
-            if (!IsMissing(seasonal)) sums.sseas += (e - seasonal) * (e - seasonal);
+        if (e_present && previous_present) sdw += (e - previous) * (e - previous);
+        if (seasonal_test && t >= t0 + q && y_present && e_present) {
+            const double seasonal = es[i - q];
+            if (!IsMissing(seasonal)) sseas += (e - seasonal) * (e - seasonal);
         }
     }
+    present_e.resize(count_e);
+    present_y.resize(count_y);
+    sums.ssr = ssr;
+    sums.se1 = se1;
+    sums.slag = slag;
+    sums.sdw = sdw;
+    sums.sseas = sseas;
+    sums.sy2 = sy2;
+    sums.sy = sy;
+    sums.say = say;
+    sums.sre = sre;
+    sums.zero_y_seen = zero_y_seen;
     const double final_e = SeriesValue(record.residuals, last);
     if (IsMissing(final_e) || IsMissing(sums.elast2))
         sums.elast2 = NA;
