@@ -776,8 +776,10 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     double* b = record.coefficients.v.data();
     GivensSolve(total, empty, data.triangle.data(), b);
     if (by_columns) {
+        // The gathering left out the rows with a missing value or weight, and the ridge and
+        // prior rows kept are those the triangle took.
         GivensRefineColumns(total, data.triangle.data(), count, columns.data(), stride,
-                            column_weights.data(), b);
+                            column_weights.data(), b, true);
         if (empty == 0)
             RefineCovarianceFactor(total, data.triangle, count, column_weights.data(),
                                    [&](std::int32_t r, std::int32_t j) {

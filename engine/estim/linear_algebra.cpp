@@ -1455,7 +1455,8 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
 }
 
 void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n, double* columns,
-                         std::size_t stride, const double* weights, double* coefficients) {
+                         std::size_t stride, const double* weights, double* coefficients,
+                         bool screened) {
     const std::int32_t m = p + 1;
     if (p <= 0) return;
     thread_local std::vector<double> present_weights;
@@ -1463,15 +1464,22 @@ void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n,
     const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
     const std::size_t padded = (count + RefineLanes - 1) / RefineLanes * RefineLanes;
     present_weights.resize(padded);
-    // Each row's largest size, a column at a time along memory without tests: a row holding
-    // a missing value is rare.
-    largest.assign(count, 0.0);
     for (std::int32_t j = 0; j < m; ++j) {
         double* x = columns + static_cast<std::size_t>(j) * stride;
-        TakeLargest(x, count, largest.data());
         std::fill(x + count, x + padded, 0.0);
     }
-    for (std::size_t k = 0; k < count; ++k) {
+    if (screened) {
+        if (weights != nullptr)
+            std::copy_n(weights, count, present_weights.begin());
+        else
+            std::fill_n(present_weights.begin(), count, 1.0);
+    }
+    // Each row's largest size, a column at a time along memory without tests: a row holding
+    // a missing value is rare.
+    largest.assign(screened ? 0 : count, 0.0);
+    for (std::int32_t j = 0; j < m && !screened; ++j)
+        TakeLargest(columns + static_cast<std::size_t>(j) * stride, count, largest.data());
+    for (std::size_t k = 0; k < count && !screened; ++k) {
         const double w = weights != nullptr ? weights[k] : 1.0;
         const bool missing = IsMissing(w) || largest[k] >= NA;
         present_weights[k] = missing ? 0.0 : w;

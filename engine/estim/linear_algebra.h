@@ -131,9 +131,11 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
 // As GivensRefineSolution, the rows given by columns: column j (the dependent value as column
 // p) at columns + j * stride, stride at least n rounded up to a multiple of four. The same
 // bits. The columns are work memory: the places from n to that multiple, and the values of
-// rows holding a missing value, are set to 0.
+// rows holding a missing value, are set to 0. Screened: the caller has left out every row
+// holding a missing value or weight, and the rows are not looked over again.
 void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n, double* columns,
-                         std::size_t stride, const double* weights, double* coefficients);
+                         std::size_t stride, const double* weights, double* coefficients,
+                         bool screened = false);
 // The forms of the refinement's sums: one row or column at a time everywhere, four lanes at
 // once where the processor has four-lane arithmetic with fused multiply-add; both give the
 // same bits. Automatic takes the widest the processor has; false (and nothing changed) for

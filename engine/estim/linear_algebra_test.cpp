@@ -1051,6 +1051,7 @@ TEST_F(LinearAlgebra, RefinementFormsGiveTheSameBits) {
                 for (std::size_t k = static_cast<std::size_t>(c.n); k < padded; ++k)
                     column[k] = std::numeric_limits<double>::infinity();
             }
+            const std::vector<double> kept_columns = columns;
             std::vector<double> by_columns = start;
             ASSERT_TRUE(SetRefinePath(path));
             GivensRefineColumns(c.p, tri.t.data(), c.n, columns.data(), stride, w,
@@ -1059,6 +1060,16 @@ TEST_F(LinearAlgebra, RefinementFormsGiveTheSameBits) {
                 EXPECT_EQ(by_columns[static_cast<std::size_t>(i)],
                           single[static_cast<std::size_t>(i)])
                     << i;
+            // Rows known to hold no missing value are taken as they are, to the same bits.
+            if (c.missing_row >= 0) continue;
+            columns = kept_columns;
+            std::vector<double> screened = start;
+            GivensRefineColumns(c.p, tri.t.data(), c.n, columns.data(), stride, w, screened.data(),
+                                true);
+            for (int i = 0; i < c.p; ++i)
+                EXPECT_EQ(screened[static_cast<std::size_t>(i)],
+                          single[static_cast<std::size_t>(i)])
+                    << "screened " << i;
         }
     }
     EXPECT_TRUE(SetRefinePath(RefinePath::Automatic));
