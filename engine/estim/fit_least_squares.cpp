@@ -831,26 +831,38 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         weights.assign(static_cast<std::size_t>(n), 1.0);
     }
     present.resize(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < present.size(); ++i)
-        present[i] = !IsMissing(residuals[i]) && !IsMissing(weights[i]) && weights[i] > 0.0;
+    // Raw pointers through the loops: the work memory is reached through a thread's own
+    // storage, which the compiler would look up again each period.
+    unsigned char* const kept_rows = present.data();
+    const double* const y_values = residuals.data();
+    const double* const w_values = weights.data();
+    for (std::int32_t i = 0; i < n; ++i)
+        kept_rows[i] = !IsMissing(y_values[i]) && !IsMissing(w_values[i]) && w_values[i] > 0.0;
     // The largest regressor size of each period tells a missing one: a pass that keeps the
     // arithmetic free of tests.
     std::vector<double>& largest = scratch.largest;
     largest.assign(static_cast<std::size_t>(n), 0.0);
     SubtractColumns(total, sources.data(), b, n, residuals.data(), largest.data());
-    for (std::size_t i = 0; i < present.size(); ++i)
-        if (largest[i] >= NA) present[i] = 0;
+    const double* const sizes = largest.data();
+    for (std::int32_t i = 0; i < n; ++i)
+        if (sizes[i] >= NA) kept_rows[i] = 0;
     series_type* r = data.residuals;
+    double* const r_values = r != nullptr ? r->values() : nullptr;
+    const std::int64_t r_offset = r != nullptr ? std::int64_t{r->offset} - 1 : 0;
+    const std::int64_t r_count = r != nullptr ? r->value_count : 0;
+    const bool weighted = data.weighted;
+    const double* const e_values = residuals.data();
     double sum = 0.0;
     for (std::int32_t t = data.last; t >= data.first; --t) {
-        const std::size_t i = static_cast<std::size_t>(t - data.first);
-        double e = residuals[i];
-        if (present[i] && data.weighted) e *= std::sqrt(weights[i]);
-        if (r != nullptr) {
-            const std::int64_t index = std::int64_t{t} + r->offset - 1;
-            if (index >= 0 && index < r->value_count) r->values()[index] = present[i] ? e : NA;
+        const std::int32_t i = t - data.first;
+        const bool kept_row = kept_rows[i] != 0;
+        double e = e_values[i];
+        if (kept_row && weighted) e *= std::sqrt(w_values[i]);
+        if (r_values != nullptr) {
+            const std::int64_t index = std::int64_t{t} + r_offset;
+            if (index >= 0 && index < r_count) r_values[index] = kept_row ? e : NA;
         }
-        if (present[i] && t <= end) sum += e * e;
+        if (kept_row && t <= end) sum += e * e;
     }
     record.rss = sum;
 }
