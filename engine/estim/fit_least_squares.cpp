@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
@@ -509,40 +510,31 @@ void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* c
         roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
     }
     const double* const root = roots.data();
-    // Eight columns side by side, each its own chain in row order, so that no sum waits on
-    // the one before it.
-    std::int32_t j = 0;
-    for (; j + 8 <= m; j += 8) {
-        const double* x[8];
-        double a[8];
-        for (std::int32_t l = 0; l < 8; ++l) {
-            x[l] = columns + static_cast<std::size_t>(j + l) * stride;
-            a[l] = sums[j + l];
-        }
-        for (std::int32_t k = 0; k < n; ++k) {
-            const double r = root[k];
-            for (std::int32_t l = 0; l < 8; ++l)
-                a[l] += r * x[l][k];
-        }
-        std::copy_n(a, 8, sums + j);
-    }
-    if (j < m) {
-        // One to seven columns left, still side by side: the places past the last repeat it
-        // and are not kept.
-        const double* x[8];
-        double a[8];
-        for (std::int32_t l = 0; l < 8; ++l) {
+    // W columns from j side by side, each its own chain in row order, so that no sum waits on
+    // the one before it; places past the last column repeat it and are not kept.
+    auto group = [&]<std::int32_t W>(std::integral_constant<std::int32_t, W>, std::int32_t j) {
+        const double* x[W];
+        double a[W];
+        for (std::int32_t l = 0; l < W; ++l) {
             const std::int32_t c = std::min(j + l, m - 1);
             x[l] = columns + static_cast<std::size_t>(c) * stride;
             a[l] = sums[c];
         }
         for (std::int32_t k = 0; k < n; ++k) {
             const double r = root[k];
-            for (std::int32_t l = 0; l < 8; ++l)
+            for (std::int32_t l = 0; l < W; ++l)
                 a[l] += r * x[l][k];
         }
-        std::copy_n(a, m - j, sums + j);
-    }
+        std::copy_n(a, std::min(W, m - j), sums + j);
+    };
+    std::int32_t j = 0;
+    for (; j + 8 <= m; j += 8)
+        group(std::integral_constant<std::int32_t, 8>{}, j);
+    // The last few in one group no wider than they need.
+    if (m - j > 4)
+        group(std::integral_constant<std::int32_t, 8>{}, j);
+    else if (m - j > 0)
+        group(std::integral_constant<std::int32_t, 4>{}, j);
 }
 
 std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
