@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
@@ -139,6 +140,9 @@ struct fit_scratch {
     std::vector<unsigned char> present;
     std::vector<double> block_r, block_work, block_triangle;
     std::vector<double> roots;
+    // The rows by columns (column j at columns + j * stride) and their weights.
+    std::vector<double> columns, column_weights;
+    std::vector<unsigned char> passed;
 };
 fit_scratch& Scratch() {
     thread_local fit_scratch scratch;
@@ -264,6 +268,35 @@ void SubtractColumns(std::int32_t total, const double* const* sources, const dou
     SubtractColumnsWith(total, sources, b, n, residuals, largest);
 }
 
+// to[i] = x[i], a value below Negligible in size as +0, and largest[i] the larger of itself
+// and |x[i]|: a pass without tests, in four lanes where the processor has them.
+[[gnu::always_inline]] inline void CopyColumnWith(const double* x, std::int32_t n, double* to,
+                                                  double* largest) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double size = std::fabs(x[i]);
+        to[i] = size < Negligible ? 0.0 : x[i];
+        largest[i] = largest[i] < size ? size : largest[i];
+    }
+}
+
+#if QUORIN_GATHER_DISPATCH
+__attribute__((target("avx2"))) void CopyColumnAvx2(const double* x, std::int32_t n, double* to,
+                                                    double* largest) {
+    CopyColumnWith(x, n, to, largest);
+}
+#endif
+
+void CopyColumn(const double* x, std::int32_t n, double* to, double* largest) {
+#if QUORIN_GATHER_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        CopyColumnAvx2(x, n, to, largest);
+        return;
+    }
+#endif
+    CopyColumnWith(x, n, to, largest);
+}
+
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
     return triangle[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
 }
@@ -312,8 +345,10 @@ constexpr double SecondPassCondition = 100.0;
 // so their triangle U2, D2 is exact to rounding, and X'WX = (U2 U)' D2 (U2 U) is the refined
 // factor. The dependent column and the solution are not touched. Only a triangle without
 // exact or dropped rows is refined: every weight must be positive.
-void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
-                            const folded_rows& rows) {
+// value(r, j) is value j (0-based) of row r of the count rows, which have the given weights.
+template <class RowValue>
+void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle, std::int32_t count,
+                            const double* weights, RowValue value) {
     const std::int32_t m = p + 1;
     for (std::int32_t i = 1; i <= p; ++i)
         if (!(At(triangle, i, i) > 0.0)) return;
@@ -336,18 +371,17 @@ void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle,
         }
     }
     // The dependent column of the taken rows stays 0.
-    std::vector<double> taken(static_cast<std::size_t>(rows.Count()) * m, 0.0);
-    for (std::int32_t r = 0; r < rows.Count(); ++r) {
-        const double* x = rows.values.data() + static_cast<std::ptrdiff_t>(r) * m;
+    std::vector<double> taken(static_cast<std::size_t>(count) * m, 0.0);
+    for (std::int32_t r = 0; r < count; ++r) {
         double* row = taken.data() + static_cast<std::ptrdiff_t>(r) * m;
         for (std::int32_t j = 1; j <= p; ++j) {
-            long double v = x[j - 1];
+            long double v = value(r, j - 1);
             for (std::int32_t k = 1; k < j; ++k)
-                v += x[k - 1] * t(k, j);
+                v += value(r, k - 1) * t(k, j);
             row[j - 1] = static_cast<double>(v);
         }
     }
-    GivensIncludeRows(m, rows.Count(), taken.data(), rows.weights.data(), second.data());
+    GivensIncludeRows(m, count, taken.data(), weights, second.data());
     for (std::int32_t i = 1; i <= p; ++i)
         if (!(At(second, i, i) > 0.0)) return;
     // U2 U in place, top row first: row i of the product needs its own entries and the rows
@@ -380,18 +414,19 @@ static_assert(RelativePivot >= 1.0E6 * CollinearShare);
 // Only done where nothing could come out otherwise than by the fold row by row: the
 // triangle holds no exact rows yet, every weight is positive and finite, and every pivot
 // is well clear of the collinearity bounds. False, the triangle untouched, where it is not.
-bool FoldByReflections(std::int32_t m, double tolerance, const folded_rows& rows,
+bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const double* columns,
+                       std::size_t stride, const double* weights, bool unit,
                        std::vector<double>& triangle, fit_scratch& scratch) {
-    const std::int32_t n = rows.Count();
     if (n < m) return false;
     for (std::int32_t i = 1; i <= m; ++i)
         if (!(At(triangle, i, i) < 0.0)) return false;
-    for (const double w : rows.weights)
-        if (!(w > 0.0 && w < NA)) return false;
+    for (std::int32_t k = 0; k < n; ++k)
+        if (!(weights[k] > 0.0 && weights[k] < NA)) return false;
     std::vector<double>& r = scratch.block_r;
     r.resize(static_cast<std::size_t>(m) * m);
-    HouseholderTriangle(m, n, rows.values.data(), rows.weights.data(), r.data(),
-                        scratch.block_work);
+    // Unit weights have unit roots, which change no value.
+    HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
+                               scratch.block_work);
     const double bound = PivotMargin * std::max(tolerance, 1.0E-8);
     for (std::int32_t i = 0; i < m; ++i) {
         double length = 0.0;
@@ -466,6 +501,83 @@ void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, co
     }
 }
 
+void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* columns,
+                                 std::size_t stride, const double* weights,
+                                 std::vector<double>& roots, double* sums) {
+    roots.resize(static_cast<std::size_t>(std::max(n, 0)));
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double w = weights[k];
+        roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
+    }
+    const double* const root = roots.data();
+    // W columns from j side by side, each its own chain in row order, so that no sum waits on
+    // the one before it; places past the last column repeat it and are not kept.
+    auto group = [&]<std::int32_t W>(std::integral_constant<std::int32_t, W>, std::int32_t j) {
+        const double* x[W];
+        double a[W];
+        for (std::int32_t l = 0; l < W; ++l) {
+            const std::int32_t c = std::min(j + l, m - 1);
+            x[l] = columns + static_cast<std::size_t>(c) * stride;
+            a[l] = sums[c];
+        }
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = root[k];
+            for (std::int32_t l = 0; l < W; ++l)
+                a[l] += r * x[l][k];
+        }
+        std::copy_n(a, std::min(W, m - j), sums + j);
+    };
+    std::int32_t j = 0;
+    for (; j + 8 <= m; j += 8)
+        group(std::integral_constant<std::int32_t, 8>{}, j);
+    // The last few in one group no wider than they need.
+    if (m - j > 4)
+        group(std::integral_constant<std::int32_t, 8>{}, j);
+    else if (m - j > 0)
+        group(std::integral_constant<std::int32_t, 4>{}, j);
+}
+
+std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
+                           const double* weight_source, std::size_t stride, double* columns,
+                           double* weights, std::vector<unsigned char>& passed) {
+    if (n <= 0) return 0;
+    // Each column copied in one pass, taking each row's largest size along: rows are almost
+    // never missing, so they are written in place first and closed up only if one is.
+    thread_local std::vector<double> largest;
+    largest.assign(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t j = 0; j < m; ++j)
+        CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride, largest.data());
+    passed.resize(static_cast<std::size_t>(n));
+    std::int32_t skipped = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        bool skip = largest[static_cast<std::size_t>(i)] >= NA;
+        if (weight_source != nullptr) {
+            const double w = weight_source[i];
+            skip = skip || IsMissing(w) || w < 0.0;
+        }
+        passed[static_cast<std::size_t>(i)] = skip ? 1 : 0;
+        skipped += skip ? 1 : 0;
+    }
+    if (skipped == 0) {
+        if (weight_source != nullptr)
+            std::copy_n(weight_source, n, weights);
+        else
+            std::fill_n(weights, n, 1.0);
+        return n;
+    }
+    for (std::int32_t j = 0; j < m; ++j) {
+        double* to = columns + static_cast<std::size_t>(j) * stride;
+        std::int32_t k = 0;
+        for (std::int32_t i = 0; i < n; ++i)
+            if (passed[static_cast<std::size_t>(i)] == 0) to[k++] = to[i];
+    }
+    std::int32_t k = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (passed[static_cast<std::size_t>(i)] == 0)
+            weights[k++] = weight_source != nullptr ? weight_source[i] : 1.0;
+    return n - skipped;
+}
+
 bool GatherRowBlock(std::int32_t m, const double* const* sources, const double* weight_source,
                     std::int32_t at, double* to, double* weights) {
 #if QUORIN_GATHER_DISPATCH
@@ -527,7 +639,23 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     }
     double* const sums = data.weighted_sums.data();
     std::int32_t kept = 0;
-    for (std::int32_t t = data.first; t <= end; ++t) {
+    // Without recursive results the rows are gathered by columns, the layout the reflections
+    // and the refinement work in; the ridge and prior rows are added after them.
+    const bool by_columns = !stepwise;
+    std::vector<double>& columns = scratch.columns;
+    std::vector<double>& column_weights = scratch.column_weights;
+    std::size_t stride = 0;
+    if (by_columns) {
+        const std::int32_t extra =
+            (settings.ridge > 0.0 ? total : 0) + std::int32_t{record.restriction_count};
+        stride = (static_cast<std::size_t>(span + extra) + 3) / 4 * 4;
+        columns.resize(stride * static_cast<std::size_t>(m));
+        column_weights.resize(stride);
+        kept = GatherColumns(m, span, sources.data(), weight_source, stride, columns.data(),
+                             column_weights.data(), scratch.passed);
+        data.missing = span - kept;
+    }
+    for (std::int32_t t = data.first; t <= end && !by_columns; ++t) {
         const std::int32_t at = t - data.first;
         // Four whole rows at once where none is missing; else the rows one at a time.
         if (!stepwise && at + 4 <= span &&
@@ -560,13 +688,39 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
             t <= data.last)
             RecursiveStep(data, data.triangle, tolerance, t, *recursive);
     }
-    rows.values.resize(static_cast<std::size_t>(kept) * m);
-    rows.weights.resize(static_cast<std::size_t>(kept));
-    AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), scratch.roots,
-                       sums);
-    if (!stepwise && !FoldByReflections(m, tolerance, rows, data.triangle, scratch))
-        GivensIncludeRows(m, rows.Count(), rows.values.data(), rows.weights.data(),
-                          data.triangle.data());
+    if (by_columns) {
+        AddWeightedColumnsByColumns(m, kept, columns.data(), stride, column_weights.data(),
+                                    scratch.roots, sums);
+        if (!FoldByReflections(m, tolerance, kept, columns.data(), stride, column_weights.data(),
+                               !data.weighted, data.triangle, scratch)) {
+            // The fold row by row takes the rows in their own layout.
+            rows.values.resize(static_cast<std::size_t>(kept) * m);
+            rows.weights.assign(column_weights.begin(), column_weights.begin() + kept);
+            for (std::int32_t k = 0; k < kept; ++k)
+                for (std::int32_t j = 0; j < m; ++j)
+                    rows.values[static_cast<std::size_t>(k) * m + j] =
+                        columns[static_cast<std::size_t>(j) * stride + k];
+            GivensIncludeRows(m, kept, rows.values.data(), rows.weights.data(),
+                              data.triangle.data());
+        }
+    } else {
+        rows.values.resize(static_cast<std::size_t>(kept) * m);
+        rows.weights.resize(static_cast<std::size_t>(kept));
+        AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), scratch.roots,
+                           sums);
+    }
+    // The rows besides the data's, kept for the refinement in whichever layout holds those.
+    std::int32_t count = kept;
+    auto keep_row = [&](const double* values, double w) {
+        if (by_columns) {
+            for (std::int32_t j = 0; j < m; ++j)
+                columns[static_cast<std::size_t>(j) * stride + count] = values[j];
+            column_weights[static_cast<std::size_t>(count)] = w;
+        } else {
+            rows.Add(values, w);
+        }
+        ++count;
+    };
     if (data.missing > settings.tolerate) {
         ReportTooManyMissing(data.missing);
         return;
@@ -577,7 +731,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
             std::fill(row.begin(), row.end(), 0.0);
             row[static_cast<std::size_t>(i)] = root;
             GivensInclude(m, row.data(), data.triangle.data(), 1.0);
-            rows.Add(row.data(), 1.0);
+            keep_row(row.data(), 1.0);
         }
     }
     std::int32_t df = (data.last - data.first + 1) - total - data.retain - data.missing;
@@ -601,7 +755,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
                 ++data.missing;
                 continue;
             }
-            rows.Add(row.data(), w);
+            keep_row(row.data(), w);
         }
         df = (data.last - data.first + 1) - total - data.retain - data.missing;
         GivensResidualSS(total, df, rss, data.triangle.data(), effective);
@@ -613,9 +767,28 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     std::int32_t empty = 0;
     double* b = record.coefficients.v.data();
     GivensSolve(total, empty, data.triangle.data(), b);
-    GivensRefineSolution(total, data.triangle.data(), rows.Count(), rows.values.data(),
-                         rows.weights.data(), b);
-    if (empty == 0) RefineCovarianceFactor(total, data.triangle, rows);
+    if (by_columns) {
+        // The gathering left out the rows with a missing value or weight, and the ridge and
+        // prior rows kept are those the triangle took.
+        GivensRefineColumns(total, data.triangle.data(), count, columns.data(), stride,
+                            column_weights.data(), b, true);
+        if (empty == 0)
+            RefineCovarianceFactor(total, data.triangle, count, column_weights.data(),
+                                   [&](std::int32_t r, std::int32_t j) {
+                                       return columns[static_cast<std::size_t>(j) * stride +
+                                                      static_cast<std::size_t>(r)];
+                                   });
+    } else {
+        GivensRefineSolution(total, data.triangle.data(), rows.Count(), rows.values.data(),
+                             rows.weights.data(), b);
+        if (empty == 0)
+            RefineCovarianceFactor(
+                total, data.triangle, rows.Count(), rows.weights.data(),
+                [&](std::int32_t r, std::int32_t j) {
+                    return rows
+                        .values[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(j)];
+                });
+    }
     if (empty > 0 && !settings.ar_or_ma) {
         ReportMessage("CONSTRAI");
         OutputInteger(empty, 3);
@@ -650,26 +823,38 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         weights.assign(static_cast<std::size_t>(n), 1.0);
     }
     present.resize(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < present.size(); ++i)
-        present[i] = !IsMissing(residuals[i]) && !IsMissing(weights[i]) && weights[i] > 0.0;
+    // Raw pointers through the loops: the work memory is reached through a thread's own
+    // storage, which the compiler would look up again each period.
+    unsigned char* const kept_rows = present.data();
+    const double* const y_values = residuals.data();
+    const double* const w_values = weights.data();
+    for (std::int32_t i = 0; i < n; ++i)
+        kept_rows[i] = !IsMissing(y_values[i]) && !IsMissing(w_values[i]) && w_values[i] > 0.0;
     // The largest regressor size of each period tells a missing one: a pass that keeps the
     // arithmetic free of tests.
     std::vector<double>& largest = scratch.largest;
     largest.assign(static_cast<std::size_t>(n), 0.0);
     SubtractColumns(total, sources.data(), b, n, residuals.data(), largest.data());
-    for (std::size_t i = 0; i < present.size(); ++i)
-        if (largest[i] >= NA) present[i] = 0;
+    const double* const sizes = largest.data();
+    for (std::int32_t i = 0; i < n; ++i)
+        if (sizes[i] >= NA) kept_rows[i] = 0;
     series_type* r = data.residuals;
+    double* const r_values = r != nullptr ? r->values() : nullptr;
+    const std::int64_t r_offset = r != nullptr ? std::int64_t{r->offset} - 1 : 0;
+    const std::int64_t r_count = r != nullptr ? r->value_count : 0;
+    const bool weighted = data.weighted;
+    const double* const e_values = residuals.data();
     double sum = 0.0;
     for (std::int32_t t = data.last; t >= data.first; --t) {
-        const std::size_t i = static_cast<std::size_t>(t - data.first);
-        double e = residuals[i];
-        if (present[i] && data.weighted) e *= std::sqrt(weights[i]);
-        if (r != nullptr) {
-            const std::int64_t index = std::int64_t{t} + r->offset - 1;
-            if (index >= 0 && index < r->value_count) r->values()[index] = present[i] ? e : NA;
+        const std::int32_t i = t - data.first;
+        const bool kept_row = kept_rows[i] != 0;
+        double e = e_values[i];
+        if (kept_row && weighted) e *= std::sqrt(w_values[i]);
+        if (r_values != nullptr) {
+            const std::int64_t index = std::int64_t{t} + r_offset;
+            if (index >= 0 && index < r_count) r_values[index] = kept_row ? e : NA;
         }
-        if (present[i] && t <= end) sum += e * e;
+        if (kept_row && t <= end) sum += e * e;
     }
     record.rss = sum;
 }

@@ -6,6 +6,7 @@
 // statistics.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,22 @@ double PriorWeight(double s2, double tightness);
 // each column's sum on its own; roots is work memory.
 void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, const double* weights,
                         std::vector<double>& roots, double* sums);
+
+// As AddWeightedColumns, the rows given by columns (column j at columns + j * stride): the
+// same bits.
+void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* columns,
+                                 std::size_t stride, const double* weights,
+                                 std::vector<double>& roots, double* sums);
+
+// The n rows of the m columns (sources[j], weights from weight_source or 1 where it is null)
+// into columns (column j at columns + j * stride) and weights, the rows to be passed over (a
+// value or weight missing, a weight negative) left out and the others packed in their order,
+// each value below 1/NA in size taken as 0: the values the fit gathers row by row. The
+// places of the columns past the rows kept, up to n, may be written. passed is work memory.
+// Answers the rows kept.
+std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
+                           const double* weight_source, std::size_t stride, double* columns,
+                           double* weights, std::vector<unsigned char>& passed);
 
 // Rows at .. at + 3 of the m columns (sources[j] + at onwards; weights from weight_source,
 // or 1 where it is null) into four rows of m places at to and their weights at weights, as

@@ -861,17 +861,10 @@ __attribute__((target("avx2"))) void ReflectColumnsAvx2(std::int32_t m, std::int
 
 }  // namespace
 
-void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, const double* weights,
-                         double* r, std::vector<double>& work) {
-    if (m <= 0) return;
-    work.resize(static_cast<std::size_t>(n) * m);
-    double* const a = work.data();
-    for (std::int32_t t = 0; t < n; ++t) {
-        const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
-        const double root = weights != nullptr ? std::sqrt(weights[t]) : 1.0;
-        for (std::int32_t j = 0; j < m; ++j)
-            a[static_cast<std::ptrdiff_t>(j) * n + t] = root * row[j];
-    }
+namespace {
+
+// The reflections on a (n rows, m columns, column by column), R taken out into r.
+void ReflectAndTake(std::int32_t m, std::int32_t n, double* a, double* r) {
     static const bool has_quads = FoldPathSupported(GivensFoldPath::Quads);
     const bool wide = ForcedFoldPath == GivensFoldPath::Automatic
                           ? has_quads
@@ -889,6 +882,48 @@ void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, con
         for (std::int32_t k = 0; k < m; ++k)
             r[static_cast<std::ptrdiff_t>(i) * m + k] =
                 k >= i ? a[static_cast<std::ptrdiff_t>(k) * n + i] : 0.0;
+}
+
+}  // namespace
+
+void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, const double* weights,
+                         double* r, std::vector<double>& work) {
+    if (m <= 0) return;
+    work.resize(static_cast<std::size_t>(n) * m);
+    double* const a = work.data();
+    for (std::int32_t t = 0; t < n; ++t) {
+        const double* row = rows + static_cast<std::ptrdiff_t>(t) * m;
+        const double root = weights != nullptr ? std::sqrt(weights[t]) : 1.0;
+        for (std::int32_t j = 0; j < m; ++j)
+            a[static_cast<std::ptrdiff_t>(j) * n + t] = root * row[j];
+    }
+    ReflectAndTake(m, n, a, r);
+}
+
+void HouseholderTriangleColumns(std::int32_t m, std::int32_t n, const double* columns,
+                                std::size_t stride, const double* weights, double* r,
+                                std::vector<double>& work) {
+    if (m <= 0) return;
+    work.resize(static_cast<std::size_t>(n) * m);
+    double* const a = work.data();
+    if (weights == nullptr) {
+        for (std::int32_t j = 0; j < m; ++j)
+            std::copy_n(columns + static_cast<std::size_t>(j) * stride, n,
+                        a + static_cast<std::ptrdiff_t>(j) * n);
+    } else {
+        // The roots once, then each column scaled by them along memory.
+        thread_local std::vector<double> roots;
+        roots.resize(static_cast<std::size_t>(std::max(n, 0)));
+        for (std::int32_t t = 0; t < n; ++t)
+            roots[static_cast<std::size_t>(t)] = std::sqrt(weights[t]);
+        for (std::int32_t j = 0; j < m; ++j) {
+            const double* x = columns + static_cast<std::size_t>(j) * stride;
+            double* to = a + static_cast<std::ptrdiff_t>(j) * n;
+            for (std::int32_t t = 0; t < n; ++t)
+                to[t] = roots[static_cast<std::size_t>(t)] * x[t];
+        }
+    }
+    ReflectAndTake(m, n, a, r);
 }
 
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle,
@@ -1271,14 +1306,104 @@ bool SetRefinePath(RefinePath path) {
     return true;
 }
 
+namespace {
+
+// largest[k] the larger of itself and |x[k]|, in four lanes where the processor has them.
+[[gnu::always_inline]] inline void TakeLargestWith(const double* x, std::size_t n,
+                                                   double* largest) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const double size = std::fabs(x[k]);
+        largest[k] = largest[k] < size ? size : largest[k];
+    }
+}
+
+#if QUORIN_GIVENS_DISPATCH
+__attribute__((target("avx2"))) void TakeLargestAvx2(const double* x, std::size_t n,
+                                                     double* largest) {
+    TakeLargestWith(x, n, largest);
+}
+#endif
+
+void TakeLargest(const double* x, std::size_t n, double* largest) {
+#if QUORIN_GIVENS_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        TakeLargestAvx2(x, n, largest);
+        return;
+    }
+#endif
+    TakeLargestWith(x, n, largest);
+}
+
+// The refinement's sums and its correction from the rows laid out by columns (column j at
+// x + j * stride, n rows, zeros with weight 0 up to the next multiple of the lanes).
+void RefineFromColumns(std::int32_t p, const double* triangle, std::int32_t n, const double* x,
+                       std::size_t stride, const double* present_weights, bool lanes,
+                       double* coefficients) {
+    thread_local std::vector<double> nb, rh, rl, gh, gl;
+    thread_local std::vector<long double> g;
+    thread_local std::vector<double> u;
+    const std::size_t padded =
+        (static_cast<std::size_t>(std::max(n, 0)) + RefineLanes - 1) / RefineLanes * RefineLanes;
+    nb.resize(static_cast<std::size_t>(p));
+    for (std::int32_t j = 0; j < p; ++j)
+        nb[static_cast<std::size_t>(j)] = -coefficients[j];
+    rh.resize(padded);
+    rl.resize(padded);
+    gh.assign(static_cast<std::size_t>(p), 0.0);
+    gl.assign(static_cast<std::size_t>(p), 0.0);
+    refine_layout layout;
+    layout.p = p;
+    layout.stride = stride;
+    layout.padded = padded;
+    layout.x = x;
+    layout.w = present_weights;
+    layout.nb = nb.data();
+    layout.rh = rh.data();
+    layout.rl = rl.data();
+    layout.gh = gh.data();
+    layout.gl = gl.data();
+#if QUORIN_GIVENS_DISPATCH
+    if (lanes)
+        RefineSumsLanes(layout);
+    else
+        RefineSumsSingle(layout);
+#else
+    (void)lanes;
+    RefineSumsSingle(layout);
+#endif
+    g.resize(static_cast<std::size_t>(p));
+    for (std::size_t j = 0; j < g.size(); ++j)
+        g[j] = static_cast<long double>(gh[j]) + gl[j];
+    // X'WX = R'DR: R'u = g forward, then D, then R delta = D^-1 u backward.
+    u.assign(static_cast<std::size_t>(std::max(p, 0)), 0.0);
+    for (std::int32_t i = 1; i <= p; ++i) {
+        long double s = g[static_cast<std::size_t>(i - 1)];
+        for (std::int32_t k = 1; k < i; ++k)
+            s -= static_cast<long double>(P(triangle, k, i)) * u[static_cast<std::size_t>(k - 1)];
+        u[static_cast<std::size_t>(i - 1)] = static_cast<double>(s);
+    }
+    for (std::int32_t i = 1; i <= p; ++i) {
+        const double e = P(triangle, i, i);
+        u[static_cast<std::size_t>(i - 1)] = e > 0.0 ? u[static_cast<std::size_t>(i - 1)] * e : 0.0;
+    }
+    for (std::int32_t i = p; i >= 1; --i) {
+        double delta = u[static_cast<std::size_t>(i - 1)];
+        for (std::int32_t k = i + 1; k <= p; ++k)
+            delta -= P(triangle, i, k) * u[static_cast<std::size_t>(k - 1)];
+        u[static_cast<std::size_t>(i - 1)] = delta;
+        coefficients[i - 1] += delta;
+    }
+}
+
+}  // namespace
+
 void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
                           const double* rows, const double* weights, double* coefficients) {
     const std::int32_t m = p + 1;
     if (p <= 0) return;
     // Work memory kept from call to call: a fit allocates nothing here once sized.
-    thread_local std::vector<double> columns, present_weights, nb, rh, rl, gh, gl;
-    thread_local std::vector<long double> g;
-    thread_local std::vector<double> u;
+    thread_local std::vector<double> columns, present_weights;
     const std::size_t stride =
         (static_cast<std::size_t>(std::max(n, 0)) + RefineLanes - 1) / RefineLanes * RefineLanes;
     columns.resize(stride * static_cast<std::size_t>(m));
@@ -1325,56 +1450,50 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
                 to[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(k)] = 0.0;
     }
     std::fill(present_weights.begin() + n, present_weights.end(), 0.0);
-    const std::size_t padded = stride;
-    nb.resize(static_cast<std::size_t>(p));
-    for (std::int32_t j = 0; j < p; ++j)
-        nb[static_cast<std::size_t>(j)] = -coefficients[j];
-    rh.resize(stride);
-    rl.resize(stride);
-    gh.assign(static_cast<std::size_t>(p), 0.0);
-    gl.assign(static_cast<std::size_t>(p), 0.0);
-    refine_layout layout;
-    layout.p = p;
-    layout.stride = stride;
-    layout.padded = padded;
-    layout.x = columns.data();
-    layout.w = present_weights.data();
-    layout.nb = nb.data();
-    layout.rh = rh.data();
-    layout.rl = rl.data();
-    layout.gh = gh.data();
-    layout.gl = gl.data();
-#if QUORIN_GIVENS_DISPATCH
-    if (lanes)
-        RefineSumsLanes(layout);
-    else
-        RefineSumsSingle(layout);
-#else
-    (void)lanes;
-    RefineSumsSingle(layout);
-#endif
-    g.resize(static_cast<std::size_t>(p));
-    for (std::size_t j = 0; j < g.size(); ++j)
-        g[j] = static_cast<long double>(gh[j]) + gl[j];
-    // X'WX = R'DR: R'u = g forward, then D, then R delta = D^-1 u backward.
-    u.assign(static_cast<std::size_t>(std::max(p, 0)), 0.0);
-    for (std::int32_t i = 1; i <= p; ++i) {
-        long double s = g[static_cast<std::size_t>(i - 1)];
-        for (std::int32_t k = 1; k < i; ++k)
-            s -= static_cast<long double>(P(triangle, k, i)) * u[static_cast<std::size_t>(k - 1)];
-        u[static_cast<std::size_t>(i - 1)] = static_cast<double>(s);
+    RefineFromColumns(p, triangle, n, columns.data(), stride, present_weights.data(), lanes,
+                      coefficients);
+}
+
+void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n, double* columns,
+                         std::size_t stride, const double* weights, double* coefficients,
+                         bool screened) {
+    const std::int32_t m = p + 1;
+    if (p <= 0) return;
+    thread_local std::vector<double> present_weights;
+    thread_local std::vector<double> largest;
+    const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
+    const std::size_t padded = (count + RefineLanes - 1) / RefineLanes * RefineLanes;
+    present_weights.resize(padded);
+    for (std::int32_t j = 0; j < m; ++j) {
+        double* x = columns + static_cast<std::size_t>(j) * stride;
+        std::fill(x + count, x + padded, 0.0);
     }
-    for (std::int32_t i = 1; i <= p; ++i) {
-        const double e = P(triangle, i, i);
-        u[static_cast<std::size_t>(i - 1)] = e > 0.0 ? u[static_cast<std::size_t>(i - 1)] * e : 0.0;
+    if (screened) {
+        if (weights != nullptr)
+            std::copy_n(weights, count, present_weights.begin());
+        else
+            std::fill_n(present_weights.begin(), count, 1.0);
     }
-    for (std::int32_t i = p; i >= 1; --i) {
-        double delta = u[static_cast<std::size_t>(i - 1)];
-        for (std::int32_t k = i + 1; k <= p; ++k)
-            delta -= P(triangle, i, k) * u[static_cast<std::size_t>(k - 1)];
-        u[static_cast<std::size_t>(i - 1)] = delta;
-        coefficients[i - 1] += delta;
+    // Each row's largest size, a column at a time along memory without tests: a row holding
+    // a missing value is rare.
+    largest.assign(screened ? 0 : count, 0.0);
+    for (std::int32_t j = 0; j < m && !screened; ++j)
+        TakeLargest(columns + static_cast<std::size_t>(j) * stride, count, largest.data());
+    for (std::size_t k = 0; k < count && !screened; ++k) {
+        const double w = weights != nullptr ? weights[k] : 1.0;
+        const bool missing = IsMissing(w) || largest[k] >= NA;
+        present_weights[k] = missing ? 0.0 : w;
+        if (missing)
+            for (std::int32_t j = 0; j < m; ++j)
+                columns[static_cast<std::size_t>(j) * stride + k] = 0.0;
     }
+    std::fill(present_weights.begin() + static_cast<std::ptrdiff_t>(count), present_weights.end(),
+              0.0);
+    static const bool has_lanes = RefinePathSupported(RefinePath::Lanes);
+    const bool lanes = ForcedRefinePath == RefinePath::Automatic
+                           ? has_lanes
+                           : ForcedRefinePath == RefinePath::Lanes;
+    RefineFromColumns(p, triangle, n, columns, stride, present_weights.data(), lanes, coefficients);
 }
 
 }  // namespace quorin

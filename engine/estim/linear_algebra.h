@@ -8,6 +8,7 @@
 // [PackedIndex(i, j) - 1]; pivot and permutation entries are 1-based row numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +88,10 @@ void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle, do
 // processor rounds them alike. work is resized to n * m values.
 void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, const double* weights,
                          double* r, std::vector<double>& work);
+// As HouseholderTriangle, the rows given by columns: column j at columns + j * stride.
+void HouseholderTriangleColumns(std::int32_t m, std::int32_t n, const double* columns,
+                                std::size_t stride, const double* weights, double* r,
+                                std::vector<double>& work);
 void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
                       std::int32_t& count);
 void GivensCovariance(std::int32_t p, double* triangle, double scale);
@@ -123,6 +128,14 @@ void GivensSolveDense(std::int32_t p, const double* rbar, const double* theta, s
 // triangle passed them. Empty and exact rows get no correction.
 void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
                           const double* rows, const double* weights, double* coefficients);
+// As GivensRefineSolution, the rows given by columns: column j (the dependent value as column
+// p) at columns + j * stride, stride at least n rounded up to a multiple of four. The same
+// bits. The columns are work memory: the places from n to that multiple, and the values of
+// rows holding a missing value, are set to 0. Screened: the caller has left out every row
+// holding a missing value or weight, and the rows are not looked over again.
+void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n, double* columns,
+                         std::size_t stride, const double* weights, double* coefficients,
+                         bool screened = false);
 // The forms of the refinement's sums: one row or column at a time everywhere, four lanes at
 // once where the processor has four-lane arithmetic with fused multiply-add; both give the
 // same bits. Automatic takes the widest the processor has; false (and nothing changed) for

@@ -601,6 +601,19 @@ TEST_F(LinearAlgebra, HouseholderTriangleIsLapacksAndAlikeOnEveryForm) {
             HouseholderTriangle(c.m, c.n, rows.data(), c.weighted ? weights.data() : nullptr,
                                 r.data(), scratch);
             found.push_back(r);
+            // The same rows given by columns, with a stride past the rows whose spare places
+            // hold NaN: they must not be read.
+            const std::size_t stride = static_cast<std::size_t>(c.n) + 3;
+            std::vector<double> columns(stride * static_cast<std::size_t>(c.m),
+                                        std::numeric_limits<double>::quiet_NaN());
+            for (int t = 0; t < c.n; ++t)
+                for (int j = 0; j < c.m; ++j)
+                    columns[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(t)] =
+                        rows[static_cast<std::size_t>(t * c.m + j)];
+            std::vector<double> rc(static_cast<std::size_t>(c.m * c.m), -7.0);
+            HouseholderTriangleColumns(c.m, c.n, columns.data(), stride,
+                                       c.weighted ? weights.data() : nullptr, rc.data(), scratch);
+            found.push_back(rc);
         }
         ASSERT_TRUE(SetGivensFoldPath(GivensFoldPath::Automatic));
         for (const std::vector<double>& r : found)
@@ -1024,6 +1037,40 @@ TEST_F(LinearAlgebra, RefinementFormsGiveTheSameBits) {
         GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, single.data());
         for (int i = 0; i < c.p; ++i)
             EXPECT_EQ(lanes[static_cast<std::size_t>(i)], single[static_cast<std::size_t>(i)]) << i;
+        // The rows given by columns, on either form, give the same bits: the places up to the
+        // lanes' multiple hold garbage the refinement clears, those past it NaN never read.
+        const std::size_t padded = (static_cast<std::size_t>(c.n) + 3) / 4 * 4;
+        const std::size_t stride = padded + 5;
+        for (const RefinePath path : {RefinePath::Lanes, RefinePath::Single}) {
+            std::vector<double> columns(stride * static_cast<std::size_t>(c.p + 1),
+                                        std::numeric_limits<double>::quiet_NaN());
+            for (int j = 0; j <= c.p; ++j) {
+                double* column = columns.data() + static_cast<std::size_t>(j) * stride;
+                for (int t = 0; t < c.n; ++t)
+                    column[t] = rows[static_cast<std::size_t>(t * (c.p + 1) + j)];
+                for (std::size_t k = static_cast<std::size_t>(c.n); k < padded; ++k)
+                    column[k] = std::numeric_limits<double>::infinity();
+            }
+            const std::vector<double> kept_columns = columns;
+            std::vector<double> by_columns = start;
+            ASSERT_TRUE(SetRefinePath(path));
+            GivensRefineColumns(c.p, tri.t.data(), c.n, columns.data(), stride, w,
+                                by_columns.data());
+            for (int i = 0; i < c.p; ++i)
+                EXPECT_EQ(by_columns[static_cast<std::size_t>(i)],
+                          single[static_cast<std::size_t>(i)])
+                    << i;
+            // Rows known to hold no missing value are taken as they are, to the same bits.
+            if (c.missing_row >= 0) continue;
+            columns = kept_columns;
+            std::vector<double> screened = start;
+            GivensRefineColumns(c.p, tri.t.data(), c.n, columns.data(), stride, w, screened.data(),
+                                true);
+            for (int i = 0; i < c.p; ++i)
+                EXPECT_EQ(screened[static_cast<std::size_t>(i)],
+                          single[static_cast<std::size_t>(i)])
+                    << "screened " << i;
+        }
     }
     EXPECT_TRUE(SetRefinePath(RefinePath::Automatic));
 }

@@ -1,6 +1,7 @@
 // The statistics that end every fit: see regression_statistics.h.
 #include "estim/regression_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -21,6 +22,17 @@ double SeriesValue(const series_type* series, std::int32_t t) {
     const std::int64_t index = static_cast<std::int64_t>(t) + series->offset - 1;
     if (index < 0 || index >= series->value_count) return NA;
     return series->values()[index];
+}
+
+// The values of periods first .. first + n - 1, read once into out (n places): the held
+// stretch copied whole, NA around it, as SeriesValue gives each.
+void SeriesSpan(const series_type* series, std::int32_t first, std::int32_t n, double* out) {
+    std::fill_n(out, n, NA);
+    if (series == nullptr || n <= 0) return;
+    const std::int64_t base = std::int64_t{first} + series->offset - 1;
+    const std::int64_t lo = std::max<std::int64_t>(base, 0);
+    const std::int64_t hi = std::min<std::int64_t>(base + n, series->value_count);
+    if (lo < hi) std::copy(series->values() + lo, series->values() + hi, out + (lo - base));
 }
 
 // Adds the n values to the running mean and sum of squared deviations held for count
@@ -73,6 +85,44 @@ double DescribedValue(const equation_work_record& record, bool ar_transformed, s
         y *= std::sqrt(w);
     }
     return y;
+}
+
+// AddCentred of two sets of n values each, their sums side by side in the same loops so
+// that neither chain waits on the other: each set's bits are those AddCentred gives it.
+void AddCentredPair(const double* a, const double* b, std::int32_t n, std::int32_t count_a,
+                    std::int32_t count_b, double& shift_a, double& mean_a, double& centred_a,
+                    double& shift_b, double& mean_b, double& centred_b) {
+    if (n <= 0) return;
+    if (count_a == 0) shift_a = a[0];
+    if (count_b == 0) shift_b = b[0];
+    const double sa = shift_a, sb = shift_b;
+    double sum_a = 0.0, sum_b = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        sum_a += a[i] - sa;
+        sum_b += b[i] - sb;
+    }
+    const double own_a = sum_a / n, own_b = sum_b / n;
+    double dev_a = 0.0, dev_b = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double da = (a[i] - sa) - own_a;
+        const double db = (b[i] - sb) - own_b;
+        dev_a += da * da;
+        dev_b += db * db;
+    }
+    auto join = [n](std::int32_t count, double own_mean, double own_centred, double& mean,
+                    double& centred) {
+        if (count == 0) {
+            mean = own_mean;
+            centred = own_centred;
+            return;
+        }
+        const double total = static_cast<double>(count) + n;
+        const double delta = own_mean - mean;
+        mean += delta * (n / total);
+        centred += own_centred + delta * delta * (static_cast<double>(count) * n / total);
+    };
+    join(count_a, own_a, dev_a, mean_a, centred_a);
+    join(count_b, own_b, dev_b, mean_b, centred_b);
 }
 
 std::int32_t RestrictedMethod(std::int32_t method) {
@@ -148,39 +198,92 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
     thread_local std::vector<double> present_e, present_y;
     present_e.clear();
     present_y.clear();
+    // The residuals, the dependent values and the weights of the range read once: every
+    // period the loop looks at (t, t - 1 and t - Q for t past them) lies in the range.
+    thread_local std::vector<double> e_span, y_span, w_span;
+    const std::int32_t span = std::max(periods, 0);
+    e_span.resize(static_cast<std::size_t>(span));
+    SeriesSpan(record.residuals, t0, span, e_span.data());
+    const bool plain_y = !ar_transformed;
+    const bool weighted = record.weighted != 0;
+    if (plain_y) {
+        y_span.resize(static_cast<std::size_t>(span));
+        SeriesSpan(record.dependent, t0, span, y_span.data());
+        if (weighted) {
+            w_span.resize(static_cast<std::size_t>(span));
+            SeriesSpan(record.weights, t0, span, w_span.data());
+        }
+    }
+    // DescribedValue of period t0 + i from the spans read.
+    auto described = [&](std::int32_t i) -> double {
+        if (!plain_y) return DescribedValue(record, ar_transformed, t0 + i);
+        double y = y_span[static_cast<std::size_t>(i)];
+        if (IsMissing(y)) return NA;
+        if (weighted) {
+            const double w = w_span[static_cast<std::size_t>(i)];
+            if (IsMissing(w) || w < 0.0) return NA;
+            y *= std::sqrt(w);
+        }
+        return y;
+    };
+    // The sums held in locals through the loop: in the accumulator each would go through
+    // memory every period.
+    double ssr = sums.ssr, se1 = sums.se1, slag = sums.slag, sdw = sums.sdw, sseas = sums.sseas;
+    double sy2 = sums.sy2, sy = sums.sy, say = sums.say, sre = sums.sre;
+    bool zero_y_seen = sums.zero_y_seen;
+    const bool seasonal_test = sums.seasonal_test;
+    present_e.resize(static_cast<std::size_t>(span));
+    present_y.resize(static_cast<std::size_t>(span));
+    double* const to_e = present_e.data();
+    double* const to_y = present_y.data();
+    const double* const es = e_span.data();
+    std::size_t count_e = 0, count_y = 0;
     for (std::int32_t t = t0; t <= last; ++t) {
-        const double e = SeriesValue(record.residuals, t);
+        const std::int32_t i = t - t0;
+        const double e = es[i];
         const bool e_present = !IsMissing(e);
-        const double previous = t > t0 ? SeriesValue(record.residuals, t - 1) : NA;
+        const double previous = t > t0 ? es[i - 1] : NA;
         const bool previous_present = !IsMissing(previous);
         if (!e_present) {
             ++missing_e;
         } else {
-            sums.ssr += e * e;
-            sums.se1 += e;
-            present_e.push_back(e);
-            if (previous_present) sums.slag += e * previous;
+            ssr += e * e;
+            se1 += e;
+            to_e[count_e++] = e;
+            if (previous_present) slag += e * previous;
         }
         // The dependent value of a period the fit left out (its residual is missing) is not
         // described either: TSS, R² and the mean must cover the rows SSR covers.
-        const double y = e_present ? DescribedValue(record, ar_transformed, t) : NA;
+        const double y = e_present ? described(i) : NA;
         const bool y_present = !IsMissing(y);
         if (!y_present) {
             ++missing_y;
         } else {
-            sums.sy2 += y * y;
-            sums.sy += y;
-            sums.say += std::fabs(y);
-            present_y.push_back(y);
-            if (y == 0.0) sums.zero_y_seen = true;
-            if (!sums.zero_y_seen && e_present) sums.sre += (e / y) * (e / y);
+            sy2 += y * y;
+            sy += y;
+            say += std::fabs(y);
+            to_y[count_y++] = y;
+            if (y == 0.0) zero_y_seen = true;
+            if (!zero_y_seen && e_present) sre += (e / y) * (e / y);
         }
-        if (e_present && previous_present) sums.sdw += (e - previous) * (e - previous);
-        if (sums.seasonal_test && t >= t0 + q && y_present && e_present) {
-            const double seasonal = SeriesValue(record.residuals, t - q);
-            if (!IsMissing(seasonal)) sums.sseas += (e - seasonal) * (e - seasonal);
+        if (e_present && previous_present) sdw += (e - previous) * (e - previous);
+        if (seasonal_test && t >= t0 + q && y_present && e_present) {
+            const double seasonal = es[i - q];
+            if (!IsMissing(seasonal)) sseas += (e - seasonal) * (e - seasonal);
         }
     }
+    present_e.resize(count_e);
+    present_y.resize(count_y);
+    sums.ssr = ssr;
+    sums.se1 = se1;
+    sums.slag = slag;
+    sums.sdw = sdw;
+    sums.sseas = sseas;
+    sums.sy2 = sy2;
+    sums.sy = sy;
+    sums.say = say;
+    sums.sre = sre;
+    sums.zero_y_seen = zero_y_seen;
     const double final_e = SeriesValue(record.residuals, last);
     if (IsMissing(final_e) || IsMissing(sums.elast2))
         sums.elast2 = NA;
@@ -190,10 +293,16 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         const double e = SeriesValue(record.residuals, t);
         if (!IsMissing(e)) sums.spost += e * e;
     }
-    AddCentred(present_e.data(), static_cast<std::int32_t>(present_e.size()), sums.ne, sums.shift_e,
-               sums.mean_e, sums.centred_e);
-    AddCentred(present_y.data(), static_cast<std::int32_t>(present_y.size()), sums.ny, sums.shift_y,
-               sums.mean_y, sums.centred_y);
+    if (present_e.size() == present_y.size()) {
+        AddCentredPair(present_e.data(), present_y.data(),
+                       static_cast<std::int32_t>(present_e.size()), sums.ne, sums.ny, sums.shift_e,
+                       sums.mean_e, sums.centred_e, sums.shift_y, sums.mean_y, sums.centred_y);
+    } else {
+        AddCentred(present_e.data(), static_cast<std::int32_t>(present_e.size()), sums.ne,
+                   sums.shift_e, sums.mean_e, sums.centred_e);
+        AddCentred(present_y.data(), static_cast<std::int32_t>(present_y.size()), sums.ny,
+                   sums.shift_y, sums.mean_y, sums.centred_y);
+    }
     sums.ny += periods - missing_y;
     sums.ne += periods - missing_e;
     if (!last_call) return;
