@@ -147,7 +147,7 @@ void ForgetSharedBlocks() {
 
 // Commands are told apart by the series pool's stamp, which also advances for the commands
 // that the command reader runs itself (ASSIGN), where no command end is seen.
-std::unordered_map<std::int32_t, std::uint32_t>* CachedBlocksOf(int slot, bool make) {
+block_places* CachedBlocksOf(int slot, bool make) {
     if (BankIo.cache_stamp != SeriesPool.use_stamp) {
         ForgetSharedBlocks();
         BankIo.cache_stamp = SeriesPool.use_stamp;
@@ -182,20 +182,21 @@ void CacheBlock(int slot, std::int32_t block, const data_block& content) {
     if (BankIo.cached_store.capacity() < CachedBlockLimit)
         BankIo.cached_store.reserve(CachedBlockLimit);
     auto* blocks = CachedBlocksOf(slot, true);
-    auto [at, added] = blocks->try_emplace(block, 0);
+    bool added = false;
+    std::uint32_t& place = blocks->emplace(block, added);
     if (added) {
-        at->second = static_cast<std::uint32_t>(BankIo.cached_store.size());
+        place = static_cast<std::uint32_t>(BankIo.cached_store.size());
         BankIo.cached_store.push_back(content);
     } else {
-        BankIo.cached_store[at->second] = content;
+        BankIo.cached_store[place] = content;
     }
 }
 
 const data_block* FindCachedBlock(int slot, std::int32_t block) {
     auto* blocks = CachedBlocksOf(slot, false);
     if (blocks == nullptr) return nullptr;
-    auto found = blocks->find(block);
-    return found == blocks->end() ? nullptr : &BankIo.cached_store[found->second];
+    const std::uint32_t* place = blocks->find(block);
+    return place == nullptr ? nullptr : &BankIo.cached_store[*place];
 }
 
 // The bytes of block in a run kept as read, which starts at block first.

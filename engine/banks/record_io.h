@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/block_places.h"
 #include "kernel/engine_types.h"
 #include "kernel/texts.h"
 
@@ -134,9 +135,9 @@ struct record_io_type {
     // to merge it and then again for its blocks) or a block read ahead costs no system call.
     // A block written drops its copy; whenever a bank file opens or closes all
     // are dropped, and at the end of every command those of banks held read only.
-    // Each slot's map gives the place of a block in cached_store; the storage is kept from
+    // Each slot's table gives the place of a block in cached_store; the storage is kept from
     // command to command, so that the main road allocates nothing.
-    std::vector<std::unordered_map<std::int32_t, std::uint32_t>> cached_blocks;
+    std::vector<block_places> cached_blocks;
     std::vector<data_block> cached_store;
     // The block read last, the streak of reads before it that each moved only a few blocks,
     // and the sum of their moves: records written one after another lie close together, and

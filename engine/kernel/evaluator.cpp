@@ -1579,6 +1579,28 @@ void EvaluateToPool(expr_node_type* code, int& slot, std::int32_t first, std::in
     EvaluateIntoSeries(code, record, first, missing, last);
 }
 
+bool FixedValueAtFirst(expr_node_type* code, std::int32_t first, std::int32_t last, double& value) {
+    if (!Ok() || code == nullptr || code->kind != ExprFixedPeriod) return false;
+    const expr_node_type* end = NextExprNode(code);
+    if (end == nullptr || end->kind != ExprEnd) return false;
+    auto& s = NodeAs<expr_series_node>(code);
+    if (s.first != s.last) return false;
+    // The steps of EvaluateToPool up to its first computed period, in its order, so that the
+    // same range, size and binding failures come out; whatever it would do differently at
+    // other periods (a break, a missing or faulty value) is left to it.
+    std::int32_t frequency = 0;
+    ExpressionRange(code, frequency, last, first);
+    if (!Ok()) return true;
+    if (first > last || std::int64_t{last} - first + 1 > MaxSeriesValues) return false;
+    BindExpressionSeries(code);
+    if (!Ok()) return true;
+    if (s.record == nullptr || BreakFlag.load(std::memory_order_relaxed) != 0) return false;
+    const double fixed = FixedPeriodValue(s);
+    if (!(std::abs(fixed) < NA)) return false;
+    value = fixed;
+    return true;
+}
+
 void ReleaseExprSeries(const expr_node_type* code, int slot) {
     if (code == nullptr || slot == 0) return;
     if (code->kind == ExprSeries || code->kind == ExprLagged) {

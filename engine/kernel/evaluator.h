@@ -82,6 +82,12 @@ void ExpressionRange(expr_node_type* code, std::int32_t& frequency, std::int32_t
 // slot, otherwise a new series. frequency comes back as the result's.
 void EvaluateToPool(expr_node_type* code, int& slot, std::int32_t first, std::int32_t& frequency,
                     std::int32_t last);
+// The value the series of EvaluateToPool would hold at its first period, found without
+// making that series, when the code is one fixed period of a series with a value there: the
+// same value stands at every period and none can fault. True when done, or when the command
+// failed as EvaluateToPool would have failed it; false when EvaluateToPool must be run (value
+// untouched; nothing done that it would not do again the same way).
+bool FixedValueAtFirst(expr_node_type* code, std::int32_t first, std::int32_t last, double& value);
 // Frees the slot EvaluateToPool made, unless it was a plain reference's own.
 void ReleaseExprSeries(const expr_node_type* code, int slot);
 // The common fault exit. True when the evaluation goes on (inside MISSING, with 0 on the top).

@@ -341,6 +341,98 @@ TEST_F(ExpressionEvaluator, EvaluateToPoolReusesAPlainReference) {
     EXPECT_EQ(SeriesRecord(made), nullptr);
 }
 
+// The first value of a code found without running it over the range must be what running it
+// gives: the same value, the same failure and the same messages, or no short cut at all.
+TEST_F(ExpressionEvaluator, FixedValueAtFirstAgreesWithTheWholeRange) {
+    struct road {
+        bool shortcut = false;
+        double value = 0;
+        int status = 0;
+        std::vector<std::string> errors, messages;
+    };
+    struct fixed_case {
+        const char* text;
+        std::int32_t first, last;  // the caller's range
+        bool shortcut;             // whether the value comes without the range being run
+    };
+    const fixed_case cases[] = {
+        {"X[1982]", 80, 85, true},          // inside the data, range around it
+        {"X[1980]", 84, 85, true},          // a period before the range
+        {"X[1985]", 70, 75, true},          // a range before the data
+        {"X[1985]", 80, 80, true},          // a range of one period
+        {"X[1981]", 80, 85, false},         // a missing value: left to the whole range
+        {"X[1983]", 80, 85, false},         // a value past the missing limit
+        {"X[1984]", 80, 85, false},         // a value that is not a number
+        {"X[1979]", 80, 85, true},          // before the data: BADPREF
+        {"X[1986]", 80, 85, true},          // past the data: BADPREF
+        {"NOSUCH[1982]", 80, 85, true},     // no series: NODATA
+        {"X[1982]", 85, 80, false},         // an empty range
+        {"X[1982] + 0", 80, 85, false},     // not the value alone
+        {"X[1982] / 0", 80, 85, false},     // a fault at every period
+        {"X[1981-1982]", 80, 85, false},    // a range of periods
+        {"X[-1]", 80, 85, false},           // a lag
+        {"X[1982]", 80, 85 + 8000, false},  // a range longer than a series: MANYOBS
+    };
+    auto prepare = [&](const char* text) {
+        NextCommand();
+        Data("X", 80, {1, NA, 3, 2 * NA, std::nan(""), 6});
+        expr_node_type* code = Compile(text);
+        EXPECT_NE(code, nullptr) << text;
+        Load();
+        return code;
+    };
+    auto finish = [&](road& r) {
+        r.status = CommandStatus;
+        r.errors = errors;
+        r.messages = messages;
+    };
+    for (const fixed_case& c : cases) {
+        road whole;
+        expr_node_type* code = prepare(c.text);
+        if (code == nullptr) continue;
+        int slot = 0;
+        std::int32_t frequency = 0;
+        EvaluateToPool(code, slot, c.first, frequency, c.last);
+        whole.value = NA;
+        if (const series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr)
+            whole.value = record->values()[0];
+        finish(whole);
+        ReleaseExprSeries(code, slot);
+
+        road quick;
+        code = prepare(c.text);
+        quick.value = NA;
+        quick.shortcut = FixedValueAtFirst(code, c.first, c.last, quick.value);
+        if (!quick.shortcut) {
+            EXPECT_EQ(quick.value, NA) << c.text;
+            EXPECT_TRUE(errors.empty() && messages.empty()) << c.text;
+            slot = 0;
+            EvaluateToPool(code, slot, c.first, frequency, c.last);
+            if (const series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr)
+                quick.value = record->values()[0];
+            ReleaseExprSeries(code, slot);
+        } else if (CommandStatus != 1) {
+            quick.value = NA;
+        }
+        finish(quick);
+        EXPECT_EQ(quick.shortcut, c.shortcut) << c.text << " " << Describe(code);
+        if (std::isnan(whole.value))
+            EXPECT_TRUE(std::isnan(quick.value)) << c.text;
+        else
+            EXPECT_EQ(quick.value, whole.value) << c.text;
+        EXPECT_EQ(quick.status, whole.status) << c.text;
+        EXPECT_EQ(quick.errors, whole.errors) << c.text;
+        EXPECT_EQ(quick.messages, whole.messages) << c.text;
+    }
+
+    // A break waiting when the value is asked for stops the command as the range would.
+    BreakFlag.store(1);
+    double value = NA;
+    EXPECT_FALSE(FixedValueAtFirst(prepare("X[1982]"), 80, 85, value));
+    EXPECT_EQ(value, NA);
+    BreakFlag.store(0);
+}
+
 TEST_F(ExpressionEvaluator, EvaluateAtPeriodLeavesTheCommandGood) {
     Data("X", 80, {4, 0});
     expr_node_type* code = Compile("8 / X");

@@ -2,10 +2,12 @@
 // command-word lookup, and the cache of option slots filled from SYNTAX objects. Reading
 // the stored objects belongs to the bank unit, reached through the SYNTAX reader seam.
 #include "kernel/keywords.h"
+#include "kernel/option_lookups.h"
 
 #include <algorithm>
 #include <bitset>
 #include <climits>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -291,7 +293,26 @@ std::string UnknownKeyHelp(const Key8& key) {
 
 // A slot from the free list, evicting the least recently used class when it is empty;
 // 0 when nothing can be freed.
+// One remembered answer of FindOptionSlot: the slot of a key in the chain that starts at
+// first, good while generation is the current one. Every command reads the same options the
+// same way; the answers are kept until a chain is loaded or freed or a slot's key changes.
+// A chain is only ever made through TakeFreeSlot, so tables started afresh (current_first 0
+// until then) cannot meet an answer of the old ones.
+struct option_lookup_type {
+    Key8 key{};
+    std::uint32_t generation = 0;
+    std::uint8_t first = 0;
+    std::uint8_t slot = 0;
+};
+constexpr int OptionLookupCount = 64;  // a power of two
+struct option_lookup_table {
+    std::array<option_lookup_type, OptionLookupCount> kept{};
+    std::uint32_t generation = 1;
+};
+option_lookup_table OptionLookups;
+
 std::uint8_t TakeFreeSlot() {
+    NoteOptionSlotsChanged();
     if (Keywords.free_head == 0) FreeLeastUsedClass(0);
     std::uint8_t slot = Keywords.free_head;
     if (slot != 0) Keywords.free_head = Keywords.option_slots[slot].next;
@@ -463,6 +484,7 @@ void LoadKeywordTable(language_pass_type& pass) {
 }
 
 void ResetCommandSlots(const std::array<syntax_place_type, CommandSlots>& places) {
+    NoteOptionSlotsChanged();
     for (int code = 0; code < CommandSlots; ++code) {
         command_slot_type& slot = Keywords.command_table[code];
         slot.syntax_block = places[code].block;
@@ -586,6 +608,15 @@ void FreeLeastUsedClass(std::uint8_t keep) {
     }
     command.first_option = 0;
     command.activation_stamp = NotLoadedStamp;
+    NoteOptionSlotsChanged();
+}
+
+void NoteOptionSlotsChanged() {
+    // Past the last generation every kept answer is dropped for good instead.
+    if (++OptionLookups.generation == 0) {
+        OptionLookups.kept.fill(option_lookup_type{});
+        OptionLookups.generation = 1;
+    }
 }
 
 void FindOptionSlot(const Key8& key, std::uint8_t& slot) {
@@ -596,13 +627,25 @@ void FindOptionSlot(const Key8& key, std::uint8_t& slot) {
         if (next != 0 && Keywords.option_slots[next].key == key) {
             slot = next;
         } else {
-            std::uint8_t s = Keywords.current_first;
-            for (int guard = 0; s != 0 && guard < OptionSlots; ++guard) {
-                if (Keywords.option_slots[s].key == key) {
-                    slot = s;
-                    break;
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, key.data(), sizeof bits);
+            bits ^= bits >> 29;
+            bits = (bits * 0x9E3779B97F4A7C15ULL) ^ Keywords.current_first;
+            option_lookup_type& kept = OptionLookups.kept[(bits >> 40) & (OptionLookupCount - 1)];
+            if (kept.generation == OptionLookups.generation &&
+                kept.first == Keywords.current_first && kept.key == key) {
+                slot = kept.slot;
+            } else {
+                std::uint8_t s = Keywords.current_first;
+                for (int guard = 0; s != 0 && guard < OptionSlots; ++guard) {
+                    if (Keywords.option_slots[s].key == key) {
+                        slot = s;
+                        break;
+                    }
+                    s = Keywords.option_slots[s].next;
                 }
-                s = Keywords.option_slots[s].next;
+                kept =
+                    option_lookup_type{key, OptionLookups.generation, Keywords.current_first, slot};
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "kernel/keywords.h"
 #include "kernel/language_setup.h"
+#include "kernel/option_lookups.h"
 
 #include <gtest/gtest.h>
 
@@ -594,6 +595,62 @@ TEST_F(CommandTableTest, UnknownKeyGetsTheTemporarySlot) {
     // Found again after a miss.
     FindOptionSlot(MakeKey8("FREQ"), slot);
     EXPECT_NE(slot, 0);
+}
+
+// Answers are kept from command to command; each must still be the chain's when the chains
+// or the keys in them have changed since.
+TEST_F(CommandTableTest, KeptAnswersFollowChangedChains) {
+    GiveSyntax(CmdPRINT, {SyntaxOption("A", "PRINTA", 1), SyntaxOption("B", "PRINTB", 1),
+                          SyntaxOption("C", "PRINTC", 1)});
+    GiveSyntax(CmdPLOT, {SyntaxOption("C", "PLOTC", 1), SyntaxOption("D", "PLOTD", 1)});
+    auto word_of = [](const char* key) {
+        std::uint8_t slot = 99;
+        FindOptionSlot(MakeKey8(key), slot);
+        return slot == TemporaryOptionSlot ? std::string("?")
+                                           : Word(Keywords.option_slots[slot].word);
+    };
+    struct lookup {
+        const char* key;
+        const char* word;  // "?": not an option of the class
+    };
+    auto expect_all = [&](const char* when, std::initializer_list<lookup> lookups) {
+        // Twice each, out of order, so that the second answer is a kept one.
+        for (int round = 0; round < 2; ++round)
+            for (const lookup& l : lookups)
+                EXPECT_EQ(word_of(l.key), l.word) << when << " " << l.key;
+    };
+    ActivateCommandClass(CmdPRINT);
+    const std::uint8_t print_first = Keywords.command_table[CmdPRINT].first_option;
+    expect_all("PRINT", {{"C", "PRINTC"}, {"A", "PRINTA"}, {"D", "?"}, {"B", "PRINTB"}});
+
+    // PRINT's slots go back to the free list and PLOT's chain takes them, from the same first
+    // slot: the kept answers of PRINT must not be PLOT's.
+    ActivateCommandClass(CmdGRAPH);
+    for (int guard = 0; Keywords.command_table[CmdPRINT].first_option != 0 && guard < CommandSlots;
+         ++guard)
+        FreeLeastUsedClass(CmdGRAPH);
+    ActivateCommandClass(CmdPLOT);
+    ASSERT_EQ(Keywords.command_table[CmdPLOT].first_option, print_first);
+    expect_all("PLOT", {{"C", "PLOTC"}, {"A", "?"}, {"D", "PLOTD"}, {"B", "?"}});
+
+    // A slot that stands in for another option in turn, as the arguments of a procedure do.
+    std::uint8_t d = 0;
+    FindOptionSlot(MakeKey8("D"), d);
+    const option_slot_type saved = Keywords.option_slots[d];
+    NoteOptionSlotsChanged();
+    Keywords.option_slots[d].key = MakeKey8("E");
+    Keywords.option_slots[d].word = MakeName16("STANDIN");
+    expect_all("stand-in", {{"E", "STANDIN"}, {"D", "?"}, {"C", "PLOTC"}});
+    Keywords.option_slots[d] = saved;
+    NoteOptionSlotsChanged();
+    expect_all("restored", {{"E", "?"}, {"D", "PLOTD"}, {"C", "PLOTC"}});
+
+    // The tables started again.
+    fixture::StartCommandTables();
+    GiveSyntax(CmdPRINT, {SyntaxOption("D", "NEWD", 1)});
+    ActivateCommandClass(CmdPRINT);
+    expect_all("started again", {{"D", "NEWD"}, {"C", "?"}});
+    ExpectSlotsAccountedFor();
 }
 
 TEST_F(CommandTableTest, NoCurrentClassGivesTheTemporarySlot) {

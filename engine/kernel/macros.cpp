@@ -396,11 +396,15 @@ double FirstValueOf(bool& done) {
     if (frequency != 0 && frequency != Settings.session.frequency_code)
         ConvertPeriodRange(frequency, first, last);
     if (!Ok()) return NA;
+    double value = NA;
+    if (FixedValueAtFirst(code, first, last, value)) {
+        done = Ok();
+        return done ? value : NA;
+    }
     int slot = 0;
     std::int32_t result_frequency = frequency;
     EvaluateToPool(code, slot, first, result_frequency, last);
     if (!Ok()) return NA;
-    double value = NA;
     if (const series_type* record = SeriesRecord(slot)) {
         const std::int32_t at = std::max(first, record->first_held);
         const std::int64_t index = static_cast<std::int64_t>(at) + record->offset - 1;

@@ -23,6 +23,7 @@
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
+#include "kernel/option_lookups.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/scanner.h"
@@ -634,6 +635,7 @@ void ReadArgumentValues(std::vector<argument_definition>& definitions, bool acce
         const text_lease help(StringToText(prompt));
         DetachText(help.get());
         option_slot_type& slot = Keywords.option_slots[dummy];
+        NoteOptionSlotsChanged();
         slot.key = d.key;
         slot.word = d.word;
         slot.minimum_length = d.minimum_length;
@@ -661,8 +663,10 @@ void ReadArgumentValues(std::vector<argument_definition>& definitions, bool acce
         if (any) d.value = value;
 
         Keywords.option_slots[dummy] = saved;
+        NoteOptionSlotsChanged();
     }
     Keywords.option_slots[dummy] = saved;
+    NoteOptionSlotsChanged();
 }
 
 // Each argument becomes a variable named by its key: in the call scope for EXEC, at the
