@@ -4,6 +4,7 @@
 // Keeps no state; the WIDTH and PLACES settings and default versions belong to other units.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,32 @@ namespace quorin {
 
 // --- Numbers from text. Cursors are 1-based positions into the text; past the end is
 // length + 1. A digit is '0'..'9'.
+
+// A decimal number fed one digit at a time. Its value is the double nearest to the number
+// the digits spell (ties to even), however many digits there are: summing rounded parts
+// digit by digit misses the nearest double for about a third of three-decimal numbers.
+class DecimalReader {
+  public:
+    void IntegerDigit(char digit);   // a digit before the point, '0'..'9'
+    void FractionDigit(char digit);  // a digit after the point
+    // Times 10^power, the exponent written after the digits.
+    void Scale(std::int64_t power) { exponent_ += power; }
+    bool Empty() const { return count_ == 0; }
+    // Infinity above the double range; below it the nearest subnormal or zero.
+    double Value() const;
+
+  private:
+    // Every boundary between two doubles is a decimal of at most 767 significant digits,
+    // so the digits beyond these decide the rounding only by being zero or not.
+    static constexpr int KeptDigits = 800;
+    void Keep(char digit);
+    std::array<char, KeptDigits>
+        digits_;  // significant digits, leading zeros dropped (only count_ are set)
+    int count_ = 0;
+    bool dropped_nonzero_ = false;  // a nonzero digit beyond the kept ones
+    std::uint64_t leading_ = 0;     // the first 19 kept digits as an integer
+    std::int64_t exponent_ = 0;     // the value is digits_ x 10^exponent_
+};
 
 void SkipTextBlanks(std::string_view text, std::size_t& cursor);
 // The digit at the cursor (advancing), or end = true when there is none.
