@@ -126,45 +126,14 @@ void PutChars(text_cursor& cursor, std::string_view s) {
 
 // ---------------------------------------------------------------- decimal to double
 
-void DecimalReader::Keep(char digit) {
-    if (count_ < 19) leading_ = leading_ * 10 + static_cast<std::uint64_t>(digit - '0');
-    digits_[static_cast<std::size_t>(count_++)] = digit;
-}
-
-void DecimalReader::IntegerDigit(char digit) {
-    if (count_ == 0 && digit == '0') return;
-    if (count_ < KeptDigits) {
-        Keep(digit);
-    } else {
-        ++exponent_;
-        dropped_nonzero_ = dropped_nonzero_ || digit != '0';
-    }
-}
-
-void DecimalReader::FractionDigit(char digit) {
-    if (count_ == 0 && digit == '0') {
-        --exponent_;
-    } else if (count_ < KeptDigits) {
-        Keep(digit);
-        --exponent_;
-    } else {
-        dropped_nonzero_ = dropped_nonzero_ || digit != '0';
-    }
-}
-
-double DecimalReader::Value() const {
+double DecimalReader::ValueOfDigits() const {
     if (count_ == 0) return 0.0;
     // Beyond these the number is above the largest double or below half the smallest.
     const std::int64_t magnitude = exponent_ + count_;
     if (magnitude > 310) return std::numeric_limits<double>::infinity();
     if (magnitude < -330) return 0.0;
-    // Exact operands give one rounding: an integer up to 2^53 times or over a power of ten
-    // up to 10^22 (both exact doubles) is the nearest double of the decimal.
-    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (count_ <= 19 && !dropped_nonzero_) {
-        if (exponent_ == 0) return static_cast<double>(leading_);
+        if (exponent_ == 0) return static_cast<double>(leading_);  // one rounding
         if (leading_ <= (std::uint64_t{1} << 53) && exponent_ >= -22 && exponent_ <= 22) {
             const double m = static_cast<double>(leading_);
             return exponent_ > 0 ? m * Powers[exponent_] : m / Powers[-exponent_];
