@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -179,33 +184,42 @@ class Scanner {
         return true;
     }
 
+    // The nearest double (ties to even) to the decimal text from `from` up to `to`: digits
+    // with at most one point. Summing digit by digit would round at every step.
+    double DecimalValue(std::int32_t from, std::int32_t to) const {
+        const char* first = t_ + from;
+        const char* last = t_ + to;
+        double value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc::result_out_of_range) {
+            // Beyond the normal doubles: strtod gives infinity or the nearest subnormal.
+            const std::string copy(first, last);
+            const int saved = errno;
+            value = std::strtod(copy.c_str(), nullptr);
+            errno = saved;
+        }
+        return value;
+    }
+
     void Number() {
         std::int32_t q = p_;
         std::int64_t value = 0;
         bool big = false;
-        long double real = 0;
         for (; IsDigit(At(q)); ++q) {
-            const int d = At(q) - '0';
-            if (!big && value < kIntLimit) {
-                value = value * 10 + d;
-                continue;
-            }
-            if (!big) real = static_cast<long double>(value);
-            big = true;
-            real = real * 10 + d;
+            if (!big && value < kIntLimit)
+                value = value * 10 + (At(q) - '0');
+            else
+                big = true;
         }
         if (!big) return AfterDigits(static_cast<std::int32_t>(value), q, true);
         std::int32_t decimals = 0;
         if (At(q) == '.' && IsDigit(At(q + 1))) {
-            long double scale = 1;
             for (++q; IsDigit(At(q)); ++q, ++decimals) {
-                scale /= 10;
-                real += (At(q) - '0') * scale;
             }
         }
         if (At(q) == ':' || IsLetter(At(q))) return Bad(q);
         token_->kind = SCAN_REAL;
-        token_->real = {static_cast<double>(real), decimals};
+        token_->real = {DecimalValue(p_, q), decimals};
         p_ = q;
     }
 
@@ -231,20 +245,16 @@ class Scanner {
 
     // A real with decimals after the point at `q`, or a date day.month.year.
     void Decimals(std::int32_t value, std::int32_t q, bool dateAllowed) {
-        long double fraction = 0;
-        long double scale = 1;
         std::int32_t decimals = 0;
         std::int32_t asInteger = 0;
         for (++q; IsDigit(At(q)); ++q, ++decimals) {
-            scale /= 10;
-            fraction += (At(q) - '0') * scale;
             if (decimals < 4) asInteger = asInteger * 10 + (At(q) - '0');
         }
         if (dateAllowed && At(q) == '.' && IsDigit(At(q + 1)) && PeriodSeparator() == '.' &&
             decimals <= 4 && value <= kFirstLimit)
             return Date(value, asInteger, q);
         token_->kind = SCAN_REAL;
-        token_->real = {static_cast<double>(value + fraction), decimals};
+        token_->real = {DecimalValue(p_, q), decimals};
         p_ = q;
     }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -176,6 +179,50 @@ TEST_F(ScanTest, FirstTokenOfEachForm) {
         Scan(c.text, &start, &position, &token);
         EXPECT_EQ(Describe(token) + "@" + std::to_string(position), c.token);
     }
+}
+
+// A real's value is the double nearest to its digits (as strtod reads them), its decimals
+// the digits after the point.
+TEST_F(ScanTest, RealsReadAsTheNearestDoubleOfTheirDigits) {
+    struct Case {
+        std::string text;
+        std::int32_t decimals;
+    };
+    std::vector<Case> cases = {
+        {"57.213", 3},
+        {"0.1", 1},
+        {".3", 1},
+        {"1.005", 3},
+        {"9007199254740993", 0},
+        {"9007199254740993.0000000000001", 13},
+        {"0.30000000000000004440892098500626162", 35},
+        {"3.14159265358979323846264338327950288", 35},
+        {"123456789012345678901234567890.5", 1},
+        {"21474836470.25", 2},
+        {"0." + std::string(400, '0') + "1", 401},
+        {std::string(400, '9'), 0},
+    };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> whole(0, 99999);
+    std::uniform_int_distribution<int> thousandths(0, 999);
+    for (int i = 0; i < 20000; ++i)
+        cases.push_back({std::to_string(whole(random)) + "." +
+                             std::to_string(1000 + thousandths(random)).substr(1),
+                         3});
+    int differ = 0;
+    for (const Case& c : cases) {
+        ScanToken token{};
+        std::int32_t start = 0;
+        std::int32_t position = 0;
+        Scan(c.text.c_str(), &start, &position, &token);
+        ASSERT_EQ(token.kind, SCAN_REAL) << c.text.substr(0, 40);
+        EXPECT_EQ(token.real.decimals, c.decimals) << c.text.substr(0, 40);
+        EXPECT_EQ(position, static_cast<std::int32_t>(c.text.size()));
+        const double nearest = std::strtod(c.text.c_str(), nullptr);
+        if (std::memcmp(&token.real.value, &nearest, sizeof nearest) != 0 && ++differ < 5)
+            ADD_FAILURE() << c.text.substr(0, 40) << " read as " << token.real.value;
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(ScanTest, StartIsTheFirstCharacterAfterWhiteSpace) {

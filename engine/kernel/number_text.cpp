@@ -4,9 +4,13 @@
 #include "kernel/number_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 #include "kernel/engine_base.h"
 #include "kernel/output.h"
@@ -120,6 +124,46 @@ void PutChars(text_cursor& cursor, std::string_view s) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- decimal to double
+
+double DecimalReader::ValueOfDigits() const {
+    if (count_ == 0) return 0.0;
+    // Beyond these the number is above the largest double or below half the smallest.
+    const std::int64_t magnitude = exponent_ + count_;
+    if (magnitude > 310) return std::numeric_limits<double>::infinity();
+    if (magnitude < -330) return 0.0;
+    if (count_ <= 19 && !dropped_nonzero_) {
+        if (exponent_ == 0) return static_cast<double>(leading_);  // one rounding
+        if (leading_ <= (std::uint64_t{1} << 53) && exponent_ >= -22 && exponent_ <= 22) {
+            const double m = static_cast<double>(leading_);
+            return exponent_ > 0 ? m * Powers[exponent_] : m / Powers[-exponent_];
+        }
+    }
+    // The digits, a sticky 1 for dropped ones, and the exponent: "DDD...De-NNN".
+    std::array<char, KeptDigits + 32> text{};
+    std::size_t n = static_cast<std::size_t>(count_);
+    std::copy_n(digits_.begin(), n, text.begin());
+    std::int64_t exponent = exponent_;
+    if (dropped_nonzero_) {
+        text[n++] = '1';
+        --exponent;
+    }
+    text[n++] = 'e';
+    const auto written = std::to_chars(text.data() + n, text.data() + text.size() - 1, exponent);
+    n = static_cast<std::size_t>(written.ptr - text.data());
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + n, value);
+    if (error == std::errc::result_out_of_range) {
+        // Past the range of normal doubles: strtod gives infinity or the nearest subnormal
+        // (or zero). The text has no point, so the locale plays no part.
+        text[n] = '\0';
+        const int saved = errno;
+        value = std::strtod(text.data(), nullptr);
+        errno = saved;
+    }
+    return value;
+}
+
 // ---------------------------------------------------------------- numbers from text
 
 void SkipTextBlanks(std::string_view text, std::size_t& cursor) {
@@ -147,14 +191,10 @@ void ReadDigits(std::string_view text, std::size_t& cursor, std::int32_t& value)
 }
 
 void ReadDigitsReal(std::string_view text, std::size_t& cursor, double& value) {
-    value = 0.0;
-    int digit = 0;
-    bool end = false;
-    for (;;) {
-        NextDigit(text, cursor, digit, end);
-        if (end) break;
-        value = value * 10.0 + digit;
-    }
+    DecimalReader reader;
+    while (IsDigitChar(CharAt(text, cursor)))
+        reader.IntegerDigit(text[cursor++ - 1]);
+    value = reader.Value();
 }
 
 void ReadSignedInteger(std::string_view text, std::size_t& cursor, std::int32_t& value, bool& minus,
@@ -180,28 +220,24 @@ void ParseIntegerString(std::string_view text, std::int32_t& value, bool& comple
     complete = any && !overflow && cursor > text.size();
 }
 
-// The digits after the point are accumulated as a double, so long fractions keep their
-// value. A text without any digit before the exponent, or a value beyond the double range,
-// is not complete.
+// A text without any digit before the exponent, or a value beyond the double range, is not
+// complete.
 void ParseRealString(std::string_view text, double& value, bool& complete) {
     std::size_t cursor = 1;
     bool minus = false;
     SkipTextBlanks(text, cursor);
-    std::size_t start = cursor;
-    ReadSignedReal(text, cursor, value, minus, true);
-    bool any =
-        cursor > start + ((CharAt(text, start) == '+' || CharAt(text, start) == '-') ? 1 : 0);
+    ReadSign(text, cursor, minus, true);
+    DecimalReader reader;
+    bool any = false;
+    while (IsDigitChar(CharAt(text, cursor))) {
+        reader.IntegerDigit(text[cursor++ - 1]);
+        any = true;
+    }
     if (CharAt(text, cursor) == '.') {
         ++cursor;
-        std::size_t first = cursor;
-        double fraction = 0.0;
-        ReadDigitsReal(text, cursor, fraction);
-        std::size_t count = cursor - first;
-        any = any || count > 0;
-        if (count > 0 && fraction != 0.0) {
-            double part = fraction / Power10(static_cast<double>(count));
-            if (!std::isfinite(part)) part = 0.0;  // more digits than a double can scale
-            value += minus ? -part : part;
+        while (IsDigitChar(CharAt(text, cursor))) {
+            reader.FractionDigit(text[cursor++ - 1]);
+            any = true;
         }
     }
     if (CharAt(text, cursor) == 'E') {
@@ -209,8 +245,10 @@ void ParseRealString(std::string_view text, double& value, bool& complete) {
         std::int32_t exponent = 0;
         bool exponent_minus = false;
         ReadSignedInteger(text, cursor, exponent, exponent_minus, false);
-        if (value != 0.0) value *= Power10(exponent);
+        reader.Scale(exponent);
     }
+    value = reader.Value();
+    if (minus) value = -value;
     SkipTextBlanks(text, cursor);
     complete = any && cursor > text.size();
     if (!std::isfinite(value)) {

@@ -4,6 +4,7 @@
 // Keeps no state; the WIDTH and PLACES settings and default versions belong to other units.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,66 @@ namespace quorin {
 
 // --- Numbers from text. Cursors are 1-based positions into the text; past the end is
 // length + 1. A digit is '0'..'9'.
+
+// A decimal number fed one digit at a time. Its value is the double nearest to the number
+// the digits spell (ties to even), however many digits there are: summing rounded parts
+// digit by digit misses the nearest double for about a third of three-decimal numbers.
+class DecimalReader {
+  public:
+    // A digit before the point, '0'..'9'.
+    void IntegerDigit(char digit) {
+        if (count_ == 0 && digit == '0') return;
+        if (count_ < KeptDigits) {
+            Keep(digit);
+        } else {
+            ++exponent_;
+            dropped_nonzero_ = dropped_nonzero_ || digit != '0';
+        }
+    }
+    // A digit after the point.
+    void FractionDigit(char digit) {
+        if (count_ == 0 && digit == '0') {
+            --exponent_;
+        } else if (count_ < KeptDigits) {
+            Keep(digit);
+            --exponent_;
+        } else {
+            dropped_nonzero_ = dropped_nonzero_ || digit != '0';
+        }
+    }
+    // Times 10^power, the exponent written after the digits.
+    void Scale(std::int64_t power) { exponent_ += power; }
+    bool Empty() const { return count_ == 0; }
+    // Infinity above the double range; below it the nearest subnormal or zero.
+    double Value() const {
+        // Exact operands give one rounding: an integer up to 2^53 times or over a power of
+        // ten up to 10^22 (both exact doubles) is the nearest double of the decimal.
+        if (count_ <= 15 && exponent_ >= -22 && exponent_ <= 22) {
+            const double m = static_cast<double>(leading_);
+            return exponent_ >= 0 ? m * Powers[exponent_] : m / Powers[-exponent_];
+        }
+        return ValueOfDigits();
+    }
+
+  private:
+    // Every boundary between two doubles is a decimal of at most 767 significant digits,
+    // so the digits beyond these decide the rounding only by being zero or not.
+    static constexpr int KeptDigits = 800;
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    void Keep(char digit) {
+        if (count_ < 19) leading_ = leading_ * 10 + static_cast<std::uint64_t>(digit - '0');
+        digits_[static_cast<std::size_t>(count_++)] = digit;
+    }
+    double ValueOfDigits() const;
+    // Significant digits, leading zeros dropped; only the first count_ are set.
+    std::array<char, KeptDigits> digits_;
+    int count_ = 0;
+    bool dropped_nonzero_ = false;  // a nonzero digit beyond the kept ones
+    std::uint64_t leading_ = 0;     // the first 19 kept digits as an integer
+    std::int64_t exponent_ = 0;     // the value is digits_ x 10^exponent_
+};
 
 void SkipTextBlanks(std::string_view text, std::size_t& cursor);
 // The digit at the cursor (advancing), or end = true when there is none.

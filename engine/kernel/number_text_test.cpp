@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -87,6 +89,77 @@ TEST_F(NumberText, ParseRealStringReadsSignPointAndUpperCaseExponent) {
         EXPECT_DOUBLE_EQ(value, c.value) << c.text;
         EXPECT_EQ(complete, c.complete) << c.text;
     }
+}
+
+TEST_F(NumberText, DecimalTextsReadAsTheNearestDouble) {
+    const std::string zeros(900, '0');
+    // The texts in the form both readers take: strtod gives the nearest double.
+    const std::string texts[] = {
+        "57.213",
+        "0.1",
+        ".5",
+        "-0.3",
+        "9007199254740993",
+        "9007199254740993." + zeros + "1",
+        "9007199254740993." + zeros,
+        "1." + zeros + "1",
+        "0." + zeros + "12345",
+        "123456789012345678901234567890",
+        "3.14159265358979323846264338327950288",
+        "2.2250738585072011E-308",
+        "4.9406564584124654E-324",
+        "2.4703282292062327E-324",
+        "2.4703282292062328E-324",
+        "1.5E-320",
+        "1E-400",
+        "1.7976931348623157E308",
+        "8.98846567431158E307",
+        "1" + zeros + "E-880",
+    };
+    for (const std::string& text : texts) {
+        double value = 99.0;
+        bool complete = false;
+        ParseRealString(text, value, complete);
+        const double nearest = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&value, &nearest, sizeof value), 0)
+            << text.substr(0, 40) << ": " << value << " against " << nearest;
+        EXPECT_TRUE(complete) << text.substr(0, 40);
+
+        std::size_t cursor = 1;
+        double digits = 0.0;
+        const std::string run = text.substr(0, text.find_first_not_of("0123456789"));
+        ReadDigitsReal(text, cursor, digits);
+        const double whole = std::strtod(run.empty() ? "0" : run.c_str(), nullptr);
+        EXPECT_EQ(digits, whole) << text.substr(0, 40);
+    }
+}
+
+TEST_F(NumberText, DecimalReaderTakesDigitsOneAtATime) {
+    DecimalReader empty;
+    EXPECT_TRUE(empty.Empty());
+    EXPECT_EQ(empty.Value(), 0.0);
+
+    // 1234.5 x 10^-3, given as the scanner reads it.
+    DecimalReader reader;
+    for (char c : std::string("0001234"))
+        reader.IntegerDigit(c);
+    reader.FractionDigit('5');
+    reader.Scale(-3);
+    EXPECT_FALSE(reader.Empty());
+    EXPECT_EQ(reader.Value(), 1.2345);
+
+    DecimalReader zero;
+    zero.IntegerDigit('0');
+    zero.FractionDigit('0');
+    zero.Scale(99999);
+    EXPECT_EQ(zero.Value(), 0.0) << "no 0 x infinity";
+
+    DecimalReader huge;
+    huge.IntegerDigit('1');
+    huge.Scale(400);
+    EXPECT_EQ(huge.Value(), std::numeric_limits<double>::infinity());
+    huge.Scale(-800);
+    EXPECT_EQ(huge.Value(), 0.0);
 }
 
 TEST_F(NumberText, ParseIntegerStringNeedsOnlyBlanksAfterTheNumber) {

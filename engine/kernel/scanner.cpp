@@ -144,29 +144,28 @@ void ConsumeNonDelimiters() {
         Advance();
 }
 
-void ReadFraction() {
+// The digits after the point and the exponent, which needs its sign. The value is the
+// nearest double to the whole number as typed, digits before the point included.
+void ReadFraction(DecimalReader& number) {
     tokenBuffer.kind = TokReal;
-    double value = tokenBuffer.real;
     if (Scanner.current == '.') Advance();
-    double scale = 1.0;
     while (IsDigit(Scanner.current)) {
-        scale *= 10.0;
-        value += (Scanner.current - '0') / scale;
+        number.FractionDigit(Scanner.current);
         Advance();
     }
-    tokenBuffer.real = value;
     if (Scanner.current == 'E' || Scanner.current == 'e') {
         Advance();
         char sign = Scanner.current;
         if (sign != '+' && sign != '-') {
+            tokenBuffer.real = number.Value();
             tokenBuffer.kind = TokInvalid;
             return;
         }
         Advance();
         int n = ReadExponentDigits();
-        double power = std::pow(10.0, n);
-        tokenBuffer.real = sign == '-' ? value / power : value * power;
+        number.Scale(sign == '-' ? -n : n);
     }
+    tokenBuffer.real = number.Value();
     CheckMassive();
 }
 
@@ -314,11 +313,12 @@ void NumberToWord() {
 }
 
 void ReadNumber() {
-    double value = 0.0;
+    DecimalReader number;
     while (IsDigit(Scanner.current)) {
-        value = value * 10.0 + (Scanner.current - '0');
+        number.IntegerDigit(Scanner.current);
         Advance();
     }
+    const double value = number.Value();
     tokenBuffer.real = value;
     if (value > IntegerLimit) {
         tokenBuffer.kind = TokReal;
@@ -329,7 +329,7 @@ void ReadNumber() {
     }
 
     if (Scanner.current == '.') {
-        ReadFraction();
+        ReadFraction(number);
     } else if (Scanner.current == ':') {
         if (Dates.calendar.NOTATION) {
             ReadCalendarDate();
@@ -784,7 +784,8 @@ void ScanToken() {
             if (cls == ClassReal) {
                 tokenBuffer.real = 0.0;
                 tokenBuffer.integer = 0;
-                ReadFraction();
+                DecimalReader number;
+                ReadFraction(number);
                 if (tokenBuffer.kind == TokInvalid) {
                     ConsumeNonDelimiters();
                 } else if (!IsDelimiter(Scanner.current)) {

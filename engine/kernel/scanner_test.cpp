@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,145 @@ TEST_F(ScannerTest, RealAboveLimitIsMassiveAndBecomesTheLimit) {
         EXPECT_DOUBLE_EQ(tokenBuffer.real, 1.0e38) << typed;
         EXPECT_EQ(FirstError(), "MASSIVE") << typed;
     }
+}
+
+// The double a correctly rounding reader gives for the text (the engine's exponent needs a
+// sign; strtod reads it either way).
+double NearestDouble(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(ScannerTest, NumbersReadAsTheNearestDoubleOfTheTypedText) {
+    const std::string zeros(1000, '0');
+    struct Case {
+        std::string typed;
+        int kind;
+        int integer;
+        const char* error;  // the message key, or "" for none
+    };
+    const Case cases[] = {
+        {"57.213", TokReal, 57, ""},
+        {"0.1", TokReal, 0, ""},
+        {".5", TokReal, 0, ""},
+        {".001", TokReal, 0, ""},
+        {"1.005", TokReal, 1, ""},
+        {"0.3", TokReal, 0, ""},
+        {"32767", TokInteger, 32767, ""},
+        {"32768", TokReal, 0, ""},
+        {"32767.999", TokReal, 32767, ""},
+        {"00032767", TokInteger, 32767, ""},
+        {"0", TokInteger, 0, ""},
+        {"0.0", TokReal, 0, ""},
+        // Seventeen and more significant digits.
+        {"3.14159265358979323846264338327950288", TokReal, 3, ""},
+        {"0.30000000000000004440892098500626162", TokReal, 0, ""},
+        {"123456789012345678901234567890", TokReal, 0, ""},
+        {"1234567890123456789.0", TokReal, 0, ""},
+        // Halfway between two doubles: ties go to the even one, anything beyond decides.
+        {"9007199254740993", TokReal, 0, ""},
+        {"9007199254740995", TokReal, 0, ""},
+        {"9007199254740993.0000000000001", TokReal, 0, ""},
+        {"9007199254740993." + zeros, TokReal, 0, ""},
+        {"9007199254740993." + zeros + "1", TokReal, 0, ""},
+        {"1." + zeros + "1", TokReal, 1, ""},
+        {"0." + zeros + "57213", TokReal, 0, ""},
+        // Exponents of both signs; the smallest normal and subnormal doubles.
+        {"1.5E+3", TokReal, 1, ""},
+        {"2.5E-2", TokReal, 2, ""},
+        {"1.7E+308", TokReal, 1, "MASSIVE"},
+        {"2.2250738585072011E-308", TokReal, 2, ""},
+        {"2.2250738585072014E-308", TokReal, 2, ""},
+        {"4.9406564584124654E-324", TokReal, 4, ""},
+        {"2.4703282292062327E-324", TokReal, 2, ""},
+        {"2.4703282292062328E-324", TokReal, 2, ""},
+        {"1.5E-320", TokReal, 1, ""},
+        {"1.0E-400", TokReal, 1, ""},
+        {"0.0E+99999", TokReal, 0, ""},
+        {"0.12345678901234567890E+5", TokReal, 0, ""},
+        {"123456.789E-3", TokReal, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        Feed(c.typed + "\n");
+        const token_type& t = Next();
+        const std::string shown = c.typed.substr(0, 40);
+        EXPECT_EQ(t.kind, c.kind) << shown;
+        EXPECT_EQ(t.integer, c.integer) << shown;
+        const double expected = std::string(c.error) == "MASSIVE" ? 1.0e38 : NearestDouble(c.typed);
+        EXPECT_TRUE(SameBits(t.real, expected))
+            << shown << ": read " << t.real << ", nearest " << expected;
+        EXPECT_EQ(FirstError(), c.error) << shown;
+        EXPECT_EQ(Next().kind, TokEndLine) << shown << ": the whole text is one token";
+    }
+}
+
+TEST_F(ScannerTest, RandomThreeDecimalAndLongNumbersMatchTheNearestDouble) {
+    std::mt19937_64 random(20201);
+    std::uniform_int_distribution<int> whole(0, 99999);
+    std::uniform_int_distribution<int> thousandths(0, 999);
+    std::uniform_int_distribution<std::uint64_t> mantissa(0, 99999999999999999ULL);
+    std::uniform_int_distribution<int> exponent(-322, 37);  // up to the MASSIVE limit
+    std::uniform_int_distribution<int> sign(0, 1);
+    for (int line = 0; line < 40; ++line) {
+        std::vector<std::string> typed;
+        for (int i = 0; i < 1000; ++i) {
+            std::string number;
+            if (line % 4 != 3) {
+                const std::string decimals = std::to_string(1000 + thousandths(random)).substr(1);
+                number = std::to_string(whole(random)) + "." + decimals;
+            } else {
+                const std::string digits = std::to_string(mantissa(random));
+                const int e = exponent(random);
+                number = digits.substr(0, 1) + "." + digits.substr(1) + "E" +
+                         (e < 0 || (e == 0 && sign(random) == 1) ? "-" : "+") +
+                         std::to_string(std::abs(e));
+            }
+            typed.push_back(number);
+        }
+        std::string text;
+        for (const std::string& number : typed)
+            text += number + ", ";
+        Reset();
+        Feed(text + "\n");
+        int differ = 0;
+        for (const std::string& number : typed) {
+            const token_type& t = Next();
+            ASSERT_EQ(t.kind, TokReal) << number;
+            if (!SameBits(t.real, NearestDouble(number)) && ++differ < 5)
+                ADD_FAILURE() << number << " read as " << t.real;
+            ASSERT_EQ(Next().kind, TokComma);
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+TEST_F(ScannerTest, NumbersAcrossChunkEdgesReadTheSameEitherWay) {
+    const std::string numbers[] = {"57.213",
+                                   "9007199254740993",
+                                   "2.2250738585072011E-308",
+                                   "0.30000000000000004440892098500626162",
+                                   "32768",
+                                   "123456789012345678901234567890.125"};
+    for (const bool in_place : {true, false}) {
+        for (const std::string& number : numbers) {
+            for (int blanks = 60; blanks <= 82; ++blanks) {
+                SCOPED_TRACE(number + " after " + std::to_string(blanks) + " blanks, in place " +
+                             std::to_string(in_place));
+                Reset();
+                SetInPlaceCharReadsForTest(in_place);
+                Feed(std::string(static_cast<std::size_t>(blanks), ' ') + number + " X\n");
+                const token_type& t = Next();
+                EXPECT_TRUE(SameBits(t.real, NearestDouble(number))) << t.real;
+                EXPECT_EQ(TokenTextAsTyped(), number);
+                EXPECT_EQ(Next().kind, TokWord);
+            }
+        }
+    }
+    SetInPlaceCharReadsForTest(true);
 }
 
 TEST_F(ScannerTest, DatesInPeriodAndCalendarNotation) {
