@@ -451,15 +451,18 @@ double ReadSqliteSeries(const Database& db) {
     return sum;
 }
 
-void BM_SqliteWrite(benchmark::State& state) {
+// Times writing the rows into a fresh database; journal, when given, is the journal mode
+// to set, with syncing off.
+void TimeSqliteWrite(benchmark::State& state, const char* journal, bool one_transaction) {
     for (auto _ : state) {
         state.PauseTiming();
         bench::RunFolder folder;
         bool ok = false;
         {
             Database db(folder.path() + "/bench.db");
+            ok = journal == nullptr || (db.Exec(journal) && db.Exec("PRAGMA synchronous=OFF"));
             state.ResumeTiming();
-            ok = WriteSqliteSeries(db);
+            ok = ok && WriteSqliteSeries(db, one_transaction);
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -472,34 +475,19 @@ void BM_SqliteWrite(benchmark::State& state) {
         static_cast<double>(SeriesCount) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);
 }
+
+void BM_SqliteWrite(benchmark::State& state) {
+    TimeSqliteWrite(state, nullptr, true);
+}
 BENCHMARK(BM_SqliteWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The same rows, each committed on its own without a sync, as the bank keeps what a command
 // wrote once the command ends: argument 0 with the rollback journal, 1 with the write-ahead
 // log.
 void BM_SqliteWriteEachCommitted(benchmark::State& state) {
-    const char* journal =
-        state.range(0) == 0 ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
-    for (auto _ : state) {
-        state.PauseTiming();
-        bench::RunFolder folder;
-        bool ok = false;
-        {
-            Database db(folder.path() + "/bench.db");
-            ok = db.Exec(journal) && db.Exec("PRAGMA synchronous=OFF");
-            state.ResumeTiming();
-            ok = ok && WriteSqliteSeries(db, false);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-        if (!ok) {
-            state.SkipWithError("sqlite write failed");
-            break;
-        }
-    }
-    state.counters["objects/s"] = benchmark::Counter(
-        static_cast<double>(SeriesCount) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    TimeSqliteWrite(state,
+                    state.range(0) == 0 ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL",
+                    false);
 }
 BENCHMARK(BM_SqliteWriteEachCommitted)
     ->Arg(0)

@@ -468,9 +468,9 @@ struct WideIndex {
     }
 
     static std::string KeyName(int k) {
-        char name[8];
-        std::snprintf(name, sizeof name, "K%04d", 2 * (k + 1));
-        return name;
+        std::string name = std::to_string(2 * (k + 1));
+        name.insert(0, name.size() < 4 ? 4 - name.size() : 0, '0');
+        return "K" + name;
     }
 
     // The subtree over keys lo..hi-1 at level; its root block.
