@@ -801,51 +801,141 @@ template <int C>
     }
 }
 
+// x[i] *= scale, then the sums of products of the scaled x with the columns y as LaneDots
+// works them, in the same pass: each scaled value is the one stored, so the bits are those
+// of scaling first and summing after.
+template <int C>
+[[gnu::always_inline]] inline void ScaleAndDots(double* x, double scale, const double* const* y,
+                                                std::int32_t n, double* out) {
+    Quad sum[C];
+    for (int c = 0; c < C; ++c)
+        sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
+    const Quad s4 = {scale, scale, scale, scale};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad a;
+        std::memcpy(&a, x + i, sizeof a);
+        a *= s4;
+        std::memcpy(x + i, &a, sizeof a);
+        for (int c = 0; c < C; ++c) {
+            Quad b;
+            std::memcpy(&b, y[c] + i, sizeof b);
+            sum[c] += a * b;
+        }
+    }
+    for (std::int32_t k = i; k < n; ++k)
+        x[k] *= scale;
+    for (int c = 0; c < C; ++c) {
+        double total = (sum[c][0] + sum[c][1]) + (sum[c][2] + sum[c][3]);
+        for (std::int32_t k = i; k < n; ++k)
+            total += x[k] * y[c][k];
+        out[c] = total;
+    }
+}
+
+// y[c][i] -= d[c] x[i] for i = 1 .. below, C columns sharing the loads of x. Where next is
+// given, it takes the sum of squares of the first column's new values from row 2 on, worked
+// in the lanes and order of LaneDots over them, so that the next reflection need not read
+// that column again for its length.
+template <int C>
+[[gnu::always_inline]] inline void UpdateColumns(const double* x, double* const* y, const double* d,
+                                                 std::int32_t below, double* next) {
+    if (below < 1) {
+        if (next != nullptr) *next = 0.0;
+        return;
+    }
+    for (int c = 0; c < C; ++c)
+        y[c][1] -= d[c] * x[1];
+    const std::int32_t count = below - 1;  // the rows 2 .. below
+    const double* xs = x + 2;
+    Quad sum = {0.0, 0.0, 0.0, 0.0};
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Quad a;
+        std::memcpy(&a, xs + i, sizeof a);
+        for (int c = 0; c < C; ++c) {
+            Quad b;
+            std::memcpy(&b, y[c] + 2 + i, sizeof b);
+            const Quad dc = {d[c], d[c], d[c], d[c]};
+            b -= dc * a;
+            std::memcpy(y[c] + 2 + i, &b, sizeof b);
+            if (c == 0) sum += b * b;
+        }
+    }
+    double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    for (; i < count; ++i)
+        for (int c = 0; c < C; ++c) {
+            y[c][2 + i] -= d[c] * xs[i];
+            if (c == 0) total += y[0][2 + i] * y[0][2 + i];
+        }
+    if (next != nullptr) *next = total;
+}
+
 // The reflections on the columns of a (n rows, m columns, column by column); R is left in
 // the upper triangle of a's first m rows. The columns right of a reflection are updated two
-// at a time, sharing the reflection's loads.
+// at a time, sharing the reflection's loads; the update of the next column brings along the
+// length the next reflection needs.
 [[gnu::always_inline]] inline void ReflectColumns(std::int32_t m, std::int32_t n, double* a) {
+    double carried = 0.0;
+    bool have_carried = false;
     for (std::int32_t j = 0; j < m; ++j) {
         double* x = a + static_cast<std::ptrdiff_t>(j) * n + j;
         const std::int32_t below = n - j - 1;
         double sigma = 0.0;
-        const double* self = x + 1;
-        LaneDots<1>(x + 1, &self, below, &sigma);
+        if (have_carried) {
+            sigma = carried;
+        } else {
+            const double* self = x + 1;
+            LaneDots<1>(x + 1, &self, below, &sigma);
+        }
+        have_carried = false;
         const double alpha = x[0];
         if (sigma == 0.0) continue;  // nothing below the diagonal to take out
         const double norm = std::sqrt(alpha * alpha + sigma);
         const double beta = alpha >= 0.0 ? -norm : norm;
         const double tau = (beta - alpha) / beta;
         const double scale = 1.0 / (alpha - beta);
-        for (std::int32_t i = 1; i <= below; ++i)
-            x[i] *= scale;
         x[0] = beta;
+        // The scaling of the reflection's column goes along the first sums that read it.
+        bool scaled = false;
         std::int32_t k = j + 1;
         for (; k + 2 <= m; k += 2) {
             double* y0 = a + static_cast<std::ptrdiff_t>(k) * n + j;
             double* y1 = y0 + n;
             const double* ys[2] = {y0 + 1, y1 + 1};
             double dots[2];
-            LaneDots<2>(x + 1, ys, below, dots);
-            const double d0 = tau * (y0[0] + dots[0]);
-            const double d1 = tau * (y1[0] + dots[1]);
-            y0[0] -= d0;
-            y1[0] -= d1;
-            for (std::int32_t i = 1; i <= below; ++i) {
-                y0[i] -= d0 * x[i];
-                y1[i] -= d1 * x[i];
-            }
+            if (scaled)
+                LaneDots<2>(x + 1, ys, below, dots);
+            else
+                ScaleAndDots<2>(x + 1, scale, ys, below, dots);
+            scaled = true;
+            const double d[2] = {tau * (y0[0] + dots[0]), tau * (y1[0] + dots[1])};
+            y0[0] -= d[0];
+            y1[0] -= d[1];
+            double* yu[2] = {y0, y1};
+            const bool first = k == j + 1;
+            UpdateColumns<2>(x, yu, d, below, first ? &carried : nullptr);
+            have_carried = have_carried || first;
         }
         if (k < m) {
             double* y0 = a + static_cast<std::ptrdiff_t>(k) * n + j;
             const double* ys[1] = {y0 + 1};
             double dot = 0.0;
-            LaneDots<1>(x + 1, ys, below, &dot);
-            const double d0 = tau * (y0[0] + dot);
-            y0[0] -= d0;
-            for (std::int32_t i = 1; i <= below; ++i)
-                y0[i] -= d0 * x[i];
+            if (scaled)
+                LaneDots<1>(x + 1, ys, below, &dot);
+            else
+                ScaleAndDots<1>(x + 1, scale, ys, below, &dot);
+            scaled = true;
+            const double d[1] = {tau * (y0[0] + dot)};
+            y0[0] -= d[0];
+            double* yu[1] = {y0};
+            const bool first = k == j + 1;
+            UpdateColumns<1>(x, yu, d, below, first ? &carried : nullptr);
+            have_carried = have_carried || first;
         }
+        if (!scaled)
+            for (std::int32_t i = 1; i <= below; ++i)
+                x[i] *= scale;
     }
 }
 

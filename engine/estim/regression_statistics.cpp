@@ -36,16 +36,13 @@ void SeriesSpan(const series_type* series, std::int32_t first, std::int32_t n, d
 }
 
 // Adds the n values to the running mean and sum of squared deviations held for count
-// values before them: the values' own mean and deviations in two passes, with no division
-// in the loops, then the two sets joined by the pairwise rule. The first value ever seen is
-// the shift.
-void AddCentred(const double* values, std::int32_t n, std::int32_t count, double& shift,
+// values before them: the values' own mean and deviations, with no division in the loops,
+// then the two sets joined by the pairwise rule. The first value ever seen is the shift; sum
+// is that of values[i] - shift in their order, which the caller takes as it gathers them.
+void AddCentred(const double* values, std::int32_t n, std::int32_t count, double sum, double& shift,
                 double& mean, double& centred) {
     if (n <= 0) return;
     if (count == 0) shift = values[0];
-    double sum = 0.0;
-    for (std::int32_t i = 0; i < n; ++i)
-        sum += values[i] - shift;
     const double own_mean = sum / n;
     double own_centred = 0.0;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -87,20 +84,16 @@ double DescribedValue(const equation_work_record& record, bool ar_transformed, s
     return y;
 }
 
-// AddCentred of two sets of n values each, their sums side by side in the same loops so
+// AddCentred of two sets of n values each, their sums side by side in the same loop so
 // that neither chain waits on the other: each set's bits are those AddCentred gives it.
 void AddCentredPair(const double* a, const double* b, std::int32_t n, std::int32_t count_a,
-                    std::int32_t count_b, double& shift_a, double& mean_a, double& centred_a,
-                    double& shift_b, double& mean_b, double& centred_b) {
+                    std::int32_t count_b, double sum_a, double sum_b, double& shift_a,
+                    double& mean_a, double& centred_a, double& shift_b, double& mean_b,
+                    double& centred_b) {
     if (n <= 0) return;
     if (count_a == 0) shift_a = a[0];
     if (count_b == 0) shift_b = b[0];
     const double sa = shift_a, sb = shift_b;
-    double sum_a = 0.0, sum_b = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        sum_a += a[i] - sa;
-        sum_b += b[i] - sb;
-    }
     const double own_a = sum_a / n, own_b = sum_b / n;
     double dev_a = 0.0, dev_b = 0.0;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -238,6 +231,10 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
     double* const to_y = present_y.data();
     const double* const es = e_span.data();
     std::size_t count_e = 0, count_y = 0;
+    // The centred sums' first pass taken along: the shift is the first value ever seen.
+    const bool fresh_e = sums.ne == 0, fresh_y = sums.ny == 0;
+    double shift_e = sums.shift_e, shift_y = sums.shift_y;
+    double shifted_e = 0.0, shifted_y = 0.0;
     for (std::int32_t t = t0; t <= last; ++t) {
         const std::int32_t i = t - t0;
         const double e = es[i];
@@ -249,6 +246,8 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         } else {
             ssr += e * e;
             se1 += e;
+            if (fresh_e && count_e == 0) shift_e = e;
+            shifted_e += e - shift_e;
             to_e[count_e++] = e;
             if (previous_present) slag += e * previous;
         }
@@ -262,6 +261,8 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
             sy2 += y * y;
             sy += y;
             say += std::fabs(y);
+            if (fresh_y && count_y == 0) shift_y = y;
+            shifted_y += y - shift_y;
             to_y[count_y++] = y;
             if (y == 0.0) zero_y_seen = true;
             if (!zero_y_seen && e_present) sre += (e / y) * (e / y);
@@ -295,13 +296,14 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
     }
     if (present_e.size() == present_y.size()) {
         AddCentredPair(present_e.data(), present_y.data(),
-                       static_cast<std::int32_t>(present_e.size()), sums.ne, sums.ny, sums.shift_e,
-                       sums.mean_e, sums.centred_e, sums.shift_y, sums.mean_y, sums.centred_y);
+                       static_cast<std::int32_t>(present_e.size()), sums.ne, sums.ny, shifted_e,
+                       shifted_y, sums.shift_e, sums.mean_e, sums.centred_e, sums.shift_y,
+                       sums.mean_y, sums.centred_y);
     } else {
         AddCentred(present_e.data(), static_cast<std::int32_t>(present_e.size()), sums.ne,
-                   sums.shift_e, sums.mean_e, sums.centred_e);
+                   shifted_e, sums.shift_e, sums.mean_e, sums.centred_e);
         AddCentred(present_y.data(), static_cast<std::int32_t>(present_y.size()), sums.ny,
-                   sums.shift_y, sums.mean_y, sums.centred_y);
+                   shifted_y, sums.shift_y, sums.mean_y, sums.centred_y);
     }
     sums.ny += periods - missing_y;
     sums.ne += periods - missing_e;
