@@ -35,6 +35,21 @@ void SeriesSpan(const series_type* series, std::int32_t first, std::int32_t n, d
     if (lo < hi) std::copy(series->values() + lo, series->values() + hi, out + (lo - base));
 }
 
+// Joins the mean and sum of squared deviations of n new values to those held for count
+// values before them (the pairwise rule).
+void JoinCentred(std::int32_t n, std::int32_t count, double own_mean, double own_centred,
+                 double& mean, double& centred) {
+    if (count == 0) {
+        mean = own_mean;
+        centred = own_centred;
+        return;
+    }
+    const double total = static_cast<double>(count) + n;
+    const double delta = own_mean - mean;
+    mean += delta * (n / total);
+    centred += own_centred + delta * delta * (static_cast<double>(count) * n / total);
+}
+
 // Adds the n values to the running mean and sum of squared deviations held for count
 // values before them: the values' own mean and deviations, with no division in the loops,
 // then the two sets joined by the pairwise rule. The first value ever seen is the shift; sum
@@ -49,15 +64,7 @@ void AddCentred(const double* values, std::int32_t n, std::int32_t count, double
         const double d = (values[i] - shift) - own_mean;
         own_centred += d * d;
     }
-    if (count == 0) {
-        mean = own_mean;
-        centred = own_centred;
-        return;
-    }
-    const double total = static_cast<double>(count) + n;
-    const double delta = own_mean - mean;
-    mean += delta * (n / total);
-    centred += own_centred + delta * delta * (static_cast<double>(count) * n / total);
+    JoinCentred(n, count, own_mean, own_centred, mean, centred);
 }
 
 // The dependent value the sums describe: transformed by the AR terms when the fit was, and
@@ -102,20 +109,8 @@ void AddCentredPair(const double* a, const double* b, std::int32_t n, std::int32
         dev_a += da * da;
         dev_b += db * db;
     }
-    auto join = [n](std::int32_t count, double own_mean, double own_centred, double& mean,
-                    double& centred) {
-        if (count == 0) {
-            mean = own_mean;
-            centred = own_centred;
-            return;
-        }
-        const double total = static_cast<double>(count) + n;
-        const double delta = own_mean - mean;
-        mean += delta * (n / total);
-        centred += own_centred + delta * delta * (static_cast<double>(count) * n / total);
-    };
-    join(count_a, own_a, dev_a, mean_a, centred_a);
-    join(count_b, own_b, dev_b, mean_b, centred_b);
+    JoinCentred(n, count_a, own_a, dev_a, mean_a, centred_a);
+    JoinCentred(n, count_b, own_b, dev_b, mean_b, centred_b);
 }
 
 std::int32_t RestrictedMethod(std::int32_t method) {
