@@ -16,9 +16,8 @@
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
 
-// The gathering takes four rows at once where the processor has four-lane arithmetic.
+// The column copies and residual loops take four lanes where the processor has them.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
 #define QUORIN_GATHER_DISPATCH 1
 #else
 #define QUORIN_GATHER_DISPATCH 0
@@ -167,58 +166,6 @@ void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, 
         if (copied) spare += n;
     }
 }
-
-#if QUORIN_GATHER_DISPATCH
-// Rows at .. at + 3 of the columns (and their weights) into four rows of m places at to, as
-// the gathering one row at a time writes them: a value below Negligible in size as 0. False
-// where any of the four is to be passed over (a missing value or weight, a negative weight):
-// what was written then is written again row by row.
-__attribute__((target("avx2"))) bool GatherBlockAvx2(std::int32_t m, const double* const* sources,
-                                                     const double* weight_source, std::int32_t at,
-                                                     double* to, double* weights) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d na = _mm256_set1_pd(NA);
-    const __m256d negligible = _mm256_set1_pd(Negligible);
-    const __m256d zero = _mm256_setzero_pd();
-    __m256d bad = zero;
-    const __m256d w =
-        weight_source != nullptr ? _mm256_loadu_pd(weight_source + at) : _mm256_set1_pd(1.0);
-    bad = _mm256_or_pd(bad, _mm256_cmp_pd(w, na, _CMP_GE_OQ));
-    bad = _mm256_or_pd(bad, _mm256_cmp_pd(w, zero, _CMP_LT_OQ));
-    for (std::int32_t j = 0; j < m; j += 4) {
-        __m256d c[4];
-        for (std::int32_t l = 0; l < 4; ++l) {
-            if (j + l >= m) {
-                c[l] = zero;
-                continue;
-            }
-            const __m256d x = _mm256_loadu_pd(sources[j + l] + at);
-            const __m256d size = _mm256_andnot_pd(sign, x);
-            bad = _mm256_or_pd(bad, _mm256_cmp_pd(size, na, _CMP_GE_OQ));
-            c[l] = _mm256_andnot_pd(_mm256_cmp_pd(size, negligible, _CMP_LT_OQ), x);
-        }
-        // Four columns of four rows into four rows of four columns.
-        const __m256d a0 = _mm256_unpacklo_pd(c[0], c[1]), a1 = _mm256_unpackhi_pd(c[0], c[1]);
-        const __m256d b0 = _mm256_unpacklo_pd(c[2], c[3]), b1 = _mm256_unpackhi_pd(c[2], c[3]);
-        const __m256d r[4] = {
-            _mm256_permute2f128_pd(a0, b0, 0x20), _mm256_permute2f128_pd(a1, b1, 0x20),
-            _mm256_permute2f128_pd(a0, b0, 0x31), _mm256_permute2f128_pd(a1, b1, 0x31)};
-        if (j + 4 <= m) {
-            for (std::int32_t l = 0; l < 4; ++l)
-                _mm256_storeu_pd(to + static_cast<std::ptrdiff_t>(l) * m + j, r[l]);
-        } else {
-            const std::int32_t left = m - j;
-            const __m256i mask =
-                _mm256_set_epi64x(left > 3 ? -1 : 0, left > 2 ? -1 : 0, left > 1 ? -1 : 0, -1);
-            for (std::int32_t l = 0; l < 4; ++l)
-                _mm256_maskstore_pd(to + static_cast<std::ptrdiff_t>(l) * m + j, mask, r[l]);
-        }
-    }
-    if (_mm256_movemask_pd(bad) != 0) return false;
-    _mm256_storeu_pd(weights, w);
-    return true;
-}
-#endif
 
 // residuals[i] -= x_j[i] b_j over the columns j in their order, and largest[i] the largest
 // |x_j[i]|: two columns a pass over the periods, so that each period's values are read and
@@ -578,16 +525,6 @@ std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* 
     return n - skipped;
 }
 
-bool GatherRowBlock(std::int32_t m, const double* const* sources, const double* weight_source,
-                    std::int32_t at, double* to, double* weights) {
-#if QUORIN_GATHER_DISPATCH
-    static const bool has_blocks = __builtin_cpu_supports("avx2") != 0;
-    return has_blocks && m > 0 && GatherBlockAvx2(m, sources, weight_source, at, to, weights);
-#else
-    return false;
-#endif
-}
-
 double PriorWeight(double s2, double tightness) {
     if (IsMissing(s2) || IsMissing(tightness) || tightness == 0.0) return NA;
     return s2 / (tightness * tightness);
@@ -655,17 +592,10 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
                              column_weights.data(), scratch.passed);
         data.missing = span - kept;
     }
-    for (std::int32_t t = data.first; t <= end && !by_columns; ++t) {
+    // With recursive results the rows are folded one at a time, each step looking at the
+    // triangle so far.
+    for (std::int32_t t = data.first; t <= end && stepwise; ++t) {
         const std::int32_t at = t - data.first;
-        // Four whole rows at once where none is missing; else the rows one at a time.
-        if (!stepwise && at + 4 <= span &&
-            GatherRowBlock(m, sources.data(), weight_source, at,
-                           rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m,
-                           rows.weights.data() + kept)) {
-            kept += 4;
-            t += 3;
-            continue;
-        }
         const double w = weight_source != nullptr ? weight_source[at] : 1.0;
         double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
         // Whether any value is missing, kept as a flag: a running largest size would chain
@@ -681,11 +611,10 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
             ++data.missing;
         } else {
             rows.weights[static_cast<std::size_t>(kept)] = w;
-            if (stepwise) GivensInclude(m, to, data.triangle.data(), w);
+            GivensInclude(m, to, data.triangle.data(), w);
             ++kept;
         }
-        if (stepwise && t - data.missing >= data.first + total && t >= recursive->first &&
-            t <= data.last)
+        if (t - data.missing >= data.first + total && t >= recursive->first && t <= data.last)
             RecursiveStep(data, data.triangle, tolerance, t, *recursive);
     }
     if (by_columns) {

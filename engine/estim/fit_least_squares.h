@@ -56,15 +56,6 @@ std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* 
                            const double* weight_source, std::size_t stride, double* columns,
                            double* weights, std::vector<unsigned char>& passed);
 
-// Rows at .. at + 3 of the m columns (sources[j] + at onwards; weights from weight_source,
-// or 1 where it is null) into four rows of m places at to and their weights at weights, as
-// the fit gathers one row at a time: a value below 1/NA in size taken as 0. False where any
-// of the four rows is to be passed over (a value or weight missing, a weight negative) or the
-// processor lacks four-lane arithmetic: the rows are then gathered one at a time, over what
-// this wrote.
-bool GatherRowBlock(std::int32_t m, const double* const* sources, const double* weight_source,
-                    std::int32_t at, double* to, double* weights);
-
 // Fits the table's regression over data.first .. data.last - RETAIN. The record carries the
 // restrictions (exact ones have weight 0, priors their tightness) and the constraints, and
 // receives the coefficients. LOTSMISS, BADNDF; messages MCCHK, MCFIX, MCCHKV, MCCHKVS,
