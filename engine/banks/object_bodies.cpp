@@ -406,6 +406,7 @@ put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std
         const std::int32_t wf = static_cast<std::int32_t>(write_first);
         const std::int32_t wl = static_cast<std::int32_t>(write_last);
         const std::int64_t count = wl >= wf ? std::int64_t{wl} - wf + 1 : 0;
+        const WholeRecordWrite whole;
         if (SeriesRecordBlocks(label_text.size(), source_text.size(), count) > MaxChainBlocks) {
             ReportWriteError(slot);
         } else {

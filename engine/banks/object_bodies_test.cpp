@@ -93,6 +93,28 @@ TEST_F(ObjectBodiesTest, PutSeriesStoresEveryFieldOfTheSeriesRecord) {
     EXPECT_EQ(pool->record_block, s.blocks.front());
 }
 
+// A series record is written whole in one go: its blocks, new and lying one after another,
+// reach the file in one write, and read back as written, new or rewritten.
+TEST_F(ObjectBodiesTest, ASeriesRecordOfAdjacentBlocksGoesToTheFileInOneWrite) {
+    NewBanks({"WORK"});
+    for (const int count : {3, 100, 400}) {
+        Values values(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = 1.25 * static_cast<double>(i) + count;
+        const std::string name = "S" + std::to_string(count);
+        target_node* x = PoolSeries("", name, 1901, values);
+        ASSERT_NE(x, nullptr);
+        const std::uint64_t before = BankIo.data_writes;
+        PutSeries(*x, 1901, 1900 + count, -1, "new", "label");
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        EXPECT_EQ(BankIo.data_writes - before, 1u) << count;
+        fixture::ReadSeries s = StoredSeries("WORK", name);
+        ASSERT_TRUE(s.ok) << count;
+        EXPECT_EQ(s.values, values) << count;
+        EXPECT_EQ(s.source, "new");
+    }
+}
+
 TEST_F(ObjectBodiesTest, ASecondPutSeriesInOneCommandRewritesTheSameRecord) {
     NewBanks({"WORK"});
     target_node* x = PoolSeries("", "GDP", 10, {1, 2, 3});

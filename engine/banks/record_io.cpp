@@ -725,6 +725,7 @@ void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool
     BlockBytes bytes{};
     EncodeDataBlock(buffer, bytes);
     ForgetCachedBlock(slot, block);
+    ++BankIo.data_writes;
     if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
         FailWrite(slot, report);
         return;
@@ -985,6 +986,7 @@ void WritePendingBlocks() {
             std::copy(one.begin(), one.end(),
                       bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
         }
+        ++BankIo.data_writes;
         written = bank->handle.WriteAt(BlockOffset(blocks[i].first), bytes);
         i = end;
     }
@@ -1417,10 +1419,11 @@ void FlushRecordBlock(bool more) {
     bool error = false;
     // The new record of a rewrite is reached by nothing until it is complete, so all of it may
     // wait. Any other record may be reached from its first block at once (a new object's index
-    // entry is there before its record): that block goes to disk before the rest.
+    // entry is there before its record): that block goes to disk before the rest, unless the
+    // record is written whole in one go, when it goes with the rest in block order.
     const bool unreached = BankIo.rewrite.slot == slot && !BankIo.rewrite.created &&
                            BankIo.rewrite.new_first == BankIo.chain_first;
-    if (unreached || BankIo.chain_position > 1) {
+    if (unreached || BankIo.chain_position > 1 || BankIo.whole_record) {
         HoldChainBlock(slot, BankIo.current_block, Buffer(), error);
     } else {
         WriteDataBlock(slot, BankIo.current_block, Buffer(), true, error);
@@ -1444,6 +1447,14 @@ void FlushRecordBlock(bool more) {
     BankIo.position = 0;
     if (!more && BankIo.rewrite.slot == slot && BankIo.rewrite.new_first == BankIo.chain_first)
         FinishRewrite();
+}
+
+WholeRecordWrite::WholeRecordWrite() : was_(BankIo.whole_record) {
+    BankIo.whole_record = true;
+}
+
+WholeRecordWrite::~WholeRecordWrite() {
+    BankIo.whole_record = was_;
 }
 
 void WriteRecordByte(std::uint8_t value) {

@@ -130,6 +130,8 @@ struct record_io_type {
     std::uint8_t apart_slot = 0;
     // Index nodes read from bank files (not from the cache or the nodes held apart).
     std::uint64_t index_node_reads = 0;
+    // Writes of data blocks to bank files, one a block or a run of adjacent blocks.
+    std::uint64_t data_writes = 0;
 
     // Data blocks read, by slot, so that a record read again (a rewrite reads its old record
     // to merge it and then again for its blocks) or a block read ahead costs no system call.
@@ -168,6 +170,10 @@ struct record_io_type {
     std::uint8_t pending_slot = 0;
     std::vector<std::pair<std::int32_t, data_block>> pending_blocks;
     std::vector<std::uint8_t> run_bytes;  // one run on its way to or from the file
+    // Set while a record is written whole without a pause (WholeRecordWrite): its first block
+    // waits with the rest, so that a record of blocks that lie one after another goes to the
+    // file in one write, first block first.
+    bool whole_record = false;
     // Inside a command, rewrites whose records are complete wait for one sync at its end (or
     // before the index is next read) to move their index links (MoveFinishedLinks).
     bool command_open = false;
@@ -301,6 +307,20 @@ void StartWriteChain(std::int32_t first_block);
 // otherwise it ends and the old chain's leftover blocks are freed. The end of a rewritten
 // object's record makes it the object's record (FinishRewrite).
 void FlushRecordBlock(bool more);
+// Lives over the writing of a record that is written from start to end in one go, with
+// nothing read or waited for between: the record's first block is held back with the rest.
+// Anything a kill in between can leave (an index entry whose record is not on the file) is
+// what a kill between two writes could already leave, and the check reports it by name.
+class WholeRecordWrite {
+  public:
+    WholeRecordWrite();
+    ~WholeRecordWrite();
+    WholeRecordWrite(const WholeRecordWrite&) = delete;
+    WholeRecordWrite& operator=(const WholeRecordWrite&) = delete;
+
+  private:
+    bool was_ = false;
+};
 void WriteRecordByte(std::uint8_t value);
 void WriteRecordBytes(std::span<const std::uint8_t> bytes);
 void WriteRecordFlag(bool value);
