@@ -1,6 +1,6 @@
-// Where the kept copies of one bank's data blocks lie in a store: block numbers (2 and up)
-// to places, in one open-addressed table, so that keeping a block allocates nothing once the
-// table has grown to the bank's share of the store.
+// Where kept copies lie in a store, in one open-addressed table of keys (never 0) to places:
+// a bank's data blocks (block numbers, 2 and up) or the index nodes of every bank (slot and
+// block in one key). Keeping a copy allocates nothing once the table has grown to its share.
 #pragma once
 
 #include <cstddef>
@@ -9,29 +9,38 @@
 
 namespace quorin {
 
-class block_places {
+template <typename Key, typename Place>
+class open_places {
   public:
-    // The place of block; nullptr when it has none.
-    const std::uint32_t* find(std::int32_t block) const;
-    // The place of block (2 and up), made when it had none: then added comes back true and
-    // the place holds 0.
-    std::uint32_t& emplace(std::int32_t block, bool& added);
-    void erase(std::int32_t block);
-    // Forgets every block; the table's room stays.
+    // The place of key; nullptr when it has none.
+    const Place* find(Key key) const;
+    // The place of key (not 0), made when it had none: then added comes back true and the
+    // place holds 0.
+    Place& emplace(Key key, bool& added);
+    void erase(Key key);
+    // Forgets every key; the table's room stays.
     void clear();
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
+    std::size_t count(Key key) const { return find(key) != nullptr ? 1 : 0; }
 
   private:
     struct entry {
-        std::int32_t block = 0;  // 0: a free entry
-        std::uint32_t place = 0;
+        Key key = 0;  // 0: a free entry
+        Place place = 0;
     };
-    std::size_t Home(std::int32_t block) const;
+    std::size_t Home(Key key) const;
     void Grow();
 
     std::vector<entry> entries_;  // a power of two in size, or none
     std::size_t count_ = 0;
 };
+
+using block_places = open_places<std::int32_t, std::uint32_t>;
+// Index nodes by (slot << 32) | block.
+using node_places = open_places<std::uint64_t, std::int32_t>;
+
+extern template class open_places<std::int32_t, std::uint32_t>;
+extern template class open_places<std::uint64_t, std::int32_t>;
 
 }  // namespace quorin

@@ -403,13 +403,14 @@ void StoreInCache(int slot, std::int32_t block, const index_node& node) {
     entry.node = node;
     entry.block = block;
     entry.slot = static_cast<std::uint8_t>(slot);
-    BankIo.cache_where[CacheKey(slot, block)] = at;
+    bool added = false;
+    BankIo.cache_where.emplace(CacheKey(slot, block), added) = at;
 }
 
 index_cache_entry* FindInCache(int slot, std::int32_t block) {
-    const auto found = BankIo.cache_where.find(CacheKey(slot, block));
-    if (found == BankIo.cache_where.end()) return nullptr;
-    return &BankIo.cache[static_cast<std::size_t>(found->second)];
+    const std::int32_t* found = BankIo.cache_where.find(CacheKey(slot, block));
+    if (found == nullptr) return nullptr;
+    return &BankIo.cache[static_cast<std::size_t>(*found)];
 }
 
 // The bank kept out of the cache is the system's text bank, opened read only at start-up. Its
@@ -464,14 +465,15 @@ void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, int
     if (!CheckIndexNode(written, block_count)) return;
     if (!had_entry) {
         StoreInCache(slot, block, written);
-        entry = BankIo.cache_where[CacheKey(slot, block)];
+        entry = *BankIo.cache_where.find(CacheKey(slot, block));
     } else {
         BankIo.cache_dropped.erase(entry);
         index_cache_entry& kept = BankIo.cache[static_cast<std::size_t>(entry)];
         kept.node = written;
         kept.block = block;
         kept.slot = static_cast<std::uint8_t>(slot);
-        BankIo.cache_where[CacheKey(slot, block)] = entry;
+        bool added = false;
+        BankIo.cache_where.emplace(CacheKey(slot, block), added) = entry;
     }
     BankIo.cache[static_cast<std::size_t>(entry)].hits = std::max(hits, 1);
 }
@@ -772,10 +774,9 @@ struct cached_node_place {
 // cannot leave a stale copy behind; tells where its node sat in the cache.
 cached_node_place DropNodeCopies(int slot, std::int32_t block) {
     cached_node_place place;
-    if (const auto was = BankIo.cache_where.find(CacheKey(slot, block));
-        was != BankIo.cache_where.end()) {
-        place.entry = was->second;
-        place.hits = BankIo.cache[static_cast<std::size_t>(was->second)].hits;
+    if (const std::int32_t* was = BankIo.cache_where.find(CacheKey(slot, block))) {
+        place.entry = *was;
+        place.hits = BankIo.cache[static_cast<std::size_t>(*was)].hits;
     }
     DropCachedIndexNode(slot, block);
     ForgetCachedBlock(slot, block);
@@ -933,10 +934,11 @@ void ClearIndexCache() {
 
 void DropCachedIndexNode(int slot, std::int32_t block) {
     if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
-    const auto found = BankIo.cache_where.find(CacheKey(slot, block));
-    if (found == BankIo.cache_where.end()) return;
-    const int at = found->second;
-    BankIo.cache_where.erase(found);
+    const std::uint64_t key = CacheKey(slot, block);
+    const std::int32_t* found = BankIo.cache_where.find(key);
+    if (found == nullptr) return;
+    const int at = *found;
+    BankIo.cache_where.erase(key);
     BankIo.cache[static_cast<std::size_t>(at)] = index_cache_entry{};
     BankIo.cache_dropped.insert(at);
 }

@@ -120,7 +120,7 @@ struct record_io_type {
     // until it is taken again), where each (slot, block) is, and the dropped entries.
     std::vector<index_cache_entry> cache;
     int cache_used = 0;
-    std::unordered_map<std::uint64_t, int> cache_where;
+    node_places cache_where;
     std::set<int> cache_dropped;
     // The index nodes of the bank kept out of the cache, for as long as its file stays open
     // and no session can write it (HoldsIndexNodesApart): the system's own text bank, whose

@@ -1120,8 +1120,8 @@ TEST_F(RecordIo, AWrittenIndexNodeIsKeptAsTheFileGivesItBackWithTheHitsItHad) {
         if (c.spoil != nullptr) c.spoil(node);
         WriteIndexNode(2, node);
         ASSERT_EQ(CommandStatus, 1) << screen_.str();
-        const auto at = BankIo.cache_where.find((std::uint64_t{kSlot} << 32) | 2u);
-        ASSERT_EQ(at != BankIo.cache_where.end(), c.kept);
+        const std::int32_t* at = BankIo.cache_where.find((std::uint64_t{kSlot} << 32) | 2u);
+        ASSERT_EQ(at != nullptr, c.kept);
 
         // Read again, the node is what the file holds, or the damage the file shows.
         const fixture::Node disk = fixture::ReadNode(OnDisk("FIX"), 2);
@@ -1139,8 +1139,8 @@ TEST_F(RecordIo, AWrittenIndexNodeIsKeptAsTheFileGivesItBackWithTheHitsItHad) {
         EXPECT_EQ(back.child[3], disk.child[3]);
         if (c.kept) {
             // Two reads before the write and one after.
-            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(at->second)].hits, 3);
-            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(at->second)].block, 2);
+            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(*at)].hits, 3);
+            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(*at)].block, 2);
         }
     }
     BankTable.cache_excluded = 0;
