@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kernel/client_port.h"
@@ -142,6 +144,13 @@ void OutputMessageText(bool error, bool message) {
     std::int32_t p = std::clamp<std::int32_t>(m.position, 0, MessageTextSize - 1);
     bool ended = true;
     bool at_insertion = false;
+    // The characters of a line go out as one run; each step adds at most two.
+    char run[2 * MessageTextSize + 1];
+    std::size_t length = 0;
+    const auto write_run = [&] {
+        OutputString(std::string_view(run, length));
+        length = 0;
+    };
     // Writing stops at a NUL, a "$" or the 80th character.
     for (; p < MessageTextSize - 1; ++p) {
         char c = m.text[p];
@@ -153,14 +162,16 @@ void OutputMessageText(bool error, bool message) {
         }
         char previous = p > 0 ? m.text[p - 1] : 0;
         if (c == '\\') {
+            write_run();
             EndOutputLine();
             SetLineFlag(error, message);
             OutputRepeat(' ', 4);
             continue;
         }
-        if (previous == ':') OutputChar(':');
-        if (c != ':') OutputChar(c);
+        if (previous == ':') run[length++] = ':';
+        if (c != ':') run[length++] = c;
     }
+    write_run();
     char before_stop = p > 0 ? m.text[p - 1] : 0;
     if (ended) {
         EndMessageText();
