@@ -111,6 +111,21 @@ int PrimaryBankSlot() {
     return BankTable.order[1];
 }
 
+// The piece list of a command is kept for the next one: a script of long value lists then
+// grows it once, not once per command. A command run inside another takes a list of its own.
+std::vector<series_piece_type> KeptPieces;
+
+struct piece_list_lease {
+    std::vector<series_piece_type> list;
+    piece_list_lease() {
+        list.swap(KeptPieces);
+        list.assign(1, series_piece_type{});
+    }
+    ~piece_list_lease() { KeptPieces.swap(list); }
+    piece_list_lease(const piece_list_lease&) = delete;
+    piece_list_lease& operator=(const piece_list_lease&) = delete;
+};
+
 // Step of the piece list after a piece: false when the list ends here.
 bool ListGoesOn(series_command_state& state) {
     ReadToken();
@@ -370,22 +385,51 @@ void ClipSeriesPiece(series_piece_type& piece, series_command_state& state) {
 
 }  // namespace
 
+namespace {
+
+// Only periods the reserved series holds are written.
+void FillConstantPiece(const series_piece_type& piece, series_type& record) {
+    const std::int32_t from = std::max(piece.first, record.first_held);
+    const std::int32_t to = std::min(piece.last, record.last_held);
+    double* values = record.values();
+    for (std::int64_t t = from; t <= to; ++t)
+        values[t + record.offset - 1] = piece.value;
+}
+
+}  // namespace
+
 void FillSeriesPiece(const series_piece_type& piece, series_command_state& state,
                      target_node& target) {
     if (CommandStatus != 1) return;
     series_type* record = SeriesRecord(target.pool_slot);
     if (record == nullptr) return;
     if (piece.constant != 0) {
-        // Only periods the reserved series holds are written.
-        const std::int32_t from = std::max(piece.first, record->first_held);
-        const std::int32_t to = std::min(piece.last, record->last_held);
-        double* values = record->values();
-        for (std::int64_t t = from; t <= to; ++t)
-            values[t + record->offset - 1] = piece.value;
+        FillConstantPiece(piece, *record);
         return;
     }
     EvaluateIntoSeries(piece.code, record, piece.first, state.failures, piece.last);
 }
+
+namespace {
+
+// Pieces 1..count in order. A run of constants looks the pool series up once; an expression
+// may move the pool, so the series is looked up again after one.
+void FillSeriesPieces(const std::vector<series_piece_type>& pieces, series_command_state& state,
+                      target_node& target) {
+    series_type* record = nullptr;
+    for (int i = 1; i <= state.count && CommandStatus == 1; ++i) {
+        const series_piece_type& piece = pieces[static_cast<std::size_t>(i)];
+        if (piece.constant == 0) {
+            FillSeriesPiece(piece, state, target);
+            record = nullptr;
+            continue;
+        }
+        if (record == nullptr) record = SeriesRecord(target.pool_slot);
+        if (record != nullptr) FillConstantPiece(piece, *record);
+    }
+}
+
+}  // namespace
 
 void RunSeriesCommand() {
     saved_series_options saved;
@@ -414,7 +458,8 @@ void RunSeriesCommand() {
     }
 
     // Pieces 1..count; grown as they are read, since most commands have few.
-    std::vector<series_piece_type> pieces(1);
+    piece_list_lease lease;
+    std::vector<series_piece_type>& pieces = lease.list;
     state.cursor = state.first;
     while (CommandStatus == 1) {
         ReadToken();
@@ -531,8 +576,7 @@ void RunSeriesCommand() {
     ReserveSeriesRange(*target, state.first, std::max(state.first, state.last));
     const target_slot_lease pool_copy(*target);
     if (CommandStatus != 1) return;
-    for (int i = 1; i <= state.count && CommandStatus == 1; ++i)
-        FillSeriesPiece(pieces[static_cast<std::size_t>(i)], state, *target);
+    FillSeriesPieces(pieces, state, *target);
 
     // An unqualified target found outside the primary bank leaves that copy alone.
     bool protect = false;

@@ -362,5 +362,28 @@ TEST_F(SeriesCommandWithSupport, PlainNumberPiecesStoreWhatTheGeneralPathStores)
     }
 }
 
+// Constants written on both sides of an expression piece land in the periods they cover, and
+// a shorter list after a longer one keeps none of the longer list's pieces.
+TEST_F(SeriesCommandWithSupport, ConstantsAroundAnExpressionAndAShorterListAfterALongerOne) {
+    Run("SERIES Y = 1, 2, 3, 4, 5, 6;\n"
+        "SERIES X = 7, Y + 1 TO 1982, 9, 10;\n"
+        "SERIES W = 4, MISSING;\n"
+        "SERIES V = 1, 2, 3, 4, 5, 6, 7, 8, 9;\n"
+        "SERIES U = 8;\nSTOP;\n");
+    const fixture::ReadSeries x = Stored("X");
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.first, 80);
+    EXPECT_EQ(x.values, (std::vector<double>{7, 3, 4, 9, 10}));
+    const fixture::ReadSeries w = Stored("W");
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.first, 80);
+    EXPECT_EQ(w.last, 81);
+    EXPECT_EQ(w.values, (std::vector<double>{4, NA}));
+    const fixture::ReadSeries u = Stored("U");
+    ASSERT_TRUE(u.ok);
+    EXPECT_EQ(u.first, 80);
+    EXPECT_EQ(u.values, (std::vector<double>{8}));
+}
+
 }  // namespace
 }  // namespace quorin

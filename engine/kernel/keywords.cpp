@@ -512,6 +512,8 @@ void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool&
     const std::size_t n = static_cast<std::size_t>(std::min<int>(length, word.size()));
     for (int c = 0; c < CommandSlots; ++c) {
         const Name16& candidate = Keywords.command_table[c].word;
+        // The first letter rules out nearly every word without comparing the rest.
+        if (candidate[0] != word[0]) continue;
         if (!std::equal(word.begin(), word.begin() + n, candidate.begin())) continue;
         bool exact = n == candidate.size() || candidate[n] == ' ';
         if (exact) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kernel/client_port.h"
@@ -138,7 +140,19 @@ void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {
 // a piece that ends in ":" or "$" leaves the line open for the caller's value.
 void OutputMessageText(bool error, bool message) {
     message_record_type& m = CurrentMessage;
-    if (m.position == 0 && CommandStatus == 1) OutputRepeat(' ', 3);
+    // The characters of a line go out as one run: its indent, at most two characters a step
+    // and the blank before an insertion.
+    char run[2 * MessageTextSize + 8];
+    std::size_t length = 0;
+    const auto add_blanks = [&](std::size_t count) {
+        std::fill_n(run + length, count, ' ');
+        length += count;
+    };
+    const auto write_run = [&] {
+        OutputString(std::string_view(run, length));
+        length = 0;
+    };
+    if (m.position == 0 && CommandStatus == 1) add_blanks(3);
     std::int32_t p = std::clamp<std::int32_t>(m.position, 0, MessageTextSize - 1);
     bool ended = true;
     bool at_insertion = false;
@@ -153,26 +167,26 @@ void OutputMessageText(bool error, bool message) {
         }
         char previous = p > 0 ? m.text[p - 1] : 0;
         if (c == '\\') {
+            write_run();
             EndOutputLine();
             SetLineFlag(error, message);
-            OutputRepeat(' ', 4);
+            add_blanks(4);
             continue;
         }
-        if (previous == ':') OutputChar(':');
-        if (c != ':') OutputChar(c);
+        if (previous == ':') run[length++] = ':';
+        if (c != ':') run[length++] = c;
     }
     char before_stop = p > 0 ? m.text[p - 1] : 0;
+    const bool blank_follows = before_stop == ':' || (at_insertion && p > 0);
+    if (blank_follows) run[length++] = ' ';
+    write_run();
     if (ended) {
         EndMessageText();
     } else {
         m.position = p + 1;
         ++m.insertions;
     }
-    if (before_stop == ':' || (at_insertion && p > 0)) {
-        OutputChar(' ');
-    } else if (!at_insertion) {
-        EndOutputLine();
-    }
+    if (!blank_follows && !at_insertion) EndOutputLine();
 }
 
 void ShowErrorPosition() {

@@ -106,6 +106,7 @@ TEST_F(MessageReporting, InsertionPointsAndColons) {
         {"Time: 10:30 a::b", " ** Time: 10:30 a::b\n"},
         {"First\\second", " ** First\n    second\n"},
         {"Cut:\\next", " ** Cut\n    next\n"},
+        {"Rate: 5%\\per year:: so:", " ** Rate: 5%\n    per year:: so "},
     };
     for (const Case& c : cases) {
         EndOutputLine();  // a text left open is the caller's to end

@@ -4,6 +4,8 @@
 #include "kernel/output.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -269,9 +271,11 @@ void OutputChar(char c) {
 void OutputRepeat(char c, std::int32_t count) {
     if (count < 1) return;
     // In pieces, so that a wild count never asks for a huge buffer.
-    const std::string piece(static_cast<std::size_t>(std::min<std::int32_t>(count, 256)), c);
+    constexpr std::int32_t PieceSize = 256;
+    std::array<char, PieceSize> piece;
+    std::fill_n(piece.begin(), std::min(count, PieceSize), c);
     while (count > 0) {
-        std::int32_t n = std::min<std::int32_t>(count, 256);
+        std::int32_t n = std::min(count, PieceSize);
         WriteBoth(std::string_view(piece.data(), static_cast<std::size_t>(n)));
         count -= n;
     }
@@ -304,10 +308,24 @@ void OutputLineAlways(std::string_view text) {
 }
 
 void OutputInteger(std::int64_t value, std::int32_t width) {
-    std::string digits = std::to_string(value);
+    // A field of usual width goes out padded in one piece; a wider one pads piecewise.
+    constexpr std::size_t FieldSize = 64;
+    std::array<char, FieldSize> field;
+    std::array<char, 24> number;
+    const auto converted = std::to_chars(number.data(), number.data() + number.size(), value);
+    const std::string_view digits(number.data(),
+                                  static_cast<std::size_t>(converted.ptr - number.data()));
     std::int64_t pad =
         std::abs(static_cast<std::int64_t>(width)) - static_cast<std::int64_t>(digits.size());
     std::int32_t blanks = static_cast<std::int32_t>(std::max<std::int64_t>(pad, 0));
+    if (digits.size() + static_cast<std::size_t>(blanks) <= FieldSize) {
+        char* at = field.data();
+        if (width > 0) at = std::fill_n(at, blanks, ' ');
+        at = std::copy(digits.begin(), digits.end(), at);
+        if (width < 0) at = std::fill_n(at, blanks, ' ');
+        WriteBoth(std::string_view(field.data(), static_cast<std::size_t>(at - field.data())));
+        return;
+    }
     if (width > 0) OutputRepeat(' ', blanks);
     WriteBoth(digits);
     if (width < 0) OutputRepeat(' ', blanks);
@@ -580,12 +598,6 @@ void OutputBuffer(const char* buffer, std::int32_t length) {
             OutputTextChar(buffer[i]);
     }
     EndOutputLine();
-}
-
-bool IsTerminalControl(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == '\t' || b == '\n' || b == '\r') return false;
-    return b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F);
 }
 
 std::string TerminalSafeText(std::string_view text) {

@@ -121,7 +121,12 @@ void EjectPage();
 // "?", so that a text taken from a bank cannot steer the terminal (set its title, move the
 // cursor, ring it). Each byte stays one byte, so that columns still line up.
 constexpr char TerminalStandIn = '?';
-bool IsTerminalControl(char c);
+// Inline: the console asks it of every byte it writes.
+inline bool IsTerminalControl(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\t' || b == '\n' || b == '\r') return false;
+    return b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F);
+}
 std::string TerminalSafeText(std::string_view text);
 
 // A period of the session frequency in the words of its notation (JAN 1990, 1990Q3 ..),

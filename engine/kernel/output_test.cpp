@@ -11,7 +11,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <string>
 
 #include "kernel/console_test_util.h"
 #include "kernel/screen_capture_test_util.h"
@@ -318,7 +320,7 @@ TEST_F(OutputWriter, IntegersInTheirFields) {
     struct Case {
         std::int64_t value;
         std::int32_t width;
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
         {123456, 4, "123456"},
@@ -328,6 +330,11 @@ TEST_F(OutputWriter, IntegersInTheirFields) {
         {-5, 3, " -5"},
         {0, 0, "0"},
         {7, 1, "7"},
+        {std::numeric_limits<std::int64_t>::min(), -22, "-9223372036854775808  "},
+        {std::numeric_limits<std::int64_t>::max(), 21, "  9223372036854775807"},
+        // Fields wider than the usual ones are padded all the same.
+        {42, 70, std::string(68, ' ') + "42"},
+        {-42, -300, "-42" + std::string(297, ' ')},
     };
     for (const Case& c : cases) {
         screen.clear();
