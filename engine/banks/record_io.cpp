@@ -3,6 +3,7 @@
 #include "banks/record_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "banks/index.h"
@@ -365,6 +366,42 @@ bool NodeLinksInside(const index_node& node, std::int32_t block_count) {
     return true;
 }
 
+}  // namespace
+
+void dropped_entries::insert(int at) {
+    const std::size_t word = static_cast<std::size_t>(at) / 64;
+    if (word >= words_.size()) words_.resize(word + 1, 0);
+    const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(at) % 64);
+    if ((words_[word] & bit) == 0) ++count_;
+    words_[word] |= bit;
+}
+
+void dropped_entries::erase(int at) {
+    if (count(at) == 0) return;
+    words_[static_cast<std::size_t>(at) / 64] &=
+        ~(std::uint64_t{1} << (static_cast<unsigned>(at) % 64));
+    --count_;
+}
+
+std::size_t dropped_entries::count(int at) const {
+    const std::size_t word = static_cast<std::size_t>(at) / 64;
+    if (at < 0 || word >= words_.size()) return 0;
+    return (words_[word] >> (static_cast<unsigned>(at) % 64)) & 1U;
+}
+
+int dropped_entries::lowest() const {
+    for (std::size_t word = 0; word < words_.size(); ++word)
+        if (words_[word] != 0) return static_cast<int>(word * 64) + std::countr_zero(words_[word]);
+    return -1;
+}
+
+void dropped_entries::clear() {
+    std::fill(words_.begin(), words_.end(), 0);
+    count_ = 0;
+}
+
+namespace {
+
 std::uint64_t CacheKey(int slot, std::int32_t block) {
     return (static_cast<std::uint64_t>(static_cast<std::uint8_t>(slot)) << 32) |
            static_cast<std::uint32_t>(block);
@@ -380,8 +417,8 @@ int TakeCacheEntry() {
         return BankIo.cache_used++;
     }
     if (!BankIo.cache_dropped.empty()) {
-        const int at = *BankIo.cache_dropped.begin();
-        BankIo.cache_dropped.erase(BankIo.cache_dropped.begin());
+        const int at = BankIo.cache_dropped.lowest();
+        BankIo.cache_dropped.erase(at);
         return at;
     }
     int chosen = 0;

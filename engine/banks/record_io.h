@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +61,23 @@ struct object_header {
     std::int32_t date = 0;  // packed date
     std::string label;
     bool error = false;
+};
+
+// Entries of the index-node cache that were dropped and wait to be taken again, the lowest
+// first: one bit an entry, so that dropping and taking one allocates nothing.
+class dropped_entries {
+  public:
+    void insert(int at);
+    void erase(int at);
+    std::size_t count(int at) const;
+    bool empty() const { return count_ == 0; }
+    // The lowest entry held; only when not empty.
+    int lowest() const;
+    void clear();
+
+  private:
+    std::vector<std::uint64_t> words_;
+    std::size_t count_ = 0;
 };
 
 struct index_cache_entry {
@@ -121,7 +137,7 @@ struct record_io_type {
     std::vector<index_cache_entry> cache;
     int cache_used = 0;
     node_places cache_where;
-    std::set<int> cache_dropped;
+    dropped_entries cache_dropped;
     // The index nodes of the bank kept out of the cache, for as long as its file stays open
     // and no session can write it (HoldsIndexNodesApart): the system's own text bank, whose
     // root every unqualified name passes. Dropped with the cache, whenever any bank file opens

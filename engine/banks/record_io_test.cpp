@@ -1901,5 +1901,27 @@ TEST_F(RecordIo, TheChainListIsTakenOnlyWhenTheWholeRecordWasReadInThisCommand) 
     EXPECT_FALSE(TakeReadChain(kSlot, 2, taken));
 }
 
+// Dropped cache entries come back lowest first, whichever word of the set holds them, and
+// each counts once.
+TEST(DroppedEntries, GiveBackTheLowestAndCountEachOnce) {
+    dropped_entries dropped;
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(dropped.count(5), 0u);
+    EXPECT_EQ(dropped.count(-1), 0u);
+    for (const int at : {700, 63, 64, 16383, 0, 64})
+        dropped.insert(at);
+    std::vector<int> order;
+    while (!dropped.empty()) {
+        order.push_back(dropped.lowest());
+        dropped.erase(order.back());
+        dropped.erase(order.back());  // a second erase changes nothing
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 63, 64, 700, 16383}));
+    dropped.insert(9);
+    dropped.clear();
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(dropped.count(9), 0u);
+}
+
 }  // namespace
 }  // namespace quorin
