@@ -58,26 +58,45 @@ bool IsMacroMark(char c) {
 // NextChar, which also acts on the special characters and the ends of lines and chunks.
 bool InPlaceCharReads = true;
 
-void Advance() {
+// Whether the bytes after the cursor may be taken in place: none of them is acted on as it
+// is read (what is special is checked byte by byte), nothing is captured, and the source
+// keeps its text after the read.
+inline bool InPlaceReadable() {
+    const text_cursor& cursor = InputState.cursor;
+    return InPlaceCharReads && !InputState.capture && InputState.kind != SourceFreedAsRead &&
+           cursor.chunk != nullptr && cursor.index >= 0 && cursor.index < TextChunkSize;
+}
+
+inline bool PlainByte(char c) {
+    return c != 0 && !Scanner.special.test(Byte(c));
+}
+
+// Takes the next count bytes of the current chunk as count reads of one character would:
+// the last becomes current, each is added to the token text and counts a column. The caller
+// has checked that they are plain bytes inside the chunk and that the token text has room.
+inline void TakeInPlace(int count) {
     text_cursor& cursor = InputState.cursor;
-    if (InPlaceCharReads && !InputState.capture && InputState.kind != SourceFreedAsRead &&
-        cursor.chunk != nullptr && cursor.index >= 0 && cursor.index < TextChunkSize &&
-        Scanner.token_length < TokenTextSize) {
-        const char c = cursor.chunk->text[cursor.index];
-        if (c != 0 && !Scanner.special.test(Byte(c))) {
-            ++cursor.index;
-            Scanner.previous = Scanner.current;
-            Scanner.current = c;
-            if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
-                if (InputState.column_held) {
-                    InputState.column_held = false;
-                } else {
-                    ++InputState.column;
-                }
-            }
-            Scanner.token_text[Scanner.token_length++] = c;
-            return;
+    const char* bytes = cursor.chunk->text + cursor.index;
+    std::copy_n(bytes, count, Scanner.token_text + Scanner.token_length);
+    Scanner.token_length += count;
+    cursor.index += count;
+    Scanner.previous = count >= 2 ? bytes[count - 2] : Scanner.current;
+    Scanner.current = bytes[count - 1];
+    if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
+        if (InputState.column_held) {
+            InputState.column_held = false;
+            InputState.column += count - 1;
+        } else {
+            InputState.column += count;
         }
+    }
+}
+
+inline void Advance() {
+    if (InPlaceReadable() && Scanner.token_length < TokenTextSize &&
+        PlainByte(InputState.cursor.chunk->text[InputState.cursor.index])) {
+        TakeInPlace(1);
+        return;
     }
     NextChar();
 }
@@ -310,6 +329,62 @@ void NumberToWord() {
     if (typed.size() > 15) ScanError("LONGNAME");
     Scanner.word_length = static_cast<int>(std::min<std::size_t>(typed.size(), 15));
     if (Scanner.current == '.') ReadVersionPart();
+}
+
+// A plain number read straight from the chunk: digits, perhaps a point and more digits, and
+// a delimiter after them, all inside the current chunk and with few enough digits for the
+// short decimal conversion. Anything else (the chunk's end, an exponent, a date, a letter, a
+// special byte, long digit strings) is left untouched for ReadNumber: false is returned.
+// The token is the one ReadNumber would give, to the bit, column and token text.
+bool ScanPlainNumber() {
+    if (!InPlaceReadable()) return false;
+    const char* text = InputState.cursor.chunk->text;
+    const int from = InputState.cursor.index;
+    // Bytes that may be read: the chunk's rest, and room in the token text for each.
+    const int limit = std::min(TextChunkSize, from + (TokenTextSize - Scanner.token_length));
+    std::uint64_t digits = static_cast<std::uint64_t>(Scanner.current - '0');
+    int significant = Scanner.current != '0' ? 1 : 0;
+    int i = from;
+    for (; i < limit && IsDigit(text[i]); ++i) {
+        if (significant > 0 || text[i] != '0') ++significant;
+        if (significant > DecimalReader::ShortDigits) return false;
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    const std::uint64_t whole = digits;
+    const bool fraction = i < limit && text[i] == '.';
+    int fraction_digits = 0;
+    if (fraction) {
+        for (++i; i < limit && IsDigit(text[i]); ++i) {
+            if (significant > 0 || text[i] != '0') ++significant;
+            if (significant > DecimalReader::ShortDigits ||
+                ++fraction_digits > DecimalReader::ShortFractionDigits) {
+                return false;
+            }
+            digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        }
+    }
+    if (i >= limit) return false;
+    const char next = text[i];
+    if (next == '.' || next == ':' || next == 'E' || next == 'e' || !PlainByte(next) ||
+        !IsDelimiter(next)) {
+        return false;
+    }
+    TakeInPlace(i - from + 1);
+    const double whole_value = DecimalReader::ShortValue(whole, 0);
+    if (whole_value > IntegerLimit) {
+        tokenBuffer.kind = TokReal;
+        tokenBuffer.integer = 0;
+    } else {
+        tokenBuffer.kind = TokInteger;
+        tokenBuffer.integer = static_cast<std::int32_t>(whole);
+    }
+    if (fraction) {
+        tokenBuffer.kind = TokReal;
+        tokenBuffer.real = DecimalReader::ShortValue(digits, fraction_digits);
+    } else {
+        tokenBuffer.real = whole_value;
+    }
+    return true;
 }
 
 void ReadNumber() {
@@ -744,18 +819,42 @@ void RestoreScannerModes(const scanner_modes_type& modes) {
     Scanner.modes = modes;
 }
 
+namespace {
+
+// Blanks up to the next character, taken in place as far as the chunk allows.
+void SkipBlankRun() {
+    while (Scanner.current == ' ') {
+        if (InPlaceReadable()) {
+            const char* text = InputState.cursor.chunk->text;
+            const int from = InputState.cursor.index;
+            const int limit =
+                std::min(TextChunkSize, from + (TokenTextSize - Scanner.token_length));
+            int i = from;
+            while (i < limit && text[i] == ' ')
+                ++i;
+            // The byte after the blanks becomes current as well when it is a plain one.
+            if (i < limit && PlainByte(text[i])) ++i;
+            if (i > from) {
+                TakeInPlace(i - from);
+                continue;
+            }
+        }
+        NextChar();
+    }
+}
+
+}  // namespace
+
 void SkipBlanks(int& failure) {
     failure = 0;
     Scanner.token_length = 0;
-    while (Scanner.current == ' ')
-        Advance();
+    SkipBlankRun();
     while (Scanner.current == 0) {
         bool more = false;
         const state_type* source = InputState.top;
         NextInputLine(true, failure, more);
         if (failure != 0 || !more) return;
-        while (Scanner.current == ' ')
-            Advance();
+        SkipBlankRun();
         // A console line is not skipped over; a source that ended hands over to the one below.
         if (InputIsConsole() && InputState.top == source) return;
     }
@@ -795,7 +894,7 @@ void ScanToken() {
                         ConsumeNonDelimiters();
                     }
                 }
-            } else {
+            } else if (!ScanPlainNumber()) {
                 ReadNumber();
             }
             break;
