@@ -331,58 +331,107 @@ void NumberToWord() {
     if (Scanner.current == '.') ReadVersionPart();
 }
 
-// A plain number read straight from the chunk: digits, perhaps a point and more digits, and
-// a delimiter after them, all inside the current chunk and with few enough digits for the
-// short decimal conversion. Anything else (the chunk's end, an exponent, a date, a letter, a
-// special byte, long digit strings) is left untouched for ReadNumber: false is returned.
-// The token is the one ReadNumber would give, to the bit, column and token text.
-bool ScanPlainNumber() {
-    if (!InPlaceReadable()) return false;
-    const char* text = InputState.cursor.chunk->text;
-    const int from = InputState.cursor.index;
-    // Bytes that may be read: the chunk's rest, and room in the token text for each.
-    const int limit = std::min(TextChunkSize, from + (TokenTextSize - Scanner.token_length));
+// The parts of a plain number: its digits as one integer, those before the point alone, and
+// how many stood after the point.
+struct plain_number {
+    std::uint64_t digits = 0;
+    std::uint64_t whole = 0;
+    bool fraction = false;
+    int fraction_digits = 0;
+};
+
+constexpr int SpanRanOut = -1;
+
+// Reads the bytes after the current character (a digit) as a plain number: digits, perhaps a
+// point and more digits, and a delimiter after them, with few enough digits for the short
+// decimal conversion. Answers how many bytes it takes (the delimiter included), 0 when the
+// number is not plain, or SpanRanOut when the bytes ended before the number did.
+int ScanNumberSpan(const char* bytes, int count, plain_number& number) {
     std::uint64_t digits = static_cast<std::uint64_t>(Scanner.current - '0');
     int significant = Scanner.current != '0' ? 1 : 0;
-    int i = from;
-    for (; i < limit && IsDigit(text[i]); ++i) {
-        if (significant > 0 || text[i] != '0') ++significant;
-        if (significant > DecimalReader::ShortDigits) return false;
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    int i = 0;
+    for (; i < count && IsDigit(bytes[i]); ++i) {
+        if (significant > 0 || bytes[i] != '0') ++significant;
+        if (significant > DecimalReader::ShortDigits) return 0;
+        digits = digits * 10 + static_cast<std::uint64_t>(bytes[i] - '0');
     }
-    const std::uint64_t whole = digits;
-    const bool fraction = i < limit && text[i] == '.';
-    int fraction_digits = 0;
-    if (fraction) {
-        for (++i; i < limit && IsDigit(text[i]); ++i) {
-            if (significant > 0 || text[i] != '0') ++significant;
+    number.whole = digits;
+    if (i < count && bytes[i] == '.') {
+        number.fraction = true;
+        for (++i; i < count && IsDigit(bytes[i]); ++i) {
+            if (significant > 0 || bytes[i] != '0') ++significant;
             if (significant > DecimalReader::ShortDigits ||
-                ++fraction_digits > DecimalReader::ShortFractionDigits) {
-                return false;
+                ++number.fraction_digits > DecimalReader::ShortFractionDigits) {
+                return 0;
             }
-            digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            digits = digits * 10 + static_cast<std::uint64_t>(bytes[i] - '0');
         }
     }
-    if (i >= limit) return false;
-    const char next = text[i];
+    if (i >= count) return SpanRanOut;
+    number.digits = digits;
+    const char next = bytes[i];
     if (next == '.' || next == ':' || next == 'E' || next == 'e' || !PlainByte(next) ||
         !IsDelimiter(next)) {
+        return 0;
+    }
+    return i + 1;
+}
+
+// A plain number read straight from the source's text, across one chunk edge at most.
+// Anything else (an exponent, a date, a letter, a special byte, long digit strings, the end
+// of the text) is left untouched for ReadNumber: false is returned. The token is the one
+// ReadNumber would give, to the bit, column and token text.
+bool ScanPlainNumber() {
+    text_cursor& cursor = InputState.cursor;
+    if (!InPlaceCharReads || InputState.capture || InputState.kind == SourceFreedAsRead ||
+        cursor.chunk == nullptr || cursor.index < 0 || cursor.index > TextChunkSize) {
         return false;
     }
-    TakeInPlace(i - from + 1);
-    const double whole_value = DecimalReader::ShortValue(whole, 0);
-    if (whole_value > IntegerLimit) {
+    const int rest = TextChunkSize - cursor.index;
+    const int room = TokenTextSize - Scanner.token_length;
+    const char* bytes = cursor.chunk->text + cursor.index;
+    plain_number number;
+    int taken = ScanNumberSpan(bytes, std::min(rest, room), number);
+    // A number that runs on into the next chunk is read from both chunks' bytes joined.
+    char joined[TokenTextSize];
+    if (taken == SpanRanOut && rest < room && cursor.chunk->next != nullptr) {
+        const int more = std::min(room - rest, TextChunkSize);
+        std::copy_n(bytes, rest, joined);
+        std::copy_n(cursor.chunk->next->text, more, joined + rest);
+        bytes = joined;
+        number = plain_number{};
+        taken = ScanNumberSpan(joined, rest + more, number);
+    }
+    if (taken <= 0) return false;
+
+    std::copy_n(bytes, taken, Scanner.token_text + Scanner.token_length);
+    Scanner.token_length += taken;
+    Scanner.previous = taken >= 2 ? bytes[taken - 2] : Scanner.current;
+    Scanner.current = bytes[taken - 1];
+    if (taken <= rest) {
+        cursor.index += taken;
+    } else {
+        cursor.chunk = cursor.chunk->next;
+        cursor.index = taken - rest;
+    }
+    if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
+        InputState.column += InputState.column_held ? taken - 1 : taken;
+        InputState.column_held = false;
+    }
+
+    const double whole = DecimalReader::ShortValue(number.whole, 0);
+    if (whole > IntegerLimit) {
         tokenBuffer.kind = TokReal;
         tokenBuffer.integer = 0;
     } else {
         tokenBuffer.kind = TokInteger;
-        tokenBuffer.integer = static_cast<std::int32_t>(whole);
+        tokenBuffer.integer = static_cast<std::int32_t>(number.whole);
     }
-    if (fraction) {
+    if (number.fraction) {
         tokenBuffer.kind = TokReal;
-        tokenBuffer.real = DecimalReader::ShortValue(digits, fraction_digits);
+        tokenBuffer.real = DecimalReader::ShortValue(number.digits, number.fraction_digits);
     } else {
-        tokenBuffer.real = whole_value;
+        tokenBuffer.real = whole;
     }
     return true;
 }

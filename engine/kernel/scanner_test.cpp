@@ -627,6 +627,14 @@ TEST_F(ScannerTest, CharactersReadInPlaceScanAsReadOneByOne) {
         texts.push_back(std::string(static_cast<std::size_t>(offset), ' ') + "1.234,5  6;\n");
         texts.push_back(std::string(static_cast<std::size_t>(offset), ' ') + "98765 ,4.5;\n");
     }
+    // Leading zeros that run across the edge, up to and past the room of the token text.
+    for (int zeros : {60, 77, 78, 79, 90}) {
+        texts.push_back(std::string(40, ' ') + std::string(static_cast<std::size_t>(zeros), '0') +
+                        "1.5 2\n");
+    }
+    // A number cut by the end of the line's text, and one whose next chunk holds the line end.
+    texts.push_back(std::string(74, ' ') + "7 12345");
+    texts.push_back(std::string(74, ' ') + "7 123.4\n");
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::vector<ScannedToken> ways[2];
