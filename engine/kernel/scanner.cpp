@@ -347,33 +347,45 @@ constexpr int SpanRanOut = -1;
 // decimal conversion. Answers how many bytes it takes (the delimiter included), 0 when the
 // number is not plain, or SpanRanOut when the bytes ended before the number did.
 int ScanNumberSpan(const char* bytes, int count, plain_number& number) {
-    std::uint64_t digits = static_cast<std::uint64_t>(Scanner.current - '0');
-    int significant = Scanner.current != '0' ? 1 : 0;
+    // The digits are found first and valued after, once it is known that they are few enough.
     int i = 0;
-    for (; i < count && IsDigit(bytes[i]); ++i) {
-        if (significant > 0 || bytes[i] != '0') ++significant;
-        if (significant > DecimalReader::ShortDigits) return 0;
-        digits = digits * 10 + static_cast<std::uint64_t>(bytes[i] - '0');
-    }
-    number.whole = digits;
+    while (i < count && IsDigit(bytes[i]))
+        ++i;
+    const int whole_end = i;
+    int fraction_end = i;
     if (i < count && bytes[i] == '.') {
         number.fraction = true;
-        for (++i; i < count && IsDigit(bytes[i]); ++i) {
-            if (significant > 0 || bytes[i] != '0') ++significant;
-            if (significant > DecimalReader::ShortDigits ||
-                ++number.fraction_digits > DecimalReader::ShortFractionDigits) {
-                return 0;
-            }
-            digits = digits * 10 + static_cast<std::uint64_t>(bytes[i] - '0');
-        }
+        ++i;
+        while (i < count && IsDigit(bytes[i]))
+            ++i;
+        fraction_end = i;
+        number.fraction_digits = fraction_end - whole_end - 1;
     }
     if (i >= count) return SpanRanOut;
-    number.digits = digits;
     const char next = bytes[i];
     if (next == '.' || next == ':' || next == 'E' || next == 'e' || !PlainByte(next) ||
         !IsDelimiter(next)) {
         return 0;
     }
+    if (number.fraction_digits > DecimalReader::ShortFractionDigits) return 0;
+    // Leading zeros are no significant digits; they are counted only when they matter.
+    const int typed_digits = 1 + whole_end + number.fraction_digits;
+    if (typed_digits > DecimalReader::ShortDigits) {
+        int zeros = 0;
+        if (Scanner.current == '0') {
+            zeros = 1;
+            for (int j = 0; j < fraction_end && (bytes[j] == '0' || bytes[j] == '.'); ++j)
+                zeros += bytes[j] == '0' ? 1 : 0;
+        }
+        if (typed_digits - zeros > DecimalReader::ShortDigits) return 0;
+    }
+    std::uint64_t digits = static_cast<std::uint64_t>(Scanner.current - '0');
+    for (int j = 0; j < whole_end; ++j)
+        digits = digits * 10 + static_cast<std::uint64_t>(bytes[j] - '0');
+    number.whole = digits;
+    for (int j = whole_end + 1; j < fraction_end; ++j)
+        digits = digits * 10 + static_cast<std::uint64_t>(bytes[j] - '0');
+    number.digits = digits;
     return i + 1;
 }
 
