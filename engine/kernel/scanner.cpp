@@ -448,7 +448,9 @@ bool ScanPlainNumber() {
     return true;
 }
 
-void ReadNumber() {
+// The general road for a number; out of line, so that the scanner's common path keeps a
+// small frame.
+[[gnu::noinline]] void ReadNumber() {
     DecimalReader number;
     while (IsDigit(Scanner.current)) {
         number.IntegerDigit(Scanner.current);
@@ -493,6 +495,23 @@ void ReadNumber() {
     if (!IsDelimiter(Scanner.current)) {
         tokenBuffer.kind = TokInvalid;
         ConsumeNonDelimiters();
+    }
+}
+
+// A number typed from its point on, such as ".5".
+[[gnu::noinline]] void ReadPointNumber() {
+    tokenBuffer.real = 0.0;
+    tokenBuffer.integer = 0;
+    DecimalReader number;
+    ReadFraction(number);
+    if (tokenBuffer.kind == TokInvalid) {
+        ConsumeNonDelimiters();
+    } else if (!IsDelimiter(Scanner.current)) {
+        NumberToWord();
+        if (!IsDelimiter(Scanner.current)) {
+            tokenBuffer.kind = TokInvalid;
+            ConsumeNonDelimiters();
+        }
     }
 }
 
@@ -883,7 +902,7 @@ void RestoreScannerModes(const scanner_modes_type& modes) {
 namespace {
 
 // Blanks up to the next character, taken in place as far as the chunk allows.
-void SkipBlankRun() {
+[[gnu::noinline]] void SkipBlankRunLong() {
     while (Scanner.current == ' ') {
         if (InPlaceReadable()) {
             const char* text = InputState.cursor.chunk->text;
@@ -902,6 +921,19 @@ void SkipBlankRun() {
         }
         NextChar();
     }
+}
+
+// Most tokens follow one blank: that case is taken here and the rest by SkipBlankRunLong.
+inline void SkipBlankRun() {
+    if (Scanner.current != ' ') return;
+    if (InPlaceReadable() && Scanner.token_length < TokenTextSize) {
+        const char next = InputState.cursor.chunk->text[InputState.cursor.index];
+        if (next != ' ' && PlainByte(next)) {
+            TakeInPlace(1);
+            return;
+        }
+    }
+    SkipBlankRunLong();
 }
 
 }  // namespace
@@ -940,24 +972,10 @@ void ScanToken() {
     tokenBuffer.kind = cls;
     switch (cls) {
         case ClassNumber:
+            if (!ScanPlainNumber()) ReadNumber();
+            break;
         case ClassReal:
-            if (cls == ClassReal) {
-                tokenBuffer.real = 0.0;
-                tokenBuffer.integer = 0;
-                DecimalReader number;
-                ReadFraction(number);
-                if (tokenBuffer.kind == TokInvalid) {
-                    ConsumeNonDelimiters();
-                } else if (!IsDelimiter(Scanner.current)) {
-                    NumberToWord();
-                    if (!IsDelimiter(Scanner.current)) {
-                        tokenBuffer.kind = TokInvalid;
-                        ConsumeNonDelimiters();
-                    }
-                }
-            } else if (!ScanPlainNumber()) {
-                ReadNumber();
-            }
+            ReadPointNumber();
             break;
         case ClassWord:
             ReadWord();
