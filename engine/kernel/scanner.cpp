@@ -955,10 +955,27 @@ void SkipBlanks(int& failure) {
 
 namespace {
 
+// SkipBlanks where nothing or one blank stands before the token inside the chunk, as most
+// tokens of a line are typed; false leaves everything for SkipBlanks.
+inline bool SkipShortGap() {
+    const char c = Scanner.current;
+    if (c != ' ') {
+        if (c == 0) return false;
+        Scanner.token_length = 0;
+        return true;
+    }
+    if (!InPlaceReadable()) return false;
+    const char next = InputState.cursor.chunk->text[InputState.cursor.index];
+    if (next == ' ' || !PlainByte(next)) return false;
+    Scanner.token_length = 0;
+    TakeInPlace(1);
+    return true;
+}
+
 void ScanToken() {
     int failure = 0;
     Scanner.blank_before = Scanner.current == ' ' || Scanner.current == 0;
-    SkipBlanks(failure);
+    if (!SkipShortGap()) SkipBlanks(failure);
     if (failure != 0) {
         tokenBuffer.kind = TokReadFailed;
         tokenBuffer.integer = failure;
