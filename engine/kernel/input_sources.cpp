@@ -199,7 +199,7 @@ text_type MakePermanentText(std::string_view bytes) {
 }
 
 // Replaces the line buffer of the current source and starts reading it.
-void SetLineBuffer(std::string&& line) {
+void SetLineBuffer(std::string_view line) {
     text_type old = InputState.line;
     InputState.line = MakePermanentText(line);
     ReleaseText(old);
@@ -607,7 +607,8 @@ void ReadInputLine(int& failure) {
 
 void ReadConsoleLine(text_type prompt, int& failure) {
     SendClientPortLine(prompt);
-    std::string line;
+    // Kept for the session: a long line read again costs no new allocation.
+    static std::string line;
     ReadClientPortLine(line, failure);
     if (failure != 0) return;
 
@@ -621,7 +622,7 @@ void ReadConsoleLine(text_type prompt, int& failure) {
         if (!ok) CaptureFailed();  // reports CANTWRIT with the file's name
     }
     line.append(" \0\0", 3);
-    SetLineBuffer(std::move(line));
+    SetLineBuffer(line);
     InputState.line_ended = false;
     tokenBuffer.kind = TokNone;
 }
@@ -659,7 +660,7 @@ void ReadObeyLine() {
         EndOutputLine();
     }
     line.append("\0\0", 2);
-    SetLineBuffer(std::move(line));
+    SetLineBuffer(line);
 }
 
 void NextInputLine(bool first, int& failure, bool& more) {

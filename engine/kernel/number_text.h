@@ -50,11 +50,22 @@ class DecimalReader {
     double Value() const {
         // Exact operands give one rounding: an integer up to 2^53 times or over a power of
         // ten up to 10^22 (both exact doubles) is the nearest double of the decimal.
-        if (count_ <= 15 && exponent_ >= -22 && exponent_ <= 22) {
+        if (count_ <= ShortDigits && exponent_ >= -ShortFractionDigits && exponent_ <= 22) {
             const double m = static_cast<double>(leading_);
             return exponent_ >= 0 ? m * Powers[exponent_] : m / Powers[-exponent_];
         }
         return ValueOfDigits();
+    }
+
+    // The value of a number whose digits were gathered elsewhere: digits is the whole digit
+    // string as an integer (at most ShortDigits significant digits) and fraction_digits, at
+    // most ShortFractionDigits, of them stood after the point. The bits are those of feeding
+    // the same digits one at a time.
+    static constexpr int ShortDigits = 15;
+    static constexpr int ShortFractionDigits = 22;
+    static double ShortValue(std::uint64_t digits, int fraction_digits) {
+        const double m = static_cast<double>(digits);
+        return fraction_digits == 0 ? m * Powers[0] : m / Powers[fraction_digits];
     }
 
   private:

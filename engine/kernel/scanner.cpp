@@ -58,26 +58,45 @@ bool IsMacroMark(char c) {
 // NextChar, which also acts on the special characters and the ends of lines and chunks.
 bool InPlaceCharReads = true;
 
-void Advance() {
+// Whether the bytes after the cursor may be taken in place: none of them is acted on as it
+// is read (what is special is checked byte by byte), nothing is captured, and the source
+// keeps its text after the read.
+inline bool InPlaceReadable() {
+    const text_cursor& cursor = InputState.cursor;
+    return InPlaceCharReads && !InputState.capture && InputState.kind != SourceFreedAsRead &&
+           cursor.chunk != nullptr && cursor.index >= 0 && cursor.index < TextChunkSize;
+}
+
+inline bool PlainByte(char c) {
+    return c != 0 && !Scanner.special.test(Byte(c));
+}
+
+// Takes the next count bytes of the current chunk as count reads of one character would:
+// the last becomes current, each is added to the token text and counts a column. The caller
+// has checked that they are plain bytes inside the chunk and that the token text has room.
+inline void TakeInPlace(int count) {
     text_cursor& cursor = InputState.cursor;
-    if (InPlaceCharReads && !InputState.capture && InputState.kind != SourceFreedAsRead &&
-        cursor.chunk != nullptr && cursor.index >= 0 && cursor.index < TextChunkSize &&
-        Scanner.token_length < TokenTextSize) {
-        const char c = cursor.chunk->text[cursor.index];
-        if (c != 0 && !Scanner.special.test(Byte(c))) {
-            ++cursor.index;
-            Scanner.previous = Scanner.current;
-            Scanner.current = c;
-            if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
-                if (InputState.column_held) {
-                    InputState.column_held = false;
-                } else {
-                    ++InputState.column;
-                }
-            }
-            Scanner.token_text[Scanner.token_length++] = c;
-            return;
+    const char* bytes = cursor.chunk->text + cursor.index;
+    std::copy_n(bytes, count, Scanner.token_text + Scanner.token_length);
+    Scanner.token_length += count;
+    cursor.index += count;
+    Scanner.previous = count >= 2 ? bytes[count - 2] : Scanner.current;
+    Scanner.current = bytes[count - 1];
+    if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
+        if (InputState.column_held) {
+            InputState.column_held = false;
+            InputState.column += count - 1;
+        } else {
+            InputState.column += count;
         }
+    }
+}
+
+inline void Advance() {
+    if (InPlaceReadable() && Scanner.token_length < TokenTextSize &&
+        PlainByte(InputState.cursor.chunk->text[InputState.cursor.index])) {
+        TakeInPlace(1);
+        return;
     }
     NextChar();
 }
@@ -312,7 +331,126 @@ void NumberToWord() {
     if (Scanner.current == '.') ReadVersionPart();
 }
 
-void ReadNumber() {
+// The parts of a plain number: its digits as one integer, those before the point alone, and
+// how many stood after the point.
+struct plain_number {
+    std::uint64_t digits = 0;
+    std::uint64_t whole = 0;
+    bool fraction = false;
+    int fraction_digits = 0;
+};
+
+constexpr int SpanRanOut = -1;
+
+// Reads the bytes after the current character (a digit) as a plain number: digits, perhaps a
+// point and more digits, and a delimiter after them, with few enough digits for the short
+// decimal conversion. Answers how many bytes it takes (the delimiter included), 0 when the
+// number is not plain, or SpanRanOut when the bytes ended before the number did.
+int ScanNumberSpan(const char* bytes, int count, plain_number& number) {
+    // The digits are found first and valued after, once it is known that they are few enough.
+    int i = 0;
+    while (i < count && IsDigit(bytes[i]))
+        ++i;
+    const int whole_end = i;
+    int fraction_end = i;
+    if (i < count && bytes[i] == '.') {
+        number.fraction = true;
+        ++i;
+        while (i < count && IsDigit(bytes[i]))
+            ++i;
+        fraction_end = i;
+        number.fraction_digits = fraction_end - whole_end - 1;
+    }
+    if (i >= count) return SpanRanOut;
+    const char next = bytes[i];
+    if (next == '.' || next == ':' || next == 'E' || next == 'e' || !PlainByte(next) ||
+        !IsDelimiter(next)) {
+        return 0;
+    }
+    if (number.fraction_digits > DecimalReader::ShortFractionDigits) return 0;
+    // Leading zeros are no significant digits; they are counted only when they matter.
+    const int typed_digits = 1 + whole_end + number.fraction_digits;
+    if (typed_digits > DecimalReader::ShortDigits) {
+        int zeros = 0;
+        if (Scanner.current == '0') {
+            zeros = 1;
+            for (int j = 0; j < fraction_end && (bytes[j] == '0' || bytes[j] == '.'); ++j)
+                zeros += bytes[j] == '0' ? 1 : 0;
+        }
+        if (typed_digits - zeros > DecimalReader::ShortDigits) return 0;
+    }
+    std::uint64_t digits = static_cast<std::uint64_t>(Scanner.current - '0');
+    for (int j = 0; j < whole_end; ++j)
+        digits = digits * 10 + static_cast<std::uint64_t>(bytes[j] - '0');
+    number.whole = digits;
+    for (int j = whole_end + 1; j < fraction_end; ++j)
+        digits = digits * 10 + static_cast<std::uint64_t>(bytes[j] - '0');
+    number.digits = digits;
+    return i + 1;
+}
+
+// A plain number read straight from the source's text, across one chunk edge at most.
+// Anything else (an exponent, a date, a letter, a special byte, long digit strings, the end
+// of the text) is left untouched for ReadNumber: false is returned. The token is the one
+// ReadNumber would give, to the bit, column and token text.
+bool ScanPlainNumber() {
+    text_cursor& cursor = InputState.cursor;
+    if (!InPlaceCharReads || InputState.capture || InputState.kind == SourceFreedAsRead ||
+        cursor.chunk == nullptr || cursor.index < 0 || cursor.index > TextChunkSize) {
+        return false;
+    }
+    const int rest = TextChunkSize - cursor.index;
+    const int room = TokenTextSize - Scanner.token_length;
+    const char* bytes = cursor.chunk->text + cursor.index;
+    plain_number number;
+    int taken = ScanNumberSpan(bytes, std::min(rest, room), number);
+    // A number that runs on into the next chunk is read from both chunks' bytes joined.
+    char joined[TokenTextSize];
+    if (taken == SpanRanOut && rest < room && cursor.chunk->next != nullptr) {
+        const int more = std::min(room - rest, TextChunkSize);
+        std::copy_n(bytes, rest, joined);
+        std::copy_n(cursor.chunk->next->text, more, joined + rest);
+        bytes = joined;
+        number = plain_number{};
+        taken = ScanNumberSpan(joined, rest + more, number);
+    }
+    if (taken <= 0) return false;
+
+    std::copy_n(bytes, taken, Scanner.token_text + Scanner.token_length);
+    Scanner.token_length += taken;
+    Scanner.previous = taken >= 2 ? bytes[taken - 2] : Scanner.current;
+    Scanner.current = bytes[taken - 1];
+    if (taken <= rest) {
+        cursor.index += taken;
+    } else {
+        cursor.chunk = cursor.chunk->next;
+        cursor.index = taken - rest;
+    }
+    if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
+        InputState.column += InputState.column_held ? taken - 1 : taken;
+        InputState.column_held = false;
+    }
+
+    const double whole = DecimalReader::ShortValue(number.whole, 0);
+    if (whole > IntegerLimit) {
+        tokenBuffer.kind = TokReal;
+        tokenBuffer.integer = 0;
+    } else {
+        tokenBuffer.kind = TokInteger;
+        tokenBuffer.integer = static_cast<std::int32_t>(number.whole);
+    }
+    if (number.fraction) {
+        tokenBuffer.kind = TokReal;
+        tokenBuffer.real = DecimalReader::ShortValue(number.digits, number.fraction_digits);
+    } else {
+        tokenBuffer.real = whole;
+    }
+    return true;
+}
+
+// The general road for a number; out of line, so that the scanner's common path keeps a
+// small frame.
+[[gnu::noinline]] void ReadNumber() {
     DecimalReader number;
     while (IsDigit(Scanner.current)) {
         number.IntegerDigit(Scanner.current);
@@ -357,6 +495,23 @@ void ReadNumber() {
     if (!IsDelimiter(Scanner.current)) {
         tokenBuffer.kind = TokInvalid;
         ConsumeNonDelimiters();
+    }
+}
+
+// A number typed from its point on, such as ".5".
+[[gnu::noinline]] void ReadPointNumber() {
+    tokenBuffer.real = 0.0;
+    tokenBuffer.integer = 0;
+    DecimalReader number;
+    ReadFraction(number);
+    if (tokenBuffer.kind == TokInvalid) {
+        ConsumeNonDelimiters();
+    } else if (!IsDelimiter(Scanner.current)) {
+        NumberToWord();
+        if (!IsDelimiter(Scanner.current)) {
+            tokenBuffer.kind = TokInvalid;
+            ConsumeNonDelimiters();
+        }
     }
 }
 
@@ -744,18 +899,55 @@ void RestoreScannerModes(const scanner_modes_type& modes) {
     Scanner.modes = modes;
 }
 
+namespace {
+
+// Blanks up to the next character, taken in place as far as the chunk allows.
+[[gnu::noinline]] void SkipBlankRunLong() {
+    while (Scanner.current == ' ') {
+        if (InPlaceReadable()) {
+            const char* text = InputState.cursor.chunk->text;
+            const int from = InputState.cursor.index;
+            const int limit =
+                std::min(TextChunkSize, from + (TokenTextSize - Scanner.token_length));
+            int i = from;
+            while (i < limit && text[i] == ' ')
+                ++i;
+            // The byte after the blanks becomes current as well when it is a plain one.
+            if (i < limit && PlainByte(text[i])) ++i;
+            if (i > from) {
+                TakeInPlace(i - from);
+                continue;
+            }
+        }
+        NextChar();
+    }
+}
+
+// Most tokens follow one blank: that case is taken here and the rest by SkipBlankRunLong.
+inline void SkipBlankRun() {
+    if (Scanner.current != ' ') return;
+    if (InPlaceReadable() && Scanner.token_length < TokenTextSize) {
+        const char next = InputState.cursor.chunk->text[InputState.cursor.index];
+        if (next != ' ' && PlainByte(next)) {
+            TakeInPlace(1);
+            return;
+        }
+    }
+    SkipBlankRunLong();
+}
+
+}  // namespace
+
 void SkipBlanks(int& failure) {
     failure = 0;
     Scanner.token_length = 0;
-    while (Scanner.current == ' ')
-        Advance();
+    SkipBlankRun();
     while (Scanner.current == 0) {
         bool more = false;
         const state_type* source = InputState.top;
         NextInputLine(true, failure, more);
         if (failure != 0 || !more) return;
-        while (Scanner.current == ' ')
-            Advance();
+        SkipBlankRun();
         // A console line is not skipped over; a source that ended hands over to the one below.
         if (InputIsConsole() && InputState.top == source) return;
     }
@@ -763,10 +955,27 @@ void SkipBlanks(int& failure) {
 
 namespace {
 
+// SkipBlanks where nothing or one blank stands before the token inside the chunk, as most
+// tokens of a line are typed; false leaves everything for SkipBlanks.
+inline bool SkipShortGap() {
+    const char c = Scanner.current;
+    if (c != ' ') {
+        if (c == 0) return false;
+        Scanner.token_length = 0;
+        return true;
+    }
+    if (!InPlaceReadable()) return false;
+    const char next = InputState.cursor.chunk->text[InputState.cursor.index];
+    if (next == ' ' || !PlainByte(next)) return false;
+    Scanner.token_length = 0;
+    TakeInPlace(1);
+    return true;
+}
+
 void ScanToken() {
     int failure = 0;
     Scanner.blank_before = Scanner.current == ' ' || Scanner.current == 0;
-    SkipBlanks(failure);
+    if (!SkipShortGap()) SkipBlanks(failure);
     if (failure != 0) {
         tokenBuffer.kind = TokReadFailed;
         tokenBuffer.integer = failure;
@@ -780,24 +989,10 @@ void ScanToken() {
     tokenBuffer.kind = cls;
     switch (cls) {
         case ClassNumber:
+            if (!ScanPlainNumber()) ReadNumber();
+            break;
         case ClassReal:
-            if (cls == ClassReal) {
-                tokenBuffer.real = 0.0;
-                tokenBuffer.integer = 0;
-                DecimalReader number;
-                ReadFraction(number);
-                if (tokenBuffer.kind == TokInvalid) {
-                    ConsumeNonDelimiters();
-                } else if (!IsDelimiter(Scanner.current)) {
-                    NumberToWord();
-                    if (!IsDelimiter(Scanner.current)) {
-                        tokenBuffer.kind = TokInvalid;
-                        ConsumeNonDelimiters();
-                    }
-                }
-            } else {
-                ReadNumber();
-            }
+            ReadPointNumber();
             break;
         case ClassWord:
             ReadWord();

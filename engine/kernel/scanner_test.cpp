@@ -158,6 +158,19 @@ TEST_F(ScannerTest, NumbersReadAsTheNearestDoubleOfTheTypedText) {
         {"0.0E+99999", TokReal, 0, ""},
         {"0.12345678901234567890E+5", TokReal, 0, ""},
         {"123456.789E-3", TokReal, 0, ""},
+        // Around the limits of the short conversion: 15 and 16 significant digits, 22 and 23
+        // decimals, leading zeros that do not count.
+        {"1.", TokReal, 1, ""},
+        {"123456789012345", TokReal, 0, ""},
+        {"1234567890123456", TokReal, 0, ""},
+        {"12345.6789012345", TokReal, 12345, ""},
+        {"12345.67890123456", TokReal, 12345, ""},
+        {"0.0000000000000000000001", TokReal, 0, ""},
+        {"0.00000000000000000000001", TokReal, 0, ""},
+        {"0.0000000000000000000009", TokReal, 0, ""},
+        {"000000000000000000000000000000012.5", TokReal, 12, ""},
+        {"1000.123", TokReal, 1000, ""},
+        {"9007.199254740993", TokReal, 9007, ""},
     };
     for (const Case& c : cases) {
         Reset();
@@ -600,8 +613,29 @@ TEST_F(ScannerTest, CharactersReadInPlaceScanAsReadOneByOne) {
         "PRINT #X ^Y |Z 'it''s' \"q\" ? ?? ** >= <> {\n",
         std::string("K = 1\xfd 2\xfe 3;\n") + "L = -4.0E-1,,5;\n",
         "A:B.C D:E:F G.1 H.VERSION 1901:3 2000M12\n",
+        // Numbers of every shape next to the plain ones, and what may stand right after them.
+        "1. .5 1.5E3 1.5e+3 1,2 1;2;3.5;4 12A 1.5X 1.5.6 1:2 7Q2 3M 8(9) 5-6 2]\n",
+        "0.0000000000000000000001 0.00000000000000000000001 0.1234567890123456789012\n",
+        "123456789012345 1234567890123456 99999999999999.9 1234567890123456.5 32767 32768\n",
+        std::string(60, '0') + "12.5 0." + std::string(30, '0') + "7 00000.000\n",
+        "1!x\n2#A 3'q' 4\"q\" 5\xfd 6\xfe\n",
+        std::string(170, ' ') + "5 " + std::string(81, ' ') + "6.25;\n",
     };
-    for (const std::string& text : cases) {
+    std::vector<std::string> texts(std::begin(cases), std::end(cases));
+    // A number, a blank run and a comma at every place around the 80-byte chunk edge.
+    for (int offset = 70; offset <= 81; ++offset) {
+        texts.push_back(std::string(static_cast<std::size_t>(offset), ' ') + "1.234,5  6;\n");
+        texts.push_back(std::string(static_cast<std::size_t>(offset), ' ') + "98765 ,4.5;\n");
+    }
+    // Leading zeros that run across the edge, up to and past the room of the token text.
+    for (int zeros : {60, 77, 78, 79, 90}) {
+        texts.push_back(std::string(40, ' ') + std::string(static_cast<std::size_t>(zeros), '0') +
+                        "1.5 2\n");
+    }
+    // A number cut by the end of the line's text, and one whose next chunk holds the line end.
+    texts.push_back(std::string(74, ' ') + "7 12345");
+    texts.push_back(std::string(74, ' ') + "7 123.4\n");
+    for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::vector<ScannedToken> ways[2];
         for (const bool in_place : {true, false}) {

@@ -308,10 +308,18 @@ void ReadClientLine(std::string& line, int& failure) {
             ClientConsole.input_closed = true;
             failure = 1;
         } else {
-            line.assign(buffer.data, static_cast<std::size_t>(length));
-            if (!line.empty() && line.back() == '\n') line.pop_back();
+            std::size_t size = static_cast<std::size_t>(length);
+            if (size > 0 && buffer.data[size - 1] == '\n') --size;
+            // Room for the ends the line buffer adds, so that they cost no second copy.
+            line.reserve(size + 3);
+            line.assign(buffer.data, size);
             // A NUL would end the engine's text early and hide the rest of the line.
-            std::replace(line.begin(), line.end(), '\0', ' ');
+            char* at = line.data();
+            char* const end = at + line.size();
+            while ((at = static_cast<char*>(
+                        std::memchr(at, 0, static_cast<std::size_t>(end - at)))) != nullptr) {
+                *at++ = ' ';
+            }
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
     }

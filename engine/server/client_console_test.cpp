@@ -65,6 +65,8 @@ TEST(ConsoleLines, EachLineComesWithoutItsEnd) {
         {"A;\r\nB;\r\n", {"A;", "B;"}},
         {"A\r;\r\r\n", {"A\r;\r"}},  // only the one before the end goes
         {std::string("A\0B;\n\0\n", 7), {"A B;", " "}},
+        // NULs at either end, in runs, before a CR LF and on a last line with no end.
+        {std::string("\0\0A\0\r\nB\0\0\0", 10), {"  A ", "B   "}},
         {long_line + "\nC;\n", {long_line, "C;"}},
     };
     for (const line_case& c : cases) {
