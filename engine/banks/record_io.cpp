@@ -407,13 +407,21 @@ std::uint64_t CacheKey(int slot, std::int32_t block) {
            static_cast<std::uint32_t>(block);
 }
 
+void SetCacheHits(int at, std::int32_t hits) {
+    BankIo.cache[static_cast<std::size_t>(at)].hits = hits;
+    BankIo.cache_hits[static_cast<std::size_t>(at)] = hits;
+}
+
 // An entry for a node not in the cache: a new one while there is room, else the first
 // entry with the fewest hits (a dropped one has none).
 int TakeCacheEntry() {
     if (BankIo.cache_used < IndexCacheSize) {
-        if (BankIo.cache.capacity() < static_cast<std::size_t>(IndexCacheSize))
+        if (BankIo.cache.capacity() < static_cast<std::size_t>(IndexCacheSize)) {
             BankIo.cache.reserve(IndexCacheSize);
+            BankIo.cache_hits.reserve(IndexCacheSize);
+        }
         BankIo.cache.emplace_back();
+        BankIo.cache_hits.push_back(0);
         return BankIo.cache_used++;
     }
     if (!BankIo.cache_dropped.empty()) {
@@ -421,12 +429,11 @@ int TakeCacheEntry() {
         BankIo.cache_dropped.erase(at);
         return at;
     }
+    const std::int32_t* hits = BankIo.cache_hits.data();
     int chosen = 0;
     for (int i = 1; i < IndexCacheSize; ++i) {
-        if (BankIo.cache[static_cast<std::size_t>(i)].hits <
-            BankIo.cache[static_cast<std::size_t>(chosen)].hits)
-            chosen = i;
-        if (BankIo.cache[static_cast<std::size_t>(chosen)].hits <= 1) break;
+        if (hits[i] < hits[chosen]) chosen = i;
+        if (hits[chosen] <= 1) break;
     }
     const index_cache_entry& old = BankIo.cache[static_cast<std::size_t>(chosen)];
     BankIo.cache_where.erase(CacheKey(old.slot, old.block));
@@ -436,7 +443,7 @@ int TakeCacheEntry() {
 void StoreInCache(int slot, std::int32_t block, const index_node& node) {
     const int at = TakeCacheEntry();
     index_cache_entry& entry = BankIo.cache[static_cast<std::size_t>(at)];
-    entry.hits = 1;
+    SetCacheHits(at, 1);
     entry.node = node;
     entry.block = block;
     entry.slot = static_cast<std::uint8_t>(slot);
@@ -512,7 +519,7 @@ void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, int
         bool added = false;
         BankIo.cache_where.emplace(CacheKey(slot, block), added) = entry;
     }
-    BankIo.cache[static_cast<std::size_t>(entry)].hits = std::max(hits, 1);
+    SetCacheHits(entry, std::max(hits, 1));
 }
 
 void ForgetChain() {
@@ -722,7 +729,8 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
             slot == BankTable.cache_excluded ? nullptr : FindInCache(slot, block);
         const index_node* apart = entry == nullptr ? FindNodeApart(slot, block) : nullptr;
         if (entry != nullptr) {
-            if (entry->hits < MaxBlockNumber) ++entry->hits;
+            if (entry->hits < MaxBlockNumber)
+                SetCacheHits(static_cast<int>(entry - BankIo.cache.data()), entry->hits + 1);
             node = entry->node;
             cached = true;
         } else if (apart != nullptr) {
@@ -962,6 +970,7 @@ void ClearIndexCache() {
     WritePendingBlocks();
     MoveFinishedLinks();
     BankIo.cache.clear();
+    BankIo.cache_hits.clear();
     BankIo.cache_used = 0;
     BankIo.cache_where.clear();
     BankIo.cache_dropped.clear();
@@ -977,6 +986,7 @@ void DropCachedIndexNode(int slot, std::int32_t block) {
     const int at = *found;
     BankIo.cache_where.erase(key);
     BankIo.cache[static_cast<std::size_t>(at)] = index_cache_entry{};
+    BankIo.cache_hits[static_cast<std::size_t>(at)] = 0;
     BankIo.cache_dropped.insert(at);
 }
 
