@@ -592,6 +592,14 @@ TEST_F(CommandTableTest, UnknownKeyGetsTheTemporarySlot) {
     EXPECT_EQ(Keywords.last_found, 0);
     FindOptionSlot(MakeKey8("OTHER"), slot);
     EXPECT_EQ(TextToString(Keywords.option_slots[0].help), "OTHER?");
+    // Its help is rewritten in place; it outlives the command's temporary texts.
+    const text_type help = Keywords.option_slots[0].help;
+    FreeAllStrings();
+    FindOptionSlot(MakeKey8("ABCDEFGH"), slot);
+    EXPECT_EQ(TextToString(Keywords.option_slots[0].help), "ABCDEFGH?");
+    EXPECT_EQ(Keywords.option_slots[0].help, help);
+    FindOptionSlot(MakeKey8("Q"), slot);
+    EXPECT_EQ(TextToString(Keywords.option_slots[0].help), "Q?");
     // Found again after a miss.
     FindOptionSlot(MakeKey8("FREQ"), slot);
     EXPECT_NE(slot, 0);
