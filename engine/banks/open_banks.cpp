@@ -100,11 +100,6 @@ filename BankFileName(const Key8& name) {
 
 }  // namespace
 
-bank_type* BankAt(int slot) {
-    if (slot < 1 || slot > MaxOpenBanks) return nullptr;
-    return BankTable.banks[static_cast<std::size_t>(slot)].get();
-}
-
 void SetOpenBankCount(int count) {
     BankTable.count = count;
     OpenBankCount = count;

@@ -79,8 +79,12 @@ struct bank_table_type {
 };
 extern bank_table_type BankTable;
 
-// The descriptor in slot 1..25, nullptr when the slot is empty or out of range.
-bank_type* BankAt(int slot);
+// The descriptor in slot 1..25, nullptr when the slot is empty or out of range. Inline: every
+// block read and written asks for it.
+inline bank_type* BankAt(int slot) {
+    if (slot < 1 || slot > MaxOpenBanks) return nullptr;
+    return BankTable.banks[static_cast<std::size_t>(slot)].get();
+}
 // Sets the number of slots in use, which start-up's OpenBankCount mirrors.
 void SetOpenBankCount(int count);
 
