@@ -347,8 +347,10 @@ constexpr int ShortTokenCopy = 16;
 // Reads the bytes after the current character (a digit) as a plain number: digits, perhaps a
 // point and more digits, and a delimiter after them, with few enough digits for the short
 // decimal conversion. Answers how many bytes it takes (the delimiter included), 0 when the
-// number is not plain, or SpanRanOut when the bytes ended before the number did.
-int ScanNumberSpan(const char* bytes, int count, plain_number& number) {
+// number is not plain, or SpanRanOut when the bytes ended before the number did. Taken into
+// both of its callers, so that the number's parts stay in registers and no call is made.
+[[gnu::always_inline]] inline int ScanNumberSpan(const char* bytes, int count,
+                                                 plain_number& number) {
     // The digits are valued as they are found, in one pass. A number that is taken has at
     // most ShortDigits significant digits, so neither it nor any of its prefixes overflows;
     // one with more may wrap, but it is refused below and its value is never used.
