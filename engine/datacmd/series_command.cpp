@@ -111,15 +111,17 @@ int PrimaryBankSlot() {
     return BankTable.order[1];
 }
 
-// The piece list of a command is kept for the next one: a script of long value lists then
-// grows it once, not once per command. A command run inside another takes a list of its own.
+// The piece list of a command is kept for the next one, at its length: a script of long value
+// lists then grows it once, not once per command or per piece. Only pieces 1..count of the
+// current command are read, and each is cleared as it is compiled, so what an earlier command
+// left beyond them is never seen. A command run inside another takes a list of its own.
 std::vector<series_piece_type> KeptPieces;
 
 struct piece_list_lease {
     std::vector<series_piece_type> list;
     piece_list_lease() {
         list.swap(KeptPieces);
-        list.assign(1, series_piece_type{});
+        if (list.empty()) list.resize(16);
     }
     ~piece_list_lease() { KeptPieces.swap(list); }
     piece_list_lease(const piece_list_lease&) = delete;
@@ -472,7 +474,7 @@ void RunSeriesCommand() {
         if (CommandStatus != 1 || AtEndOfLineOrCommand()) break;
         ++state.count;
         const auto at = static_cast<std::size_t>(state.count);
-        if (pieces.size() <= at) pieces.resize(at + 1);
+        if (pieces.size() <= at) pieces.resize(std::max(at + 1, 2 * pieces.size()));
         CompileSeriesPiece(pieces[at], state);
         if (CommandStatus != 1) break;
         const bool goes_on = ListGoesOn(state);

@@ -385,5 +385,42 @@ TEST_F(SeriesCommandWithSupport, ConstantsAroundAnExpressionAndAShorterListAfter
     EXPECT_EQ(u.values, (std::vector<double>{8}));
 }
 
+// The piece list outlives its commands at its longest length: lists longer than it has been
+// grow it, and the lists after them see only their own pieces, an expression piece included.
+TEST_F(SeriesCommandWithSupport, ListsLongerThanAnyBeforeAndShorterOnesAfterThem) {
+    const auto numbers = [](int count, int base) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i == 0 ? "" : ", ") + std::to_string(base + i);
+        return text;
+    };
+    const auto values = [](int count, int base) {
+        std::vector<double> v;
+        for (int i = 0; i < count; ++i)
+            v.push_back(base + i);
+        return v;
+    };
+    std::string script = "SET PERIOD 1901 2000;\n";
+    script += "SERIES A = " + numbers(17, 100) + ";\n";
+    script += "SERIES B = " + numbers(40, 200) + ";\n";
+    script += "SERIES C = 5, A + 1 TO 1903, 9;\n";
+    script += "SERIES D = " + numbers(100, 300) + ";\n";
+    script += "SERIES E = " + numbers(3, 400) + ";\nSTOP;\n";
+    Run(script);
+    const struct {
+        const char* name;
+        std::vector<double> values;
+    } expected[] = {
+        {"A", values(17, 100)},  {"B", values(40, 200)}, {"C", {5, 102, 103, 9}},
+        {"D", values(100, 300)}, {"E", values(3, 400)},
+    };
+    for (const auto& e : expected) {
+        const fixture::ReadSeries stored = Stored(e.name);
+        ASSERT_TRUE(stored.ok) << e.name;
+        EXPECT_EQ(stored.first, 1) << e.name;
+        EXPECT_EQ(stored.values, e.values) << e.name;
+    }
+}
+
 }  // namespace
 }  // namespace quorin

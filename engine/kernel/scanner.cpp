@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "kernel/dates.h"
@@ -341,23 +342,36 @@ struct plain_number {
 };
 
 constexpr int SpanRanOut = -1;
+constexpr int ShortTokenCopy = 16;
 
 // Reads the bytes after the current character (a digit) as a plain number: digits, perhaps a
 // point and more digits, and a delimiter after them, with few enough digits for the short
 // decimal conversion. Answers how many bytes it takes (the delimiter included), 0 when the
-// number is not plain, or SpanRanOut when the bytes ended before the number did.
-int ScanNumberSpan(const char* bytes, int count, plain_number& number) {
-    // The digits are found first and valued after, once it is known that they are few enough.
+// number is not plain, or SpanRanOut when the bytes ended before the number did. Taken into
+// both of its callers, so that the number's parts stay in registers and no call is made.
+[[gnu::always_inline]] inline int ScanNumberSpan(const char* bytes, int count,
+                                                 plain_number& number) {
+    // The digits are valued as they are found, in one pass. A number that is taken has at
+    // most ShortDigits significant digits, so neither it nor any of its prefixes overflows;
+    // one with more may wrap, but it is refused below and its value is never used.
+    const char first = Scanner.current;
+    std::uint64_t digits = static_cast<std::uint64_t>(first - '0');
     int i = 0;
-    while (i < count && IsDigit(bytes[i]))
-        ++i;
+    for (; i < count; ++i) {
+        const unsigned d = static_cast<unsigned char>(bytes[i]) - unsigned{'0'};
+        if (d > 9) break;
+        digits = digits * 10 + d;
+    }
     const int whole_end = i;
+    number.whole = digits;
     int fraction_end = i;
     if (i < count && bytes[i] == '.') {
         number.fraction = true;
-        ++i;
-        while (i < count && IsDigit(bytes[i]))
-            ++i;
+        for (++i; i < count; ++i) {
+            const unsigned d = static_cast<unsigned char>(bytes[i]) - unsigned{'0'};
+            if (d > 9) break;
+            digits = digits * 10 + d;
+        }
         fraction_end = i;
         number.fraction_digits = fraction_end - whole_end - 1;
     }
@@ -372,19 +386,13 @@ int ScanNumberSpan(const char* bytes, int count, plain_number& number) {
     const int typed_digits = 1 + whole_end + number.fraction_digits;
     if (typed_digits > DecimalReader::ShortDigits) {
         int zeros = 0;
-        if (Scanner.current == '0') {
+        if (first == '0') {
             zeros = 1;
             for (int j = 0; j < fraction_end && (bytes[j] == '0' || bytes[j] == '.'); ++j)
                 zeros += bytes[j] == '0' ? 1 : 0;
         }
         if (typed_digits - zeros > DecimalReader::ShortDigits) return 0;
     }
-    std::uint64_t digits = static_cast<std::uint64_t>(Scanner.current - '0');
-    for (int j = 0; j < whole_end; ++j)
-        digits = digits * 10 + static_cast<std::uint64_t>(bytes[j] - '0');
-    number.whole = digits;
-    for (int j = whole_end + 1; j < fraction_end; ++j)
-        digits = digits * 10 + static_cast<std::uint64_t>(bytes[j] - '0');
     number.digits = digits;
     return i + 1;
 }
@@ -393,17 +401,21 @@ int ScanNumberSpan(const char* bytes, int count, plain_number& number) {
 // Anything else (an exponent, a date, a letter, a special byte, long digit strings, the end
 // of the text) is left untouched for ReadNumber: false is returned. The token is the one
 // ReadNumber would give, to the bit, column and token text.
-bool ScanPlainNumber() {
+// in_place says that the blank before the number was just taken in place, which the same
+// conditions allowed: they are not looked at again.
+bool ScanPlainNumber(bool in_place) {
     text_cursor& cursor = InputState.cursor;
-    if (!InPlaceCharReads || InputState.capture || InputState.kind == SourceFreedAsRead ||
-        cursor.chunk == nullptr || cursor.index < 0 || cursor.index > TextChunkSize) {
+    if (!in_place &&
+        (!InPlaceCharReads || InputState.capture || InputState.kind == SourceFreedAsRead ||
+         cursor.chunk == nullptr || cursor.index < 0 || cursor.index > TextChunkSize)) {
         return false;
     }
     const int rest = TextChunkSize - cursor.index;
     const int room = TokenTextSize - Scanner.token_length;
     const char* bytes = cursor.chunk->text + cursor.index;
     plain_number number;
-    int taken = ScanNumberSpan(bytes, std::min(rest, room), number);
+    int readable = std::min(rest, room);
+    int taken = ScanNumberSpan(bytes, readable, number);
     // A number that runs on into the next chunk is read from both chunks' bytes joined.
     char joined[TokenTextSize];
     if (taken == SpanRanOut && rest < room && cursor.chunk->next != nullptr) {
@@ -411,12 +423,21 @@ bool ScanPlainNumber() {
         std::copy_n(bytes, rest, joined);
         std::copy_n(cursor.chunk->next->text, more, joined + rest);
         bytes = joined;
+        readable = rest + more;
         number = plain_number{};
-        taken = ScanNumberSpan(joined, rest + more, number);
+        taken = ScanNumberSpan(joined, readable, number);
     }
     if (taken <= 0) return false;
 
-    std::copy_n(bytes, taken, Scanner.token_text + Scanner.token_length);
+    // Most numbers are short: a fixed-size copy, with the readable bytes and the room of the
+    // token text checked, costs less than a copy of just their length. The bytes past the
+    // token's length are no part of its text.
+    char* to = Scanner.token_text + Scanner.token_length;
+    if (taken <= ShortTokenCopy && readable >= ShortTokenCopy) {
+        std::memcpy(to, bytes, ShortTokenCopy);
+    } else {
+        std::copy_n(bytes, taken, to);
+    }
     Scanner.token_length += taken;
     Scanner.previous = taken >= 2 ? bytes[taken - 2] : Scanner.current;
     Scanner.current = bytes[taken - 1];
@@ -955,27 +976,35 @@ void SkipBlanks(int& failure) {
 
 namespace {
 
+// How the blanks before a token were passed.
+enum class gap_taken : std::uint8_t {
+    Left,     // not here: SkipBlanks takes them
+    None,     // no blank stood before the token
+    InPlace,  // one blank, taken in place inside the chunk
+};
+
 // SkipBlanks where nothing or one blank stands before the token inside the chunk, as most
-// tokens of a line are typed; false leaves everything for SkipBlanks.
-inline bool SkipShortGap() {
+// tokens of a line are typed.
+inline gap_taken SkipShortGap() {
     const char c = Scanner.current;
     if (c != ' ') {
-        if (c == 0) return false;
+        if (c == 0) return gap_taken::Left;
         Scanner.token_length = 0;
-        return true;
+        return gap_taken::None;
     }
-    if (!InPlaceReadable()) return false;
+    if (!InPlaceReadable()) return gap_taken::Left;
     const char next = InputState.cursor.chunk->text[InputState.cursor.index];
-    if (next == ' ' || !PlainByte(next)) return false;
+    if (next == ' ' || !PlainByte(next)) return gap_taken::Left;
     Scanner.token_length = 0;
     TakeInPlace(1);
-    return true;
+    return gap_taken::InPlace;
 }
 
 void ScanToken() {
     int failure = 0;
     Scanner.blank_before = Scanner.current == ' ' || Scanner.current == 0;
-    if (!SkipShortGap()) SkipBlanks(failure);
+    const gap_taken gap = SkipShortGap();
+    if (gap == gap_taken::Left) SkipBlanks(failure);
     if (failure != 0) {
         tokenBuffer.kind = TokReadFailed;
         tokenBuffer.integer = failure;
@@ -989,7 +1018,7 @@ void ScanToken() {
     tokenBuffer.kind = cls;
     switch (cls) {
         case ClassNumber:
-            if (!ScanPlainNumber()) ReadNumber();
+            if (!ScanPlainNumber(gap == gap_taken::InPlace)) ReadNumber();
             break;
         case ClassReal:
             ReadPointNumber();

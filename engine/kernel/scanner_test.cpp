@@ -627,6 +627,15 @@ TEST_F(ScannerTest, CharactersReadInPlaceScanAsReadOneByOne) {
         texts.push_back(std::string(static_cast<std::size_t>(offset), ' ') + "1.234,5  6;\n");
         texts.push_back(std::string(static_cast<std::size_t>(offset), ' ') + "98765 ,4.5;\n");
     }
+    // Numbers of about sixteen bytes, which may or may not be copied a fixed size at a time,
+    // with that many bytes or fewer left in the chunk; and digit strings too long to value.
+    for (int offset = 56; offset <= 68; ++offset) {
+        texts.push_back(std::string(static_cast<std::size_t>(offset), ' ') +
+                        "12345678901234.5,1234567890.123 123456789012345;\n");
+    }
+    texts.push_back(
+        "123456789012.25 1234567890123.25 0000000000000001.5 12345678901234567890 "
+        "1234567890123456789012345.5 99999999999999999999999 0.1234567890123456789\n");
     // Leading zeros that run across the edge, up to and past the room of the token text.
     for (int zeros : {60, 77, 78, 79, 90}) {
         texts.push_back(std::string(40, ' ') + std::string(static_cast<std::size_t>(zeros), '0') +
