@@ -10,12 +10,37 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace quorin::fixture {
+
+// The engine built for the process tests and the SUPPORT bank its build wrote beside it, in
+// program and support; why the tests cannot run when either is missing (empty when both are
+// there).
+inline std::string FindSharedEngine(std::string& program, std::string& support) {
+#ifndef QUORIN_SHARED_ENGINE
+    (void)program;
+    (void)support;
+    return "the engine for these tests is built with them";
+#else
+    program = QUORIN_SHARED_ENGINE;
+    const std::filesystem::path built =
+        std::filesystem::path(program).parent_path() / "support" / "SUPPORT.BNK";
+    if (!std::filesystem::exists(built)) return "no SUPPORT bank built";
+    support = built.string();
+    return {};
+#endif
+}
+
+// Puts the SUPPORT bank where a ConsoleProcess started in folder finds it (APATH=support).
+inline void PlaceSupportBank(const std::string& support, const std::string& folder) {
+    std::filesystem::create_directories(folder + "/support");
+    std::filesystem::copy_file(support, folder + "/support/SUPPORT.BNK");
+}
 
 // One engine in console mode in a folder, its standard input a script file or a pipe, its
 // output read line by line.

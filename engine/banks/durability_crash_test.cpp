@@ -70,16 +70,10 @@ constexpr int ObjectCount = 30;
 class DurabilityCrash : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifndef QUORIN_SHARED_ENGINE
-        GTEST_SKIP() << "the engine for these tests is built with them";
-#else
-        program_ = QUORIN_SHARED_ENGINE;
-        const std::filesystem::path support =
-            std::filesystem::path(program_).parent_path() / "support" / "SUPPORT.BNK";
-        if (!std::filesystem::exists(support)) GTEST_SKIP() << "no SUPPORT bank built";
-        std::filesystem::create_directory(folder_.Path() + "/support");
-        std::filesystem::copy_file(support, folder_.Path() + "/support/SUPPORT.BNK");
-#endif
+        std::string support;
+        const std::string missing = fixture::FindSharedEngine(program_, support);
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        fixture::PlaceSupportBank(support, folder_.Path());
     }
 
     std::string Script(const std::string& name, const std::string& text) {
@@ -134,9 +128,7 @@ class DurabilityCrash : public ::testing::Test {
         return whole;
     }
 
-    std::string BankPath() const {
-        return folder_.File("SH.BNK");
-    }
+    std::string BankPath() const { return folder_.File("SH.BNK"); }
 
     fixture::TempFolder folder_;
     std::string program_;

@@ -474,7 +474,7 @@ TEST_F(IndexMaintenance, AnIndexOfHundredsOfNodesIsReadFromTheDiskOnce) {
             ASSERT_GT(SearchIndexTree(kSlot, NumberedKey(n), root, node, path), 0);
     EXPECT_EQ(BankIo.cache_used, tree.nodes);
     for (int i = 0; i < BankIo.cache_used; ++i)
-        EXPECT_GE(BankIo.cache[static_cast<std::size_t>(i)].hits, 2) << "entry " << i;
+        EXPECT_GE(BankIo.cache_hits[static_cast<std::size_t>(i)], 2) << "entry " << i;
 }
 
 // ---- Insertion and deletion against a model -----------------------------------------------

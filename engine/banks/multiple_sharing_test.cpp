@@ -98,21 +98,13 @@ bool SameState(const FileState& a, const FileState& b) {
 class MultipleSharing : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifndef QUORIN_SHARED_ENGINE
-        GTEST_SKIP() << "the engine for these tests is built with them";
-#else
-        program_ = QUORIN_SHARED_ENGINE;
-        const std::filesystem::path support =
-            std::filesystem::path(program_).parent_path() / "support" / "SUPPORT.BNK";
-        if (!std::filesystem::exists(support)) GTEST_SKIP() << "no SUPPORT bank built";
-        std::filesystem::create_directory(folder_.Path() + "/support");
-        std::filesystem::copy_file(support, folder_.Path() + "/support/SUPPORT.BNK");
-#endif
+        std::string support;
+        const std::string missing = fixture::FindSharedEngine(program_, support);
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        fixture::PlaceSupportBank(support, folder_.Path());
     }
 
-    std::string BankPath() const {
-        return folder_.File("SHARED.BNK");
-    }
+    std::string BankPath() const { return folder_.File("SHARED.BNK"); }
 
     fixture::TempFolder folder_;
     std::string program_;

@@ -407,9 +407,8 @@ std::uint64_t CacheKey(int slot, std::int32_t block) {
            static_cast<std::uint32_t>(block);
 }
 
-void SetCacheHits(int at, std::int32_t hits) {
-    BankIo.cache[static_cast<std::size_t>(at)].hits = hits;
-    BankIo.cache_hits[static_cast<std::size_t>(at)] = hits;
+std::int32_t& CacheHits(int at) {
+    return BankIo.cache_hits[static_cast<std::size_t>(at)];
 }
 
 // An entry for a node not in the cache: a new one while there is room, else the first
@@ -443,7 +442,7 @@ int TakeCacheEntry() {
 void StoreInCache(int slot, std::int32_t block, const index_node& node) {
     const int at = TakeCacheEntry();
     index_cache_entry& entry = BankIo.cache[static_cast<std::size_t>(at)];
-    SetCacheHits(at, 1);
+    CacheHits(at) = 1;
     entry.node = node;
     entry.block = block;
     entry.slot = static_cast<std::uint8_t>(slot);
@@ -519,7 +518,7 @@ void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, int
         bool added = false;
         BankIo.cache_where.emplace(CacheKey(slot, block), added) = entry;
     }
-    SetCacheHits(entry, std::max(hits, 1));
+    CacheHits(entry) = std::max(hits, 1);
 }
 
 void ForgetChain() {
@@ -729,8 +728,8 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
             slot == BankTable.cache_excluded ? nullptr : FindInCache(slot, block);
         const index_node* apart = entry == nullptr ? FindNodeApart(slot, block) : nullptr;
         if (entry != nullptr) {
-            if (entry->hits < MaxBlockNumber)
-                SetCacheHits(static_cast<int>(entry - BankIo.cache.data()), entry->hits + 1);
+            std::int32_t& hits = CacheHits(static_cast<int>(entry - BankIo.cache.data()));
+            if (hits < MaxBlockNumber) ++hits;
             node = entry->node;
             cached = true;
         } else if (apart != nullptr) {
@@ -821,7 +820,7 @@ cached_node_place DropNodeCopies(int slot, std::int32_t block) {
     cached_node_place place;
     if (const std::int32_t* was = BankIo.cache_where.find(CacheKey(slot, block))) {
         place.entry = *was;
-        place.hits = BankIo.cache[static_cast<std::size_t>(*was)].hits;
+        place.hits = CacheHits(*was);
     }
     DropCachedIndexNode(slot, block);
     ForgetCachedBlock(slot, block);

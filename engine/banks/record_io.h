@@ -81,7 +81,6 @@ class dropped_entries {
 };
 
 struct index_cache_entry {
-    std::int32_t hits = 0;
     index_node node;
     std::int32_t block = 0;
     std::uint8_t slot = 0;
@@ -135,8 +134,8 @@ struct record_io_type {
     // The index-node cache: entries 0..cache_used-1 (a dropped one has no hits and block 0
     // until it is taken again), where each (slot, block) is, and the dropped entries.
     std::vector<index_cache_entry> cache;
-    // The entries' hit counts side by side, so that choosing an entry to give up reads 64 KiB
-    // rather than every node.
+    // The entries' hit counts, apart from their nodes, so that choosing an entry to give up
+    // reads 64 KiB rather than every node.
     std::vector<std::int32_t> cache_hits;
     int cache_used = 0;
     node_places cache_where;

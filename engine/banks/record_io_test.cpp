@@ -916,9 +916,9 @@ TEST_F(RecordIo, AnIndexNodeTheFixtureWroteIsReadAndCached) {
     EXPECT_EQ(node.keys[1], MakeBankKey("B", TypeSeries));
     EXPECT_EQ(node.data[2], 3);
     EXPECT_EQ(BankIo.cache_used, 1);
-    EXPECT_EQ(BankIo.cache[0].hits, 1);
+    EXPECT_EQ(BankIo.cache_hits[0], 1);
     ReadIndexNode(2, kSlot, node);
-    EXPECT_EQ(BankIo.cache[0].hits, 2);
+    EXPECT_EQ(BankIo.cache_hits[0], 2);
     EXPECT_EQ(BankIo.cache_used, 1);
 }
 
@@ -1034,7 +1034,7 @@ TEST_F(RecordIo, ANodeFromTheCacheReadsAsItDidFromTheFile) {
         index_node from_cache;
         ReadIndexNode(2, kSlot, from_cache);
         EXPECT_EQ(CommandStatus, 1) << screen_.str();
-        EXPECT_EQ(BankIo.cache[0].hits, 2);
+        EXPECT_EQ(BankIo.cache_hits[0], 2);
         EXPECT_TRUE(SameNode(from_file, from_cache));
     }
 }
@@ -1062,7 +1062,7 @@ TEST_F(RecordIo, WrittenIndexNodesMatchTheLayoutAndDropTheirCacheEntry) {
     ASSERT_EQ(CommandStatus, 1);
     // The old copy is gone: the entry holds the node as written, nothing else was taken.
     EXPECT_EQ(BankIo.cache[0].block, 2);
-    EXPECT_EQ(BankIo.cache[0].hits, 1);
+    EXPECT_EQ(BankIo.cache_hits[0], 1);
     EXPECT_EQ(BankIo.cache[0].node.count, 4);
     EXPECT_EQ(BankIo.cache[0].node.keys[0], keys[0]);
     EXPECT_EQ(BankIo.cache_used, 1);
@@ -1139,7 +1139,7 @@ TEST_F(RecordIo, AWrittenIndexNodeIsKeptAsTheFileGivesItBackWithTheHitsItHad) {
         EXPECT_EQ(back.child[3], disk.child[3]);
         if (c.kept) {
             // Two reads before the write and one after.
-            EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(*at)].hits, 3);
+            EXPECT_EQ(BankIo.cache_hits[static_cast<std::size_t>(*at)], 3);
             EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(*at)].block, 2);
         }
     }
@@ -1267,7 +1267,7 @@ TEST_F(RecordIo, TheCacheReplacesTheFirstLeastUsedEntry) {
     ReadIndexNode(nodes + 1, kSlot, node);
     EXPECT_EQ(BankIo.cache[0].block, 2);
     EXPECT_EQ(BankIo.cache[1].block, nodes + 1);
-    EXPECT_EQ(BankIo.cache[1].hits, 1);
+    EXPECT_EQ(BankIo.cache_hits[1], 1);
 }
 
 // A cached node written again and again, as a leaf is by one insert after another, stays in
@@ -1290,7 +1290,7 @@ TEST_F(RecordIo, ANodeWrittenAgainKeepsItsEntryAndTheCacheDoesNotGrow) {
     EXPECT_EQ(BankIo.cache_used, 2);
     EXPECT_TRUE(BankIo.cache_dropped.empty());
     EXPECT_EQ(BankIo.cache[1].block, 3);
-    EXPECT_EQ(BankIo.cache[1].hits, 2);
+    EXPECT_EQ(BankIo.cache_hits[1], 2);
     EXPECT_EQ(BankIo.cache[1].node.data[0], 1 + 50 % 3);
     EXPECT_EQ(BankIo.cache[0].block, 2);
     index_node again;

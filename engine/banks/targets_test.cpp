@@ -365,7 +365,7 @@ TEST_F(Targets, EachIndexNodeIsReadOnceForAllTargetsOfABank) {
         EXPECT_EQ(node->found, 1) << NameOf(*node);
     ASSERT_GT(BankIo.cache_used, 2);
     for (int i = 0; i < BankIo.cache_used; ++i)
-        EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(i)].hits, 1) << "node " << i;
+        EXPECT_EQ(BankIo.cache_hits[static_cast<std::size_t>(i)], 1) << "node " << i;
 }
 
 // Many targets over a deep index, entered in each order: every present name is found with

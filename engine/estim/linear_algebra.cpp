@@ -773,6 +773,19 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
 
 namespace {
 
+// The dots from their four lanes and the rows from `from` on that the lanes left.
+template <int C>
+[[gnu::always_inline]] inline void FinishLaneDots(const Quad* sum, const double* x,
+                                                  const double* const* y, std::int32_t from,
+                                                  std::int32_t n, double* out) {
+    for (int c = 0; c < C; ++c) {
+        double total = (sum[c][0] + sum[c][1]) + (sum[c][2] + sum[c][3]);
+        for (std::int32_t k = from; k < n; ++k)
+            total += x[k] * y[c][k];
+        out[c] = total;
+    }
+}
+
 // Sums of products in four lanes (rows 4q .. 4q + 3), then single rows, added up in one fixed
 // order: each lane rounds as the scalar operation does, so the bits are the same whether a
 // processor runs the lanes two or four at a time. C columns y[0] .. y[C - 1] share the loads
@@ -793,12 +806,7 @@ template <int C>
             sum[c] += a * b;
         }
     }
-    for (int c = 0; c < C; ++c) {
-        double total = (sum[c][0] + sum[c][1]) + (sum[c][2] + sum[c][3]);
-        for (std::int32_t k = i; k < n; ++k)
-            total += x[k] * y[c][k];
-        out[c] = total;
-    }
+    FinishLaneDots<C>(sum, x, y, i, n, out);
 }
 
 // x[i] *= scale, then the sums of products of the scaled x with the columns y as LaneDots
@@ -825,12 +833,7 @@ template <int C>
     }
     for (std::int32_t k = i; k < n; ++k)
         x[k] *= scale;
-    for (int c = 0; c < C; ++c) {
-        double total = (sum[c][0] + sum[c][1]) + (sum[c][2] + sum[c][3]);
-        for (std::int32_t k = i; k < n; ++k)
-            total += x[k] * y[c][k];
-        out[c] = total;
-    }
+    FinishLaneDots<C>(sum, x, y, i, n, out);
 }
 
 // y[c][i] -= d[c] x[i] for i = 1 .. below, C columns sharing the loads of x. Where next is

@@ -278,32 +278,15 @@ Name16 WordOfKey(const Key8& key) {
     return word;
 }
 
-// Gives the slot a new permanent help text, releasing the one it held.
+// Gives the slot a new permanent help text; its old one is written over when the new fits.
 void SetHelpText(option_slot_type& slot, std::string_view text) {
-    ReleaseText(slot.help);
-    slot.help = StringToText(text);
-    DetachText(slot.help);
+    SetPermanentText(slot.help, text);
 }
 
 std::string UnknownKeyHelp(const Key8& key) {
     std::string help(TrimName(key));
     help += '?';
     return help;
-}
-
-// The temporary slot's help changes with nearly every word tried as an option: its text, one
-// permanent chunk, is written over in place rather than given back and taken again.
-void SetUnknownKeyHelp(option_slot_type& slot, const Key8& key) {
-    const std::string_view name = TrimName(key);
-    string_chunk_type* chunk = slot.help;
-    if (chunk == nullptr || chunk->next != nullptr || chunk->stamp != 0 ||
-        name.size() + 2 > static_cast<std::size_t>(TextChunkSize)) {
-        SetHelpText(slot, UnknownKeyHelp(key));
-        return;
-    }
-    std::memcpy(chunk->text, name.data(), name.size());
-    chunk->text[name.size()] = '?';
-    chunk->text[name.size() + 1] = 0;
 }
 
 // A slot from the free list, evicting the least recently used class when it is empty;
@@ -668,7 +651,8 @@ void FindOptionSlot(const Key8& key, std::uint8_t& slot) {
     }
     if (slot == TemporaryOptionSlot) {
         option_slot_type& temporary = Keywords.option_slots[TemporaryOptionSlot];
-        if (temporary.key != key || temporary.help == nullptr) SetUnknownKeyHelp(temporary, key);
+        if (temporary.key != key || temporary.help == nullptr)
+            SetHelpText(temporary, UnknownKeyHelp(key));
         temporary.key = key;
         temporary.word = WordOfKey(key);
         temporary.minimum_length = 0;

@@ -236,6 +236,18 @@ std::int32_t TextLength(text_type text) {
     return static_cast<std::int32_t>(length);
 }
 
+void SetPermanentText(text_type& text, std::string_view s) {
+    if (text != nullptr && text->next == nullptr && !InUse(text) &&
+        s.size() < static_cast<std::size_t>(TextChunkSize)) {
+        std::copy(s.begin(), s.end(), text->text);
+        text->text[s.size()] = 0;
+        return;
+    }
+    ReleaseText(text);
+    text = StringToText(s);
+    DetachText(text);
+}
+
 text_type StringToText(std::string_view s) {
     text_cursor cursor;
     NextStringChunk(cursor);

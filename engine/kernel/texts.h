@@ -61,6 +61,10 @@ void DetachText(text_type first);
 // Gives every chunk of the text back to the free list and sets the text to none. Meant for
 // permanent texts; a temporary one is detached first, so either kind is safe.
 void ReleaseText(text_type& text);
+// Sets a permanent text to s: written over in place when the text is one chunk that s fits,
+// else released and made afresh, so that a text set again and again (an option slot's help)
+// takes no chunk from the free list.
+void SetPermanentText(text_type& text, std::string_view s);
 void FreeText(text_type& text);
 // Owns a permanent text until it is handed on: the text is released at the end of the scope
 // unless release() gave it to a longer-lived owner first. Never for a temporary text, whose

@@ -156,6 +156,45 @@ TEST_F(StringMemoryTest, FreeAllStringsRecyclesChunksInsteadOfTakingNewOnes) {
     ExpectEveryChunkOnce();
 }
 
+// A permanent text set again keeps its one chunk while the new text fits it (79 characters and
+// the terminator); otherwise the old chunks go back and a new permanent text is made.
+TEST_F(StringMemoryTest, APermanentTextSetAgainIsWrittenOverWhileItFitsOneChunk) {
+    struct set_case {
+        const char* what;
+        int before;  // letters of the text held (0: none)
+        int after;
+        bool same_chunks;  // the text keeps its chunk; none given back or taken
+    };
+    const set_case cases[] = {
+        {"none held", 0, 5, false},
+        {"shorter", 40, 5, true},
+        {"longer, still one chunk", 5, 79, true},
+        {"a full chunk needs a second", 5, 80, false},
+        {"held over two chunks", 100, 5, false},
+        {"empty", 10, 0, true},
+    };
+    for (const set_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        text_type text = nullptr;
+        if (c.before > 0) {
+            text = StringToText(Letters(c.before));
+            DetachText(text);
+        }
+        const text_type held = text;
+        const std::vector<string_chunk_type*> free_before = ListChunks(StringMemory.free_list);
+        const std::int32_t taken_before = StringMemory.chunks_taken;
+        SetPermanentText(text, Letters(c.after));
+        EXPECT_EQ(TextToString(text), Letters(c.after));
+        const bool untouched = ListChunks(StringMemory.free_list) == free_before &&
+                               StringMemory.chunks_taken == taken_before && text == held;
+        EXPECT_EQ(untouched, c.same_chunks);
+        FreeAllStrings();  // the text is permanent: it outlives the command
+        EXPECT_EQ(TextToString(text), Letters(c.after));
+        ReleaseText(text);
+        ExpectEveryChunkOnce();
+    }
+}
+
 TEST_F(StringMemoryTest, ARecycledChunkStartsClean) {
     StringToText(std::string(80, 'z'));
     FreeAllStrings();

@@ -20,22 +20,14 @@ using Clock = std::chrono::steady_clock;
 class ConsoleOutput : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifndef QUORIN_SHARED_ENGINE
-        GTEST_SKIP() << "the engine for these tests is built with them";
-#else
-        program_ = QUORIN_SHARED_ENGINE;
-        const std::filesystem::path support =
-            std::filesystem::path(program_).parent_path() / "support" / "SUPPORT.BNK";
-        if (!std::filesystem::exists(support)) GTEST_SKIP() << "no SUPPORT bank built";
-        support_ = support.string();
-#endif
+        const std::string missing = fixture::FindSharedEngine(program_, support_);
+        if (!missing.empty()) GTEST_SKIP() << missing;
     }
 
     // A fresh folder for one session, holding the SUPPORT bank.
     std::string NewFolder(const std::string& name) {
         const std::string dir = folder_.Path() + "/" + name;
-        std::filesystem::create_directories(dir + "/support");
-        std::filesystem::copy_file(support_, dir + "/support/SUPPORT.BNK");
+        fixture::PlaceSupportBank(support_, dir);
         return dir;
     }
 
