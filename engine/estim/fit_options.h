@@ -52,6 +52,11 @@ struct nonlinear_options_type {
     bool PW = false;
 };
 
+// The values an estimator is handed: a command reads its options into copies of these and
+// passes them down.
+using fit_settings = fit_options_type;
+using nonlinear_settings = nonlinear_options_type;
+
 struct fit_unit_type {
     fit_options_type fit;
     nonlinear_options_type nonlinear;

@@ -38,6 +38,27 @@ inline constexpr Key8 BlankKey8 = MakeKey8("");
 extern const object_name_type BlankObjectName;
 extern const std::array<std::uint8_t, 16> HighKey;
 
+// Holds a copy of a value and puts it back when the scope ends, whatever happened there: the
+// settings a command reads for itself last as long as the command.
+template <typename Value>
+class scoped_restore {
+public:
+    explicit scoped_restore(Value& place) : place_(place), saved_(place) {}
+    ~scoped_restore() {
+        if (active_) place_ = saved_;
+    }
+    scoped_restore(const scoped_restore&) = delete;
+    scoped_restore& operator=(const scoped_restore&) = delete;
+    // Leaves the value as it stands at the end of the scope.
+    void Release() { active_ = false; }
+    const Value& Saved() const { return saved_; }
+
+private:
+    Value& place_;
+    Value saved_;
+    bool active_ = true;
+};
+
 // Object type code to bank-key byte and back (both the identity).
 extern const std::array<std::uint8_t, 31> TypeToKeyByte;
 extern const std::array<std::uint8_t, 31> KeyByteToType;
