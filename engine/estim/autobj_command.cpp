@@ -79,12 +79,6 @@ constexpr std::int32_t FitCodeAutobj = 23;
 constexpr std::int32_t MarquardtLimit = 99;
 constexpr std::int32_t CorrelogramLags = 36;
 
-// The option values of the class hold for this command only.
-struct saved_autobj_options {
-    autobj_options_type saved = AutobjOptions;
-    ~saved_autobj_options() { AutobjOptions = saved; }
-};
-
 struct arma_term {
     std::int32_t lag = 0;
     double value = NA;
@@ -115,6 +109,8 @@ struct autobj_model {
     std::int32_t loaded_last = -1;
     // The forward text of the current transformation (the equation's left side).
     std::string forward_text;
+    autobj_settings settings;  // the command's, carried with every series' copy
+    fit_settings fit;          // FIT's, whose LIMIT bounds the autoregressive iteration
 };
 
 // What the command holds for every series: the range, the pool series and the work record.
@@ -136,12 +132,12 @@ struct autobj_run {
     std::vector<double> correlogram;
 };
 
-bool Trace() {
-    return AutobjOptions.TRACE;
+bool Trace(const autobj_model& m) {
+    return m.settings.TRACE;
 }
 
-void TraceLine(const std::string& line) {
-    if (Trace()) OutputLine(line);
+void TraceLine(const autobj_model& m, const std::string& line) {
+    if (Trace(m)) OutputLine(line);
 }
 
 std::string Exponent12(double value) {
@@ -194,7 +190,7 @@ void AddDifference(autobj_model& m, std::int32_t degree, std::int32_t lag, bool 
     if (!m.differences_allowed) return;
     if (m.differences.size() < DifferenceLimit) {
         m.differences.emplace_back(degree, lag);
-        if (announce && Trace()) {
+        if (announce && Trace(m)) {
             EndOutputLine();
             OutputLine("    Differencing of degree " + std::to_string(degree) + " order " +
                        std::to_string(lag) + " has been added.");
@@ -276,7 +272,7 @@ void ReadAutobjEntries(autobj_model& m) {
 }
 
 void ReportInitialModel(const autobj_model& m, std::int32_t series_count) {
-    if (!Trace()) return;
+    if (!Trace(m)) return;
     OutputLine("    Number of series to be processed: " + std::to_string(series_count));
     if (!m.differences.empty()) {
         std::string line = "    Initial model differences: ";
@@ -426,7 +422,7 @@ void SetCurrentModel(autobj_run& run, autobj_model& m, bool show) {
     // w already starts D periods after the data, so only the AR presample is skipped here.
     r.first_period = std::max(Settings.session.first_period, run.w->first_data) + P;
     r.last_period = std::min(Settings.session.last_period, run.w->last_data);
-    if (show && Trace()) {
+    if (show && Trace(m)) {
         OutputLine("    Current model:");
         OutputLine(m.constant ? "    A constant will be included"
                               : "    No constant term will be included");
@@ -437,7 +433,7 @@ void SetCurrentModel(autobj_run& run, autobj_model& m, bool show) {
     if (r.last_period < r.first_period) {
         OutputLine("    Not enough data for current model");
         m.good = false;
-    } else if (Trace()) {
+    } else if (Trace(m)) {
         OutputLine("    Model period: ");
         ReportSample(r.first_period, r.last_period, 0, true);
     }
@@ -446,7 +442,7 @@ void SetCurrentModel(autobj_run& run, autobj_model& m, bool show) {
 void TransformSeries(autobj_run& run, autobj_model& m) {
     m.a = DifferencingPolynomial(m.differences);
     const std::string text = TransformText(m, true, false);
-    if (Trace()) {
+    if (Trace(m)) {
         OutputLine("    Proposed series: ");
         OutputLine("    " + text);
     }
@@ -459,7 +455,7 @@ void TransformSeries(autobj_run& run, autobj_model& m) {
         return;
     }
     b += m.D;
-    if (Trace()) {
+    if (Trace(m)) {
         OutputLine("    Stationary range: ");
         ReportSample(b, c, 0, true);
     }
@@ -563,7 +559,7 @@ void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
             m.residuals_current = true;
         }
     } else if (r.p > 0) {
-        const std::int32_t limit = FitUnit.fit.LIMIT;
+        const std::int32_t limit = m.fit.LIMIT;
         const cochrane_orcutt_outcome out =
             FitAutoregressiveErrors(r, run.triangle, limit, 0.0, FitUnit.nonlinear.PW, tolerated);
         if (!Ok()) {
@@ -586,7 +582,7 @@ void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
         }
     }
     if (r.k > 0) m.correlogram_drawn = false;
-    if (m.good && Trace() && r.k > 0) {
+    if (m.good && Trace(m) && r.k > 0) {
         OutputLine("    Estimated coefficients:");
         for (std::int32_t i = 1; i <= r.k; ++i) {
             ReportMessage("INDENT");
@@ -608,9 +604,9 @@ std::vector<double> TransformedValues(const autobj_run& run) {
 enum class stationarity { stationary, differenced, stuck };
 
 stationarity StationarityPass(autobj_run& run, autobj_model& m) {
-    TraceLine("    Determining stationarity...");
+    TraceLine(m, "    Determining stationarity...");
     const std::vector<double> w = TransformedValues(run);
-    const double c = CriticalValue(AutobjOptions.CONLIM);
+    const double c = CriticalValue(m.settings.CONLIM);
     for (std::int32_t i = 1; i <= 36; ++i) {
         const std::int32_t from = std::max(run.w->first_data + i, Settings.session.first_period);
         const std::int32_t to = std::min(run.w->last_data, Settings.session.last_period);
@@ -620,19 +616,19 @@ stationarity StationarityPass(autobj_run& run, autobj_model& m) {
         AddDifference(m, 1, i);
         // After the tenth difference the same unit root would be found for ever.
         if (m.differences.size() == before) {
-            TraceLine("    Unit root at lag " + std::to_string(i) +
-                      " but no further difference can be added");
+            TraceLine(m, "    Unit root at lag " + std::to_string(i) +
+                             " but no further difference can be added");
             return stationarity::stuck;
         }
         TransformSeries(run, m);
         return stationarity::differenced;
     }
-    TraceLine("    Series is now stationary");
+    TraceLine(m, "    Series is now stationary");
     return stationarity::stationary;
 }
 
 double AicOf(autobj_run& run, autobj_model& m, std::int32_t p, std::int32_t q) {
-    TraceLine("    Testing ARMA(" + std::to_string(p) + "," + std::to_string(q) + ")");
+    TraceLine(m, "    Testing ARMA(" + std::to_string(p) + "," + std::to_string(q) + ")");
     m.ar.clear();
     m.ma.clear();
     for (std::int32_t i = 1; i <= p; ++i)
@@ -647,8 +643,8 @@ double AicOf(autobj_run& run, autobj_model& m, std::int32_t p, std::int32_t q) {
         EnsureResiduals(run, m);
         value = ArmaAic(p, q, r.rss, r.last_period - r.first_period + 1);
     }
-    TraceLine("    AIC(" + std::to_string(p) + ",0," + std::to_string(q) +
-              ") = " + Exponent12(value));
+    TraceLine(
+        m, "    AIC(" + std::to_string(p) + ",0," + std::to_string(q) + ") = " + Exponent12(value));
     return value;
 }
 
@@ -674,7 +670,7 @@ void ShowAicMatrix(const aic_memo_type& memo) {
 }
 
 void DetermineBestArma(autobj_run& run, autobj_model& m) {
-    TraceLine("    Determining best ARMA process...");
+    TraceLine(m, "    Determining best ARMA process...");
     if (!m.constant) {
         m.constant = true;
         SetCurrentModel(run, m, false);
@@ -683,9 +679,9 @@ void DetermineBestArma(autobj_run& run, autobj_model& m) {
     ClearAicMemo(memo);
     arma_search_port port;
     port.criterion = [&](std::int32_t p, std::int32_t q) { return AicOf(run, m, p, q); };
-    port.line = [](const std::string& line) { TraceLine(line); };
+    port.line = [&m](const std::string& line) { TraceLine(m, line); };
     const arma_order order = DetermineBestArmaOrder(port, memo);
-    if (Trace()) {
+    if (Trace(m)) {
         ShowAicMatrix(memo);
         EndOutputLine();
         OutputLine("    Order of ARMA process is (" + std::to_string(order.p) + "," +
@@ -711,14 +707,14 @@ void IdentifyModel(autobj_run& run, autobj_model& m) {
         if (!m.good || !Ok()) return;
         if (result != stationarity::differenced) break;
     }
-    TraceLine("    Current model is stationary.");
-    if (Trace()) EndOutputLine();
+    TraceLine(m, "    Current model is stationary.");
+    if (Trace(m)) EndOutputLine();
     DetermineBestArma(run, m);
 }
 
 // True when nothing was dropped.
 bool CheckModelParameters(autobj_run& run, autobj_model& m) {
-    TraceLine("    Checking current model parameters");
+    TraceLine(m, "    Checking current model parameters");
     EnsureResiduals(run, m);
     equation_work_record& r = *run.record;
     const std::int32_t n = r.k;
@@ -738,12 +734,12 @@ bool CheckModelParameters(autobj_run& run, autobj_model& m) {
         const double variance = covariance[static_cast<std::size_t>(PackedIndex(place, place) - 1)];
         return std::fabs(b) / std::sqrt(variance);
     };
-    const double c = CriticalValue(AutobjOptions.CONLIM);
+    const double c = CriticalValue(m.settings.CONLIM);
     if (m.constant) {
         const double t = t_of(r.constant_start);
         if (t < c) {
             m.constant = false;
-            if (Trace()) {
+            if (Trace(m)) {
                 EndOutputLine();
                 OutputLine("    Dropping constant term, t=" + Exponent12(t));
             }
@@ -771,7 +767,7 @@ bool CheckModelParameters(autobj_run& run, autobj_model& m) {
         }
     if (!found) return true;
     std::vector<arma_term>& terms = in_ar ? m.ar : m.ma;
-    if (Trace()) {
+    if (Trace(m)) {
         EndOutputLine();
         OutputLine(std::string(in_ar ? "    Dropping AR_" : "    Dropping MA_") +
                    std::to_string(terms[at].lag) + ", t=" + Exponent12(smallest));
@@ -835,24 +831,24 @@ double BoxCoxAic(autobj_run& run, autobj_model& m, double log_sum) {
 }
 
 void BoxCoxSearch(autobj_run& run, autobj_model& m) {
-    const double step = AutobjOptions.BCSTEP;
+    const double step = m.settings.BCSTEP;
     if (!(step > 0.0)) return;
     const double smallest = SmallestVariableValue(run, m);
     double x = 0.0;
     if (!IsMissing(smallest) && smallest < 0.0) {
-        TraceLine("    No Box-Cox search: negative series/transformed values.");
+        TraceLine(m, "    No Box-Cox search: negative series/transformed values.");
         return;
     }
     if (smallest == 0.0) {
-        TraceLine("    Box-Cox search: no log due to zero series/transformed value(s).");
+        TraceLine(m, "    Box-Cox search: no log due to zero series/transformed value(s).");
         x = step;
     }
-    TraceLine("    Starting grid search for Box-Cox parameters");
+    TraceLine(m, "    Starting grid search for Box-Cox parameters");
     double best = m.lambda;
     // The model period does not move with the power: one sum serves the whole grid.
     const double log_sum = SumOfLogVariable(run, m);
     double best_aic = BoxCoxAic(run, m, log_sum);
-    TraceLine("    AIC(" + Fixed63(best) + " ) = " + Exponent12(best_aic));
+    TraceLine(m, "    AIC(" + Fixed63(best) + " ) = " + Exponent12(best_aic));
     for (; x <= 1.0 && m.good && Ok(); x += step) {
         if (x == best) continue;
         m.lambda = x;
@@ -861,8 +857,8 @@ void BoxCoxSearch(autobj_run& run, autobj_model& m) {
         if (!m.good || !Ok()) break;
         const double aic = BoxCoxAic(run, m, log_sum);
         const bool better = !IsMissing(aic) && (IsMissing(best_aic) || aic < best_aic);
-        TraceLine(std::string(better ? "  * AIC(" : "    AIC(") + Fixed63(x) +
-                  " ) = " + Exponent12(aic));
+        TraceLine(m, std::string(better ? "  * AIC(" : "    AIC(") + Fixed63(x) +
+                         " ) = " + Exponent12(aic));
         if (better) {
             best_aic = aic;
             best = x;
@@ -875,9 +871,9 @@ void BoxCoxSearch(autobj_run& run, autobj_model& m) {
         if (m.good) EstimateModel(run, m, true);
         if (m.good) EnsureResiduals(run, m);
     }
-    TraceLine("    Completed Box-Cox search, best is " + (best == 0.0   ? std::string("LOG")
-                                                          : best == 1.0 ? std::string("LINEAR")
-                                                                        : Fixed63(best)));
+    TraceLine(m, "    Completed Box-Cox search, best is " + (best == 0.0   ? std::string("LOG")
+                                                             : best == 1.0 ? std::string("LINEAR")
+                                                                           : Fixed63(best)));
 }
 
 void EstimateAndCheck(autobj_run& run, autobj_model& m) {
@@ -940,18 +936,18 @@ class forecast_levels {
 // Stores first..last of a pool series as name.version: a copy holding exactly those periods,
 // since the store writes every period its pool series holds.
 void StoreRange(const Name16& name, const char* version, const series_type* source,
-                std::int32_t first, std::int32_t last) {
+                std::int32_t first, std::int32_t last, bool trace) {
     int slot = 0;
     series_type* copy = RangeSeries(first, last, NA, &slot);
     if (copy == nullptr || !Ok()) return;
     for (std::int32_t t = first; t <= last; ++t)
         At(copy, t) = source->values()[t + source->offset - 1];
-    StoreSeriesAs(name, MakeName16(version), slot, AutobjOptions.TRACE, last, first);
+    StoreSeriesAs(name, MakeName16(version), slot, trace, last, first);
 }
 
 void StoreForecastBands(autobj_run& run, const autobj_model& m, std::int32_t first, std::int32_t r,
                         expr_node_type* level_forward, expr_node_type* level_inverse) {
-    const autobj_options_type& o = AutobjOptions;
+    const autobj_settings& o = m.settings;
     const equation_work_record& rec = *run.record;
     double constant = 0.0;
     std::vector<lag_coefficient> ar, ma;
@@ -980,16 +976,16 @@ void StoreForecastBands(autobj_run& run, const autobj_model& m, std::int32_t fir
             At(run.upper, t) = EvaluateWith(level_inverse, NaAdd(centre, H), t);
         }
     }
-    StoreRange(m.output_name, "UPPER", run.upper, first, run.L);
-    if (Ok()) StoreRange(m.output_name, "LOWER", run.lower, first, run.L);
+    StoreRange(m.output_name, "UPPER", run.upper, first, run.L, m.settings.TRACE);
+    if (Ok()) StoreRange(m.output_name, "LOWER", run.lower, first, run.L, m.settings.TRACE);
 }
 
 void StoreForecasts(autobj_run& run, autobj_model& m) {
-    const autobj_options_type& o = AutobjOptions;
+    const autobj_settings& o = m.settings;
     const std::int32_t first = std::max(run.F, Settings.session.first_period);
     const std::int32_t r = std::min(run.L, Settings.session.last_period);
     EnsureResiduals(run, m);
-    if (o.SERIES) StoreRange(m.output_name, "RESIDUAL", run.e, first, r);
+    if (o.SERIES) StoreRange(m.output_name, "RESIDUAL", run.e, first, r, m.settings.TRACE);
     if (!Ok()) return;
     double constant = 0.0;
     std::vector<lag_coefficient> ar, ma;
@@ -1005,7 +1001,8 @@ void StoreForecasts(autobj_run& run, autobj_model& m) {
     FillSeries(run.predicted, NA);
     for (std::int32_t t = first; t <= run.L; ++t)
         At(run.predicted, t) = predicted[static_cast<std::size_t>(t - run.F)];
-    if (o.SERIES) StoreRange(m.output_name, "PREDICT", run.predicted, first, run.L);
+    if (o.SERIES)
+        StoreRange(m.output_name, "PREDICT", run.predicted, first, run.L, m.settings.TRACE);
     if (!Ok()) return;
 
     series_type* variable = SeriesRecord(m.variable->pool_slot);
@@ -1025,14 +1022,15 @@ void StoreForecasts(autobj_run& run, autobj_model& m) {
             // Beyond the sample the lagged levels are the earlier level forecasts.
             if (t > r && variable != nullptr) At(variable, t) = level;
         }
-        if (o.SERIES) StoreRange(m.output_name, "NORMALIZE", run.normalized, first, run.L);
+        if (o.SERIES)
+            StoreRange(m.output_name, "NORMALIZE", run.normalized, first, run.L, m.settings.TRACE);
         if (!Ok()) return;
     }
     if (o.CONF) StoreForecastBands(run, m, first, r, level_forward, level_inverse);
 }
 
 void StoreAutobjEquation(autobj_run& run, autobj_model& m) {
-    const autobj_options_type& o = AutobjOptions;
+    const autobj_settings& o = m.settings;
     target_node* target = nullptr;
     AddTarget(BlankName16, m.output_name, o.VERSION, target, false, false, ObjectTypeEquation);
     if (!Ok() || target == nullptr) return;
@@ -1118,7 +1116,7 @@ void ShowResidualCorrelogram(autobj_run& run, autobj_model& m) {
 }
 
 void StoreAutobjOutputs(autobj_run& run, autobj_model& m) {
-    const autobj_options_type& o = AutobjOptions;
+    const autobj_settings& o = m.settings;
     if (o.EQUATION) StoreAutobjEquation(run, m);
     if (Ok() && (o.SERIES || o.CONF)) StoreForecasts(run, m);
     if (Ok() && o.CORPLOT) ShowResidualCorrelogram(run, m);
@@ -1127,7 +1125,7 @@ void StoreAutobjOutputs(autobj_run& run, autobj_model& m) {
 // ---- The command ----------------------------------------------------------------------------
 
 void SetOutputName(autobj_model& m) {
-    const autobj_options_type& o = AutobjOptions;
+    const autobj_settings& o = m.settings;
     std::string name = NameText(m.series_name).substr(0, 15);
     if (!IsBlankName(o.PREFIX) && NameText(o.PREFIX) != "NULL") {
         std::string prefix = NameText(o.PREFIX);
@@ -1137,15 +1135,15 @@ void SetOutputName(autobj_model& m) {
             OutputLine("    warning: output name truncated to " + name);
         } else {
             name = prefix + name;
-            TraceLine("    output name is " + name);
+            TraceLine(m, "    output name is " + name);
         }
     }
     m.output_name = MakeName16(name);
 }
 
 void ProcessSeries(autobj_run& run, const autobj_model& model, target_node& entry) {
-    const autobj_options_type& o = AutobjOptions;
-    if (Trace()) {
+    const autobj_settings& o = model.settings;
+    if (Trace(model)) {
         OutputString("    Processing ");
         OutputTargetEntry(entry);
         EndOutputLine();
@@ -1165,14 +1163,14 @@ void ProcessSeries(autobj_run& run, const autobj_model& model, target_node& entr
     if (m.good && Ok() && o.AUTO) EstimateAndCheck(run, m);
     if (!Ok()) return;
     if (m.good) {
-        if (Trace()) {
+        if (Trace(m)) {
             EndOutputLine();
             OutputString("    Model determination completed for ");
             OutputTargetEntry(entry);
             EndOutputLine();
         }
         StoreAutobjOutputs(run, m);
-    } else if (Trace()) {
+    } else if (Trace(m)) {
         OutputString("    Analysis terminated for ");
         OutputTargetEntry(entry);
         EndOutputLine();
@@ -1180,8 +1178,7 @@ void ProcessSeries(autobj_run& run, const autobj_model& model, target_node& entr
 }
 
 // The seven pool series of the range, the constant filled with 1, and the work record.
-bool PrepareRun(autobj_run& run) {
-    const autobj_options_type& o = AutobjOptions;
+bool PrepareRun(autobj_run& run, const autobj_settings& o) {
     const std::int32_t session_first = Settings.session.first_period;
     run.F = session_first < 100 ? 1 : session_first - 99;
     run.L = Settings.session.last_period + o.NFORE;
@@ -1228,10 +1225,12 @@ std::vector<target_node*> ListedSeries() {
 }  // namespace
 
 void RunAutobj() {
-    saved_autobj_options saved;
+    const scoped_restore<autobj_options_type> saved(AutobjOptions);
     ParseCommandOptions();
     if (!Ok()) return;
     autobj_model model;
+    model.settings = AutobjOptions;
+    model.fit = FitUnit.fit;
     int walked = 0;
     WalkObjectsOfType(MakeKey8("ENTERSER"), MakeKey8("MORESER"), ObjectTypeSeries, false, walked,
                       false);
@@ -1244,7 +1243,7 @@ void RunAutobj() {
     const std::vector<target_node*> series = ListedSeries();
     ReportInitialModel(model, static_cast<std::int32_t>(series.size()));
     autobj_run run;
-    if (!PrepareRun(run)) return;
+    if (!PrepareRun(run, model.settings)) return;
     for (target_node* entry : series) {
         if (!Ok()) break;
         ProcessSeries(run, model, *entry);

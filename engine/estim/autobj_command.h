@@ -28,6 +28,8 @@ struct autobj_options_type {
     bool CORPLOT = false;
 };
 extern autobj_options_type AutobjOptions;
+// The values the command hands down.
+using autobj_settings = autobj_options_type;
 
 void DefineAutobjOptions(settings_request_type& request);
 

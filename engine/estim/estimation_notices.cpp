@@ -21,7 +21,7 @@ std::string ExponentText(double value) {
 }
 
 class session_notices final : public notice_sink {
-public:
+  public:
     void Message(std::string_view key) override { ReportMessage(key); }
     void Error(std::string_view key) override { ReportCommandError(key); }
     void MarkErrorLine() override { Output.line.error_line = true; }
@@ -29,6 +29,10 @@ public:
     void Integer(std::int64_t value, std::int32_t width) override { OutputInteger(value, width); }
     void Exponent(double value) override { OutputString(ExponentText(value)); }
     void Period(std::int32_t period, bool first) override { OutputPeriod(period, first); }
+    void ObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
+                     const Name16& name, const Name16& version) override {
+        OutputObjectEntry(type_code, bank, bank_slot, name, version);
+    }
     void EndLine() override { EndOutputLine(); }
 };
 
@@ -68,6 +72,14 @@ void recorded_notices::Exponent(double value) {
 
 void recorded_notices::Period(std::int32_t period, bool first) {
     told.push_back("PERIOD " + std::to_string(period) + (first ? " FIRST" : " LAST"));
+}
+
+void recorded_notices::ObjectEntry(std::uint8_t type_code, const Name16& bank,
+                                   std::uint8_t bank_slot, const Name16& name,
+                                   const Name16& version) {
+    told.push_back("ENTRY " + std::to_string(type_code) + " " + std::string(TrimRightName(bank)) +
+                   " " + std::to_string(bank_slot) + " " + std::string(TrimRightName(name)) + " " +
+                   std::string(TrimRightName(version)));
 }
 
 void recorded_notices::EndLine() {

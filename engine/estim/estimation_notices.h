@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/engine_types.h"
+
 namespace quorin {
 
 class notice_sink {
-public:
+  public:
     virtual ~notice_sink() = default;
     // A message line by key; what follows is written on its line until EndLine.
     virtual void Message(std::string_view key) = 0;
@@ -27,6 +29,9 @@ public:
     virtual void Exponent(double value) = 0;
     // A period in the session's form: first tells a range's first period from its last.
     virtual void Period(std::int32_t period, bool first) = 0;
+    // An object as the output lists one: its type word, bank, name and version.
+    virtual void ObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
+                             const Name16& name, const Name16& version) = 0;
     virtual void EndLine() = 0;
 };
 
@@ -36,7 +41,7 @@ notice_sink& SessionNotices();
 // Keeps what it is told as text, one entry per call ("MESSAGE MCFIX", "INTEGER 3 3", …), and
 // sets the command status on an error as the session's would.
 class recorded_notices final : public notice_sink {
-public:
+  public:
     void Message(std::string_view key) override;
     void Error(std::string_view key) override;
     void MarkErrorLine() override;
@@ -44,6 +49,8 @@ public:
     void Integer(std::int64_t value, std::int32_t width) override;
     void Exponent(double value) override;
     void Period(std::int32_t period, bool first) override;
+    void ObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
+                     const Name16& name, const Name16& version) override;
     void EndLine() override;
 
     std::vector<std::string> told;

@@ -16,6 +16,7 @@
 #include "estim/equation_display.h"
 #include "estim/equation_terms.h"
 #include "estim/equation_workspace.h"
+#include "estim/estimation_notices.h"
 #include "estim/estimation_results.h"
 #include "estim/fit_data.h"
 #include "estim/fit_options.h"
@@ -50,12 +51,6 @@ namespace {
 bool Ok() {
     return CommandStatus == 1;
 }
-
-// The option values of the class hold for this command only.
-struct saved_pool_options {
-    pool_options_type saved = PoolOptions;
-    ~saved_pool_options() { PoolOptions = saved; }
-};
 
 // A LIST reference inside the pooled equation text: a backslash and the list's number.
 constexpr char ListMarker = '\\';
@@ -331,7 +326,7 @@ void CrossSectionTraceLine(std::int32_t number, std::int32_t width, std::string_
     OutputString(text);
 }
 
-void PreparePoolLists(pool_type& pool) {
+void PreparePoolLists(pool_type& pool, const pool_settings& o) {
     LocateAllTargets();
     if (!Ok()) return;
     for (pool_list& list : pool.lists) {
@@ -342,7 +337,7 @@ void PreparePoolLists(pool_type& pool) {
         list.count = CountPoolListItems(list.text);
     }
     pool.n = pool.lists[static_cast<std::size_t>(pool.equation_list)].count;
-    if (PoolOptions.TRACE) {
+    if (o.TRACE) {
         ReportMessage("PLNCROSS");
         OutputInteger(pool.n, 0);
         EndOutputLine();
@@ -532,7 +527,7 @@ std::int32_t HighestLag(const equation_term_type& term) {
     return high;
 }
 
-void ExpandCrossSections(pool_type& pool) {
+void ExpandCrossSections(pool_type& pool, const pool_settings& o) {
     for (pool_list& list : pool.lists)
         list.cursor = 0;
     for (std::int32_t i = 0; i < pool.n && Ok(); ++i) {
@@ -542,7 +537,7 @@ void ExpandCrossSections(pool_type& pool) {
         section.name_text = pool.lists[static_cast<std::size_t>(pool.equation_list)].current;
         if (pool.nlhs_list >= 0)
             section.nlhs_item = pool.lists[static_cast<std::size_t>(pool.nlhs_list)].current;
-        if (PoolOptions.TRACE) {
+        if (o.TRACE) {
             ReportMessage("POOLCSNO");
             OutputInteger(i + 1, 3);
             EndOutputLine();
@@ -555,7 +550,7 @@ void ExpandCrossSections(pool_type& pool) {
         for (std::size_t j = 0; j < pool.items.size() && Ok(); ++j) {
             const equation_term_type& term = pool.items[j].term;
             const std::string text = ExpandSpecText(pool, pool.items[j].text, false);
-            if (PoolOptions.TRACE) {
+            if (o.TRACE) {
                 CrossSectionTraceLine(static_cast<std::int32_t>(j) + 1, 3, text);
                 EndOutputLine();
             }
@@ -568,7 +563,7 @@ void ExpandCrossSections(pool_type& pool) {
         }
         if (!pool.nform.empty() && Ok()) {
             section.normalization = ExpandSpecText(pool, pool.nform, false);
-            if (PoolOptions.TRACE) {
+            if (o.TRACE) {
                 ReportMessage("INDENT");
                 OutputString(section.normalization);
                 EndOutputLine();
@@ -603,7 +598,7 @@ void TracePoolSamples(const pool_type& pool) {
     }
 }
 
-void ReadPoolSeries(pool_type& pool) {
+void ReadPoolSeries(pool_type& pool, const pool_settings& o) {
     LocateAllTargets();
     if (!Ok()) return;
     std::int32_t first = pool.first, last = pool.last;
@@ -650,7 +645,7 @@ void ReadPoolSeries(pool_type& pool) {
             return;
         }
     }
-    if (PoolOptions.TRACE && Ok()) TracePoolSamples(pool);
+    if (o.TRACE && Ok()) TracePoolSamples(pool);
 }
 
 // The cross-section's name as an object name; POOLNAME for an empty one.
@@ -738,8 +733,8 @@ Name16 StoredDependent(const pool_section& section, const Name16& name) {
     return MakeName16(upper);
 }
 
-void StorePoolSeries(const pool_type& pool, pool_section& section, const Name16& name) {
-    const pool_options_type& o = PoolOptions;
+void StorePoolSeries(const pool_type& pool, pool_section& section, const Name16& name,
+                     const pool_settings& o) {
     if (section.first > section.last) return;
     int residual_slot = 0, predicted_slot = 0;
     series_type* residuals = RangeSeries(section.first, section.last, NA, &residual_slot);
@@ -775,8 +770,7 @@ void StorePoolSeries(const pool_type& pool, pool_section& section, const Name16&
 
 void StorePoolEquation(const pool_type& pool, const pool_section& section, const Name16& name,
                        const fit_statistics_type& statistics, std::span<const double> t_values,
-                       std::span<const double> coefficients) {
-    const pool_options_type& o = PoolOptions;
+                       std::span<const double> coefficients, const pool_settings& o) {
     target_node* target = nullptr;
     const Name16 version =
         IsBlankName(o.VERSION) ? Settings.session.default_versions[ObjectTypeEquation] : o.VERSION;
@@ -801,10 +795,7 @@ void StorePoolEquation(const pool_type& pool, const pool_section& section, const
     WriteEquationRecord(*target, out, o.TRACE);
 }
 
-void StorePoolResults(pool_type& pool) {
-    const pool_options_type& o = PoolOptions;
-    PoolStatistics(pool);
-    if (!Ok()) return;
+void StorePoolResults(pool_type& pool, const pool_settings& o) {
     if (o.TRACE) {
         ReportMessage("POOLTVAL");
         EndOutputLine();
@@ -833,7 +824,7 @@ void StorePoolResults(pool_type& pool) {
         block.coefficient_index = places;
         system.blocks.push_back(block);
         if (!per_section) continue;
-        if (o.SERIES) StorePoolSeries(pool, section, name);
+        if (o.SERIES) StorePoolSeries(pool, section, name, o);
         if (!Ok() || !(o.EQ || o.STATS || o.COEFFS)) continue;
         const fit_summary_type summary = SectionStatistics(pool, section, PoolFitCode(pool, true));
         const fit_statistics_type statistics = StatisticsBlock(summary, 0, 0);
@@ -846,7 +837,7 @@ void StorePoolResults(pool_type& pool) {
                              statistics, static_cast<std::int32_t>(coefficients.size()),
                              MakeName16("T_VALUE"));
         if (o.EQ && Ok())
-            StorePoolEquation(pool, section, name, statistics, t_values, coefficients);
+            StorePoolEquation(pool, section, name, statistics, t_values, coefficients, o);
     }
     if (!Ok()) return;
     const fit_statistics_type statistics = StatisticsBlock(pool.summary, 0, pool.rows_skipped);
@@ -902,17 +893,19 @@ void StorePoolResults(pool_type& pool) {
     PrintFitReport(report);
 }
 
-void RunPool(pool_type& pool, parsed_names& names) {
+void RunPool(pool_type& pool, parsed_names& names, const pool_settings& o,
+             const nonlinear_settings& nonlinear) {
     RegisterPoolLists(pool, names);
-    if (Ok()) PreparePoolLists(pool);
+    if (Ok()) PreparePoolLists(pool, o);
     if (Ok()) LayoutPoolCoefficients(pool);
-    if (Ok() && PoolOptions.TRACE) TracePoolSpecification(pool);
-    if (Ok()) ExpandCrossSections(pool);
-    if (Ok()) ReadPoolSeries(pool);
-    pool.delrho = PoolOptions.DELRHO;
-    pool.pw = FitUnit.nonlinear.PW && pool.ar_lag_list == std::vector<std::int32_t>{1};
-    if (Ok()) EstimatePool(pool, PoolOptions.TRACE);
-    if (Ok()) StorePoolResults(pool);
+    if (Ok() && o.TRACE) TracePoolSpecification(pool);
+    if (Ok()) ExpandCrossSections(pool, o);
+    if (Ok()) ReadPoolSeries(pool, o);
+    pool.delrho = o.DELRHO;
+    pool.pw = nonlinear.PW && pool.ar_lag_list == std::vector<std::int32_t>{1};
+    if (!Ok()) return;
+    const pool_fit_result fit = EstimatePool(pool, o.TRACE, nonlinear, SessionNotices());
+    if (fit.ok) StorePoolResults(pool, o);
 }
 
 }  // namespace
@@ -976,9 +969,12 @@ void ResetPoolOptions() {
 }
 
 void RunPoolCommand() {
-    saved_pool_options saved;
+    const scoped_restore<pool_options_type> saved(PoolOptions);
     ParseCommandOptions();
     if (!Ok()) return;
+    const pool_settings settings = PoolOptions;
+    // The pooled AR iteration follows the NONLINEAR class.
+    const nonlinear_settings nonlinear = FitUnit.nonlinear;
     pool_type pool;
     pool.first = Settings.session.first_period;
     pool.last = Settings.session.last_period;
@@ -994,7 +990,7 @@ void RunPoolCommand() {
         RestoreTargetList(save);
     }
     if (!Ok()) return;
-    RunPool(pool, names);
+    RunPool(pool, names, settings, nonlinear);
 }
 
 }  // namespace quorin

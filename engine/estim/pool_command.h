@@ -27,6 +27,8 @@ struct pool_options_type {
     Name16 VERSION = MakeName16("");  // blank: the session's default EQUATION version
 };
 extern pool_options_type PoolOptions;
+// The values the command hands down.
+using pool_settings = pool_options_type;
 
 void DefinePoolOptions(settings_request_type& request);
 void ResetPoolOptions();

@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "estim/equation_record.h"
+#include "estim/estimation_notices.h"
 #include "estim/fit_options.h"
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
 #include "estim/vectors.h"
 #include "kernel/command_state.h"
 #include "kernel/machine.h"
-#include "kernel/messages.h"
 #include "kernel/missing_values.h"
 #include "kernel/number_text.h"
-#include "kernel/output.h"
 #include "kernel/series_pool.h"
 
 namespace quorin {
@@ -36,16 +35,16 @@ bool Missing(double x) {
 }
 
 // Numbered values, one a line: number width 3, ". ", the value in exponent form.
-void ListValues(const std::vector<double>& values, std::size_t count) {
+void ListValues(const std::vector<double>& values, std::size_t count, notice_sink& notices) {
     for (std::size_t i = 0; i < count && i < values.size(); ++i) {
-        ReportMessage("INDENT");
-        OutputInteger(static_cast<std::int64_t>(i + 1), 3);
-        OutputString(". ");
+        notices.Message("INDENT");
+        notices.Integer(static_cast<std::int64_t>(i + 1), 3);
+        notices.Text(". ");
         std::string text;
         bool ok = false;
         FormatRealExponent(12, text, ok, values[i]);
-        OutputString(ok ? text : std::string(12, '*'));
-        EndOutputLine();
+        notices.Text(ok ? text : std::string(12, '*'));
+        notices.EndLine();
     }
 }
 
@@ -117,17 +116,17 @@ bool BuildRow(const pool_type& pool, const pool_section& section, std::int32_t t
     return true;
 }
 
-void ReportSkippedRows(const pool_section& section, std::int32_t skipped) {
+void ReportSkippedRows(const pool_section& section, std::int32_t skipped, notice_sink& notices) {
     if (skipped == 0) return;
-    ReportMessage("SOMEMISS");
-    OutputString(section.name_text);
-    ReportMessage("SOMEMISS");
-    OutputInteger(skipped, 4);
-    EndOutputLine();
+    notices.Message("SOMEMISS");
+    notices.Text(section.name_text);
+    notices.Message("SOMEMISS");
+    notices.Integer(skipped, 4);
+    notices.EndLine();
 }
 
 // The rows of one cross-section folded into the triangle: mode 0 plain, 1 transformed.
-void AddPoolRows(pool_type& pool, pool_section& section, int mode) {
+void AddPoolRows(pool_type& pool, pool_section& section, int mode, notice_sink& notices) {
     const bool pw = mode == 1 && pool.pw;
     const std::int32_t from = mode == 0 || pw ? section.first - pool.largest_ar : section.first;
     std::vector<double> row;
@@ -150,7 +149,7 @@ void AddPoolRows(pool_type& pool, pool_section& section, int mode) {
         ++pool.rows_used;
     }
     pool.rows_skipped += skipped;
-    ReportSkippedRows(section, skipped);
+    ReportSkippedRows(section, skipped, notices);
 }
 
 // The constraints of every polynomial lag, once for each distinct block of its item.
@@ -211,13 +210,13 @@ void FinishStructural(pool_type& pool) {
             pool.reached[static_cast<std::size_t>(i)] ? b[static_cast<std::size_t>(i)] : NA;
 }
 
-void AllRows(pool_type& pool, int mode) {
+void AllRows(pool_type& pool, int mode, notice_sink& notices) {
     SolveStructural(pool);
     for (pool_section& section : pool.sections)
-        AddPoolRows(pool, section, mode);
+        AddPoolRows(pool, section, mode, notices);
     // Not one cross-section has a complete row: there is nothing to estimate from.
     if (pool.rows_used == 0) {
-        ReportCommandError("NODATA");
+        notices.Error("NODATA");
         return;
     }
     FinishStructural(pool);
@@ -239,8 +238,8 @@ void FindArGroups(pool_type& pool) {
     pool.groups = static_cast<std::int32_t>(blocks.size());
 }
 
-void IteratePooledAr(pool_type& pool, double delrho) {
-    const nonlinear_options_type& nl = FitUnit.nonlinear;
+void IteratePooledAr(pool_type& pool, double delrho, const nonlinear_settings& nl,
+                     notice_sink& notices) {
     const auto q = static_cast<std::int32_t>(pool.ar_lag_list.size());
     std::vector<std::vector<double>> old_values(static_cast<std::size_t>(pool.groups),
                                                 std::vector<double>(static_cast<std::size_t>(q)));
@@ -248,12 +247,12 @@ void IteratePooledAr(pool_type& pool, double delrho) {
     std::vector<double> row(static_cast<std::size_t>(q) + 1);
     for (std::int32_t pass = 1;; ++pass) {
         if (nl.TRACE) {
-            ReportMessage("MITER");
-            OutputInteger(pass, 3);
-            EndOutputLine();
+            notices.Message("MITER");
+            notices.Integer(pass, 3);
+            notices.EndLine();
         }
         if (pass >= 99) {
-            ReportMessage("ELIMIT");
+            notices.Message("ELIMIT");
             return;
         }
         std::vector<std::vector<double>> new_values = old_values;
@@ -285,10 +284,10 @@ void IteratePooledAr(pool_type& pool, double delrho) {
             std::vector<double>& rho = new_values[static_cast<std::size_t>(g - 1)];
             GivensSolve(q, empty, ar_triangle.data(), rho.data());
             if (nl.TRACE) {
-                ReportMessage("POOLITAR");
-                OutputInteger(g, 0);
-                EndOutputLine();
-                ListValues(rho, rho.size());
+                notices.Message("POOLITAR");
+                notices.Integer(g, 0);
+                notices.EndLine();
+                ListValues(rho, rho.size(), notices);
             }
         }
         for (pool_section& section : pool.sections) {
@@ -298,15 +297,15 @@ void IteratePooledAr(pool_type& pool, double delrho) {
                     new_values[static_cast<std::size_t>(section.ar_group - 1)]
                               [static_cast<std::size_t>(k)];
         }
-        AllRows(pool, 1);
+        AllRows(pool, 1, notices);
         if (!Ok()) return;
         if (nl.TRACE) {
-            ReportMessage("POOLITRC");
-            EndOutputLine();
-            ListValues(pool.coefficients, static_cast<std::size_t>(pool.p));
+            notices.Message("POOLITRC");
+            notices.EndLine();
+            ListValues(pool.coefficients, static_cast<std::size_t>(pool.p), notices);
         }
         if (BreakFlag.load() != 0) {
-            ReportMessage("COINTERR");
+            notices.Message("COINTERR");
             BreakFlag.store(0);
             return;
         }
@@ -320,41 +319,42 @@ void IteratePooledAr(pool_type& pool, double delrho) {
                 if (std::fabs(before - after) < delrho) continue;
                 converged = false;
                 if (!nl.TRACE) continue;
-                ReportMessage("POOLCCHG");
-                OutputInteger(pool.ar_lag_list[static_cast<std::size_t>(k)], 0);
-                ReportMessage("POOLCCHG");
-                OutputInteger(g, 0);
-                EndOutputLine();
-                ListValues({before, after}, 2);
+                notices.Message("POOLCCHG");
+                notices.Integer(pool.ar_lag_list[static_cast<std::size_t>(k)], 0);
+                notices.Message("POOLCCHG");
+                notices.Integer(g, 0);
+                notices.EndLine();
+                ListValues({before, after}, 2, notices);
             }
         if (converged) return;
         old_values = std::move(new_values);
     }
 }
 
-void StartPooledAr(pool_type& pool, double delrho) {
-    const nonlinear_options_type& nl = FitUnit.nonlinear;
-    ReportMessage("PCOSTART");
+void StartPooledAr(pool_type& pool, double delrho, const nonlinear_settings& nl,
+                   notice_sink& notices) {
+    notices.Message("PCOSTART");
     if (nl.TRANSTAT) {
-        ReportMessage("NOTSTAT");
+        notices.Message("NOTSTAT");
     }
     if (nl.TRACE)
         for (std::size_t i = 0; i < pool.sections.size(); ++i) {
-            ReportMessage("PCOGROUP");
-            OutputString(pool.sections[i].name_text);
-            ReportMessage("PCOGROUP");
-            OutputInteger(pool.sections[i].ar_group, 0);
-            EndOutputLine();
+            notices.Message("PCOGROUP");
+            notices.Text(pool.sections[i].name_text);
+            notices.Message("PCOGROUP");
+            notices.Integer(pool.sections[i].ar_group, 0);
+            notices.EndLine();
         }
-    IteratePooledAr(pool, delrho);
-    if (Ok()) ReportMessage("PCOEND");
+    IteratePooledAr(pool, delrho, nl, notices);
+    if (Ok()) notices.Message("PCOEND");
 }
 
 // One accumulation over a section: its residuals and dependent values.
-void AccumulateSection(pool_type& pool, pool_section& section, bool first, bool last,
-                       fit_accumulator_type& sums, std::int32_t k, double* triangle,
-                       fit_summary_type& summary, std::int32_t& method,
-                       const std::vector<lag_constraint_type>* constraints) {
+// The degrees of freedom the statistics leave.
+std::int32_t AccumulateSection(pool_type& pool, pool_section& section, bool first, bool last,
+                               fit_accumulator_type& sums, std::int32_t k, double* triangle,
+                               fit_summary_type& summary, std::int32_t& method,
+                               const std::vector<lag_constraint_type>* constraints) {
     auto record = NewEquationRecord(true);
     record->k = k;
     record->dependent = section.series[0];
@@ -371,6 +371,7 @@ void AccumulateSection(pool_type& pool, pool_section& section, bool first, bool 
     std::vector<double> ignored(1, NA);
     FitStatistics(*record, first, last, pool.n, &system, sums, durbin_h, method, triangle,
                   pool.constant, ignored.data(), lagged, 0, df, summary, false, false);
+    return df;
 }
 
 }  // namespace
@@ -421,37 +422,43 @@ void PoolResiduals(pool_type& pool, pool_section& section) {
     }
 }
 
-void EstimatePool(pool_type& pool, bool trace) {
-    if (!Ok()) return;
+pool_fit_result EstimatePool(pool_type& pool, bool trace, const nonlinear_settings& nonlinear,
+                             notice_sink& notices) {
+    pool_fit_result fit;
+    if (!Ok()) return fit;
     pool.coefficients.assign(static_cast<std::size_t>(pool.p), 0.0);
     pool.t_values.assign(static_cast<std::size_t>(pool.p), NA);
     if (pool.s == 0) {
-        ReportCommandError("POOLRHS");
-        return;
+        notices.Error("POOLRHS");
+        return fit;
     }
     pool.triangle.assign(static_cast<std::size_t>(Triangle(pool.s + 1)), 0.0);
-    AllRows(pool, 0);
-    if (!Ok()) return;
+    AllRows(pool, 0, notices);
+    if (!Ok()) return fit;
     if (pool.largest_ar > 0) {
         FindArGroups(pool);
-        if (FitUnit.nonlinear.TRACE) {
-            ReportMessage("POOLLINC");
-            EndOutputLine();
-            ListValues(pool.coefficients, static_cast<std::size_t>(pool.p));
+        if (nonlinear.TRACE) {
+            notices.Message("POOLLINC");
+            notices.EndLine();
+            ListValues(pool.coefficients, static_cast<std::size_t>(pool.p), notices);
         }
-        StartPooledAr(pool, pool.delrho);
-        if (!Ok()) return;
+        StartPooledAr(pool, pool.delrho, nonlinear, notices);
+        if (!Ok()) return fit;
     }
     for (pool_section& section : pool.sections)
         PoolResiduals(pool, section);
     if (trace) {
-        ReportMessage("POOLCOEF");
-        EndOutputLine();
-        ListValues(pool.coefficients, static_cast<std::size_t>(pool.p));
+        notices.Message("POOLCOEF");
+        notices.EndLine();
+        ListValues(pool.coefficients, static_cast<std::size_t>(pool.p), notices);
     }
+    fit = PoolStatistics(pool, nonlinear, notices);
+    fit.ok = Ok();
+    return fit;
 }
 
-void PoolStatistics(pool_type& pool) {
+pool_fit_result PoolStatistics(pool_type& pool, const nonlinear_settings& nonlinear,
+                               notice_sink& notices) {
     std::vector<double> triangle;
     std::int32_t order = pool.s;
     if (pool.largest_ar == 0) {
@@ -464,7 +471,7 @@ void PoolStatistics(pool_type& pool) {
         GivensClear(order + 1, triangle.data());
         AddConstraintRows(pool, order + 1, triangle.data());
         std::vector<double> row, wide(static_cast<std::size_t>(order) + 1);
-        const bool show = FitUnit.nonlinear.SHOWJAC;
+        const bool show = nonlinear.SHOWJAC;
         for (pool_section& section : pool.sections) {
             const std::int32_t ar = section.index[static_cast<std::size_t>(ArItem(pool) - 1)];
             for (std::int32_t t = section.first; t <= section.last; ++t) {
@@ -481,20 +488,20 @@ void PoolStatistics(pool_type& pool) {
                 if (!present || Missing(e)) continue;
                 wide[static_cast<std::size_t>(order)] = e;
                 if (show) {
-                    ReportMessage("PERWT");
-                    OutputPeriod(t, true);
-                    EndOutputLine();
+                    notices.Message("PERWT");
+                    notices.Period(t, true);
+                    notices.EndLine();
                     for (std::size_t i = 0; i < wide.size(); ++i) {
                         if (i % 5 == 0) {
-                            if (i > 0) EndOutputLine();
-                            ReportMessage("INDENT");
+                            if (i > 0) notices.EndLine();
+                            notices.Message("INDENT");
                         }
                         std::string text;
                         bool ok = false;
                         FormatRealExponent(12, text, ok, wide[i]);
-                        OutputString(" " + (ok ? text : std::string(12, '*')));
+                        notices.Text(" " + (ok ? text : std::string(12, '*')));
                     }
-                    EndOutputLine();
+                    notices.EndLine();
                 }
                 GivensInclude(order + 1, wide.data(), triangle.data(), 1.0);
             }
@@ -503,9 +510,10 @@ void PoolStatistics(pool_type& pool) {
     fit_accumulator_type sums;
     std::int32_t method = PoolFitCode(pool, false);
     const std::vector<lag_constraint_type> constraints = PoolConstraints(pool);
+    std::int32_t df = 0;
     for (std::size_t i = 0; i < pool.sections.size(); ++i)
-        AccumulateSection(pool, pool.sections[i], i == 0, i + 1 == pool.sections.size(), sums,
-                          order, triangle.data(), pool.summary, method, &constraints);
+        df = AccumulateSection(pool, pool.sections[i], i == 0, i + 1 == pool.sections.size(), sums,
+                               order, triangle.data(), pool.summary, method, &constraints);
     pool.missing = 0;
     for (std::int32_t i = 1; i <= order; ++i) {
         const double v = triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)];
@@ -515,6 +523,10 @@ void PoolStatistics(pool_type& pool) {
                 ? std::fabs(b / std::sqrt(v))
                 : NA;
     }
+    pool_fit_result fit;
+    fit.method = method;
+    fit.df = df;
+    return fit;
 }
 
 fit_summary_type SectionStatistics(pool_type& pool, pool_section& section, std::int32_t method) {

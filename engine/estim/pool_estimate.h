@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "estim/equation_terms.h"
+#include "estim/fit_options.h"
 #include "estim/regression_statistics.h"
 #include "kernel/engine_types.h"
 
@@ -19,6 +20,7 @@ namespace quorin {
 struct expr_node_type;
 struct series_type;
 struct target_node;
+class notice_sink;
 
 // Coefficient items (the columns of the index table): 1 the dependent variable's lags,
 // 2..k the right-hand-side items, k + 2 the seasonal dummies, k + 3 the constant, k + 4 the
@@ -119,14 +121,25 @@ std::vector<std::int32_t> ItemLags(const pool_type& pool, std::size_t item);
 // The value of a pool series at period t; NA outside what it holds.
 double PoolValue(const series_type* series, std::int32_t t);
 
+// What the estimation gives besides the coefficients, t-values and statistics it leaves in
+// the pool.
+struct pool_fit_result {
+    bool ok = false;
+    std::int32_t method = 0;  // the fit code the pooled statistics leave
+    std::int32_t df = 0;
+};
+
 // Estimates the pool: the structural coefficients by pooled least squares and, with an AR
-// part, the iteration. POOLRHS, POOLMEM; messages SOMEMISS, PCOSTART, ELIMIT, COINTERR and
-// the traces of the NONLINEAR and POOL options.
-void EstimatePool(pool_type& pool, bool trace);
+// part, the iteration; then the pooled statistics. POOLRHS, NODATA; messages SOMEMISS,
+// PCOSTART, ELIMIT, COINTERR and the traces of the NONLINEAR settings and of trace.
+pool_fit_result EstimatePool(pool_type& pool, bool trace, const nonlinear_settings& nonlinear,
+                             notice_sink& notices);
 // The section's residuals (actual less fitted, with the AR part) and structural residuals.
 void PoolResiduals(pool_type& pool, pool_section& section);
-// The pooled statistics over every cross-section, the t-values of the pooled coefficients.
-void PoolStatistics(pool_type& pool);
+// The pooled statistics over every cross-section, the t-values of the pooled coefficients;
+// SHOWJAC lists the rows of the linearized problem.
+pool_fit_result PoolStatistics(pool_type& pool, const nonlinear_settings& nonlinear,
+                               notice_sink& notices);
 // One cross-section's statistics from its own residuals (fit code in method).
 fit_summary_type SectionStatistics(pool_type& pool, pool_section& section, std::int32_t method);
 // The fit code of the pooled report: 30 with an AR part, 31 with PW's single lag 1, else 21;

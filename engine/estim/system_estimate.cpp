@@ -15,6 +15,7 @@
 #include "banks/targets.h"
 #include "estim/equation_terms.h"
 #include "estim/equation_workspace.h"
+#include "estim/estimation_notices.h"
 #include "estim/estimation_results.h"
 #include "estim/fit_data.h"
 #include "estim/linear_algebra.h"
@@ -95,27 +96,41 @@ struct system_state {
     std::vector<double> w;  // (Z'Z)^-1, packed
     series_type* constant_series = nullptr;
     std::vector<series_type*> seasons;
+    estimate_settings settings;
 };
 
-// The option values of the class hold for this command only.
-struct saved_estimate_options {
-    estimate_options_type saved = EstimateOptions;
-    ~saved_estimate_options() { EstimateOptions = saved; }
+// The statistics of one equation after a stage, for what is stored.
+struct stage_fit_result {
+    bool ok = false;
+    std::int32_t method = 0;  // the fit code the statistics leave
+    std::int32_t df = 0;
+    std::int32_t lag_order = 0;
+    std::int32_t missing = 0;
+    fit_summary_type summary;
+    std::vector<double> t_values;
 };
 
-void CheckProblemCount(system_state& s) {
+void TellEntry(notice_sink& notices, const target_node& entry) {
+    const Name16 version =
+        entry.version != nullptr ? TargetKeyName(entry.version->key) : BlankName16;
+    notices.ObjectEntry(entry.type, ObjectSearch().bank_name(entry.bank_slot), entry.bank_slot,
+                        TargetKeyName(entry.key), version);
+}
+
+void CheckProblemCount(system_state& s, notice_sink& notices) {
     if (!Ok() || s.problems == 0) return;
-    ReportMessage("ERRCOUNT");
-    OutputInteger(s.problems, 4);
-    EndOutputLine();
-    ReportCommandError("FAULTY");
+    notices.Message("ERRCOUNT");
+    notices.Integer(s.problems, 4);
+    notices.EndLine();
+    notices.Error("FAULTY");
 }
 
 // A problem of one equation: the message and the equation's entry, counted.
-void EquationProblem(system_state& s, const char* key, const target_node& entry) {
-    ReportMessage(key);
-    OutputTargetEntry(entry);
-    EndOutputLine();
+void EquationProblem(system_state& s, const char* key, const target_node& entry,
+                     notice_sink& notices) {
+    notices.Message(key);
+    TellEntry(notices, entry);
+    notices.EndLine();
     ++s.problems;
 }
 
@@ -156,16 +171,15 @@ std::int32_t CountCoefficients(const equation_workspace_type& w) {
     return k;
 }
 
-const Name16& StageVersion(std::int32_t stage) {
-    const estimate_options_type& o = EstimateOptions;
+const Name16& StageVersion(const estimate_settings& o, std::int32_t stage) {
     return stage == 1 ? o.EQVER1 : stage == 2 ? o.EQVER2 : o.EQVER3;
 }
 
 // A stage stores its equation only when no later stage of the command stores under the
 // same version.
-bool StageVersionIsLast(std::int32_t stage, std::int32_t method) {
+bool StageVersionIsLast(const estimate_settings& o, std::int32_t stage, std::int32_t method) {
     for (std::int32_t later = stage + 1; later <= method; ++later)
-        if (StageVersion(later) == StageVersion(stage)) return false;
+        if (StageVersion(o, later) == StageVersion(o, stage)) return false;
     return true;
 }
 
@@ -191,13 +205,14 @@ void ReadSystemEquation(system_state& s, system_equation& e) {
     if (ar) EquationNote("ARIGNORE", *e.entry);
     if (ma) EquationNote("MAIGNORE", *e.entry);
     e.identity = head.fit_status == FitOldSingle;
-    if (EstimateOptions.TRACE) {
+    if (s.settings.TRACE) {
         if (e.identity)
             EquationNote("IDENTITY", *e.entry);
         else if (head.fit_status != FitSpecified)
             EquationNote("FTIGNORE", *e.entry);
     }
-    if (e.form.normalized && e.form.normalization.empty()) EquationProblem(s, "MUSTNORM", *e.entry);
+    if (e.form.normalized && e.form.normalization.empty())
+        EquationProblem(s, "MUSTNORM", *e.entry, SessionNotices());
     e.dependent = !IsBlankName(e.form.lhs_name) ? e.form.lhs_name
                   : e.form.terms.empty()        ? BlankName16
                                                 : e.form.terms[0].name;
@@ -241,9 +256,9 @@ void RegisterEquationVariables(system_state& s, system_equation& e) {
     }
     if (e.identity) return;
     for (std::int32_t stage = 1; stage <= s.method && Ok(); ++stage) {
-        if (!StageVersionIsLast(stage, s.method)) continue;
+        if (!StageVersionIsLast(s.settings, stage, s.method)) continue;
         target_node* target = nullptr;
-        AddTarget(BlankName16, e.form.name, StageVersion(stage), target, false, false,
+        AddTarget(BlankName16, e.form.name, StageVersion(s.settings, stage), target, false, false,
                   ObjectTypeEquation);
         e.stage_targets[static_cast<std::size_t>(stage - 1)] = target;
     }
@@ -322,7 +337,7 @@ void OrderEquations(system_state& s) {
         }
         EndOutputLine();
     }
-    CheckProblemCount(s);
+    CheckProblemCount(s, SessionNotices());
     if (!Ok()) return;
     for (std::size_t i = 0; i < n; ++i)
         if (s.order[i] != static_cast<std::int32_t>(i)) {
@@ -395,8 +410,8 @@ void BuildSystemLists(system_state& s) {
         if (!Ok()) return;
     }
     for (const auto& e : s.equations)
-        if (!e->identity && e->k == 0) EquationProblem(s, "NOCOEFF", *e->entry);
-    CheckProblemCount(s);
+        if (!e->identity && e->k == 0) EquationProblem(s, "NOCOEFF", *e->entry, SessionNotices());
+    CheckProblemCount(s, SessionNotices());
     if (!Ok()) return;
     OrderEquations(s);
     if (!Ok()) return;
@@ -415,7 +430,7 @@ void BuildSystemLists(system_state& s) {
     // The lagged dependent variables.
     for (const auto& e : s.equations) {
         const target_node* node = e->dependent_target;
-        if (EstimateOptions.TRACE && node != nullptr &&
+        if (s.settings.TRACE && node != nullptr &&
             node->lag_high > std::max<int>(node->lag_low, 0)) {
             ReportMessage("LAGENDO");
             OutputString(TrimRightName(e->dependent));
@@ -439,7 +454,7 @@ void BuildSystemLists(system_state& s) {
     if (s.seasonal)
         for (std::int32_t j = 0; j < SeasonCount(); ++j)
             s.instruments.push_back({nullptr, nullptr, -1 - j});
-    if (EstimateOptions.TRACE) TraceSystemLists(s);
+    if (s.settings.TRACE) TraceSystemLists(s);
 }
 
 void LoadTermSeries(system_equation& e) {
@@ -494,13 +509,13 @@ std::vector<double> Column(const system_state& s, const series_type* series, std
 void LoadSystemData(system_state& s) {
     std::int32_t first = Settings.session.first_period;
     std::int32_t last = Settings.session.last_period;
-    if (EstimateOptions.TRACE) {
+    if (s.settings.TRACE) {
         ReportMessage("CURRENTP");
         ReportSample(first, last, 0, true);
     }
     LoadCommandSeries(first, last, UnionRange);
     if (!Ok()) return;
-    if (EstimateOptions.TRACE) {
+    if (s.settings.TRACE) {
         ReportMessage("FETCHEDP");
         ReportSample(first, last, 0, true);
     }
@@ -521,7 +536,7 @@ void LoadSystemData(system_state& s) {
             s.last = std::min(s.last, data.last_data + e->form.terms[i].first_lag);
         }
     s.n = s.last - s.first + 1;
-    s.m = s.n - EstimateOptions.RETAIN;
+    s.m = s.n - s.settings.RETAIN;
     if (s.m <= 0) {
         ReportCommandError("NODATA");
         return;
@@ -607,11 +622,11 @@ Name16 StageWord(const char* word, std::int32_t stage) {
     return StageVersionName(MakeName16(word), stage);
 }
 
-// Statistics, t-values and the stored equation and matrices of one equation after a stage;
-// the covariance must already be that of the coefficients.
-void StoreEquationResults(const system_state& s, system_equation& e, std::int32_t stage,
-                          std::int32_t missing) {
-    const estimate_options_type& o = EstimateOptions;
+// Statistics and t-values of one equation after a stage; the covariance must already be
+// that of the coefficients.
+stage_fit_result StageStatistics(const system_state& s, system_equation& e, std::int32_t stage,
+                                 std::int32_t missing) {
+    const estimate_settings& o = s.settings;
     auto record = NewEquationRecord(true);
     record->k = e.k;
     for (std::int32_t i = 0; i < e.k && i < MatrixLimit; ++i)
@@ -641,7 +656,25 @@ void StoreEquationResults(const system_state& s, system_equation& e, std::int32_
         if (!IsMissing(variance) && variance > 0.0 && !IsMissing(b))
             t_values[static_cast<std::size_t>(a)] = b / std::sqrt(variance);
     }
-    const fit_statistics_type statistics = StatisticsBlock(summary, o.RETAIN, missing);
+    stage_fit_result fit;
+    fit.ok = true;
+    fit.method = method;
+    fit.df = df;
+    fit.lag_order = lag_order;
+    fit.missing = missing;
+    fit.summary = summary;
+    fit.t_values = std::move(t_values);
+    return fit;
+}
+
+// The stored equation and matrices of one equation after a stage.
+void StoreEquationResults(const system_state& s, system_equation& e, std::int32_t stage,
+                          const stage_fit_result& fit) {
+    const estimate_settings& o = s.settings;
+    const std::vector<double>& t_values = fit.t_values;
+    const std::int32_t method = fit.method;
+    const std::int32_t lag_order = fit.lag_order;
+    const fit_statistics_type statistics = StatisticsBlock(fit.summary, o.RETAIN, fit.missing);
     target_node* target = e.stage_targets[static_cast<std::size_t>(stage - 1)];
     if (target != nullptr && Ok()) {
         LocateTarget(*target);
@@ -668,7 +701,7 @@ void StoreEquationResults(const system_state& s, system_equation& e, std::int32_
 }
 
 void FinishResultSeries(const system_state& s, std::int32_t stage) {
-    const estimate_options_type& o = EstimateOptions;
+    const estimate_settings& o = s.settings;
     const bool wanted = stage == 1 ? o.SERIES1 : stage == 2 ? o.SERIES2 : o.SERIES3;
     if (!wanted) return;
     for (std::int32_t index : s.order) {
@@ -709,8 +742,8 @@ void FinishResultSeries(const system_state& s, std::int32_t stage) {
     }
 }
 
-void EstimateAllOls(system_state& s) {
-    const estimate_options_type& o = EstimateOptions;
+void EstimateAllOls(system_state& s, notice_sink& notices) {
+    const estimate_settings& o = s.settings;
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
         if (e.identity) continue;
@@ -738,7 +771,7 @@ void EstimateAllOls(system_state& s) {
         stage_solution solution = LeastSquaresSolve(std::move(xx), xy, e.k, 0.0);
         if (!Ok()) return;
         if (!solution.ok || missing > o.TOLERATE || s.m - missing <= 0) {
-            EquationProblem(s, "MANYMISS", *e.entry);
+            EquationProblem(s, "MANYMISS", *e.entry, notices);
             e.coefficients.assign(k, NA);
             continue;
         }
@@ -754,29 +787,29 @@ void EstimateAllOls(system_state& s) {
         for (double& c : e.covariance)
             c = df > 0 ? c * ssr / df : NA;
         if (missing > 0 && o.TRACE) {
-            ReportMessage("SOMEMISS");
-            OutputTargetEntry(*e.entry);
-            ReportMessage("SOMEMISS");
-            OutputInteger(missing, 4);
-            EndOutputLine();
+            notices.Message("SOMEMISS");
+            TellEntry(notices, *e.entry);
+            notices.Message("SOMEMISS");
+            notices.Integer(missing, 4);
+            notices.EndLine();
         }
-        StoreEquationResults(s, e, 1, missing);
+        StoreEquationResults(s, e, 1, StageStatistics(s, e, 1, missing));
         if (!Ok()) return;
     }
-    CheckProblemCount(s);
+    CheckProblemCount(s, notices);
     if (Ok()) FinishResultSeries(s, 1);
 }
 
-void InvertInstrumentMoments(system_state& s) {
+void InvertInstrumentMoments(system_state& s, notice_sink& notices) {
     const stage_columns z = InstrumentColumns(s);
     if (!PackedMoments(z, s.w)) {
-        ReportCommandError("MISSEDEX");
+        notices.Error("MISSEDEX");
         return;
     }
     double determinant = 0.0;
     std::int32_t code = 0;
     InvertSymmetricPacked(s.w.data(), static_cast<std::int32_t>(z.size()), determinant, code);
-    if (Ok() && code != 0) ReportCommandError("BADEXINV");
+    if (Ok() && code != 0) notices.Error("BADEXINV");
     if (!Ok()) return;
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
@@ -791,17 +824,18 @@ void InvertInstrumentMoments(system_state& s) {
 }
 
 // The acceptance of a stage-2 matrix: 10 to the power -ACCURACY.
-double Tolerance() {
+double Tolerance(const estimate_settings& o) {
     double tolerance = 1.0;
-    for (std::int32_t i = 0; i < EstimateOptions.ACCURACY; ++i)
+    for (std::int32_t i = 0; i < o.ACCURACY; ++i)
         tolerance /= 10.0;
     return tolerance;
 }
 
-bool FinishTwoOrThree(system_state& s, system_equation& e, std::int32_t stage) {
+bool FinishTwoOrThree(system_state& s, system_equation& e, std::int32_t stage,
+                      notice_sink& notices) {
     const std::int32_t missing = ComputeResiduals(s, e);
     if (missing != 0) {
-        EquationProblem(s, "MANYMISS", *e.entry);
+        EquationProblem(s, "MANYMISS", *e.entry, notices);
         return false;
     }
     if (stage == 2) {
@@ -814,23 +848,23 @@ bool FinishTwoOrThree(system_state& s, system_equation& e, std::int32_t stage) {
         for (double& c : e.covariance)
             c = df > 0 ? c * ssr / df : NA;
     }
-    StoreEquationResults(s, e, stage, 0);
+    StoreEquationResults(s, e, stage, StageStatistics(s, e, stage, 0));
     return Ok();
 }
 
-void EstimateAllTwoStage(system_state& s) {
+void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
     for (const auto& pointer : s.equations) {
         const system_equation& e = *pointer;
         if (e.dependent_target != nullptr && e.dependent_target->found == 0) {
-            ReportMessage("CANTFIND");
-            OutputTargetEntry(*e.dependent_target);
-            EndOutputLine();
+            notices.Message("CANTFIND");
+            TellEntry(notices, *e.dependent_target);
+            notices.EndLine();
             ++s.problems;
         }
     }
-    CheckProblemCount(s);
+    CheckProblemCount(s, notices);
     if (!Ok()) return;
-    const double tolerance = Tolerance();
+    const double tolerance = Tolerance(s.settings);
     const auto instruments = static_cast<std::int32_t>(s.instruments.size());
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
@@ -840,33 +874,33 @@ void EstimateAllTwoStage(system_state& s) {
             std::vector<double> xx, xy;
             const stage_columns x = HeadColumns(e.x, s.m);
             if (!PackedMoments(x, xx) || !CrossProducts(x, {Head(e.y, s.m)}, xy)) {
-                EquationProblem(s, "MANYMISS", *e.entry);
+                EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }
             solution = LeastSquaresSolve(std::move(xx), xy, e.k, tolerance);
         } else {
             if (e.zx.empty() && e.k > 0) {
-                EquationProblem(s, "MANYMISS", *e.entry);
+                EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }
             solution = TwoStageSolve(s.w, instruments, e.zx, e.zy, e.k, tolerance);
         }
         if (!Ok()) return;
         if (!solution.ok) {
-            EquationProblem(s, "S2BAD", *e.entry);
+            EquationProblem(s, "S2BAD", *e.entry, notices);
             e.coefficients.assign(static_cast<std::size_t>(e.k), NA);
             continue;
         }
         e.coefficients = solution.coefficients;
         e.covariance = solution.inverse;
         e.weighted = std::move(solution.weighted);
-        if (!FinishTwoOrThree(s, e, 2)) continue;
+        if (!FinishTwoOrThree(s, e, 2, notices)) continue;
     }
-    CheckProblemCount(s);
+    CheckProblemCount(s, notices);
     if (Ok()) FinishResultSeries(s, 2);
 }
 
-void EstimateThreeStage(system_state& s) {
+void EstimateThreeStage(system_state& s, notice_sink& notices) {
     std::vector<system_equation*> stochastic;
     for (std::int32_t index : s.order)
         if (!s.equations[static_cast<std::size_t>(index)]->identity)
@@ -882,7 +916,7 @@ void EstimateThreeStage(system_state& s) {
             for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
                 const double product = ValueAt(a.residuals, t) * ValueAt(b.residuals, t);
                 if (IsMissing(ValueAt(a.residuals, t)) || IsMissing(ValueAt(b.residuals, t))) {
-                    ReportCommandError("MISSCOV");
+                    notices.Error("MISSCOV");
                     return;
                 }
                 sum += product;
@@ -892,7 +926,7 @@ void EstimateThreeStage(system_state& s) {
     double determinant = 0.0;
     std::int32_t code = 0;
     InvertSymmetricPacked(sigma.data(), count, determinant, code);
-    if (Ok() && code != 0) ReportCommandError("BADCOVAR");
+    if (Ok() && code != 0) notices.Error("BADCOVAR");
     if (!Ok()) return;
 
     std::vector<system_block> blocks;
@@ -918,14 +952,14 @@ void EstimateThreeStage(system_state& s) {
     std::vector<double> a, v;
     if (s.sure) {
         if (!SureSystem(blocks, sigma, a, v)) {
-            ReportCommandError("MISSED3G");
+            notices.Error("MISSED3G");
             return;
         }
     } else {
         ThreeStageSystem(blocks, sigma, a, v);
     }
     InvertSymmetricPacked(a.data(), static_cast<std::int32_t>(v.size()), determinant, code);
-    if (Ok() && code != 0) ReportCommandError("S3BAD");
+    if (Ok() && code != 0) notices.Error("S3BAD");
     if (!Ok()) return;
     const std::vector<double> solution = PackedTimes(a, v);
     std::int32_t offset = 0;
@@ -937,16 +971,16 @@ void EstimateThreeStage(system_state& s) {
                 e->covariance[static_cast<std::size_t>(PackedIndex(i + 1, j + 1) - 1)] =
                     PackedElement(a, i + offset, j + offset);
         offset += e->k;
-        FinishTwoOrThree(s, *e, 3);
+        FinishTwoOrThree(s, *e, 3, notices);
         if (!Ok()) return;
     }
-    CheckProblemCount(s);
+    CheckProblemCount(s, notices);
     if (Ok()) FinishResultSeries(s, 3);
 }
 
-void TraceMessage(const char* key) {
-    if (EstimateOptions.TRACE && Ok()) {
-        ReportMessage(key);
+void TraceMessage(const system_state& s, const char* key, notice_sink& notices) {
+    if (s.settings.TRACE && Ok()) {
+        notices.Message(key);
     }
 }
 
@@ -981,12 +1015,13 @@ void ResetEstimationOptions() {
 }
 
 void RunEstimateCommand() {
-    saved_estimate_options saved;
+    const scoped_restore<estimate_options_type> saved(EstimateOptions);
     ParseCommandOptions();
     if (!Ok()) return;
     system_state s;
-    s.sure = EstimateOptions.METHOD == EstimateSURE;
-    s.method = s.sure ? EstimateTHREE : EstimateOptions.METHOD;
+    s.settings = EstimateOptions;
+    s.sure = s.settings.METHOD == EstimateSURE;
+    s.method = s.sure ? EstimateTHREE : s.settings.METHOD;
     int walked = 0;
     WalkObjectsOfType(MakeKey8("EQNS"), MakeKey8("ITEMS"), ObjectTypeEquation, false, walked,
                       false);
@@ -1015,7 +1050,7 @@ void RunEstimateCommand() {
         ReadSystemEquation(s, *e);
         if (!Ok()) return;
     }
-    CheckProblemCount(s);
+    CheckProblemCount(s, SessionNotices());
     if (!Ok()) return;
     if (std::all_of(s.equations.begin(), s.equations.end(),
                     [](const auto& e) { return e->identity; })) {
@@ -1023,9 +1058,9 @@ void RunEstimateCommand() {
         return;
     }
     BuildSystemLists(s);
-    CheckProblemCount(s);
+    CheckProblemCount(s, SessionNotices());
     if (!Ok()) return;
-    if (EstimateOptions.TRACE) {
+    if (s.settings.TRACE) {
         ReportMessage("NCOEFF");
         OutputInteger(s.total_coefficients, 4);
         EndOutputLine();
@@ -1047,16 +1082,17 @@ void RunEstimateCommand() {
     }
     LoadSystemData(s);
     if (!Ok()) return;
-    EstimateAllOls(s);
-    TraceMessage("OLSDONE");
+    notice_sink& notices = SessionNotices();
+    EstimateAllOls(s, notices);
+    TraceMessage(s, "OLSDONE", notices);
     if (!Ok() || s.method < EstimateTWO) return;
-    InvertInstrumentMoments(s);
-    if (Ok()) EstimateAllTwoStage(s);
-    TraceMessage("TWODONE");
+    InvertInstrumentMoments(s, notices);
+    if (Ok()) EstimateAllTwoStage(s, notices);
+    TraceMessage(s, "TWODONE", notices);
     if (!Ok() || s.method < EstimateTHREE) return;
-    CheckProblemCount(s);
-    if (Ok()) EstimateThreeStage(s);
-    TraceMessage("THREEDON");
+    CheckProblemCount(s, notices);
+    if (Ok()) EstimateThreeStage(s, notices);
+    TraceMessage(s, "THREEDON", notices);
 }
 
 }  // namespace quorin

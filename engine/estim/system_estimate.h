@@ -38,6 +38,8 @@ struct estimate_options_type {
     bool TRACE = false;
 };
 extern estimate_options_type EstimateOptions;
+// The values the command hands its stages.
+using estimate_settings = estimate_options_type;
 
 void DefineEstimateOptions(settings_request_type& request);
 void ResetEstimationOptions();

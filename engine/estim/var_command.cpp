@@ -11,6 +11,7 @@
 #include "estim/equation_record.h"
 #include "estim/equation_terms.h"
 #include "estim/equation_workspace.h"
+#include "estim/estimation_notices.h"
 #include "estim/estimation_results.h"
 #include "estim/fit_data.h"
 #include "estim/linear_algebra.h"
@@ -51,44 +52,6 @@ const Key8 ItemChoices[] = {MakeKey8("CONSTANT"), MakeKey8("SEASONAL")};
 
 constexpr std::int32_t FitCodeVar = 24;
 constexpr std::int32_t FitCodeBayesianVar = 25;
-
-// The option values of the class hold for this command only.
-struct saved_var_options {
-    var_options_type saved = VarOptions;
-    ~saved_var_options() { VarOptions = saved; }
-};
-
-struct var_equation {
-    Name16 name = MakeName16("");
-    expr_node_type* normalization = nullptr;
-    std::string normalization_text;
-    target_node* target = nullptr;
-};
-
-// What one item (an endogenous variable or an exogenous term) holds for the command.
-struct var_item_data {
-    series_type* series = nullptr;
-    std::int32_t first = 0;  // the periods at which every lag of the item has data
-    std::int32_t last = -1;
-};
-
-struct var_system_type {
-    std::vector<var_equation> equations;
-    std::vector<equation_term_type> items;  // the endogenous variables first
-    std::int32_t n = 0;
-    lag_set_type lags{};
-    std::vector<std::int32_t> lag_list;
-    bool constant = false;
-    bool seasonal = false;
-    std::int32_t k = 0;
-    target_node* weight_target = nullptr;
-    target_node* mvector_target = nullptr;
-    std::vector<var_item_data> data;
-    series_type* weights = nullptr;
-    series_type* constant_series = nullptr;
-    std::vector<series_type*> seasons;
-    std::vector<double> sigma;
-};
 
 std::int32_t SeasonCount() {
     return std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0);
@@ -195,8 +158,7 @@ void ReadExogenousItems(var_system_type& s) {
         item.pdl = pdl_settings_type{};
 }
 
-void ParseVarCommand(var_system_type& s) {
-    const var_options_type& o = VarOptions;
+void ParseVarCommand(var_system_type& s, const var_settings& o) {
     if (!IsBlankName(o.WEIGHT))
         AddTarget(BlankName16, o.WEIGHT, BlankName16, s.weight_target, true, true,
                   ObjectTypeSeries);
@@ -462,8 +424,8 @@ std::vector<double> SolveTriangle(std::int32_t k, std::vector<double>& triangle,
 
 // sigma(j): the root of the mean squared residual of j regressed by least squares on its
 // own lags, the exogenous columns and the dummies.
-void ScaleFactors(var_system_type& s) {
-    const std::int32_t retain = VarOptions.RETAIN;
+void ScaleFactors(var_system_type& s, const var_settings& settings) {
+    const std::int32_t retain = settings.RETAIN;
     s.sigma.assign(static_cast<std::size_t>(s.n), NA);
     for (std::int32_t j = 0; j < s.n; ++j) {
         std::int32_t first = 0, last = 0;
@@ -490,8 +452,7 @@ void ScaleFactors(var_system_type& s) {
 
 // The prior rows of equation i, folded with weight 1; the count of rows with a missing value.
 std::int32_t AddPriorRows(const var_system_type& s, std::int32_t i, std::vector<double>& triangle,
-                          folded_rows& rows) {
-    const var_options_type& o = VarOptions;
+                          folded_rows& rows, const var_settings& o) {
     var_prior_settings settings;
     settings.tightness = o.TIGHTNESS;
     settings.mean = o.MEAN;
@@ -522,13 +483,12 @@ std::int32_t AddPriorRows(const var_system_type& s, std::int32_t i, std::vector<
     return missing;
 }
 
-// Statistics, matrices, series and the EQUATION of equation i after its fit.
-void StoreVarEquation(var_system_type& s, std::int32_t i, const std::vector<fit_column>& columns,
-                      std::int32_t first, std::int32_t last, std::vector<double>& triangle,
-                      const std::vector<double>& b, std::int32_t missing) {
-    const var_options_type& o = VarOptions;
-    const var_equation& e = s.equations[static_cast<std::size_t>(i)];
-    const equation_term_type& own = s.items[static_cast<std::size_t>(i)];
+// The residuals, fitted values and statistics of equation i from its solution b.
+void VarEquationStatistics(var_system_type& s, std::int32_t i,
+                           const std::vector<fit_column>& columns, std::vector<double>& triangle,
+                           const var_settings& o, var_fit_result& fit) {
+    const std::int32_t first = fit.first, last = fit.last;
+    const std::vector<double>& b = fit.coefficients;
     const std::int32_t k = s.k;
     // Residuals (of the weighted equation in a weighted fit, as the statistics describe it)
     // and fitted values over the equation's periods, the retained ones included.
@@ -575,7 +535,31 @@ void StoreVarEquation(var_system_type& s, std::int32_t i, const std::vector<fit_
     FitStatistics(*record, true, true, 1, nullptr, sums, durbin_h, method, triangle.data(),
                   s.constant, t_values.data(), lagged, prior_rows, df, summary, false, false);
     t_values.resize(static_cast<std::size_t>(k));
-    const fit_statistics_type statistics = StatisticsBlock(summary, o.RETAIN, missing);
+    fit.ok = true;
+    fit.method = method;
+    fit.df = df;
+    fit.lagged = lagged;
+    fit.t_values = std::move(t_values);
+    fit.summary = summary;
+    fit.predicted = predicted;
+    fit.residual_slot = residual_slot;
+    fit.predicted_slot = predicted_slot;
+}
+
+// Matrices, series and the EQUATION of equation i after its fit.
+void StoreVarEquation(var_system_type& s, std::int32_t i, const var_fit_result& fit,
+                      const var_settings& o) {
+    const var_equation& e = s.equations[static_cast<std::size_t>(i)];
+    const equation_term_type& own = s.items[static_cast<std::size_t>(i)];
+    const std::int32_t k = s.k;
+    const std::int32_t first = fit.first, last = fit.last;
+    const std::vector<double>& b = fit.coefficients;
+    const std::vector<double>& t_values = fit.t_values;
+    const std::int32_t method = fit.method;
+    const std::int32_t lagged = fit.lagged;
+    series_type* predicted = fit.predicted;
+    const int residual_slot = fit.residual_slot, predicted_slot = fit.predicted_slot;
+    const fit_statistics_type statistics = StatisticsBlock(fit.summary, o.RETAIN, fit.missing);
     if ((o.STATS || o.COEFFS) && Ok())
         StoreFitMatrices(e.name, MakeName16("STATS"), MakeName16("COEFF"), false, o.COEFFS, o.STATS,
                          t_values, b, lagged, DefaultFitSettings(), statistics, k,
@@ -623,28 +607,35 @@ void StoreVarEquation(var_system_type& s, std::int32_t i, const std::vector<fit_
     if (Ok()) WriteEquationRecord(*e.target, out, false);
 }
 
-void FitVarEquation(var_system_type& s, std::int32_t i) {
-    const var_options_type& o = VarOptions;
+var_fit_result FitVarEquation(var_system_type& s, std::int32_t i, const var_settings& o,
+                              notice_sink& notices) {
+    var_fit_result fit;
     std::int32_t first = 0, last = 0;
     EquationRange(s, i, first, last);
     if (last - o.RETAIN < first) {
-        ReportCommandError("NODATA");
-        return;
+        notices.Error("NODATA");
+        return fit;
     }
     const std::vector<fit_column> columns = VarColumns(s, i, true);
     std::vector<double> triangle = EmptyTriangle(s.k);
     folded_rows rows;
     std::int32_t missing =
         FoldDataRows(s, columns, first, last - o.RETAIN, s.weights != nullptr, triangle, rows);
-    if (o.BAYESIAN) missing += AddPriorRows(s, i, triangle, rows);
-    const std::vector<double> b = SolveTriangle(s.k, triangle, rows);
-    StoreVarEquation(s, i, columns, first, last, triangle, b, missing);
+    if (o.BAYESIAN) missing += AddPriorRows(s, i, triangle, rows, o);
+    fit.coefficients = SolveTriangle(s.k, triangle, rows);
+    fit.missing = missing;
+    fit.first = first;
+    fit.last = last;
+    VarEquationStatistics(s, i, columns, triangle, o, fit);
+    return fit;
 }
 
-void EstimateVarSystem(var_system_type& s) {
-    if (VarOptions.BAYESIAN) ScaleFactors(s);
-    for (std::int32_t i = 0; i < s.n && Ok(); ++i)
-        FitVarEquation(s, i);
+void EstimateVarSystem(var_system_type& s, const var_settings& settings, notice_sink& notices) {
+    if (settings.BAYESIAN) ScaleFactors(s, settings);
+    for (std::int32_t i = 0; i < s.n && Ok(); ++i) {
+        const var_fit_result fit = FitVarEquation(s, i, settings, notices);
+        if (fit.ok) StoreVarEquation(s, i, fit, settings);
+    }
 }
 
 void RegisterEquationTargets(var_system_type& s) {
@@ -654,7 +645,7 @@ void RegisterEquationTargets(var_system_type& s) {
     }
 }
 
-void RunVar(var_system_type& s) {
+void RunVar(var_system_type& s, const var_settings& settings) {
     // The work record holds CoefficientLimit coefficients: refused before any data is read.
     s.k = CountVarCoefficients(s);
     if (s.k > CoefficientLimit) {
@@ -670,10 +661,19 @@ void RunVar(var_system_type& s) {
     if (!Ok()) return;
     LoadVarData(s);
     if (!Ok()) return;
-    EstimateVarSystem(s);
+    EstimateVarSystem(s, settings, SessionNotices());
 }
 
 }  // namespace
+
+void VarScaleFactors(var_system_type& s, const var_settings& settings) {
+    ScaleFactors(s, settings);
+}
+
+var_fit_result EstimateVarEquation(var_system_type& s, std::int32_t i, const var_settings& settings,
+                                   notice_sink& notices) {
+    return FitVarEquation(s, i, settings, notices);
+}
 
 void DefineVarOptions(settings_request_type& request) {
     var_options_type& o = VarOptions;
@@ -699,15 +699,16 @@ void ResetVarOptions() {
 }
 
 void RunVarCommand() {
-    saved_var_options saved;
+    const scoped_restore<var_options_type> saved(VarOptions);
     ParseCommandOptions();
     if (!Ok()) return;
+    const var_settings settings = VarOptions;
     var_system_type s;
-    ParseVarCommand(s);
+    ParseVarCommand(s, settings);
     if (!Ok()) return;
     ExpectEndOfCommand();
     if (!Ok()) return;
-    RunVar(s);
+    RunVar(s, settings);
     if (!Ok()) return;
     ReportMessage("VARDONE");
     OutputInteger(s.n, 0);
