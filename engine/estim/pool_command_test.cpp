@@ -15,49 +15,13 @@
 
 #include "estim/fit_test_util.h"
 #include "estim/pool_command.h"
+#include "estim/pool_test_util.h"
 #include "kernel/machine.h"
 
 namespace quorin {
 namespace {
 
-struct grunfeld_reference {
-    // series (invest, value, kstock) -> firm 1..10 -> the 20 values 1935..1954, as text.
-    std::map<std::string, std::map<int, std::vector<std::string>>> data;
-    // source ("gretl", "plm") -> figure ("common b", ...) -> values.
-    std::map<std::string, std::map<std::string, std::vector<double>>> figures;
-};
-
-void ReadFigures(const std::string& path, const std::string& source, grunfeld_reference& r) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string tag, kind;
-        words >> tag >> kind;
-        if (tag == "data") {
-            int firm = 0;
-            words >> firm;
-            std::vector<std::string>& values = r.data[kind][firm];
-            for (std::string v; words >> v;)
-                values.push_back(v);
-            continue;
-        }
-        std::vector<double>& values = r.figures[source][tag + " " + kind];
-        for (double v; words >> v;)
-            values.push_back(v);
-    }
-}
-
-const grunfeld_reference& Grunfeld() {
-    static const grunfeld_reference reference = [] {
-        grunfeld_reference r;
-        const std::string folder = std::string(QUORIN_TEST_DATA_DIR) + "/pool/";
-        ReadFigures(folder + "grunfeld_plm.txt", "plm", r);
-        ReadFigures(folder + "grunfeld_gretl.txt", "gretl", r);
-        return r;
-    }();
-    return reference;
-}
+using fixture::Grunfeld;
 
 // The firms' series I1..I10, V1..V10 and K1..K10 and the lists that name them.
 std::string GrunfeldCommands(const std::string& period = "SET PERIOD 1935 1954;\n") {

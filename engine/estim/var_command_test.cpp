@@ -15,7 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "estim/estimation_notices.h"
+#include "estim/fit_data.h"
 #include "estim/fit_test_util.h"
+#include "estim/var_command.h"
+#include "kernel/expression_test_util.h"
+#include "kernel/missing_values.h"
+#include "kernel/series_pool.h"
 
 namespace quorin {
 namespace {
@@ -25,6 +31,7 @@ struct var_reference {
     // case -> equation (1..3) -> coefficients / standard errors, in the engine's order.
     std::map<std::string, std::map<int, std::vector<double>>> b, se, stats;
     std::map<std::string, std::vector<std::string>> quarterly;  // A and B, periods 1..28
+    std::vector<double> sigma;  // the prior's scale factors of C, I and P
 };
 
 const var_reference& Reference() {
@@ -47,6 +54,13 @@ const var_reference& Reference() {
                 continue;
             }
             if (tag != "var") continue;
+            if (kind == "sigma") {
+                std::string zero, again;
+                words >> zero >> again;
+                for (double v; words >> v;)
+                    r.sigma.push_back(v);
+                continue;
+            }
             if (kind == "qdata") {
                 std::string zero, name;
                 words >> zero >> name;
@@ -317,6 +331,139 @@ TEST_F(VarKlein, PriorEqualsLeastSquaresOnTheAugmentedData) {
         ExpectCase(c.name, 1e-8);
         std::remove("WORK.BNK");
     }
+}
+
+// The estimator called directly: the Klein system of the cases above put into the series
+// pool, periods 1..22 standing for 1920..1941 and the sample 3..22, fitted with settings
+// values and a recorded sink.
+class VarEstimator : public fixture::ExpressionTest {
+  protected:
+    // A pool series over 1..22 of Klein's column (C 0, P 1, I 3, G 7).
+    static series_type* KleinSeries(std::size_t column) {
+        series_type* series = RangeSeries(1, 22, NA);
+        for (std::int32_t t = 1; t <= 22; ++t)
+            series->values()[t + series->offset - 1] =
+                std::stod(Reference().data[static_cast<std::size_t>(t)][column]);
+        return series;
+    }
+
+    // C, I and P on their lags 1 and 2, G and a constant; weights when given.
+    static var_system_type KleinSystem(series_type* weights = nullptr) {
+        var_system_type s;
+        const std::size_t columns[] = {0, 3, 1, 7};
+        for (std::size_t j = 0; j < 4; ++j) {
+            equation_term_type item;
+            const bool endogenous = j < 3;
+            item.last_lag = endogenous ? 2 : 0;
+            if (!endogenous) SetLag(item.lags, 0, true);
+            s.items.push_back(item);
+            s.data.push_back({KleinSeries(columns[j]), 3, 22});
+        }
+        s.equations.resize(3);
+        s.n = 3;
+        s.lag_list = {1, 2};
+        s.constant = true;
+        s.constant_series = RangeSeries(3, 22, 1.0);
+        s.k = 8;
+        s.weights = weights;
+        return s;
+    }
+
+    // 1, 2, 0.5 in turn from 1920, as the reference script weights.
+    static series_type* CyclicWeights() {
+        series_type* weights = RangeSeries(1, 22, NA);
+        const double cycle[] = {1.0, 2.0, 0.5};
+        for (std::int32_t t = 1; t <= 22; ++t)
+            weights->values()[t + weights->offset - 1] = cycle[(t - 1) % 3];
+        return weights;
+    }
+};
+
+TEST_F(VarEstimator, EquationsAgreeWithTheReferenceFits) {
+    struct fit_case {
+        const char* name;
+        bool weighted;
+        void (*set)(var_settings&);
+        std::int32_t method;
+        std::int32_t df;
+    };
+    const fit_case cases[] = {
+        {"ols", false, [](var_settings&) {}, 24, 12},
+        {"weighted", true, [](var_settings&) {}, 24, 12},
+        {"retain", false, [](var_settings& o) { o.RETAIN = 2; }, 24, 10},
+        {"harmonic", false,
+         [](var_settings& o) {
+             o.BAYESIAN = true;
+             o.TIGHTNESS = 0.1;
+             o.HDECAY = 1.0;
+             o.RHSWEIGHT = 0.5;
+         },
+         25, 12},
+        {"geometric", false,
+         [](var_settings& o) {
+             o.BAYESIAN = true;
+             o.DECAY = DecayGeometric;
+             o.TIGHTNESS = 0.3;
+             o.MEAN = 0.8;
+             o.GDECAY = 0.5;
+             o.RHSWEIGHT = 0.7;
+         },
+         25, 12},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        var_settings settings;
+        c.set(settings);
+        var_system_type s = KleinSystem(c.weighted ? CyclicWeights() : nullptr);
+        if (settings.BAYESIAN) VarScaleFactors(s, settings);
+        for (std::int32_t e = 1; e <= 3; ++e) {
+            SCOPED_TRACE(Equations[e - 1]);
+            recorded_notices notices;
+            const var_fit_result fit = EstimateVarEquation(s, e - 1, settings, notices);
+            ASSERT_TRUE(fit.ok);
+            EXPECT_TRUE(notices.told.empty());
+            EXPECT_EQ(fit.method, c.method);
+            EXPECT_EQ(fit.df, c.df);
+            EXPECT_EQ(fit.first, 3);
+            EXPECT_EQ(fit.last, 22);
+            const std::vector<double>& want_b = Reference().b.at(c.name).at(e);
+            ASSERT_EQ(fit.coefficients.size(), want_b.size());
+            ASSERT_EQ(fit.t_values.size(), want_b.size());
+            const auto se = Reference().se.find(c.name);
+            const double largest = *std::max_element(want_b.begin(), want_b.end());
+            for (std::size_t i = 0; i < want_b.size(); ++i) {
+                const double b = fit.coefficients[i];
+                EXPECT_NEAR(b, want_b[i], 1e-8 * std::max(std::fabs(want_b[i]), 1e-3 * largest))
+                    << i;
+                if (se == Reference().se.end()) continue;
+                const double want_se = se->second.at(e)[i];
+                EXPECT_NEAR(std::fabs(b / fit.t_values[i]), want_se, 1e-8 * want_se) << i;
+            }
+        }
+    }
+}
+
+TEST_F(VarEstimator, ScaleFactorsAreTheOwnLagRegressionsStandardErrors) {
+    var_system_type s = KleinSystem();
+    VarScaleFactors(s, var_settings{});
+    const std::vector<double>& want = Reference().sigma;
+    ASSERT_EQ(s.sigma.size(), 3U);
+    ASSERT_EQ(want.size(), 3U);
+    for (std::size_t j = 0; j < 3; ++j)
+        EXPECT_NEAR(s.sigma[j], want[j], 1e-10 * want[j]) << j;
+}
+
+// Fewer periods than RETAIN leaves is told as NODATA and fits nothing.
+TEST_F(VarEstimator, NoPeriodLeftIsToldAsNoData) {
+    var_system_type s = KleinSystem();
+    var_settings settings;
+    settings.RETAIN = 20;
+    recorded_notices notices;
+    const var_fit_result fit = EstimateVarEquation(s, 0, settings, notices);
+    EXPECT_FALSE(fit.ok);
+    EXPECT_TRUE(fit.coefficients.empty());
+    EXPECT_EQ(notices.keys, std::vector<std::string>{"NODATA"});
+    EXPECT_EQ(CommandStatus, 0);
 }
 
 }  // namespace
