@@ -59,7 +59,7 @@ equation_workspace_type& Begin(std::int32_t frequency, const char* name, const c
     w.version = DefaultVersion(ObjectTypeEquation);
     w.caption = caption;
     w.date = FitDate;
-    w.fit_status = 4;
+    w.fit_status = FitMethod::LeastSquares;
     fit_statistics_type& s = w.statistics;
     s.first_period = first;
     s.last_period = last;
@@ -108,7 +108,7 @@ bool WriteEquations() {
         w.statistics.missing = 2;
         w.statistics.residual_mean = 0.5;
         w.statistics.percent_rmse = 1.25;
-        StoreReal(w.settings, 24, 0.35);
+        w.settings.durbin_h = 0.35;
         Set(w, {-0.1234567, 0.75, 0.125, 10.0}, {1.5, 12.25, 2.0, 4.75});
         if (!Save()) return false;
     }
@@ -126,7 +126,7 @@ bool WriteEquations() {
         w.terms = {Term("Y", {}), pdl};
         w.constant = true;
         w.seasonal = true;
-        w.fit_status = 8;
+        w.fit_status = FitMethod::RestrictedLeastSquares;
         Set(w, {0.1, 0.4, 0.3, 0.2, 5.0, -1.5, 0.5, 2.25}, {1, 4, 3, 2, 6, 1.5, 0.5, 2});
         if (!Save()) return false;
     }
@@ -140,7 +140,7 @@ bool WriteEquations() {
         SetLag(w.ar_lags, 1, true);
         SetLag(w.ar_lags, 12, true);
         SetLag(w.ma_lags, 1, true);
-        w.fit_status = 10;
+        w.fit_status = FitMethod::Marquardt;
         w.normalized = true;
         w.normalization = "EXP(SALES)";
         w.lhs_name = MakeName16("LEVEL");
@@ -174,7 +174,7 @@ bool WriteEquations() {
         w.terms = {Term("YA", {}), Term("X", {0})};
         w.constant = true;
         SetLag(w.ar_lags, 1, true);
-        w.fit_status = 7;
+        w.fit_status = FitMethod::TwoStage;
         Set(w, {0.5, 10.0, 0.6}, {5.0, 20.0, 6.0});
         if (!Save()) return false;
     }

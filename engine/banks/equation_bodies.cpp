@@ -140,15 +140,64 @@ void WriteReals(const std::vector<double>& values, std::int32_t count) {
 
 }  // namespace
 
-std::array<std::uint8_t, FitSettingsSize> DefaultFitSettings() {
-    std::array<std::uint8_t, FitSettingsSize> block{};
-    block[0] = 1;
-    StoreInt16(block, 6, 99);  // LIMIT
-    const double delrho = 0.005;
-    StoreReal(block, 8, delrho);
-    StoreInt16(block, 16, 10);  // BACKTRAK
-    StoreReal(block, 24, NA);   // Durbin h
+std::array<std::uint8_t, FitSettingsSize> EncodeEquationSettings(
+    const equation_settings_block& block) {
+    std::array<std::uint8_t, FitSettingsSize> bytes{};
+    bytes[0] = block.marker;
+    bytes[1] = block.unused_1;
+    bytes[2] = block.instruments;
+    bytes[3] = block.weighted;
+    std::copy(block.unused_4.begin(), block.unused_4.end(), bytes.begin() + 4);
+    StoreInt16(bytes, 6, block.limit);
+    StoreReal(bytes, 8, block.delrho);
+    StoreInt16(bytes, 16, block.backtrak);
+    std::copy(block.unused_18.begin(), block.unused_18.end(), bytes.begin() + 18);
+    StoreReal(bytes, 24, block.durbin_h);
+    bytes[32] = block.ar_transformed;
+    bytes[33] = block.arima;
+    StoreInt16(bytes, 34, block.difference_count);
+    for (std::size_t i = 0; i < block.differences.size(); ++i) {
+        bytes[36 + 2 * i] = block.differences[i][0];
+        bytes[37 + 2 * i] = block.differences[i][1];
+    }
+    StoreReal(bytes, 56, block.lambda);
+    return bytes;
+}
+
+equation_settings_block DecodeEquationSettings(
+    std::span<const std::uint8_t, FitSettingsSize> bytes) {
+    equation_settings_block block;
+    block.marker = bytes[0];
+    block.unused_1 = bytes[1];
+    block.instruments = bytes[2];
+    block.weighted = bytes[3];
+    std::copy_n(bytes.begin() + 4, block.unused_4.size(), block.unused_4.begin());
+    block.limit = LoadInt16(bytes, 6);
+    block.delrho = LoadReal(bytes, 8);
+    block.backtrak = LoadInt16(bytes, 16);
+    std::copy_n(bytes.begin() + 18, block.unused_18.size(), block.unused_18.begin());
+    block.durbin_h = LoadReal(bytes, 24);
+    block.ar_transformed = bytes[32];
+    block.arima = bytes[33];
+    block.difference_count = LoadInt16(bytes, 34);
+    for (std::size_t i = 0; i < block.differences.size(); ++i)
+        block.differences[i] = {bytes[36 + 2 * i], bytes[37 + 2 * i]};
+    block.lambda = LoadReal(bytes, 56);
     return block;
+}
+
+equation_settings_block DefaultEquationSettings() {
+    equation_settings_block block;
+    block.marker = 1;
+    block.limit = 99;
+    block.delrho = 0.005;
+    block.backtrak = 10;
+    block.durbin_h = NA;
+    return block;
+}
+
+std::array<std::uint8_t, FitSettingsSize> DefaultFitSettings() {
+    return EncodeEquationSettings(DefaultEquationSettings());
 }
 
 void ReadEquationHeadFields(bool head, equation_head_type& equation) {

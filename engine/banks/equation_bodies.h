@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,39 @@ struct equation_body_type {
     std::vector<std::string> texts;  // the first KeptEquationNotes
 };
 
-// The fit settings block of a record that has none.
+// The fit settings block of an equation, field by field; its stored form is the 64 bytes
+// of the record, each field at its place. Zero in every field is the empty block.
+inline constexpr int SettingsDifferenceLimit = 10;
+struct equation_settings_block {
+    std::uint8_t marker = 0;                  // byte 0: 1 in a block the engine made
+    std::uint8_t unused_1 = 0;                // byte 1
+    std::uint8_t instruments = 0;             // byte 2: the last fit used a METRIC equation
+    std::uint8_t weighted = 0;                // byte 3
+    std::array<std::uint8_t, 2> unused_4{};   // bytes 4 and 5
+    std::int16_t limit = 0;                   // 6: LIMIT of the fit
+    double delrho = 0.0;                      // 8: DELRHO of the fit
+    std::int16_t backtrak = 0;                // 16: BACKTRAK of the fit
+    std::array<std::uint8_t, 6> unused_18{};  // bytes 18 to 23
+    double durbin_h = 0.0;                    // 24: NA when not formed
+    std::uint8_t ar_transformed = 0;    // byte 32: the statistics describe the AR-transformed fit
+    std::uint8_t arima = 0;             // byte 33: an automatic ARIMA model
+    std::int16_t difference_count = 0;  // 34
+    // 36: (degree, lag) pairs of the ARIMA model's differences.
+    std::array<std::array<std::uint8_t, 2>, SettingsDifferenceLimit> differences{};
+    double lambda = 0.0;  // 56: the ARIMA model's Box-Cox lambda
+
+    bool operator==(const equation_settings_block&) const = default;
+};
+
+// The block as the record stores it, and back.
+std::array<std::uint8_t, FitSettingsSize> EncodeEquationSettings(
+    const equation_settings_block& block);
+equation_settings_block DecodeEquationSettings(
+    std::span<const std::uint8_t, FitSettingsSize> bytes);
+
+// The fit settings block of a record that has none: LIMIT 99, DELRHO 0.005, BACKTRAK 10,
+// Durbin h NA.
+equation_settings_block DefaultEquationSettings();
 std::array<std::uint8_t, FitSettingsSize> DefaultFitSettings();
 
 // Frequency, the fields of item 2 (read when head is set and the format is 5 or later, read

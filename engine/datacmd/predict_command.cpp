@@ -265,7 +265,7 @@ bool PredictEquation(target_node& target, bool check) {
         Skip("FITFREQ", target);
         return false;
     }
-    if (body.fit_status == FitSpecified || body.coefficients.empty()) {
+    if (body.fit_status == FitCode(FitMethod::Specified) || body.coefficients.empty()) {
         Skip("MUSTEST", target);
         return false;
     }

@@ -75,7 +75,6 @@ bool Ok() {
 constexpr std::size_t DifferenceLimit = 10;
 constexpr std::size_t LagLimit = 24;
 constexpr std::int32_t AutobjPeriodLimit = 8000;
-constexpr std::int32_t FitCodeAutobj = 23;
 constexpr std::int32_t MarquardtLimit = 99;
 constexpr std::int32_t CorrelogramLags = 36;
 
@@ -1038,30 +1037,30 @@ void StoreAutobjEquation(autobj_run& run, autobj_model& m) {
     if (!Ok()) return;
     EnsureResiduals(run, m);
     equation_work_record& r = *run.record;
-    fit_settings_type settings{};
-    settings[0] = 1;
-    StoreInt16(settings, 6, static_cast<std::int16_t>(MarquardtLimit));
-    StoreReal(settings, 8, FitUnit.fit.DELRHO);
-    StoreInt16(settings, 16, static_cast<std::int16_t>(FitUnit.fit.BACKTRAK));
-    settings[33] = 1;
-    StoreInt16(settings, 34, static_cast<std::int16_t>(m.differences.size()));
-    for (std::size_t i = 0; i < m.differences.size() && i < DifferenceLimit; ++i) {
-        settings[36 + 2 * i] = static_cast<std::uint8_t>(m.differences[i].first);
-        settings[37 + 2 * i] = static_cast<std::uint8_t>(m.differences[i].second);
-    }
-    StoreReal(settings, 56, m.lambda);
+    equation_settings_block settings;
+    settings.marker = 1;
+    settings.limit = static_cast<std::int16_t>(MarquardtLimit);
+    settings.delrho = FitUnit.fit.DELRHO;
+    settings.backtrak = static_cast<std::int16_t>(FitUnit.fit.BACKTRAK);
+    settings.arima = 1;
+    settings.difference_count = static_cast<std::int16_t>(m.differences.size());
+    for (std::size_t i = 0; i < m.differences.size() && i < DifferenceLimit; ++i)
+        settings.differences[i] = {static_cast<std::uint8_t>(m.differences[i].first),
+                                   static_cast<std::uint8_t>(m.differences[i].second)};
+    settings.lambda = m.lambda;
 
     BuildJacobianRows(r, run.triangle, false);
     fit_accumulator_type sums;
-    fit_summary_type summary;
-    double durbin_h = NA;
-    std::int32_t method = FitCodeAutobj;
-    std::int32_t lagged = 0;
-    std::int32_t df = 0;
+    fit_statistics_outcome outcome;
     run.t_values.assign(static_cast<std::size_t>(std::max(r.k, 1)), NA);
-    FitStatistics(r, true, true, 1, nullptr, sums, durbin_h, method, run.triangle.data(),
-                  m.constant, run.t_values.data(), lagged, 0, df, summary, false, false);
-    StoreReal(settings, 24, durbin_h);
+    FitStatistics(r,
+                  {.triangle = run.triangle.data(),
+                   .constant = m.constant,
+                   .t_statistics = run.t_values.data(),
+                   .method = FitMethod::AutomaticArima},
+                  sums, outcome);
+    const fit_summary_type& summary = outcome.summary;
+    settings.durbin_h = outcome.durbin_h;
     const fit_statistics_type statistics = StatisticsBlock(summary, 0, r.missing);
 
     std::vector<equation_term_type> terms(1);
@@ -1095,7 +1094,7 @@ void StoreAutobjEquation(autobj_run& run, autobj_model& m) {
     out.settings = &settings;
     out.texts = texts;
     out.statistics = &statistics;
-    out.fit_code = FitCodeAutobj;
+    out.fit_code = FitMethod::AutomaticArima;
     out.ar_lags = r.ar_lags;
     out.ma_lags = r.ma_lags;
     WriteEquationRecord(*target, out, o.TRACE);

@@ -136,7 +136,7 @@ void ReadArmaItems(lag_set_type& ar, lag_set_type& ma, bool adding) {
 void MarkChanged() {
     equation_workspace_type& w = EquationUnit.workspace;
     w.state = WorkspaceChanged;
-    w.fit_status = FitSpecified;
+    w.fit_status = FitMethod::Specified;
     w.restriction_count = 0;
     w.prior_count = 0;
 }
@@ -523,7 +523,7 @@ void ImposeCommand() {
         if (!Ok()) return;
         for (std::size_t i = 0; i < values.size(); ++i)
             w.coefficients[static_cast<std::size_t>(offset) + i] = values[i];
-        w.fit_status = FitImposed;
+        w.fit_status = FitMethod::Imposed;
         w.t_values.fill(NA);
         w.state = WorkspaceChanged;
         return;
@@ -562,7 +562,7 @@ void ImposeCommand() {
     w.statistics = fit_statistics_type{};
     w.statistics.first_period = Settings.session.first_period;
     w.statistics.last_period = Settings.session.last_period;
-    w.fit_status = FitSpecified;
+    w.fit_status = FitMethod::Specified;
     std::string line =
         "    " + Count(w.restriction_count - w.prior_count) + " Linear restrictions ";
     if (w.prior_count > 0) line += "and " + Count(w.prior_count) + " priors ";

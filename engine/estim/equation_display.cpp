@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "banks/bank_format.h"
 #include "banks/equation_bodies.h"
 #include "estim/text_plot.h"
 #include "kernel/command_state.h"
@@ -221,20 +220,23 @@ void PrintFitReport(const fit_report_type& r) {
         ++p.row;
     }
     // 2. The method and what it was fitted with.
-    const std::string method = "FM" + std::to_string(r.fit_status);
+    const std::string method = "FM" + std::to_string(FitCode(r.fit_status));
     p.row += PutPlotMessage(MakeKey8(method), p.row, 1, "", false, LastColumn);
     auto text = [&](std::size_t i) {
         return i < r.texts.size() ? std::string_view(r.texts[i]) : std::string_view();
     };
-    if (r.fit_status == 22) p.row += PutPlotMessage(MakeKey8("DIAGSIML"), p.row, 1, "", false, 78);
+    if (r.fit_status == FitMethod::PooledCrossSection)
+        p.row += PutPlotMessage(MakeKey8("DIAGSIML"), p.row, 1, "", false, 78);
     if (r.settings != nullptr) {
-        const fit_settings_type& s = *r.settings;
-        if (s[2] != 0) p.row += PutPlotMessage(MakeKey8("FMMETRIC"), p.row, 1, text(1), false, 78);
-        if (s[3] != 0) {
+        const equation_settings_block& s = *r.settings;
+        if (s.instruments != 0)
+            p.row += PutPlotMessage(MakeKey8("FMMETRIC"), p.row, 1, text(1), false, 78);
+        if (s.weighted != 0) {
             p.row += PutPlotMessage(MakeKey8("FMWEIGHT"), p.row, 1, text(2), false, 78);
             p.row += PutPlotMessage(MakeKey8("FMSTATWT"), p.row, 1, "", false, 78);
         }
-        if (s[32] != 0) p.row += PutPlotMessage(MakeKey8("FMTLIMIT"), p.row, 1, "", false, 78);
+        if (s.ar_transformed != 0)
+            p.row += PutPlotMessage(MakeKey8("FMTLIMIT"), p.row, 1, "", false, 78);
     }
     // 3. The sample.
     const fit_statistics_type empty_statistics;
@@ -452,7 +454,7 @@ void PrintFitReport(const fit_report_type& r) {
 
     // 11. Statistics.
     if (r.statistics_shown) {
-        const double durbin_h = r.settings != nullptr ? LoadReal(*r.settings, 24) : NA;
+        const double durbin_h = r.settings != nullptr ? r.settings->durbin_h : NA;
         const bool h = durbin_h < NA;
         p.Room(h ? 5 : 4);
         ++p.row;
@@ -557,7 +559,7 @@ fit_report_type WorkspaceFitReport(const equation_workspace_type& w, const targe
     r.normalization = w.normalized ? std::string_view(w.normalization) : std::string_view();
     r.lhs_name = w.lhs_name;
     // Specified or imposed coefficients come from no fit.
-    r.statistics_shown = w.fit_status != FitSpecified && w.fit_status != FitImposed;
+    r.statistics_shown = w.fit_status != FitMethod::Specified && w.fit_status != FitMethod::Imposed;
     r.ar_lags = w.ar_lags;
     r.ma_lags = w.ma_lags;
     r.statistics = &w.statistics;

@@ -41,10 +41,10 @@ struct fit_report_type {
     const target_node* entry = nullptr;
     std::int32_t date = 0;  // packed date of the fit
     std::string_view caption;
-    const fit_settings_type* settings = nullptr;
+    const equation_settings_block* settings = nullptr;
     std::span<const std::string> texts;  // the texts of the fit settings
     std::int32_t parameters = 0;
-    std::int32_t fit_status = 0;
+    FitMethod fit_status = FitMethod::Specified;
     std::string_view normalization;
     Name16 lhs_name = MakeName16("");
     bool statistics_shown = true;

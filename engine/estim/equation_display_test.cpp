@@ -25,7 +25,7 @@ class EquationDisplayTest : public fixture::ExpressionTest {
         Output.settings.DOTS = true;
         Output.settings.NA = MakeName16("NA");
         SetFrequency(100);
-        settings_ = DefaultFitSettings();
+        settings_ = DefaultEquationSettings();
         statistics_.first_period = 90;  // 1990
         statistics_.last_period = 109;
         statistics_.ssr = 12.5;
@@ -70,7 +70,7 @@ class EquationDisplayTest : public fixture::ExpressionTest {
         return screen.str();
     }
 
-    fit_settings_type settings_{};
+    equation_settings_block settings_;
     fit_statistics_type statistics_;
     std::vector<double> coefficients_;
     std::vector<double> t_values_;
@@ -100,7 +100,7 @@ TEST_F(EquationDisplayTest, ALabelWrappedAtThePageEndKeepsTheItemsTogether) {
             coefficients_.assign(static_cast<std::size_t>(n + 2), 0.5);
             t_values_.assign(coefficients_.size(), 2.0);
             fit_report_type r;
-            r.fit_status = 4;
+            r.fit_status = FitMethod::LeastSquares;
             r.constant = true;
             r.caption = captions[shift];
             const std::string shown = Picture(r);
@@ -128,7 +128,7 @@ TEST_F(EquationDisplayTest, Pictures) {
         coefficients_ = {100.25};
         t_values_ = {55.5};
         fit_report_type r;
-        r.fit_status = 4;
+        r.fit_status = FitMethod::LeastSquares;
         r.constant = true;
         r.caption = "The mean of output";
         all << "== constant only\n" << Picture(r);
@@ -139,17 +139,17 @@ TEST_F(EquationDisplayTest, Pictures) {
         coefficients_ = {-0.1234567, 0.75, 0.125, -2.5, 10.0};
         t_values_ = {1.5, 12.25, 2.0, 3.5, 4.75};
         fit_report_type r;
-        r.fit_status = 4;
+        r.fit_status = FitMethod::LeastSquares;
         r.constant = true;
         r.decimals = 6;
         statistics_.missing = 2;
         statistics_.residual_mean = 0.5;
         statistics_.percent_rmse = 1.25;
-        StoreReal(settings_, 24, 0.35);
+        settings_.durbin_h = 0.35;
         all << "== negative first coefficient, missing observations, Durbin h\n" << Picture(r);
         statistics_.missing = 0;
         statistics_.residual_mean = 0.0;
-        settings_ = DefaultFitSettings();
+        settings_ = DefaultEquationSettings();
     }
     {
         // A long expression wraps after its last operator.
@@ -160,7 +160,7 @@ TEST_F(EquationDisplayTest, Pictures) {
         coefficients_ = {0.5};
         t_values_ = {3.0};
         fit_report_type r;
-        r.fit_status = 8;
+        r.fit_status = FitMethod::RestrictedLeastSquares;
         all << "== a long expression\n" << Picture(r);
     }
     {
@@ -176,7 +176,7 @@ TEST_F(EquationDisplayTest, Pictures) {
             t_values_[i] = static_cast<double>(i + 1);
         }
         fit_report_type r;
-        r.fit_status = 10;
+        r.fit_status = FitMethod::Marquardt;
         r.constant = true;
         r.seasonal = true;
         r.decimals = 4;
@@ -202,7 +202,7 @@ TEST_F(EquationDisplayTest, Pictures) {
         coefficients_ = {0.1, 0.2, 0.3, 0.2, 0.1};
         t_values_ = {1, 2, 3, 2, 1};
         fit_report_type r;
-        r.fit_status = 8;
+        r.fit_status = FitMethod::RestrictedLeastSquares;
         all << "== quarterly polynomial lag\n" << Picture(r);
     }
     {
@@ -222,7 +222,7 @@ TEST_F(EquationDisplayTest, Pictures) {
         }
         const std::vector<std::string> texts = {"", "", "", "C:P[1,1]\\"};
         fit_report_type r;
-        r.fit_status = 10;
+        r.fit_status = FitMethod::Marquardt;
         r.parameters = 1;
         r.texts = texts;
         all << "== a nonlinear parameter over two pages\n" << Picture(r);
@@ -249,7 +249,7 @@ TEST_F(EquationDisplayTest, Pictures) {
         coefficients_ = {0.1, 0.2, 0.3, 0.2, -0.5, -0.3, -0.2};
         t_values_ = {1, 2, 3, 2, 5, 3, 2};
         fit_report_type r;
-        r.fit_status = 8;
+        r.fit_status = FitMethod::RestrictedLeastSquares;
         r.decimals = 3;
         all << "== polynomial lags with weights and sums\n" << Picture(r);
     }
@@ -277,7 +277,7 @@ TEST_F(EquationDisplayTest, Pictures) {
         system.items[1].varies = true;                  // INCOME
         system.items[3].name = MakeName16("CONSTANT");  // the constant, by its name
         fit_report_type r;
-        r.fit_status = 4;
+        r.fit_status = FitMethod::LeastSquares;
         r.constant = true;
         r.decimals = 3;
         SetLag(r.ar_lags, 1, true);

@@ -16,6 +16,68 @@ namespace quorin {
 struct series_type;         // a record of the series pool
 struct equation_term_type;  // a term of the equation workspace
 
+// How an equation's coefficients came to be: the code an EQUATION record stores, whose
+// number also names the method's display text. Numbers that no method uses are absent.
+enum class FitMethod : std::int32_t {
+    Specified = 0,  // specified, not fitted
+    Identity = 1,
+    Fitted = 2,  // fitted by a method the record does not name
+    Imposed = 3,
+    LeastSquares = 4,
+    SystemTwoStage = 5,  // the second stage of a system
+    ThreeStage = 6,
+    TwoStage = 7,  // least squares on instruments
+    RestrictedLeastSquares = 8,
+    RestrictedTwoStage = 9,
+    Marquardt = 10,
+    NoCoefficients = 11,
+    CochraneOrcutt = 12,
+    Grid = 13,
+    GridMarquardt = 14,
+    GridCochraneOrcutt = 15,
+    GridTransformed = 16,  // least squares on AR-transformed data
+    GridAllLags = 17,
+    GridStartValues = 18,
+    RestrictedCochraneOrcutt = 19,
+    RestrictedGridTransformed = 20,
+    PooledLeastSquares = 21,
+    PooledCrossSection = 22,
+    AutomaticArima = 23,
+    Var = 24,
+    BayesianVar = 25,
+    SeeminglyUnrelated = 26,
+    PraisWinsten = 27,  // Cochrane-Orcutt with the Prais-Winsten first observation
+    GridPraisWinsten = 28,
+    RestrictedPraisWinsten = 29,
+    PooledAutoregressive = 30,
+    PooledPraisWinsten = 31,
+    Ridge = 32,
+    RidgeTwoStage = 33,
+    RidgeCochraneOrcutt = 34,
+    RidgePraisWinsten = 35,
+    GridRidgeTransformed = 36,
+    Prior = 37,  // least squares with priors
+    PriorTwoStage = 38,
+    PriorCochraneOrcutt = 39,
+    PriorPraisWinsten = 40,
+    GridPriorTransformed = 41,
+    PooledCrossSectionAutoregressive = 43,
+    PooledCrossSectionPraisWinsten = 44,
+    GridTransformedPraisWinsten = 45,
+    GridRidgeTransformedPraisWinsten = 46,
+    GridRidgeCochraneOrcutt = 47,
+    GridRidgeCochraneOrcuttPraisWinsten = 48,
+    GridPriorTransformedPraisWinsten = 50,
+};
+
+// The stored number of a method, and the method of a stored number.
+constexpr std::int32_t FitCode(FitMethod method) {
+    return static_cast<std::int32_t>(method);
+}
+constexpr FitMethod FitMethodOf(std::int32_t code) {
+    return static_cast<FitMethod>(code);
+}
+
 inline constexpr int LagListLength = 100;
 inline constexpr int ExpressionCoefficientLimit = 10;
 inline constexpr int DerivativeBufferLength = 200;

@@ -232,7 +232,7 @@ void WorkspaceToRecord(const equation_workspace_type& w, equation_head_type& hea
     head = equation_head_type{};
     body = equation_body_type{};
     head.frequency = w.frequency;
-    head.fit_status = static_cast<std::int16_t>(w.fit_status);
+    head.fit_status = static_cast<std::int16_t>(FitCode(w.fit_status));
     head.fit_first = w.statistics.first_period;
     head.fit_last = w.statistics.last_period;
     for (std::size_t i = 0; i < w.terms.size(); ++i) {
@@ -252,13 +252,13 @@ void WorkspaceToRecord(const equation_workspace_type& w, equation_head_type& hea
     body.matrix_parameters = static_cast<std::uint8_t>(w.matrix_parameters);
     body.fit_status = head.fit_status;
     body.coefficient_count = std::min(WorkspaceCoefficientCount(w), CoefficientLimit);
-    const bool unfitted = w.fit_status == FitSpecified;
+    const bool unfitted = w.fit_status == FitMethod::Specified;
     for (std::int32_t i = 0; i < body.coefficient_count; ++i) {
         body.coefficients.push_back(unfitted ? NA : w.coefficients[static_cast<std::size_t>(i)]);
         body.t_values.push_back(unfitted ? NA : w.t_values[static_cast<std::size_t>(i)]);
     }
     body.statistics = StoreFitStatistics(w.statistics);
-    body.settings = w.settings;
+    body.settings = EncodeEquationSettings(w.settings);
     body.settings_stored = true;
     body.texts.assign(w.texts.begin(), w.texts.end());
     body.text_count = static_cast<std::int32_t>(body.texts.size());
@@ -266,7 +266,7 @@ void WorkspaceToRecord(const equation_workspace_type& w, equation_head_type& hea
 
 void RecordToWorkspace(const equation_head_type& head, const equation_body_type& body,
                        equation_workspace_type& w) {
-    w.fit_status = body.fit_status;
+    w.fit_status = FitMethodOf(body.fit_status);
     w.terms.clear();
     for (const equation_term& term : head.terms)
         w.terms.push_back(LoadTerm(term));
@@ -290,7 +290,8 @@ void RecordToWorkspace(const equation_head_type& head, const equation_body_type&
     } else {
         ResetStatistics(w.statistics);
     }
-    w.settings = body.statistics_read ? body.settings : DefaultFitSettings();
+    w.settings =
+        body.statistics_read ? DecodeEquationSettings(body.settings) : DefaultEquationSettings();
     for (std::size_t i = 0; i < w.texts.size(); ++i)
         w.texts[i] = i < body.texts.size() ? body.texts[i] : std::string();
 }
@@ -325,7 +326,7 @@ void ResetEquationWorkspace() {
     w.version = w.eqnname.version;
     w.coefficients.fill(NA);
     w.t_values.fill(NA);
-    w.settings = DefaultFitSettings();
+    w.settings = DefaultEquationSettings();
     ResetStatistics(w.statistics);
 }
 
@@ -413,8 +414,8 @@ void SaveEquation() {
     std::int32_t linear = 0;
     for (std::size_t i = 0; i < w.terms.size(); ++i)
         linear += CountSet(w.terms[i].lags, i == 0 ? 1 : 0, LagSetTop);
-    if (w.fit_status == FitSpecified && linear == 1 && WorkspaceCoefficientCount(w) == 1) {
-        w.fit_status = FitOldSingle;
+    if (w.fit_status == FitMethod::Specified && linear == 1 && WorkspaceCoefficientCount(w) == 1) {
+        w.fit_status = FitMethod::Identity;
         w.coefficients[0] = 1.0;
     }
     WriteEquationWorkspace(*node, w);

@@ -32,12 +32,6 @@ inline constexpr std::uint8_t WorkspaceLoaded = 1;
 inline constexpr std::uint8_t WorkspaceSaved = 2;
 inline constexpr std::uint8_t WorkspaceChanged = 3;
 
-// Fit method codes that EQUATION, ADD, DROP, NORMALIZE and IMPOSE set.
-inline constexpr std::int32_t FitSpecified = 0;
-inline constexpr std::int32_t FitOldSingle = 1;
-inline constexpr std::int32_t FitOldFitted = 2;
-inline constexpr std::int32_t FitImposed = 3;
-
 // The results of the last fit, in memory order.
 struct fit_statistics_type {
     std::int32_t first_period = 0;
@@ -71,9 +65,6 @@ fit_statistics_type LoadFitStatistics(const stored_fit_statistics& stored);
 // back for the Chi statistic, missing periods of the fit range without a residual.
 fit_statistics_type StatisticsBlock(const fit_summary_type& summary, std::int32_t retain,
                                     std::int32_t missing);
-
-// The 64-byte fit settings block.
-using fit_settings_type = std::array<std::uint8_t, FitSettingsSize>;
 
 struct restriction_type {
     std::array<double, RestrictionWidth> weights{};
@@ -120,7 +111,7 @@ struct equation_workspace_type {
     std::int32_t date = 0;
     std::string caption;
     std::uint8_t state = WorkspaceEmpty;
-    std::int32_t fit_status = FitSpecified;
+    FitMethod fit_status = FitMethod::Specified;
     std::vector<equation_term_type> terms;
     bool constant = false;
     bool seasonal = false;
@@ -137,7 +128,7 @@ struct equation_workspace_type {
     std::array<restriction_type, RestrictionLimit> restrictions{};
     fit_statistics_type statistics;
     std::int32_t lagged_dependent = 0;
-    fit_settings_type settings{};
+    equation_settings_block settings;
     std::array<std::string, WorkspaceTexts> texts;
     // The instrument equation of the last fit.
     std::vector<equation_term_type> metric_terms;

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         equation_workspace_type& w = EquationUnit.workspace;
         if (w.terms.size() > static_cast<std::size_t>(StoredTermLimit)) abort();
         NextCommand();
-        w.fit_status = std::max(w.fit_status, 2);
+        w.fit_status = FitMethodOf(std::max(FitCode(w.fit_status), FitCode(FitMethod::Fitted)));
         SaveEquation();
         NextCommand();
         w.state = WorkspaceEmpty;

@@ -58,7 +58,7 @@ class EquationRecordTest : public BodiesTest {
         w.name = MakeName16("CONS");
         w.version = DefaultVersion(ObjectTypeEquation);
         w.caption = "Consumption";
-        w.fit_status = 4;
+        w.fit_status = FitMethod::LeastSquares;
         w.terms.push_back(Plain("LCONS", {1}));
         w.terms.push_back(Plain("INCOME", {0, 1, 2, 3}));
         equation_term_type expression;
@@ -112,9 +112,9 @@ class EquationRecordTest : public BodiesTest {
         w.statistics.reserved_count1 = 5;
         w.statistics.reserved_count2 = 6;
         w.statistics.missing = 2;
-        w.settings[2] = 1;
-        StoreReal(w.settings, 24, 1.75);
-        w.settings[33] = 1;
+        w.settings.instruments = 1;
+        w.settings.durbin_h = 1.75;
+        w.settings.arima = 1;
         w.texts[1] = "INSTR";
         w.texts[3] = "B:M.V[1,2]\\";
         return w;
@@ -248,7 +248,7 @@ TEST_F(EquationRecordTest, TheRecordWrittenReadsBackThroughTheOneReader) {
     EXPECT_EQ(body.coefficient_count, 17);
     equation_workspace_type back;
     RecordToWorkspace(head, body, back);
-    EXPECT_EQ(back.fit_status, 4);
+    EXPECT_EQ(back.fit_status, FitMethod::LeastSquares);
     ASSERT_EQ(back.terms.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(back.terms[i].lags, w.terms[i].lags) << i;
@@ -290,11 +290,11 @@ TEST_F(EquationRecordTest, SavingAnUnfittedEquationWritesMissingCoefficients) {
     struct Case {
         const char* what;
         bool constant;
-        std::int32_t status;
+        FitMethod status;
         double first;
     };
-    for (const Case& c : {Case{"one lag, no constant", false, FitOldSingle, 1.0},
-                          Case{"one lag and a constant", true, FitSpecified, NA}}) {
+    for (const Case& c : {Case{"one lag, no constant", false, FitMethod::Identity, 1.0},
+                          Case{"one lag and a constant", true, FitMethod::Specified, NA}}) {
         NextCommand();
         ResetEquationWorkspace();
         equation_workspace_type& w = EquationUnit.workspace;
@@ -429,14 +429,15 @@ TEST_F(EquationRecordTest, OlderFormatsReadWithTheirDefaults) {
         int format;
         std::uint8_t old_status;
         bool two;
-        std::int32_t status;
+        FitMethod status;
         double first;
         bool near_end;
     };
-    for (const Case& c :
-         {Case{2, 0, false, FitOldSingle, 1.0, false}, Case{3, 0, false, FitOldSingle, 1.0, true},
-          Case{3, 0, true, FitOldFitted, 0.25, true}, Case{3, 4, false, FitOldFitted, 0.25, true},
-          Case{4, 0, false, FitOldFitted, 0.25, true}}) {
+    for (const Case& c : {Case{2, 0, false, FitMethod::Identity, 1.0, false},
+                          Case{3, 0, false, FitMethod::Identity, 1.0, true},
+                          Case{3, 0, true, FitMethod::Fitted, 0.25, true},
+                          Case{3, 4, false, FitMethod::Fitted, 0.25, true},
+                          Case{4, 0, false, FitMethod::Fitted, 0.25, true}}) {
         SCOPED_TRACE(c.format);
         CloseAllBanks();
         FixtureBank(
@@ -455,7 +456,7 @@ TEST_F(EquationRecordTest, OlderFormatsReadWithTheirDefaults) {
         EXPECT_EQ(w.terms[0].pdl.near_end, c.near_end ? 1 : 0);
         EXPECT_EQ(w.terms[0].pdl.far_end, 1);
         EXPECT_EQ(w.ma_lags, lag_set_type{});
-        EXPECT_EQ(w.settings, DefaultFitSettings());
+        EXPECT_EQ(EncodeEquationSettings(w.settings), DefaultFitSettings());
         EXPECT_EQ(w.statistics.first_period, 7925);
         EXPECT_EQ(w.statistics.ssr, 0.0);
         EXPECT_EQ(w.statistics.missing, 5);
@@ -479,7 +480,7 @@ TEST_F(EquationRecordTest, ANewerFormatIsRefused) {
 }
 
 TEST_F(EquationRecordTest, DefaultFitSettingsAreThoseOfARecordWithoutTheBlock) {
-    const fit_settings_type block = DefaultFitSettings();
+    const std::array<std::uint8_t, FitSettingsSize> block = DefaultFitSettings();
     EXPECT_EQ(block[0], 1);
     EXPECT_EQ(fixture::Get16(block.data() + 6), 99);
     EXPECT_EQ(fixture::GetReal(block.data() + 8), 0.005);

@@ -53,7 +53,7 @@ void AddMatrixTarget(const Name16& name, const Name16& version, bool trace, targ
 }
 
 std::array<double, StatisticsRows> StatisticsColumn(std::int32_t lag_order,
-                                                    const fit_settings_type& settings,
+                                                    const equation_settings_block& settings,
                                                     const fit_statistics_type& s) {
     return {s.ssr,
             s.std_error,
@@ -65,7 +65,7 @@ std::array<double, StatisticsRows> StatisticsColumn(std::int32_t lag_order,
             s.lhs_mean,
             s.dw1,
             s.dws,
-            LoadReal(settings, 24),  // Durbin h
+            settings.durbin_h,
             s.chi,
             static_cast<double>(lag_order),
             static_cast<double>(s.f_numerator_df),
@@ -79,7 +79,8 @@ std::array<double, StatisticsRows> StatisticsColumn(std::int32_t lag_order,
 }
 
 void StoreStatsMatrix(const Name16& name, const Name16& version, bool trace, std::int32_t lag_order,
-                      const fit_settings_type& settings, const fit_statistics_type& statistics) {
+                      const equation_settings_block& settings,
+                      const fit_statistics_type& statistics) {
     target_node* target = nullptr;
     AddMatrixTarget(name, version, trace, target);
     if (target == nullptr || CommandStatus != 1) return;
@@ -102,17 +103,12 @@ void StoreVector(const Name16& name, const Name16& version, bool trace,
 
 }  // namespace
 
-void StoreFitMatrices(const Name16& name, const Name16& stats_version,
-                      const Name16& coefficient_version, bool trace, bool coefficients_wanted,
-                      bool statistics_wanted, std::span<const double> t_values,
-                      std::span<const double> coefficients, std::int32_t lag_order,
-                      const fit_settings_type& settings, const fit_statistics_type& statistics,
-                      std::int32_t k, const Name16& t_value_version) {
-    if (statistics_wanted)
-        StoreStatsMatrix(name, stats_version, trace, lag_order, settings, statistics);
-    if (!coefficients_wanted) return;
-    StoreVector(name, coefficient_version, trace, coefficients, k);
-    StoreVector(name, t_value_version, trace, t_values, k);
+void StoreFitMatrices(const fit_matrices_type& m) {
+    if (m.statistics_wanted)
+        StoreStatsMatrix(m.name, m.stats_version, m.trace, m.lag_order, m.settings, m.statistics);
+    if (!m.coefficients_wanted) return;
+    StoreVector(m.name, m.coefficient_version, m.trace, m.coefficients, m.k);
+    StoreVector(m.name, m.t_value_version, m.trace, m.t_values, m.k);
 }
 
 void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool trace,
@@ -143,7 +139,7 @@ void WriteEquationRecord(target_node& target, const estimated_equation_type& e, 
     equation_head_type head;
     equation_body_type body;
     head.frequency = Settings.session.frequency_code;
-    head.fit_status = static_cast<std::int16_t>(e.fit_code);
+    head.fit_status = static_cast<std::int16_t>(FitCode(e.fit_code));
     if (e.statistics != nullptr) {
         head.fit_first = e.statistics->first_period;
         head.fit_last = e.statistics->last_period;
@@ -169,7 +165,7 @@ void WriteEquationRecord(target_node& target, const estimated_equation_type& e, 
     body.t_values.assign(e.t_values.begin(), e.t_values.end());
     body.settings_stored = e.settings_wanted && e.settings != nullptr;
     if (body.settings_stored) {
-        body.settings = *e.settings;
+        body.settings = EncodeEquationSettings(*e.settings);
         body.texts.assign(e.texts.begin(), e.texts.end());
         body.texts.resize(std::max<std::size_t>(body.texts.size(), 8));
     }

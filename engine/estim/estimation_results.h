@@ -28,16 +28,29 @@ void ReportStored(const target_node& entry, bool trace);
 void AddMatrixTarget(const Name16& name, const Name16& version, bool trace, target_node*& target);
 // The 21 rows of the statistics matrix in their order.
 std::array<double, StatisticsRows> StatisticsColumn(std::int32_t lag_order,
-                                                    const fit_settings_type& settings,
+                                                    const equation_settings_block& settings,
                                                     const fit_statistics_type& statistics);
 void StoreStatsMatrix(const Name16& name, const Name16& version, bool trace, std::int32_t lag_order,
-                      const fit_settings_type& settings, const fit_statistics_type& statistics);
-void StoreFitMatrices(const Name16& name, const Name16& stats_version,
-                      const Name16& coefficient_version, bool trace, bool coefficients_wanted,
-                      bool statistics_wanted, std::span<const double> t_values,
-                      std::span<const double> coefficients, std::int32_t lag_order,
-                      const fit_settings_type& settings, const fit_statistics_type& statistics,
-                      std::int32_t k, const Name16& t_value_version);
+                      const equation_settings_block& settings,
+                      const fit_statistics_type& statistics);
+// The matrices a fit stores under the name of its dependent variable: the statistics
+// matrix, and the coefficients and t-values as columns of k rows.
+struct fit_matrices_type {
+    Name16 name = MakeName16("");
+    Name16 stats_version = MakeName16("STATS");
+    Name16 coefficient_version = MakeName16("COEFF");
+    Name16 t_value_version = MakeName16("T_VALUE");
+    bool trace = false;  // report each matrix stored
+    bool coefficients_wanted = false;
+    bool statistics_wanted = false;
+    std::span<const double> t_values{};
+    std::span<const double> coefficients{};
+    std::int32_t k = 0;
+    std::int32_t lag_order = 0;
+    equation_settings_block settings = DefaultEquationSettings();
+    fit_statistics_type statistics;
+};
+void StoreFitMatrices(const fit_matrices_type& matrices);
 // Stores the pool series in slot as name.version over first..last (with a label when given).
 void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool trace,
                    std::int32_t last, std::int32_t first,
@@ -56,10 +69,10 @@ struct estimated_equation_type {
     std::span<const double> t_values;
     std::span<const double> coefficients;
     bool settings_wanted = false;
-    const fit_settings_type* settings = nullptr;
+    const equation_settings_block* settings = nullptr;
     std::span<const std::string> texts;  // the eight texts written with the settings
     const fit_statistics_type* statistics = nullptr;
-    std::int32_t fit_code = 0;
+    FitMethod fit_code = FitMethod::Specified;
     std::span<const std::uint8_t> ar_lags;
     std::span<const std::uint8_t> ma_lags;
     std::int32_t matrix_parameters = 0;

@@ -89,8 +89,8 @@ class EstimationResultsTest : public BodiesTest {
 };
 
 TEST_F(EstimationResultsTest, EachStatisticHasItsRow) {
-    fit_settings_type settings = DefaultFitSettings();
-    StoreReal(settings, 24, 11.0);  // Durbin h
+    equation_settings_block settings = DefaultEquationSettings();
+    settings.durbin_h = 11.0;
     StoreStatsMatrix(MakeName16("Y"), MakeName16("STATS"), false, 13, settings, Statistics());
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
     std::int32_t rows = 0;
@@ -103,9 +103,12 @@ TEST_F(EstimationResultsTest, EachStatisticHasItsRow) {
 TEST_F(EstimationResultsTest, CoefficientAndTValueMatricesHoldKValues) {
     const std::vector<double> coefficients = {0.5, -1.5, 2.5};
     const std::vector<double> t_values = {5.0, 6.0, 7.0};
-    StoreFitMatrices(MakeName16("Y"), MakeName16("STATS"), MakeName16("COEFF"), false, true, false,
-                     t_values, coefficients, 0, DefaultFitSettings(), Statistics(), 3,
-                     MakeName16("T_VALUE"));
+    StoreFitMatrices({.name = MakeName16("Y"),
+                      .coefficients_wanted = true,
+                      .t_values = t_values,
+                      .coefficients = coefficients,
+                      .k = 3,
+                      .statistics = Statistics()});
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
     std::int32_t rows = 0;
     EXPECT_EQ(Matrix("Y", "COEFF", rows), coefficients);
@@ -119,8 +122,8 @@ TEST_F(EstimationResultsTest, CoefficientAndTValueMatricesHoldKValues) {
 }
 
 TEST_F(EstimationResultsTest, NoCoefficientsMakeAnEmptyMatrix) {
-    StoreFitMatrices(MakeName16("Y"), MakeName16("STATS"), MakeName16("COEFF"), false, true, false,
-                     {}, {}, 0, DefaultFitSettings(), Statistics(), 0, MakeName16("T_VALUE"));
+    StoreFitMatrices(
+        {.name = MakeName16("Y"), .coefficients_wanted = true, .statistics = Statistics()});
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
     std::int32_t rows = -1;
     EXPECT_TRUE(Matrix("Y", "COEFF", rows).empty());
@@ -128,12 +131,16 @@ TEST_F(EstimationResultsTest, NoCoefficientsMakeAnEmptyMatrix) {
 }
 
 TEST_F(EstimationResultsTest, StoredObjectsAreReportedOnlyUnderTrace) {
-    StoreFitMatrices(MakeName16("Y"), MakeName16("STATS"), MakeName16("COEFF"), false, true, true,
-                     {}, {}, 0, DefaultFitSettings(), Statistics(), 0, MakeName16("T_VALUE"));
+    const fit_matrices_type matrices = {.name = MakeName16("Y"),
+                                        .coefficients_wanted = true,
+                                        .statistics_wanted = true,
+                                        .statistics = Statistics()};
+    StoreFitMatrices(matrices);
     EXPECT_EQ(screen_.str(), "");
     NextCommand();
-    StoreFitMatrices(MakeName16("Y"), MakeName16("STATS"), MakeName16("COEFF"), true, true, true,
-                     {}, {}, 0, DefaultFitSettings(), Statistics(), 0, MakeName16("T_VALUE"));
+    fit_matrices_type traced = matrices;
+    traced.trace = true;
+    StoreFitMatrices(traced);
     const std::string shown = screen_.str();
     std::size_t entries = 0;
     for (std::size_t at = shown.find("MATRIX"); at != std::string::npos;
@@ -171,7 +178,7 @@ TEST_F(EstimationResultsTest, AnEstimatedEquationReadsBackThroughTheOneReader) {
     const std::vector<double> coefficients = {1, 2, 3, 4, 5, 6};
     const std::vector<double> t_values = {11, 12, 13, 14, 15, 16};
     const fit_statistics_type statistics = Statistics();
-    const fit_settings_type settings = DefaultFitSettings();
+    const equation_settings_block settings = DefaultEquationSettings();
     const std::vector<std::string> texts = {"", "M", "W"};
     for (bool with_settings : {false, true}) {
         SCOPED_TRACE(with_settings);
@@ -192,7 +199,7 @@ TEST_F(EstimationResultsTest, AnEstimatedEquationReadsBackThroughTheOneReader) {
         e.settings = &settings;
         e.texts = texts;
         e.statistics = &statistics;
-        e.fit_code = 5;
+        e.fit_code = FitMethod::SystemTwoStage;
         e.ar_lags = ar;
         WriteEquationRecord(*node, e, false);
         ASSERT_EQ(CommandStatus, 1) << screen_.str();

@@ -304,7 +304,7 @@ void FitCommand(bool automatic) {
     if (!Ok()) return;
     w.matrix_parameters = record.m;
 
-    if (!automatic && items.resume && (w.fit_status == FitSpecified || record.g > 0)) {
+    if (!automatic && items.resume && (w.fit_status == FitMethod::Specified || record.g > 0)) {
         ReportCommandError("CANTCONT");
         return;
     }
@@ -352,7 +352,7 @@ void FitCommand(bool automatic) {
     CopyLagConstraints(w, record);
     FillWorkRecord(data, record);
 
-    std::int32_t status = FitSpecified;
+    FitMethod status = FitMethod::Specified;
     std::int32_t df = 0;
     recursive_results recursive;
     const bool recursive_wanted = o.VSERIES || o.VCOEFFS;
@@ -367,7 +367,7 @@ void FitCommand(bool automatic) {
             settings.ar_or_ma = true;
             record.k = data.total;
             LeastSquaresFit(data, record, settings, nullptr);
-            status = 4;
+            status = FitMethod::LeastSquares;
         } else {
             // CONTINUE starts from the coefficients the workspace holds.
             if (items.resume)
@@ -399,22 +399,22 @@ void FitCommand(bool automatic) {
         record.k = data.total;
         LeastSquaresFit(data, record, settings, recursive_wanted ? &recursive : nullptr);
         if (data.total == 0)
-            status = 11;
+            status = FitMethod::NoCoefficients;
         else if (items.ridge != 0.0)
-            status = 32;
+            status = FitMethod::Ridge;
         else if (w.prior_count > 0)
-            status = 37;
+            status = FitMethod::Prior;
         else
-            status = 4;
-        if (data.instruments) status = status == 4 ? 7 : status + 1;
+            status = FitMethod::LeastSquares;
+        if (data.instruments) status = InstrumentedMethod(status);
     }
     if (!Ok()) return;
 
     // Fit settings of this fit.
-    fit_settings_type& settings = w.settings;
-    settings[2] = data.instruments ? 1 : 0;
+    equation_settings_block& settings = w.settings;
+    settings.instruments = data.instruments ? 1 : 0;
     w.texts[1] = data.instruments ? std::string(TrimRightName(metric.name)) : std::string();
-    settings[3] = data.weighted ? 1 : 0;
+    settings.weighted = data.weighted ? 1 : 0;
     w.texts[2] = data.weighted ? std::string(TrimRightName(o.WEIGHT)) : std::string();
     // The matrix-element parameters by their labels, each ended by a backslash, for the
     // display and the summary.
@@ -425,9 +425,9 @@ void FitCommand(bool automatic) {
                       std::to_string(c.column) + "]\\";
         w.texts[3] = labels;
     }
-    StoreInt16(settings, 6, static_cast<std::int16_t>(o.LIMIT));
-    StoreReal(settings, 8, o.DELRHO);
-    StoreInt16(settings, 16, static_cast<std::int16_t>(o.BACKTRAK));
+    settings.limit = static_cast<std::int16_t>(o.LIMIT);
+    settings.delrho = o.DELRHO;
+    settings.backtrak = static_cast<std::int16_t>(o.BACKTRAK);
 
     // Statistics.
     const std::int32_t k = record.k;
@@ -437,18 +437,25 @@ void FitCommand(bool automatic) {
     std::int32_t lagged = HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags);
     const std::int32_t lag_order = lagged;
     fit_accumulator_type sums;
-    fit_summary_type summary;
-    double durbin_h = NA;
-    std::int32_t method = status;
+    fit_statistics_outcome outcome;
     std::vector<double> t_values(static_cast<std::size_t>(std::max(k, 1)), NA);
     record.last_period = data.last - data.retain;
     const bool ar_transformed = covariance_placed;
-    FitStatistics(record, true, true, 1, nullptr, sums, durbin_h, method, data.triangle.data(),
-                  w.constant, t_values.data(), lagged, 0, df, summary, fixed_first, ar_transformed);
+    FitStatistics(record,
+                  {.triangle = data.triangle.data(),
+                   .constant = w.constant,
+                   .t_statistics = t_values.data(),
+                   .lagged_dependent = lagged,
+                   .fixed_first = fixed_first,
+                   .ar_transformed = ar_transformed,
+                   .method = status},
+                  sums, outcome);
+    const fit_summary_type& summary = outcome.summary;
+    const double durbin_h = outcome.durbin_h;
     record.last_period = data.last;
-    status = method;
-    settings[32] = ar_transformed ? 1 : 0;
-    StoreReal(settings, 24, durbin_h);
+    status = outcome.method;
+    settings.ar_transformed = ar_transformed ? 1 : 0;
+    settings.durbin_h = durbin_h;
     const std::int32_t periods = data.last - data.retain - data.first + 1;
     w.statistics = StatisticsBlock(summary, data.retain, periods - summary.observations);
     w.lagged_dependent = lag_order;
@@ -498,8 +505,14 @@ void FitCommand(bool automatic) {
                                         static_cast<std::size_t>(std::max(shown, 0)));
         const std::span<const double> tv(w.t_values.data() + shown_from,
                                          static_cast<std::size_t>(std::max(shown, 0)));
-        StoreFitMatrices(result_name, MakeName16("STATS"), MakeName16("COEFF"), false, true, false,
-                         tv, b, lag_order, settings, w.statistics, shown, MakeName16("T_VALUE"));
+        StoreFitMatrices({.name = result_name,
+                          .coefficients_wanted = true,
+                          .t_values = tv,
+                          .coefficients = b,
+                          .k = shown,
+                          .lag_order = lag_order,
+                          .settings = settings,
+                          .statistics = w.statistics});
     }
     if (o.COVAR && Ok()) {
         // The pure ARMA case shows the leading block without the fixed coefficient's row:

@@ -43,12 +43,12 @@ void ReportTooManyMissing(std::int32_t missing) {
 // Marquardt's search of an expression fit (code 10): false when the fit cannot be finished
 // (an error, or more missing rows than tolerated); the limit and a divergence are reported.
 bool RunMarquardt(equation_work_record& r, const marquardt_model& model,
-                  std::vector<double>& triangle, std::int32_t tolerated, std::int32_t& status) {
+                  std::vector<double>& triangle, std::int32_t tolerated, FitMethod& status) {
     const fit_options_type& o = FitUnit.fit;
     bool limit_reached = false;
     bool failed = false;
     MarquardtFit(r, model, o.LIMIT, limit_reached, triangle, failed, tolerated);
-    status = 10;
+    status = FitMethod::Marquardt;
     BreakFlag.store(0);
     if (!Ok()) return false;
     if (r.missing > o.TOLERATE) {
@@ -524,7 +524,7 @@ void FinishExpressionFit(fit_data_type& data, equation_work_record& r,
 // term's own coefficient is held at 1 and Marquardt's method moves the matrix elements. The
 // record leaves with the held coefficient first, the triangle with the rows of the others.
 void FitExpression(fit_data_type& data, equation_work_record& r,
-                   const fit_estimate_request& request, std::int32_t& status, std::int32_t& df) {
+                   const fit_estimate_request& request, FitMethod& status, std::int32_t& df) {
     expression_fit_type fit;
     fit.code = request.expression;
     if (!LocateExpressionCoefficients(fit.code, request.elements, fit.coefficients) ||
@@ -559,7 +559,7 @@ marquardt_model MovingAverageModel() {
 // Moving-average terms: Marquardt's method on the innovations, from the ARMA start values
 // (or the coefficients given), the rows of derivatives by the MA recursions.
 void FitMovingAverage(fit_data_type& data, equation_work_record& r,
-                      const fit_estimate_request& request, std::int32_t& status, std::int32_t& df) {
+                      const fit_estimate_request& request, FitMethod& status, std::int32_t& df) {
     const fit_options_type& o = FitUnit.fit;
     const std::int32_t tolerated = ToleratedMissing();
     r.ma_presample = LargestMaLag(r);
@@ -581,7 +581,7 @@ void FitMovingAverage(fit_data_type& data, equation_work_record& r,
     bool limit_reached = false;
     bool failed = false;
     MarquardtFit(r, MovingAverageModel(), o.LIMIT, limit_reached, triangle, failed, tolerated);
-    status = 10;
+    status = FitMethod::Marquardt;
     BreakFlag.store(0);
     if (!Ok()) return;
     if (r.missing > o.TOLERATE) {
@@ -650,8 +650,7 @@ void FinishCoefficientTerms(fit_data_type& data, equation_work_record& r,
 // Coefficients inside expression terms beside other terms: Marquardt's method over the
 // linear coefficients and the matrix elements, the terms evaluated again at every move.
 void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
-                         const fit_estimate_request& request, std::int32_t& status,
-                         std::int32_t& df) {
+                         const fit_estimate_request& request, FitMethod& status, std::int32_t& df) {
     const fit_options_type& o = FitUnit.fit;
     coefficient_terms_type fit;
     if (!LocateTermCoefficients(request, r.m, fit)) return;
@@ -682,7 +681,7 @@ void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
 // nothing is free (code 13). The best point's coefficients are merged back into the full
 // expression block and the covariance formed over all of them, as for the other grids.
 void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r,
-                                    const fit_estimate_request& request, std::int32_t& status,
+                                    const fit_estimate_request& request, FitMethod& status,
                                     std::int32_t& df) {
     const fit_options_type& o = FitUnit.fit;
     const nonlinear_options_type& nl = FitUnit.nonlinear;
@@ -773,11 +772,11 @@ void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r
         bool limit = false;
         if (expression_only) {
             if (r.m > 0) {
-                status = 14;
+                status = FitMethod::GridMarquardt;
                 MarquardtFit(r, ExpressionFitModel(point_expression), o.LIMIT, limit, triangle,
                              point_failed, tolerated);
             } else {
-                status = 13;
+                status = FitMethod::Grid;
                 ExpressionResiduals(r, point_expression);
             }
         } else {
@@ -788,11 +787,11 @@ void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r
             if (!start_failed && r.missing <= o.TOLERATE) ComputeResiduals(r);
             point_failed = start_failed || r.missing > o.TOLERATE || IsMissing(r.rss);
             if (!point_failed && r.m > 0) {
-                status = 14;
+                status = FitMethod::GridMarquardt;
                 MarquardtFit(r, CoefficientTermsModel(point_terms), o.LIMIT, limit, triangle,
                              point_failed, tolerated);
             } else if (!point_failed) {
-                status = linear > 0 ? 18 : 13;
+                status = linear > 0 ? FitMethod::GridStartValues : FitMethod::Grid;
             }
         }
         point_failed = point_failed || !Ok() || r.missing > o.TOLERATE || IsMissing(r.rss);
@@ -853,7 +852,7 @@ void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r
 }  // namespace
 
 void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
-                             const fit_estimate_request& request, std::int32_t& status,
+                             const fit_estimate_request& request, FitMethod& status,
                              std::int32_t& df, bool& covariance_placed) {
     const fit_options_type& o = FitUnit.fit;
     const nonlinear_options_type& nl = FitUnit.nonlinear;
@@ -939,11 +938,11 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         limit_reached = it.limit_reached;
         missing_exceeded = it.missing_exceeded;
         if (request.ridge > 0.0)
-            status = it.pw_used ? 35 : 34;
+            status = it.pw_used ? FitMethod::RidgePraisWinsten : FitMethod::RidgeCochraneOrcutt;
         else if (priors)
-            status = it.pw_used ? 40 : 39;
+            status = it.pw_used ? FitMethod::PriorPraisWinsten : FitMethod::PriorCochraneOrcutt;
         else
-            status = it.pw_used ? 27 : 12;
+            status = it.pw_used ? FitMethod::PraisWinsten : FitMethod::CochraneOrcutt;
     } else {
         // The grid: the AR and MA items held out of the active lists.
         auto held = [&](std::uint8_t kind, std::size_t i) {
@@ -1020,7 +1019,7 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                 }
                 bool pw_used = false;
                 if (!point_failed && (r.q > 0 || (ma_on_grid && r.k > 0))) {
-                    status = 14;
+                    status = FitMethod::GridMarquardt;
                     bool limit = false;
                     bool fit_failed = false;
                     MarquardtFit(r, MovingAverageModel(), o.LIMIT, limit, triangle, fit_failed,
@@ -1032,20 +1031,28 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                         CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, false);
                     point_failed = it.limit_reached || it.failure || it.missing_exceeded;
                     pw_used = it.pw_used;
-                    status = request.ridge > 0.0 ? (pw_used ? 48 : 47) : (pw_used ? 28 : 15);
+                    if (request.ridge > 0.0)
+                        status = pw_used ? FitMethod::GridRidgeCochraneOrcuttPraisWinsten
+                                         : FitMethod::GridRidgeCochraneOrcutt;
+                    else
+                        status =
+                            pw_used ? FitMethod::GridPraisWinsten : FitMethod::GridCochraneOrcutt;
                 } else if (!point_failed && r.n1 + r.n2 > 0) {
                     bool fail = false;
                     FitTransformedLeastSquares(r, fail, triangle, s, pw_used);
                     point_failed = fail || r.missing > o.TOLERATE;
                     if (request.ridge > 0.0)
-                        status = pw_used ? 46 : 36;
+                        status = pw_used ? FitMethod::GridRidgeTransformedPraisWinsten
+                                         : FitMethod::GridRidgeTransformed;
                     else if (priors)
-                        status = pw_used ? 50 : 41;
+                        status = pw_used ? FitMethod::GridPriorTransformedPraisWinsten
+                                         : FitMethod::GridPriorTransformed;
                     else
-                        status = pw_used ? 45 : 16;
+                        status = pw_used ? FitMethod::GridTransformedPraisWinsten
+                                         : FitMethod::GridTransformed;
                 } else if (!point_failed) {
                     ComputeResiduals(r);
-                    status = 17;
+                    status = FitMethod::GridAllLags;
                 }
                 if (point_failed) {
                     if (trace) {

@@ -32,12 +32,12 @@ struct fit_estimate_request {
 std::int32_t GridRowSteps(double from, double to, double step);
 double GridRowValue(double from, double step, std::int32_t k);
 
-// Fits the record's coefficients. status gets the fit-method code; df the degrees of freedom
+// Fits the record's coefficients. status gets the fit method; df the degrees of freedom
 // for the statistics; covariance_placed tells that the triangle already holds the covariance
 // of the transformed regression. DFREEDOM, ERRMISS, LOTSMISS, GRIDFAIL, SORRY; messages
 // ELIMIT, DIVERGED, ARMANLIN.
 void EstimateFitCoefficients(fit_data_type& data, equation_work_record& record,
-                             const fit_estimate_request& request, std::int32_t& status,
+                             const fit_estimate_request& request, FitMethod& status,
                              std::int32_t& df, bool& covariance_placed);
 
 // The Cochrane-Orcutt iteration alone on a record whose coefficients hold start values, for

@@ -832,20 +832,30 @@ void StorePoolResults(pool_type& pool, const pool_settings& o) {
         const std::vector<double> t_values = Gather(pool.t_values, places);
         const std::int32_t lag_order = static_cast<std::int32_t>(ItemLags(pool, 0).size());
         if (o.STATS || o.COEFFS)
-            StoreFitMatrices(name, MakeName16("STATS"), MakeName16("COEFF"), o.TRACE, o.COEFFS,
-                             o.STATS, t_values, coefficients, lag_order, DefaultFitSettings(),
-                             statistics, static_cast<std::int32_t>(coefficients.size()),
-                             MakeName16("T_VALUE"));
+            StoreFitMatrices({.name = name,
+                              .trace = o.TRACE,
+                              .coefficients_wanted = o.COEFFS,
+                              .statistics_wanted = o.STATS,
+                              .t_values = t_values,
+                              .coefficients = coefficients,
+                              .k = static_cast<std::int32_t>(coefficients.size()),
+                              .lag_order = lag_order,
+                              .statistics = statistics});
         if (o.EQ && Ok())
             StorePoolEquation(pool, section, name, statistics, t_values, coefficients, o);
     }
     if (!Ok()) return;
     const fit_statistics_type statistics = StatisticsBlock(pool.summary, 0, pool.rows_skipped);
     if (o.STATS || o.COEFFS)
-        StoreFitMatrices(pool.pool_name, MakeName16("STATS"), MakeName16("COEFF"), o.TRACE,
-                         o.COEFFS, o.STATS, pool.t_values, pool.coefficients,
-                         static_cast<std::int32_t>(ItemLags(pool, 0).size()), DefaultFitSettings(),
-                         statistics, pool.p, MakeName16("T_VALUE"));
+        StoreFitMatrices({.name = pool.pool_name,
+                          .trace = o.TRACE,
+                          .coefficients_wanted = o.COEFFS,
+                          .statistics_wanted = o.STATS,
+                          .t_values = pool.t_values,
+                          .coefficients = pool.coefficients,
+                          .k = pool.p,
+                          .lag_order = static_cast<std::int32_t>(ItemLags(pool, 0).size()),
+                          .statistics = statistics});
     if (!Ok()) return;
     // The report: the pooled equation as written, each item varying by cross-section or group.
     const std::size_t k = pool.items.size();
@@ -871,7 +881,7 @@ void StorePoolResults(pool_type& pool, const pool_settings& o) {
     AddTarget(BlankName16, pool.pool_name, Settings.session.default_versions[ObjectTypeEquation],
               entry, true, false, ObjectTypeEquation);
     if (entry == nullptr || !Ok()) return;
-    const fit_settings_type settings = DefaultFitSettings();
+    const equation_settings_block settings = DefaultEquationSettings();
     const std::string normalization = ExpandSpecText(pool, pool.nform, true);
     fit_report_type report;
     report.entry = entry;

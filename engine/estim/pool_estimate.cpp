@@ -350,11 +350,11 @@ void StartPooledAr(pool_type& pool, double delrho, const nonlinear_settings& nl,
 }
 
 // One accumulation over a section: its residuals and dependent values.
-// The degrees of freedom the statistics leave.
-std::int32_t AccumulateSection(pool_type& pool, pool_section& section, bool first, bool last,
-                               fit_accumulator_type& sums, std::int32_t k, double* triangle,
-                               fit_summary_type& summary, std::int32_t& method,
-                               const std::vector<lag_constraint_type>* constraints) {
+// The degrees of freedom the statistics leave are in outcome.df.
+void AccumulateSection(pool_type& pool, pool_section& section, bool first, bool last,
+                       fit_accumulator_type& sums, std::int32_t k, double* triangle,
+                       fit_statistics_outcome& outcome, FitMethod method,
+                       const std::vector<lag_constraint_type>* constraints) {
     auto record = NewEquationRecord(true);
     record->k = k;
     record->dependent = section.series[0];
@@ -366,12 +366,17 @@ std::int32_t AccumulateSection(pool_type& pool, pool_section& section, bool firs
     if (constraints != nullptr) record->lag_constraints = *constraints;
     // The t-values are the pool's own: an empty system keeps FitStatistics from forming any.
     system_estimate_type system;
-    std::int32_t lagged = 0, df = 0;
-    double durbin_h = NA;
     std::vector<double> ignored(1, NA);
-    FitStatistics(*record, first, last, pool.n, &system, sums, durbin_h, method, triangle,
-                  pool.constant, ignored.data(), lagged, 0, df, summary, false, false);
-    return df;
+    FitStatistics(*record,
+                  {.first_call = first,
+                   .last_call = last,
+                   .member_count = pool.n,
+                   .system = &system,
+                   .triangle = triangle,
+                   .constant = pool.constant,
+                   .t_statistics = ignored.data(),
+                   .method = method},
+                  sums, outcome);
 }
 
 }  // namespace
@@ -391,10 +396,12 @@ std::vector<std::int32_t> ItemLags(const pool_type& pool, std::size_t item) {
     return lags;
 }
 
-std::int32_t PoolFitCode(const pool_type& pool, bool section) {
-    if (pool.largest_ar == 0) return section ? 22 : 21;
-    if (pool.pw) return section ? 44 : 31;
-    return section ? 43 : 30;
+FitMethod PoolFitCode(const pool_type& pool, bool section) {
+    if (pool.largest_ar == 0)
+        return section ? FitMethod::PooledCrossSection : FitMethod::PooledLeastSquares;
+    if (pool.pw)
+        return section ? FitMethod::PooledCrossSectionPraisWinsten : FitMethod::PooledPraisWinsten;
+    return section ? FitMethod::PooledCrossSectionAutoregressive : FitMethod::PooledAutoregressive;
 }
 
 void PoolResiduals(pool_type& pool, pool_section& section) {
@@ -508,12 +515,14 @@ pool_fit_result PoolStatistics(pool_type& pool, const nonlinear_settings& nonlin
         }
     }
     fit_accumulator_type sums;
-    std::int32_t method = PoolFitCode(pool, false);
+    const FitMethod method = PoolFitCode(pool, false);
     const std::vector<lag_constraint_type> constraints = PoolConstraints(pool);
-    std::int32_t df = 0;
+    fit_statistics_outcome outcome;
+    outcome.summary = pool.summary;
     for (std::size_t i = 0; i < pool.sections.size(); ++i)
-        df = AccumulateSection(pool, pool.sections[i], i == 0, i + 1 == pool.sections.size(), sums,
-                               order, triangle.data(), pool.summary, method, &constraints);
+        AccumulateSection(pool, pool.sections[i], i == 0, i + 1 == pool.sections.size(), sums,
+                          order, triangle.data(), outcome, method, &constraints);
+    pool.summary = outcome.summary;
     pool.missing = 0;
     for (std::int32_t i = 1; i <= order; ++i) {
         const double v = triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)];
@@ -524,12 +533,12 @@ pool_fit_result PoolStatistics(pool_type& pool, const nonlinear_settings& nonlin
                 : NA;
     }
     pool_fit_result fit;
-    fit.method = method;
-    fit.df = df;
+    fit.method = FitCode(outcome.method);
+    fit.df = outcome.df;
     return fit;
 }
 
-fit_summary_type SectionStatistics(pool_type& pool, pool_section& section, std::int32_t method) {
+fit_summary_type SectionStatistics(pool_type& pool, pool_section& section, FitMethod method) {
     std::int32_t k = 0;
     for (std::size_t j = 0; j < PoolCoefficientItems; ++j)
         if (section.index[j] >= 0) {
@@ -545,9 +554,9 @@ fit_summary_type SectionStatistics(pool_type& pool, pool_section& section, std::
     // Only the summary is wanted: the covariance is formed in a scratch triangle.
     std::vector<double> scratch(static_cast<std::size_t>(Triangle(k + 1)), 0.0);
     fit_accumulator_type sums;
-    fit_summary_type summary;
-    AccumulateSection(pool, section, true, true, sums, k, scratch.data(), summary, method, nullptr);
-    return summary;
+    fit_statistics_outcome outcome;
+    AccumulateSection(pool, section, true, true, sums, k, scratch.data(), outcome, method, nullptr);
+    return outcome.summary;
 }
 
 }  // namespace quorin

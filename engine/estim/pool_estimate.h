@@ -141,9 +141,9 @@ void PoolResiduals(pool_type& pool, pool_section& section);
 pool_fit_result PoolStatistics(pool_type& pool, const nonlinear_settings& nonlinear,
                                notice_sink& notices);
 // One cross-section's statistics from its own residuals (fit code in method).
-fit_summary_type SectionStatistics(pool_type& pool, pool_section& section, std::int32_t method);
+fit_summary_type SectionStatistics(pool_type& pool, pool_section& section, FitMethod method);
 // The fit code of the pooled report: 30 with an AR part, 31 with PW's single lag 1, else 21;
 // a cross-section's: 43, 44 and 22.
-std::int32_t PoolFitCode(const pool_type& pool, bool section);
+FitMethod PoolFitCode(const pool_type& pool, bool section);
 
 }  // namespace quorin

@@ -113,23 +113,6 @@ void AddCentredPair(const double* a, const double* b, std::int32_t n, std::int32
     JoinCentred(n, count_b, own_b, dev_b, mean_b, centred_b);
 }
 
-std::int32_t RestrictedMethod(std::int32_t method) {
-    switch (method) {
-        case 4:
-            return 8;
-        case 7:
-            return 9;
-        case 12:
-            return 19;
-        case 16:
-            return 20;
-        case 27:
-            return 29;
-        default:
-            return method;
-    }
-}
-
 double TStatistic(double b, double variance) {
     if (!(variance > 0.0) || IsMissing(variance) || IsMissing(b)) return NA;
     return std::fabs(b / std::sqrt(variance));
@@ -157,18 +140,53 @@ std::int32_t SeasonalLagOf(std::uint8_t frequency_kind, std::int32_t periods_per
     }
 }
 
-void FitStatistics(equation_work_record& record, bool first_call, bool last_call,
-                   std::int32_t /*member_count*/, system_estimate_type* system,
-                   fit_accumulator_type& sums, double& durbin_h, std::int32_t& method,
-                   double* triangle, bool constant, double* t_statistics,
-                   std::int32_t& lagged_dependent, std::int32_t extra_df, std::int32_t& df,
-                   fit_summary_type& summary, bool fixed_first, bool ar_transformed) {
+FitMethod RestrictedMethod(FitMethod method) {
+    switch (method) {
+        case FitMethod::LeastSquares:
+            return FitMethod::RestrictedLeastSquares;
+        case FitMethod::TwoStage:
+            return FitMethod::RestrictedTwoStage;
+        case FitMethod::CochraneOrcutt:
+            return FitMethod::RestrictedCochraneOrcutt;
+        case FitMethod::GridTransformed:
+            return FitMethod::RestrictedGridTransformed;
+        case FitMethod::PraisWinsten:
+            return FitMethod::RestrictedPraisWinsten;
+        default:
+            return method;
+    }
+}
+
+FitMethod InstrumentedMethod(FitMethod method) {
+    switch (method) {
+        case FitMethod::LeastSquares:
+            return FitMethod::TwoStage;
+        case FitMethod::Ridge:
+            return FitMethod::RidgeTwoStage;
+        case FitMethod::Prior:
+            return FitMethod::PriorTwoStage;
+        case FitMethod::NoCoefficients:
+            return FitMethod::CochraneOrcutt;  // what such fits have always stored
+        default:
+            return method;
+    }
+}
+
+void FitStatistics(equation_work_record& record, const fit_statistics_request& request,
+                   fit_accumulator_type& sums, fit_statistics_outcome& outcome) {
+    const bool first_call = request.first_call, last_call = request.last_call;
+    system_estimate_type* const system = request.system;
+    double* const triangle = request.triangle;
+    double* const t_statistics = request.t_statistics;
+    const bool fixed_first = request.fixed_first, ar_transformed = request.ar_transformed;
+    fit_summary_type& summary = outcome.summary;
     const std::int32_t t0 = record.first_period;
     const std::int32_t last = record.last_period;
     const std::int32_t periods = last - t0 + 1;
     if (first_call) {
         sums = fit_accumulator_type{};
-        summary = fit_summary_type{};
+        outcome = fit_statistics_outcome{};
+        outcome.lagged_dependent = fixed_first ? 0 : request.lagged_dependent;
         summary.first_period = t0;
         summary.last_period = last;
         const std::int32_t q = SeasonalLagOf(Settings.session.frequency_kind,
@@ -176,8 +194,8 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
         sums.seasonal_test = q > 0;
         sums.seasonal_lag = q > 0 ? std::min(q, std::max(periods, 1)) : 1;
         if (!sums.seasonal_test) sums.sseas = NA;
-        if (fixed_first) lagged_dependent = 0;
     }
+    outcome.method = request.method;
     summary.post_sample += record.retain;
 
     std::int32_t missing_e = 0, missing_y = 0;
@@ -317,15 +335,16 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
     CountRestrictionRows(record, restrictions);
     summary.restrictions = restrictions;
     if (restrictions > 0 && system == nullptr) {
-        sums.given_method = method;
-        method = RestrictedMethod(method);
+        sums.given_method = request.method;
+        outcome.method = RestrictedMethod(request.method);
     }
     const std::int32_t k_estimated = record.k - (fixed_first ? 1 : 0);
     const std::int32_t parameters =
         record.k - restrictions - (ar_transformed ? record.p : 0) - (fixed_first ? 1 : 0);
     summary.parameters = parameters;
+    std::int32_t& df = outcome.df;
     df = ne - parameters;
-    const std::int32_t denominator = ne + extra_df - parameters;
+    const std::int32_t denominator = ne + request.extra_df - parameters;
     summary.f_denominator_df = denominator;
 
     summary.mean_residual = ne > 0 ? NaDivide(sums.se1, ne) : NA;
@@ -364,7 +383,7 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
                                    !IsMissing(summary.mean_abs_y) &&
                                    std::fabs(summary.mean_residual) <= 1.0E-4 * summary.mean_abs_y;
     const std::int32_t numerator =
-        constant || centred_residuals ? std::max(parameters - 1, 0) : parameters;
+        request.constant || centred_residuals ? std::max(parameters - 1, 0) : parameters;
     summary.f_numerator_df = numerator;
     const double r2 = summary.r2;
     if (denominator > 0 && numerator > 0 && !IsMissing(r2) && r2 > 0.0 && r2 < 1.0) {
@@ -377,8 +396,10 @@ void FitStatistics(equation_work_record& record, bool first_call, bool last_call
     summary.durbin_watson = NaDivide(sums.sdw, sums.ssr);
     summary.seasonal_durbin_watson = IsMissing(sums.sseas) ? NA : NaDivide(sums.sseas, sums.ssr);
 
+    double& durbin_h = outcome.durbin_h;
     durbin_h = NA;
-    if (lagged_dependent == 1 && df != 0 && !IsMissing(sums.ssr) && !IsMissing(sums.elast2)) {
+    if (outcome.lagged_dependent == 1 && df != 0 && !IsMissing(sums.ssr) &&
+        !IsMissing(sums.elast2)) {
         const double v11 = variance(1);
         if (!IsMissing(v11) && ne * v11 < 1.0 && sums.ssr != sums.elast2)
             durbin_h = std::sqrt(ne / (1.0 - ne * v11)) * sums.slag / (sums.ssr - sums.elast2);

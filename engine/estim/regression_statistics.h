@@ -37,7 +37,8 @@ struct fit_accumulator_type {
     std::int32_t seasonal_lag = 1;  // Q
     bool seasonal_test = false;
     bool zero_y_seen = false;
-    std::int32_t given_method = 0;  // the method code before a restricted one replaced it
+    FitMethod given_method =
+        FitMethod::Specified;  // the method before a restricted one replaced it
     bool no_degrees_of_freedom = false;
     bool no_f_test = false;
 };
@@ -91,18 +92,47 @@ inline constexpr int DummyBlock = 18;
 // no seasonal test (lunar, weekly and daily data).
 std::int32_t SeasonalLagOf(std::uint8_t frequency_kind, std::int32_t periods_per_year);
 
+// What one statistics call is asked: where the call stands in a series of calls (one per
+// pooled member), the triangle of the regression and where the t-statistics go (k values),
+// and what the fit was.
+struct fit_statistics_request {
+    bool first_call = true;
+    bool last_call = true;
+    std::int32_t member_count = 1;
+    system_estimate_type* system = nullptr;  // t-statistics of a system instead of the record's
+    double* triangle = nullptr;
+    bool constant = false;
+    double* t_statistics = nullptr;
+    // The coefficient place of the lagged dependent variable (0 for none); the Durbin h is
+    // formed only when it is the first.
+    std::int32_t lagged_dependent = 0;
+    std::int32_t extra_df = 0;
+    bool fixed_first = false;     // the first coefficient is held, not estimated
+    bool ar_transformed = false;  // the triangle is already the covariance
+    FitMethod method = FitMethod::Specified;
+};
+
+// What the calls have found: filled on the first call and completed on the last.
+struct fit_statistics_outcome {
+    FitMethod method = FitMethod::Specified;  // the request's, or its restricted counterpart
+    double durbin_h = NA;
+    std::int32_t df = 0;
+    fit_summary_type summary;
+    std::int32_t lagged_dependent = 0;  // 0 when the first coefficient is held
+};
+
 // Gathers the sums of one call over the record's estimation range (first_period ..
 // last_period) and its retained post-sample periods; on the last call derives the summary,
-// scales the triangle into the covariance and fills the t-statistics (k values). The method
-// code of a restricted single equation is replaced by its restricted counterpart. The
-// lagged-dependent position is the coefficient place of the lagged dependent variable (0 for
-// none); the Durbin h is formed only when it is the first.
-void FitStatistics(equation_work_record& record, bool first_call, bool last_call,
-                   std::int32_t member_count, system_estimate_type* system,
-                   fit_accumulator_type& sums, double& durbin_h, std::int32_t& method,
-                   double* triangle, bool constant, double* t_statistics,
-                   std::int32_t& lagged_dependent, std::int32_t extra_df, std::int32_t& df,
-                   fit_summary_type& summary, bool fixed_first, bool ar_transformed);
+// scales the triangle into the covariance and fills the t-statistics. The method of a
+// restricted single equation is replaced by its restricted counterpart.
+void FitStatistics(equation_work_record& record, const fit_statistics_request& request,
+                   fit_accumulator_type& sums, fit_statistics_outcome& outcome);
+
+// The restricted counterpart of a method; a method without one is itself.
+FitMethod RestrictedMethod(FitMethod method);
+// What a linear fit's method becomes when the regressors are replaced by their fit on
+// instruments; a method without an instrumented form is itself.
+FitMethod InstrumentedMethod(FitMethod method);
 
 void BlockTStatistics(std::int32_t block, std::int32_t count, bool flag, bool blank_name,
                       system_estimate_type& system);

@@ -41,13 +41,9 @@ class TestSeries {
     series_type* record_ = nullptr;
 };
 
-struct fit_run {
+struct fit_run : fit_statistics_outcome {
     fit_accumulator_type sums;
-    fit_summary_type summary;
     std::vector<double> t;
-    double h = 0;
-    std::int32_t method = 4;
-    std::int32_t df = 0;
 };
 
 class RegressionStatistics : public ::testing::Test {
@@ -97,8 +93,15 @@ class RegressionStatistics : public ::testing::Test {
                 fit_run* carried = nullptr) {
         fit_run run = carried != nullptr ? *carried : fit_run{};
         run.t.assign(static_cast<std::size_t>(record.k), -1.0);
-        FitStatistics(record, first, last, 1, nullptr, run.sums, run.h, run.method, triangle.data(),
-                      constant, run.t.data(), lagged, 0, run.df, run.summary, false, false);
+        FitStatistics(record,
+                      {.first_call = first,
+                       .last_call = last,
+                       .triangle = triangle.data(),
+                       .constant = constant,
+                       .t_statistics = run.t.data(),
+                       .lagged_dependent = lagged,
+                       .method = FitMethod::LeastSquares},
+                      run.sums, run);
         return run;
     }
 
@@ -350,11 +353,11 @@ TEST_F(RegressionStatistics, DurbinHOnlyForALaggedDependentFirstTerm) {
     }
     const double elast2 = e[24] * e[24];
     const double v11 = 0.004 * ssr / 23;
-    EXPECT_NEAR(run.h, std::sqrt(25 / (1 - 25 * v11)) * slag / (ssr - elast2), 1e-12);
+    EXPECT_NEAR(run.durbin_h, std::sqrt(25 / (1 - 25 * v11)) * slag / (ssr - elast2), 1e-12);
     triangle = base;
-    EXPECT_EQ(Run(true, 2).h, NA);  // a later term
+    EXPECT_EQ(Run(true, 2).durbin_h, NA);  // a later term
     triangle = {40.0, 0.0, 0.02, 0, 0, 0};
-    EXPECT_EQ(Run(true, 1).h, NA);  // NE v11 >= 1
+    EXPECT_EQ(Run(true, 1).durbin_h, NA);  // NE v11 >= 1
 }
 
 TEST_F(RegressionStatistics, PostSampleTestAndRestrictedMethod) {
@@ -376,13 +379,60 @@ TEST_F(RegressionStatistics, PostSampleTestAndRestrictedMethod) {
         triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)] = 0.1;
     const fit_run run = Run(true);
     EXPECT_EQ(run.summary.restrictions, 1);
-    EXPECT_EQ(run.method, 8);
-    EXPECT_EQ(run.sums.given_method, 4);
+    EXPECT_EQ(run.method, FitMethod::RestrictedLeastSquares);
+    EXPECT_EQ(run.sums.given_method, FitMethod::LeastSquares);
     EXPECT_EQ(run.summary.parameters, 2);
     EXPECT_EQ(run.df, 8);
     EXPECT_EQ(run.summary.post_sample, 2);
     EXPECT_NEAR(run.summary.post_sample_test, 5.0 / (run.summary.std_error * run.summary.std_error),
                 1e-12);
+}
+
+// A pooled system counts the restriction rows but keeps the method it was given.
+TEST_F(RegressionStatistics, ASystemKeepsItsMethodUnderRestrictions) {
+    Use(std::vector<double>(8, 4.0), {0.1, -0.1, 0.2, -0.2, 0.1, 0.0, -0.1, 0.1}, 3);
+    lag_constraint_type pdl;
+    pdl.active = 1;
+    pdl.degree = 1;
+    pdl.last_lag = 2;
+    pdl.first_place = 1;
+    record.lag_constraints.push_back(pdl);
+    triangle.assign(10, 0.1);
+    system_estimate_type system;
+    std::vector<double> ignored(1, NA);
+    fit_run run;
+    FitStatistics(record,
+                  {.system = &system,
+                   .triangle = triangle.data(),
+                   .constant = true,
+                   .t_statistics = ignored.data(),
+                   .method = FitMethod::PooledLeastSquares},
+                  run.sums, run);
+    EXPECT_EQ(run.summary.restrictions, 1);
+    EXPECT_EQ(run.method, FitMethod::PooledLeastSquares);
+    EXPECT_EQ(run.sums.given_method, FitMethod::Specified);
+}
+
+TEST(FitMethodCounterparts, RestrictedAndInstrumentedMethods) {
+    const struct {
+        FitMethod method, restricted, instrumented;
+    } cases[] = {
+        {FitMethod::LeastSquares, FitMethod::RestrictedLeastSquares, FitMethod::TwoStage},
+        {FitMethod::TwoStage, FitMethod::RestrictedTwoStage, FitMethod::TwoStage},
+        {FitMethod::CochraneOrcutt, FitMethod::RestrictedCochraneOrcutt, FitMethod::CochraneOrcutt},
+        {FitMethod::GridTransformed, FitMethod::RestrictedGridTransformed,
+         FitMethod::GridTransformed},
+        {FitMethod::PraisWinsten, FitMethod::RestrictedPraisWinsten, FitMethod::PraisWinsten},
+        {FitMethod::Ridge, FitMethod::Ridge, FitMethod::RidgeTwoStage},
+        {FitMethod::Prior, FitMethod::Prior, FitMethod::PriorTwoStage},
+        // An instrumented fit without coefficients has always stored the code after its own.
+        {FitMethod::NoCoefficients, FitMethod::NoCoefficients, FitMethod::CochraneOrcutt},
+        {FitMethod::Var, FitMethod::Var, FitMethod::Var},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RestrictedMethod(c.method), c.restricted) << FitCode(c.method);
+        EXPECT_EQ(InstrumentedMethod(c.method), c.instrumented) << FitCode(c.method);
+    }
 }
 
 TEST_F(RegressionStatistics, WeightsScaleTheDependentValueAndSpoilItWhenBad) {
@@ -410,9 +460,13 @@ TEST_F(RegressionStatistics, ArTransformedFitDescribesTheTransformedDependentVar
     triangle = {0.04, 0.0, 0.01, 0, 0, 0};
     fit_run run = fit_run{};
     run.t.assign(2, -1.0);
-    std::int32_t lagged = 0;
-    FitStatistics(record, true, true, 1, nullptr, run.sums, run.h, run.method, triangle.data(),
-                  true, run.t.data(), lagged, 0, run.df, run.summary, false, true);
+    FitStatistics(record,
+                  {.triangle = triangle.data(),
+                   .constant = true,
+                   .t_statistics = run.t.data(),
+                   .ar_transformed = true,
+                   .method = FitMethod::LeastSquares},
+                  run.sums, run);
     // y - 0.5 y[-1]: missing first (no y[0]), then 1.5, 3, 6, 12, 24.
     EXPECT_EQ(run.sums.ny, 5);
     EXPECT_DOUBLE_EQ(run.sums.sy, 1.5 + 3 + 6 + 12 + 24);
@@ -429,10 +483,15 @@ TEST_F(RegressionStatistics, FixedFirstCoefficientIsNotEstimated) {
     triangle = {0.25, 0, 0};  // one estimated coefficient
     fit_run run = fit_run{};
     run.t.assign(2, -1.0);
-    std::int32_t lagged = 1;
-    FitStatistics(record, true, true, 1, nullptr, run.sums, run.h, run.method, triangle.data(),
-                  true, run.t.data(), lagged, 0, run.df, run.summary, true, false);
-    EXPECT_EQ(lagged, 0);
+    FitStatistics(record,
+                  {.triangle = triangle.data(),
+                   .constant = true,
+                   .t_statistics = run.t.data(),
+                   .lagged_dependent = 1,
+                   .fixed_first = true,
+                   .method = FitMethod::LeastSquares},
+                  run.sums, run);
+    EXPECT_EQ(run.lagged_dependent, 0);
     EXPECT_EQ(run.summary.parameters, 1);
     EXPECT_EQ(run.df, 5);
     EXPECT_EQ(run.t[0], NA);

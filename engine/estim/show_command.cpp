@@ -300,7 +300,7 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
             std::int32_t saved = FitUnit.fit.BACKTRAK;
             ~restore_backtrak() { FitUnit.fit.BACKTRAK = saved; }
         } restore;
-        FitUnit.fit.BACKTRAK = LoadInt16(w.settings, 16);
+        FitUnit.fit.BACKTRAK = w.settings.backtrak;
         ComputeResiduals(record);
     }
     fit.residuals.clear();
@@ -341,9 +341,9 @@ void ShowCommand(bool automatic, bool session_period) {
         target_node* entry = EquationTarget(true);
         if (entry == nullptr) return;
         fit_report_type report = WorkspaceFitReport(w, *entry);
-        report.statistics_shown = w.fit_status > 1;
+        report.statistics_shown = FitCode(w.fit_status) > FitCode(FitMethod::Identity);
         std::vector<double> unknown(CoefficientLimit, NA);
-        if (w.fit_status == FitSpecified) {
+        if (w.fit_status == FitMethod::Specified) {
             report.coefficients = unknown;
             report.t_values = unknown;
         }
@@ -351,7 +351,7 @@ void ShowCommand(bool automatic, bool session_period) {
     }
     const bool sections = o.RESIDUAL || o.COVAR || o.SUMMARY || o.LAGS || o.ACF;
     if (!sections || CommandStatus != 1) return;
-    if (w.fit_status <= 1) {
+    if (FitCode(w.fit_status) <= FitCode(FitMethod::Identity)) {
         ReportCommandError("NEEDRFIT");
         return;
     }

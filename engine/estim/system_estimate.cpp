@@ -204,11 +204,11 @@ void ReadSystemEquation(system_state& s, system_equation& e) {
                                 [](std::uint8_t b) { return b != 0; });
     if (ar) EquationNote("ARIGNORE", *e.entry);
     if (ma) EquationNote("MAIGNORE", *e.entry);
-    e.identity = head.fit_status == FitOldSingle;
+    e.identity = head.fit_status == FitCode(FitMethod::Identity);
     if (s.settings.TRACE) {
         if (e.identity)
             EquationNote("IDENTITY", *e.entry);
-        else if (head.fit_status != FitSpecified)
+        else if (head.fit_status != FitCode(FitMethod::Specified))
             EquationNote("FTIGNORE", *e.entry);
     }
     if (e.form.normalized && e.form.normalization.empty())
@@ -638,17 +638,24 @@ stage_fit_result StageStatistics(const system_state& s, system_equation& e, std:
     record->first_period = s.first;
     record->last_period = s.first + s.m - 1;
     record->retain = o.RETAIN;
-    std::int32_t method = stage == 1 ? 4 : stage == 2 ? (s.sure ? 4 : 5) : (s.sure ? 26 : 6);
+    const FitMethod method = stage == 1 ? FitMethod::LeastSquares
+                             : stage == 2
+                                 ? (s.sure ? FitMethod::LeastSquares : FitMethod::SystemTwoStage)
+                                 : (s.sure ? FitMethod::SeeminglyUnrelated : FitMethod::ThreeStage);
     fit_accumulator_type sums;
-    fit_summary_type summary;
-    double durbin_h = NA;
     std::int32_t lagged = HighestLag(e.form.terms.empty() ? lag_set_type{} : e.form.terms[0].lags);
     const std::int32_t lag_order = lagged;
-    std::int32_t df = 0;
     std::vector<double> scratch(static_cast<std::size_t>(e.k) * (e.k + 1) / 2 + 1, 0.0);
     std::vector<double> ignored(static_cast<std::size_t>(std::max(e.k, 1)), NA);
-    FitStatistics(*record, true, true, 1, nullptr, sums, durbin_h, method, scratch.data(),
-                  e.form.constant, ignored.data(), lagged, 0, df, summary, false, false);
+    fit_statistics_outcome outcome;
+    FitStatistics(*record,
+                  {.triangle = scratch.data(),
+                   .constant = e.form.constant,
+                   .t_statistics = ignored.data(),
+                   .lagged_dependent = lagged,
+                   .method = method},
+                  sums, outcome);
+    const fit_summary_type& summary = outcome.summary;
     std::vector<double> t_values(static_cast<std::size_t>(e.k), NA);
     for (std::int32_t a = 0; a < e.k; ++a) {
         const double variance = PackedElement(e.covariance, a, a);
@@ -689,15 +696,24 @@ void StoreEquationResults(const system_state& s, system_equation& e, std::int32_
         out.t_values = t_values;
         out.coefficients = e.coefficients;
         out.statistics = &statistics;
-        out.fit_code = method;
+        out.fit_code = outcome.method;
         if (Ok()) WriteEquationRecord(*target, out, o.TRACE);
     }
     const bool coefficients = stage == 1 ? o.COEFF1 : stage == 2 ? o.COEFF2 : o.COEFF3;
     const bool stats = stage == 1 ? o.STATS1 : stage == 2 ? o.STATS2 : o.STATS3;
     if ((coefficients || stats) && Ok())
-        StoreFitMatrices(e.dependent, StageWord("STATS", stage), StageWord("COEFF", stage), o.TRACE,
-                         coefficients, stats, t_values, e.coefficients, lag_order,
-                         DefaultFitSettings(), statistics, e.k, StageWord("T_VALUE", stage));
+        StoreFitMatrices({.name = e.dependent,
+                          .stats_version = StageWord("STATS", stage),
+                          .coefficient_version = StageWord("COEFF", stage),
+                          .t_value_version = StageWord("T_VALUE", stage),
+                          .trace = o.TRACE,
+                          .coefficients_wanted = coefficients,
+                          .statistics_wanted = stats,
+                          .t_values = t_values,
+                          .coefficients = e.coefficients,
+                          .k = e.k,
+                          .lag_order = lag_order,
+                          .statistics = statistics});
 }
 
 void FinishResultSeries(const system_state& s, std::int32_t stage) {

@@ -29,7 +29,6 @@ namespace quorin {
 namespace {
 
 // Fit statuses below this mean the equation was never fitted.
-constexpr std::int32_t FirstFittedStatus = 2;
 
 bool Ok() {
     return CommandStatus == 1;
@@ -287,7 +286,7 @@ void RunTests(const test_entries& entries, const test_data_type& data,
     const test_options_type& o = EquationUnit.options.test;
     if (entries.arlm && Ok()) {
         const std::int32_t lagged = HighestLagOfTerm(w);
-        LmTests(data, entries.lm_lags, o.ZERO, lagged, LoadReal(w.settings, 24));
+        LmTests(data, entries.lm_lags, o.ZERO, lagged, w.settings.durbin_h);
     }
     if (entries.arsign && Ok()) SignTests(data, entries.sign_lags);
     if (entries.chow.year != 0 && Ok()) ChowTests(data, entries.chow, o.FREEDOM);
@@ -336,7 +335,7 @@ void TestCommand() {
     RefreshEquationWorkspace();
     if (w.state != WorkspaceSaved && w.state != WorkspaceChanged) LoadEquation();
     if (!Ok()) return;
-    if (w.fit_status < FirstFittedStatus) {
+    if (FitCode(w.fit_status) < FitCode(FitMethod::Fitted)) {
         ReportCommandError("NEEDRFIT");
         return;
     }

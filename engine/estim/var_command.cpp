@@ -50,8 +50,6 @@ bool Ok() {
 constexpr Key8 DecayWords[] = {MakeKey8("HARMONIC"), MakeKey8("GEOMETRI")};
 const Key8 ItemChoices[] = {MakeKey8("CONSTANT"), MakeKey8("SEASONAL")};
 
-constexpr std::int32_t FitCodeVar = 24;
-constexpr std::int32_t FitCodeBayesianVar = 25;
 
 std::int32_t SeasonCount() {
     return std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0);
@@ -523,21 +521,26 @@ void VarEquationStatistics(var_system_type& s, std::int32_t i,
     record->retain = o.RETAIN;
     record->weighted = s.weights != nullptr ? 1 : 0;
     record->weights = s.weights;
-    std::int32_t method = o.BAYESIAN ? FitCodeBayesianVar : FitCodeVar;
+    const FitMethod method = o.BAYESIAN ? FitMethod::BayesianVar : FitMethod::Var;
     const std::int32_t prior_rows =
         o.BAYESIAN ? s.n * static_cast<std::int32_t>(s.lag_list.size()) : 0;
     std::int32_t lagged = s.lag_list.empty() ? 0 : s.lag_list.back();
     fit_accumulator_type sums;
-    fit_summary_type summary;
-    double durbin_h = NA;
-    std::int32_t df = 0;
+    fit_statistics_outcome outcome;
     std::vector<double> t_values(static_cast<std::size_t>(std::max(k, 1)), NA);
-    FitStatistics(*record, true, true, 1, nullptr, sums, durbin_h, method, triangle.data(),
-                  s.constant, t_values.data(), lagged, prior_rows, df, summary, false, false);
+    FitStatistics(*record,
+                  {.triangle = triangle.data(),
+                   .constant = s.constant,
+                   .t_statistics = t_values.data(),
+                   .lagged_dependent = lagged,
+                   .extra_df = prior_rows,
+                   .method = method},
+                  sums, outcome);
+    const fit_summary_type& summary = outcome.summary;
     t_values.resize(static_cast<std::size_t>(k));
     fit.ok = true;
-    fit.method = method;
-    fit.df = df;
+    fit.method = FitCode(outcome.method);
+    fit.df = outcome.df;
     fit.lagged = lagged;
     fit.t_values = std::move(t_values);
     fit.summary = summary;
@@ -555,15 +558,19 @@ void StoreVarEquation(var_system_type& s, std::int32_t i, const var_fit_result& 
     const std::int32_t first = fit.first, last = fit.last;
     const std::vector<double>& b = fit.coefficients;
     const std::vector<double>& t_values = fit.t_values;
-    const std::int32_t method = fit.method;
     const std::int32_t lagged = fit.lagged;
     series_type* predicted = fit.predicted;
     const int residual_slot = fit.residual_slot, predicted_slot = fit.predicted_slot;
     const fit_statistics_type statistics = StatisticsBlock(fit.summary, o.RETAIN, fit.missing);
     if ((o.STATS || o.COEFFS) && Ok())
-        StoreFitMatrices(e.name, MakeName16("STATS"), MakeName16("COEFF"), false, o.COEFFS, o.STATS,
-                         t_values, b, lagged, DefaultFitSettings(), statistics, k,
-                         MakeName16("T_VALUE"));
+        StoreFitMatrices({.name = e.name,
+                          .coefficients_wanted = o.COEFFS,
+                          .statistics_wanted = o.STATS,
+                          .t_values = t_values,
+                          .coefficients = b,
+                          .k = k,
+                          .lag_order = lagged,
+                          .statistics = statistics});
 
     if (o.SERIES && Ok()) {
         int normalized_slot = 0;
@@ -602,7 +609,7 @@ void StoreVarEquation(var_system_type& s, std::int32_t i, const var_fit_result& 
     out.t_values = t_values;
     out.coefficients = b;
     out.statistics = &statistics;
-    out.fit_code = method;
+    out.fit_code = FitMethodOf(fit.method);
     LocateTarget(*e.target);
     if (Ok()) WriteEquationRecord(*e.target, out, false);
 }
