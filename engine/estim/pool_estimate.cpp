@@ -9,6 +9,7 @@
 #include "estim/equation_record.h"
 #include "estim/estimation_notices.h"
 #include "estim/fit_options.h"
+#include "estim/least_squares.h"
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
 #include "estim/vectors.h"
@@ -125,8 +126,10 @@ void ReportSkippedRows(const pool_section& section, std::int32_t skipped, notice
     notices.EndLine();
 }
 
-// The rows of one cross-section folded into the triangle: mode 0 plain, 1 transformed.
-void AddPoolRows(pool_type& pool, pool_section& section, int mode, notice_sink& notices) {
+// The rows of one cross-section appended to rows: mode 0 plain, 1 transformed; the count of
+// periods whose row could not be built.
+std::int32_t AddPoolRows(const pool_type& pool, const pool_section& section, int mode,
+                         std::vector<double>& rows) {
     const bool pw = mode == 1 && pool.pw;
     const std::int32_t from = mode == 0 || pw ? section.first - pool.largest_ar : section.first;
     std::vector<double> row;
@@ -138,18 +141,13 @@ void AddPoolRows(pool_type& pool, pool_section& section, int mode, notice_sink& 
             const double r = ArCoefficient(pool, section, 0);
             scale = 1.0 - r * r > 0.0 ? std::sqrt(1.0 - r * r) : NA;
         }
-        if (Missing(scale) || !BuildRow(pool, section, t, transformed, scale, row) ||
-            !GivensInclude(pool.s + 1, row.data(), pool.triangle.data(), 1.0)) {
+        if (Missing(scale) || !BuildRow(pool, section, t, transformed, scale, row)) {
             ++skipped;
             continue;
         }
-        for (std::int32_t i = 0; i < pool.s; ++i)
-            if (row[static_cast<std::size_t>(i)] != 0.0)
-                pool.reached[static_cast<std::size_t>(i)] = true;
-        ++pool.rows_used;
+        rows.insert(rows.end(), row.begin(), row.end());
     }
-    pool.rows_skipped += skipped;
-    ReportSkippedRows(section, skipped, notices);
+    return skipped;
 }
 
 // The constraints of every polynomial lag, once for each distinct block of its item.
@@ -191,35 +189,57 @@ void AddConstraintRows(const pool_type& pool, std::int32_t order, double* triang
     }
 }
 
-void SolveStructural(pool_type& pool) {
-    GivensClear(pool.s + 1, pool.triangle.data());
-    AddConstraintRows(pool, pool.s + 1, pool.triangle.data());
-    pool.reached.assign(static_cast<std::size_t>(pool.s), false);
-    pool.rows_used = 0;
-    pool.rows_skipped = 0;
-}
-
-void FinishStructural(pool_type& pool) {
-    std::int32_t empty = 0;
-    std::vector<double> b(static_cast<std::size_t>(pool.s), 0.0);
-    GivensSolve(pool.s, empty, pool.triangle.data(), b.data());
-    // A column no row reached (a block whose cross-sections have no complete row) has no
-    // coefficient.
-    for (std::int32_t i = 0; i < pool.s; ++i)
-        pool.coefficients[static_cast<std::size_t>(i)] =
-            pool.reached[static_cast<std::size_t>(i)] ? b[static_cast<std::size_t>(i)] : NA;
-}
-
+// The structural coefficients by least squares over the rows of every cross-section, after
+// the constraint rows; each cross-section is told how many of its periods were left out.
 void AllRows(pool_type& pool, int mode, notice_sink& notices) {
-    SolveStructural(pool);
-    for (pool_section& section : pool.sections)
-        AddPoolRows(pool, section, mode, notices);
+    const std::size_t width = static_cast<std::size_t>(pool.s) + 1;
+    std::vector<double> rows;
+    std::vector<std::size_t> ends;
+    std::vector<std::int32_t> skipped;
+    for (const pool_section& section : pool.sections) {
+        skipped.push_back(AddPoolRows(pool, section, mode, rows));
+        ends.push_back(rows.size() / width);
+    }
+    const std::vector<lag_constraint_type> constraints = PoolConstraints(pool);
+    least_squares_problem problem;
+    problem.k = pool.s;
+    problem.rows = rows;
+    problem.row_count = static_cast<std::int32_t>(rows.size() / width);
+    problem.constraints = constraints;
+    problem.missing = missing_row_rule::FoldRefuses;
+    least_squares_solution fit = SolveLeastSquares(problem);
+    pool.triangle = std::move(fit.triangle);
+    pool.reached.assign(static_cast<std::size_t>(pool.s), false);
+    pool.rows_used = fit.rows;
+    pool.rows_skipped = 0;
+    std::size_t r = 0, refused = 0;
+    for (std::size_t j = 0; j < pool.sections.size(); ++j) {
+        for (; r < ends[j]; ++r) {
+            if (refused < fit.left_out.size() &&
+                static_cast<std::size_t>(fit.left_out[refused]) == r) {
+                ++refused;
+                ++skipped[j];
+                continue;
+            }
+            for (std::int32_t i = 0; i < pool.s; ++i)
+                if (rows[r * width + static_cast<std::size_t>(i)] != 0.0)
+                    pool.reached[static_cast<std::size_t>(i)] = true;
+        }
+        pool.rows_skipped += skipped[j];
+        ReportSkippedRows(pool.sections[j], skipped[j], notices);
+    }
     // Not one cross-section has a complete row: there is nothing to estimate from.
     if (pool.rows_used == 0) {
         notices.Error("NODATA");
         return;
     }
-    FinishStructural(pool);
+    // A column no row reached (a block whose cross-sections have no complete row) has no
+    // coefficient.
+    for (std::int32_t i = 0; i < pool.s; ++i)
+        pool.coefficients[static_cast<std::size_t>(i)] =
+            pool.reached[static_cast<std::size_t>(i)]
+                ? fit.coefficients[static_cast<std::size_t>(i)]
+                : NA;
 }
 
 // The AR groups: the distinct AR blocks in order of first appearance.

@@ -102,7 +102,7 @@ struct system_state {
 // The statistics of one equation after a stage, for what is stored.
 struct stage_fit_result {
     bool ok = false;
-    std::int32_t method = 0;  // the fit code the statistics leave
+    FitMethod method = FitMethod::Specified;  // what the statistics leave
     std::int32_t df = 0;
     std::int32_t lag_order = 0;
     std::int32_t missing = 0;
@@ -665,8 +665,8 @@ stage_fit_result StageStatistics(const system_state& s, system_equation& e, std:
     }
     stage_fit_result fit;
     fit.ok = true;
-    fit.method = method;
-    fit.df = df;
+    fit.method = outcome.method;
+    fit.df = outcome.df;
     fit.lag_order = lag_order;
     fit.missing = missing;
     fit.summary = summary;
@@ -679,7 +679,6 @@ void StoreEquationResults(const system_state& s, system_equation& e, std::int32_
                           const stage_fit_result& fit) {
     const estimate_settings& o = s.settings;
     const std::vector<double>& t_values = fit.t_values;
-    const std::int32_t method = fit.method;
     const std::int32_t lag_order = fit.lag_order;
     const fit_statistics_type statistics = StatisticsBlock(fit.summary, o.RETAIN, fit.missing);
     target_node* target = e.stage_targets[static_cast<std::size_t>(stage - 1)];
@@ -696,7 +695,7 @@ void StoreEquationResults(const system_state& s, system_equation& e, std::int32_
         out.t_values = t_values;
         out.coefficients = e.coefficients;
         out.statistics = &statistics;
-        out.fit_code = outcome.method;
+        out.fit_code = fit.method;
         if (Ok()) WriteEquationRecord(*target, out, o.TRACE);
     }
     const bool coefficients = stage == 1 ? o.COEFF1 : stage == 2 ? o.COEFF2 : o.COEFF3;

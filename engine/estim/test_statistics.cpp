@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "estim/least_squares.h"
 #include "estim/linear_algebra.h"
-#include "estim/restriction_rows.h"
 #include "estim/vectors.h"
 
 namespace quorin {
@@ -45,32 +45,6 @@ std::int32_t PresentRows(const test_data_type& data, std::int32_t first, std::in
     return rows;
 }
 
-// Drops the regressors whose part not explained by the regressors before them has a norm
-// below 1e-7 of their own (a sum of squares below 1e-14 of theirs). A bound on the raw sum
-// of squares would drop a well-determined constant beside trending regressors in the
-// hundred thousands, which the fit itself and every reference keep. The dropped row is
-// folded back with its weight, as the fit's own check does.
-constexpr double RelativeSingular = 1.0e-14;
-
-void DropSingularScaled(std::int32_t k, double* triangle, const std::vector<double>& squares) {
-    const std::int32_t m = k + 1;
-    std::vector<double> work(static_cast<std::size_t>(m) + 1, 0.0);
-    for (std::int32_t i = 1; i <= k; ++i) {
-        double& e = triangle[PackedIndex(i, i) - 1];
-        const double own = squares[static_cast<std::size_t>(i - 1)];
-        if (!(e > 0.0) || !(RelativeSingular * own * e > 1.0)) continue;
-        const double weight = 1.0 / e;
-        e = -1.0;
-        std::fill(work.begin(), work.end(), 0.0);
-        for (std::int32_t j = i + 1; j <= m; ++j) {
-            double& entry = triangle[PackedIndex(i, j) - 1];
-            work[static_cast<std::size_t>(j - 1)] = entry;
-            entry = 0.0;
-        }
-        GivensInclude(m, work.data(), triangle, weight);
-    }
-}
-
 // The constraints of a regression whose left-hand side is built from the residuals: the
 // deviations from the fitted coefficients obey the equation's constraints with a right-hand
 // side of 0, so a required sum of the lag coefficients becomes a sum of 0.
@@ -102,61 +76,32 @@ aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int3
                                const std::vector<lag_constraint_type>& constraints) {
     aux_result out;
     const std::int32_t k = static_cast<std::int32_t>(columns.size()) - 1;
-    const std::int32_t m = k + 1;
     if (k < 0) return out;
-    out.triangle.assign(static_cast<std::size_t>(TriangleSize(k)), 0.0);
-    std::vector<double> start(static_cast<std::size_t>(m), 0.0);
-    StartRestrictedTriangle(m, 0, nullptr, out.triangle.data(), start.data(), constraints.data(),
-                            static_cast<std::int32_t>(constraints.size()));
-    for (std::int32_t i = 1; i <= k; ++i)
-        if (out.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)] == 0.0) ++out.held;
-    std::vector<double> rows;
-    std::vector<double> row(static_cast<std::size_t>(m));
-    std::vector<double> squares(static_cast<std::size_t>(m), 0.0);
-    for (std::int32_t t = t1; t <= t2; ++t) {
-        bool present = true;
-        for (std::int32_t j = 0; j < m; ++j) {
-            row[static_cast<std::size_t>(j)] = columns[static_cast<std::size_t>(j)].At(t);
-            present = present && Present(row[static_cast<std::size_t>(j)]);
-        }
-        // A missing value would enter the fold as a number: the period is left out.
-        if (!present) continue;
-        GivensInclude(m, row.data(), out.triangle.data(), 1.0);
-        for (std::int32_t j = 0; j < m; ++j)
-            squares[static_cast<std::size_t>(j)] +=
-                row[static_cast<std::size_t>(j)] * row[static_cast<std::size_t>(j)];
-        rows.insert(rows.end(), row.begin(), row.end());
-        ++out.rows;
-    }
-    DropSingularScaled(k, out.triangle.data(), squares);
-    out.b.assign(static_cast<std::size_t>(std::max(k, 1)), 0.0);
-    std::int32_t empty = 0;
-    GivensSolve(k, empty, out.triangle.data(), out.b.data());
-    GivensRefineSolution(k, out.triangle.data(), out.rows, rows.data(), nullptr, out.b.data());
-    for (std::int32_t i = 1; i <= k; ++i)
-        if (!(out.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)] > 0.0)) ++out.dropped;
-    if (out.rows == 0) return out;
-
-    // Both sums about the rows' own values, in two passes: the centred sum of squares of a
-    // series with a large mean loses every digit when taken from raw sums.
-    long double ssr = 0.0L, sum = 0.0L;
-    for (std::int32_t r = 0; r < out.rows; ++r) {
-        const double* x = rows.data() + static_cast<std::ptrdiff_t>(r) * m;
-        long double u = x[k];
-        for (std::int32_t j = 0; j < k; ++j)
-            u -= static_cast<long double>(out.b[static_cast<std::size_t>(j)]) * x[j];
-        ssr += u * u;
-        sum += x[k];
-    }
-    const long double mean = sum / out.rows;
-    long double tss = 0.0L;
-    for (std::int32_t r = 0; r < out.rows; ++r) {
-        const long double d = rows[static_cast<std::size_t>(r) * m + k] - mean;
-        tss += d * d;
-    }
-    out.ssr = static_cast<double>(ssr);
-    out.tss = static_cast<double>(tss);
-    out.r2 = tss > 0.0L ? static_cast<double>(1.0L - ssr / tss) : NA;
+    least_squares_problem problem;
+    problem.k = k;
+    for (const aux_column& c : columns)
+        problem.columns.push_back(
+            {c.values == nullptr ? nullptr : c.values->data(),
+             c.values == nullptr ? 0 : static_cast<std::int64_t>(c.values->size()),
+             -(std::int64_t{c.shift} + c.first), c.before_start});
+    problem.first = t1;
+    problem.last = t2;
+    problem.constraints = constraints;
+    // A missing value would enter the fold as a number: the period is left out.
+    problem.missing = missing_row_rule::NotPresent;
+    problem.singular = singular_rule::DropScaledBySquares;
+    problem.refine = refine_rule::Unweighted;
+    problem.fit_sums = true;
+    least_squares_solution fit = SolveLeastSquares(problem);
+    out.dropped = fit.dropped;
+    out.held = fit.held;
+    out.rows = fit.rows;
+    out.r2 = fit.r2;
+    out.ssr = fit.ssr;
+    out.tss = fit.tss;
+    out.b = std::move(fit.coefficients);
+    out.b.resize(static_cast<std::size_t>(std::max(k, 1)), 0.0);
+    out.triangle = std::move(fit.triangle);
     return out;
 }
 

@@ -14,7 +14,7 @@
 #include "estim/estimation_notices.h"
 #include "estim/estimation_results.h"
 #include "estim/fit_data.h"
-#include "estim/linear_algebra.h"
+#include "estim/least_squares.h"
 #include "estim/regression_statistics.h"
 #include "estim/var_prior.h"
 #include "estim/vectors.h"
@@ -354,19 +354,6 @@ void EquationRange(const var_system_type& s, std::int32_t i, std::int32_t& first
     }
 }
 
-// The regression triangle of k coefficients before its first row.
-std::vector<double> EmptyTriangle(std::int32_t k) {
-    std::vector<double> triangle(static_cast<std::size_t>(TriangleSize(k)), 0.0);
-    GivensClear(k + 1, triangle.data());
-    return triangle;
-}
-
-// The rows folded into a triangle, kept for the refinement step.
-struct folded_rows {
-    std::vector<double> values;
-    std::vector<double> weights;
-};
-
 double WeightAt(const var_system_type& s, std::int32_t t) {
     if (s.weights == nullptr) return 1.0;
     const std::int64_t index = std::int64_t{t} + s.weights->offset - 1;
@@ -374,50 +361,31 @@ double WeightAt(const var_system_type& s, std::int32_t t) {
     return s.weights->values()[index];
 }
 
-// Folds the data rows first..last of the columns (regressors, then the dependent variable)
-// into the triangle; the count of rows left out for a missing value or a weight that is not
-// above 0 (such a row carries no information, and a weight of 0 would make it exact).
-std::int32_t FoldDataRows(const var_system_type& s, const std::vector<fit_column>& columns,
-                          std::int32_t first, std::int32_t last, bool weighted,
-                          std::vector<double>& triangle, folded_rows& rows) {
-    const auto m = static_cast<std::int32_t>(columns.size());
-    std::vector<double> row(columns.size());
-    std::int32_t missing = 0;
-    for (std::int32_t t = first; t <= last; ++t) {
-        const double w = weighted ? WeightAt(s, t) : 1.0;
-        bool present = !IsMissing(w) && w > 0.0;
-        for (std::size_t a = 0; a < columns.size() && present; ++a) {
-            row[a] = ColumnValue(columns[a], t);
-            present = !IsMissing(row[a]);
-        }
-        if (!present || !GivensInclude(m, row.data(), triangle.data(), w)) {
-            ++missing;
-            continue;
-        }
-        rows.values.insert(rows.values.end(), row.begin(), row.end());
-        rows.weights.push_back(w);
-    }
-    return missing;
+// A series read by period as the fit reads it: NA outside what it holds.
+ls_column SeriesColumn(const series_type* series, std::int32_t offset) {
+    if (series == nullptr) return {};
+    return {series->values(), series->value_count, std::int64_t{offset} - 1, NA};
 }
 
-// Solves the triangle of k coefficients: a row with no information left is emptied and
-// folded into the later ones, and the solution gets one step of refinement.
-std::vector<double> SolveTriangle(std::int32_t k, std::vector<double>& triangle,
-                                  const folded_rows& rows) {
-    bool singular = false;
-    GivensSingularTest(k, triangle.data(), singular, 0.0);
-    if (singular) GivensDropSingular(k, triangle.data(), 0.0);
-    std::vector<double> b(static_cast<std::size_t>(std::max(k, 1)), 0.0);
-    std::int32_t empty = 0;
-    GivensSolve(k, empty, triangle.data(), b.data());
-    GivensRefineSolution(k, triangle.data(), static_cast<std::int32_t>(rows.weights.size()),
-                         rows.values.data(), rows.weights.data(), b.data());
-    for (std::int32_t a = 1; a <= k; ++a) {
-        double& pivot = triangle[static_cast<std::size_t>(PackedIndex(a, a) - 1)];
-        if (pivot < 0.0) pivot = 0.0;
-    }
-    b.resize(static_cast<std::size_t>(k));
-    return b;
+// The least-squares problem of the data rows first..last of the columns (regressors, then
+// the dependent variable): a row with a missing value or a weight that is not above 0 is
+// left out (such a row carries no information, and a weight of 0 would make it exact); a
+// row with no information left is emptied and folded into the later ones, and the solution
+// gets one step of refinement.
+least_squares_problem VarProblem(const std::vector<fit_column>& columns, std::int32_t first,
+                                 std::int32_t last, const ls_column* weights) {
+    least_squares_problem problem;
+    problem.k = static_cast<std::int32_t>(columns.size()) - 1;
+    for (const fit_column& c : columns)
+        problem.columns.push_back(SeriesColumn(c.series, c.offset));
+    problem.first = first;
+    problem.last = last;
+    problem.weights = weights;
+    problem.missing = missing_row_rule::MissingOrNonPositiveWeight;
+    problem.singular = singular_rule::GivensTest;
+    problem.refine = refine_rule::Weighted;
+    problem.zero_negative_pivots = true;
+    return problem;
 }
 
 // sigma(j): the root of the mean squared residual of j regressed by least squares on its
@@ -430,10 +398,8 @@ void ScaleFactors(var_system_type& s, const var_settings& settings) {
         EquationRange(s, j, first, last);
         const std::vector<fit_column> columns = VarColumns(s, j, false);
         const auto k = static_cast<std::int32_t>(columns.size()) - 1;
-        std::vector<double> triangle = EmptyTriangle(k);
-        folded_rows rows;
-        FoldDataRows(s, columns, first, last - retain, false, triangle, rows);
-        const std::vector<double> b = SolveTriangle(k, triangle, rows);
+        const std::vector<double> b =
+            SolveLeastSquares(VarProblem(columns, first, last - retain, nullptr)).coefficients;
         double ssr = 0.0;
         for (std::int32_t t = first; t <= last - retain; ++t) {
             double e = ColumnValue(columns.back(), t);
@@ -448,9 +414,8 @@ void ScaleFactors(var_system_type& s, const var_settings& settings) {
     }
 }
 
-// The prior rows of equation i, folded with weight 1; the count of rows with a missing value.
-std::int32_t AddPriorRows(const var_system_type& s, std::int32_t i, std::vector<double>& triangle,
-                          folded_rows& rows, const var_settings& o) {
+// The prior rows of equation i, each with weight 1 (missing for a row with a missing value).
+prior_rows_type PriorRows(const var_system_type& s, std::int32_t i, const var_settings& o) {
     var_prior_settings settings;
     settings.tightness = o.TIGHTNESS;
     settings.mean = o.MEAN;
@@ -465,20 +430,7 @@ std::int32_t AddPriorRows(const var_system_type& s, std::int32_t i, std::vector<
             matrix == nullptr ? 0 : std::int64_t{matrix->rows} * matrix->columns;
         mean = i < count && i < matrix->value_count ? matrix->values()[i] : NA;
     }
-    const prior_rows_type prior = VarPriorRows(i, s.lag_list, s.sigma, mean, settings, s.k);
-    const std::size_t width = static_cast<std::size_t>(s.k) + 1;
-    std::int32_t missing = 0;
-    for (std::size_t r = 0; r < prior.weights.size(); ++r) {
-        const double* row = prior.values.data() + r * width;
-        if (IsMissing(prior.weights[r]) ||
-            !GivensInclude(s.k + 1, row, triangle.data(), prior.weights[r])) {
-            ++missing;
-            continue;
-        }
-        rows.values.insert(rows.values.end(), row, row + width);
-        rows.weights.push_back(prior.weights[r]);
-    }
-    return missing;
+    return VarPriorRows(i, s.lag_list, s.sigma, mean, settings, s.k);
 }
 
 // The residuals, fitted values and statistics of equation i from its solution b.
@@ -624,16 +576,21 @@ var_fit_result FitVarEquation(var_system_type& s, std::int32_t i, const var_sett
         return fit;
     }
     const std::vector<fit_column> columns = VarColumns(s, i, true);
-    std::vector<double> triangle = EmptyTriangle(s.k);
-    folded_rows rows;
-    std::int32_t missing =
-        FoldDataRows(s, columns, first, last - o.RETAIN, s.weights != nullptr, triangle, rows);
-    if (o.BAYESIAN) missing += AddPriorRows(s, i, triangle, rows, o);
-    fit.coefficients = SolveTriangle(s.k, triangle, rows);
-    fit.missing = missing;
+    const ls_column weights = SeriesColumn(s.weights, s.weights != nullptr ? s.weights->offset : 0);
+    least_squares_problem problem =
+        VarProblem(columns, first, last - o.RETAIN, s.weights != nullptr ? &weights : nullptr);
+    prior_rows_type prior;
+    if (o.BAYESIAN) {
+        prior = PriorRows(s, i, o);
+        problem.prior_rows = prior.values;
+        problem.prior_weights = prior.weights;
+    }
+    least_squares_solution solution = SolveLeastSquares(problem);
+    fit.coefficients = std::move(solution.coefficients);
+    fit.missing = solution.missing + solution.prior_missing;
     fit.first = first;
     fit.last = last;
-    VarEquationStatistics(s, i, columns, triangle, o, fit);
+    VarEquationStatistics(s, i, columns, solution.triangle, o, fit);
     return fit;
 }
 
