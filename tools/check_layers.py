@@ -4,9 +4,16 @@
 Fails on an include that goes to a higher floor, on a unit that stands on no floor, on an
 include cycle that spans two folders or holds more than four units, and on a storage unit
 that includes what prints or reads tokens. There are no tolerated exceptions.
+
+Given the built objects of the engine (--objects, then their paths or a folder holding
+them), it reads their symbols as well and fails on the same faults at link level: a unit
+that uses a symbol of a higher floor, a storage unit that uses what prints or reads tokens,
+and a unit that uses a symbol whose defining unit's header it does not reach through its
+includes (the symbol is declared in the wrong header, or in none).
 """
 import os
 import re
+import subprocess
 import sys
 
 TEST_FILE = re.compile(r"_(test|fuzz|test_main)\.cpp$|_(test|fuzz)_util\.h$|_test_tables?\.inc$")
@@ -73,6 +80,141 @@ def read_units(engine):
     return edges
 
 
+def reached_headers(engine, edges):
+    """For each unit, the units whose header it reaches through its includes."""
+    headers = {unit_of(os.path.relpath(os.path.join(folder, name), engine))
+               for folder, _, files in os.walk(engine) for name in files
+               if name.endswith(".h") and not TEST_FILE.search(name)}
+    # A unit's own header reaches what the header includes; its .cpp is not followed.
+    header_edges = {}
+    for unit in headers:
+        targets = header_edges.setdefault(unit, set())
+        with open(os.path.join(engine, unit + ".h"), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = INCLUDE.match(line)
+                if m and os.path.exists(os.path.join(engine, m.group(1))):
+                    targets.add(unit_of(m.group(1)))
+    reached = {}
+    for unit, direct in edges.items():
+        seen = set()
+        work = [t for t in direct | {unit} if t in headers]
+        while work:
+            h = work.pop()
+            if h in seen:
+                continue
+            seen.add(h)
+            work.extend(t for t in header_edges.get(h, ()) if t in headers and t not in seen)
+        reached[unit] = seen
+    return reached
+
+
+def object_files(paths):
+    found = []
+    for path in paths:
+        if os.path.isdir(path):
+            for folder, _, files in os.walk(path):
+                found.extend(os.path.join(folder, n) for n in files if n.endswith(".o"))
+        elif path:
+            found.append(path)
+    return sorted(found)
+
+
+def object_unit(path):
+    """kernel/scanner from any path ending in kernel/scanner.cpp.o (or .o); None for a test."""
+    folder = os.path.basename(os.path.dirname(path))
+    name = re.sub(r"(\.cpp)?\.o(bj)?$", "", os.path.basename(path))
+    if TEST_FILE.search(name + ".cpp") or name == "main":
+        return None
+    return f"{folder}/{name}"
+
+
+# Kinds of symbol nm lists as defined and seen by other objects.
+DEFINED_KINDS = set("BDGRSTVWiuC")
+
+
+def read_symbols(objects):
+    """Per unit: the global symbols it defines and those it leaves undefined (mangled)."""
+    defined, used = {}, {}
+    units = {}
+    for path in objects:
+        unit = object_unit(path)
+        if unit is not None:
+            units[path] = unit
+    if not units:
+        return defined, used
+    listing = subprocess.run(["nm", "-A", "-P", *sorted(units)], check=True,
+                             capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        # "file.o: symbol kind [value size]"
+        head, _, rest = line.partition(": ")
+        fields = rest.split()
+        if len(fields) < 2 or head not in units:
+            continue
+        symbol, kind = fields[0], fields[1]
+        unit = units[head]
+        if kind in ("U", "w", "v"):
+            used.setdefault(unit, set()).add(symbol)
+        elif kind in DEFINED_KINDS:
+            defined.setdefault(unit, set()).add(symbol)
+    for unit in units.values():
+        defined.setdefault(unit, set())
+        used.setdefault(unit, set())
+    return defined, used
+
+
+def demangled(symbols):
+    names = list(symbols)
+    if not names:
+        return {}
+    out = subprocess.run(["c++filt"], input="\n".join(names), check=True,
+                         capture_output=True, text=True).stdout.splitlines()
+    return dict(zip(names, out)) if len(out) == len(names) else {n: n for n in names}
+
+
+def link_faults(floors, forbidden, reached, defined, used):
+    """The faults of the symbols: each as (unit, symbol, defining unit, why)."""
+    owners = {}
+    for unit, symbols in defined.items():
+        for symbol in symbols:
+            owners.setdefault(symbol, set()).add(unit)
+    # Inline functions and templates are defined wherever they are used: no unit owns them.
+    owner = {s: next(iter(u)) for s, u in owners.items() if len(u) == 1}
+    found = []
+    for unit in sorted(used):
+        if unit not in floors:
+            continue
+        for symbol in sorted(used[unit]):
+            target = owner.get(symbol)
+            if target is None or target == unit or target not in floors:
+                continue
+            if floors[target] > floors[unit]:
+                why = f"floor {floors[unit]} uses floor {floors[target]}"
+            elif floors[unit] == 3 and target in forbidden:
+                why = "storage uses what prints or reads tokens"
+            elif target not in reached.get(unit, ()):
+                why = f"not declared in {target}.h, which {unit} does not include"
+            else:
+                continue
+            found.append((unit, symbol, target, why))
+    return found
+
+
+def link_edges(defined, used):
+    owners = {}
+    for unit, symbols in defined.items():
+        for symbol in symbols:
+            owners.setdefault(symbol, set()).add(unit)
+    edges = {unit: set() for unit in defined}
+    for unit, symbols in used.items():
+        for symbol in symbols:
+            targets = owners.get(symbol, ())
+            if len(targets) == 1:
+                target = next(iter(targets))
+                if target != unit:
+                    edges[unit].add(target)
+    return edges
+
+
 def components(edges):
     """Strongly connected components (Tarjan, iterative)."""
     index, low, on, stack, result = {}, {}, set(), [], []
@@ -118,8 +260,14 @@ def components(edges):
     return result
 
 
-def main():
-    engine = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+def main(argv):
+    args, objects = argv, []
+    if "--objects" in argv:
+        at = argv.index("--objects")
+        args, objects = argv[:at], argv[at + 1:]
+        # A build tool may hand the objects over as one list.
+        objects = [p for arg in objects for p in arg.split(";")]
+    engine = os.path.abspath(args[0] if args else
                              os.path.join(os.path.dirname(__file__), "..", "engine"))
     floors, forbidden = read_map(engine)
     edges = read_units(engine)
@@ -150,10 +298,24 @@ def main():
     largest = max(sccs, key=len) if sccs else []
     print(f"{len(edges)} units; largest include cycle: {len(largest)} units"
           + (f" ({' '.join(largest)})" if largest else ""))
+
+    if objects:
+        files = object_files(objects)
+        defined, used = read_symbols(files)
+        if not defined:
+            faults.append("no engine objects among " + " ".join(objects))
+        found = link_faults(floors, forbidden, reached_headers(engine, edges), defined, used)
+        names = demangled({symbol for _, symbol, _, _ in found})
+        for unit, symbol, target, why in found:
+            faults.append(f"{unit} uses {names[symbol]} of {target}: {why}")
+        cycles = [c for c in components(link_edges(defined, used)) if len(c) > 1]
+        widest = max(cycles, key=len) if cycles else []
+        print(f"{len(defined)} objects; largest link cycle: {len(widest)} units"
+              + (f" ({' '.join(widest)})" if widest else ""))
     for fault in faults:
         print("FAULT:", fault)
     return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -40,6 +40,9 @@ struct bank_commands_type {
 };
 extern bank_commands_type BankCommands;
 
+// The handler the command table names for the bank commands.
+void RunBankCommand();
+
 void InitBankCommands();
 void OpenSettings(settings_request_type& request);
 void CopySettings(settings_request_type& request);
@@ -60,8 +63,5 @@ struct open_item {
 void OpenCommand();
 void CloseCommand();
 void ClearCommand();
-void CopyCommand();
-void DeleteCommand();
-void RenameCommand();
 
 }  // namespace quorin

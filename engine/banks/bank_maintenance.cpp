@@ -21,7 +21,6 @@
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/file_search.h"
-#include "kernel/group_handlers.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"

@@ -38,6 +38,9 @@ struct bank_maintenance_type {
 };
 extern bank_maintenance_type BankMaintenance;
 
+// The handler the command table names for the bank maintenance commands.
+void RunBankMaintenanceCommand();
+
 void DefineBackupOptions(settings_request_type& request);
 void DefineCompressOptions(settings_request_type& request);
 void DefineCountOptions(settings_request_type& request);

@@ -23,6 +23,7 @@
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/texts.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // COPY, DELETE and RENAME: the bank commands that work on the objects of open banks.
 // Objects are collected by name_patterns; index changes go through index.h and record
 // blocks through record_io.
+#include "banks/object_commands.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>

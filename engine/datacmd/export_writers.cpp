@@ -1,7 +1,9 @@
 // The writers of EXPORT: PRN in columns and in rows, DIF tables in both layouts, TSD card
 // images and XOF/XNC keyword blocks. Each writes the series handed to it at the current
 // session frequency into the command's output; choosing and reading the series is
-// interchange.cpp's.
+// interchange_command.cpp's.
+#include "datacmd/export_writers.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>

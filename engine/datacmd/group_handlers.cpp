@@ -1,6 +1,7 @@
 // Group handlers of the data and interchange commands.
 // Until the commands of a group are built each answers SORRY.
-#include "kernel/group_handlers.h"
+#include "datacmd/group_handlers.h"
+
 #include "datacmd/analyse_command.h"
 #include "datacmd/function_command.h"
 #include "datacmd/index_command.h"

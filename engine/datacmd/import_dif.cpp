@@ -1,6 +1,8 @@
 // IMPORT of DIF files: the header items, then tuples of typed cells holding names, dates and
 // values, the series in columns or in rows. Any breach of the format is the error IMPORT with
 // the number of the line where it was found.
+#include "datacmd/import_dif.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>

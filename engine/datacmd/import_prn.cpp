@@ -1,5 +1,7 @@
 // IMPORT of PRN files: blank-separated tokens with an optional heading line, series in
 // columns (a line per period) or in rows (a line per series).
+#include "datacmd/import_prn.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 // IMPORT of TSD files: 80-column card images, per series two header lines and data lines of
 // five 15-column values; every block carries its own frequency.
+#include "datacmd/import_tsd.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 // IMPORT of XOF (and XNC) files: keyword blocks of SERIES, PERIOD, START, an optional
 // COMMENT and DATA ended by a semicolon; every block carries its own frequency.
+#include "datacmd/import_xof.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-// IMPORT and EXPORT: the command group of flat-file interchange (DUMP is dump_command's), the
-// options of its three classes, the shared rules of every format (import range, missing
-// values, names, dates and numbers as text) and the flow from file to stored series and back.
-// The formats themselves are the import_* and export_* units.
+// IMPORT and EXPORT: the options of the three classes of flat-file interchange (DUMP is
+// dump_command's) and the shared rules of every format (import range, missing values, names,
+// dates and numbers as text). The commands' flow is interchange_command's; the formats
+// themselves are the import_* and export_writers units.
 #pragma once
 
 #include <cstdint>
@@ -68,10 +68,6 @@ void DefineImportOptions(settings_request_type& request);
 void DefineExportOptions(settings_request_type& request);
 void DefineDumpOptions(settings_request_type& request);
 void ResetInterchangeOptions();
-
-void RunInterchangeCommand();
-void RunImportCommand();
-void RunExportCommand();
 
 // ---- IMPORT ------------------------------------------------------------------------------
 
@@ -208,21 +204,6 @@ std::string ExponentField(double value);
 // The name without trailing blanks, and up to its first blank.
 std::string TrimmedName(const Name16& name);
 std::string NameToFirstBlank(const Name16& name);
-
-// Writers of the formats.
-void WritePrnColumns(export_state_type& state, const std::vector<export_series_type>& table);
-void WritePrnRow(export_state_type& state, const export_series_type& series);
-void WriteDifTable(export_state_type& state, const std::vector<export_series_type>& table);
-void WriteDifTuple(export_state_type& state, const export_series_type& series);
-void PadDifTuples(export_state_type& state);
-void WriteTsdSeries(export_state_type& state, const export_series_type& series);
-void WriteXofSeries(export_state_type& state, const export_series_type& series, bool comments);
-
-// Readers of the formats.
-void ImportPrn(import_state_type& state);
-void ImportDif(import_state_type& state);
-void ImportTsd(import_state_type& state);
-void ImportXof(import_state_type& state);
 
 // Opens the file EXPORT or DUMP writes, once the name is checked as one that may be written
 // there; BADDUMP when it cannot be. False after an error.

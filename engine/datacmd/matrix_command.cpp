@@ -11,7 +11,6 @@
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
-#include "kernel/group_handlers.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"

@@ -28,6 +28,9 @@ struct matrix_command_unit_type {
 };
 extern matrix_command_unit_type MatrixUnit;
 
+// The handler the command table names for MATRIX.
+void RunMatrixCommand();
+
 // PACK, UNPACK and the session's default version of MATRIX objects.
 void DefineMatrixOptions(settings_request_type& request);
 void ResetMatrixOptions();

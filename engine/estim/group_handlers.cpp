@@ -1,7 +1,7 @@
 // Group handlers of the estimation commands. The equation group keeps its workspace from
 // one command of a run to the next; the estimation group runs ESTIMATE and answers SORRY
 // for the commands still to be built.
-#include "kernel/group_handlers.h"
+#include "estim/group_handlers.h"
 
 #include "estim/autobj_command.h"
 #include "estim/equation_commands.h"

@@ -33,6 +33,7 @@
 #include "kernel/settings.h"
 #include "kernel/startup.h"
 #include "kernel/texts.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace quorin::fixture {

@@ -15,7 +15,6 @@
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
 #include "kernel/expressions.h"
-#include "kernel/group_handlers.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"

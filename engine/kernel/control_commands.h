@@ -25,6 +25,9 @@ struct control_settings_type {
 };
 extern control_settings_type ControlSettings;
 
+// Runs the current control command (the command reader runs these itself).
+void RunControlCommand();
+
 void InitControlCommands();  // the settings at their defaults
 
 void ReturnCommand(bool fail);  // RETURN, and ABORT with fail set

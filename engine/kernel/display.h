@@ -57,10 +57,4 @@ void DisplayObject(const target_node& node, const display_frame& frame);
 // too. A last partial line is ended.
 void WrapText(std::string_view text, std::int32_t page_width, bool source);
 
-void ListCommand();
-void HelpCommand();
-void PauseCommand();
-void SpecifyCommand();
-void ViewCommand();
-
 }  // namespace quorin

@@ -30,6 +30,8 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "kernel/user_functions.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace quorin::fixture {
@@ -78,6 +80,7 @@ class ExpressionTest : public ::testing::Test {
         InitScanner();
         InitMacros();
         InitExpressions();
+        InstallFunctionLoader();
         InitRandomState();
         Expressions.new_command = true;
         BreakFlag.store(0);

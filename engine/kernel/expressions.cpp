@@ -1,12 +1,13 @@
 // The expression compiler: node places and allocation, the model symbol list, and the
 // recursive-descent reader that turns the scanner's tokens into a postfix node list.
-// Loading FUNCTION objects is in user_functions.cpp.
+// Loading FUNCTION objects is in user_functions.cpp, reached through the function loader.
 #include "kernel/expressions.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -17,6 +18,7 @@
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
 #include "kernel/options.h"
+#include "kernel/series_functions.h"
 #include "kernel/series_pool.h"
 #include "kernel/session.h"
 
@@ -25,6 +27,18 @@ namespace quorin {
 expression_unit_type Expressions;
 
 namespace {
+
+function_loader_type& FunctionLoader() {
+    static function_loader_type loader;
+    return loader;
+}
+
+loaded_function_type* LoadUserFunction(const Name16& bank, const Name16& name,
+                                       const Name16& version) {
+    if (FunctionLoader()) return FunctionLoader()(bank, name, version);
+    ReportErrorName(MakeKey8("CANTFIND"), name);
+    return nullptr;
+}
 
 // Linked nodes carry their successor in the word just before the node.
 struct link_word {
@@ -170,6 +184,10 @@ void* TakeNodeMemory(std::uint32_t size, bool& packed) {
 
 void CalculateDefaults() {
     Expressions.G_MAX = DefaultG_MAX;
+}
+
+void SetFunctionLoader(function_loader_type loader) {
+    FunctionLoader() = std::move(loader);
 }
 
 void InitExpressions() {
@@ -1279,7 +1297,7 @@ class ExpressionReader {
 
     void UserCall(const Name16& bank, const Name16& name, const Name16& version) {
         if (!Open()) return;
-        loaded_function_type* function = LoadFunctionObject(bank, name, version);
+        loaded_function_type* function = LoadUserFunction(bank, name, version);
         if (function == nullptr || !Ok()) return;
         int n = 0;
         if (Tok().kind != TokRParen) {

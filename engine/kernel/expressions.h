@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 #include "kernel/engine_types.h"
@@ -285,12 +286,13 @@ expr_node_type* NextExprNode(const expr_node_type* node);
 // Finds or enters a model symbol; the read flag is and-merged.
 void AddSymbolName(const Name16& name, std::uint8_t kind, bool read, model_symbol_type*& entry);
 
-// Locates and reads a FUNCTION object (once per command), making its series targets of the
-// command. CANTFIND, OLDOBJCT, NEWOBJCT; nullptr on failure.
-loaded_function_type* LoadFunctionObject(const Name16& bank, const Name16& name,
-                                         const Name16& version);
-// Reads the code of a FUNCTION object already located by its target.
-loaded_function_type* ReadFunctionObject(target_node& target);
+// The port through which a call of a user function reaches its FUNCTION object, which the
+// banks hold a floor up: storage fills it at start-up. The loader locates and reads the object
+// (once per command), making its series targets of the command; nullptr on failure, after an
+// error. Until it is filled no FUNCTION object is found (CANTFIND).
+using function_loader_type = std::function<loaded_function_type*(
+    const Name16& bank, const Name16& name, const Name16& version)>;
+void SetFunctionLoader(function_loader_type loader);
 
 // The CALCULATE class defaults.
 void CalculateDefaults();
@@ -318,7 +320,5 @@ void WidenTargetLags(target_node& target, std::int32_t low, std::int32_t high);
 void WidenSymbolLags(model_symbol_type& symbol, std::int32_t low, std::int32_t high);
 // Lags that bring the fixed periods first..last into the PERIOD window of the loader.
 void WidenFixedPeriodLags(target_node& target, std::int32_t first, std::int32_t last);
-// The period number of a period within a year (years since 1900) at the session frequency.
-std::int32_t PeriodOfYear(std::int32_t year, std::int32_t period);
 
 }  // namespace quorin

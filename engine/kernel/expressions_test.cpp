@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kernel/expression_test_util.h"
+#include "kernel/messages.h"
+#include "kernel/user_functions.h"
 
 namespace quorin {
 namespace {
@@ -228,6 +230,40 @@ TEST_F(ExpressionCompiler, BadExpressionsReportTheirKey) {
     }
     NextCommand();
     EXPECT_NE(Compile(five_hundred), nullptr) << FirstError();
+}
+
+// A call of a name that is no built-in function asks the loader the banks fill for the
+// FUNCTION object, with the bank, name and version as written; with no loader nothing is found.
+TEST_F(ExpressionCompiler, UserFunctionCallsAskTheLoader) {
+    struct call_case {
+        std::string text;
+        std::string bank;
+        std::string name;
+    };
+    const call_case cases[] = {
+        {"F(X)", "", "F"},
+        {"FUNCS:GROWTH(X, 2) + 1", "FUNCS", "GROWTH"},
+        {"LOG(X) * SCALE(X)", "", "SCALE"},
+    };
+    std::vector<std::string> asked;
+    SetFunctionLoader([&](const Name16& bank, const Name16& name, const Name16&) {
+        asked.push_back(std::string(TrimRightName(bank)) + ":" + std::string(TrimRightName(name)));
+        ReportErrorName(MakeKey8("OLDOBJCT"), name);
+        return static_cast<loaded_function_type*>(nullptr);
+    });
+    for (const call_case& c : cases) {
+        NextCommand();
+        asked.clear();
+        EXPECT_EQ(Compile(c.text), nullptr) << c.text;
+        EXPECT_EQ(FirstError(), "OLDOBJCT") << c.text;
+        EXPECT_EQ(asked, std::vector<std::string>{c.bank + ":" + c.name}) << c.text;
+    }
+    SetFunctionLoader(nullptr);
+    NextCommand();
+    EXPECT_EQ(Compile("F(X)"), nullptr);
+    EXPECT_EQ(FirstError(), "CANTFIND");
+    EXPECT_EQ(CommandStatus, 0);
+    InstallFunctionLoader();
 }
 
 TEST_F(ExpressionCompiler, NestingIsBoundedBeforeTheMachineStackIs) {

@@ -95,9 +95,27 @@ enum FunctionTrait : std::uint8_t {
     TraitPerPeriod = 32,      // its value may change from period to period without a series
 };
 
-// Runs a function node: takes its arguments from the stack and pushes its result. False when a
-// fault (or a failed command) stops the evaluation.
-using FunctionRunner = bool (*)(expr_node_type* node, evaluation_context_type& context);
+// The runners, one for each group of functions that share a way of taking their arguments;
+// series_functions owns them. MOVAVG compiles to MEAN and FORECAST is run by the evaluator
+// itself: neither node is run (NotRun).
+enum class FunctionRunner : std::uint8_t {
+    Log,
+    Exp,
+    Sqrt,
+    Abs,
+    Round,
+    Random,
+    Switch,
+    Mod,
+    Rate,
+    YearToDate,
+    Statistic,
+    DatePart,
+    Financial,
+    Calendar,
+    Missing,
+    NotRun,
+};
 
 struct builtin_function_type {
     FunctionCode code;
@@ -107,29 +125,8 @@ struct builtin_function_type {
     // classes that take a list.
     std::uint8_t arity;
     std::uint8_t traits;
-    FunctionRunner run;
+    FunctionRunner runner;
 };
-
-// The runners, one for each group of functions that share a way of taking their arguments.
-namespace builtin {
-bool Log(expr_node_type* node, evaluation_context_type& c);
-bool Exp(expr_node_type* node, evaluation_context_type& c);
-bool Sqrt(expr_node_type* node, evaluation_context_type& c);
-bool Abs(expr_node_type* node, evaluation_context_type& c);
-bool Round(expr_node_type* node, evaluation_context_type& c);
-bool Random(expr_node_type* node, evaluation_context_type& c);
-bool Switch(expr_node_type* node, evaluation_context_type& c);
-bool Mod(expr_node_type* node, evaluation_context_type& c);
-bool Rate(expr_node_type* node, evaluation_context_type& c);
-bool YearToDate(expr_node_type* node, evaluation_context_type& c);
-bool Statistic(expr_node_type* node, evaluation_context_type& c);
-bool DatePart(expr_node_type* node, evaluation_context_type& c);
-bool Financial(expr_node_type* node, evaluation_context_type& c);
-bool Calendar(expr_node_type* node, evaluation_context_type& c);
-bool Missing(expr_node_type* node, evaluation_context_type& c);
-// MOVAVG compiles to MEAN and FORECAST is run by the evaluator itself: neither node comes here.
-bool NotRun(expr_node_type* node, evaluation_context_type& c);
-}  // namespace builtin
 
 inline constexpr std::array<builtin_function_type, FunctionCount> BuiltinFunctions = [] {
     using enum FunctionClass;
@@ -137,54 +134,55 @@ inline constexpr std::array<builtin_function_type, FunctionCount> BuiltinFunctio
     constexpr std::uint8_t YearRateTraits = TraitLooped | TraitYearly | TraitYearStep;
     constexpr std::uint8_t GrowthTraits = TraitLooped | TraitYearly | TraitFrequencyRate;
     return std::array<builtin_function_type, FunctionCount>{{
-        {FnLOG, "LOG", Plain, 1, 0, builtin::Log},
-        {FnEXP, "EXP", Plain, 1, 0, builtin::Exp},
-        {FnDIFF, "DIFF", Rate, 1, RateTraits, builtin::Rate},
-        {FnDOT, "DOT", Rate, 1, RateTraits, builtin::Rate},
-        {FnDLOG, "DLOG", Rate, 1, RateTraits, builtin::Rate},
-        {FnADIFF, "ADIFF", Rate, 1, YearRateTraits, builtin::Rate},
-        {FnADOT, "ADOT", Rate, 1, YearRateTraits, builtin::Rate},
-        {FnADLOG, "ADLOG", Rate, 1, YearRateTraits, builtin::Rate},
-        {FnABS, "ABS", Plain, 1, 0, builtin::Abs},
-        {FnRND, "RND", Plain, 1, 0, builtin::Round},
-        {FnSQRT, "SQRT", Plain, 1, 0, builtin::Sqrt},
-        {FnMAX, "MAX", Statistic, 1, 0, builtin::Statistic},
-        {FnMEAN, "MEAN", Statistic, 1, 0, builtin::Statistic},
-        {FnMIN, "MIN", Statistic, 1, 0, builtin::Statistic},
-        {FnSUM, "SUM", Statistic, 1, 0, builtin::Statistic},
-        {FnSUM2, "SUM2", Statistic, 1, 0, builtin::Statistic},
-        {FnVARIANCE, "VARIANCE", Statistic, 1, 0, builtin::Statistic},
-        {FnDATEWDAY, "DATEWDAY", DatePart, 1, 0, builtin::DatePart},
-        {FnDATEYEAR, "DATEYEAR", DatePart, 1, 0, builtin::DatePart},
-        {FnDATEMONTH, "DATEMONTH", DatePart, 1, 0, builtin::DatePart},
-        {FnDATEDAY, "DATEDAY", DatePart, 1, 0, builtin::DatePart},
-        {FnIRR, "IRR", Financial, 2, 0, builtin::Financial},
-        {FnCIRR, "CIRR", Financial, 2, 0, builtin::Financial},
-        {FnNPV, "NPV", Financial, 3, 0, builtin::Financial},
-        {FnPAYBACK, "PAYBACK", Financial, 3, 0, builtin::Financial},
-        {FnBENCOST, "BENCOST", Financial, 3, 0, builtin::Financial},
-        {FnFUTURE, "FUTURE", Financial, 3, 0, builtin::Financial},
-        {FnSTEP, "STEP", YearPeriod, 2, TraitPerPeriod, builtin::Calendar},
-        {FnSPIKE, "SPIKE", YearPeriod, 2, TraitPerPeriod, builtin::Calendar},
-        {FnSWITCH, "SWITCH", Plain, 3, 0, builtin::Switch},
-        {FnFORECAST, "FORECAST", Forecast, 2, TraitLooped, builtin::NotRun},
-        {FnZCAR, "ZCAR", Rate, 1, GrowthTraits, builtin::Rate},
-        {FnMOVAVG, "MOVAVG", MovingAverage, 2, TraitLooped, builtin::NotRun},
-        {FnZSAR, "ZSAR", Rate, 1, GrowthTraits, builtin::Rate},
-        {FnMISSING, "MISSING", Missing, 1, 0, builtin::Missing},
-        {FnYTDMEAN, "YTDMEAN", YearToDate, 1, TraitLooped | TraitYearly, builtin::YearToDate},
-        {FnYTDSUM, "YTDSUM", YearToDate, 1, TraitLooped | TraitYearly, builtin::YearToDate},
-        {FnRANDU, "RANDU", Plain, 1, TraitPerPeriod, builtin::Random},
-        {FnPERIOD, "PERIOD", DateTest, 2, TraitPerPeriod, builtin::Calendar},
-        {FnAFTER, "AFTER", DateTest, 1, TraitPerPeriod, builtin::Calendar},
-        {FnBEFORE, "BEFORE", DateTest, 1, TraitPerPeriod, builtin::Calendar},
-        {FnCALENDAR, "CALENDAR", Clock, 1, TraitPerPeriod, builtin::Calendar},
-        {FnTIMEPOINT, "TIMEPOINT", Clock, 1, TraitPerPeriod, builtin::Calendar},
-        {FnCARN, "CARN", Rate, 1, GrowthTraits | TraitLeadingCount, builtin::Rate},
-        {FnSARN, "SARN", Rate, 1, GrowthTraits | TraitLeadingCount, builtin::Rate},
-        {FnMEDIAN, "MEDIAN", Statistic, 1, 0, builtin::Statistic},
-        {FnSTD, "STD", Statistic, 1, 0, builtin::Statistic},
-        {FnMOD, "MOD", Plain, 2, 0, builtin::Mod},
+        {FnLOG, "LOG", Plain, 1, 0, FunctionRunner::Log},
+        {FnEXP, "EXP", Plain, 1, 0, FunctionRunner::Exp},
+        {FnDIFF, "DIFF", Rate, 1, RateTraits, FunctionRunner::Rate},
+        {FnDOT, "DOT", Rate, 1, RateTraits, FunctionRunner::Rate},
+        {FnDLOG, "DLOG", Rate, 1, RateTraits, FunctionRunner::Rate},
+        {FnADIFF, "ADIFF", Rate, 1, YearRateTraits, FunctionRunner::Rate},
+        {FnADOT, "ADOT", Rate, 1, YearRateTraits, FunctionRunner::Rate},
+        {FnADLOG, "ADLOG", Rate, 1, YearRateTraits, FunctionRunner::Rate},
+        {FnABS, "ABS", Plain, 1, 0, FunctionRunner::Abs},
+        {FnRND, "RND", Plain, 1, 0, FunctionRunner::Round},
+        {FnSQRT, "SQRT", Plain, 1, 0, FunctionRunner::Sqrt},
+        {FnMAX, "MAX", Statistic, 1, 0, FunctionRunner::Statistic},
+        {FnMEAN, "MEAN", Statistic, 1, 0, FunctionRunner::Statistic},
+        {FnMIN, "MIN", Statistic, 1, 0, FunctionRunner::Statistic},
+        {FnSUM, "SUM", Statistic, 1, 0, FunctionRunner::Statistic},
+        {FnSUM2, "SUM2", Statistic, 1, 0, FunctionRunner::Statistic},
+        {FnVARIANCE, "VARIANCE", Statistic, 1, 0, FunctionRunner::Statistic},
+        {FnDATEWDAY, "DATEWDAY", DatePart, 1, 0, FunctionRunner::DatePart},
+        {FnDATEYEAR, "DATEYEAR", DatePart, 1, 0, FunctionRunner::DatePart},
+        {FnDATEMONTH, "DATEMONTH", DatePart, 1, 0, FunctionRunner::DatePart},
+        {FnDATEDAY, "DATEDAY", DatePart, 1, 0, FunctionRunner::DatePart},
+        {FnIRR, "IRR", Financial, 2, 0, FunctionRunner::Financial},
+        {FnCIRR, "CIRR", Financial, 2, 0, FunctionRunner::Financial},
+        {FnNPV, "NPV", Financial, 3, 0, FunctionRunner::Financial},
+        {FnPAYBACK, "PAYBACK", Financial, 3, 0, FunctionRunner::Financial},
+        {FnBENCOST, "BENCOST", Financial, 3, 0, FunctionRunner::Financial},
+        {FnFUTURE, "FUTURE", Financial, 3, 0, FunctionRunner::Financial},
+        {FnSTEP, "STEP", YearPeriod, 2, TraitPerPeriod, FunctionRunner::Calendar},
+        {FnSPIKE, "SPIKE", YearPeriod, 2, TraitPerPeriod, FunctionRunner::Calendar},
+        {FnSWITCH, "SWITCH", Plain, 3, 0, FunctionRunner::Switch},
+        {FnFORECAST, "FORECAST", Forecast, 2, TraitLooped, FunctionRunner::NotRun},
+        {FnZCAR, "ZCAR", Rate, 1, GrowthTraits, FunctionRunner::Rate},
+        {FnMOVAVG, "MOVAVG", MovingAverage, 2, TraitLooped, FunctionRunner::NotRun},
+        {FnZSAR, "ZSAR", Rate, 1, GrowthTraits, FunctionRunner::Rate},
+        {FnMISSING, "MISSING", Missing, 1, 0, FunctionRunner::Missing},
+        {FnYTDMEAN, "YTDMEAN", YearToDate, 1, TraitLooped | TraitYearly,
+         FunctionRunner::YearToDate},
+        {FnYTDSUM, "YTDSUM", YearToDate, 1, TraitLooped | TraitYearly, FunctionRunner::YearToDate},
+        {FnRANDU, "RANDU", Plain, 1, TraitPerPeriod, FunctionRunner::Random},
+        {FnPERIOD, "PERIOD", DateTest, 2, TraitPerPeriod, FunctionRunner::Calendar},
+        {FnAFTER, "AFTER", DateTest, 1, TraitPerPeriod, FunctionRunner::Calendar},
+        {FnBEFORE, "BEFORE", DateTest, 1, TraitPerPeriod, FunctionRunner::Calendar},
+        {FnCALENDAR, "CALENDAR", Clock, 1, TraitPerPeriod, FunctionRunner::Calendar},
+        {FnTIMEPOINT, "TIMEPOINT", Clock, 1, TraitPerPeriod, FunctionRunner::Calendar},
+        {FnCARN, "CARN", Rate, 1, GrowthTraits | TraitLeadingCount, FunctionRunner::Rate},
+        {FnSARN, "SARN", Rate, 1, GrowthTraits | TraitLeadingCount, FunctionRunner::Rate},
+        {FnMEDIAN, "MEDIAN", Statistic, 1, 0, FunctionRunner::Statistic},
+        {FnSTD, "STD", Statistic, 1, 0, FunctionRunner::Statistic},
+        {FnMOD, "MOD", Plain, 2, 0, FunctionRunner::Mod},
     }};
 }();
 

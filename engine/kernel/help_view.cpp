@@ -1,5 +1,7 @@
 // HELP, VIEW, PAUSE and SPECIFY: help and text files copied to the output, a wait for the user,
 // and the SYNTAX, ERROR and MSG objects that command syntax and message texts are read from.
+#include "kernel/help_view.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 // LIST: a LIST object or a list file built from a list expression, with the set operations
 // union, difference and intersection, one item replaced, items rebuilt and sorted.
+#include "kernel/list_command.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>

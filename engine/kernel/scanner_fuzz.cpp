@@ -20,6 +20,7 @@
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace quorin {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace quorin::fixture {

@@ -593,13 +593,9 @@ void BindFunctionNode(expr_function_node& node) {
     node.real = per_year / n;
 }
 
-bool RunSeriesFunction(expr_node_type* node, evaluation_context_type& c) {
-    const std::uint8_t code = node->function;
-    if (code >= FunctionCount) return false;
-    return BuiltinFunctions[code].run(node, c);
-}
-
+// The runners of FunctionRunner, which RunSeriesFunction picks by the table.
 namespace builtin {
+namespace {
 
 bool Log(expr_node_type*, evaluation_context_type& c) {
     double r = 0.0;
@@ -702,7 +698,48 @@ bool NotRun(expr_node_type*, evaluation_context_type&) {
     return false;
 }
 
+}  // namespace
 }  // namespace builtin
+
+bool RunSeriesFunction(expr_node_type* node, evaluation_context_type& c) {
+    const std::uint8_t code = node->function;
+    if (code >= FunctionCount) return false;
+    switch (BuiltinFunctions[code].runner) {
+        case FunctionRunner::Log:
+            return builtin::Log(node, c);
+        case FunctionRunner::Exp:
+            return builtin::Exp(node, c);
+        case FunctionRunner::Sqrt:
+            return builtin::Sqrt(node, c);
+        case FunctionRunner::Abs:
+            return builtin::Abs(node, c);
+        case FunctionRunner::Round:
+            return builtin::Round(node, c);
+        case FunctionRunner::Random:
+            return builtin::Random(node, c);
+        case FunctionRunner::Switch:
+            return builtin::Switch(node, c);
+        case FunctionRunner::Mod:
+            return builtin::Mod(node, c);
+        case FunctionRunner::Rate:
+            return builtin::Rate(node, c);
+        case FunctionRunner::YearToDate:
+            return builtin::YearToDate(node, c);
+        case FunctionRunner::Statistic:
+            return builtin::Statistic(node, c);
+        case FunctionRunner::DatePart:
+            return builtin::DatePart(node, c);
+        case FunctionRunner::Financial:
+            return builtin::Financial(node, c);
+        case FunctionRunner::Calendar:
+            return builtin::Calendar(node, c);
+        case FunctionRunner::Missing:
+            return builtin::Missing(node, c);
+        case FunctionRunner::NotRun:
+            return builtin::NotRun(node, c);
+    }
+    return false;
+}
 
 bool RunFinancialRange(expr_range_node& head, evaluation_context_type& c) {
     const int n = std::clamp<int>(head.folded.head.count, 0, MaxFinancialArguments);

@@ -23,6 +23,8 @@ double NextRandom(double argument);
 
 // A frequency whose period k of year y is the period number y * n + k - 1.
 bool IsFixedFrequency(std::int32_t frequency_code);
+// The period number of a period within a year (years since 1900) at the session frequency.
+std::int32_t PeriodOfYear(std::int32_t year, std::int32_t period);
 // The year (since 1900) of a period of the session frequency and its place in that year.
 void YearAndPeriodOf(std::int32_t period, std::int32_t& year, std::int32_t& within);
 

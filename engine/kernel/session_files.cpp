@@ -16,7 +16,6 @@
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
 #include "kernel/file_search.h"
-#include "kernel/group_handlers.h"
 #include "kernel/input_sources.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"

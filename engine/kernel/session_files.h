@@ -30,6 +30,9 @@ struct session_files_type {
 };
 extern session_files_type SessionFiles;
 
+// The handler the command table names for the session-file commands.
+void RunSessionFileCommand();
+
 // Starts the unit afresh: the class settings at their defaults.
 void InitSessionFiles();
 

@@ -30,6 +30,8 @@
 #include "kernel/series_pool.h"
 #include "kernel/session_files.h"
 #include "kernel/texts.h"
+#include "kernel/user_functions.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace quorin {
@@ -57,6 +59,7 @@ void StartAllUnits() {
     InitTargetMemory();
     InitDates();
     InitExpressions();
+    InstallFunctionLoader();
     InitRandomState();
     InitSeriesPool();
     InitDriveTable();

@@ -432,6 +432,10 @@ loaded_function_type* LoadFunctionObject(const Name16& bank, const Name16& name,
     return ReadFunctionObject(*node);
 }
 
+void InstallFunctionLoader() {
+    SetFunctionLoader(LoadFunctionObject);
+}
+
 // ---- Writing ------------------------------------------------------------------------------
 
 namespace {

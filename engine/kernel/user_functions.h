@@ -1,16 +1,28 @@
-// The stored form of FUNCTION objects as the FUNCTION command makes it: the arguments' lag
-// progressions worked out from a compiled body, and the one writer of the record whose
-// reader is LoadFunctionObject (expressions.h).
+// The stored form of FUNCTION objects: their loader, which the expression compiler reaches
+// through its function loader port, the arguments' lag progressions worked out from a
+// compiled body, and the one writer of the record the loader reads.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "kernel/engine_types.h"
+
 namespace quorin {
 
 struct expr_node_type;
+struct loaded_function_type;
 struct target_node;
+
+// Locates and reads a FUNCTION object (once per command), making its series targets of the
+// command. CANTFIND, OLDOBJCT, NEWOBJCT; nullptr on failure.
+loaded_function_type* LoadFunctionObject(const Name16& bank, const Name16& name,
+                                         const Name16& version);
+// Reads the code of a FUNCTION object already located by its target.
+loaded_function_type* ReadFunctionObject(target_node& target);
+// Makes LoadFunctionObject the expression compiler's function loader.
+void InstallFunctionLoader();
 
 inline constexpr int MaxFunctionArguments = 10;
 

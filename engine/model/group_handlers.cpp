@@ -1,6 +1,7 @@
 // Group handlers of the model commands.
 // Until the commands of this group are built each answers SORRY.
-#include "kernel/group_handlers.h"
+#include "model/group_handlers.h"
+
 #include "kernel/messages.h"
 
 namespace quorin {

@@ -1,6 +1,7 @@
 // Group handlers of the report, table and graph commands.
 // Until the commands of this group are built each answers SORRY.
-#include "kernel/group_handlers.h"
+#include "report/group_handlers.h"
+
 #include "kernel/messages.h"
 
 namespace quorin {

@@ -2,6 +2,8 @@
 // line comes with the request, output collects in its reply, and a reply mode tells the
 // client what to do next (the command ended, answer a prompt, take a full output area ...).
 // In console mode (-c) lines come from standard input and output goes to standard output.
+#include "server/client_console.h"
+
 #include <stdio.h>
 #include <unistd.h>
 

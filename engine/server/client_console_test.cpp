@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/command_state.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace quorin {

@@ -4,6 +4,8 @@
 // its request, checks the end of it, runs in a service scope (34 changes the session for
 // good) and writes its reply in the protocol's order. The wire items are the client's
 // contract; the engine work is done by the kernel and bank units.
+#include "server/data_services.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,7 +33,6 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "server/service_support.h"
-#include "server/services.h"
 
 namespace quorin {
 

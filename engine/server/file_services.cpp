@@ -2,6 +2,8 @@
 // erasing files, binary files by id, and the engine's system type. The file routines
 // themselves (names, search path, descriptors) belong to the kernel's file layer; this unit
 // owns only the record of which binary files each client opened and left open.
+#include "server/file_services.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include "kernel/file_search.h"
 #include "kernel/number_text.h"
 #include "server/service_support.h"
-#include "server/services.h"
 
 namespace quorin {
 

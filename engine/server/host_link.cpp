@@ -1,6 +1,7 @@
 // Group handlers of the host-link commands.
 // Until the commands of this group are built each answers SORRY.
-#include "kernel/group_handlers.h"
+#include "server/host_link.h"
+
 #include "kernel/messages.h"
 
 namespace quorin {

@@ -3,6 +3,8 @@
 // frequencies and periods, a bank's write state, a class's option settings and time stamps.
 // Each reads its request, runs inside a ServiceScope and answers with a status word; engine
 // errors raised on the way never reach the client.
+#include "server/lookup_services.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -29,7 +31,6 @@
 #include "kernel/settings.h"
 #include "kernel/texts.h"
 #include "server/service_support.h"
-#include "server/services.h"
 
 namespace quorin {
 

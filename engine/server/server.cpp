@@ -17,6 +17,8 @@
 #include "kernel/machine.h"
 #include "portlib/pipes.h"
 #include "portlib/timing.h"
+#include "server/client_console.h"
+#include "server/file_services.h"
 #include "server/login.h"
 #include "server/services.h"
 

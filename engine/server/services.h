@@ -1,6 +1,7 @@
-// The request services that the request loop hands a request to: lookups and descriptions,
-// data, and files and system requests. The loop owns the channel; a service reads its request
-// items, checks the end of the message, runs, and writes its reply.
+// The request services that the request loop hands a request to: lookups and descriptions
+// (lookup_services), data (data_services), and files and system requests (file_services). The
+// loop owns the channel; a service reads its request items, checks the end of the message,
+// runs, and writes its reply.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +17,5 @@ namespace quorin {
 // service took the request, even when the exchange failed (the loop sees the channel status and
 // resets or closes the client).
 bool RunClientService(std::uint8_t code, RpcHandle* channel);
-
-// The three groups; each answers false for a code that is not its own.
-// Lookups and descriptions: EnumItem, EnumBank, EnumList, Index, Assign, Label, Model,
-// Frequency, Period, Bank, Options, Stamp.
-bool RunLookupService(std::uint8_t code, RpcHandle* channel);
-// Data: Export, Matrix, Compute, Header, PutSeries, EqnHeader, GetBatch, QueryFreqPeriod,
-// SetFreqPeriod.
-bool RunDataService(std::uint8_t code, RpcHandle* channel);
-// Files and system: Download, Upload, SystemID, FileCheck, FileErase, FileOpen, FileClose,
-// FileRead, FileWrite.
-bool RunFileService(std::uint8_t code, RpcHandle* channel);
-// Closes the binary files that the client of this channel opened and left open.
-void CloseClientFiles(RpcChannel* client);
 
 }  // namespace quorin
