@@ -12,7 +12,7 @@
 namespace quorin {
 
 class notice_sink {
-public:
+  public:
     virtual ~notice_sink() = default;
     // A message line by key; what follows is written on its line until EndLine.
     virtual void Message(std::string_view key) = 0;
@@ -21,6 +21,8 @@ public:
     // The line under way is an error line (what follows an error's key).
     virtual void MarkErrorLine() = 0;
     virtual void Text(std::string_view text) = 0;
+    // One character as the output writes a single one.
+    virtual void Char(char c) = 0;
     // A right-aligned integer in width places (negative: left-aligned).
     virtual void Integer(std::int64_t value, std::int32_t width) = 0;
     // A real in the output's exponent form.
@@ -36,11 +38,12 @@ notice_sink& SessionNotices();
 // Keeps what it is told as text, one entry per call ("MESSAGE MCFIX", "INTEGER 3 3", …), and
 // sets the command status on an error as the session's would.
 class recorded_notices final : public notice_sink {
-public:
+  public:
     void Message(std::string_view key) override;
     void Error(std::string_view key) override;
     void MarkErrorLine() override;
     void Text(std::string_view text) override;
+    void Char(char c) override;
     void Integer(std::int64_t value, std::int32_t width) override;
     void Exponent(double value) override;
     void Period(std::int32_t period, bool first) override;
