@@ -140,10 +140,11 @@ void FitLeastSquares(benchmark::State& state, bool trending) {
         return;
     }
     least_squares_settings settings;
+    fit_workspace work;
     for (auto _ : state) {
         CommandStatus = 1;
         fit.record.k = fit.data.total;
-        LeastSquaresFit(fit.data, fit.record, settings, nullptr);
+        LeastSquaresFit(fit.data, fit.record, settings, nullptr, work, SessionNotices());
         Statistics(fit, 4);
         benchmark::DoNotOptimize(fit.record.coefficients.v.data());
     }
@@ -273,10 +274,9 @@ void BM_FitCochraneOrcutt(benchmark::State& state) {
         fit.record.p = 1;
         fit.record.k = fit.data.total + 1;
         fit_estimate_request request;
-        std::int32_t status = 0, df = 0;
-        bool placed = false;
-        EstimateFitCoefficients(fit.data, fit.record, request, status, df, placed);
-        Statistics(fit, status);
+        const fit_outcome outcome = EstimateFitCoefficients(
+            fit.data, fit.record, request, FitUnit.fit, FitUnit.nonlinear, SessionNotices());
+        Statistics(fit, outcome.method);
         iterations += CommandStatus == 1 ? 1 : 0;
         benchmark::DoNotOptimize(fit.record.coefficients.v.data());
     }

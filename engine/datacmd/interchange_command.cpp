@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
-#include "banks/name_patterns.h"
 #include "banks/targets.h"
 #include "datacmd/dump_command.h"
 #include "datacmd/export_writers.h"

@@ -5,12 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "estim/fit_options.h"
 #include "estim/vectors.h"
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
-#include "kernel/messages.h"
-#include "kernel/output.h"
 #include "kernel/settings.h"
 
 namespace quorin {
@@ -192,7 +189,7 @@ backcast_layout BackcastLayout(const equation_work_record& r) {
         h = std::max(h, lag);
     at.reach = h;
     at.moving_average = !ma_lags.empty();
-    std::int32_t b = r.ma_presample > 0 ? FitUnit.fit.BACKTRAK : 0;
+    std::int32_t b = r.ma_presample > 0 ? r.backtrak : 0;
     if (b + h > 99) {
         b = std::max(99 - h, 0);
         at.lowered = true;
@@ -207,12 +204,12 @@ backcast_layout BackcastLayout(const equation_work_record& r) {
     return at;
 }
 
-void ReportBackcastCount(const equation_work_record& r) {
+void ReportBackcastCount(const equation_work_record& r, notice_sink& sink) {
     const backcast_layout at = BackcastLayout(r);
     if (!at.lowered) return;
-    ReportMessage("LOWBACK");
-    OutputInteger(at.count, 0);
-    EndOutputLine();
+    sink.Message("LOWBACK");
+    sink.Integer(at.count, 0);
+    sink.EndLine();
 }
 
 void ComputeResiduals(equation_work_record& r) {
@@ -305,7 +302,7 @@ bool StationarityCheck(const equation_work_record& r, bool include_lists, double
     return passes(ar_lags, ar) && passes(ma_lags, ma);
 }
 
-std::int32_t ToleratedMissing() {
+std::int32_t ToleratedMissing(const fit_settings& settings) {
     switch (CommandLoop.current_code) {
         case CmdADD:
         case CmdDROP:
@@ -316,7 +313,7 @@ std::int32_t ToleratedMissing() {
         case CmdNORMALIZE:
         case CmdSHOW:
         case CmdTEST:
-            return FitUnit.fit.TOLERATE;
+            return settings.TOLERATE;
         default:
             return Settings.TOLERATE;
     }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "estim/equation_record.h"
+#include "estim/estimation_notices.h"
+#include "estim/fit_options.h"
 #include "kernel/series_pool.h"
 
 namespace quorin {
@@ -53,7 +55,7 @@ void ArmaLists(const equation_work_record& record, std::vector<std::int32_t>& ar
 
 // Where the residuals of an equation with MA terms start: the regression residuals at start
 // (first - presample), the presample of U estimated back to backcast_start (count periods,
-// the BACKTRAK option when the equation has an MA presample, lowered so that the largest lag
+// the record's backtrak when the equation has an MA presample, lowered so that the largest lag
 // and the backcast stay within 99 periods and after period 1), the innovations from
 // first_innovation (first - count) on, 0 before it.
 struct backcast_layout {
@@ -66,9 +68,9 @@ struct backcast_layout {
     bool lowered = false;
 };
 backcast_layout BackcastLayout(const equation_work_record& record);
-// LOWBACK with the count used, when the BACKTRAK asked for was lowered. Written once per fit
+// LOWBACK with the count used, when the backtrak asked for was lowered. Written once per fit
 // by the estimator rather than at every evaluation of the residuals.
-void ReportBackcastCount(const equation_work_record& record);
+void ReportBackcastCount(const equation_work_record& record, notice_sink& sink);
 
 // The block starts recounted from the counts; k = n1 + n2 + p + q + m.
 void SetCoefficientLayout(equation_work_record& record);
@@ -81,7 +83,8 @@ void StructuralResiduals(equation_work_record& record);
 // Whether the AR part (the active list when asked, and the AR grid items) lies inside the
 // stationary region by the margin, and then the MA part likewise.
 bool StationarityCheck(const equation_work_record& record, bool include_lists, double margin);
-// The TOLERATE of the command's group: FIT's for the equation commands, else GLOBAL's.
-std::int32_t ToleratedMissing();
+// The TOLERATE of the command's group: the FIT settings' for the equation commands, else
+// GLOBAL's.
+std::int32_t ToleratedMissing(const fit_settings& settings);
 
 }  // namespace quorin

@@ -60,7 +60,7 @@ TEST_F(ArmaResiduals, TheBackcastIsLoweredToFitBeforeTheStartAndWithin99Periods)
     for (const layout_case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture::ArmaRecord e(Wave(300), c.ar, c.ma, true, c.first);
-        FitUnit.fit.BACKTRAK = c.backtrak;
+        e.r.backtrak = c.backtrak;
         const backcast_layout at = BackcastLayout(e.r);
         EXPECT_EQ(at.count, c.count);
         EXPECT_EQ(at.backcast_start, c.backcast_start);
@@ -68,7 +68,7 @@ TEST_F(ArmaResiduals, TheBackcastIsLoweredToFitBeforeTheStartAndWithin99Periods)
         EXPECT_EQ(at.first_innovation, c.first - c.count);
         fixture::MessageKeys keys;
         fixture::ScreenCapture screen;
-        ReportBackcastCount(e.r);
+        ReportBackcastCount(e.r, SessionNotices());
         bool reported = false;
         for (const auto& key : keys.looked_up)
             reported = reported || key.first == "LOWBACK";
@@ -83,8 +83,8 @@ TEST_F(ArmaResiduals, WithoutBackcastThePresampleInnovationsAreZero) {
     // y - 1 = e(t) + 0.5 e(t - 1) - ... with e before the first period 0, and an AR(1) term
     // reading the period before the first.
     const std::vector<double> y{1.5, 2.0, 0.5, 1.25, 3.0, 1.0};
-    FitUnit.fit.BACKTRAK = 0;
     fixture::ArmaRecord e(y, {1}, {1});
+    e.r.backtrak = 0;
     e.At(1) = 1.0;
     e.At(2) = 0.25;  // phi
     e.At(3) = 0.5;   // theta
@@ -108,8 +108,8 @@ TEST_F(ArmaResiduals, TheBackcastForecastsThePresampleBackwards) {
     // (W(8) = 0); the presample of U becomes theta W(t + 1) with W there 0; the innovations
     // then start at period 1.
     const std::vector<double> y{9.0, 9.0, 1.0, -2.0, 0.5, 3.0, -1.0, 2.0};
-    FitUnit.fit.BACKTRAK = 2;
     fixture::ArmaRecord e(y, {}, {1}, false, 3);
+    e.r.backtrak = 2;
     e.At(1) = 0.5;
     ComputeResiduals(e.r);
     const double theta = 0.5;
@@ -145,8 +145,8 @@ TEST_F(ArmaResiduals, TheBackcastForecastsThePresampleBackwards) {
 // The Gauss-Newton step from the rows BuildJacobianRows folds, and from rows of central
 // differences of the innovations: without the backcast the rows are the exact derivatives.
 TEST_F(ArmaResiduals, TheRowsAreTheDerivativesOfTheInnovations) {
-    FitUnit.fit.BACKTRAK = 0;
     fixture::ArmaRecord e(Wave(60), {1, 2}, {1, 3});
+    e.r.backtrak = 0;
     const std::vector<double> start{1.9, 0.3, -0.2, 0.4, 0.1};
     for (std::size_t i = 0; i < start.size(); ++i)
         e.At(static_cast<std::int32_t>(i) + 1) = start[i];
@@ -154,7 +154,7 @@ TEST_F(ArmaResiduals, TheRowsAreTheDerivativesOfTheInnovations) {
     ASSERT_EQ(k, 5);
     ComputeResiduals(e.r);
     std::vector<double> rows;
-    BuildJacobianRows(e.r, rows, false);
+    BuildJacobianRows(e.r, rows, false, FitUnit.nonlinear, SessionNotices());
     EXPECT_EQ(e.r.missing, 0);
     std::vector<double> analytic(static_cast<std::size_t>(k));
     std::int32_t empty = 0;
@@ -225,12 +225,12 @@ TEST_F(ArmaResiduals, AnEmptyRangeWithMaTermsIsHarmless) {
     e.At(2) = 0.3;
     e.At(3) = 0.4;
     for (std::int32_t backtrak : {0, 10}) {
-        FitUnit.fit.BACKTRAK = backtrak;
+        e.r.backtrak = backtrak;
         ComputeResiduals(e.r);
         EXPECT_EQ(e.r.rss, 0.0);
         EXPECT_EQ(e.r.missing, 0);
         std::vector<double> rows;
-        BuildJacobianRows(e.r, rows, false);
+        BuildJacobianRows(e.r, rows, false, FitUnit.nonlinear, SessionNotices());
         EXPECT_EQ(e.r.missing, 0);
     }
 }

@@ -11,10 +11,7 @@
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
 #include "estim/vectors.h"
-#include "kernel/messages.h"
 #include "kernel/missing_values.h"
-#include "kernel/number_text.h"
-#include "kernel/output.h"
 
 namespace quorin {
 
@@ -50,14 +47,14 @@ void LinearStartValues(equation_work_record& r, std::vector<double>& triangle,
 }
 
 void ListValues(const char* prefix, const std::vector<std::uint8_t>& lags, const double* values,
-                std::int32_t count) {
+                std::int32_t count, notice_sink& sink) {
     for (std::int32_t i = 0; i < count; ++i) {
-        ReportMessage("INDENT");
-        OutputString(prefix);
-        OutputInteger(lags[static_cast<std::size_t>(i)], 0);
-        OutputString(" = ");
-        OutputExponent(values[i]);
-        EndOutputLine();
+        sink.Message("INDENT");
+        sink.Text(prefix);
+        sink.Integer(lags[static_cast<std::size_t>(i)], 0);
+        sink.Text(" = ");
+        sink.Exponent(values[i]);
+        sink.EndLine();
     }
 }
 
@@ -75,7 +72,7 @@ std::vector<double> ResidualsFromPresample(const equation_work_record& r) {
 
 // The AR and MA start values from the autocovariances of the linear part's residuals, then
 // the check of their region; false when they cannot be clamped into it.
-bool ArmaValues(equation_work_record& r) {
+bool ArmaValues(equation_work_record& r, notice_sink& sink) {
     std::vector<std::int32_t> ar_lags(r.ar_lags.begin(), r.ar_lags.begin() + r.p);
     std::vector<std::int32_t> ma_lags(r.ma_lags.begin(), r.ma_lags.begin() + r.q);
     const std::int32_t K = r.presample + LargestMaLag(r);
@@ -94,23 +91,23 @@ bool ArmaValues(equation_work_record& r) {
                     Coefficient(r, r.ma_start + i) = values[static_cast<std::size_t>(i)];
                 return StationarityCheck(r, true, CheckMargin);
             };
-            WilsonMaValues(filtered, invertible, theta);
+            WilsonMaValues(filtered, invertible, theta, sink);
         }
     }
     for (std::int32_t i = 0; i < r.p; ++i)
         Coefficient(r, r.ar_start + i) = phi[static_cast<std::size_t>(i)];
     for (std::int32_t i = 0; i < r.q; ++i)
         Coefficient(r, r.ma_start + i) = theta[static_cast<std::size_t>(i)];
-    return CheckStartValues(r);
+    return CheckStartValues(r, sink);
 }
 
 }  // namespace
 
-bool CheckStartValues(equation_work_record& r) {
+bool CheckStartValues(equation_work_record& r, notice_sink& sink) {
     if (StationarityCheck(r, true, CheckMargin)) return true;
-    ReportMessage("ARIMAIUN");
-    ListValues("AR_", r.ar_lags, &Coefficient(r, r.ar_start), r.p);
-    ListValues("MA_", r.ma_lags, &Coefficient(r, r.ma_start), r.q);
+    sink.Message("ARIMAIUN");
+    ListValues("AR_", r.ar_lags, &Coefficient(r, r.ar_start), r.p, sink);
+    ListValues("MA_", r.ma_lags, &Coefficient(r, r.ma_start), r.q, sink);
     if (r.p == 1) Coefficient(r, r.ar_start) = Clamped(Coefficient(r, r.ar_start));
     if (r.q == 1) Coefficient(r, r.ma_start) = Clamped(Coefficient(r, r.ma_start));
     return r.p <= 1 && r.q <= 1;
@@ -208,7 +205,7 @@ std::vector<double> FilteredAutocovariances(const std::vector<double>& c,
 
 bool WilsonMaValues(const std::vector<double>& filtered,
                     const std::function<bool(const std::vector<double>&)>& invertible,
-                    std::vector<double>& theta) {
+                    std::vector<double>& theta, notice_sink& sink) {
     const std::int32_t q = static_cast<std::int32_t>(filtered.size()) - 1;
     theta.assign(static_cast<std::size_t>(std::max(q, 0)), 0.0);
     if (q <= 0) return true;
@@ -266,7 +263,7 @@ bool WilsonMaValues(const std::vector<double>& filtered,
         }
         if (iteration >= WilsonIterations) {
             tau = best;
-            if (best_sum > 1e-4) ReportMessage("MACONVER");
+            if (best_sum > 1e-4) sink.Message("MACONVER");
             break;
         }
     }
@@ -284,7 +281,7 @@ std::int32_t LargestMaLag(const equation_work_record& r) {
 }
 
 void ArmaStartValues(equation_work_record& r, std::vector<double>& triangle, std::int32_t tolerated,
-                     bool& failed, bool arma_for_ar) {
+                     bool& failed, notice_sink& sink, bool arma_for_ar) {
     failed = false;
     r.missing = 0;
     LinearStartValues(r, triangle, tolerated);
@@ -294,7 +291,7 @@ void ArmaStartValues(equation_work_record& r, std::vector<double>& triangle, std
     for (const grid_item_type& item : r.grid_items)
         ma_on_grid = ma_on_grid || (r.g > 0 && item.kind == 3);
     if (r.q > 0 || (arma_for_ar && r.p > 0)) {
-        failed = !ArmaValues(r);
+        failed = !ArmaValues(r, sink);
         if (!failed) ComputeResiduals(r);
     } else if (ma_on_grid || r.p > 0) {
         for (std::int32_t i = 0; i < r.p; ++i)

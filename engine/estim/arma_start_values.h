@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estim/equation_record.h"
+#include "estim/estimation_notices.h"
 
 namespace quorin {
 
@@ -34,12 +35,12 @@ std::vector<double> FilteredAutocovariances(const std::vector<double>& c,
 // solution. False (theta all 0) when the factorisation fails.
 bool WilsonMaValues(const std::vector<double>& filtered,
                     const std::function<bool(const std::vector<double>&)>& invertible,
-                    std::vector<double>& theta);
+                    std::vector<double>& theta, notice_sink& sink);
 
 // The check of the record's AR and MA values (margin 1e-8): outside their region ARIMAIUN
 // lists them and a single AR or a single MA value is clamped to +-0.99999999; false when
 // more than one AR or more than one MA value leaves nothing to clamp.
-bool CheckStartValues(equation_work_record& record);
+bool CheckStartValues(equation_work_record& record, notice_sink& sink);
 
 // The largest MA lag of the equation: active terms and those on the grid.
 std::int32_t LargestMaLag(const equation_work_record& record);
@@ -49,6 +50,7 @@ std::int32_t LargestMaLag(const equation_work_record& record);
 // values of an equation without MA terms come from Yule-Walker too, else they start at 0.
 // The record's missing count tells whether the linear part had too many missing rows.
 void ArmaStartValues(equation_work_record& record, std::vector<double>& triangle,
-                     std::int32_t tolerated, bool& failed, bool arma_for_ar = false);
+                     std::int32_t tolerated, bool& failed, notice_sink& sink,
+                     bool arma_for_ar = false);
 
 }  // namespace quorin

@@ -75,17 +75,18 @@ TEST(ArmaWilson, TheFactorisationGivesTheInvertibleRoot) {
     };
     std::vector<double> theta;
     // theta / (1 + theta^2) = 0.4: the roots 0.5 and 2, and the invertible one is taken.
-    ASSERT_TRUE(WilsonMaValues({1.0, 0.4}, inside, theta));
+    ASSERT_TRUE(WilsonMaValues({1.0, 0.4}, inside, theta, SessionNotices()));
     EXPECT_NEAR(theta[0], 0.5, 1e-10);
-    ASSERT_TRUE(WilsonMaValues({1.0, -0.3}, inside, theta));
+    ASSERT_TRUE(WilsonMaValues({1.0, -0.3}, inside, theta, SessionNotices()));
     EXPECT_NEAR(theta[0], Ma1Root(-0.3), 1e-10);
     // MA(2) with theta (0.5, -0.3) and unit variance.
     const double t1 = 0.5, t2 = -0.3;
-    ASSERT_TRUE(WilsonMaValues({1.0 + t1 * t1 + t2 * t2, t1 + t1 * t2, t2}, inside, theta));
+    ASSERT_TRUE(WilsonMaValues({1.0 + t1 * t1 + t2 * t2, t1 + t1 * t2, t2}, inside, theta,
+                               SessionNotices()));
     EXPECT_NEAR(theta[0], t1, 1e-9);
     EXPECT_NEAR(theta[1], t2, 1e-9);
     // A negative variance fails the factorisation; the values are 0.
-    EXPECT_FALSE(WilsonMaValues({-1.0, 0.4}, inside, theta));
+    EXPECT_FALSE(WilsonMaValues({-1.0, 0.4}, inside, theta, SessionNotices()));
     EXPECT_EQ(theta[0], 0.0);
 }
 
@@ -137,7 +138,7 @@ TEST_F(ArmaStartRecord, Ma1StartsAtTheInvertibleRootOfTheResidualAutocorrelation
     const std::vector<double> y = Ma1Series(120);
     Build(y, {}, {1});
     bool failed = true;
-    ArmaStartValues(record(), triangle_, 0, failed);
+    ArmaStartValues(record(), triangle_, 0, failed, SessionNotices());
     ASSERT_FALSE(failed);
     double mean = 0.0;
     for (double v : y)
@@ -158,7 +159,7 @@ TEST_F(ArmaStartRecord, AMissingResidualStaysOutOfTheAutocovariances) {
     y[40] = NA;
     Build(y, {}, {1});
     bool failed = true;
-    ArmaStartValues(record(), triangle_, 3, failed);
+    ArmaStartValues(record(), triangle_, 3, failed, SessionNotices());
     ASSERT_FALSE(failed);
     std::vector<double> residuals;
     for (std::int32_t t = 1; t <= 120; ++t)
@@ -175,7 +176,7 @@ TEST_F(ArmaStartRecord, AMissingResidualStaysOutOfTheAutocovariances) {
 TEST_F(ArmaStartRecord, TooFewResidualsGiveZeroStartValues) {
     Build({1.0, 2.0, 4.0}, {1}, {1, 2});
     bool failed = true;
-    ArmaStartValues(record(), triangle_, 0, failed);
+    ArmaStartValues(record(), triangle_, 0, failed, SessionNotices());
     EXPECT_FALSE(failed);
     EXPECT_EQ(At(2), 0.0);
     EXPECT_EQ(At(3), 0.0);
@@ -188,10 +189,10 @@ TEST_F(ArmaStartRecord, APureArEquationStartsItsArValuesAtZeroUnlessAskedForYule
         y[t] = std::sin(0.3 * static_cast<double>(t)) + 0.1 * static_cast<double>(t % 3);
     Build(y, {1}, {});
     bool failed = true;
-    ArmaStartValues(record(), triangle_, 0, failed);
+    ArmaStartValues(record(), triangle_, 0, failed, SessionNotices());
     EXPECT_FALSE(failed);
     EXPECT_EQ(At(2), 0.0);
-    ArmaStartValues(record(), triangle_, 0, failed, true);
+    ArmaStartValues(record(), triangle_, 0, failed, SessionNotices(), true);
     EXPECT_FALSE(failed);
     EXPECT_GT(At(2), 0.5);
 }
@@ -221,7 +222,7 @@ TEST_F(ArmaStartRecord, TheCheckClampsASingleValueAndFailsAPair) {
                 c.values[i];
         fixture::MessageKeys keys;
         fixture::ScreenCapture screen;
-        EXPECT_EQ(CheckStartValues(record()), c.passes) << c.values[0];
+        EXPECT_EQ(CheckStartValues(record(), SessionNotices()), c.passes) << c.values[0];
         bool listed = false;
         for (const auto& key : keys.looked_up)
             listed = listed || key.first == "ARIMAIUN";

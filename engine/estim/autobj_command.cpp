@@ -20,6 +20,7 @@
 #include "estim/correlogram.h"
 #include "estim/equation_record.h"
 #include "estim/equation_workspace.h"
+#include "estim/estimation_notices.h"
 #include "estim/estimation_results.h"
 #include "estim/fit_data.h"
 #include "estim/fit_estimator.h"
@@ -513,18 +514,18 @@ marquardt_model InnovationModel() {
     marquardt_model model;
     model.residuals = [](equation_work_record& x) { ComputeResiduals(x); };
     model.fold_rows = [](equation_work_record& x, std::vector<double>& rows) {
-        BuildJacobianRows(x, rows, false);
+        BuildJacobianRows(x, rows, false, FitUnit.nonlinear, SessionNotices());
     };
     return model;
 }
 
 void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
     equation_work_record& r = *run.record;
-    const std::int32_t tolerated = ToleratedMissing();
+    const std::int32_t tolerated = ToleratedMissing(FitUnit.fit);
     {
         const quiet_output quiet(!estimate);
         bool failed = false;
-        ArmaStartValues(r, run.triangle, tolerated, failed, true);
+        ArmaStartValues(r, run.triangle, tolerated, failed, SessionNotices(), true);
         m.residuals_current = false;
         if (!estimate) {
             if (r.k > 0) m.correlogram_drawn = false;
@@ -537,10 +538,11 @@ void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
         }
     }
     if (r.q > 0) {
-        bool limit_reached = false;
-        bool failed = false;
-        MarquardtFit(r, InnovationModel(), MarquardtLimit, limit_reached, run.triangle, failed,
-                     tolerated);
+        const marquardt_outcome search =
+            MarquardtFit(r, InnovationModel(), FitUnit.nonlinear, MarquardtLimit, tolerated,
+                         run.triangle, SessionNotices());
+        const bool limit_reached = search.limit_reached;
+        const bool failed = search.failed;
         if (!Ok()) {
             m.good = false;
             return;
@@ -559,8 +561,8 @@ void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
         }
     } else if (r.p > 0) {
         const std::int32_t limit = m.fit.LIMIT;
-        const cochrane_orcutt_outcome out =
-            FitAutoregressiveErrors(r, run.triangle, limit, 0.0, FitUnit.nonlinear.PW, tolerated);
+        const cochrane_orcutt_outcome out = FitAutoregressiveErrors(
+            r, run.triangle, 0.0, tolerated, m.fit, FitUnit.nonlinear, SessionNotices());
         if (!Ok()) {
             m.good = false;
             return;
@@ -638,7 +640,7 @@ double AicOf(autobj_run& run, autobj_model& m, std::int32_t p, std::int32_t q) {
     EstimateModel(run, m, false);
     equation_work_record& r = *run.record;
     double value = NA;
-    if (r.missing <= ToleratedMissing()) {
+    if (r.missing <= ToleratedMissing(FitUnit.fit)) {
         EnsureResiduals(run, m);
         value = ArmaAic(p, q, r.rss, r.last_period - r.first_period + 1);
     }
@@ -717,7 +719,7 @@ bool CheckModelParameters(autobj_run& run, autobj_model& m) {
     EnsureResiduals(run, m);
     equation_work_record& r = *run.record;
     const std::int32_t n = r.k;
-    BuildJacobianRows(r, run.triangle, false);
+    BuildJacobianRows(r, run.triangle, false, FitUnit.nonlinear, SessionNotices());
     const std::int32_t d = (r.last_period - r.first_period + 1) - n;
     double rss = NA;
     std::int32_t count = 0;
@@ -1049,7 +1051,7 @@ void StoreAutobjEquation(autobj_run& run, autobj_model& m) {
                                    static_cast<std::uint8_t>(m.differences[i].second)};
     settings.lambda = m.lambda;
 
-    BuildJacobianRows(r, run.triangle, false);
+    BuildJacobianRows(r, run.triangle, false, FitUnit.nonlinear, SessionNotices());
     fit_accumulator_type sums;
     fit_statistics_outcome outcome;
     run.t_values.assign(static_cast<std::size_t>(std::max(r.k, 1)), NA);
@@ -1209,6 +1211,7 @@ bool PrepareRun(autobj_run& run, const autobj_settings& o) {
     r.backward_offset = run.backward->offset;
     r.weighted = 0;
     r.retain = 0;
+    r.backtrak = FitUnit.fit.BACKTRAK;
     return true;
 }
 

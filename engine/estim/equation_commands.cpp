@@ -86,14 +86,9 @@ bool Ok() {
 // The options of the group as they stood before the command read its own; put back when the
 // command ends, whatever happened.
 struct saved_equation_options {
-    equation_group_options_type options = EquationUnit.options;
-    Name16 equation_version = Settings.session.default_versions[ObjectTypeEquation];
-    Name16 metric_version = Settings.session.default_versions[ObjectTypeMetric];
-    ~saved_equation_options() {
-        EquationUnit.options = options;
-        Settings.session.default_versions[ObjectTypeEquation] = equation_version;
-        Settings.session.default_versions[ObjectTypeMetric] = metric_version;
-    }
+    scoped_restore<equation_group_options_type> options{EquationUnit.options};
+    scoped_restore<Name16> equation_version{Settings.session.default_versions[ObjectTypeEquation]};
+    scoped_restore<Name16> metric_version{Settings.session.default_versions[ObjectTypeMetric]};
 };
 
 // Expression terms compiled again, so that an item typed like one of them finds it.

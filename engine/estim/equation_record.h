@@ -136,6 +136,9 @@ struct equation_work_record {
     std::int32_t k = 0;
     std::int32_t presample = 0;
     std::int32_t ma_presample = 0;
+    // The presample periods of the regression residuals to backcast (the BACKTRAK setting
+    // of the fit): set by whoever fits the record.
+    std::int32_t backtrak = 10;
     std::int32_t n1 = 0;  // linear regressors
     std::int32_t n2 = 0;  // constant and seasonal constants
     std::int32_t p = 0;   // active AR terms

@@ -26,6 +26,7 @@ class session_notices final : public notice_sink {
     void Error(std::string_view key) override { ReportCommandError(key); }
     void MarkErrorLine() override { Output.line.error_line = true; }
     void Text(std::string_view text) override { OutputString(text); }
+    void Char(char c) override { OutputChar(c); }
     void Integer(std::int64_t value, std::int32_t width) override { OutputInteger(value, width); }
     void Exponent(double value) override { OutputString(ExponentText(value)); }
     void Period(std::int32_t period, bool first) override { OutputPeriod(period, first); }
@@ -60,6 +61,10 @@ void recorded_notices::MarkErrorLine() {
 
 void recorded_notices::Text(std::string_view text) {
     told.push_back("TEXT " + std::string(text));
+}
+
+void recorded_notices::Char(char c) {
+    told.push_back("CHAR " + std::string(1, c));
 }
 
 void recorded_notices::Integer(std::int64_t value, std::int32_t width) {

@@ -23,6 +23,8 @@ class notice_sink {
     // The line under way is an error line (what follows an error's key).
     virtual void MarkErrorLine() = 0;
     virtual void Text(std::string_view text) = 0;
+    // One character as the output writes a single one.
+    virtual void Char(char c) = 0;
     // A right-aligned integer in width places (negative: left-aligned).
     virtual void Integer(std::int64_t value, std::int32_t width) = 0;
     // A real in the output's exponent form.
@@ -46,6 +48,7 @@ class recorded_notices final : public notice_sink {
     void Error(std::string_view key) override;
     void MarkErrorLine() override;
     void Text(std::string_view text) override;
+    void Char(char c) override;
     void Integer(std::int64_t value, std::int32_t width) override;
     void Exponent(double value) override;
     void Period(std::int32_t period, bool first) override;

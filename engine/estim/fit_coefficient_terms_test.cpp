@@ -43,15 +43,14 @@ class FitCoefficientTerms : public fixture::FitSession {};
 
 // The forward-difference step: JRATIO of the coefficient, at least JMIN.
 TEST(FitDifferenceStep, AZeroCoefficientMovesByJminAndFiveByItsRatio) {
-    ResetFitOptions();
-    EXPECT_DOUBLE_EQ(DifferenceStep(0.0), 1e-6);
-    EXPECT_DOUBLE_EQ(DifferenceStep(5.0), 0.05);
-    EXPECT_DOUBLE_EQ(DifferenceStep(-5.0), 0.05);
-    FitUnit.nonlinear.JRATIO = 1e-7;
-    FitUnit.nonlinear.JMIN = 1e-10;
-    EXPECT_DOUBLE_EQ(DifferenceStep(5.0), 5e-7);
-    EXPECT_DOUBLE_EQ(DifferenceStep(0.0), 1e-10);
-    ResetFitOptions();
+    nonlinear_settings nl;
+    EXPECT_DOUBLE_EQ(DifferenceStep(0.0, nl), 1e-6);
+    EXPECT_DOUBLE_EQ(DifferenceStep(5.0, nl), 0.05);
+    EXPECT_DOUBLE_EQ(DifferenceStep(-5.0, nl), 0.05);
+    nl.JRATIO = 1e-7;
+    nl.JMIN = 1e-10;
+    EXPECT_DOUBLE_EQ(DifferenceStep(5.0, nl), 5e-7);
+    EXPECT_DOUBLE_EQ(DifferenceStep(0.0, nl), 1e-10);
 }
 
 TEST_F(FitCoefficientTerms, AnExpressionTermBesideOthersAgreesWithR) {

@@ -14,6 +14,7 @@
 #include "estim/equation_display.h"
 #include "estim/equation_terms.h"
 #include "estim/equation_workspace.h"
+#include "estim/estimation_notices.h"
 #include "estim/estimation_results.h"
 #include "estim/fit_data.h"
 #include "estim/fit_estimator.h"
@@ -55,14 +56,11 @@ struct fit_items {
     bool resume = false;  // CONTINUE
 };
 
-// The FIT settings as they stood before the command read its own; put back at its end.
-struct saved_fit_options {
-    fit_unit_type saved = FitUnit;
-    bool active = false;
-    ~saved_fit_options() {
-        if (active) FitUnit = saved;
-    }
-};
+// The work memory of FIT's least squares, kept from fit to fit.
+fit_workspace& LeastSquaresWorkspace() {
+    static fit_workspace work;
+    return work;
+}
 
 bool IsArmaWord(const Name16& name) {
     const std::string_view word = TrimRightName(name);
@@ -276,17 +274,21 @@ void CopyLagConstraints(const equation_workspace_type& w, equation_work_record& 
 
 void FitCommand(bool automatic) {
     equation_workspace_type& w = EquationUnit.workspace;
-    const fit_options_type& o = FitUnit.fit;
-    saved_fit_options saved;
+    // The settings as they stood before the command read its own are put back at its end.
+    scoped_restore<fit_unit_type> saved(FitUnit);
     fit_items items;
-    if (!automatic) {
-        saved.active = true;
+    if (automatic) {
+        saved.Release();
+    } else {
         ParseCommandOptions();
         if (!Ok()) return;
         RefreshEquationWorkspace();
         ReadFitItems(items);
         if (!Ok()) return;
     }
+    const fit_settings o = FitUnit.fit;
+    const nonlinear_settings nl = FitUnit.nonlinear;
+    notice_sink& sink = SessionNotices();
     if (w.state != WorkspaceSaved && w.state != WorkspaceChanged) LoadEquation();
     if (!Ok()) return;
     if (!w.record) w.record = NewEquationRecord(false);
@@ -340,7 +342,7 @@ void FitCommand(bool automatic) {
         ReportCommandError("NODATA");
         return;
     }
-    FirstStageFit(data, w, o.TOLERATE);
+    FirstStageFit(data, w, o.TOLERATE, sink);
     if (!Ok()) return;
 
     const Name16 result_name = o.LASTFIT ? MakeName16("LASTFIT") : w.name;
@@ -351,9 +353,9 @@ void FitCommand(bool automatic) {
     CopyRestrictions(w, record);
     CopyLagConstraints(w, record);
     FillWorkRecord(data, record);
+    record.backtrak = o.BACKTRAK;
 
     FitMethod status = FitMethod::Specified;
-    std::int32_t df = 0;
     recursive_results recursive;
     const bool recursive_wanted = o.VSERIES || o.VCOEFFS;
     bool covariance_placed = false;
@@ -366,7 +368,7 @@ void FitCommand(bool automatic) {
             settings.ridge = items.ridge;
             settings.ar_or_ma = true;
             record.k = data.total;
-            LeastSquaresFit(data, record, settings, nullptr);
+            LeastSquaresFit(data, record, settings, nullptr, LeastSquaresWorkspace(), sink);
             status = FitMethod::LeastSquares;
         } else {
             // CONTINUE starts from the coefficients the workspace holds.
@@ -388,7 +390,9 @@ void FitCommand(bool automatic) {
                         request.term_series.push_back(data.terms[i].series);
                     }
             }
-            EstimateFitCoefficients(data, record, request, status, df, covariance_placed);
+            const fit_outcome outcome = EstimateFitCoefficients(data, record, request, o, nl, sink);
+            status = outcome.method;
+            covariance_placed = outcome.covariance_placed;
         }
     } else {
         least_squares_settings settings;
@@ -397,7 +401,8 @@ void FitCommand(bool automatic) {
         settings.ridge = items.ridge;
         settings.recursive = recursive_wanted;
         record.k = data.total;
-        LeastSquaresFit(data, record, settings, recursive_wanted ? &recursive : nullptr);
+        LeastSquaresFit(data, record, settings, recursive_wanted ? &recursive : nullptr,
+                        LeastSquaresWorkspace(), sink);
         if (data.total == 0)
             status = FitMethod::NoCoefficients;
         else if (items.ridge != 0.0)

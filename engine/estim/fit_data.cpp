@@ -20,7 +20,6 @@
 #include "kernel/expressions.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
-#include "kernel/output.h"
 #include "kernel/series_loading.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
@@ -284,7 +283,15 @@ void FindEndogenousTerms(fit_data_type& data, const equation_workspace_type& w,
     data.instruments = !data.endogenous.empty();
 }
 
-void FirstStageFit(fit_data_type& data, const equation_workspace_type& w, std::int32_t tolerate) {
+void ReportTooManyMissing(notice_sink& sink, std::int32_t missing) {
+    sink.Error("LOTSMISS");
+    sink.MarkErrorLine();
+    sink.Integer(missing, -7);
+    sink.EndLine();
+}
+
+void FirstStageFit(fit_data_type& data, const equation_workspace_type& w, std::int32_t tolerate,
+                   notice_sink& sink) {
     if (!Ok() || !data.instruments) return;
     std::vector<fit_column> instruments;
     TermColumns(instruments, w.metric_terms, data.metric_terms, false);
@@ -330,10 +337,7 @@ void FirstStageFit(fit_data_type& data, const equation_workspace_type& w, std::i
         GivensIncludeDense(p, sides, x.data(), theta.data(), rbar.data(), d.data(), y.data());
     }
     if (missing > tolerate) {
-        ReportCommandError("LOTSMISS");
-        Output.line.error_line = true;
-        OutputInteger(missing, -7);
-        EndOutputLine();
+        ReportTooManyMissing(sink, missing);
         return;
     }
     std::vector<double> beta(static_cast<std::size_t>(p));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "estim/equation_workspace.h"
+#include "estim/estimation_notices.h"
 #include "kernel/series_pool.h"
 
 namespace quorin {
@@ -87,10 +88,14 @@ void CommonFitRange(fit_data_type& data, const equation_workspace_type& workspac
 // MANYENDO.
 void FindEndogenousTerms(fit_data_type& data, const equation_workspace_type& workspace,
                          const Name16& endo_list);
+// LOTSMISS, the error that ends a fit with more rows passed over than tolerated, with
+// their count.
+void ReportTooManyMissing(notice_sink& sink, std::int32_t missing);
+
 // The first stage of a two-stage fit: each endogenous term's fitted values on the
 // instruments replace it in the regression table. LOTSMISS.
 void FirstStageFit(fit_data_type& data, const equation_workspace_type& workspace,
-                   std::int32_t tolerate);
+                   std::int32_t tolerate, notice_sink& sink);
 // ZEROWGHT when a weight of the fit range is at or below 1e-6.
 void CheckWeights(const fit_data_type& data);
 

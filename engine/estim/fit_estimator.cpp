@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "estim/arma_residuals.h"
 #include "estim/arma_start_values.h"
 #include "estim/fit_least_squares.h"
-#include "estim/fit_options.h"
 #include "estim/jacobian_rows.h"
 #include "estim/linear_algebra.h"
 #include "estim/marquardt_expression.h"
@@ -20,10 +20,6 @@
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
 #include "kernel/machine.h"
-#include "kernel/messages.h"
-#include "kernel/number_text.h"
-#include "kernel/output.h"
-#include "kernel/settings.h"
 
 namespace quorin {
 
@@ -33,38 +29,33 @@ bool Ok() {
     return CommandStatus == 1;
 }
 
-void ReportTooManyMissing(std::int32_t missing) {
-    ReportCommandError("LOTSMISS");
-    Output.line.error_line = true;
-    OutputInteger(missing, -7);
-    EndOutputLine();
-}
+// What the estimators here read besides the record: the settings handed down and the sink
+// they tell through.
+struct fit_context {
+    const fit_settings& fit;
+    const nonlinear_settings& nl;
+    notice_sink& sink;
+};
 
-// Marquardt's search of an expression fit (code 10): false when the fit cannot be finished
-// (an error, or more missing rows than tolerated); the limit and a divergence are reported.
+// Marquardt's search (code 10): false when the fit cannot be finished (an error, or more
+// missing rows than tolerated); the limit and a divergence are told.
 bool RunMarquardt(equation_work_record& r, const marquardt_model& model,
-                  std::vector<double>& triangle, std::int32_t tolerated, FitMethod& status) {
-    const fit_options_type& o = FitUnit.fit;
-    bool limit_reached = false;
-    bool failed = false;
-    MarquardtFit(r, model, o.LIMIT, limit_reached, triangle, failed, tolerated);
-    status = FitMethod::Marquardt;
+                  std::vector<double>& triangle, std::int32_t tolerated, fit_outcome& out,
+                  const fit_context& c) {
+    const marquardt_outcome search =
+        MarquardtFit(r, model, c.nl, c.fit.LIMIT, tolerated, triangle, c.sink);
+    out.method = FitMethod::Marquardt;
     BreakFlag.store(0);
     if (!Ok()) return false;
-    if (r.missing > o.TOLERATE) {
-        ReportTooManyMissing(r.missing);
+    if (r.missing > c.fit.TOLERATE) {
+        ReportTooManyMissing(c.sink, r.missing);
         return false;
     }
-    if (limit_reached)
-        ReportMessage("ELIMIT");
-    else if (failed)
-        ReportMessage("DIVERGED");
+    if (search.limit_reached)
+        c.sink.Message("ELIMIT");
+    else if (search.failed)
+        c.sink.Message("DIVERGED");
     return true;
-}
-
-// A trace line of a whole message text.
-void TraceLine(const char* key) {
-    ReportMessage(key);
 }
 
 double& ArCoefficient(equation_work_record& r, std::int32_t i) {
@@ -219,7 +210,7 @@ void FitTransformedLeastSquares(equation_work_record& r, bool& failure,
 // The AR coefficients from the regression residuals (in the residual series), which are
 // then filtered in place into innovations.
 void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::int32_t tolerated,
-                 std::vector<double>* covariance) {
+                 std::vector<double>* covariance, const nonlinear_settings& nl, notice_sink& sink) {
     const std::int32_t p = r.p;
     const std::int32_t m = p + 1;
     triangle.assign(static_cast<std::size_t>(TriangleSize(p)), 0.0);
@@ -260,7 +251,6 @@ void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::in
         SetRecordValue(r.residuals, t, e);
     }
     r.rss = sum;
-    const nonlinear_options_type& nl = FitUnit.nonlinear;
     if (covariance == nullptr && !nl.COEFFS && !nl.SHOWSSQ) return;
     // The AR coefficients' covariance, a single AR(1) coefficient inside the unit interval
     // with its asymptotic variance (1 - rho^2) / N.
@@ -270,28 +260,28 @@ void EstimateRho(equation_work_record& r, std::vector<double>& triangle, std::in
     const double rho = ArCoefficient(r, 0);
     if (p == 1 && r.ar_lags[0] == 1 && std::fabs(rho) <= 1.0) v[0] = (1.0 - rho * rho) / periods;
     if (nl.COEFFS) {
-        ReportMessage("ESTRHO");
-        EndOutputLine();
+        sink.Message("ESTRHO");
+        sink.EndLine();
         for (std::int32_t i = 0; i < p; ++i) {
-            ReportMessage("INDENT");
-            OutputString("AR_");
-            OutputInteger(r.ar_lags[static_cast<std::size_t>(i)], -2);
-            OutputChar(' ');
+            sink.Message("INDENT");
+            sink.Text("AR_");
+            sink.Integer(r.ar_lags[static_cast<std::size_t>(i)], -2);
+            sink.Char(' ');
             const double b = ArCoefficient(r, i);
-            OutputExponent(b);
-            OutputString(" t= ");
+            sink.Exponent(b);
+            sink.Text(" t= ");
             const double variance = v[static_cast<std::size_t>(PackedIndex(i + 1, i + 1) - 1)];
             if (variance > 0.0 && !IsMissing(variance) && !IsMissing(b))
-                OutputExponent(b / std::sqrt(variance));
+                sink.Exponent(b / std::sqrt(variance));
             else
-                OutputChar('M');
-            EndOutputLine();
+                sink.Char('M');
+            sink.EndLine();
         }
     }
     if (nl.SHOWSSQ) {
-        ReportMessage("CURSSQ");
-        OutputExponent(sum);
-        EndOutputLine();
+        sink.Message("CURSSQ");
+        sink.Exponent(sum);
+        sink.EndLine();
     }
     if (covariance != nullptr) *covariance = std::move(v);
 }
@@ -341,20 +331,21 @@ struct iteration_result {
 
 iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& triangle,
                                 const transformed_settings& s, std::int32_t limit, double delrho,
-                                bool transformed_statistics) {
+                                bool transformed_statistics, const nonlinear_settings& nl,
+                                notice_sink& sink) {
     iteration_result out;
     out.missing_exceeded = r.missing > s.tolerated;
     std::int32_t iteration = 0;
     bool stop = out.missing_exceeded;
     std::vector<double> rho_triangle;
-    const bool trace = FitUnit.nonlinear.TRACE;
-    if (trace) TraceLine("COSTART");
+    const bool trace = nl.TRACE;
+    if (trace) sink.Message("COSTART");
     while (!stop) {
         ++iteration;
         if (trace) {
-            ReportMessage("MITER");
-            OutputInteger(iteration, 3);
-            EndOutputLine();
+            sink.Message("MITER");
+            sink.Integer(iteration, 3);
+            sink.EndLine();
         }
         out.limit_reached = iteration > limit;
         if (!out.limit_reached) {
@@ -364,7 +355,7 @@ iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& tr
             StructuralResiduals(r);
             std::vector<double> ar_covariance;
             EstimateRho(r, rho_triangle, s.tolerated,
-                        transformed_statistics ? &ar_covariance : nullptr);
+                        transformed_statistics ? &ar_covariance : nullptr, nl, sink);
             out.missing_exceeded = r.missing > s.tolerated;
             if (!out.missing_exceeded) {
                 FitTransformedLeastSquares(r, out.failure, triangle, s, out.pw_used);
@@ -375,7 +366,7 @@ iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& tr
             }
             stop = out.missing_exceeded || out.failure;
             if (!stop && BreakFlag.load() != 0) {
-                ReportMessage("COINTERR");
+                sink.Message("COINTERR");
                 BreakFlag.store(0);
                 stop = true;
             }
@@ -392,7 +383,7 @@ iteration_result CochraneOrcutt(equation_work_record& r, std::vector<double>& tr
             stop = true;
         }
     }
-    if (trace) TraceLine("COEND");
+    if (trace) sink.Message("COEND");
     return out;
 }
 
@@ -484,28 +475,98 @@ bool AdvanceGrid(equation_work_record& r, std::vector<grid_position>& positions)
     return false;
 }
 
-// The step to the next grid point after one was fitted: true when a break stopped the
-// search (GSINTERR) or every point was visited.
-bool GridSearchEnds(equation_work_record& r, std::vector<grid_position>& positions, bool trace) {
-    bool ended = true;
-    if (BreakFlag.load() != 0)
-        ReportMessage("GSINTERR");
-    else
-        ended = !AdvanceGrid(r, positions);
-    if (trace) TraceLine("GRDITEND");
-    return ended;
+// What the fit at one grid point came to.
+enum class grid_point { rejected, failed, fitted };
+
+// The point of the grid with the least sum of squares.
+struct grid_best {
+    bool found = false;
+    bool stopped = false;  // an error ended the search (with stop_on_error)
+    double rss = NA;
+    parameter_vector_type coefficients;
+    std::vector<double> values;  // the items' values there
+};
+
+// How a search over the grid runs: the trace keys around it, the label of an item in the
+// COEFFS listing of each point, the fit of a point (the items hold the point's values), and
+// what to keep of a new best point while the record is still at it.
+struct grid_search {
+    bool trace = false;
+    const char* start_key = "GRDSTART";
+    const char* end_key = "GRDEND";
+    std::function<void(const grid_item_type&)> label;
+    std::function<grid_point()> fit_point;
+    std::function<void()> on_best;
+    bool stop_on_error = false;
+};
+
+// Visits every point of the grid from the items' first values, the last item turning
+// fastest, until a break (GSINTERR); keeps the best point's coefficients and values.
+grid_best SearchGrid(equation_work_record& r, const grid_search& search, const fit_context& c) {
+    grid_best best;
+    best.values.assign(static_cast<std::size_t>(r.g), NA);
+    if (search.trace) c.sink.Message(search.start_key);
+    std::vector<grid_position> positions(static_cast<std::size_t>(r.g));
+    bool finished = false;
+    while (!finished) {
+        if (search.trace) c.sink.Message("GRDITER");
+        if (c.nl.COEFFS) {
+            c.sink.Message("GRDVAL");
+            c.sink.EndLine();
+            for (const grid_item_type& item : r.grid_items) {
+                c.sink.Message("INDENT");
+                search.label(item);
+                c.sink.Char('=');
+                c.sink.Exponent(item.value);
+                c.sink.EndLine();
+            }
+        }
+        const grid_point point = search.fit_point();
+        if (point == grid_point::rejected) {
+            if (search.trace) c.sink.Message("GRDREJ");
+        } else if (point == grid_point::failed) {
+            if (search.trace) c.sink.Message("GSFAIL");
+        } else if (c.nl.SHOWSSQ) {
+            c.sink.Message("GSSSQ");
+            c.sink.Exponent(r.rss);
+            c.sink.EndLine();
+        }
+        if (point == grid_point::fitted && (!best.found || r.rss < best.rss)) {
+            if (search.on_best) search.on_best();
+            best.found = true;
+            best.rss = r.rss;
+            best.coefficients = r.coefficients;
+            for (std::int32_t i = 0; i < r.g; ++i)
+                best.values[static_cast<std::size_t>(i)] =
+                    r.grid_items[static_cast<std::size_t>(i)].value;
+        }
+        if (search.stop_on_error && !Ok()) {
+            best.stopped = true;
+            return best;
+        }
+        // The step to the next point: a break stops the search.
+        finished = true;
+        if (BreakFlag.load() != 0)
+            c.sink.Message("GSINTERR");
+        else
+            finished = !AdvanceGrid(r, positions);
+        if (search.trace) c.sink.Message("GRDITEND");
+    }
+    BreakFlag.store(0);
+    if (search.trace) c.sink.Message(search.end_key);
+    return best;
 }
 
 // The covariance of an expression fit from the rows at the final coefficients; the elements
 // hold the estimates, and the record leaves with the term's held coefficient first.
 void FinishExpressionFit(fit_data_type& data, equation_work_record& r,
-                         const expression_fit_type& fit, std::int32_t& df) {
+                         const expression_fit_type& fit, fit_outcome& out, const fit_context& c) {
     ExpressionResiduals(r, fit);
     const std::int32_t m = r.m;
     data.triangle.assign(static_cast<std::size_t>(TriangleSize(m)), 0.0);
     GivensClear(m + 1, data.triangle.data());
     r.missing = 0;
-    ExpressionJacobianRows(r, fit, data.triangle);
+    ExpressionJacobianRows(r, fit, data.triangle, c.nl, c.sink);
     for (std::int32_t i = 0; i < m; ++i)
         WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
                      r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
@@ -517,19 +578,19 @@ void FinishExpressionFit(fit_data_type& data, equation_work_record& r,
     SetCoefficientLayout(r);
     const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
     double rss = NA;
-    GivensResidualSS(m, d, rss, data.triangle.data(), df);
+    GivensResidualSS(m, d, rss, data.triangle.data(), out.df);
 }
 
 // The equation's only right-hand term is an expression with coefficients inside it: the
 // term's own coefficient is held at 1 and Marquardt's method moves the matrix elements. The
 // record leaves with the held coefficient first, the triangle with the rows of the others.
 void FitExpression(fit_data_type& data, equation_work_record& r,
-                   const fit_estimate_request& request, FitMethod& status, std::int32_t& df) {
+                   const fit_estimate_request& request, fit_outcome& out, const fit_context& c) {
     expression_fit_type fit;
     fit.code = request.expression;
     if (!LocateExpressionCoefficients(fit.code, request.elements, fit.coefficients) ||
         static_cast<std::int32_t>(fit.coefficients.size()) != r.m) {
-        ReportCommandError("BADMREF");
+        c.sink.Error("BADMREF");
         return;
     }
     if (request.start_values_given)
@@ -542,16 +603,16 @@ void FitExpression(fit_data_type& data, equation_work_record& r,
     for (std::int32_t i = 0; i < r.m; ++i)
         r.coefficients.v[static_cast<std::size_t>(fit.first + i)] =
             ReadElement(fit.coefficients[static_cast<std::size_t>(i)]);
-    const std::int32_t tolerated = ToleratedMissing();
-    if (RunMarquardt(r, ExpressionFitModel(fit), data.triangle, tolerated, status))
-        FinishExpressionFit(data, r, fit, df);
+    const std::int32_t tolerated = ToleratedMissing(c.fit);
+    if (RunMarquardt(r, ExpressionFitModel(fit, c.nl, c.sink), data.triangle, tolerated, out, c))
+        FinishExpressionFit(data, r, fit, out, c);
 }
 
-marquardt_model MovingAverageModel() {
+marquardt_model MovingAverageModel(const fit_context& c) {
     marquardt_model model;
     model.residuals = [](equation_work_record& x) { ComputeResiduals(x); };
-    model.fold_rows = [](equation_work_record& x, std::vector<double>& rows) {
-        BuildJacobianRows(x, rows, false);
+    model.fold_rows = [&c](equation_work_record& x, std::vector<double>& rows) {
+        BuildJacobianRows(x, rows, false, c.nl, c.sink);
     };
     return model;
 }
@@ -559,50 +620,36 @@ marquardt_model MovingAverageModel() {
 // Moving-average terms: Marquardt's method on the innovations, from the ARMA start values
 // (or the coefficients given), the rows of derivatives by the MA recursions.
 void FitMovingAverage(fit_data_type& data, equation_work_record& r,
-                      const fit_estimate_request& request, FitMethod& status, std::int32_t& df) {
-    const fit_options_type& o = FitUnit.fit;
-    const std::int32_t tolerated = ToleratedMissing();
+                      const fit_estimate_request& request, fit_outcome& out, const fit_context& c) {
+    const std::int32_t tolerated = ToleratedMissing(c.fit);
     r.ma_presample = LargestMaLag(r);
     SetCoefficientLayout(r);
     std::vector<double>& triangle = data.triangle;
     if (!request.start_values_given) {
         bool failed = false;
-        ArmaStartValues(r, triangle, tolerated, failed);
+        ArmaStartValues(r, triangle, tolerated, failed, c.sink);
         if (failed) {
-            ReportCommandError("MAFAIL");
+            c.sink.Error("MAFAIL");
             return;
         }
-        if (r.missing > o.TOLERATE) {
-            ReportTooManyMissing(r.missing);
+        if (r.missing > c.fit.TOLERATE) {
+            ReportTooManyMissing(c.sink, r.missing);
             return;
         }
     }
-    ReportBackcastCount(r);
-    bool limit_reached = false;
-    bool failed = false;
-    MarquardtFit(r, MovingAverageModel(), o.LIMIT, limit_reached, triangle, failed, tolerated);
-    status = FitMethod::Marquardt;
-    BreakFlag.store(0);
-    if (!Ok()) return;
-    if (r.missing > o.TOLERATE) {
-        ReportTooManyMissing(r.missing);
-        return;
-    }
-    if (limit_reached)
-        ReportMessage("ELIMIT");
-    else if (failed)
-        ReportMessage("DIVERGED");
-    BuildJacobianRows(r, triangle, false);
+    ReportBackcastCount(r, c.sink);
+    if (!RunMarquardt(r, MovingAverageModel(c), triangle, tolerated, out, c)) return;
+    BuildJacobianRows(r, triangle, false, c.nl, c.sink);
     const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
     double rss = NA;
-    GivensResidualSS(r.k, d, rss, triangle.data(), df);
+    GivensResidualSS(r.k, d, rss, triangle.data(), out.df);
     ComputeResiduals(r);
 }
 
 // The matrix elements of expression terms beside other terms, each found in the first term
 // whose code reads it, and the terms that read any. BADMREF unless all m are found.
 bool LocateTermCoefficients(const fit_estimate_request& request, std::int32_t m,
-                            coefficient_terms_type& fit) {
+                            coefficient_terms_type& fit, notice_sink& sink) {
     for (const coefficient_element_type& element : request.elements) {
         bool found = false;
         for (std::size_t i = 0; i < request.term_codes.size() && !found; ++i) {
@@ -613,7 +660,7 @@ bool LocateTermCoefficients(const fit_estimate_request& request, std::int32_t m,
             }
         }
         if (!found) {
-            ReportCommandError("BADMREF");
+            sink.Error("BADMREF");
             return false;
         }
     }
@@ -626,7 +673,7 @@ bool LocateTermCoefficients(const fit_estimate_request& request, std::int32_t m,
             fit.terms.push_back({request.term_codes[i], request.term_series[i]});
     }
     if (static_cast<std::int32_t>(fit.coefficients.size()) != m) {
-        ReportCommandError("BADMREF");
+        sink.Error("BADMREF");
         return false;
     }
     return true;
@@ -635,43 +682,44 @@ bool LocateTermCoefficients(const fit_estimate_request& request, std::int32_t m,
 // The covariance of expression terms beside other terms from the rows at the final
 // coefficients; the elements hold the estimates.
 void FinishCoefficientTerms(fit_data_type& data, equation_work_record& r,
-                            const coefficient_terms_type& fit, std::int32_t& df) {
+                            const coefficient_terms_type& fit, fit_outcome& out,
+                            const fit_context& c) {
     std::vector<double>& triangle = data.triangle;
-    CoefficientTermRows(r, fit, triangle);
+    CoefficientTermRows(r, fit, triangle, c.nl, c.sink);
     for (std::int32_t i = 0; i < r.m; ++i)
         WriteElement(fit.coefficients[static_cast<std::size_t>(i)],
                      r.coefficients.v[static_cast<std::size_t>(fit.first + i)]);
     const std::int32_t d = r.last_period - r.first_period + 1 - r.k - r.retain - r.missing;
     double rss = NA;
-    GivensResidualSS(r.k, d, rss, triangle.data(), df);
+    GivensResidualSS(r.k, d, rss, triangle.data(), out.df);
     ComputeResiduals(r);
 }
 
 // Coefficients inside expression terms beside other terms: Marquardt's method over the
 // linear coefficients and the matrix elements, the terms evaluated again at every move.
 void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
-                         const fit_estimate_request& request, FitMethod& status, std::int32_t& df) {
-    const fit_options_type& o = FitUnit.fit;
+                         const fit_estimate_request& request, fit_outcome& out,
+                         const fit_context& c) {
     coefficient_terms_type fit;
-    if (!LocateTermCoefficients(request, r.m, fit)) return;
+    if (!LocateTermCoefficients(request, r.m, fit, c.sink)) return;
     SetCoefficientLayout(r);
     fit.first = r.expression_start - 1;
     for (std::int32_t i = 0; i < r.m; ++i)
         r.coefficients.v[static_cast<std::size_t>(fit.first + i)] =
             ReadElement(fit.coefficients[static_cast<std::size_t>(i)]);
-    const std::int32_t tolerated = ToleratedMissing();
+    const std::int32_t tolerated = ToleratedMissing(c.fit);
     std::vector<double>& triangle = data.triangle;
     RefreshCoefficientTerms(r, fit);
     if (!request.start_values_given) {
         bool failed = false;
-        ArmaStartValues(r, triangle, tolerated, failed);
-        if (r.missing > o.TOLERATE) {
-            ReportTooManyMissing(r.missing);
+        ArmaStartValues(r, triangle, tolerated, failed, c.sink);
+        if (r.missing > c.fit.TOLERATE) {
+            ReportTooManyMissing(c.sink, r.missing);
             return;
         }
     }
-    if (RunMarquardt(r, CoefficientTermsModel(fit), triangle, tolerated, status))
-        FinishCoefficientTerms(data, r, fit, df);
+    if (RunMarquardt(r, CoefficientTermsModel(fit, c.nl, c.sink), triangle, tolerated, out, c))
+        FinishCoefficientTerms(data, r, fit, out, c);
 }
 
 // A grid over coefficients inside expressions, in an equation without AR or MA lags: at each
@@ -681,11 +729,10 @@ void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
 // nothing is free (code 13). The best point's coefficients are merged back into the full
 // expression block and the covariance formed over all of them, as for the other grids.
 void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r,
-                                    const fit_estimate_request& request, FitMethod& status,
-                                    std::int32_t& df) {
-    const fit_options_type& o = FitUnit.fit;
-    const nonlinear_options_type& nl = FitUnit.nonlinear;
-    const std::int32_t tolerated = ToleratedMissing();
+                                    const fit_estimate_request& request, fit_outcome& out,
+                                    const fit_context& c) {
+    const fit_settings& o = c.fit;
+    const std::int32_t tolerated = ToleratedMissing(o);
     std::vector<double>& triangle = data.triangle;
     const bool expression_only = r.n1 == 1 && r.n2 == 0 && request.expression != nullptr;
     const std::int32_t full_m = r.m;
@@ -696,10 +743,10 @@ void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r
         if (!LocateExpressionCoefficients(request.expression, request.elements,
                                           whole_expression.coefficients) ||
             static_cast<std::int32_t>(whole_expression.coefficients.size()) != full_m) {
-            ReportCommandError("BADMREF");
+            c.sink.Error("BADMREF");
             return;
         }
-    } else if (!LocateTermCoefficients(request, full_m, whole_terms)) {
+    } else if (!LocateTermCoefficients(request, full_m, whole_terms, c.sink)) {
         return;
     }
     const std::vector<expression_coefficient_type>& all =
@@ -731,18 +778,22 @@ void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r
     point_expression.first = first;
     point_terms.first = first;
     const std::int32_t linear = r.n1 + r.n2;
-    const bool trace = o.TRACE || nl.TRACE;
-    if (trace) ReportMessage("GRDSTART");
-    std::vector<grid_position> positions(static_cast<std::size_t>(r.g));
     for (grid_item_type& item : r.grid_items)
         item.value = GridValue(item, grid_position{});
-    bool found = false;
-    double best_rss = NA;
-    parameter_vector_type best;
-    std::vector<double> best_grid(static_cast<std::size_t>(r.g));
-    bool finished = false;
-    while (!finished) {
-        if (trace) TraceLine("GRDITER");
+    grid_search search;
+    search.trace = o.TRACE || c.nl.TRACE;
+    search.stop_on_error = true;
+    search.label = [&](const grid_item_type& item) {
+        const coefficient_element_type& element =
+            request.elements[static_cast<std::size_t>(item.index - 1)];
+        c.sink.Text(TrimRightName(element.matrix));
+        c.sink.Char('[');
+        c.sink.Integer(element.row, 0);
+        c.sink.Char(',');
+        c.sink.Integer(element.column, 0);
+        c.sink.Char(']');
+    };
+    search.fit_point = [&] {
         for (std::size_t j = 0; j < starts.size(); ++j) {
             r.coefficients.v[static_cast<std::size_t>(first) + j] = starts[j];
             WriteElement(point_terms.coefficients[j], starts[j]);
@@ -750,137 +801,109 @@ void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r
         for (std::size_t i = 0; i < all.size(); ++i)
             if (held[i] >= 0)
                 WriteElement(all[i], r.grid_items[static_cast<std::size_t>(held[i])].value);
-        if (nl.COEFFS) {
-            ReportMessage("GRDVAL");
-            EndOutputLine();
-            for (const grid_item_type& item : r.grid_items) {
-                const coefficient_element_type& element =
-                    request.elements[static_cast<std::size_t>(item.index - 1)];
-                ReportMessage("INDENT");
-                OutputString(TrimRightName(element.matrix));
-                OutputChar('[');
-                OutputInteger(element.row, 0);
-                OutputChar(',');
-                OutputInteger(element.column, 0);
-                OutputChar(']');
-                OutputChar('=');
-                OutputExponent(item.value);
-                EndOutputLine();
-            }
-        }
         bool point_failed = false;
         bool limit = false;
         if (expression_only) {
             if (r.m > 0) {
-                status = FitMethod::GridMarquardt;
-                MarquardtFit(r, ExpressionFitModel(point_expression), o.LIMIT, limit, triangle,
-                             point_failed, tolerated);
+                out.method = FitMethod::GridMarquardt;
+                const marquardt_outcome m =
+                    MarquardtFit(r, ExpressionFitModel(point_expression, c.nl, c.sink), c.nl,
+                                 o.LIMIT, tolerated, triangle, c.sink);
+                limit = m.limit_reached;
+                point_failed = m.failed;
             } else {
-                status = FitMethod::Grid;
+                out.method = FitMethod::Grid;
                 ExpressionResiduals(r, point_expression);
             }
         } else {
             RefreshCoefficientTerms(r, point_terms);
             bool start_failed = false;
-            ArmaStartValues(r, triangle, tolerated, start_failed);
+            ArmaStartValues(r, triangle, tolerated, start_failed, c.sink);
             // The start values leave the residuals of the point's linear fit, not their sum.
             if (!start_failed && r.missing <= o.TOLERATE) ComputeResiduals(r);
             point_failed = start_failed || r.missing > o.TOLERATE || IsMissing(r.rss);
             if (!point_failed && r.m > 0) {
-                status = FitMethod::GridMarquardt;
-                MarquardtFit(r, CoefficientTermsModel(point_terms), o.LIMIT, limit, triangle,
-                             point_failed, tolerated);
+                out.method = FitMethod::GridMarquardt;
+                const marquardt_outcome m =
+                    MarquardtFit(r, CoefficientTermsModel(point_terms, c.nl, c.sink), c.nl, o.LIMIT,
+                                 tolerated, triangle, c.sink);
+                limit = m.limit_reached;
+                point_failed = m.failed;
             } else if (!point_failed) {
-                status = linear > 0 ? FitMethod::GridStartValues : FitMethod::Grid;
+                out.method = linear > 0 ? FitMethod::GridStartValues : FitMethod::Grid;
             }
         }
         point_failed = point_failed || !Ok() || r.missing > o.TOLERATE || IsMissing(r.rss);
-        if (!point_failed && limit) ReportMessage("ELIMIT");
-        if (point_failed) {
-            if (trace) ReportMessage("GSFAIL");
-        } else if (nl.SHOWSSQ) {
-            ReportMessage("GSSSQ");
-            OutputExponent(r.rss);
-            EndOutputLine();
-        }
-        if (!point_failed && (!found || r.rss < best_rss)) {
-            found = true;
-            best_rss = r.rss;
-            best = r.coefficients;
-            for (std::int32_t i = 0; i < r.g; ++i)
-                best_grid[static_cast<std::size_t>(i)] =
-                    r.grid_items[static_cast<std::size_t>(i)].value;
-        }
-        if (!Ok()) return;
-        finished = GridSearchEnds(r, positions, trace);
-    }
-    BreakFlag.store(0);
-    if (trace) ReportMessage("GRDEND");
+        if (!point_failed && limit) c.sink.Message("ELIMIT");
+        return point_failed ? grid_point::failed : grid_point::fitted;
+    };
+    const grid_best best = SearchGrid(r, search, c);
+    if (best.stopped) return;
     // The full layout again, the grid values merged into the expression block.
     r.m = full_m;
     SetCoefficientLayout(r);
-    if (!found) {
+    if (!best.found) {
         for (std::size_t j = 0, i = 0; i < all.size(); ++i)
             if (held[i] < 0) WriteElement(all[i], starts[j++]);
         if (expression_only) r.n1 = 1;
         SetCoefficientLayout(r);
         r.g = 0;
         r.rss = NA;
-        ReportCommandError("GRIDFAIL");
+        c.sink.Error("GRIDFAIL");
         return;
     }
     r.coefficients = parameter_vector_type{};
-    std::copy(best.v.begin(), best.v.begin() + linear, r.coefficients.v.begin());
+    std::copy(best.coefficients.v.begin(), best.coefficients.v.begin() + linear,
+              r.coefficients.v.begin());
     for (std::size_t j = 0, i = 0; i < all.size(); ++i) {
-        const double value = held[i] >= 0 ? best_grid[static_cast<std::size_t>(held[i])]
-                                          : best.v[static_cast<std::size_t>(first) + j++];
+        const double value = held[i] >= 0
+                                 ? best.values[static_cast<std::size_t>(held[i])]
+                                 : best.coefficients.v[static_cast<std::size_t>(first) + j++];
         r.coefficients.v[static_cast<std::size_t>(r.expression_start - 1) + i] = value;
         WriteElement(all[i], value);
     }
     r.g = 0;
     if (expression_only) {
         whole_expression.first = r.expression_start - 1;
-        FinishExpressionFit(data, r, whole_expression, df);
+        FinishExpressionFit(data, r, whole_expression, out, c);
     } else {
         whole_terms.first = r.expression_start - 1;
         RefreshCoefficientTerms(r, whole_terms);
-        FinishCoefficientTerms(data, r, whole_terms, df);
+        FinishCoefficientTerms(data, r, whole_terms, out, c);
     }
-    if (Ok() && r.missing > o.TOLERATE) ReportTooManyMissing(r.missing);
+    if (Ok() && r.missing > o.TOLERATE) ReportTooManyMissing(c.sink, r.missing);
 }
 
-}  // namespace
-
-void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
-                             const fit_estimate_request& request, FitMethod& status,
-                             std::int32_t& df, bool& covariance_placed) {
-    const fit_options_type& o = FitUnit.fit;
-    const nonlinear_options_type& nl = FitUnit.nonlinear;
-    covariance_placed = false;
-    df = 0;
+// The estimators' choice and the AR fits themselves; see EstimateFitCoefficients.
+void EstimateCoefficients(fit_data_type& data, equation_work_record& r,
+                          const fit_estimate_request& request, fit_outcome& out,
+                          const fit_context& c) {
+    const fit_settings& o = c.fit;
+    const nonlinear_settings& nl = c.nl;
+    notice_sink& sink = c.sink;
     std::vector<double>& triangle = data.triangle;
-    const std::int32_t tolerated = ToleratedMissing();
+    const std::int32_t tolerated = ToleratedMissing(o);
     SetCoefficientLayout(r);
     std::int32_t n = r.k + r.g;
     if (r.last_period - r.first_period + 1 - n - r.retain < 0) {
-        ReportCommandError("DFREEDOM");
+        sink.Error("DFREEDOM");
         return;
     }
     if (r.g == 0 && r.m > 0 && (r.q > 0 || r.p > 0)) {
-        ReportCommandError("ARMANLIN");
+        sink.Error("ARMANLIN");
         return;
     }
     if (r.g == 0 && r.q == 0 && r.m > 0 && r.n1 == 1 && r.n2 == 0 &&
         request.expression != nullptr) {
-        FitExpression(data, r, request, status, df);
+        FitExpression(data, r, request, out, c);
         return;
     }
     if (r.g == 0 && r.q > 0) {
-        FitMovingAverage(data, r, request, status, df);
+        FitMovingAverage(data, r, request, out, c);
         return;
     }
     if (r.g == 0 && r.m > 0) {
-        FitCoefficientTerms(data, r, request, status, df);
+        FitCoefficientTerms(data, r, request, out, c);
         return;
     }
     if (r.m > 0) {
@@ -891,10 +914,10 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         for (const grid_item_type& item : r.grid_items)
             expression_items_only = expression_items_only && item.kind == 2;
         if (!expression_items_only) {
-            ReportCommandError("SORRY");
+            sink.Error("SORRY");
             return;
         }
-        GridOverExpressionCoefficients(data, r, request, status, df);
+        GridOverExpressionCoefficients(data, r, request, out, c);
         return;
     }
     if (!r.full_ar_lags)
@@ -922,27 +945,28 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         if (!request.start_values_given) {
             LinearStartValues(r, triangle, tolerated);
             if (r.missing > o.TOLERATE) {
-                ReportTooManyMissing(r.missing);
+                ReportTooManyMissing(sink, r.missing);
                 return;
             }
         } else {
             ComputeResiduals(r);
         }
         const bool transformed = nl.TRANSTAT && !request.dependent_lagged;
-        iteration_result it = CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, transformed);
+        iteration_result it =
+            CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, transformed, nl, sink);
         if (transformed && !it.covariance.empty()) {
             placed_covariance = std::move(it.covariance);
-            covariance_placed = true;
+            out.covariance_placed = true;
         }
         failure = it.failure;
         limit_reached = it.limit_reached;
         missing_exceeded = it.missing_exceeded;
         if (request.ridge > 0.0)
-            status = it.pw_used ? FitMethod::RidgePraisWinsten : FitMethod::RidgeCochraneOrcutt;
+            out.method = it.pw_used ? FitMethod::RidgePraisWinsten : FitMethod::RidgeCochraneOrcutt;
         else if (priors)
-            status = it.pw_used ? FitMethod::PriorPraisWinsten : FitMethod::PriorCochraneOrcutt;
+            out.method = it.pw_used ? FitMethod::PriorPraisWinsten : FitMethod::PriorCochraneOrcutt;
         else
-            status = it.pw_used ? FitMethod::PraisWinsten : FitMethod::CochraneOrcutt;
+            out.method = it.pw_used ? FitMethod::PraisWinsten : FitMethod::CochraneOrcutt;
     } else {
         // The grid: the AR and MA items held out of the active lists.
         auto held = [&](std::uint8_t kind, std::size_t i) {
@@ -958,7 +982,7 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
             if (!held(3, i)) active_ma.push_back(r.ma_lags[i]);
         for (const grid_item_type& item : r.grid_items)
             if (item.kind == 2) {
-                ReportCommandError("SORRY");
+                sink.Error("SORRY");
                 return;
             }
         if (!r.full_ma_lags)
@@ -974,111 +998,70 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         r.ma_lags = active_ma;
         r.q = static_cast<std::int32_t>(active_ma.size());
         SetCoefficientLayout(r);
-        if (!full_ma.empty()) ReportBackcastCount(r);
+        if (!full_ma.empty()) ReportBackcastCount(r, sink);
         const bool pure_ar = r.p == 0 && full_ma.empty();
         // The statistics of the best transformed regression: for a search over AR(1) alone.
         const bool transformed =
             nl.TRANSTAT && pure_ar && !request.dependent_lagged && full.size() == 1 && full[0] == 1;
         std::vector<double> best_covariance;
-        const bool trace = o.TRACE || nl.TRACE;
-        if (trace) {
-            ReportMessage(pure_ar ? "HLSTART" : "GRDSTART");
-        }
-        std::vector<grid_position> positions(static_cast<std::size_t>(r.g));
         for (std::int32_t i = 0; i < r.g; ++i)
             r.grid_items[static_cast<std::size_t>(i)].value =
                 GridValue(r.grid_items[static_cast<std::size_t>(i)], grid_position{});
-        bool found = false;
-        double best_rss = NA;
-        parameter_vector_type best;
-        std::vector<double> best_grid(static_cast<std::size_t>(r.g));
-        bool finished = false;
-        while (!finished) {
-            if (trace) TraceLine("GRDITER");
-            if (nl.COEFFS) {
-                ReportMessage("GRDVAL");
-                EndOutputLine();
-                for (const grid_item_type& item : r.grid_items) {
-                    ReportMessage("INDENT");
-                    OutputString(item.kind == 3 ? "MA_" : "AR_");
-                    OutputInteger(item.kind == 3 ? GridMaLag(r, item) : GridLag(r, item), 0);
-                    OutputChar('=');
-                    OutputExponent(item.value);
-                    EndOutputLine();
-                }
+        grid_search search;
+        search.trace = o.TRACE || nl.TRACE;
+        search.start_key = pure_ar ? "HLSTART" : "GRDSTART";
+        search.end_key = pure_ar ? "HLEND" : "GRDEND";
+        search.label = [&](const grid_item_type& item) {
+            sink.Text(item.kind == 3 ? "MA_" : "AR_");
+            sink.Integer(item.kind == 3 ? GridMaLag(r, item) : GridLag(r, item), 0);
+        };
+        search.fit_point = [&] {
+            if (!StationarityCheck(r, false, tolerance)) return grid_point::rejected;
+            bool point_failed = false;
+            if (!request.start_values_given) {
+                bool start_failed = false;
+                ArmaStartValues(r, triangle, tolerated, start_failed, sink);
+                point_failed = start_failed || r.missing > o.TOLERATE ||
+                               (IsMissing(r.rss) && (r.p > 0 || r.q > 0 || ma_on_grid));
             }
-            if (!StationarityCheck(r, false, tolerance)) {
-                if (trace) TraceLine("GRDREJ");
-            } else {
-                bool point_failed = false;
-                if (!request.start_values_given) {
-                    bool start_failed = false;
-                    ArmaStartValues(r, triangle, tolerated, start_failed);
-                    point_failed = start_failed || r.missing > o.TOLERATE ||
-                                   (IsMissing(r.rss) && (r.p > 0 || r.q > 0 || ma_on_grid));
-                }
-                bool pw_used = false;
-                if (!point_failed && (r.q > 0 || (ma_on_grid && r.k > 0))) {
-                    status = FitMethod::GridMarquardt;
-                    bool limit = false;
-                    bool fit_failed = false;
-                    MarquardtFit(r, MovingAverageModel(), o.LIMIT, limit, triangle, fit_failed,
-                                 tolerated);
-                    point_failed = fit_failed;
-                    if (!fit_failed && limit) ReportMessage("ELIMIT");
-                } else if (!point_failed && r.p > 0) {
-                    const iteration_result it =
-                        CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, false);
-                    point_failed = it.limit_reached || it.failure || it.missing_exceeded;
-                    pw_used = it.pw_used;
-                    if (request.ridge > 0.0)
-                        status = pw_used ? FitMethod::GridRidgeCochraneOrcuttPraisWinsten
-                                         : FitMethod::GridRidgeCochraneOrcutt;
-                    else
-                        status =
-                            pw_used ? FitMethod::GridPraisWinsten : FitMethod::GridCochraneOrcutt;
-                } else if (!point_failed && r.n1 + r.n2 > 0) {
-                    bool fail = false;
-                    FitTransformedLeastSquares(r, fail, triangle, s, pw_used);
-                    point_failed = fail || r.missing > o.TOLERATE;
-                    if (request.ridge > 0.0)
-                        status = pw_used ? FitMethod::GridRidgeTransformedPraisWinsten
+            bool pw_used = false;
+            if (!point_failed && (r.q > 0 || (ma_on_grid && r.k > 0))) {
+                out.method = FitMethod::GridMarquardt;
+                const marquardt_outcome m =
+                    MarquardtFit(r, MovingAverageModel(c), nl, o.LIMIT, tolerated, triangle, sink);
+                point_failed = m.failed;
+                if (!m.failed && m.limit_reached) sink.Message("ELIMIT");
+            } else if (!point_failed && r.p > 0) {
+                const iteration_result it =
+                    CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, false, nl, sink);
+                point_failed = it.limit_reached || it.failure || it.missing_exceeded;
+                pw_used = it.pw_used;
+                out.method =
+                    request.ridge > 0.0
+                        ? (pw_used ? FitMethod::GridRidgeCochraneOrcuttPraisWinsten
+                                   : FitMethod::GridRidgeCochraneOrcutt)
+                        : (pw_used ? FitMethod::GridPraisWinsten : FitMethod::GridCochraneOrcutt);
+            } else if (!point_failed && r.n1 + r.n2 > 0) {
+                bool fail = false;
+                FitTransformedLeastSquares(r, fail, triangle, s, pw_used);
+                point_failed = fail || r.missing > o.TOLERATE;
+                if (request.ridge > 0.0)
+                    out.method = pw_used ? FitMethod::GridRidgeTransformedPraisWinsten
                                          : FitMethod::GridRidgeTransformed;
-                    else if (priors)
-                        status = pw_used ? FitMethod::GridPriorTransformedPraisWinsten
+                else if (priors)
+                    out.method = pw_used ? FitMethod::GridPriorTransformedPraisWinsten
                                          : FitMethod::GridPriorTransformed;
-                    else
-                        status = pw_used ? FitMethod::GridTransformedPraisWinsten
+                else
+                    out.method = pw_used ? FitMethod::GridTransformedPraisWinsten
                                          : FitMethod::GridTransformed;
-                } else if (!point_failed) {
-                    ComputeResiduals(r);
-                    status = FitMethod::GridAllLags;
-                }
-                if (point_failed) {
-                    if (trace) {
-                        ReportMessage("GSFAIL");
-                    }
-                } else if (nl.SHOWSSQ) {
-                    ReportMessage("GSSSQ");
-                    OutputExponent(r.rss);
-                    EndOutputLine();
-                }
-                if (!point_failed && (!found || r.rss < best_rss)) {
-                    if (transformed) best_covariance = LinearCovariance(r, triangle);
-                    found = true;
-                    best_rss = r.rss;
-                    best = r.coefficients;
-                    for (std::int32_t i = 0; i < r.g; ++i)
-                        best_grid[static_cast<std::size_t>(i)] =
-                            r.grid_items[static_cast<std::size_t>(i)].value;
-                }
+            } else if (!point_failed) {
+                ComputeResiduals(r);
+                out.method = FitMethod::GridAllLags;
             }
-            finished = GridSearchEnds(r, positions, trace);
-        }
-        BreakFlag.store(0);
-        if (trace) {
-            ReportMessage(pure_ar ? "HLEND" : "GRDEND");
-        }
+            return point_failed ? grid_point::failed : grid_point::fitted;
+        };
+        if (transformed) search.on_best = [&] { best_covariance = LinearCovariance(r, triangle); };
+        const grid_best best = SearchGrid(r, search, c);
         // The grid values go back into the AR and MA blocks of the full layout.
         const std::int32_t linear = r.n1 + r.n2;
         const std::int32_t active_ar = r.p;
@@ -1087,14 +1070,15 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
         r.ma_lags = full_ma;
         r.q = static_cast<std::int32_t>(full_ma.size());
         SetCoefficientLayout(r);
-        if (!found) {
+        if (!best.found) {
             r.g = 0;
             r.rss = NA;
-            ReportCommandError("GRIDFAIL");
+            sink.Error("GRIDFAIL");
             return;
         }
         r.coefficients = parameter_vector_type{};
-        std::copy(best.v.begin(), best.v.begin() + linear, r.coefficients.v.begin());
+        std::copy(best.coefficients.v.begin(), best.coefficients.v.begin() + linear,
+                  r.coefficients.v.begin());
         auto merge = [&](std::uint8_t kind, std::int32_t count, std::int32_t from,
                          std::int32_t to) {
             std::int32_t next = from;
@@ -1104,10 +1088,10 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
                 for (std::int32_t gi = 0; gi < r.g; ++gi)
                     if (r.grid_items[static_cast<std::size_t>(gi)].kind == kind &&
                         r.grid_items[static_cast<std::size_t>(gi)].index == i + 1) {
-                        value = best_grid[static_cast<std::size_t>(gi)];
+                        value = best.values[static_cast<std::size_t>(gi)];
                         on_grid = true;
                     }
-                if (!on_grid) value = best.v[static_cast<std::size_t>(next++)];
+                if (!on_grid) value = best.coefficients.v[static_cast<std::size_t>(next++)];
                 r.coefficients.v[static_cast<std::size_t>(to + i)] = value;
             }
         };
@@ -1120,45 +1104,60 @@ void EstimateFitCoefficients(fit_data_type& data, equation_work_record& r,
             const std::int32_t periods = r.last_period - r.first_period + 1 - r.retain;
             placed_covariance = TransformedCovariance(
                 r, best_covariance, std::vector<double>{(1.0 - rho * rho) / periods});
-            covariance_placed = true;
+            out.covariance_placed = true;
         }
     }
     if (!Ok()) return;
     if (failure) {
-        ReportCommandError("ERRMISS");
+        sink.Error("ERRMISS");
         return;
     }
     if (missing_exceeded || r.missing > o.TOLERATE) {
-        ReportTooManyMissing(r.missing);
+        ReportTooManyMissing(sink, r.missing);
         return;
     }
     if (limit_reached) {
-        ReportMessage("ELIMIT");
+        sink.Message("ELIMIT");
     }
     // The covariance of all coefficients from the rows of derivatives at the solution.
     n = r.n1 + r.n2 + r.p + r.q;
     r.k = n;
-    if (covariance_placed) {
+    if (out.covariance_placed) {
         triangle = std::move(placed_covariance);
-        df = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
+        out.df = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
         return;
     }
-    BuildJacobianRows(r, triangle, false);
+    BuildJacobianRows(r, triangle, false, nl, sink);
     const std::int32_t d = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
     double rss = NA;
-    GivensResidualSS(n, d, rss, triangle.data(), df);
+    GivensResidualSS(n, d, rss, triangle.data(), out.df);
     ComputeResiduals(r);
 }
 
+}  // namespace
+
+fit_outcome EstimateFitCoefficients(fit_data_type& data, equation_work_record& record,
+                                    const fit_estimate_request& request,
+                                    const fit_settings& settings, const nonlinear_settings& nl,
+                                    notice_sink& sink) {
+    fit_outcome out;
+    EstimateCoefficients(data, record, request, out, fit_context{settings, nl, sink});
+    out.ok = Ok();
+    out.missing = record.missing;
+    return out;
+}
+
 cochrane_orcutt_outcome FitAutoregressiveErrors(equation_work_record& record,
-                                                std::vector<double>& triangle, std::int32_t limit,
-                                                double ridge, bool pw, std::int32_t tolerated) {
+                                                std::vector<double>& triangle, double ridge,
+                                                std::int32_t tolerated,
+                                                const fit_settings& settings,
+                                                const nonlinear_settings& nl, notice_sink& sink) {
     transformed_settings s;
     s.ridge = ridge;
-    s.pw = pw;
+    s.pw = nl.PW;
     s.tolerated = tolerated;
     const iteration_result it =
-        CochraneOrcutt(record, triangle, s, limit, FitUnit.fit.DELRHO, false);
+        CochraneOrcutt(record, triangle, s, settings.LIMIT, settings.DELRHO, false, nl, sink);
     return {it.limit_reached, it.failure, it.missing_exceeded};
 }
 

@@ -11,7 +11,10 @@
 
 #include "estim/equation_record.h"
 #include "estim/equation_terms.h"
+#include "estim/estimation_notices.h"
 #include "estim/fit_data.h"
+#include "estim/fit_least_squares.h"
+#include "estim/fit_options.h"
 
 namespace quorin {
 
@@ -32,23 +35,27 @@ struct fit_estimate_request {
 std::int32_t GridRowSteps(double from, double to, double step);
 double GridRowValue(double from, double step, std::int32_t k);
 
-// Fits the record's coefficients. status gets the fit method; df the degrees of freedom
-// for the statistics; covariance_placed tells that the triangle already holds the covariance
-// of the transformed regression. DFREEDOM, ERRMISS, LOTSMISS, GRIDFAIL, SORRY; messages
-// ELIMIT, DIVERGED, ARMANLIN.
-void EstimateFitCoefficients(fit_data_type& data, equation_work_record& record,
-                             const fit_estimate_request& request, FitMethod& status,
-                             std::int32_t& df, bool& covariance_placed);
+// Fits the record's coefficients with the settings given, telling its trace and warnings to
+// the sink. The outcome holds the fit-method code, the degrees of freedom for the statistics
+// and whether the triangle already holds the covariance of the transformed regression.
+// DFREEDOM, ERRMISS, LOTSMISS, GRIDFAIL, SORRY; messages ELIMIT, DIVERGED, ARMANLIN.
+fit_outcome EstimateFitCoefficients(fit_data_type& data, equation_work_record& record,
+                                    const fit_estimate_request& request,
+                                    const fit_settings& settings, const nonlinear_settings& nl,
+                                    notice_sink& sink);
 
 // The Cochrane-Orcutt iteration alone on a record whose coefficients hold start values, for
-// an estimator outside FIT; the triangle is left as the last pass made it.
+// an estimator outside FIT, with the settings' LIMIT, DELRHO and PW; the triangle is left as
+// the last pass made it.
 struct cochrane_orcutt_outcome {
     bool limit_reached = false;
     bool failure = false;  // the least squares of a pass failed
     bool missing_exceeded = false;
 };
 cochrane_orcutt_outcome FitAutoregressiveErrors(equation_work_record& record,
-                                                std::vector<double>& triangle, std::int32_t limit,
-                                                double ridge, bool pw, std::int32_t tolerated);
+                                                std::vector<double>& triangle, double ridge,
+                                                std::int32_t tolerated,
+                                                const fit_settings& settings,
+                                                const nonlinear_settings& nl, notice_sink& sink);
 
 }  // namespace quorin

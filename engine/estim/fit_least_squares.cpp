@@ -11,9 +11,7 @@
 #include "estim/vectors.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
-#include "kernel/messages.h"
 #include "kernel/missing_values.h"
-#include "kernel/output.h"
 #include "kernel/series_pool.h"
 
 // The column copies and residual loops take four lanes where the processor has them.
@@ -34,42 +32,24 @@ bool Ok() {
 // Values this small are taken as 0: they are rounding left over from the data's making.
 constexpr double Negligible = 1.0 / NA;
 
-void ReportTooManyMissing(std::int32_t missing) {
-    ReportCommandError("LOTSMISS");
-    Output.line.error_line = true;
-    OutputInteger(missing, -7);
-    EndOutputLine();
-}
-
-// The rows the triangle holds besides its exact ones, kept for the refinement step.
-struct folded_rows {
-    std::int32_t m = 0;
-    std::vector<double> values;
-    std::vector<double> weights;
-    void Add(const double* row, double w) {
-        values.insert(values.end(), row, row + m);
-        weights.push_back(w);
-    }
-    std::int32_t Count() const { return static_cast<std::int32_t>(weights.size()); }
-};
-
 // Singular at the tolerance but not at 1e-8: some regressors are nearly collinear; singular
 // at 1e-8 too: the rows below the tolerance are dropped.
-void CheckCollinearity(std::int32_t total, std::vector<double>& triangle, double tolerance) {
+void CheckCollinearity(std::int32_t total, std::vector<double>& triangle, double tolerance,
+                       notice_sink& sink) {
     bool singular = false;
     GivensSingularTest(total, triangle.data(), singular, tolerance);
     if (!singular) return;
     GivensSingularTest(total, triangle.data(), singular, 0.0);
     if (singular) {
-        ReportMessage("MCFIX");
+        sink.Message("MCFIX");
         GivensDropSingular(total, triangle.data(), tolerance);
     } else {
-        ReportMessage("MCCHK");
+        sink.Message("MCCHK");
     }
 }
 
 void RecursiveStep(fit_data_type& data, const std::vector<double>& triangle, double tolerance,
-                   std::int32_t t, recursive_results& out) {
+                   std::int32_t t, recursive_results& out, notice_sink& sink) {
     const std::int32_t total = data.total;
     std::vector<double> copy = triangle;
     bool singular = false;
@@ -78,11 +58,11 @@ void RecursiveStep(fit_data_type& data, const std::vector<double>& triangle, dou
         GivensSingularTest(total, copy.data(), singular, tolerance);
         if (singular) {
             GivensSingularTest(total, copy.data(), singular, 0.0);
-            ReportMessage(singular ? "MCCHKVS" : "MCCHKV");
-            OutputPeriod(data.first, true);
-            OutputString(" - ");
-            OutputPeriod(t, false);
-            EndOutputLine();
+            sink.Message(singular ? "MCCHKVS" : "MCCHKV");
+            sink.Period(data.first, true);
+            sink.Text(" - ");
+            sink.Period(t, false);
+            sink.EndLine();
             if (singular) GivensDropSingular(total, copy.data(), tolerance);
         }
     }
@@ -128,24 +108,6 @@ const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int3
         return column.series->values() + (std::int64_t{first} + column.offset - 1);
     GatherColumn(column, first, n, spare);
     return spare;
-}
-
-// The memory one fit works in, kept from fit to fit so that a fit allocates nothing once the
-// first has sized it. Fits run one at a time, and none is started inside another.
-struct fit_scratch {
-    folded_rows rows;
-    std::vector<const double*> sources;
-    std::vector<double> row, spares, weight_spare, residuals, weights, largest;
-    std::vector<unsigned char> present;
-    std::vector<double> block_r, block_work, block_triangle;
-    std::vector<double> roots;
-    // The rows by columns (column j at columns + j * stride) and their weights.
-    std::vector<double> columns, column_weights;
-    std::vector<unsigned char> passed;
-};
-fit_scratch& Scratch() {
-    thread_local fit_scratch scratch;
-    return scratch;
 }
 
 // Points sources[j] at column j's values over first .. first + n - 1, copying into spares
@@ -252,8 +214,9 @@ double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
 // sqrt(A(i,i) C(i,i)) over the coefficients, A = X'WX = U'DU and C its inverse, both read
 // from the unit factor U and the weights e = 1/D. It is at least 1, and about the condition
 // number of the columns scaled to unit length.
-double ScaledCondition(std::int32_t p, std::vector<double>& triangle) {
-    thread_local std::vector<double> inverse;  // row-major U^-1, kept from fit to fit
+double ScaledCondition(std::int32_t p, std::vector<double>& triangle,
+                       std::vector<double>& inverse) {
+    // inverse: row-major U^-1.
     inverse.assign(static_cast<std::size_t>(p) * p, 0.0);
     auto t = [&](std::int32_t i, std::int32_t j) -> double& {
         return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
@@ -295,11 +258,11 @@ constexpr double SecondPassCondition = 100.0;
 // value(r, j) is value j (0-based) of row r of the count rows, which have the given weights.
 template <class RowValue>
 void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle, std::int32_t count,
-                            const double* weights, RowValue value) {
+                            const double* weights, RowValue value, fit_workspace& work) {
     const std::int32_t m = p + 1;
     for (std::int32_t i = 1; i <= p; ++i)
         if (!(At(triangle, i, i) > 0.0)) return;
-    if (ScaledCondition(p, triangle) <= SecondPassCondition) return;
+    if (ScaledCondition(p, triangle, work.inverse) <= SecondPassCondition) return;
     std::vector<double> second(static_cast<std::size_t>(TriangleSize(p)), 0.0);
     GivensClear(m, second.data());
     // U^-1 in extended precision, row-major; z_j = x_j + sum over k < j of x_k U^-1(k, j),
@@ -363,17 +326,17 @@ static_assert(RelativePivot >= 1.0E6 * CollinearShare);
 // is well clear of the collinearity bounds. False, the triangle untouched, where it is not.
 bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const double* columns,
                        std::size_t stride, const double* weights, bool unit,
-                       std::vector<double>& triangle, fit_scratch& scratch) {
+                       std::vector<double>& triangle, fit_workspace& work) {
     if (n < m) return false;
     for (std::int32_t i = 1; i <= m; ++i)
         if (!(At(triangle, i, i) < 0.0)) return false;
     for (std::int32_t k = 0; k < n; ++k)
         if (!(weights[k] > 0.0 && weights[k] < NA)) return false;
-    std::vector<double>& r = scratch.block_r;
+    std::vector<double>& r = work.block_r;
     r.resize(static_cast<std::size_t>(m) * m);
     // Unit weights have unit roots, which change no value.
     HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
-                               scratch.block_work);
+                               work.block_work);
     const double bound = PivotMargin * std::max(tolerance, 1.0E-8);
     for (std::int32_t i = 0; i < m; ++i) {
         double length = 0.0;
@@ -386,7 +349,7 @@ bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const d
         if (!std::isfinite(length) || !(d > RelativePivot * length)) return false;
         if (i < m - 1 && !(d > bound)) return false;
     }
-    std::vector<double>& folded = scratch.block_triangle;
+    std::vector<double>& folded = work.block_triangle;
     folded = triangle;
     if (GivensIncludeRows(m, m, r.data(), nullptr, folded.data()) != 0) return false;
     for (std::int32_t i = 1; i <= m; ++i)
@@ -486,11 +449,11 @@ void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* c
 
 std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
                            const double* weight_source, std::size_t stride, double* columns,
-                           double* weights, std::vector<unsigned char>& passed) {
+                           double* weights, std::vector<unsigned char>& passed,
+                           std::vector<double>& largest) {
     if (n <= 0) return 0;
     // Each column copied in one pass, taking each row's largest size along: rows are almost
     // never missing, so they are written in place first and closed up only if one is.
-    thread_local std::vector<double> largest;
     largest.assign(static_cast<std::size_t>(n), 0.0);
     for (std::int32_t j = 0; j < m; ++j)
         CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride, largest.data());
@@ -530,9 +493,14 @@ double PriorWeight(double s2, double tightness) {
     return s2 / (tightness * tightness);
 }
 
-void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
-                     const least_squares_settings& settings, recursive_results* recursive) {
-    if (!Ok()) return;
+fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
+                            const least_squares_settings& settings, recursive_results* recursive,
+                            fit_workspace& work, notice_sink& sink) {
+    fit_outcome outcome;
+    if (!Ok()) {
+        outcome.ok = false;
+        return outcome;
+    }
     double tolerance = 1.0;
     for (std::int32_t i = 0; i < settings.accuracy; ++i)
         tolerance /= 10.0;
@@ -543,8 +511,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     StartEquationTriangle(m, record, data.triangle.data());
     data.missing = 0;
     data.weighted_sums.assign(static_cast<std::size_t>(m), 0.0);
-    fit_scratch& scratch = Scratch();
-    folded_rows& rows = scratch.rows;
+    fit_workspace::folded_rows& rows = work.rows;
     rows.m = m;
     const std::int32_t expected = std::max(data.last - data.first + 1, 0) + total + 10;
     rows.values.reserve(static_cast<std::size_t>(expected) * m);
@@ -560,27 +527,27 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     // Without recursive results no one looks at the triangle between rows: they are folded
     // together once gathered.
     const bool stepwise = recursive != nullptr && settings.recursive;
-    std::vector<double>& row = scratch.row;
+    std::vector<double>& row = work.row;
     row.resize(static_cast<std::size_t>(m));
     // The range's rows in one pass: each row is written into the next free place, and a row
     // that holds a missing value is overwritten by the one after it.
     const std::int32_t span = std::max(end - data.first + 1, 0);
     rows.values.resize(static_cast<std::size_t>(span) * m);
     rows.weights.resize(static_cast<std::size_t>(span));
-    std::vector<const double*>& sources = scratch.sources;
-    PointAtColumns(data.regression, m, data.first, span, sources, scratch.spares);
+    std::vector<const double*>& sources = work.sources;
+    PointAtColumns(data.regression, m, data.first, span, sources, work.spares);
     const double* weight_source = nullptr;
     if (data.weighted) {
-        scratch.weight_spare.resize(static_cast<std::size_t>(span));
-        weight_source = ColumnSpan(data.weight, data.first, span, scratch.weight_spare.data());
+        work.weight_spare.resize(static_cast<std::size_t>(span));
+        weight_source = ColumnSpan(data.weight, data.first, span, work.weight_spare.data());
     }
     double* const sums = data.weighted_sums.data();
     std::int32_t kept = 0;
     // Without recursive results the rows are gathered by columns, the layout the reflections
     // and the refinement work in; the ridge and prior rows are added after them.
     const bool by_columns = !stepwise;
-    std::vector<double>& columns = scratch.columns;
-    std::vector<double>& column_weights = scratch.column_weights;
+    std::vector<double>& columns = work.columns;
+    std::vector<double>& column_weights = work.column_weights;
     std::size_t stride = 0;
     if (by_columns) {
         const std::int32_t extra =
@@ -589,7 +556,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         columns.resize(stride * static_cast<std::size_t>(m));
         column_weights.resize(stride);
         kept = GatherColumns(m, span, sources.data(), weight_source, stride, columns.data(),
-                             column_weights.data(), scratch.passed);
+                             column_weights.data(), work.passed, work.gather_largest);
         data.missing = span - kept;
     }
     // With recursive results the rows are folded one at a time, each step looking at the
@@ -615,13 +582,13 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
             ++kept;
         }
         if (t - data.missing >= data.first + total && t >= recursive->first && t <= data.last)
-            RecursiveStep(data, data.triangle, tolerance, t, *recursive);
+            RecursiveStep(data, data.triangle, tolerance, t, *recursive, sink);
     }
     if (by_columns) {
         AddWeightedColumnsByColumns(m, kept, columns.data(), stride, column_weights.data(),
-                                    scratch.roots, sums);
+                                    work.roots, sums);
         if (!FoldByReflections(m, tolerance, kept, columns.data(), stride, column_weights.data(),
-                               !data.weighted, data.triangle, scratch)) {
+                               !data.weighted, data.triangle, work)) {
             // The fold row by row takes the rows in their own layout.
             rows.values.resize(static_cast<std::size_t>(kept) * m);
             rows.weights.assign(column_weights.begin(), column_weights.begin() + kept);
@@ -635,7 +602,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     } else {
         rows.values.resize(static_cast<std::size_t>(kept) * m);
         rows.weights.resize(static_cast<std::size_t>(kept));
-        AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), scratch.roots,
+        AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), work.roots,
                            sums);
     }
     // The rows besides the data's, kept for the refinement in whichever layout holds those.
@@ -651,8 +618,10 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         ++count;
     };
     if (data.missing > settings.tolerate) {
-        ReportTooManyMissing(data.missing);
-        return;
+        ReportTooManyMissing(sink, data.missing);
+        outcome.ok = false;
+        outcome.missing = data.missing;
+        return outcome;
     }
     if (settings.ridge > 0.0) {
         const double root = std::sqrt(settings.ridge);
@@ -668,7 +637,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     std::int32_t effective = 0;
     GivensResidualSS(total, df, rss, data.triangle.data(), effective);
     if (effective < 1) {
-        ReportMessage("BADNDF");
+        sink.Message("BADNDF");
     }
     bool priors = false;
     for (std::int32_t i = 0; i < record.restriction_count; ++i)
@@ -689,10 +658,10 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         df = (data.last - data.first + 1) - total - data.retain - data.missing;
         GivensResidualSS(total, df, rss, data.triangle.data(), effective);
         if (effective < 1) {
-            ReportMessage("BADNDF");
+            sink.Message("BADNDF");
         }
     }
-    CheckCollinearity(total, data.triangle, tolerance);
+    CheckCollinearity(total, data.triangle, tolerance, sink);
     std::int32_t empty = 0;
     double* b = record.coefficients.v.data();
     GivensSolve(total, empty, data.triangle.data(), b);
@@ -702,11 +671,13 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         GivensRefineColumns(total, data.triangle.data(), count, columns.data(), stride,
                             column_weights.data(), b, true);
         if (empty == 0)
-            RefineCovarianceFactor(total, data.triangle, count, column_weights.data(),
-                                   [&](std::int32_t r, std::int32_t j) {
-                                       return columns[static_cast<std::size_t>(j) * stride +
-                                                      static_cast<std::size_t>(r)];
-                                   });
+            RefineCovarianceFactor(
+                total, data.triangle, count, column_weights.data(),
+                [&](std::int32_t r, std::int32_t j) {
+                    return columns[static_cast<std::size_t>(j) * stride +
+                                   static_cast<std::size_t>(r)];
+                },
+                work);
     } else {
         GivensRefineSolution(total, data.triangle.data(), rows.Count(), rows.values.data(),
                              rows.weights.data(), b);
@@ -716,16 +687,19 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
                 [&](std::int32_t r, std::int32_t j) {
                     return rows
                         .values[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(j)];
-                });
+                },
+                work);
     }
     if (empty > 0 && !settings.ar_or_ma) {
-        ReportMessage("CONSTRAI");
-        OutputInteger(empty, 3);
-        ReportMessage("CONSTRAI");
+        sink.Message("CONSTRAI");
+        sink.Integer(empty, 3);
+        sink.Message("CONSTRAI");
         GivensResidualSS(total, df, rss, data.triangle.data(), effective);
         if (effective < 1) {
-            ReportCommandError("BADNDF");
-            return;
+            sink.Error("BADNDF");
+            outcome.ok = false;
+            outcome.missing = data.missing;
+            return outcome;
         }
     }
 
@@ -738,22 +712,22 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     // Residuals, from the actual regressors (not the first-stage series).
     // Column by column over the whole range, each period's sum in the order of the terms.
     const std::int32_t n = std::max(data.last - data.first + 1, 0);
-    PointAtColumns(data.coefficients, total + 1, data.first, n, sources, scratch.spares);
-    std::vector<double>& residuals = scratch.residuals;
-    std::vector<double>& weights = scratch.weights;
-    std::vector<unsigned char>& present = scratch.present;
+    PointAtColumns(data.coefficients, total + 1, data.first, n, sources, work.spares);
+    std::vector<double>& residuals = work.residuals;
+    std::vector<double>& weights = work.weights;
+    std::vector<unsigned char>& present = work.present;
     residuals.assign(sources[static_cast<std::size_t>(total)],
                      sources[static_cast<std::size_t>(total)] + n);
     if (data.weighted) {
-        scratch.weight_spare.resize(static_cast<std::size_t>(n));
-        const double* w = ColumnSpan(data.weight, data.first, n, scratch.weight_spare.data());
+        work.weight_spare.resize(static_cast<std::size_t>(n));
+        const double* w = ColumnSpan(data.weight, data.first, n, work.weight_spare.data());
         weights.assign(w, w + n);
     } else {
         weights.assign(static_cast<std::size_t>(n), 1.0);
     }
     present.resize(static_cast<std::size_t>(n));
-    // Raw pointers through the loops: the work memory is reached through a thread's own
-    // storage, which the compiler would look up again each period.
+    // Raw pointers through the loops: the work memory is reached through the workspace, which
+    // the compiler would look up again each period.
     unsigned char* const kept_rows = present.data();
     const double* const y_values = residuals.data();
     const double* const w_values = weights.data();
@@ -761,7 +735,7 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         kept_rows[i] = !IsMissing(y_values[i]) && !IsMissing(w_values[i]) && w_values[i] > 0.0;
     // The largest regressor size of each period tells a missing one: a pass that keeps the
     // arithmetic free of tests.
-    std::vector<double>& largest = scratch.largest;
+    std::vector<double>& largest = work.largest;
     largest.assign(static_cast<std::size_t>(n), 0.0);
     SubtractColumns(total, sources.data(), b, n, residuals.data(), largest.data());
     const double* const sizes = largest.data();
@@ -786,6 +760,8 @@ void LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         if (kept_row && t <= end) sum += e * e;
     }
     record.rss = sum;
+    outcome.missing = data.missing;
+    return outcome;
 }
 
 }  // namespace quorin

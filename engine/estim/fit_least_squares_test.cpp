@@ -1,4 +1,5 @@
-// The gathering of FIT's rows four at a time and the weighted column sums of the rows.
+// The gathering of FIT's rows four at a time, the weighted column sums of the rows, and the
+// fit itself called with its settings and a transcript of what it tells.
 #include "estim/fit_least_squares.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,13 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "estim/estimation_notices.h"
+#include "estim/fit_direct_test_util.h"
 #include "estim/vectors.h"
+#include "kernel/console_test_util.h"
 #include "kernel/engine_base.h"
 
 namespace quorin {
@@ -114,8 +119,9 @@ TEST(GatherColumns, ColumnsHoldTheRowsGatheredOneAtATime) {
         std::vector<double> columns(stride * static_cast<std::size_t>(c.m), -7.0);
         std::vector<double> weights(stride, -7.0);
         std::vector<unsigned char> passed;
+        std::vector<double> largest;
         const int kept = GatherColumns(c.m, c.n, sources.data(), w, stride, columns.data(),
-                                       weights.data(), passed);
+                                       weights.data(), passed, largest);
         EXPECT_EQ(kept, c.n - static_cast<int>(c.bad_rows.size()));
         int k = 0;
         for (int t = 0; t < c.n; ++t) {
@@ -139,6 +145,181 @@ TEST(GatherColumns, ColumnsHoldTheRowsGatheredOneAtATime) {
                 EXPECT_EQ(columns[static_cast<std::size_t>(j) * stride + i], -7.0) << i;
         }
     }
+}
+
+// The columns of a small regression: a trending x, a second regressor and a wavy error.
+std::vector<double> Regressor(int n, double scale, double step) {
+    std::vector<double> x;
+    for (int t = 1; t <= n; ++t)
+        x.push_back(scale * (t + 0.3 * std::sin(step * t)));
+    return x;
+}
+
+std::vector<double> Dependent(const std::vector<double>& x1, const std::vector<double>& x2) {
+    std::vector<double> y;
+    for (std::size_t i = 0; i < x1.size(); ++i) {
+        const double t = static_cast<double>(i + 1);
+        y.push_back(2.0 + 0.5 * x1[i] - 0.25 * x2[i] + 0.7 * std::sin(1.7 * t) +
+                    0.2 * std::cos(3.1 * t));
+    }
+    return y;
+}
+
+std::vector<std::vector<double>> Rows(const std::vector<std::vector<double>>& columns) {
+    std::vector<std::vector<double>> rows(columns[0].size());
+    for (const std::vector<double>& column : columns)
+        for (std::size_t t = 0; t < column.size(); ++t)
+            rows[t].push_back(column[t]);
+    return rows;
+}
+
+class DirectLeastSquares : public ::testing::Test {
+  protected:
+    // The pools the solver's work blocks come from; nothing is written to an output.
+    void SetUp() override {
+        fixture::StartKernelUnits();
+        fixture::ReadyForCommand();
+    }
+    void TearDown() override { CommandStatus = 1; }
+    fit_outcome Fit(fixture::DirectFitData& fit, const least_squares_settings& settings) {
+        return LeastSquaresFit(fit.data, fit.record, settings, nullptr, work_, told_);
+    }
+    static void ExpectCoefficients(const equation_work_record& record,
+                                   const std::vector<double>& expected) {
+        for (std::size_t j = 0; j < expected.size(); ++j)
+            EXPECT_NEAR(record.coefficients.v[j], expected[j],
+                        1e-10 * std::max(1.0, std::fabs(expected[j])))
+                << "coefficient " << j;
+    }
+    fit_workspace work_;
+    recorded_notices told_;
+};
+
+// Plain, weighted, restricted and prior fits give the coefficients the normal equations give,
+// and tell nothing. The exact restriction b1 + b2 = 1 is the fit of y - x2 on x1 - x2; the
+// prior b1 = 0.3 with tightness t enters as a row of weight s2 / t^2, s2 the residual variance
+// of the fit without it.
+TEST_F(DirectLeastSquares, CoefficientsAreThoseOfTheNormalEquations) {
+    const int n = 24;
+    const std::vector<double> x1 = Regressor(n, 1.0, 0.9), x2 = Regressor(n, 0.1, 2.3);
+    const std::vector<double> one(n, 1.0), y = Dependent(x1, x2);
+    std::vector<double> w, unit(n, 1.0);
+    for (int t = 1; t <= n; ++t)
+        w.push_back(0.5 + 0.04 * t);
+    std::vector<double> x12, y2;
+    for (int i = 0; i < n; ++i) {
+        x12.push_back(x1[static_cast<std::size_t>(i)] - x2[static_cast<std::size_t>(i)]);
+        y2.push_back(y[static_cast<std::size_t>(i)] - x2[static_cast<std::size_t>(i)]);
+    }
+    const std::vector<double> plain = fixture::NormalEquations(Rows({x1, x2, one}), y, unit);
+    const double tightness = 0.01;
+    const double s2 = fixture::SumOfSquares(Rows({x1, x2, one}), y, unit, plain) / (n - 3);
+    std::vector<std::vector<double>> prior_rows = Rows({x1, x2, one});
+    std::vector<double> prior_y = y, prior_w = unit;
+    prior_rows.push_back({1.0, 0.0, 0.0});
+    prior_y.push_back(0.3);
+    prior_w.push_back(s2 / (tightness * tightness));
+    const std::vector<double> restricted = fixture::NormalEquations(Rows({x12, one}), y2, unit);
+
+    struct fit_case {
+        const char* title;
+        std::vector<double> weights;
+        double restriction_weight;  // of b1 + b2 = 1 (0: exact), or NA for none
+        bool prior;
+        std::vector<double> expected;
+    };
+    const std::vector<fit_case> cases = {
+        {"plain", {}, NA, false, plain},
+        {"weighted", w, NA, false, fixture::NormalEquations(Rows({x1, x2, one}), y, w)},
+        {"exact restriction", {}, 0.0, false, {restricted[0], 1.0 - restricted[0], restricted[1]}},
+        {"prior", {}, NA, true, fixture::NormalEquations(prior_rows, prior_y, prior_w)},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        told_ = recorded_notices{};
+        fixture::DirectFitData fit({x1, x2, one}, y, c.weights);
+        restriction_row_type row;
+        if (!IsMissing(c.restriction_weight)) {
+            row.row.v[0] = 1.0;
+            row.row.v[1] = 1.0;
+            row.row.v[3] = 1.0;
+            row.weight = c.restriction_weight;
+            fit.record.restrictions.push_back(row);
+        }
+        if (c.prior) {
+            row.row.v[0] = 1.0;
+            row.row.v[3] = 0.3;
+            row.weight = tightness;
+            fit.record.restrictions.push_back(row);
+        }
+        fit.record.restriction_count = static_cast<std::uint8_t>(fit.record.restrictions.size());
+        const fit_outcome out = Fit(fit, least_squares_settings{});
+        EXPECT_TRUE(out.ok);
+        EXPECT_EQ(out.missing, 0);
+        ExpectCoefficients(fit.record, c.expected);
+        EXPECT_TRUE(told_.told.empty());
+    }
+}
+
+// Rows with a missing value are passed over up to TOLERATE, the fit made on the others; one
+// more ends the fit with LOTSMISS and the count on the error line.
+TEST_F(DirectLeastSquares, MissingRowsBeyondTolerateEndTheFitWithTheirCount) {
+    const int n = 20;
+    const std::vector<double> x = Regressor(n, 1.0, 0.7), one(n, 1.0);
+    std::vector<double> y = Dependent(x, one);
+    for (const int t : {3, 9, 16})
+        y[static_cast<std::size_t>(t)] = NA;
+    std::vector<std::vector<double>> rows;
+    std::vector<double> kept_y;
+    for (int t = 0; t < n; ++t)
+        if (!IsMissing(y[static_cast<std::size_t>(t)])) {
+            rows.push_back({x[static_cast<std::size_t>(t)], 1.0});
+            kept_y.push_back(y[static_cast<std::size_t>(t)]);
+        }
+    const std::vector<double> expected =
+        fixture::NormalEquations(rows, kept_y, std::vector<double>(rows.size(), 1.0));
+    for (const std::int32_t tolerate : {2, 3}) {
+        SCOPED_TRACE(tolerate);
+        CommandStatus = 1;
+        told_ = recorded_notices{};
+        fixture::DirectFitData fit({x, one}, y);
+        least_squares_settings settings;
+        settings.tolerate = tolerate;
+        const fit_outcome out = Fit(fit, settings);
+        EXPECT_EQ(out.missing, 3);
+        if (tolerate < 3) {
+            EXPECT_FALSE(out.ok);
+            EXPECT_EQ(CommandStatus, 0);
+            EXPECT_EQ(told_.told, (std::vector<std::string>{"ERROR LOTSMISS", "ERRORLINE",
+                                                            "INTEGER 3 -7", "ENDLINE"}));
+        } else {
+            EXPECT_TRUE(out.ok);
+            EXPECT_TRUE(told_.told.empty());
+            ExpectCoefficients(fit.record, expected);
+        }
+    }
+}
+
+// A regressor that is a multiple of another is dropped (MCFIX, then the one constrained
+// coefficient told): its coefficient is 0 and the other carries the fit of the pair, with the
+// residuals of the fit without it.
+TEST_F(DirectLeastSquares, AnExactlyCollinearPairIsFixedByDroppingOne) {
+    const int n = 16;
+    const std::vector<double> x = Regressor(n, 1.0, 1.3), one(n, 1.0);
+    std::vector<double> twice;
+    for (const double v : x)
+        twice.push_back(2.0 * v);
+    const std::vector<double> y = Dependent(x, one);
+    const std::vector<double> unit(n, 1.0);
+    const std::vector<double> alone = fixture::NormalEquations(Rows({x, one}), y, unit);
+    fixture::DirectFitData fit({x, twice, one}, y);
+    const fit_outcome out = Fit(fit, least_squares_settings{});
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(told_.told, (std::vector<std::string>{"MESSAGE MCFIX", "MESSAGE CONSTRAI",
+                                                    "INTEGER 1 3", "MESSAGE CONSTRAI"}));
+    EXPECT_EQ(fit.record.coefficients.v[1], 0.0);
+    ExpectCoefficients(fit.record, {alone[0], 0.0, alone[1]});
+    EXPECT_NEAR(fit.record.rss, fixture::SumOfSquares(Rows({x, one}), y, unit, alone), 1e-9);
 }
 
 }  // namespace

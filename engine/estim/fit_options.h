@@ -1,7 +1,7 @@
 // The settings of FIT and of the nonlinear estimators (the FIT and NONLINEAR option classes):
 // their values between commands, their defaults and what QUERY, SET and STORE see of them.
-// The fitting code reads them here; the commands that read a command's own options keep and
-// put back their copy.
+// The commands read them here and hand copies down: the fitting code below them takes its
+// settings as arguments.
 #pragma once
 
 #include <cstdint>

@@ -5,23 +5,12 @@
 #include <string>
 
 #include "estim/arma_residuals.h"
-#include "estim/fit_options.h"
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
 #include "estim/vectors.h"
 #include "kernel/command_state.h"
-#include "kernel/messages.h"
-#include "kernel/number_text.h"
-#include "kernel/output.h"
 
 namespace quorin {
-
-void OutputExponent(double x) {
-    std::string text;
-    bool ok = false;
-    FormatRealExponent(15, text, ok, x);
-    OutputString(ok ? text : std::string(15, '*'));
-}
 
 std::vector<restriction_row_type> RestrictionsForWidth(const equation_work_record& record,
                                                        std::int32_t linear, std::int32_t k) {
@@ -71,18 +60,18 @@ namespace {
 
 // The SHOWJAC listing of one row: the period (and a weight other than 1), then the values
 // five to a line.
-void ListRow(std::int32_t t, double w, const std::vector<double>& row) {
-    OutputString("    Observation for ");
-    OutputPeriod(t, true);
+void ListRow(std::int32_t t, double w, const std::vector<double>& row, notice_sink& sink) {
+    sink.Text("    Observation for ");
+    sink.Period(t, true);
     if (w != 1.0) {
-        OutputString(", weight = ");
-        OutputExponent(w);
+        sink.Text(", weight = ");
+        sink.Exponent(w);
     }
-    EndOutputLine();
+    sink.EndLine();
     for (std::size_t j = 0; j < row.size(); ++j) {
-        if (j % 5 == 0) OutputString("    ");
-        OutputExponent(row[j]);
-        if (j % 5 == 4 || j + 1 == row.size()) EndOutputLine();
+        if (j % 5 == 0) sink.Text("    ");
+        sink.Exponent(row[j]);
+        if (j % 5 == 4 || j + 1 == row.size()) sink.EndLine();
     }
 }
 
@@ -94,7 +83,8 @@ double Na(double x) {
 // recursions of the MA filter, run from the first innovation over the whole range (the
 // presample values held fixed), so that the rows are the exact gradient of the sum of
 // squares the residuals give.
-void MovingAverageRows(equation_work_record& r, std::vector<double>& triangle) {
+void MovingAverageRows(equation_work_record& r, std::vector<double>& triangle, bool show,
+                       notice_sink& sink) {
     const std::int32_t linear = r.n1 + r.n2;
     const std::int32_t k = linear + r.p + r.q;
     const std::int32_t m = k + 1;
@@ -147,7 +137,6 @@ void MovingAverageRows(equation_work_record& r, std::vector<double>& triangle) {
         for (std::int32_t s = lo; s <= end; ++s)
             filtered(d[static_cast<std::size_t>(linear + r.p + i)], s,
                      -e(s - r.ma_lags[static_cast<std::size_t>(i)]));
-    const bool show = FitUnit.nonlinear.SHOWJAC;
     std::vector<double> row(static_cast<std::size_t>(m));
     for (std::int32_t t = std::max(r.first_period, lo); t <= end; ++t) {
         bool present = true;
@@ -160,12 +149,12 @@ void MovingAverageRows(equation_work_record& r, std::vector<double>& triangle) {
         const double w = Weight(r, t);
         present = present && !IsMissing(row[static_cast<std::size_t>(k)]) && !IsMissing(w);
         if (present) {
-            if (show) ListRow(t, w, row);
+            if (show) ListRow(t, w, row, sink);
             GivensInclude(m, row.data(), triangle.data(), w);
         } else {
-            ReportMessage("MISOBS");
-            OutputPeriod(t, true);
-            EndOutputLine();
+            sink.Message("MISOBS");
+            sink.Period(t, true);
+            sink.EndLine();
             ++r.missing;
         }
     }
@@ -173,13 +162,14 @@ void MovingAverageRows(equation_work_record& r, std::vector<double>& triangle) {
 
 }  // namespace
 
-void BuildJacobianRows(equation_work_record& r, std::vector<double>& triangle, bool omit_arma) {
+void BuildJacobianRows(equation_work_record& r, std::vector<double>& triangle, bool omit_arma,
+                       const nonlinear_settings& nl, notice_sink& sink) {
     if (!omit_arma) {
         std::vector<std::int32_t> ar_lags, ma_lags;
         std::vector<double> phi, theta;
         ArmaLists(r, ar_lags, phi, ma_lags, theta);
         if (!ma_lags.empty()) {
-            MovingAverageRows(r, triangle);
+            MovingAverageRows(r, triangle, nl.SHOWJAC, sink);
             r.refresh = 0;
             return;
         }
@@ -221,9 +211,9 @@ void BuildJacobianRows(equation_work_record& r, std::vector<double>& triangle, b
         if (present) {
             GivensInclude(m, row.data(), triangle.data(), w);
         } else {
-            ReportMessage("MISOBS");
-            OutputPeriod(t, true);
-            EndOutputLine();
+            sink.Message("MISOBS");
+            sink.Period(t, true);
+            sink.EndLine();
             ++r.missing;
         }
     }

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "estim/equation_record.h"
+#include "estim/estimation_notices.h"
+#include "estim/fit_options.h"
 
 namespace quorin {
-
-// A value in exponent form in 15 places (stars when it does not fit), as the trace lines of the
-// estimators show their values.
-void OutputExponent(double x);
 
 // The restrictions of the record laid out for k coefficients: the right-hand side moved to
 // place k + 1.
@@ -38,6 +36,7 @@ void FoldLinearRows(equation_work_record& record, std::vector<double>& triangle,
 // weight; with SHOWJAC each row is listed first. A period with a
 // missing place writes MISOBS with the period and counts as missing. With omit_arma (FIT's
 // OLS) the AR places are left out.
-void BuildJacobianRows(equation_work_record& record, std::vector<double>& triangle, bool omit_arma);
+void BuildJacobianRows(equation_work_record& record, std::vector<double>& triangle, bool omit_arma,
+                       const nonlinear_settings& nl, notice_sink& sink);
 
 }  // namespace quorin

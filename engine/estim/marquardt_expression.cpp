@@ -8,7 +8,6 @@
 
 #include "banks/object_bodies.h"
 #include "estim/arma_residuals.h"
-#include "estim/fit_options.h"
 #include "estim/jacobian_rows.h"
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
@@ -16,10 +15,7 @@
 #include "kernel/command_state.h"
 #include "kernel/evaluator.h"
 #include "kernel/expressions.h"
-#include "kernel/messages.h"
-#include "kernel/number_text.h"
 #include "kernel/object_lists.h"
-#include "kernel/output.h"
 
 namespace quorin {
 
@@ -28,24 +24,25 @@ namespace {
 // One row of derivatives (the residual last) folded into the triangle, listed first under
 // SHOWJAC; a row with a missing value is reported with MISOBS and counted instead.
 void IncludeDerivativeRow(equation_work_record& r, std::int32_t t, const std::vector<double>& row,
-                          std::vector<double>& triangle, double w, bool present, bool list) {
+                          std::vector<double>& triangle, double w, bool present, bool list,
+                          notice_sink& sink) {
     const auto m = static_cast<std::int32_t>(row.size()) - 1;
     if (present && list) {
-        OutputString("    Observation for ");
-        OutputPeriod(t, true);
-        EndOutputLine();
+        sink.Text("    Observation for ");
+        sink.Period(t, true);
+        sink.EndLine();
         for (std::int32_t j = 0; j <= m; ++j) {
-            if (j % 5 == 0) OutputString("    ");
-            OutputExponent(row[static_cast<std::size_t>(j)]);
-            if (j % 5 == 4 || j == m) EndOutputLine();
+            if (j % 5 == 0) sink.Text("    ");
+            sink.Exponent(row[static_cast<std::size_t>(j)]);
+            if (j % 5 == 4 || j == m) sink.EndLine();
         }
     }
     if (present) {
         GivensInclude(m + 1, row.data(), triangle.data(), w);
     } else {
-        ReportMessage("MISOBS");
-        OutputPeriod(t, true);
-        EndOutputLine();
+        sink.Message("MISOBS");
+        sink.Period(t, true);
+        sink.EndLine();
         ++r.missing;
     }
 }
@@ -146,8 +143,8 @@ void ExpressionResiduals(equation_work_record& r, const expression_fit_type& fit
 }
 
 void ExpressionJacobianRows(equation_work_record& r, const expression_fit_type& fit,
-                            std::vector<double>& triangle) {
-    const nonlinear_options_type& nl = FitUnit.nonlinear;
+                            std::vector<double>& triangle, const nonlinear_settings& nl,
+                            notice_sink& sink) {
     const std::int32_t m = static_cast<std::int32_t>(fit.coefficients.size());
     const std::int32_t first = r.first_period;
     const std::int32_t last = r.last_period - r.retain;
@@ -160,7 +157,7 @@ void ExpressionJacobianRows(equation_work_record& r, const expression_fit_type& 
         const expression_coefficient_type& c = fit.coefficients[static_cast<std::size_t>(l)];
         const double b = r.coefficients.v[Place(fit, static_cast<std::size_t>(l))];
         if (IsMissing(b)) continue;
-        const double step = std::max(nl.JRATIO * std::fabs(b), nl.JMIN);
+        const double step = DifferenceStep(b, nl);
         WriteElement(c, b + step);
         for (std::int32_t t = first; t <= last; ++t) {
             const double moved = Fitted(fit, t);
@@ -188,7 +185,7 @@ void ExpressionJacobianRows(equation_work_record& r, const expression_fit_type& 
         row[static_cast<std::size_t>(m)] = e;
         const double w = Weight(r, t);
         present = present && !IsMissing(e) && !IsMissing(w);
-        IncludeDerivativeRow(r, t, row, triangle, w, present, nl.SHOWJAC);
+        IncludeDerivativeRow(r, t, row, triangle, w, present, nl.SHOWJAC, sink);
     }
     r.refresh = 0;
 }
@@ -238,13 +235,13 @@ void RefreshCoefficientTerms(equation_work_record& r, const coefficient_terms_ty
     r.refresh = 0;
 }
 
-double DifferenceStep(double b) {
-    const nonlinear_options_type& nl = FitUnit.nonlinear;
+double DifferenceStep(double b, const nonlinear_settings& nl) {
     return std::max(nl.JRATIO * std::fabs(b), nl.JMIN);
 }
 
 void CoefficientTermRows(equation_work_record& r, const coefficient_terms_type& fit,
-                         std::vector<double>& triangle) {
+                         std::vector<double>& triangle, const nonlinear_settings& nl,
+                         notice_sink& sink) {
     const std::int32_t linear = r.n1 + r.n2;
     const std::int32_t m = static_cast<std::int32_t>(fit.coefficients.size());
     const std::int32_t k = linear + m;
@@ -271,7 +268,7 @@ void CoefficientTermRows(equation_work_record& r, const coefficient_terms_type& 
     for (std::int32_t l = 0; l < m; ++l) {
         double& b = r.coefficients.v[static_cast<std::size_t>(fit.first + l)];
         const double keep = b;
-        const double step = DifferenceStep(keep);
+        const double step = DifferenceStep(keep, nl);
         b = keep + step;
         RefreshCoefficientTerms(r, fit);
         ComputeResiduals(r);
@@ -285,7 +282,6 @@ void CoefficientTermRows(equation_work_record& r, const coefficient_terms_type& 
     }
     RefreshCoefficientTerms(r, fit);
     ComputeResiduals(r);
-    const nonlinear_options_type& nl = FitUnit.nonlinear;
     std::vector<double> row(static_cast<std::size_t>(k + 1));
     for (std::int32_t t = first; t <= last; ++t) {
         bool present = true;
@@ -304,26 +300,27 @@ void CoefficientTermRows(equation_work_record& r, const coefficient_terms_type& 
         row[static_cast<std::size_t>(k)] = e;
         const double w = Weight(r, t);
         present = present && !IsMissing(e) && !IsMissing(w);
-        IncludeDerivativeRow(r, t, row, triangle, w, present, nl.SHOWJAC);
+        IncludeDerivativeRow(r, t, row, triangle, w, present, nl.SHOWJAC, sink);
     }
     r.refresh = 0;
 }
 
-marquardt_model CoefficientTermsModel(const coefficient_terms_type& fit) {
+marquardt_model CoefficientTermsModel(const coefficient_terms_type& fit,
+                                      const nonlinear_settings& nl, notice_sink& sink) {
     marquardt_model model;
     model.expression = true;
     model.residuals = [&fit](equation_work_record& r) {
         if (r.refresh != 0) RefreshCoefficientTerms(r, fit);
         ComputeResiduals(r);
     };
-    model.fold_rows = [&fit](equation_work_record& r, std::vector<double>& triangle) {
-        CoefficientTermRows(r, fit, triangle);
+    model.fold_rows = [&fit, &nl, &sink](equation_work_record& r, std::vector<double>& triangle) {
+        CoefficientTermRows(r, fit, triangle, nl, sink);
     };
     return model;
 }
 
 double MeanNumericDerivative(equation_work_record& r, const coefficient_terms_type& fit,
-                             std::int32_t l) {
+                             std::int32_t l, const nonlinear_settings& nl) {
     const std::int32_t first = r.first_period;
     const std::int32_t last = r.last_period - r.retain;
     if (l < 0 || l >= static_cast<std::int32_t>(fit.coefficients.size()) || last < first) return NA;
@@ -335,7 +332,7 @@ double MeanNumericDerivative(equation_work_record& r, const coefficient_terms_ty
     std::vector<double> base(static_cast<std::size_t>(last - first + 1));
     for (std::int32_t t = first; t <= last; ++t)
         base[static_cast<std::size_t>(t - first)] = Residual(r, t);
-    const double step = DifferenceStep(keep);
+    const double step = DifferenceStep(keep, nl);
     b = keep + step;
     RefreshCoefficientTerms(r, fit);
     StructuralResiduals(r);
@@ -355,8 +352,9 @@ double MeanNumericDerivative(equation_work_record& r, const coefficient_terms_ty
 }
 
 void ScaledNumericDerivative(equation_work_record& r, const coefficient_terms_type& fit,
-                             std::int32_t l, double lhs_mean, double& mean, double& elasticity) {
-    mean = MeanNumericDerivative(r, fit, l);
+                             std::int32_t l, const nonlinear_settings& nl, double lhs_mean,
+                             double& mean, double& elasticity) {
+    mean = MeanNumericDerivative(r, fit, l, nl);
     const double b = l >= 0 && l < static_cast<std::int32_t>(fit.coefficients.size())
                          ? r.coefficients.v[static_cast<std::size_t>(fit.first + l)]
                          : NA;
@@ -365,12 +363,13 @@ void ScaledNumericDerivative(equation_work_record& r, const coefficient_terms_ty
                      : b * mean / lhs_mean;
 }
 
-marquardt_model ExpressionFitModel(const expression_fit_type& fit) {
+marquardt_model ExpressionFitModel(const expression_fit_type& fit, const nonlinear_settings& nl,
+                                   notice_sink& sink) {
     marquardt_model model;
     model.expression = true;
     model.residuals = [&fit](equation_work_record& r) { ExpressionResiduals(r, fit); };
-    model.fold_rows = [&fit](equation_work_record& r, std::vector<double>& triangle) {
-        ExpressionJacobianRows(r, fit, triangle);
+    model.fold_rows = [&fit, &nl, &sink](equation_work_record& r, std::vector<double>& triangle) {
+        ExpressionJacobianRows(r, fit, triangle, nl, sink);
     };
     return model;
 }

@@ -9,6 +9,8 @@
 
 #include "estim/equation_record.h"
 #include "estim/equation_terms.h"
+#include "estim/estimation_notices.h"
+#include "estim/fit_options.h"
 #include "estim/marquardt_fit.h"
 #include "kernel/series_pool.h"
 
@@ -47,14 +49,16 @@ void ExpressionResiduals(equation_work_record& record, const expression_fit_type
 // Folds the forward-difference rows (step max(JRATIO |b|, JMIN)) and the residuals;
 // MISOBS for a period with a missing place.
 void ExpressionJacobianRows(equation_work_record& record, const expression_fit_type& fit,
-                            std::vector<double>& triangle);
+                            std::vector<double>& triangle, const nonlinear_settings& nl,
+                            notice_sink& sink);
 
 // Writes every matrix of names that the terms' expressions read back to its bank, with the
 // estimated elements its pool copy holds and its label kept.
 void WriteCoefficientMatrices(const std::vector<equation_term_type>& terms,
                               const std::vector<Name16>& names);
 
-marquardt_model ExpressionFitModel(const expression_fit_type& fit);
+marquardt_model ExpressionFitModel(const expression_fit_type& fit, const nonlinear_settings& nl,
+                                   notice_sink& sink);
 
 // Expression terms beside other terms: each term's series (a column of the regression at
 // each of its lags) is evaluated again whenever the search moves the coefficients inside it,
@@ -74,22 +78,25 @@ struct coefficient_terms_type {
 // term into its series over the periods it holds; clears the refresh flag.
 void RefreshCoefficientTerms(equation_work_record& record, const coefficient_terms_type& fit);
 // The difference step of a coefficient: max(JRATIO |b|, JMIN).
-double DifferenceStep(double b);
+double DifferenceStep(double b, const nonlinear_settings& nl);
 // Folds the rows (the linear places the regressors, the expression places the differences of
 // the fitted value) and the regression residuals; MISOBS for a period with a missing place.
 void CoefficientTermRows(equation_work_record& record, const coefficient_terms_type& fit,
-                         std::vector<double>& triangle);
-marquardt_model CoefficientTermsModel(const coefficient_terms_type& fit);
+                         std::vector<double>& triangle, const nonlinear_settings& nl,
+                         notice_sink& sink);
+marquardt_model CoefficientTermsModel(const coefficient_terms_type& fit,
+                                      const nonlinear_settings& nl, notice_sink& sink);
 
 // The mean over first .. last - RETAIN of the derivative of the fitted value by expression
 // coefficient l (0-based in the block): minus the forward difference of the regression
 // residual of each period, over the periods where both residuals are present; NA when none
 // is. The coefficient, the terms and the residuals are restored.
 double MeanNumericDerivative(equation_work_record& record, const coefficient_terms_type& fit,
-                             std::int32_t l);
+                             std::int32_t l, const nonlinear_settings& nl);
 // That mean and the elasticity b * mean / lhs_mean (NA when either is missing or lhs_mean
 // is 0).
 void ScaledNumericDerivative(equation_work_record& record, const coefficient_terms_type& fit,
-                             std::int32_t l, double lhs_mean, double& mean, double& elasticity);
+                             std::int32_t l, const nonlinear_settings& nl, double lhs_mean,
+                             double& mean, double& elasticity);
 
 }  // namespace quorin

@@ -5,26 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "estim/fit_options.h"
-#include "estim/jacobian_rows.h"
 #include "estim/linear_algebra.h"
 #include "estim/vectors.h"
 #include "kernel/engine_base.h"
 #include "kernel/machine.h"
-#include "kernel/messages.h"
 #include "kernel/missing_values.h"
-#include "kernel/number_text.h"
-#include "kernel/output.h"
 
 namespace quorin {
 
 namespace {
-
-void ValueLine(const char* key, double value) {
-    ReportMessage(key);
-    OutputExponent(value);
-    EndOutputLine();
-}
 
 double& At(column_matrix_type& a, std::int32_t n, std::int32_t i, std::int32_t j) {
     return a.a[static_cast<std::size_t>(MatrixIndex(n, i, j) - 1)];
@@ -33,20 +22,23 @@ double& At(column_matrix_type& a, std::int32_t n, std::int32_t i, std::int32_t j
 class marquardt_search {
   public:
     marquardt_search(equation_work_record& r, const marquardt_model& model,
-                     std::vector<double>& triangle, std::int32_t tolerated)
+                     const nonlinear_settings& nl, std::vector<double>& triangle,
+                     std::int32_t tolerated, notice_sink& sink)
         : r_(r),
           model_(model),
           triangle_(triangle),
+          nl_(nl),
+          sink_(sink),
           tolerated_(tolerated),
           n_(r.k),
           a_(new_pcolmat(r.k)),
           b_(new_pcolmat(r.k)) {}
 
-    void Run(std::int32_t limit, bool& limit_reached, bool& failed) {
+    marquardt_outcome Run(std::int32_t limit) {
         Start();
         while (!done_) {
             if (BreakFlag.load() != 0) {
-                ReportMessage("MRQINTER");
+                sink_.Message("MRQINTER");
                 BreakFlag.store(0);
                 done_ = true;
                 RestoreBest();
@@ -62,9 +54,9 @@ class marquardt_search {
                     failed_ = false;
                     RestoreBest();
                 } else if (nl_.TRACE) {
-                    ReportMessage("MITER");
-                    OutputInteger(count_, 3);
-                    EndOutputLine();
+                    sink_.Message("MITER");
+                    sink_.Integer(count_, 3);
+                    sink_.EndLine();
                 }
             }
             while (!done_ && !trial_finished_) {
@@ -72,15 +64,15 @@ class marquardt_search {
                 Judge();
             }
         }
-        limit_reached = limit_reached_;
-        failed = failed_;
+        return {limit_reached_, failed_};
     }
 
   private:
     equation_work_record& r_;
     const marquardt_model& model_;
     std::vector<double>& triangle_;
-    const nonlinear_options_type& nl_ = FitUnit.nonlinear;
+    const nonlinear_settings& nl_;
+    notice_sink& sink_;
     std::int32_t tolerated_;
     std::int32_t n_;
     std::unique_ptr<column_matrix_type> a_;
@@ -100,54 +92,60 @@ class marquardt_search {
 
     bool TooManyMissing() const { return r_.missing > tolerated_; }
 
+    void ValueLine(const char* key, double value) {
+        sink_.Message(key);
+        sink_.Exponent(value);
+        sink_.EndLine();
+    }
+
     void Evaluate() { model_.residuals(r_); }
 
     void CoefficientList(const char* key) {
-        ReportMessage(key);
-        EndOutputLine();
+        sink_.Message(key);
+        sink_.EndLine();
         for (std::int32_t i = 1; i <= n_; ++i) {
-            ReportMessage("INDENT");
-            OutputInteger(i, 3);
-            OutputString(". ");
-            OutputExponent(r_.coefficients.v[static_cast<std::size_t>(i - 1)]);
-            EndOutputLine();
+            sink_.Message("INDENT");
+            sink_.Integer(i, 3);
+            sink_.Text(". ");
+            sink_.Exponent(r_.coefficients.v[static_cast<std::size_t>(i - 1)]);
+            sink_.EndLine();
         }
     }
 
     void ShowSystem(const char* key) {
-        ReportMessage(key);
-        EndOutputLine();
+        sink_.Message(key);
+        sink_.EndLine();
         auto values = [&](auto value_of) {
             for (std::int32_t j = 1; j <= n_; ++j) {
-                OutputExponent(value_of(j));
+                sink_.Exponent(value_of(j));
                 if (j % 4 == 0 && j < n_) {
-                    EndOutputLine();
-                    ReportMessage("INDENT");
-                    OutputString("    ");
+                    sink_.EndLine();
+                    sink_.Message("INDENT");
+                    sink_.Text("    ");
                 }
             }
-            EndOutputLine();
+            sink_.EndLine();
         };
-        ReportMessage("INDENT");
-        OutputString(" A: ");
+        sink_.Message("INDENT");
+        sink_.Text(" A: ");
         for (std::int32_t j = 1; j <= n_; ++j) {
-            OutputInteger(j, 14);
-            OutputString(".");
+            sink_.Integer(j, 14);
+            sink_.Text(".");
             if (j % 4 == 0 && j < n_) {
-                EndOutputLine();
-                ReportMessage("INDENT");
-                OutputString("    ");
+                sink_.EndLine();
+                sink_.Message("INDENT");
+                sink_.Text("    ");
             }
         }
-        EndOutputLine();
+        sink_.EndLine();
         for (std::int32_t i = 1; i <= n_; ++i) {
-            ReportMessage("INDENT");
-            OutputInteger(i, 2);
-            OutputString(". ");
+            sink_.Message("INDENT");
+            sink_.Integer(i, 2);
+            sink_.Text(". ");
             values([&](std::int32_t j) { return At(*a_, n_, i, j); });
         }
-        ReportMessage("INDENT");
-        OutputString(" g: ");
+        sink_.Message("INDENT");
+        sink_.Text(" g: ");
         values([&](std::int32_t j) { return g_.v[static_cast<std::size_t>(j - 1)]; });
     }
 
@@ -160,7 +158,7 @@ class marquardt_search {
     void Start() {
         solve_failed_ = true;
         done_ = false;
-        if (nl_.TRACE) ReportMessage("STARTMRQ");
+        if (nl_.TRACE) sink_.Message("STARTMRQ");
         threshold_ = nl_.SHOWMISS ? 0 : tolerated_;
         if (nl_.COEFFS) CoefficientList("COEFF0");
         lambda_ = nl_.STARTLAM;
@@ -169,13 +167,13 @@ class marquardt_search {
         Evaluate();
         failed_ = TooManyMissing();
         if (failed_) {
-            ReportMessage("STARTMIS");
+            sink_.Message("STARTMIS");
             done_ = true;
         } else {
             if (nl_.SHOWSSQ) ValueLine("STARTSSQ", r_.rss);
             failed_ = Jacobian();
             if (failed_) {
-                ReportMessage("BADJACMI");
+                sink_.Message("BADJACMI");
                 done_ = true;
             }
         }
@@ -189,14 +187,14 @@ class marquardt_search {
     bool FormNormalEquations() {
         bool f = false;
         r_.missing = 0;
-        if (nl_.SHOWJAC) EndOutputLine();
+        if (nl_.SHOWJAC) sink_.EndLine();
         triangle_.assign(static_cast<std::size_t>(TriangleSize(n_)), 0.0);
         GivensClear(n_ + 1, triangle_.data());
         model_.fold_rows(r_, triangle_);
         bool singular = false;
         GivensSingularTest(n_, triangle_.data(), singular, 0.0);
         if (singular) {
-            if (nl_.SHOWJAC) ReportMessage("COLINFIX");
+            if (nl_.SHOWJAC) sink_.Message("COLINFIX");
             collinear_ = true;
             GivensDropSingular(n_, triangle_.data(), 0.0);
         }
@@ -207,9 +205,9 @@ class marquardt_search {
             collinear_ = true;
             f = true;
             if (nl_.SHOWJAC) {
-                ReportMessage("BACKJAC");
-                OutputInteger(n_, 0);
-                EndOutputLine();
+                sink_.Message("BACKJAC");
+                sink_.Integer(n_, 0);
+                sink_.EndLine();
             }
         } else {
             collinear_ = false;
@@ -245,28 +243,28 @@ class marquardt_search {
     // The Jacobian stage; true on failure.
     bool Jacobian() {
         if (r_.missing > threshold_) {
-            ReportMessage("RESQMISS");
-            OutputInteger(r_.missing, 0);
-            ReportMessage("RESQMISS");
-            EndOutputLine();
+            sink_.Message("RESQMISS");
+            sink_.Integer(r_.missing, 0);
+            sink_.Message("RESQMISS");
+            sink_.EndLine();
         }
         if (nl_.SHOWSSQ && !TooManyMissing()) ValueLine("CURSSQ", r_.rss);
         bool f = TooManyMissing();
         if (f) {
-            ReportMessage("MISSJACO");
-            OutputInteger(r_.missing, 0);
-            EndOutputLine();
+            sink_.Message("MISSJACO");
+            sink_.Integer(r_.missing, 0);
+            sink_.EndLine();
         } else {
-            if (nl_.TRACE) ReportMessage("STARTJAC");
+            if (nl_.TRACE) sink_.Message("STARTJAC");
             f = FormNormalEquations();
-            if (nl_.TRACE) ReportMessage("DONE");
+            if (nl_.TRACE) sink_.Message("DONE");
             if (!f) {
                 *b_ = *a_;
                 g0_ = g_;
             } else {
                 done_ = true;
                 trial_finished_ = true;
-                ReportMessage(collinear_ ? "COLLJAC" : "JACOFAIL");
+                sink_.Message(collinear_ ? "COLLJAC" : "JACOFAIL");
             }
         }
         lambda_c_ = NA;
@@ -309,7 +307,7 @@ class marquardt_search {
         solve_failed_ = !usable;
         if (usable) LuSolve(*a_, g_, n_, solve_failed_, parity, permutation, 1e-20);
         if (solve_failed_) {
-            ReportMessage("MSOLFAIL");
+            sink_.Message("MSOLFAIL");
             return;
         }
         for (std::int32_t i = 1; i <= n_; ++i) {
@@ -327,7 +325,7 @@ class marquardt_search {
         trial_finished_ = true;
         RestoreBest();
         if (TooManyMissing()) {
-            ReportMessage("BESTBAD");
+            sink_.Message("BESTBAD");
             failed_ = true;
         }
     }
@@ -383,12 +381,12 @@ class marquardt_search {
         }
         if (lambda_ >= nl_.MAXLAM) {
             if (nl_.SHOWLAM) ValueLine("LAMBDAUP", lambda_);
-            ReportMessage("LAMBDMAX");
+            sink_.Message("LAMBDMAX");
             Stop();
         } else if (lambda_ > old) {
             if (nl_.SHOWLAM) ValueLine("LAMBDAUP", lambda_);
         } else {
-            ReportMessage("CONVLR");
+            sink_.Message("CONVLR");
             Stop();
         }
     }
@@ -405,14 +403,14 @@ class marquardt_search {
                                      ? NA
                                      : std::fabs(change / best_rss_);
             if (IsMissing(ratio)) {
-                ReportMessage("CONVMISS");
+                sink_.Message("CONVMISS");
                 done_ = true;
                 // The search ends where the sum of squares was last known, not at the trial
                 // that lost it: the caller reads the record as the best point.
                 RestoreBest();
             } else {
                 done_ = ratio < nl_.CONVERGE;
-                if (nl_.TRACE && done_) ReportMessage("DONEMARQ");
+                if (nl_.TRACE && done_) sink_.Message("DONEMARQ");
             }
             if (!IsMissing(ratio)) {
                 if (!done_ && r_.rss > best_rss_) {
@@ -421,7 +419,7 @@ class marquardt_search {
                     const bool f = Jacobian();
                     accept = true;
                     if (f || TooManyMissing()) {
-                        ReportMessage("JACSTUCK");
+                        sink_.Message("JACSTUCK");
                         done_ = true;
                     } else {
                         improved = true;
@@ -437,7 +435,7 @@ class marquardt_search {
                 else
                     LambdaDown();
             } else if (nl_.CONSTLAM) {
-                ReportMessage("CONVFIX");
+                sink_.Message("CONVFIX");
                 Stop();
             } else {
                 LambdaUp();
@@ -452,13 +450,12 @@ class marquardt_search {
 
 }  // namespace
 
-void MarquardtFit(equation_work_record& record, const marquardt_model& model, std::int32_t limit,
-                  bool& limit_reached, std::vector<double>& triangle, bool& failed,
-                  std::int32_t tolerated) {
-    limit_reached = false;
-    failed = false;
-    marquardt_search search(record, model, triangle, tolerated);
-    search.Run(limit, limit_reached, failed);
+marquardt_outcome MarquardtFit(equation_work_record& record, const marquardt_model& model,
+                               const nonlinear_settings& nl, std::int32_t limit,
+                               std::int32_t tolerated, std::vector<double>& triangle,
+                               notice_sink& sink) {
+    marquardt_search search(record, model, nl, triangle, tolerated, sink);
+    return search.Run(limit);
 }
 
 }  // namespace quorin

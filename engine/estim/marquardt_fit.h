@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "estim/equation_record.h"
+#include "estim/estimation_notices.h"
+#include "estim/fit_options.h"
 
 namespace quorin {
 
@@ -25,12 +27,17 @@ struct marquardt_model {
     bool expression = false;
 };
 
-// Minimises the residual sum of squares over the record's k coefficients. limit_reached: the
-// loop stopped after limit iterations (failed is then 0); failed: the search diverged or
-// could not start. On return the record holds the best coefficients with their residuals and
-// the triangle holds the rows of derivatives at that point.
-void MarquardtFit(equation_work_record& record, const marquardt_model& model, std::int32_t limit,
-                  bool& limit_reached, std::vector<double>& triangle, bool& failed,
-                  std::int32_t tolerated);
+struct marquardt_outcome {
+    bool limit_reached = false;  // the loop stopped after limit iterations (not failed then)
+    bool failed = false;         // the search diverged or could not start
+};
+
+// Minimises the residual sum of squares over the record's k coefficients, with the trace the
+// settings ask for told to the sink. On return the record holds the best coefficients with
+// their residuals and the triangle holds the rows of derivatives at that point.
+marquardt_outcome MarquardtFit(equation_work_record& record, const marquardt_model& model,
+                               const nonlinear_settings& nl, std::int32_t limit,
+                               std::int32_t tolerated, std::vector<double>& triangle,
+                               notice_sink& sink);
 
 }  // namespace quorin

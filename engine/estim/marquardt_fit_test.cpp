@@ -90,7 +90,10 @@ class Marquardt : public ::testing::Test {
         record_.coefficients.v[0] = b1;
         record_.coefficients.v[1] = b2;
         const marquardt_model m = model.Model();
-        MarquardtFit(record_, m, limit, limit_reached_, triangle_, failed_, 0);
+        const marquardt_outcome out =
+            MarquardtFit(record_, m, FitUnit.nonlinear, limit, 0, triangle_, SessionNotices());
+        limit_reached_ = out.limit_reached;
+        failed_ = out.failed;
     }
     fixture::MessageKeys keys_;
     equation_work_record record_;

@@ -286,7 +286,8 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
             double mean = NA;
             double elasticity = NA;
             if (moved.coefficients[static_cast<std::size_t>(l)].matrix != nullptr)
-                ScaledNumericDerivative(record, moved, l, st.lhs_mean, mean, elasticity);
+                ScaledNumericDerivative(record, moved, l, FitUnit.nonlinear, st.lhs_mean, mean,
+                                        elasticity);
             fit.parameter_means.push_back(mean);
             fit.parameter_elasticities.push_back(elasticity);
         }
@@ -294,15 +295,9 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
         record.retain = keep_retain;
     }
 
-    {
-        // The backcast count is the one the fit used.
-        struct restore_backtrak {
-            std::int32_t saved = FitUnit.fit.BACKTRAK;
-            ~restore_backtrak() { FitUnit.fit.BACKTRAK = saved; }
-        } restore;
-        FitUnit.fit.BACKTRAK = w.settings.backtrak;
-        ComputeResiduals(record);
-    }
+    // The backcast count is the one the fit used.
+    record.backtrak = w.settings.backtrak;
+    ComputeResiduals(record);
     fit.residuals.clear();
     fit.actual.clear();
     for (std::int32_t p = fit.first; p <= fit.last; ++p) {

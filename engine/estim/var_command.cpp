@@ -50,7 +50,6 @@ bool Ok() {
 constexpr Key8 DecayWords[] = {MakeKey8("HARMONIC"), MakeKey8("GEOMETRI")};
 const Key8 ItemChoices[] = {MakeKey8("CONSTANT"), MakeKey8("SEASONAL")};
 
-
 std::int32_t SeasonCount() {
     return std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0);
 }

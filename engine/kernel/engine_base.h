@@ -42,7 +42,7 @@ extern const std::array<std::uint8_t, 16> HighKey;
 // settings a command reads for itself last as long as the command.
 template <typename Value>
 class scoped_restore {
-public:
+  public:
     explicit scoped_restore(Value& place) : place_(place), saved_(place) {}
     ~scoped_restore() {
         if (active_) place_ = saved_;
@@ -53,7 +53,7 @@ public:
     void Release() { active_ = false; }
     const Value& Saved() const { return saved_; }
 
-private:
+  private:
     Value& place_;
     Value saved_;
     bool active_ = true;
