@@ -109,8 +109,9 @@ struct autobj_model {
     std::int32_t loaded_last = -1;
     // The forward text of the current transformation (the equation's left side).
     std::string forward_text;
-    autobj_settings settings;  // the command's, carried with every series' copy
-    fit_settings fit;          // FIT's, whose LIMIT bounds the autoregressive iteration
+    autobj_settings settings;      // the command's, carried with every series' copy
+    fit_settings fit;              // FIT's, whose LIMIT bounds the autoregressive iteration
+    nonlinear_settings nonlinear;  // the derivatives' and the iterations' settings
 };
 
 // What the command holds for every series: the range, the pool series and the work record.
@@ -510,18 +511,18 @@ class quiet_output {
     bool capture_;
 };
 
-marquardt_model InnovationModel() {
+marquardt_model InnovationModel(const nonlinear_settings& nonlinear) {
     marquardt_model model;
     model.residuals = [](equation_work_record& x) { ComputeResiduals(x); };
-    model.fold_rows = [](equation_work_record& x, std::vector<double>& rows) {
-        BuildJacobianRows(x, rows, false, FitUnit.nonlinear, SessionNotices());
+    model.fold_rows = [nonlinear](equation_work_record& x, std::vector<double>& rows) {
+        BuildJacobianRows(x, rows, false, nonlinear, SessionNotices());
     };
     return model;
 }
 
 void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
     equation_work_record& r = *run.record;
-    const std::int32_t tolerated = ToleratedMissing(FitUnit.fit);
+    const std::int32_t tolerated = ToleratedMissing(m.fit);
     {
         const quiet_output quiet(!estimate);
         bool failed = false;
@@ -539,7 +540,7 @@ void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
     }
     if (r.q > 0) {
         const marquardt_outcome search =
-            MarquardtFit(r, InnovationModel(), FitUnit.nonlinear, MarquardtLimit, tolerated,
+            MarquardtFit(r, InnovationModel(m.nonlinear), m.nonlinear, MarquardtLimit, tolerated,
                          run.triangle, SessionNotices());
         const bool limit_reached = search.limit_reached;
         const bool failed = search.failed;
@@ -562,7 +563,7 @@ void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
     } else if (r.p > 0) {
         const std::int32_t limit = m.fit.LIMIT;
         const cochrane_orcutt_outcome out = FitAutoregressiveErrors(
-            r, run.triangle, 0.0, tolerated, m.fit, FitUnit.nonlinear, SessionNotices());
+            r, run.triangle, 0.0, tolerated, m.fit, m.nonlinear, SessionNotices());
         if (!Ok()) {
             m.good = false;
             return;
@@ -640,7 +641,7 @@ double AicOf(autobj_run& run, autobj_model& m, std::int32_t p, std::int32_t q) {
     EstimateModel(run, m, false);
     equation_work_record& r = *run.record;
     double value = NA;
-    if (r.missing <= ToleratedMissing(FitUnit.fit)) {
+    if (r.missing <= ToleratedMissing(m.fit)) {
         EnsureResiduals(run, m);
         value = ArmaAic(p, q, r.rss, r.last_period - r.first_period + 1);
     }
@@ -719,7 +720,7 @@ bool CheckModelParameters(autobj_run& run, autobj_model& m) {
     EnsureResiduals(run, m);
     equation_work_record& r = *run.record;
     const std::int32_t n = r.k;
-    BuildJacobianRows(r, run.triangle, false, FitUnit.nonlinear, SessionNotices());
+    BuildJacobianRows(r, run.triangle, false, m.nonlinear, SessionNotices());
     const std::int32_t d = (r.last_period - r.first_period + 1) - n;
     double rss = NA;
     std::int32_t count = 0;
@@ -1042,8 +1043,8 @@ void StoreAutobjEquation(autobj_run& run, autobj_model& m) {
     equation_settings_block settings;
     settings.marker = 1;
     settings.limit = static_cast<std::int16_t>(MarquardtLimit);
-    settings.delrho = FitUnit.fit.DELRHO;
-    settings.backtrak = static_cast<std::int16_t>(FitUnit.fit.BACKTRAK);
+    settings.delrho = m.fit.DELRHO;
+    settings.backtrak = static_cast<std::int16_t>(m.fit.BACKTRAK);
     settings.arima = 1;
     settings.difference_count = static_cast<std::int16_t>(m.differences.size());
     for (std::size_t i = 0; i < m.differences.size() && i < DifferenceLimit; ++i)
@@ -1051,7 +1052,7 @@ void StoreAutobjEquation(autobj_run& run, autobj_model& m) {
                                    static_cast<std::uint8_t>(m.differences[i].second)};
     settings.lambda = m.lambda;
 
-    BuildJacobianRows(r, run.triangle, false, FitUnit.nonlinear, SessionNotices());
+    BuildJacobianRows(r, run.triangle, false, m.nonlinear, SessionNotices());
     fit_accumulator_type sums;
     fit_statistics_outcome outcome;
     run.t_values.assign(static_cast<std::size_t>(std::max(r.k, 1)), NA);
@@ -1179,7 +1180,7 @@ void ProcessSeries(autobj_run& run, const autobj_model& model, target_node& entr
 }
 
 // The seven pool series of the range, the constant filled with 1, and the work record.
-bool PrepareRun(autobj_run& run, const autobj_settings& o) {
+bool PrepareRun(autobj_run& run, const autobj_settings& o, const fit_settings& fit) {
     const std::int32_t session_first = Settings.session.first_period;
     run.F = session_first < 100 ? 1 : session_first - 99;
     run.L = Settings.session.last_period + o.NFORE;
@@ -1211,7 +1212,7 @@ bool PrepareRun(autobj_run& run, const autobj_settings& o) {
     r.backward_offset = run.backward->offset;
     r.weighted = 0;
     r.retain = 0;
-    r.backtrak = FitUnit.fit.BACKTRAK;
+    r.backtrak = fit.BACKTRAK;
     return true;
 }
 
@@ -1233,6 +1234,7 @@ void RunAutobj() {
     autobj_model model;
     model.settings = AutobjOptions;
     model.fit = FitUnit.fit;
+    model.nonlinear = FitUnit.nonlinear;
     int walked = 0;
     WalkObjectsOfType(MakeKey8("ENTERSER"), MakeKey8("MORESER"), ObjectTypeSeries, false, walked,
                       false);
@@ -1245,7 +1247,7 @@ void RunAutobj() {
     const std::vector<target_node*> series = ListedSeries();
     ReportInitialModel(model, static_cast<std::int32_t>(series.size()));
     autobj_run run;
-    if (!PrepareRun(run, model.settings)) return;
+    if (!PrepareRun(run, model.settings, model.fit)) return;
     for (target_node* entry : series) {
         if (!Ok()) break;
         ProcessSeries(run, model, *entry);

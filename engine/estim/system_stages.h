@@ -4,7 +4,9 @@
 // cross products with the instruments are formed once per command and every later matrix
 // is built from them. Symmetric matrices are packed (element (i, j), 1-based, i <= j, at
 // [PackedIndex(i, j) - 1]); a failure comes back as a flag, and nothing here writes a
-// message.
+// message. These stages stay on moment matrices rather than the least-squares driver: the
+// later stages weigh every equation's cross products by the inverse residual covariance of
+// the whole system, which is not a problem of rows one equation at a time.
 #pragma once
 
 #include <cstdint>
