@@ -266,88 +266,148 @@ bool StoreRowSeries(import_state_type& state, const std::string& name, std::vect
     return CommandStatus == 1;
 }
 
+// The shape of the file: the header counts, whether it opens with a NAME or DATE heading and
+// whether the series stand in rows.
+struct dif_layout {
+    std::int64_t vectors = 0;
+    std::int64_t tuples = 0;
+    bool heading = false;
+    bool rows = false;
+};
+
+// Reads the header and the first cells to learn the layout; false after an error.
+bool ReadDifLayout(dif_reader& reader, dif_layout& layout) {
+    if (!reader.Header(layout.vectors, layout.tuples)) return false;
+    if (layout.vectors < 1 || layout.tuples < 1) return reader.Fail();
+    if (!reader.Special("BOT")) return false;
+    dif_cell first_cell;
+    if (!reader.Cell(first_cell)) return false;
+    if (first_cell.type != CellString) return reader.Fail();
+    layout.heading = first_cell.text == "NAME" || first_cell.text == "DATE";
+    if (layout.heading && layout.vectors == 1) return reader.Fail();
+    if (layout.vectors > 1) {
+        dif_cell second;
+        if (!reader.Cell(second)) return false;
+        if (second.type == CellNumber) {
+            layout.rows = true;
+        } else if (second.type == CellString && IsDateText(second.text)) {
+            if (layout.heading) return reader.Fail();
+            layout.rows = true;
+        } else if (second.type != CellString) {
+            return reader.Fail();
+        }
+    }
+    return true;
+}
+
+// Reads the dates of the heading into file_first..file_last; false after an error.
+bool ReadDifDates(dif_reader& reader, import_state_type& state, const dif_layout& layout,
+                  std::int32_t& file_first, std::int32_t& file_last) {
+    state.next_line = 0;
+    std::int64_t v = 0;
+    std::int64_t t = 0;
+    if (!reader.Header(v, t) || !reader.Special("BOT") || !reader.Skip(1)) return false;
+    std::int32_t period = 0;
+    if (layout.rows) {
+        for (std::int64_t i = 0; i < layout.vectors - 1; ++i) {
+            if (!reader.DateCell(period, i == 0)) return false;
+            if (i == 0) file_first = period;
+        }
+        file_last = period;
+        return true;
+    }
+    if (!reader.Skip(layout.vectors - 1)) return false;
+    for (std::int64_t i = 0;; ++i) {
+        dif_cell cell;
+        if (!reader.Cell(cell)) return false;
+        if (cell.type != CellSpecial) return reader.Fail();
+        if (cell.word == "EOD") return true;
+        if (cell.word != "BOT") return reader.Fail();
+        if (!reader.DateCell(period, i == 0)) return false;
+        if (i == 0) file_first = period;
+        file_last = period;
+        if (!reader.Skip(layout.vectors - 1)) return false;
+    }
+}
+
+// Which part of the file's periods is imported: `before` periods are passed over, then
+// `in_range` are read.
+struct dif_window {
+    std::int64_t series_count = 0;
+    std::int64_t before = 0;
+    std::int64_t in_range = 0;
+};
+
+// Series in columns: one tuple of names, then one tuple per period.
+void ReadDifColumns(dif_reader& reader, import_state_type& state, const dif_layout& layout,
+                    const dif_window& window) {
+    if (window.series_count > static_cast<std::int64_t>(MaxTableSeries)) {
+        ReportCommandError("BADMAX");
+        return;
+    }
+    if (!reader.Special("BOT")) return;
+    if (layout.heading && !reader.Skip(1)) return;
+    for (std::int64_t i = 0; i < window.series_count; ++i) {
+        std::string name;
+        if (!reader.StringCell(name)) return;
+        if (AllocateImportSeries(state, MakeName16(name)) == nullptr) return;
+    }
+    for (std::int64_t i = 0; i < window.before; ++i)
+        if (!reader.Special("BOT") || !reader.Skip(window.series_count + (layout.heading ? 1 : 0)))
+            return;
+    for (std::int64_t i = 0; i < window.in_range; ++i) {
+        if (!reader.Special("BOT")) return;
+        if (layout.heading && !reader.Skip(1)) return;
+        for (import_series_type& series : state.table) {
+            double value = NA;
+            if (!reader.NumberCell(value)) return;
+            series.values[static_cast<std::size_t>(i)] = value;
+        }
+    }
+    for (import_series_type& series : state.table) {
+        StoreImportedSeries(state, series);
+        if (CommandStatus != 1) return;
+    }
+}
+
+// Series in rows: one tuple per series, its name first.
+void ReadDifRows(dif_reader& reader, import_state_type& state, const dif_layout& layout,
+                 const dif_window& window) {
+    if (layout.heading && (!reader.Special("BOT") || !reader.Skip(layout.vectors))) return;
+    const std::int64_t after = (layout.vectors - 1) - window.before - window.in_range;
+    for (std::int64_t s = 0; s < window.series_count; ++s) {
+        std::string name;
+        if (!reader.Special("BOT") || !reader.StringCell(name)) return;
+        if (!reader.Skip(window.before)) return;
+        std::vector<double> values(static_cast<std::size_t>(window.in_range), NA);
+        for (double& value : values)
+            if (!reader.NumberCell(value)) return;
+        if (after > 0 && !reader.Skip(after)) return;
+        if (!StoreRowSeries(state, name, std::move(values))) return;
+    }
+    reader.Special("EOD");
+}
+
 }  // namespace
 
 void ImportDif(import_state_type& state) {
     const bool nodate = Interchange.import_options.NODATE;
     dif_reader reader(state);
-    std::int64_t vectors = 0;
-    std::int64_t tuples = 0;
-    if (!reader.Header(vectors, tuples)) return;
-    if (vectors < 1 || tuples < 1) {
-        reader.Fail();
-        return;
-    }
-    if (!reader.Special("BOT")) return;
-    dif_cell first_cell;
-    if (!reader.Cell(first_cell)) return;
-    if (first_cell.type != CellString) {
-        reader.Fail();
-        return;
-    }
-    const bool heading = first_cell.text == "NAME" || first_cell.text == "DATE";
-    if (heading && vectors == 1) {
-        reader.Fail();
-        return;
-    }
-    bool rows = false;
-    if (vectors > 1) {
-        dif_cell second;
-        if (!reader.Cell(second)) return;
-        if (second.type == CellNumber) {
-            rows = true;
-        } else if (second.type == CellString && IsDateText(second.text)) {
-            if (heading) {
-                reader.Fail();
-                return;
-            }
-            rows = true;
-        } else if (second.type != CellString) {
-            reader.Fail();
-            return;
-        }
-    }
+    dif_layout layout;
+    if (!ReadDifLayout(reader, layout)) return;
+    const bool heading = layout.heading;
+    const bool rows = layout.rows;
 
     // The periods of the file.
-    const std::int64_t series_count =
-        heading ? (rows ? tuples - 1 : vectors - 1) : (rows ? tuples : vectors);
-    const std::int64_t period_count = rows ? vectors - 1 : tuples - 1;
+    dif_window window;
+    window.series_count = heading ? (rows ? layout.tuples - 1 : layout.vectors - 1)
+                                  : (rows ? layout.tuples : layout.vectors);
+    const std::int64_t period_count = rows ? layout.vectors - 1 : layout.tuples - 1;
     std::int32_t file_first = state.first;
     std::int32_t file_last = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::int64_t{state.first} + period_count - 1, state.last));
-    const bool dated = heading && !nodate;
-    if (dated) {
-        state.next_line = 0;
-        std::int64_t v = 0;
-        std::int64_t t = 0;
-        if (!reader.Header(v, t) || !reader.Special("BOT") || !reader.Skip(1)) return;
-        std::int32_t period = 0;
-        if (rows) {
-            for (std::int64_t i = 0; i < vectors - 1; ++i) {
-                if (!reader.DateCell(period, i == 0)) return;
-                if (i == 0) file_first = period;
-            }
-            file_last = period;
-        } else {
-            if (!reader.Skip(vectors - 1)) return;
-            for (std::int64_t i = 0;; ++i) {
-                dif_cell cell;
-                if (!reader.Cell(cell)) return;
-                if (cell.type != CellSpecial) {
-                    reader.Fail();
-                    return;
-                }
-                if (cell.word == "EOD") break;
-                if (cell.word != "BOT") {
-                    reader.Fail();
-                    return;
-                }
-                if (!reader.DateCell(period, i == 0)) return;
-                if (i == 0) file_first = period;
-                file_last = period;
-                if (!reader.Skip(vectors - 1)) return;
-            }
-        }
+    if (heading && !nodate) {
+        if (!ReadDifDates(reader, state, layout, file_first, file_last)) return;
     } else if (period_count < 1) {
         reader.Fail();
         return;
@@ -359,53 +419,15 @@ void ImportDif(import_state_type& state) {
         ReportCommandError("BADPER");
         return;
     }
-    const std::int64_t before = std::int64_t{state.first} - file_start;
-    const std::int64_t in_range = std::int64_t{state.last} - state.first + 1;
+    window.before = std::int64_t{state.first} - file_start;
+    window.in_range = std::int64_t{state.last} - state.first + 1;
 
     reader.Restart();
-    if (!reader.Header(vectors, tuples)) return;
-    if (!rows) {
-        if (series_count > static_cast<std::int64_t>(MaxTableSeries)) {
-            ReportCommandError("BADMAX");
-            return;
-        }
-        if (!reader.Special("BOT")) return;
-        if (heading && !reader.Skip(1)) return;
-        for (std::int64_t i = 0; i < series_count; ++i) {
-            std::string name;
-            if (!reader.StringCell(name)) return;
-            if (AllocateImportSeries(state, MakeName16(name)) == nullptr) return;
-        }
-        for (std::int64_t i = 0; i < before; ++i)
-            if (!reader.Special("BOT") || !reader.Skip(series_count + (heading ? 1 : 0))) return;
-        for (std::int64_t i = 0; i < in_range; ++i) {
-            if (!reader.Special("BOT")) return;
-            if (heading && !reader.Skip(1)) return;
-            for (import_series_type& series : state.table) {
-                double value = NA;
-                if (!reader.NumberCell(value)) return;
-                series.values[static_cast<std::size_t>(i)] = value;
-            }
-        }
-        for (import_series_type& series : state.table) {
-            StoreImportedSeries(state, series);
-            if (CommandStatus != 1) return;
-        }
-        return;
-    }
-    if (heading && (!reader.Special("BOT") || !reader.Skip(vectors))) return;
-    const std::int64_t after = (vectors - 1) - before - in_range;
-    for (std::int64_t s = 0; s < series_count; ++s) {
-        std::string name;
-        if (!reader.Special("BOT") || !reader.StringCell(name)) return;
-        if (!reader.Skip(before)) return;
-        std::vector<double> values(static_cast<std::size_t>(in_range), NA);
-        for (double& value : values)
-            if (!reader.NumberCell(value)) return;
-        if (after > 0 && !reader.Skip(after)) return;
-        if (!StoreRowSeries(state, name, std::move(values))) return;
-    }
-    reader.Special("EOD");
+    if (!reader.Header(layout.vectors, layout.tuples)) return;
+    if (rows)
+        ReadDifRows(reader, state, layout, window);
+    else
+        ReadDifColumns(reader, state, layout, window);
 }
 
 }  // namespace quorin

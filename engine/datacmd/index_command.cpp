@@ -2,6 +2,7 @@
 #include "datacmd/index_command.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -282,6 +283,90 @@ bool HasWildcard(const Name16& name) {
                        [](char c) { return c == '*' || c == '?'; });
 }
 
+// Where INDEX writes its list: a LISTFILE, or a list object named after the options.
+struct index_destination {
+    filename list_file;
+    bool to_file = false;
+    target_node* list_node = nullptr;
+    std::string caption;
+};
+
+// Reads LISTFILE, or LIST1 with its CAPTION1; false after an error.
+bool ReadIndexDestination(index_destination& to) {
+    ReadFilenameOption(MakeKey8("LISTFILE"), to.list_file, MakeKey8("LST"), false);
+    if (CommandStatus != 1) return false;
+    to.to_file = !IsBlankName(to.list_file.extension);
+    if (to.to_file) {
+        bool failed = false;
+        bool found = false;
+        CheckWritable(to.list_file, false, failed, found);
+        if (failed) {
+            ReportErrorFile(MakeKey8("NOCREATE"), to.list_file);
+            return false;
+        }
+        return true;
+    }
+    const token_type& token = ReadOptionToken(MakeKey8("LIST1"));
+    if (CommandStatus != 1) return false;
+    if (token.kind != TokWord && token.kind != TokQualified) return true;
+    object_name_type name;
+    ReadObjectNameOption(MakeKey8("LIST1"), name, false);
+    text_type caption_text = nullptr;
+    ReadTextOption(MakeKey8("CAPTION1"), caption_text);
+    if (CommandStatus != 1) return false;
+    if (caption_text != nullptr) to.caption = TextToString(caption_text);
+    if (HasWildcard(name.bank) || HasWildcard(name.name) || HasWildcard(name.version)) {
+        ReportCommandError("FORLIST");
+        return false;
+    }
+    const Name16 bank = name.no_bank != 0 ? BlankName16 : name.bank;
+    // The list is written after the listing: a bank that is not open would lose it.
+    if (!IsBlankName(bank) && FindBankSlot(bank) == 0) {
+        ReportErrorName(MakeKey8("NOTOPEN"), bank);
+        return false;
+    }
+    LookupObject(bank, name.name, name.version, to.list_node, TypeList);
+    return CommandStatus == 1;
+}
+
+// Lists the nodes found: objects with their details, versions by name alone.
+void ListIndexNodes(index_run& run, const std::vector<target_node*>& nodes, bool objects) {
+    for (target_node* node : nodes) {
+        if (CommandStatus != 1 || BreakFlag.load() != 0) break;
+        if (objects) {
+            ListObject(run, *node);
+        } else if (!run.quiet) {
+            OutputString("    ");
+            OutputTargetEntry(*node);
+            EndOutputLine();
+        }
+    }
+}
+
+// Writes the lists that SELECT, REJECT, EXIST, MISSING and ALL name, as files or objects.
+void WriteSelectionLists(const index_run& run, const std::vector<target_node*>& nodes, bool objects,
+                         const index_options_type& o) {
+    const std::pair<const Name16*, Selection> lists[] = {
+        {&o.SELECT, SelectPassed},   {&o.REJECT, SelectRejected}, {&o.EXIST, SelectExisting},
+        {&o.MISSING, SelectMissing}, {&o.ALL, SelectAll},
+    };
+    for (const auto& [name, which] : lists) {
+        if (CommandStatus != 1) return;
+        if (IsBlankName(*name)) continue;
+        const std::vector<std::string> entries = SelectEntries(run, nodes, objects, which);
+        if (o.FILE) {
+            filename file;
+            file.name = ShortName(*name);
+            file.extension = MakeName16("LST");
+            WriteListFile(file, entries);
+        } else {
+            target_node* node = nullptr;
+            LookupObject(BlankName16, *name, BlankName16, node, TypeList);
+            if (node != nullptr && CommandStatus == 1) WriteListObject(*node, "", entries);
+        }
+    }
+}
+
 }  // namespace
 
 void RunIndex() {
@@ -309,94 +394,30 @@ void RunIndex() {
     const std::uint8_t level = objects ? TypeAny : TypeVersion;
     run.quiet = Output.settings.MUTE && Output.settings.capture_MUTE;
 
-    filename list_file;
-    ReadFilenameOption(MakeKey8("LISTFILE"), list_file, MakeKey8("LST"), false);
-    if (CommandStatus != 1) return;
-    const bool to_file = !IsBlankName(list_file.extension);
-    target_node* list_node = nullptr;
-    std::string caption;
-    if (to_file) {
-        bool failed = false;
-        bool found = false;
-        CheckWritable(list_file, false, failed, found);
-        if (failed) {
-            ReportErrorFile(MakeKey8("NOCREATE"), list_file);
-            return;
-        }
-    } else {
-        const token_type& token = ReadOptionToken(MakeKey8("LIST1"));
-        if (CommandStatus != 1) return;
-        if (token.kind == TokWord || token.kind == TokQualified) {
-            object_name_type name;
-            ReadObjectNameOption(MakeKey8("LIST1"), name, false);
-            text_type caption_text = nullptr;
-            ReadTextOption(MakeKey8("CAPTION1"), caption_text);
-            if (CommandStatus != 1) return;
-            if (caption_text != nullptr) caption = TextToString(caption_text);
-            if (HasWildcard(name.bank) || HasWildcard(name.name) || HasWildcard(name.version)) {
-                ReportCommandError("FORLIST");
-                return;
-            }
-            const Name16 bank = name.no_bank != 0 ? BlankName16 : name.bank;
-            // The list is written after the listing: a bank that is not open would lose it.
-            if (!IsBlankName(bank) && FindBankSlot(bank) == 0) {
-                ReportErrorName(MakeKey8("NOTOPEN"), bank);
-                return;
-            }
-            LookupObject(bank, name.name, name.version, list_node, TypeList);
-            if (CommandStatus != 1) return;
-        }
-    }
+    index_destination to;
+    if (!ReadIndexDestination(to)) return;
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
     run.filtering = run.since != 0 || o.CURRENT;
 
     const std::vector<target_node*> nodes = NodesInOrder(level);
-    if (count > 0) {
-        for (target_node* node : nodes) {
-            if (CommandStatus != 1 || BreakFlag.load() != 0) break;
-            if (objects) {
-                ListObject(run, *node);
-            } else if (!run.quiet) {
-                OutputString("    ");
-                OutputTargetEntry(*node);
-                EndOutputLine();
-            }
-        }
-    }
+    if (count > 0) ListIndexNodes(run, nodes, objects);
     if (CommandStatus != 1) return;
     if (!run.quiet) {
         ReportCountMessage("INDEX", count);
         if (objects && run.filtering) ReportCountMessage("SELECT", run.passed);
     }
 
-    if (to_file) {
-        WriteListFile(list_file, SelectEntries(run, nodes, objects, SelectPassed));
+    if (to.to_file) {
+        WriteListFile(to.list_file, SelectEntries(run, nodes, objects, SelectPassed));
         return;
     }
-    if (list_node != nullptr) {
-        WriteListObject(*list_node, caption, SelectEntries(run, nodes, objects, SelectPassed));
+    if (to.list_node != nullptr) {
+        WriteListObject(*to.list_node, to.caption,
+                        SelectEntries(run, nodes, objects, SelectPassed));
         return;
     }
-    const std::pair<const Name16*, Selection> lists[] = {
-        {&o.SELECT, SelectPassed},   {&o.REJECT, SelectRejected}, {&o.EXIST, SelectExisting},
-        {&o.MISSING, SelectMissing}, {&o.ALL, SelectAll},
-    };
-    for (const auto& [name, which] : lists) {
-        if (CommandStatus != 1) return;
-        if (IsBlankName(*name)) continue;
-        const std::vector<std::string> entries = SelectEntries(run, nodes, objects, which);
-        if (o.FILE) {
-            filename file;
-            file.name = ShortName(*name);
-            file.extension = MakeName16("LST");
-            WriteListFile(file, entries);
-        } else {
-            target_node* node = nullptr;
-            LookupObject(BlankName16, *name, BlankName16, node, TypeList);
-            if (node != nullptr && CommandStatus == 1) WriteListObject(*node, "", entries);
-        }
-    }
+    WriteSelectionLists(run, nodes, objects, o);
 }
 
 namespace {
@@ -461,6 +482,7 @@ void ShowRanking(const std::vector<rank_item>& items, std::span<const std::uint1
             row += 2;
             int column = 8;
             for (int k = 0; k < per_line && next < order.size(); ++k, ++next) {
+                assert(order[next] >= 1 && std::size_t{order[next]} <= items.size());
                 const rank_item& item = items[order[next] - 1u];
                 if (k == 0) PutPlotDigits(static_cast<std::int64_t>(next) + 1, row, 1, 4);
                 PutPlotName(TargetKeyName(item.target->key), row, column, false, column + 15);
@@ -474,75 +496,56 @@ void ShowRanking(const std::vector<rank_item>& items, std::span<const std::uint1
     }
 }
 
-}  // namespace
-
-void RunRank() {
-    struct saved_options {
-        rank_options_type options = IndexCommands.rank;
-        bool dots = Output.settings.DOTS;
-        ~saved_options() {
-            IndexCommands.rank = options;
-            Output.settings.DOTS = dots;
-        }
-    } saved;
-    ParseCommandOptions();
-    if (CommandStatus != 1) return;
-    Output.settings.DOTS = false;
-    const rank_options_type& o = IndexCommands.rank;
-
-    std::vector<rank_item> items;
+// Reads the targets to rank; false after an error.
+bool ReadRankTargets(std::vector<rank_item>& items) {
     ReadOptionToken(MakeKey8("TARGETS"));
     do {
         target_node* target = nullptr;
         ReadObjectOption(MakeKey8("TARGET"), TypeSeries, true, true, target);
-        if (CommandStatus != 1 || target == nullptr) return;
+        if (CommandStatus != 1 || target == nullptr) return false;
         items.push_back(rank_item{target, 0.0});
     } while (MoreItems(MakeKey8("ITEMS"), static_cast<int>(items.size()), MaxRankTargets) == 0);
-    if (CommandStatus != 1) return;
+    return CommandStatus == 1;
+}
 
+// The criterion of USING: its code and its text as typed, for the caption.
+struct rank_criterion {
     expr_node_type* code = nullptr;
+    std::string text;
+};
+
+// Reads USING; BADEXPRS when it holds no expression. False after an error.
+bool ReadRankCriterion(rank_criterion& criterion) {
     text_type quoted = nullptr;
-    std::string criterion;
     {
         ExpressionTextRecorder recorder;
-        ReadExpressionOption(MakeKey8("USING"), code, quoted, 0, 0);
-        criterion = recorder.Text();
+        ReadExpressionOption(MakeKey8("USING"), criterion.code, quoted, 0, 0);
+        criterion.text = recorder.Text();
     }
     // The text begins with the option word USING, which the expression does not hold.
-    if (const std::size_t blank = criterion.find(' '); blank != std::string::npos)
-        criterion.erase(0, blank + 1);
-    if (CommandStatus != 1) return;
-    if (code == nullptr) {
+    if (const std::size_t blank = criterion.text.find(' '); blank != std::string::npos)
+        criterion.text.erase(0, blank + 1);
+    if (CommandStatus != 1) return false;
+    if (criterion.code == nullptr) {
         ReportCommandError("BADEXPRS");
-        return;
+        return false;
     }
-    const bool scalar = ScalarCriterion(code);
+    return true;
+}
 
-    object_name_type as_name;
-    ReadObjectNameOption(MakeKey8("AS"), as_name, false);
-    target_node* as_list = nullptr;
-    std::string label;
-    if (CommandStatus == 1 && !IsBlankName(as_name.name)) {
-        AddTargetOfCommand(TypeList, false, true, as_list);
-        text_type label_text = nullptr;
-        ReadTextOption(MakeKey8("LABEL"), label_text);
-        if (label_text != nullptr) label = TextToString(label_text);
-    }
-    if (CommandStatus != 1) return;
-    ExpectEndOfCommand();
-    if (CommandStatus != 1) return;
-
-    const std::vector<expr_series_node*> dummies = DummyOperands(code, o.VERSION);
+// Finds the dummy's operands in the criterion, keeps the dummy from being loaded and widens
+// each target's lags to the periods the criterion reads of it. NODUMMY when there are none.
+bool BindDummy(expr_node_type* code, const Name16& dummy_name, std::vector<rank_item>& items,
+               std::vector<expr_series_node*>& dummies) {
+    dummies = DummyOperands(code, dummy_name);
     if (dummies.empty()) {
         ReportCommandError("NODUMMY");
-        return;
+        return false;
     }
-    // The dummy stands for each target in turn and is never loaded itself.
     target_node* dummy = dummies.front()->target;
     dummy->must_exist = 0;
     dummy->lag_low = 8000;
     dummy->lag_high = -8000;
-    // Each target is loaded over the periods the criterion reads of the dummy.
     std::int32_t low = 0;
     std::int32_t high = 0;
     for (const expr_series_node* operand : dummies) {
@@ -551,15 +554,20 @@ void RunRank() {
     }
     for (rank_item& item : items)
         if (item.target != dummy) WidenTargetLags(*item.target, low, high);
-    std::int32_t first = Settings.session.first_period;
-    std::int32_t last = Settings.session.last_period;
-    LoadCommandSeries(first, last, UnionRange);
-    if (CommandStatus != 1) return;
+    return true;
+}
 
+// Evaluates the criterion with the dummy standing for each target in turn and keeps the
+// summary in item.value; a target without a value is told and set below THRESHOLD. Returns
+// how many targets had a value, or -1 on a break.
+std::int64_t ScoreRankTargets(std::vector<rank_item>& items,
+                              const std::vector<expr_series_node*>& dummies, expr_node_type* code,
+                              bool scalar, std::int32_t first, std::int32_t last) {
+    const rank_options_type& o = IndexCommands.rank;
     std::int64_t with_data = static_cast<std::int64_t>(items.size());
     const std::uint8_t method = scalar ? CollapseAVERAGE : CollapseEMPTY;
     for (rank_item& item : items) {
-        if (BreakFlag.load() != 0) return;
+        if (BreakFlag.load() != 0) return -1;
         for (expr_series_node* operand : dummies) {
             operand->target = item.target;
             operand->record = nullptr;
@@ -587,10 +595,13 @@ void RunRank() {
         }
         item.value = value;
     }
-    if (with_data <= 0) {
-        ReportCommandError("NOHITS");
-        return;
-    }
+    return with_data;
+}
+
+// Ranks the items at or above THRESHOLD, writes the AS list and shows the ranking.
+void RankAndShow(const std::vector<rank_item>& items, target_node* as_list,
+                 const std::string& label, const std::string& criterion) {
+    const rank_options_type& o = IndexCommands.rank;
     const bool decrease = o.TYPE == RankDecrease;
     std::vector<rank_item> kept;
     for (const rank_item& item : items) {
@@ -608,12 +619,68 @@ void RunRank() {
         if (order.size() > static_cast<std::size_t>(o.LIMIT))
             order.resize(static_cast<std::size_t>(o.LIMIT));
         std::vector<std::string> names;
-        for (std::uint16_t i : order)
+        for (std::uint16_t i : order) {
+            assert(i >= 1 && std::size_t{i} <= kept.size());
             names.push_back(ShortName(TargetKeyName(kept[i - 1u].target->key)));
+        }
         WriteListObject(*as_list, label, names);
         if (CommandStatus != 1) return;
     }
     ShowRanking(kept, order, criterion, decrease);
+}
+
+}  // namespace
+
+void RunRank() {
+    struct saved_options {
+        rank_options_type options = IndexCommands.rank;
+        bool dots = Output.settings.DOTS;
+        ~saved_options() {
+            IndexCommands.rank = options;
+            Output.settings.DOTS = dots;
+        }
+    } saved;
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    Output.settings.DOTS = false;
+    const rank_options_type& o = IndexCommands.rank;
+
+    std::vector<rank_item> items;
+    if (!ReadRankTargets(items)) return;
+    rank_criterion criterion;
+    if (!ReadRankCriterion(criterion)) return;
+    const bool scalar = ScalarCriterion(criterion.code);
+
+    object_name_type as_name;
+    ReadObjectNameOption(MakeKey8("AS"), as_name, false);
+    target_node* as_list = nullptr;
+    std::string label;
+    if (CommandStatus == 1 && !IsBlankName(as_name.name)) {
+        AddTargetOfCommand(TypeList, false, true, as_list);
+        text_type label_text = nullptr;
+        ReadTextOption(MakeKey8("LABEL"), label_text);
+        if (label_text != nullptr) label = TextToString(label_text);
+    }
+    if (CommandStatus != 1) return;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+
+    // The dummy stands for each target in turn and is never loaded itself.
+    std::vector<expr_series_node*> dummies;
+    if (!BindDummy(criterion.code, o.VERSION, items, dummies)) return;
+    std::int32_t first = Settings.session.first_period;
+    std::int32_t last = Settings.session.last_period;
+    LoadCommandSeries(first, last, UnionRange);
+    if (CommandStatus != 1) return;
+
+    const std::int64_t with_data =
+        ScoreRankTargets(items, dummies, criterion.code, scalar, first, last);
+    if (with_data < 0) return;
+    if (with_data == 0) {
+        ReportCommandError("NOHITS");
+        return;
+    }
+    RankAndShow(items, as_list, label, criterion.text);
 }
 
 }  // namespace quorin

@@ -1081,80 +1081,95 @@ class matrix_evaluator {
                 if (NewMatrix(v, r, c, code == MfC ? 1.0 : 0.0)) stack_.push_back(std::move(v));
                 return;
             }
-            case MfI: {
-                std::int32_t order = 0;
-                if (!Count(a, order)) return;
-                stack_value v;
-                if (!NewMatrix(v, order, order)) return;
-                for (std::int32_t i = 0; i < order; ++i)
-                    v.m.values[static_cast<std::size_t>(i * order + i)] = 1.0;
-                stack_.push_back(std::move(v));
-                return;
-            }
+            case MfI:
+                return Identity(a);
             case MfDET:
             case MfINV:
             case MfLUD:
                 return Decomposition(code, a);
-            case MfDIAGONAL: {
-                if (!NeedSquare(a)) return;
-                stack_value v;
-                if (!NewMatrix(v, a.m.rows, 1)) return;
-                for (std::int32_t i = 0; i < a.m.rows; ++i)
-                    v.m.values[static_cast<std::size_t>(i)] =
-                        a.m.values[static_cast<std::size_t>(i * a.m.rows + i)];
-                stack_.push_back(std::move(v));
-                return;
-            }
+            case MfDIAGONAL:
+                return Diagonal(a);
             case MfLOWER:
-            case MfUPPER: {
-                if (!NeedSquare(a)) return;
-                for (std::int32_t i = 0; i < a.m.rows; ++i)
-                    for (std::int32_t j = 0; j < a.m.rows; ++j)
-                        if (code == MfLOWER ? j > i : j < i)
-                            a.m.values[static_cast<std::size_t>(i * a.m.rows + j)] = 0.0;
-                stack_.push_back(std::move(a));
-                return;
-            }
-            case MfTRACE: {
-                if (!NeedSquare(a)) return;
-                double sum = 0.0;
-                for (std::int32_t i = 0; i < a.m.rows; ++i)
-                    sum += a.m.values[static_cast<std::size_t>(i * a.m.rows + i)];
-                PushScalar(sum);
-                return;
-            }
+            case MfUPPER:
+                return Triangle(code, a);
+            case MfTRACE:
+                return Trace(a);
             case MfSUB:
                 return Sub(args);
-            case MfSUM: {
-                if (!NeedMatrix(a)) return;
-                stack_value v;
-                if (!NewMatrix(v, a.m.rows, 1)) return;
-                for (std::int32_t i = 0; i < a.m.rows; ++i) {
-                    double sum = 0.0;
-                    for (std::int32_t j = 0; j < a.m.columns; ++j) {
-                        const double x = a.m.values[static_cast<std::size_t>(i * a.m.columns + j)];
-                        if (!IsAbsent(x)) sum += x;
-                    }
-                    v.m.values[static_cast<std::size_t>(i)] = Clean(sum);
-                }
-                stack_.push_back(std::move(v));
-                return;
-            }
-            case MfTODIAG: {
-                if (!NeedSquare(a) || !NeedMatrix(args[1])) return;
-                const matrix_value_type& v = args[1].m;
-                if ((v.rows != 1 && v.columns != 1) ||
-                    static_cast<std::int32_t>(v.values.size()) != a.m.rows)
-                    return Raise(MxMATCH);
-                for (std::int32_t i = 0; i < a.m.rows; ++i)
-                    a.m.values[static_cast<std::size_t>(i * a.m.rows + i)] =
-                        v.values[static_cast<std::size_t>(i)];
-                stack_.push_back(std::move(a));
-                return;
-            }
+            case MfSUM:
+                return RowSums(a);
+            case MfTODIAG:
+                return ToDiagonal(a, args[1]);
             default:
                 return Raise(MxKNOWN);
         }
+    }
+
+    void Identity(const stack_value& a) {
+        std::int32_t order = 0;
+        if (!Count(a, order)) return;
+        stack_value v;
+        if (!NewMatrix(v, order, order)) return;
+        for (std::int32_t i = 0; i < order; ++i)
+            v.m.values[static_cast<std::size_t>(i * order + i)] = 1.0;
+        stack_.push_back(std::move(v));
+    }
+
+    void Diagonal(const stack_value& a) {
+        if (!NeedSquare(a)) return;
+        stack_value v;
+        if (!NewMatrix(v, a.m.rows, 1)) return;
+        for (std::int32_t i = 0; i < a.m.rows; ++i)
+            v.m.values[static_cast<std::size_t>(i)] =
+                a.m.values[static_cast<std::size_t>(i * a.m.rows + i)];
+        stack_.push_back(std::move(v));
+    }
+
+    // LOWER zeroes what lies above the diagonal, UPPER what lies below.
+    void Triangle(std::uint8_t code, stack_value& a) {
+        if (!NeedSquare(a)) return;
+        for (std::int32_t i = 0; i < a.m.rows; ++i)
+            for (std::int32_t j = 0; j < a.m.rows; ++j)
+                if (code == MfLOWER ? j > i : j < i)
+                    a.m.values[static_cast<std::size_t>(i * a.m.rows + j)] = 0.0;
+        stack_.push_back(std::move(a));
+    }
+
+    void Trace(const stack_value& a) {
+        if (!NeedSquare(a)) return;
+        double sum = 0.0;
+        for (std::int32_t i = 0; i < a.m.rows; ++i)
+            sum += a.m.values[static_cast<std::size_t>(i * a.m.rows + i)];
+        PushScalar(sum);
+    }
+
+    // The sum of the present values of each row, as a column.
+    void RowSums(const stack_value& a) {
+        if (!NeedMatrix(a)) return;
+        stack_value v;
+        if (!NewMatrix(v, a.m.rows, 1)) return;
+        for (std::int32_t i = 0; i < a.m.rows; ++i) {
+            double sum = 0.0;
+            for (std::int32_t j = 0; j < a.m.columns; ++j) {
+                const double x = a.m.values[static_cast<std::size_t>(i * a.m.columns + j)];
+                if (!IsAbsent(x)) sum += x;
+            }
+            v.m.values[static_cast<std::size_t>(i)] = Clean(sum);
+        }
+        stack_.push_back(std::move(v));
+    }
+
+    // The diagonal of a replaced by the vector d.
+    void ToDiagonal(stack_value& a, const stack_value& d) {
+        if (!NeedSquare(a) || !NeedMatrix(d)) return;
+        const matrix_value_type& v = d.m;
+        if ((v.rows != 1 && v.columns != 1) ||
+            static_cast<std::int32_t>(v.values.size()) != a.m.rows)
+            return Raise(MxMATCH);
+        for (std::int32_t i = 0; i < a.m.rows; ++i)
+            a.m.values[static_cast<std::size_t>(i * a.m.rows + i)] =
+                v.values[static_cast<std::size_t>(i)];
+        stack_.push_back(std::move(a));
     }
 
     void Compress(stack_value& a) {

@@ -255,35 +255,22 @@ bool ReadPlainNumberPiece(double& value, series_command_state& state) {
     return true;
 }
 
-}  // namespace
-
-void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
-    piece = series_piece_type{};
-    double number = 0.0;
-    if (ReadPlainNumberPiece(number, state)) {
-        if (CommandStatus != 1) return;
-        piece.constant = 1;
-        piece.value = number;
-        piece.first = state.cursor;
-        piece.last = piece.first;
-        state.last_spans = false;
-        ClipSeriesPiece(piece, state);
-        return;
-    }
+// Reads the value of a piece: M, a number, or an expression (a constant one folded).
+// Tells whether the expression spans to the end of the range; false after an error.
+bool ReadPieceValue(series_piece_type& piece, series_command_state& state, bool& spans) {
     bool missing = false;
     if (!LoneMStartsExpression()) ReadYesNoOption(MakeKey8("MISSING"), missing, false);
-    if (CommandStatus != 1) return;
-    bool spans = false;
+    if (CommandStatus != 1) return false;
     if (missing) {
         piece.constant = 1;
         piece.value = NA;
     } else if (SeriesConversion.series.NUMBER) {
         double value = NA;
         ReadRealOption(MakeKey8("OBS"), value, NA, -1e38, 1e38);
-        if (CommandStatus != 1) return;
+        if (CommandStatus != 1) return false;
         if (value == NA) {
             ReportCommandError("NUMBER");
-            return;
+            return false;
         }
         piece.constant = 1;
         piece.value = value;
@@ -298,7 +285,7 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
         }
         if (CommandStatus != 1 || code == nullptr) {
             if (CommandStatus == 1) ReportCommandError("BADEXPRS");
-            return;
+            return false;
         }
         double value = 0.0;
         if (ConstantValue(code, value)) {
@@ -310,11 +297,15 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
             if (state.count == 1) state.first_text = text;
         }
     }
+    return true;
+}
 
-    // FOR places the piece and cancels spanning; otherwise it starts at the cursor.
+// FOR places the piece and cancels spanning; otherwise it starts at the cursor. REPEAT or
+// TO ends it. False after an error.
+bool PlaceSeriesPiece(series_piece_type& piece, series_command_state& state, bool spans) {
     period_date_type from;
     ReadDateOption(MakeKey8("FOR"), from, period_date_type{}, true);
-    if (CommandStatus != 1) return;
+    if (CommandStatus != 1) return false;
     bool repeat_read = false;
     if (from.year != 0) {
         piece.first = DateToPeriod(from, true);
@@ -325,7 +316,7 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
         if (!spans) {
             std::int32_t repeat = 0;
             ReadIntegerOption(MakeKey8("REPEAT"), repeat, 0, 1, 32767);
-            if (CommandStatus != 1) return;
+            if (CommandStatus != 1) return false;
             if (repeat == 32767) {
                 piece.last = state.last;
                 state.ran_to_end = true;
@@ -341,12 +332,12 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
     if (!repeat_read) {
         period_date_type to;
         ReadDateOption(MakeKey8("TO"), to, period_date_type{}, false);
-        if (CommandStatus != 1) return;
+        if (CommandStatus != 1) return false;
         if (to.year != 0) {
             piece.last = DateToPeriod(to, false);
             if (piece.last < piece.first) {
                 ReportCommandError("BADDATE");
-                return;
+                return false;
             }
         } else if (spans) {
             piece.last = state.last;
@@ -356,7 +347,27 @@ void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
             piece.last = piece.first;
         }
     }
+    return true;
+}
 
+}  // namespace
+
+void CompileSeriesPiece(series_piece_type& piece, series_command_state& state) {
+    piece = series_piece_type{};
+    double number = 0.0;
+    if (ReadPlainNumberPiece(number, state)) {
+        if (CommandStatus != 1) return;
+        piece.constant = 1;
+        piece.value = number;
+        piece.first = state.cursor;
+        piece.last = piece.first;
+        state.last_spans = false;
+        ClipSeriesPiece(piece, state);
+        return;
+    }
+    bool spans = false;
+    if (!ReadPieceValue(piece, state, spans)) return;
+    if (!PlaceSeriesPiece(piece, state, spans)) return;
     ClipSeriesPiece(piece, state);
 }
 
@@ -431,6 +442,95 @@ void FillSeriesPieces(const std::vector<series_piece_type>& pieces, series_comma
     }
 }
 
+// Pieces 1..count; grown as they are read, since most commands have few.
+void ReadSeriesPieces(std::vector<series_piece_type>& pieces, series_command_state& state) {
+    state.cursor = state.first;
+    while (CommandStatus == 1) {
+        ReadToken();
+        if (tokenBuffer.kind == TokEndLine && CommandLoop.command_ended == 0) {
+            ReportMessage("NEXTOBS");
+            OutputPeriod(state.cursor, true);
+            EndOutputLine();
+            ReadOptionToken(MakeKey8("MISSING"));
+        }
+        if (CommandStatus != 1 || AtEndOfLineOrCommand()) break;
+        ++state.count;
+        const auto at = static_cast<std::size_t>(state.count);
+        if (pieces.size() <= at) pieces.resize(std::max(at + 1, 2 * pieces.size()));
+        CompileSeriesPiece(pieces[at], state);
+        if (CommandStatus != 1) break;
+        const bool goes_on = ListGoesOn(state);
+        if (goes_on && state.ran_to_end && CommandStatus == 1) ReportCommandError("BADTERM");
+        if (!goes_on) break;
+    }
+}
+
+// An unqualified target found outside the primary bank leaves that copy alone.
+bool FoundOutsidePrimary(const target_node& target) {
+    const series_type* record = SeriesRecord(target.pool_slot);
+    return record != nullptr && record->bank_slot != 0 && record->bank_slot != PrimaryBankSlot() &&
+           BankAt(record->bank_slot) != nullptr;
+}
+
+// A target that no expression reads is written into the primary bank.
+void BindToPrimaryBank(target_node*& target) {
+    const bank_type* primary = BankAt(PrimaryBankSlot());
+    if (primary == nullptr) return;
+    target_node* bound = nullptr;
+    const Name16 version =
+        target->version != nullptr ? NameOfKey(target->version->key) : BlankName16;
+    AddTarget(primary->bank_name, NameOfKey(target->key), version, bound, false, false,
+              ObjectTypeSeries);
+    if (bound != nullptr) target = bound;
+}
+
+// The source text kept with the series: a lone expression's own text unless another was
+// given and TEXT allows it; none unless MOD.
+void ChooseKeptSource(const std::vector<series_piece_type>& pieces,
+                      const series_command_state& state, std::optional<std::string>& source) {
+    const bool one_expression = state.count == 1 && pieces[1].constant == 0;
+    if (one_expression) {
+        if (!source) {
+            source = state.first_text;
+        } else if (!SeriesConversion.series.TEXT) {
+            ReportMessage("TEXTREPL");
+            source = state.first_text;
+        }
+    }
+    if (source && !(one_expression && *source == state.first_text) &&
+        (!SeriesConversion.series.TEXT || !SeriesConversion.series.MOD)) {
+        ReportMessage("TEXTDISC");
+        source.reset();
+    }
+    if (!SeriesConversion.series.MOD) source.reset();
+}
+
+// The written range: from the first piece to the last, each expression narrowed to where it
+// has values, widened by pieces placed out of order. NULLTPER for an expression with none.
+void RangeSeriesPieces(std::vector<series_piece_type>& pieces, series_command_state& state,
+                       const target_node& target) {
+    assert(state.count >= 1 && static_cast<std::size_t>(state.count) < pieces.size());
+    const series_piece_type& first_piece = pieces[1];
+    const series_piece_type& last_piece = pieces[static_cast<std::size_t>(state.count)];
+    if (!state.first_spans) state.first = first_piece.first;
+    if (!state.last_spans) state.last = last_piece.last;
+    for (int i = 1; i <= state.count && CommandStatus == 1; ++i) {
+        series_piece_type& piece = pieces[static_cast<std::size_t>(i)];
+        if (piece.constant != 0) continue;
+        std::int32_t frequency = 0;
+        ExpressionRange(piece.code, frequency, piece.last, piece.first, target.pool_slot);
+        if (CommandStatus == 1 && piece.first > piece.last) ReportCommandError("NULLTPER");
+    }
+    if (CommandStatus != 1) return;
+    if (state.first_spans) state.first = first_piece.first;
+    if (state.last_spans) state.last = last_piece.last;
+    // Pieces placed by FOR out of order still lie inside the written range.
+    for (int i = 1; i <= state.count; ++i) {
+        state.first = std::min(state.first, pieces[static_cast<std::size_t>(i)].first);
+        state.last = std::max(state.last, pieces[static_cast<std::size_t>(i)].last);
+    }
+}
+
 }  // namespace
 
 void RunSeriesCommand() {
@@ -459,28 +559,9 @@ void RunSeriesCommand() {
         return;
     }
 
-    // Pieces 1..count; grown as they are read, since most commands have few.
     piece_list_lease lease;
     std::vector<series_piece_type>& pieces = lease.list;
-    state.cursor = state.first;
-    while (CommandStatus == 1) {
-        ReadToken();
-        if (tokenBuffer.kind == TokEndLine && CommandLoop.command_ended == 0) {
-            ReportMessage("NEXTOBS");
-            OutputPeriod(state.cursor, true);
-            EndOutputLine();
-            ReadOptionToken(MakeKey8("MISSING"));
-        }
-        if (CommandStatus != 1 || AtEndOfLineOrCommand()) break;
-        ++state.count;
-        const auto at = static_cast<std::size_t>(state.count);
-        if (pieces.size() <= at) pieces.resize(std::max(at + 1, 2 * pieces.size()));
-        CompileSeriesPiece(pieces[at], state);
-        if (CommandStatus != 1) break;
-        const bool goes_on = ListGoesOn(state);
-        if (goes_on && state.ran_to_end && CommandStatus == 1) ReportCommandError("BADTERM");
-        if (!goes_on) break;
-    }
+    ReadSeriesPieces(pieces, state);
     if (CommandStatus != 1) return;
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
@@ -495,19 +576,8 @@ void RunSeriesCommand() {
         return;
     }
 
-    // A target that no expression reads is written into the primary bank.
     const bool read_by_expression = target->lag_low <= target->lag_high;
-    if (unqualified && !read_by_expression) {
-        const bank_type* primary = BankAt(PrimaryBankSlot());
-        if (primary != nullptr) {
-            target_node* bound = nullptr;
-            const Name16 version =
-                target->version != nullptr ? NameOfKey(target->version->key) : BlankName16;
-            AddTarget(primary->bank_name, NameOfKey(target->key), version, bound, false, false,
-                      ObjectTypeSeries);
-            if (bound != nullptr) target = bound;
-        }
-    }
+    if (unqualified && !read_by_expression) BindToPrimaryBank(target);
 
     std::int32_t range_first = state.first;
     std::int32_t range_last = state.last;
@@ -529,22 +599,7 @@ void RunSeriesCommand() {
         }
     }
 
-    // The source text kept with the series.
-    const bool one_expression = state.count == 1 && pieces[1].constant == 0;
-    if (one_expression) {
-        if (!source) {
-            source = state.first_text;
-        } else if (!SeriesConversion.series.TEXT) {
-            ReportMessage("TEXTREPL");
-            source = state.first_text;
-        }
-    }
-    if (source && !(one_expression && *source == state.first_text) &&
-        (!SeriesConversion.series.TEXT || !SeriesConversion.series.MOD)) {
-        ReportMessage("TEXTDISC");
-        source.reset();
-    }
-    if (!SeriesConversion.series.MOD) source.reset();
+    ChooseKeptSource(pieces, state, source);
 
     if (const series_type* existing = SeriesRecord(target->pool_slot);
         existing != nullptr && target->found != 0 &&
@@ -554,25 +609,8 @@ void RunSeriesCommand() {
     }
 
     if (state.count > 0) {
-        const series_piece_type& first_piece = pieces[1];
-        const series_piece_type& last_piece = pieces[static_cast<std::size_t>(state.count)];
-        if (!state.first_spans) state.first = first_piece.first;
-        if (!state.last_spans) state.last = last_piece.last;
-        for (int i = 1; i <= state.count && CommandStatus == 1; ++i) {
-            series_piece_type& piece = pieces[static_cast<std::size_t>(i)];
-            if (piece.constant != 0) continue;
-            std::int32_t frequency = 0;
-            ExpressionRange(piece.code, frequency, piece.last, piece.first, target->pool_slot);
-            if (CommandStatus == 1 && piece.first > piece.last) ReportCommandError("NULLTPER");
-        }
+        RangeSeriesPieces(pieces, state, *target);
         if (CommandStatus != 1) return;
-        if (state.first_spans) state.first = first_piece.first;
-        if (state.last_spans) state.last = last_piece.last;
-        // Pieces placed by FOR out of order still lie inside the written range.
-        for (int i = 1; i <= state.count; ++i) {
-            state.first = std::min(state.first, pieces[static_cast<std::size_t>(i)].first);
-            state.last = std::max(state.last, pieces[static_cast<std::size_t>(i)].last);
-        }
     }
 
     ReserveSeriesRange(*target, state.first, std::max(state.first, state.last));
@@ -580,13 +618,7 @@ void RunSeriesCommand() {
     if (CommandStatus != 1) return;
     FillSeriesPieces(pieces, state, *target);
 
-    // An unqualified target found outside the primary bank leaves that copy alone.
-    bool protect = false;
-    if (const series_type* record = SeriesRecord(target->pool_slot);
-        unqualified && record != nullptr && record->bank_slot != 0 &&
-        record->bank_slot != PrimaryBankSlot()) {
-        protect = BankAt(record->bank_slot) != nullptr;
-    }
+    const bool protect = unqualified && FoundOutsidePrimary(*target);
     std::optional<std::string_view> source_view;
     if (source) source_view = *source;
     std::optional<std::string_view> label_view;

@@ -5,6 +5,7 @@
 #include "datacmd/series_conversion.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -297,59 +298,24 @@ void MatchGroupMeans(const anchor_table& a, series_type& result, std::uint8_t me
     }
 }
 
-// Interpolation of cumulated totals by Lagrange polynomials through the ends of the
-// low-frequency periods. Only annual to quarterly and quarterly to monthly.
-bool LagrangeInterpolate(const conversion_context& c, const anchor_table& a, series_type& result,
-                         const series_type* pattern) {
+// The cumulated weights w and cumulated totals v of a Lagrange interpolation; index rho + j
+// stands for the j-th period from the first anchor, node rho * k ends the k-th group.
+struct lagrange_nodes {
     std::int64_t rho = 0;
-    std::int64_t p = 0;
-    if (c.source_code == 100 && c.target_code == 200) {
-        rho = 4;
-        p = 5;
-    } else if (c.source_code == 200 && c.target_code == 300) {
-        rho = 3;
-        p = 3;
-    } else {
-        return false;
-    }
-    const std::int64_t anchors = static_cast<std::int64_t>(a.periods.size());
-    if (anchors < p) {
-        ReportCommandError("TOOFEW");
-        return false;
-    }
-    // Index rho + j stands for the j-th period from the first anchor, so that every node
-    // rho * k ends a whole group even when the range starts inside one.
-    const std::int32_t start = a.periods.front();
-    const std::int64_t n = std::int64_t{c.last} - start + 1;
-    const std::int64_t q = n + rho;
-    const std::int64_t size = std::max(q, rho * (anchors + 1)) + 12;
-    std::vector<double> w(static_cast<std::size_t>(size + 1), 0.0);
-    std::vector<double> v(static_cast<std::size_t>(size + 1), 0.0);
-    // Weights run to the end of the last whole group, past the range when it ends inside one,
-    // so that the last node stands where that group's total ends.
-    const std::int64_t weighted = std::max(n, rho * anchors);
-    for (std::int64_t j = 1; j <= weighted; ++j) {
-        double weight = 1.0;
-        if (pattern != nullptr) weight = At(*pattern, start + j - 1);
-        if (!Present(weight)) {
-            ReportCommandError("MANYMISS");
-            return false;
-        }
-        w[static_cast<std::size_t>(rho + j)] = weight;
-    }
-    for (std::size_t k = 0; k < a.periods.size(); ++k) {
-        if (!Present(a.values[k])) {
-            ReportCommandError("MANYMISS");
-            return false;
-        }
-        v[static_cast<std::size_t>(rho + a.periods[k] - start + 1)] =
-            static_cast<double>(rho) * a.values[k];
-    }
-    for (std::int64_t i = 2; i <= size; ++i) {
-        w[static_cast<std::size_t>(i)] += w[static_cast<std::size_t>(i - 1)];
-        v[static_cast<std::size_t>(i)] += v[static_cast<std::size_t>(i - 1)];
-    }
+    std::int64_t p = 0;  // points of each polynomial
+    std::int64_t anchors = 0;
+    std::vector<double> w;
+    std::vector<double> v;
+};
 
+// The cumulated totals at rho + 1..q: at each period, the polynomial through the p nodes
+// nearest its group, in the cumulated weights.
+std::vector<double> CumulateByPolynomials(const lagrange_nodes& g, std::int64_t q) {
+    const std::int64_t rho = g.rho;
+    const std::int64_t p = g.p;
+    const std::int64_t anchors = g.anchors;
+    const std::vector<double>& w = g.w;
+    const std::vector<double>& v = g.v;
     std::vector<double> cumulated(static_cast<std::size_t>(q + 1), 0.0);
     cumulated[static_cast<std::size_t>(rho)] = v[static_cast<std::size_t>(rho)];
     const std::int64_t h = (p - 1) / 2;
@@ -381,6 +347,66 @@ bool LagrangeInterpolate(const conversion_context& c, const anchor_table& a, ser
             cumulated[static_cast<std::size_t>(r)] = total;
         }
     }
+    return cumulated;
+}
+
+// Interpolation of cumulated totals by Lagrange polynomials through the ends of the
+// low-frequency periods. Only annual to quarterly and quarterly to monthly.
+bool LagrangeInterpolate(const conversion_context& c, const anchor_table& a, series_type& result,
+                         const series_type* pattern) {
+    lagrange_nodes g;
+    if (c.source_code == 100 && c.target_code == 200) {
+        g.rho = 4;
+        g.p = 5;
+    } else if (c.source_code == 200 && c.target_code == 300) {
+        g.rho = 3;
+        g.p = 3;
+    } else {
+        return false;
+    }
+    const std::int64_t rho = g.rho;
+    g.anchors = static_cast<std::int64_t>(a.periods.size());
+    const std::int64_t anchors = g.anchors;
+    if (anchors < g.p) {
+        ReportCommandError("TOOFEW");
+        return false;
+    }
+    // Index rho + j stands for the j-th period from the first anchor, so that every node
+    // rho * k ends a whole group even when the range starts inside one.
+    const std::int32_t start = a.periods.front();
+    const std::int64_t n = std::int64_t{c.last} - start + 1;
+    const std::int64_t q = n + rho;
+    const std::int64_t size = std::max(q, rho * (anchors + 1)) + 12;
+    std::vector<double>& w = g.w;
+    std::vector<double>& v = g.v;
+    w.assign(static_cast<std::size_t>(size + 1), 0.0);
+    v.assign(static_cast<std::size_t>(size + 1), 0.0);
+    // Weights run to the end of the last whole group, past the range when it ends inside one,
+    // so that the last node stands where that group's total ends.
+    const std::int64_t weighted = std::max(n, rho * anchors);
+    for (std::int64_t j = 1; j <= weighted; ++j) {
+        double weight = 1.0;
+        if (pattern != nullptr) weight = At(*pattern, start + j - 1);
+        if (!Present(weight)) {
+            ReportCommandError("MANYMISS");
+            return false;
+        }
+        w[static_cast<std::size_t>(rho + j)] = weight;
+    }
+    for (std::size_t k = 0; k < a.periods.size(); ++k) {
+        if (!Present(a.values[k])) {
+            ReportCommandError("MANYMISS");
+            return false;
+        }
+        v[static_cast<std::size_t>(rho + a.periods[k] - start + 1)] =
+            static_cast<double>(rho) * a.values[k];
+    }
+    for (std::int64_t i = 2; i <= size; ++i) {
+        w[static_cast<std::size_t>(i)] += w[static_cast<std::size_t>(i - 1)];
+        v[static_cast<std::size_t>(i)] += v[static_cast<std::size_t>(i - 1)];
+    }
+
+    const std::vector<double> cumulated = CumulateByPolynomials(g, q);
 
     // Differenced back, shifted by the lineup, written from the first anchor on.
     double shift = 0.0;
@@ -699,32 +725,28 @@ double SummarizeSeries(const series_type& series, std::uint8_t method, std::int3
     return CollapseGroup(series, method, first, last, Expressions.G_MAX, false, lower, upper);
 }
 
-void SplineFillSeries(const series_type& values, series_type& output, std::int32_t first,
-                      std::int32_t last_knot, std::int32_t last, double shift) {
-    if (CommandStatus != 1) return;
-    if (!Present(At(values, first)) || !Present(At(values, last_knot))) {
-        ReportCommandError("ENDMISS");
-        return;
-    }
-    std::vector<double> x;
-    std::vector<double> y;
-    const double offset = (shift - 1.0) / 2.0;
-    for (std::int64_t t = first; t <= last_knot; ++t) {
-        const double v = At(values, t);
-        if (!Present(v)) continue;
-        x.push_back(static_cast<double>(t) + offset);
-        y.push_back(v);
-    }
-    const std::size_t n = x.size();
-    if (n <= 3) {
-        ReportCommandError("TOOFEW");
-        return;
-    }
+namespace {
 
-    // Slopes at the knots: a tridiagonal system whose first and last rows ask the third
-    // derivative to be continuous at the second and the last but one knot.
-    std::vector<double> h(n - 1);
-    std::vector<double> delta(n - 1);
+// The cubic pieces between the knots x, y: widths, divided differences, and the first,
+// second and third derivatives at each knot.
+struct spline_pieces {
+    std::vector<double> h;
+    std::vector<double> delta;
+    std::vector<double> slope;
+    std::vector<double> second;
+    std::vector<double> third;
+};
+
+// Slopes at the knots: a tridiagonal system whose first and last rows ask the third
+// derivative to be continuous at the second and the last but one knot. False when the
+// system is singular. Needs four knots or more.
+bool SolveKnotSlopes(const std::vector<double>& x, const std::vector<double>& y, spline_pieces& s) {
+    const std::size_t n = x.size();
+    assert(n > 3 && y.size() == n);
+    std::vector<double>& h = s.h;
+    std::vector<double>& delta = s.delta;
+    h.resize(n - 1);
+    delta.resize(n - 1);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         h[i] = x[i + 1] - x[i];
         delta[i] = (y[i + 1] - y[i]) / h[i];
@@ -749,36 +771,72 @@ void SplineFillSeries(const series_type& values, series_type& output, std::int32
     rhs[n - 1] =
         (h[n - 2] * h[n - 2] * delta[n - 3] + (2.0 * xn + h[n - 2]) * h[n - 3] * delta[n - 2]) / xn;
     for (std::size_t i = 1; i < n; ++i) {
-        if (diag[i - 1] == 0.0) {
-            ReportCommandError("TOOFEW");
-            return;
-        }
+        if (diag[i - 1] == 0.0) return false;
         const double m = sub[i] / diag[i - 1];
         diag[i] -= m * super[i - 1];
         rhs[i] -= m * rhs[i - 1];
     }
-    if (diag[n - 1] == 0.0) {
-        ReportCommandError("TOOFEW");
-        return;
-    }
-    std::vector<double> slope(n);
+    if (diag[n - 1] == 0.0) return false;
+    std::vector<double>& slope = s.slope;
+    slope.resize(n);
     slope[n - 1] = rhs[n - 1] / diag[n - 1];
     for (std::size_t i = n - 1; i-- > 0;)
         slope[i] = (rhs[i] - super[i] * slope[i + 1]) / diag[i];
+    return true;
+}
 
-    // A derivative too small to tell from zero keeps its sign at 1e-25.
+// The second and third derivatives from the slopes; a derivative too small to tell from
+// zero keeps its sign at 1e-25.
+void FloorDerivatives(spline_pieces& s) {
     const auto floor = [](double v) {
         if (std::abs(v) >= 1e-25) return v;
         return v < 0.0 ? -1e-25 : 1e-25;
     };
-    std::vector<double> second(n - 1);
-    std::vector<double> third(n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        second[i] = floor(2.0 * (3.0 * delta[i] - 2.0 * slope[i] - slope[i + 1]) / h[i]);
-        third[i] = floor(6.0 * (slope[i] + slope[i + 1] - 2.0 * delta[i]) / (h[i] * h[i]));
+    const std::size_t pieces = s.h.size();
+    s.second.resize(pieces);
+    s.third.resize(pieces);
+    for (std::size_t i = 0; i < pieces; ++i) {
+        s.second[i] = floor(2.0 * (3.0 * s.delta[i] - 2.0 * s.slope[i] - s.slope[i + 1]) / s.h[i]);
+        s.third[i] =
+            floor(6.0 * (s.slope[i] + s.slope[i + 1] - 2.0 * s.delta[i]) / (s.h[i] * s.h[i]));
     }
-    for (double& s : slope)
-        s = floor(s);
+    for (double& v : s.slope)
+        v = floor(v);
+}
+
+}  // namespace
+
+void SplineFillSeries(const series_type& values, series_type& output, std::int32_t first,
+                      std::int32_t last_knot, std::int32_t last, double shift) {
+    if (CommandStatus != 1) return;
+    if (!Present(At(values, first)) || !Present(At(values, last_knot))) {
+        ReportCommandError("ENDMISS");
+        return;
+    }
+    std::vector<double> x;
+    std::vector<double> y;
+    const double offset = (shift - 1.0) / 2.0;
+    for (std::int64_t t = first; t <= last_knot; ++t) {
+        const double v = At(values, t);
+        if (!Present(v)) continue;
+        x.push_back(static_cast<double>(t) + offset);
+        y.push_back(v);
+    }
+    const std::size_t n = x.size();
+    if (n <= 3) {
+        ReportCommandError("TOOFEW");
+        return;
+    }
+
+    spline_pieces pieces;
+    if (!SolveKnotSlopes(x, y, pieces)) {
+        ReportCommandError("TOOFEW");
+        return;
+    }
+    FloorDerivatives(pieces);
+    const std::vector<double>& slope = pieces.slope;
+    const std::vector<double>& second = pieces.second;
+    const std::vector<double>& third = pieces.third;
 
     const std::int64_t end = std::max(last, last_knot);
     // A period lies in the piece of the knots at or before it; with a knot shift above 1 a

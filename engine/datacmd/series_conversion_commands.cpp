@@ -242,21 +242,24 @@ void FillSmoothGap(const smooth_state_type& state, double* values, std::int32_t 
     }
 }
 
-void RunSmoothCommand() {
-    ParseCommandOptions();
-    conversion_line line;
-    ReadNewAndOld(line, true);
-    if (CommandStatus != 1) return;
+namespace {
+
+// What SMOOTH was asked: the method and, for REPLACE, PATTERN and OVERLAY, its value.
+struct smooth_request {
+    int method = 0;
+    double number = 0.0;
+    target_node* value_series = nullptr;
+};
+
+// Reads METHOD and the value after the old series; a value chooses the method by its kind.
+void ReadSmoothMethod(smooth_request& request) {
     static const Key8 methods[] = {MakeKey8("GEOMETRI"), MakeKey8("LINEAR"),  MakeKey8("REPEAT"),
                                    MakeKey8("SPLINE"),   MakeKey8("REPLACE"), MakeKey8("PATTERN"),
                                    MakeKey8("OVERLAY"),  MakeKey8("TRUNCATE")};
-    int method = 0;
+    int& method = request.method;
     ReadChoiceOption(MakeKey8("METHODS"), methods, 8, 0, method);
     if (CommandStatus != 1) return;
 
-    // A value right after the old series chooses the method by its kind.
-    double number = 0.0;
-    target_node* value_series = nullptr;
     if (method == 0 && !AtLineOrCommandEnd()) {
         if (tokenBuffer.kind == TokInteger || tokenBuffer.kind == TokReal ||
             tokenBuffer.kind == TokMinus) {
@@ -267,10 +270,153 @@ void RunSmoothCommand() {
     }
     if (method == 0) method = SmoothSPLINE;
     if (method == SmoothREPLACE) {
-        ReadRealOption(MakeKey8("VALUE"), number, 0.0, -1e38, 1e38);
+        ReadRealOption(MakeKey8("VALUE"), request.number, 0.0, -1e38, 1e38);
     } else if (method == SmoothPATTERN || method == SmoothOVERLAY) {
-        ReadObjectOption(MakeKey8("VALUE"), ObjectTypeSeries, true, true, value_series);
+        ReadObjectOption(MakeKey8("VALUE"), ObjectTypeSeries, true, true, request.value_series);
     }
+}
+
+// The old series over the working range and the smoothed copy being built.
+struct smooth_work {
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    std::vector<double> x;
+    std::vector<double> y;
+    std::int32_t store_first = 0;
+    std::int32_t store_last = 0;
+
+    double& At(std::int32_t t) { return y[static_cast<std::size_t>(t - from)]; }
+};
+
+void FillLinearOrGeometric(int method, smooth_work& work) {
+    smooth_state_type state;
+    state.method = method;
+    bool seen = false;
+    for (std::int32_t t = work.from; t <= work.to; ++t) {
+        const double v = work.x[static_cast<std::size_t>(t - work.from)];
+        if (!Present(v)) continue;
+        state.current_period = t;
+        state.current_value = v;
+        if (seen) FillSmoothGap(state, work.y.data(), work.from);
+        state.previous_period = t;
+        state.previous_value = v;
+        seen = true;
+    }
+}
+
+void FillRepeat(smooth_work& work) {
+    double last_present = NA;
+    for (double& v : work.y) {
+        if (Present(v))
+            last_present = v;
+        else
+            v = last_present;
+    }
+}
+
+// False when no scratch series could be had or the spline failed.
+bool FillSpline(smooth_work& work) {
+    int scratch_slot = 0;
+    bool failed = false;
+    NewMissingSeries(scratch_slot, work.from, work.to, failed);
+    series_type* scratch = failed ? nullptr : SeriesRecord(scratch_slot);
+    if (scratch == nullptr) return false;
+    struct scratch_release {
+        int slot;
+        ~scratch_release() { FreeSeriesSlot(slot); }
+    } release{scratch_slot};
+    for (std::int32_t t = work.from; t <= work.to; ++t)
+        scratch->values()[t + scratch->offset - 1] =
+            work.x[static_cast<std::size_t>(t - work.from)];
+    SplineFillSeries(*scratch, *scratch, work.from, work.to, work.to, 1.0);
+    if (CommandStatus != 1) return false;
+    for (std::int32_t t = work.from; t <= work.to; ++t) {
+        double& v = work.At(t);
+        if (!Present(v)) v = ValueAt(*scratch, t);
+    }
+    return true;
+}
+
+void FillPattern(const series_type& pattern, smooth_work& work) {
+    for (std::int32_t t = work.from + 1; t <= work.to; ++t) {
+        double& v = work.At(t);
+        if (Present(v)) continue;
+        const double before = work.At(t - 1);
+        const double p0 = ValueAt(pattern, t - 1);
+        const double p1 = ValueAt(pattern, t);
+        if (Present(before) && Present(p0) && Present(p1) && p0 != 0.0) {
+            const double filled = before * p1 / p0;
+            v = std::isfinite(filled) && Present(filled) ? filled : NA;
+        }
+    }
+}
+
+void FillOverlay(const series_type& overlay, smooth_work& work) {
+    for (std::int32_t t = work.from; t <= work.to; ++t) {
+        double& v = work.At(t);
+        if (!Present(v)) v = ValueAt(overlay, t);
+    }
+}
+
+// Narrows the stored range to the present values; ALLMISS when there are none.
+bool TruncateToPresent(const conversion_line& line, smooth_work& work) {
+    auto present = [](double v) { return Present(v); };
+    const auto head = std::find_if(work.y.begin(), work.y.end(), present);
+    if (head == work.y.end()) {
+        ReportErrorName(MakeKey8("ALLMISS"), TargetKeyName(line.old_series->key));
+        return false;
+    }
+    const auto tail = std::find_if(work.y.rbegin(), work.y.rend(), present);
+    work.store_first = work.from + static_cast<std::int32_t>(head - work.y.begin());
+    work.store_last = work.to - static_cast<std::int32_t>(tail - work.y.rbegin());
+    return true;
+}
+
+// Builds the smoothed copy by the chosen method; false when nothing may be stored.
+bool SmoothValues(const smooth_request& request, const conversion_line& line, smooth_work& work) {
+    switch (request.method) {
+        case SmoothGEOMETRIC:
+        case SmoothLINEAR:
+            FillLinearOrGeometric(request.method, work);
+            break;
+        case SmoothREPEAT:
+            FillRepeat(work);
+            break;
+        case SmoothSPLINE:
+            if (!FillSpline(work)) return false;
+            break;
+        case SmoothREPLACE:
+            for (double& v : work.y)
+                if (!Present(v)) v = request.number;
+            break;
+        case SmoothPATTERN:
+        case SmoothOVERLAY: {
+            const series_type* p = SeriesRecord(request.value_series->pool_slot);
+            if (p == nullptr) return false;
+            if (request.method == SmoothPATTERN)
+                FillPattern(*p, work);
+            else
+                FillOverlay(*p, work);
+            break;
+        }
+        case SmoothTRUNCATE:
+            if (!TruncateToPresent(line, work)) return false;
+            break;
+        default:
+            break;
+    }
+    return CommandStatus == 1;
+}
+
+}  // namespace
+
+void RunSmoothCommand() {
+    ParseCommandOptions();
+    conversion_line line;
+    ReadNewAndOld(line, true);
+    if (CommandStatus != 1) return;
+    smooth_request request;
+    ReadSmoothMethod(request);
     if (CommandStatus != 1) return;
     ExpectEndOfCommand();
     if (CommandStatus != 1 || line.new_series == nullptr || line.old_series == nullptr) return;
@@ -289,122 +435,30 @@ void RunSmoothCommand() {
         return;
     }
     // The working range: the old series' data cut to the command range.
-    const std::int32_t from = std::max(first, old_record->first_data);
-    const std::int32_t to = std::min(last, old_record->last_data);
-    if (from > to) {
+    smooth_work work;
+    work.from = std::max(first, old_record->first_data);
+    work.to = std::min(last, old_record->last_data);
+    if (work.from > work.to) {
         ReportCommandError("NODATA");
         return;
     }
-    const auto width = static_cast<std::size_t>(std::int64_t{to} - from + 1);
-    std::vector<double> x(width);
-    for (std::int32_t t = from; t <= to; ++t)
-        x[static_cast<std::size_t>(t - from)] = ValueAt(*old_record, t);
-    std::vector<double> y(x);
+    const auto width = static_cast<std::size_t>(std::int64_t{work.to} - work.from + 1);
+    work.x.resize(width);
+    for (std::int32_t t = work.from; t <= work.to; ++t)
+        work.x[static_cast<std::size_t>(t - work.from)] = ValueAt(*old_record, t);
+    work.y = work.x;
+    work.store_first = work.from;
+    work.store_last = work.to;
+    if (!SmoothValues(request, line, work)) return;
 
-    std::int32_t store_first = from;
-    std::int32_t store_last = to;
-    switch (method) {
-        case SmoothGEOMETRIC:
-        case SmoothLINEAR: {
-            smooth_state_type state;
-            state.method = method;
-            bool seen = false;
-            for (std::int32_t t = from; t <= to; ++t) {
-                const double v = x[static_cast<std::size_t>(t - from)];
-                if (!Present(v)) continue;
-                state.current_period = t;
-                state.current_value = v;
-                if (seen) FillSmoothGap(state, y.data(), from);
-                state.previous_period = t;
-                state.previous_value = v;
-                seen = true;
-            }
-            break;
-        }
-        case SmoothREPEAT: {
-            double last_present = NA;
-            for (double& v : y) {
-                if (Present(v))
-                    last_present = v;
-                else
-                    v = last_present;
-            }
-            break;
-        }
-        case SmoothSPLINE: {
-            int scratch_slot = 0;
-            bool failed = false;
-            NewMissingSeries(scratch_slot, from, to, failed);
-            series_type* scratch = failed ? nullptr : SeriesRecord(scratch_slot);
-            if (scratch == nullptr) return;
-            struct scratch_release {
-                int slot;
-                ~scratch_release() { FreeSeriesSlot(slot); }
-            } release{scratch_slot};
-            for (std::int32_t t = from; t <= to; ++t)
-                scratch->values()[t + scratch->offset - 1] = x[static_cast<std::size_t>(t - from)];
-            SplineFillSeries(*scratch, *scratch, from, to, to, 1.0);
-            if (CommandStatus != 1) return;
-            for (std::int32_t t = from; t <= to; ++t) {
-                double& v = y[static_cast<std::size_t>(t - from)];
-                if (!Present(v)) v = ValueAt(*scratch, t);
-            }
-            break;
-        }
-        case SmoothREPLACE:
-            for (double& v : y)
-                if (!Present(v)) v = number;
-            break;
-        case SmoothPATTERN: {
-            const series_type* p = SeriesRecord(value_series->pool_slot);
-            if (p == nullptr) return;
-            for (std::int32_t t = from + 1; t <= to; ++t) {
-                double& v = y[static_cast<std::size_t>(t - from)];
-                if (Present(v)) continue;
-                const double before = y[static_cast<std::size_t>(t - 1 - from)];
-                const double p0 = ValueAt(*p, t - 1);
-                const double p1 = ValueAt(*p, t);
-                if (Present(before) && Present(p0) && Present(p1) && p0 != 0.0) {
-                    const double filled = before * p1 / p0;
-                    v = std::isfinite(filled) && Present(filled) ? filled : NA;
-                }
-            }
-            break;
-        }
-        case SmoothOVERLAY: {
-            const series_type* p = SeriesRecord(value_series->pool_slot);
-            if (p == nullptr) return;
-            for (std::int32_t t = from; t <= to; ++t) {
-                double& v = y[static_cast<std::size_t>(t - from)];
-                if (!Present(v)) v = ValueAt(*p, t);
-            }
-            break;
-        }
-        case SmoothTRUNCATE: {
-            auto present = [](double v) { return Present(v); };
-            const auto head = std::find_if(y.begin(), y.end(), present);
-            if (head == y.end()) {
-                ReportErrorName(MakeKey8("ALLMISS"), TargetKeyName(line.old_series->key));
-                return;
-            }
-            const auto tail = std::find_if(y.rbegin(), y.rend(), present);
-            store_first = from + static_cast<std::int32_t>(head - y.begin());
-            store_last = to - static_cast<std::int32_t>(tail - y.rbegin());
-            break;
-        }
-        default:
-            break;
-    }
-    if (CommandStatus != 1) return;
-
-    ReserveSeriesRange(target, store_first, store_last);
+    ReserveSeriesRange(target, work.store_first, work.store_last);
     const target_slot_lease lease(target);
     if (CommandStatus != 1) return;
     series_type* result = SeriesRecord(target.pool_slot);
     if (result == nullptr) return;
-    for (std::int32_t t = store_first; t <= store_last; ++t)
-        result->values()[t + result->offset - 1] = y[static_cast<std::size_t>(t - from)];
-    StoreResult(target, store_first, store_last, LabelOf(line.label));
+    for (std::int32_t t = work.store_first; t <= work.store_last; ++t)
+        result->values()[t + result->offset - 1] = work.At(t);
+    StoreResult(target, work.store_first, work.store_last, LabelOf(line.label));
 }
 
 }  // namespace quorin

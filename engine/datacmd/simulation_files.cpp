@@ -652,6 +652,116 @@ bool TransferBatch(int fd, const simulation_layout& layout, std::int32_t from, s
     return true;
 }
 
+// What a transfer carries from batch to batch: the file, which patterns matched an entry
+// and which targets LOAD did not find in the bank.
+struct transfer_run {
+    const transfer_request& r;
+    int fd;
+    const simulation_layout& layout;
+    bool reset_all;
+    std::vector<bool> used;
+    std::vector<Name16> not_in_bank;
+};
+
+// Adds a target for each entry of the batch that a pattern matches; false after an error.
+bool MatchBatchEntries(transfer_run& run, std::vector<simulation_entry>& entries,
+                       std::int32_t count, std::vector<matched_entry>& matched) {
+    const transfer_request& r = run.r;
+    for (std::int32_t i = 0; i < count; ++i) {
+        simulation_entry& e = entries[static_cast<std::size_t>(i)];
+        if (run.reset_all) {
+            e.first = NoDataFirst;
+            e.last = 0;
+        }
+        const std::string name = NameText(e.name);
+        bool hit = false;
+        for (std::size_t p = 0; p < r.patterns.size(); ++p) {
+            if (GlobMatch(NameText(r.patterns[p]), name)) {
+                run.used[p] = true;
+                hit = true;
+            }
+        }
+        if (!hit) continue;
+        matched_entry m;
+        m.position = i;
+        AddTarget(r.object.bank, SubstituteWildcard(r.object.name, e.name), r.object.version,
+                  m.target, r.load, false, ObjectTypeSeries);
+        if (CommandStatus != 1) break;
+        matched.push_back(std::move(m));
+    }
+    return CommandStatus == 1;
+}
+
+// LOAD: reads the matched series from the bank, widens their entries' periods and writes
+// entries and values into the batch. False when the transfer must stop.
+bool LoadBatch(transfer_run& run, std::int32_t from, std::int32_t count,
+               std::vector<simulation_entry>& entries, std::vector<matched_entry>& matched) {
+    std::vector<matched_entry> read;
+    for (matched_entry& m : matched) {
+        if (m.target->found == 0) {
+            run.not_in_bank.push_back(SubstituteWildcard(
+                run.r.object.name, entries[static_cast<std::size_t>(m.position)].name));
+            continue;
+        }
+        if (!ReadBankSeries(m, run.layout.first, run.layout.last)) {
+            if (CommandStatus != 1) break;
+            continue;
+        }
+        simulation_entry& e = entries[static_cast<std::size_t>(m.position)];
+        if (e.first == NoDataFirst && e.last == 0) {
+            e.first = m.first;
+            e.last = m.last;
+        } else {
+            e.first = std::min(e.first, m.first);
+            e.last = std::max(e.last, m.last);
+        }
+        read.push_back(std::move(m));
+    }
+    if (CommandStatus != 1) return false;
+    if (!WriteEntries(run.fd, run.layout, from, entries)) return false;
+    return TransferBatch(run.fd, run.layout, from, count, read, true, run.reset_all);
+}
+
+// UNLOAD: reads the matched series from the batch and stores each as its target. False when
+// the transfer must stop.
+bool UnloadBatch(transfer_run& run, std::int32_t from, std::int32_t count,
+                 std::vector<matched_entry>& matched) {
+    const simulation_layout& layout = run.layout;
+    for (matched_entry& m : matched)
+        m.values.assign(static_cast<std::size_t>(layout.last - layout.first + 1), NA);
+    if (!TransferBatch(run.fd, layout, from, count, matched, false, false)) return false;
+    for (matched_entry& m : matched) {
+        ReserveSeriesRange(*m.target, layout.first, layout.last);
+        const target_slot_lease lease(*m.target);
+        series_type* record = SeriesRecord(m.target->pool_slot);
+        if (CommandStatus != 1 || record == nullptr) break;
+        for (std::int32_t t = layout.first; t <= layout.last; ++t)
+            record->values()[t + record->offset - 1] =
+                m.values[static_cast<std::size_t>(t - layout.first)];
+        const put_series_result stored =
+            put_series(*m.target, layout.first, layout.last, std::string_view{}, std::nullopt,
+                       Settings.write_modes, false);
+        ShowPutSeries(stored, *m.target);
+        if (CommandStatus != 1) break;
+    }
+    return CommandStatus == 1;
+}
+
+// Moves the series of entries from..from+count-1; false when the transfer must stop, which
+// leaves the targets and the pool as they are.
+bool TransferEntryBatch(transfer_run& run, std::int32_t from) {
+    const std::int32_t count = std::min(SimulationBatch, run.layout.series - from);
+    std::vector<simulation_entry> entries;
+    if (!ReadEntries(run.fd, run.layout, from, count, entries)) return false;
+    std::vector<matched_entry> matched;
+    if (!MatchBatchEntries(run, entries, count, matched)) return false;
+    if (!matched.empty()) LocateAllTargets();
+    if (CommandStatus != 1) return false;
+    if (run.r.load) return LoadBatch(run, from, count, entries, matched);
+    if (!matched.empty()) return UnloadBatch(run, from, count, matched);
+    return true;
+}
+
 void TransferSimulationSeries(transfer_request& r) {
     // File checks.
     filename file = r.file;
@@ -693,86 +803,12 @@ void TransferSimulationSeries(transfer_request& r) {
     }
 
     const bool reset_all = r.load && r.patterns.size() == 1 && NameText(r.patterns[0]) == "**";
-    std::vector<bool> used(r.patterns.size(), false);
-    std::vector<Name16> not_in_bank;
+    transfer_run run{r, fd, layout, reset_all, std::vector<bool>(r.patterns.size(), false), {}};
     target_save saved;
     SaveTargets(saved);
     for (std::int32_t from = 0; from < layout.series && CommandStatus == 1;
          from += SimulationBatch) {
-        const std::int32_t count = std::min(SimulationBatch, layout.series - from);
-        std::vector<simulation_entry> entries;
-        if (!ReadEntries(fd, layout, from, count, entries)) break;
-        std::vector<matched_entry> matched;
-        for (std::int32_t i = 0; i < count; ++i) {
-            simulation_entry& e = entries[static_cast<std::size_t>(i)];
-            if (reset_all) {
-                e.first = NoDataFirst;
-                e.last = 0;
-            }
-            const std::string name = NameText(e.name);
-            bool hit = false;
-            for (std::size_t p = 0; p < r.patterns.size(); ++p) {
-                if (GlobMatch(NameText(r.patterns[p]), name)) {
-                    used[p] = true;
-                    hit = true;
-                }
-            }
-            if (!hit) continue;
-            matched_entry m;
-            m.position = i;
-            AddTarget(r.object.bank, SubstituteWildcard(r.object.name, e.name), r.object.version,
-                      m.target, r.load, false, ObjectTypeSeries);
-            if (CommandStatus != 1) break;
-            matched.push_back(std::move(m));
-        }
-        if (CommandStatus != 1) break;
-        if (!matched.empty()) LocateAllTargets();
-        if (CommandStatus != 1) break;
-        if (r.load) {
-            std::vector<matched_entry> read;
-            for (matched_entry& m : matched) {
-                if (m.target->found == 0) {
-                    not_in_bank.push_back(SubstituteWildcard(
-                        r.object.name, entries[static_cast<std::size_t>(m.position)].name));
-                    continue;
-                }
-                if (!ReadBankSeries(m, layout.first, layout.last)) {
-                    if (CommandStatus != 1) break;
-                    continue;
-                }
-                simulation_entry& e = entries[static_cast<std::size_t>(m.position)];
-                if (e.first == NoDataFirst && e.last == 0) {
-                    e.first = m.first;
-                    e.last = m.last;
-                } else {
-                    e.first = std::min(e.first, m.first);
-                    e.last = std::max(e.last, m.last);
-                }
-                read.push_back(std::move(m));
-            }
-            if (CommandStatus != 1) break;
-            if (!WriteEntries(fd, layout, from, entries)) break;
-            if (!TransferBatch(fd, layout, from, count, read, true, reset_all)) break;
-        } else if (!matched.empty()) {
-            for (matched_entry& m : matched)
-                m.values.assign(static_cast<std::size_t>(layout.last - layout.first + 1), NA);
-            if (!TransferBatch(fd, layout, from, count, matched, false, false)) break;
-            for (matched_entry& m : matched) {
-                ReserveSeriesRange(*m.target, layout.first, layout.last);
-                const target_slot_lease lease(*m.target);
-                series_type* record = SeriesRecord(m.target->pool_slot);
-                if (CommandStatus != 1 || record == nullptr) break;
-                for (std::int32_t t = layout.first; t <= layout.last; ++t)
-                    record->values()[t + record->offset - 1] =
-                        m.values[static_cast<std::size_t>(t - layout.first)];
-                const put_series_result stored =
-                    put_series(*m.target, layout.first, layout.last, std::string_view{},
-                               std::nullopt, Settings.write_modes, false);
-                ShowPutSeries(stored, *m.target);
-                if (CommandStatus != 1) break;
-            }
-            if (CommandStatus != 1) break;
-        }
+        if (!TransferEntryBatch(run, from)) break;
         ClearSeriesPool();
         RestoreTargets(saved);
     }
@@ -781,10 +817,10 @@ void TransferSimulationSeries(transfer_request& r) {
         ReportCommandError("WRITEBIN");
         return;
     }
-    ListNames("NOTINBNK", not_in_bank);
+    ListNames("NOTINBNK", run.not_in_bank);
     std::vector<Name16> unused;
     for (std::size_t p = 0; p < r.patterns.size(); ++p)
-        if (!used[p]) unused.push_back(r.patterns[p]);
+        if (!run.used[p]) unused.push_back(r.patterns[p]);
     ListNames("NOTINSIM", unused);
 }
 

@@ -970,6 +970,99 @@ void RunInsertCommand() {
     if (!Worksheets.insert.LOCK) DropWorksheet();
 }
 
+namespace {
+
+// Reads the dates after the names, each turned into a period of its own frequency; false
+// after an error.
+bool ReadNewSheetDates(std::vector<new_sheet_date>& dates) {
+    while (CommandStatus == 1 && !SheetLineEnds()) {
+        if (static_cast<int>(dates.size()) >= MaxSheetDates) {
+            ReportCommandError("TOOMANY");
+            return false;
+        }
+        period_date_type date;
+        ReadDateOption(MakeKey8("RDATE"), date, NullDate, true);
+        if (CommandStatus != 1) return false;
+        if (date.kind >= NoSheetKind) {
+            ReportCommandError("LOTUSEWH");
+            return false;
+        }
+        const std::int32_t code = FrequencyCodeOfKind(date.kind);
+        if (date.kind != FreqDAILY) CompleteDate(date, true);
+        std::int32_t period = 0;
+        DateToPeriodAt(date, true, code, period);
+        if (CommandStatus != 1) return false;
+        dates.push_back({date.kind, period});
+        if (MoreItems(MakeKey8("RDATES"), static_cast<int>(dates.size()), MaxSheetDates) != 0)
+            break;
+    }
+    return true;
+}
+
+// Whether a new worksheet may be written at path: the view fits the format, an existing file
+// may be written over and the folder takes a new file now, not only at the drop.
+bool NewSheetPathUsable(const cc_worksheet_type& o, const std::string& path) {
+    if (!o.LOTUS3 && o.VIEW != SheetFLAT) {
+        ReportCommandError("LOTUS13D");
+        return false;
+    }
+    std::error_code ec;
+    if (!o.OVER && std::filesystem::exists(path, ec)) {
+        ReportCommandError("LOTUSEWD");
+        return false;
+    }
+    temporary_beside probe(path);
+    if (probe.fd() < 0) {
+        ReportCommandError("LOTUSEWD");
+        return false;
+    }
+    return true;
+}
+
+// Without dates the sheet takes every period of the session; false after an error.
+bool AddSessionDates(std::vector<new_sheet_date>& dates) {
+    const std::uint8_t kind = Settings.session.frequency_kind;
+    if (kind >= NoSheetKind) {
+        ReportCommandError("LOTUSEWH");
+        return false;
+    }
+    const std::int64_t n =
+        static_cast<std::int64_t>(Settings.session.last_period) - Settings.session.first_period + 1;
+    if (n > MaxSheetDates) {
+        ReportCommandError("LOTUSEWE");
+        return false;
+    }
+    for (std::int32_t p = Settings.session.first_period; p <= Settings.session.last_period; ++p)
+        dates.push_back({kind, p});
+    return true;
+}
+
+// The fields of the primary bank's series structure, none when it holds too many; false
+// after an error.
+bool ReadPrimaryStructureFields(std::vector<new_sheet_field>& fields) {
+    const bank_type* primary = BankAt(BankTable.order[1]);
+    if (primary == nullptr) return true;
+    target_node* structure = AddStructureTarget(primary->bank_name, ObjectTypeSeries + 1, true);
+    if (CommandStatus != 1) return false;
+    LocateAllTargets();
+    if (CommandStatus != 1) return false;
+    if (structure == nullptr || structure->found == 0) return true;
+    std::vector<structure_field> stored;
+    ReadStructure(*structure, stored);
+    if (CommandStatus != 1) return false;
+    if (stored.size() > static_cast<std::size_t>(MaxStructureItems)) {
+        ReportMessage("LOTUSMSA");
+        OutputName(primary->bank_name);
+        EndOutputLine();
+        stored.clear();
+    }
+    for (const auto& f : stored)
+        fields.push_back({Upper(Trimmed(f.name)), f.label, f.length, f.format});
+    return true;
+}
+
+}  // namespace
+
 void RunCreateWorksheetCommand() {
     const cc_worksheet_type saved = Worksheets.worksheet;
     std::optional<filename> created;
@@ -994,85 +1087,17 @@ void RunCreateWorksheetCommand() {
     std::vector<object_name_type> items = ReadNameList(MaxWorksheetNames);
     if (CommandStatus != 1) return;
     std::vector<new_sheet_date> dates;
-    while (CommandStatus == 1 && !SheetLineEnds()) {
-        if (static_cast<int>(dates.size()) >= MaxSheetDates) {
-            ReportCommandError("TOOMANY");
-            return;
-        }
-        period_date_type date;
-        ReadDateOption(MakeKey8("RDATE"), date, NullDate, true);
-        if (CommandStatus != 1) return;
-        if (date.kind >= NoSheetKind) {
-            ReportCommandError("LOTUSEWH");
-            return;
-        }
-        const std::int32_t code = FrequencyCodeOfKind(date.kind);
-        if (date.kind != FreqDAILY) CompleteDate(date, true);
-        std::int32_t period = 0;
-        DateToPeriodAt(date, true, code, period);
-        if (CommandStatus != 1) return;
-        dates.push_back({date.kind, period});
-        if (MoreItems(MakeKey8("RDATES"), static_cast<int>(dates.size()), MaxSheetDates) != 0)
-            break;
-    }
+    if (!ReadNewSheetDates(dates)) return;
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
-    if (!o.LOTUS3 && o.VIEW != SheetFLAT) {
-        ReportCommandError("LOTUS13D");
-        return;
-    }
     const std::string path = SheetPath(file, false);
-    std::error_code ec;
-    if (!o.OVER && std::filesystem::exists(path, ec)) {
-        ReportCommandError("LOTUSEWD");
-        return;
-    }
-    {
-        // The folder must take a new file now, not only at the drop.
-        temporary_beside probe(path);
-        if (probe.fd() < 0) {
-            ReportCommandError("LOTUSEWD");
-            return;
-        }
-    }
+    if (!NewSheetPathUsable(o, path)) return;
     std::vector<new_sheet_name> names;
     for (const object_name_type& item : items)
         names.push_back({Upper(Trimmed(item.name)).substr(0, 15), Upper(Trimmed(item.version))});
-    if (dates.empty()) {
-        const std::uint8_t kind = Settings.session.frequency_kind;
-        if (kind >= NoSheetKind) {
-            ReportCommandError("LOTUSEWH");
-            return;
-        }
-        const std::int64_t n = static_cast<std::int64_t>(Settings.session.last_period) -
-                               Settings.session.first_period + 1;
-        if (n > MaxSheetDates) {
-            ReportCommandError("LOTUSEWE");
-            return;
-        }
-        for (std::int32_t p = Settings.session.first_period; p <= Settings.session.last_period; ++p)
-            dates.push_back({kind, p});
-    }
+    if (dates.empty() && !AddSessionDates(dates)) return;
     std::vector<new_sheet_field> fields;
-    if (const bank_type* primary = BankAt(BankTable.order[1]); primary != nullptr) {
-        target_node* structure = AddStructureTarget(primary->bank_name, ObjectTypeSeries + 1, true);
-        if (CommandStatus != 1) return;
-        LocateAllTargets();
-        if (CommandStatus != 1) return;
-        if (structure != nullptr && structure->found != 0) {
-            std::vector<structure_field> stored;
-            ReadStructure(*structure, stored);
-            if (CommandStatus != 1) return;
-            if (stored.size() > static_cast<std::size_t>(MaxStructureItems)) {
-                ReportMessage("LOTUSMSA");
-                OutputName(primary->bank_name);
-                EndOutputLine();
-                stored.clear();
-            }
-            for (const auto& f : stored)
-                fields.push_back({Upper(Trimmed(f.name)), f.label, f.length, f.format});
-        }
-    }
+    if (!ReadPrimaryStructureFields(fields)) return;
     const WorksheetFormat format = o.LOTUS3 ? WorksheetFormat::WK3 : WorksheetFormat::WKS;
     const int along = o.FORMAT == SheetCOLUMNS ? 1 : 0;
     const int plane = o.VIEW - 1;

@@ -2,6 +2,7 @@
 #include "datacmd/worksheet_layout.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -600,12 +601,14 @@ std::int32_t FrequencyCodeOfKind(std::uint8_t kind) {
 }
 
 cell_address_type NameCell(const worksheet_workspace& ws, int i) {
+    assert(i >= 1);
     cell_address_type cell = ws.names_range.first;
     Coordinate(cell, NamesAxis(ws)) += i - 1;
     return cell;
 }
 
 cell_address_type DateCell(const worksheet_workspace& ws, int j) {
+    assert(j >= 1);
     cell_address_type cell = ws.dates_range.first;
     Coordinate(cell, DatesAxis(ws)) += j - 1;
     return cell;
@@ -650,14 +653,11 @@ char AttributeFormatAt(const worksheet_workspace& ws, int j) {
                : 0;
 }
 
-std::string ScanWorksheet(worksheet_workspace& ws, worksheet_reader& reader,
-                          std::string_view names_name, std::string_view dates_name,
-                          std::vector<std::string>& messages) {
-    ws = worksheet_workspace{};
-    ws.names_name = std::string(names_name);
-    ws.dates_name = std::string(dates_name);
-    scan_state s{ws, {}};
-    // The format is fixed by the BOF record.
+namespace {
+
+// The format is fixed by the BOF record; "" or the key of the fault.
+std::string ReadSheetFormat(worksheet_workspace& ws, worksheet_reader& reader,
+                            std::vector<std::string>& messages) {
     if (!reader.ReadRecordHead()) return reader.good() ? "LOTUSEPB" : std::string(reader.error());
     if (reader.kind() != WorksheetRecordKind::Bof || reader.length() < 2) return "LOTUSEPB";
     const std::uint16_t version = reader.ReadWord();
@@ -672,13 +672,17 @@ std::string ScanWorksheet(worksheet_workspace& ws, worksheet_reader& reader,
         return "LOTUSEPB";
     }
     reader.SetFormat(ws.format);
+    return {};
+}
 
-    // Name pass.
-    const std::string names_key = PaddedName(names_name);
-    const std::string dates_key = PaddedName(dates_name);
+// Name pass: finds the named ranges of names and dates before the first cell; tells whether
+// it stopped at a cell record, which the label pass then reads first.
+std::string FindSheetRanges(worksheet_workspace& ws, worksheet_reader& reader,
+                            bool& stopped_at_cell) {
+    const std::string names_key = PaddedName(ws.names_name);
+    const std::string dates_key = PaddedName(ws.dates_name);
     bool have_names = false;
     bool have_dates = false;
-    bool stopped_at_cell = false;
     while (!(have_names && have_dates) && !reader.at_end()) {
         if (!reader.ReadRecordHead()) break;
         const WorksheetRecordKind kind = reader.kind();
@@ -706,18 +710,26 @@ std::string ScanWorksheet(worksheet_workspace& ws, worksheet_reader& reader,
     if (!reader.good()) return std::string(reader.error());
     if (!have_names) return "LOTUSEPG";
     if (!have_dates) return "LOTUSEPH";
+    return {};
+}
 
-    // Layout.
-    if (!ChooseLayout(s)) return s.error;
+// Layout: the axes of the two ranges and room for their positions.
+bool LayOutSheetRanges(scan_state& s) {
+    worksheet_workspace& ws = s.ws;
+    if (!ChooseLayout(s)) return false;
     const std::int64_t n = CellCount(ws.names_range);
     const std::int64_t m = CellCount(ws.dates_range);
-    if (m > MaxSheetDates) return "LOTUSEPL";
-    if (n > MaxSheetNames) return "LOTUSEPM";
+    if (m > MaxSheetDates) return s.fail("LOTUSEPL");
+    if (n > MaxSheetNames) return s.fail("LOTUSEPM");
     ws.names.resize(static_cast<std::size_t>(n));
     ws.dates.resize(static_cast<std::size_t>(m));
-    if (!CheckCrossings(s)) return s.error;
+    return CheckCrossings(s);
+}
 
-    // Label pass, from the record where the name pass stopped.
+// Label pass, from the record where the name pass stopped: reads the labels of the name and
+// date positions. False on a label fault (in s.error); a reader fault ends the pass.
+bool ReadSheetLabels(scan_state& s, worksheet_reader& reader, bool stopped_at_cell) {
+    worksheet_workspace& ws = s.ws;
     const int na = NamesAxis(ws);
     const int da = DatesAxis(ws);
     bool current = stopped_at_cell;
@@ -739,8 +751,25 @@ std::string ScanWorksheet(worksheet_workspace& ws, worksheet_reader& reader,
         if (!reader.good()) break;
         const std::string_view body =
             text.empty() ? std::string_view() : std::string_view(text).substr(1);
-        if (i != 0 ? !ReadNameLabel(s, i, body) : !ReadDateLabel(s, j, body)) return s.error;
+        if (i != 0 ? !ReadNameLabel(s, i, body) : !ReadDateLabel(s, j, body)) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::string ScanWorksheet(worksheet_workspace& ws, worksheet_reader& reader,
+                          std::string_view names_name, std::string_view dates_name,
+                          std::vector<std::string>& messages) {
+    ws = worksheet_workspace{};
+    ws.names_name = std::string(names_name);
+    ws.dates_name = std::string(dates_name);
+    scan_state s{ws, {}};
+    if (std::string key = ReadSheetFormat(ws, reader, messages); !key.empty()) return key;
+    bool stopped_at_cell = false;
+    if (std::string key = FindSheetRanges(ws, reader, stopped_at_cell); !key.empty()) return key;
+    if (!LayOutSheetRanges(s)) return s.error;
+    if (!ReadSheetLabels(s, reader, stopped_at_cell)) return s.error;
     if (!reader.good()) return std::string(reader.error());
     if (reader.mark(MarkEof).noted) {
         ws.eof_mark = reader.mark(MarkEof);

@@ -303,34 +303,62 @@ bool IsSeries(const visited_item_type& item) {
     return item.object_read && item.object != nullptr && item.object->type == TypeSeries;
 }
 
-void WriteWord(write_run& run, const format_item_type& format, bool header) {
-    const visited_item_type& item = run.walk->item;
-    const int word = DollarWordOf(format.word);
-    auto nomatch = [&] { ReportErrorName(MakeKey8("NOMATCH"), format.word); };
-    const target_node* named = item.object != nullptr ? item.object : item.document;
-    if (header) {
-        switch (word) {
-            case WordDates:
-                WriteDates(run, Settings.session.first_period, Settings.session.last_period);
-                return;
-            case WordFrequency:
-                PutField(run,
-                         TrimRightName(TableWord(WordTables.frequency_names,
-                                                 Settings.session.frequency_kind)),
-                         15, false);
-                return;
-            case WordPage:
-                PutField(run, std::to_string(run.page), 4, true);
-                return;
-            case WordToday:
-                PutField(run, StampText(Today.packed),
-                         static_cast<std::int32_t>(StampText(Today.packed).size()), false);
-                return;
-            default:
-                nomatch();
-                return;
-        }
+// A $-word of the page header: it speaks of the session, not of an item.
+void WriteHeaderWord(write_run& run, const format_item_type& format, int word) {
+    switch (word) {
+        case WordDates:
+            WriteDates(run, Settings.session.first_period, Settings.session.last_period);
+            return;
+        case WordFrequency:
+            PutField(run,
+                     TrimRightName(
+                         TableWord(WordTables.frequency_names, Settings.session.frequency_kind)),
+                     15, false);
+            return;
+        case WordPage:
+            PutField(run, std::to_string(run.page), 4, true);
+            return;
+        case WordToday:
+            PutField(run, StampText(Today.packed),
+                     static_cast<std::int32_t>(StampText(Today.packed).size()), false);
+            return;
+        default:
+            ReportErrorName(MakeKey8("NOMATCH"), format.word);
+            return;
     }
+}
+
+// $DATE1 and $DATE2: the object's and the document's stamps, blank when not read.
+void WriteStampWord(write_run& run, const visited_item_type& item, int word) {
+    const bool present = word == WordDate1 ? item.object_read : item.document_read;
+    const std::int32_t stamp = word == WordDate1 ? item.date1 : item.date2;
+    if (!present) {
+        PutField(run, "", 8, false);
+        return;
+    }
+    const std::string text = StampText(stamp);
+    PutField(run, text, static_cast<std::int32_t>(text.size()), false);
+}
+
+// $PER1 and $PER2: the period numbers of a series' first and last periods.
+void WritePeriodWord(write_run& run, const visited_item_type& item, int word) {
+    if (!IsSeries(item) || item.last < item.first) {
+        PutField(run, "", 6, false);
+        return;
+    }
+    const std::string n = std::to_string(word == WordPer1 ? PeriodNumber(item.first, true)
+                                                          : PeriodNumber(item.last, false));
+    PutField(run, n, std::max<std::int32_t>(6, static_cast<std::int32_t>(n.size())), true);
+}
+
+void WriteWord(write_run& run, const format_item_type& format, bool header) {
+    const int word = DollarWordOf(format.word);
+    if (header) {
+        WriteHeaderWord(run, format, word);
+        return;
+    }
+    const visited_item_type& item = run.walk->item;
+    const target_node* named = item.object != nullptr ? item.object : item.document;
     switch (word) {
         case WordBank: {
             const bank_type* bank = BankAt(item.slot);
@@ -352,17 +380,9 @@ void WriteWord(write_run& run, const format_item_type& format, bool header) {
             WriteData(run);
             return;
         case WordDate1:
-        case WordDate2: {
-            const bool present = word == WordDate1 ? item.object_read : item.document_read;
-            const std::int32_t stamp = word == WordDate1 ? item.date1 : item.date2;
-            if (!present) {
-                PutField(run, "", 8, false);
-            } else {
-                const std::string text = StampText(stamp);
-                PutField(run, text, static_cast<std::int32_t>(text.size()), false);
-            }
+        case WordDate2:
+            WriteStampWord(run, item, word);
             return;
-        }
         case WordDates:
             if (IsSeries(item)) {
                 const bool period = run.options->PERIOD;
@@ -393,16 +413,9 @@ void WriteWord(write_run& run, const format_item_type& format, bool header) {
                      15, false);
             return;
         case WordPer1:
-        case WordPer2: {
-            if (!IsSeries(item) || item.last < item.first) {
-                PutField(run, "", 6, false);
-                return;
-            }
-            const std::string n = std::to_string(word == WordPer1 ? PeriodNumber(item.first, true)
-                                                                  : PeriodNumber(item.last, false));
-            PutField(run, n, std::max<std::int32_t>(6, static_cast<std::int32_t>(n.size())), true);
+        case WordPer2:
+            WritePeriodWord(run, item, word);
             return;
-        }
         case WordSource:
             if (IsSeries(item)) {
                 WriteTextItem(run, item.source);
@@ -411,7 +424,7 @@ void WriteWord(write_run& run, const format_item_type& format, bool header) {
             }
             return;
         default:
-            nomatch();
+            ReportErrorName(MakeKey8("NOMATCH"), format.word);
             return;
     }
 }
