@@ -3,6 +3,7 @@
 #include "datacmd/analyse_command.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -88,6 +89,8 @@ void CorrelateColumns(const std::vector<std::span<const double>>& columns,
                       std::vector<bool>& constant) {
     const std::size_t n = columns.size();
     const std::size_t rows = n == 0 ? 0 : columns[0].size();
+    assert(std::all_of(columns.begin(), columns.end(),
+                       [rows](const auto& c) { return c.size() == rows; }));
     std::vector<bool> complete(rows, true);
     for (std::size_t t = 0; t < rows; ++t)
         for (const auto& c : columns)
@@ -185,6 +188,148 @@ void PrintCorrelations(const std::vector<double>& packed, std::int32_t n, std::i
 
 }  // namespace
 
+namespace {
+
+// The TARGET expressions with their texts; false when one failed to compile.
+bool ReadAnalyseItems(std::vector<analyse_item>& items) {
+    do {
+        analyse_item item;
+        text_type quoted = nullptr;
+        {
+            ExpressionTextRecorder recorder;
+            ReadExpressionOption(MakeKey8("TARGET"), item.code, quoted, 0, 0);
+            item.text = recorder.Text();
+        }
+        if (CommandStatus != 1 || item.code == nullptr) return false;
+        items.push_back(std::move(item));
+    } while (MoreItems(MakeKey8("LIST"), static_cast<int>(items.size()), MaxAnalyseItems) == 0);
+    return true;
+}
+
+// The item's number or indent, its text, its sample and its mean, deviation and extremes.
+void PrintItemStatistics(int number, const analyse_item& item, const series_statistics& s,
+                         std::int32_t first, std::int32_t last, int places) {
+    EndOutputLine();
+    if (AnalyseOptions.MATRIX) {
+        OutputInteger(number, 3);
+        OutputChar(' ');
+    } else {
+        OutputRepeat(' ', 4);
+    }
+    OutputString(item.text);
+    EndOutputLine();
+    ReportSample(first, last, last - first + 1 - s.present, false);
+    ReportMessage("ANALMMM");
+    OutputString(Fixed(s.mean, 10, places));
+    ReportMessage("ANALMMM");
+    OutputString(Fixed(s.deviation, 10, places));
+    ReportMessage("ANALMMM");
+    OutputString(Fixed(s.maximum, 10, places));
+    ReportMessage("ANALMMM");
+    OutputPeriod(first + s.maximum_at, true);
+    ReportMessage("ANALMMM");
+    OutputString(Fixed(s.minimum, 10, places));
+    ReportMessage("ANALMMM");
+    OutputPeriod(first + s.minimum_at, true);
+    EndOutputLine();
+}
+
+// What the items leave for the matrices: their windows, a STATS row each and, with
+// SAVEACF, a row of LAG autocorrelations and partial ones each.
+struct analyse_results {
+    std::vector<double> stats;
+    std::vector<double> acf;
+    std::vector<double> pacf;
+    std::vector<double> result = std::vector<double>(CorrelogramResultSize, 0.0);
+    std::vector<std::vector<double>> windows;
+};
+
+// One item's statistics and correlogram; false (NODATA) when it has fewer than two values.
+bool DescribeItem(int i, const analyse_item& item, std::int32_t first, std::int32_t last,
+                  bool save_acf, analyse_results& r) {
+    const int places = std::clamp<int>(Output.settings.PLACES, 0, 15);
+    const auto lags = static_cast<std::size_t>(AnalyseOptions.LAG);
+    r.windows.push_back(WindowValues(item.slot, first, last));
+    const series_statistics s = DescribeValues(r.windows.back());
+    if (s.present <= 1) {
+        ReportCommandError("NODATA");
+        OutputString(item.text);
+        EndOutputLine();
+        return false;
+    }
+    PrintItemStatistics(i + 1, item, s, first, last, places);
+    const std::int32_t periods = last - first + 1;
+    if (AnalyseOptions.SAVESTAT) {
+        const double row[] = {s.mean,
+                              s.deviation,
+                              s.maximum,
+                              static_cast<double>(s.maximum_at + 1),
+                              s.minimum,
+                              static_cast<double>(s.minimum_at + 1),
+                              static_cast<double>(s.present),
+                              static_cast<double>(periods)};
+        r.stats.insert(r.stats.end(), std::begin(row), std::end(row));
+    }
+    std::fill(r.result.begin(), r.result.end(), 0.0);
+    if (AnalyseOptions.LAG >= 2 && s.present == periods) {
+        EndOutputLine();
+        EjectPage();
+        DrawCorrelogram(*SeriesRecord(item.slot), AnalyseOptions.LAG, first,
+                        save_acf ? r.result.data() : nullptr, true, true, false, last);
+        EjectPage();
+    }
+    if (save_acf) {
+        r.acf.insert(r.acf.end(), r.result.begin() + 1, r.result.begin() + 1 + lags);
+        r.pacf.insert(r.pacf.end(), r.result.begin() + CorrelogramLagLimit + 2,
+                      r.result.begin() + CorrelogramLagLimit + 2 + lags);
+    }
+    return true;
+}
+
+// The correlations of the items' windows: a warning for each constant one, the matrix
+// printed and saved as asked; false when fewer than 3 rows are complete or the save fails.
+bool CorrelateItems(const std::vector<std::vector<double>>& windows, target_node* save, bool mute) {
+    const int n = static_cast<int>(windows.size());
+    std::vector<std::span<const double>> columns;
+    for (const auto& w : windows)
+        columns.emplace_back(w);
+    std::vector<double> packed;
+    std::int32_t used = 0;
+    std::vector<bool> constant;
+    CorrelateColumns(columns, packed, used, constant);
+    if (used < 3) {
+        ReportCommandError("MANYMISS");
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!constant[static_cast<std::size_t>(i)]) continue;
+        ReportMessage("WARNING");
+        OutputInteger(i + 1, 0);
+        EndOutputLine();
+    }
+    if (AnalyseOptions.MATRIX && !mute) PrintCorrelations(packed, n, used);
+    if (save != nullptr) {
+        LocateTarget(*save);
+        if (CommandStatus == 1) WriteSymmetricMatrix(*save, "", n, packed);
+        if (CommandStatus != 1) return false;
+    }
+    return true;
+}
+
+void WriteResultMatrix(const char* name, std::int32_t rows, std::int32_t columns,
+                       const std::vector<double>& values) {
+    if (CommandStatus != 1) return;
+    int slot = 0;
+    FindMatrixSlot(slot, rows, columns);
+    if (CommandStatus != 1) return;
+    series_type& matrix = *SeriesRecord(slot);
+    matrix.use_stamp = SeriesPool.use_stamp;
+    std::copy(values.begin(), values.end(), matrix.values());
+    WriteWorkMatrix(MakeName16(name), rows, columns, slot);
+}
+
+}  // namespace
+
 void RunAnalyseCommand() {
     struct restore_options {
         analyse_options_type saved = AnalyseOptions;
@@ -194,17 +339,7 @@ void RunAnalyseCommand() {
     text_type heading = nullptr;
     ReadTextOption(MakeKey8("HEADING"), heading);
     std::vector<analyse_item> items;
-    do {
-        analyse_item item;
-        text_type quoted = nullptr;
-        {
-            ExpressionTextRecorder recorder;
-            ReadExpressionOption(MakeKey8("TARGET"), item.code, quoted, 0, 0);
-            item.text = recorder.Text();
-        }
-        if (CommandStatus != 1 || item.code == nullptr) return;
-        items.push_back(std::move(item));
-    } while (MoreItems(MakeKey8("LIST"), static_cast<int>(items.size()), MaxAnalyseItems) == 0);
+    if (!ReadAnalyseItems(items)) return;
     if (CommandStatus != 1) return;
     object_name_type save_name;
     ReadObjectNameOption(MakeKey8("SAVE"), save_name, false);
@@ -252,116 +387,19 @@ void RunAnalyseCommand() {
     }
 
     const int n = static_cast<int>(items.size());
-    const int places = std::clamp<int>(Output.settings.PLACES, 0, 15);
-    std::vector<double> stats;
-    // The autocorrelations and partial ones of each expression, a row of LAG each.
     const bool save_acf = AnalyseOptions.SAVEACF && AnalyseOptions.LAG > 0;
-    const auto lags = static_cast<std::size_t>(AnalyseOptions.LAG);
-    std::vector<double> acf;
-    std::vector<double> pacf;
-    std::vector<double> result(CorrelogramResultSize, 0.0);
-    std::vector<std::vector<double>> windows;
-    for (int i = 0; i < n && CommandStatus == 1; ++i) {
-        analyse_item& item = items[static_cast<std::size_t>(i)];
-        windows.push_back(WindowValues(item.slot, first, last));
-        const series_statistics s = DescribeValues(windows.back());
-        if (s.present <= 1) {
-            ReportCommandError("NODATA");
-            OutputString(item.text);
-            EndOutputLine();
+    analyse_results results;
+    for (int i = 0; i < n && CommandStatus == 1; ++i)
+        if (!DescribeItem(i, items[static_cast<std::size_t>(i)], first, last, save_acf, results))
             return;
-        }
-        EndOutputLine();
-        if (AnalyseOptions.MATRIX) {
-            OutputInteger(i + 1, 3);
-            OutputChar(' ');
-        } else {
-            OutputRepeat(' ', 4);
-        }
-        OutputString(item.text);
-        EndOutputLine();
-        const std::int32_t periods = last - first + 1;
-        ReportSample(first, last, periods - s.present, false);
-        ReportMessage("ANALMMM");
-        OutputString(Fixed(s.mean, 10, places));
-        ReportMessage("ANALMMM");
-        OutputString(Fixed(s.deviation, 10, places));
-        ReportMessage("ANALMMM");
-        OutputString(Fixed(s.maximum, 10, places));
-        ReportMessage("ANALMMM");
-        OutputPeriod(first + s.maximum_at, true);
-        ReportMessage("ANALMMM");
-        OutputString(Fixed(s.minimum, 10, places));
-        ReportMessage("ANALMMM");
-        OutputPeriod(first + s.minimum_at, true);
-        EndOutputLine();
-        if (AnalyseOptions.SAVESTAT) {
-            const double row[] = {s.mean,
-                                  s.deviation,
-                                  s.maximum,
-                                  static_cast<double>(s.maximum_at + 1),
-                                  s.minimum,
-                                  static_cast<double>(s.minimum_at + 1),
-                                  static_cast<double>(s.present),
-                                  static_cast<double>(periods)};
-            stats.insert(stats.end(), std::begin(row), std::end(row));
-        }
-        std::fill(result.begin(), result.end(), 0.0);
-        if (AnalyseOptions.LAG >= 2 && s.present == periods) {
-            EndOutputLine();
-            EjectPage();
-            DrawCorrelogram(*SeriesRecord(item.slot), AnalyseOptions.LAG, first,
-                            save_acf ? result.data() : nullptr, true, true, false, last);
-            EjectPage();
-        }
-        if (save_acf) {
-            acf.insert(acf.end(), result.begin() + 1, result.begin() + 1 + lags);
-            pacf.insert(pacf.end(), result.begin() + CorrelogramLagLimit + 2,
-                        result.begin() + CorrelogramLagLimit + 2 + lags);
-        }
-    }
     if (CommandStatus != 1) return;
-
-    if (n >= 2 && (save != nullptr || AnalyseOptions.MATRIX)) {
-        std::vector<std::span<const double>> columns;
-        for (const auto& w : windows)
-            columns.emplace_back(w);
-        std::vector<double> packed;
-        std::int32_t used = 0;
-        std::vector<bool> constant;
-        CorrelateColumns(columns, packed, used, constant);
-        if (used < 3) {
-            ReportCommandError("MANYMISS");
-            return;
-        }
-        for (int i = 0; i < n; ++i) {
-            if (!constant[static_cast<std::size_t>(i)]) continue;
-            ReportMessage("WARNING");
-            OutputInteger(i + 1, 0);
-            EndOutputLine();
-        }
-        if (AnalyseOptions.MATRIX && !mute) PrintCorrelations(packed, n, used);
-        if (save != nullptr) {
-            LocateTarget(*save);
-            if (CommandStatus == 1) WriteSymmetricMatrix(*save, "", n, packed);
-            if (CommandStatus != 1) return;
-        }
-    }
-    auto write_matrix = [&](const char* name, std::int32_t columns,
-                            const std::vector<double>& values) {
-        if (CommandStatus != 1) return;
-        int slot = 0;
-        FindMatrixSlot(slot, n, columns);
-        if (CommandStatus != 1) return;
-        series_type& matrix = *SeriesRecord(slot);
-        matrix.use_stamp = SeriesPool.use_stamp;
-        std::copy(values.begin(), values.end(), matrix.values());
-        WriteWorkMatrix(MakeName16(name), n, columns, slot);
-    };
-    if (AnalyseOptions.SAVESTAT) write_matrix("STATS", 8, stats);
+    if (n >= 2 && (save != nullptr || AnalyseOptions.MATRIX) &&
+        !CorrelateItems(results.windows, save, mute))
+        return;
+    if (AnalyseOptions.SAVESTAT) WriteResultMatrix("STATS", n, 8, results.stats);
     if (save_acf) {
-        write_matrix("ACF", AnalyseOptions.LAG, acf);
-        write_matrix("PACF", AnalyseOptions.LAG, pacf);
+        WriteResultMatrix("ACF", n, AnalyseOptions.LAG, results.acf);
+        WriteResultMatrix("PACF", n, AnalyseOptions.LAG, results.pacf);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "datacmd/predict_command.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -71,6 +72,9 @@ double ActualAt(const std::vector<double>& actual, std::int32_t t) {
 }  // namespace
 
 predict_path_result PredictPath(const predict_path_input& in) {
+    assert(in.dependent_coefficients.size() == in.dependent_lags.size());
+    assert(in.ar_coefficients.size() == in.ar_lags.size());
+    assert(in.ma_coefficients.size() == in.ma_lags.size());
     const auto n = static_cast<std::int32_t>(in.exogenous.size());
     predict_path_result out;
     out.prediction.assign(static_cast<std::size_t>(n), NA);
@@ -246,41 +250,76 @@ bool CheckResiduals(const predict_path_result& path, std::int32_t lo, const std:
 
 }  // namespace
 
-bool PredictEquation(target_node& target, bool check) {
-    const bool correct = check ? CheckOptions.CORRECT : PredictOptions.CORRECT;
-    const bool dynamic = !check && !PredictOptions.STATIC;
+namespace {
+
+// One equation's prediction, step by step; each step that returns false has skipped the
+// equation with its message.
+struct equation_prediction {
+    target_node& target;
+    bool check;
+    bool correct;
+    bool dynamic;
     std::string label;
-    std::int32_t date = 0;
-    OpenObjectWithLabel(target, label, date);
-    equation_head_type head;
-    ReadEquationHead(true, head);
-    equation_body_type body;
-    if (CommandStatus == 1) ReadEquationBody(false, head, body);
-    if (CommandStatus != 1) {
-        // A damaged or newer record was reported by the reader; the next equation is tried.
-        CommandStatus = 1;
-        return false;
-    }
-    if (head.seasonal && head.frequency != Settings.session.frequency_code) {
-        Skip("FITFREQ", target);
-        return false;
-    }
-    if (body.fit_status == FitCode(FitMethod::Specified) || body.coefficients.empty()) {
-        Skip("MUSTEST", target);
-        return false;
-    }
     equation_workspace_type w;
-    RecordToWorkspace(head, body, w);
-    if (w.terms.empty()) {
-        Skip("MUSTEST", target);
-        return false;
-    }
-    // The value of a dependent expression is turned back into its series by the
-    // normalization, whose ?? is the predicted value of the expression.
-    const bool expression = w.terms[0].plain_name == 0;
+    bool expression = false;
     expr_node_type* normalization = nullptr;
     target_node* output_variable = nullptr;
-    if (expression) {
+    std::vector<std::int32_t> ar;
+    std::vector<std::int32_t> ma;
+    std::int32_t m = 0;  // the error memory: the highest corrected lag
+    std::int32_t start = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    fit_data_type data;
+    std::vector<std::int32_t> dependent_lags;
+    std::int32_t lo = 0;  // the work range lo..last reaches back over the presample
+    std::int32_t n = 0;
+    predict_path_input in;
+
+    equation_prediction(target_node& equation, bool checking)
+        : target(equation),
+          check(checking),
+          correct(checking ? CheckOptions.CORRECT : PredictOptions.CORRECT),
+          dynamic(!checking && !PredictOptions.STATIC) {}
+
+    double Coefficient(std::int32_t i) const {
+        const std::int32_t at = w.matrix_parameters + i;
+        return at >= 0 && at < CoefficientLimit ? w.coefficients[static_cast<std::size_t>(at)] : NA;
+    }
+
+    bool ReadEquation() {
+        std::int32_t date = 0;
+        OpenObjectWithLabel(target, label, date);
+        equation_head_type head;
+        ReadEquationHead(true, head);
+        equation_body_type body;
+        if (CommandStatus == 1) ReadEquationBody(false, head, body);
+        if (CommandStatus != 1) {
+            // A damaged or newer record was reported by the reader; the next equation is tried.
+            CommandStatus = 1;
+            return false;
+        }
+        if (head.seasonal && head.frequency != Settings.session.frequency_code) {
+            Skip("FITFREQ", target);
+            return false;
+        }
+        if (body.fit_status == FitCode(FitMethod::Specified) || body.coefficients.empty()) {
+            Skip("MUSTEST", target);
+            return false;
+        }
+        RecordToWorkspace(head, body, w);
+        if (w.terms.empty()) {
+            Skip("MUSTEST", target);
+            return false;
+        }
+        return true;
+    }
+
+    // The value of a dependent expression is turned back into its series by the
+    // normalization, whose ?? is the predicted value of the expression.
+    bool CompileNormalization() {
+        expression = w.terms[0].plain_name == 0;
+        if (!expression) return true;
         if (!w.normalized || w.normalization.empty()) {
             Skip("MUSTNORM", target);
             return false;
@@ -294,114 +333,116 @@ bool PredictEquation(target_node& target, bool check) {
             CommandStatus = 1;
             return false;
         }
+        return true;
     }
-    const std::vector<std::int32_t> ar =
-        correct ? SetLags(w.ar_lags, 1) : std::vector<std::int32_t>{};
-    const std::vector<std::int32_t> ma =
-        correct ? SetLags(w.ma_lags, 1) : std::vector<std::int32_t>{};
-    const std::int32_t m = std::max(ar.empty() ? 0 : ar.back(), ma.empty() ? 0 : ma.back());
-    const std::int32_t start = Settings.session.first_period;
-    std::int32_t first = start;
-    const std::int32_t last = Settings.session.last_period;
-    if (dynamic && correct && !ma.empty()) {
-        first = start - PredictOptions.BACKCAST;
-        if (first <= 1) {
-            Skip("ARMABACK", target);
+
+    // The corrected lags and the first period: a dynamic MA correction backcasts.
+    bool ChoosePeriods() {
+        if (correct) {
+            ar = SetLags(w.ar_lags, 1);
+            ma = SetLags(w.ma_lags, 1);
+        }
+        m = std::max(ar.empty() ? 0 : ar.back(), ma.empty() ? 0 : ma.back());
+        start = Settings.session.first_period;
+        first = start;
+        last = Settings.session.last_period;
+        if (dynamic && correct && !ma.empty()) {
+            first = start - PredictOptions.BACKCAST;
+            if (first <= 1) {
+                Skip("ARMABACK", target);
+                return false;
+            }
+        }
+        if (m > 0 && m >= first) {
+            Skip("ARMAPERI", target);
             return false;
         }
-    }
-    if (m > 0 && m >= first) {
-        Skip("ARMAPERI", target);
-        return false;
+        return true;
     }
 
-    const std::int32_t saved_first = Settings.session.first_period;
-    Settings.session.first_period = first;
-    struct restore_first {
-        std::int32_t value;
-        ~restore_first() { Settings.session.first_period = value; }
-    } restore{saved_first};
-
-    BuildWorkRecordOf(w);
-    fit_data_type data;
-    const std::vector<std::int32_t> dependent_lags = SetLags(w.terms[0].lags, 1);
-    data.presample = m + (dependent_lags.empty() ? 0 : dependent_lags.back());
-    if (CommandStatus == 1) PrepareEquationData(data, w, BlankName16);
-    if (CommandStatus == 1) BuildCoefficientTable(data, w);
-    // The output variable is held over the whole range: dynamic periods write the outputs
-    // into it, past the end of its data.
-    if (CommandStatus == 1 && output_variable != nullptr && output_variable->pool_slot != 0)
-        ReserveSeriesRange(*output_variable, first - data.presample, last);
-    if (CommandStatus == 1 && normalization != nullptr) BindExpressionSeries(normalization);
-    if (CommandStatus != 1) {
-        Skip("NODATA", target);
-        return false;
-    }
-    const std::int32_t offset = w.matrix_parameters;
-    const auto coefficient = [&w, offset](std::int32_t i) {
-        const std::int32_t at = offset + i;
-        return at >= 0 && at < CoefficientLimit ? w.coefficients[static_cast<std::size_t>(at)] : NA;
-    };
-    const auto lagged = static_cast<std::int32_t>(dependent_lags.size());
-    const fit_column dependent = data.coefficients[static_cast<std::size_t>(data.total)];
-    if (lagged > 0 && dependent.series == nullptr) {
-        Skip("NODATA", target);
-        return false;
-    }
-
-    // The work range reaches back over the error memory and the dependent lags.
-    const std::int32_t lo = first - data.presample;
-    const std::int32_t n = last - lo + 1;
-    predict_path_input in;
-    in.first = first - lo;
-    in.start = start - lo;
-    in.dynamic = dynamic;
-    in.dependent_lags = dependent_lags;
-    for (std::int32_t k = 0; k < lagged; ++k)
-        in.dependent_coefficients.push_back(coefficient(k));
-    in.ar_lags = ar;
-    in.ma_lags = ma;
-    const std::int32_t arma_base = data.total;
-    const std::vector<std::int32_t> all_ar = SetLags(w.ar_lags, 1);
-    for (std::int32_t lag : ar) {
-        const auto k = std::find(all_ar.begin(), all_ar.end(), lag) - all_ar.begin();
-        in.ar_coefficients.push_back(coefficient(arma_base + static_cast<std::int32_t>(k)));
-    }
-    for (std::size_t k = 0; k < ma.size(); ++k)
-        in.ma_coefficients.push_back(
-            coefficient(arma_base + static_cast<std::int32_t>(all_ar.size() + k)));
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t t = lo + i;
-        double sum = 0.0;
-        for (std::int32_t c = lagged; c < data.total && Present(sum); ++c) {
-            const double v = ColumnValue(data.coefficients[static_cast<std::size_t>(c)], t);
-            const double b = coefficient(c);
-            sum = Present(v) && Present(b) ? sum + b * v : NA;
-        }
-        in.exogenous.push_back(sum);
-        in.dependent.push_back(ColumnValue(dependent, t));
-    }
-    if (lagged > 0) {
-        bool reaches = false;
-        for (std::int32_t i = 0; i < in.first && !reaches; ++i)
-            reaches = Present(in.dependent[static_cast<std::size_t>(i)]);
-        if (!reaches && in.first > 0) {
-            Skip("NEEDDATA", target);
+    // The equation's columns over the session period starting at first.
+    bool LoadData() {
+        BuildWorkRecordOf(w);
+        dependent_lags = SetLags(w.terms[0].lags, 1);
+        data.presample = m + (dependent_lags.empty() ? 0 : dependent_lags.back());
+        if (CommandStatus == 1) PrepareEquationData(data, w, BlankName16);
+        if (CommandStatus == 1) BuildCoefficientTable(data, w);
+        // The output variable is held over the whole range: dynamic periods write the
+        // outputs into it, past the end of its data.
+        if (CommandStatus == 1 && output_variable != nullptr && output_variable->pool_slot != 0)
+            ReserveSeriesRange(*output_variable, first - data.presample, last);
+        if (CommandStatus == 1 && normalization != nullptr) BindExpressionSeries(normalization);
+        if (CommandStatus != 1) {
+            Skip("NODATA", target);
             return false;
         }
+        return true;
     }
-    if (expression) {
+
+    // The path's input over the work range: the dependent values and lags, the exogenous
+    // part of the fitted value and the corrected lags with their coefficients.
+    bool FillPathInput() {
+        const auto lagged = static_cast<std::int32_t>(dependent_lags.size());
+        const fit_column dependent = data.coefficients[static_cast<std::size_t>(data.total)];
+        if (lagged > 0 && dependent.series == nullptr) {
+            Skip("NODATA", target);
+            return false;
+        }
+        lo = first - data.presample;
+        n = last - lo + 1;
+        in.first = first - lo;
+        in.start = start - lo;
+        in.dynamic = dynamic;
+        in.dependent_lags = dependent_lags;
+        for (std::int32_t k = 0; k < lagged; ++k)
+            in.dependent_coefficients.push_back(Coefficient(k));
+        in.ar_lags = ar;
+        in.ma_lags = ma;
+        const std::int32_t arma_base = data.total;
+        const std::vector<std::int32_t> all_ar = SetLags(w.ar_lags, 1);
+        for (std::int32_t lag : ar) {
+            const auto k = std::find(all_ar.begin(), all_ar.end(), lag) - all_ar.begin();
+            in.ar_coefficients.push_back(Coefficient(arma_base + static_cast<std::int32_t>(k)));
+        }
+        for (std::size_t k = 0; k < ma.size(); ++k)
+            in.ma_coefficients.push_back(
+                Coefficient(arma_base + static_cast<std::int32_t>(all_ar.size() + k)));
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::int32_t t = lo + i;
+            double sum = 0.0;
+            for (std::int32_t c = lagged; c < data.total && Present(sum); ++c) {
+                const double v = ColumnValue(data.coefficients[static_cast<std::size_t>(c)], t);
+                const double b = Coefficient(c);
+                sum = Present(v) && Present(b) ? sum + b * v : NA;
+            }
+            in.exogenous.push_back(sum);
+            in.dependent.push_back(ColumnValue(dependent, t));
+        }
+        if (lagged > 0) {
+            bool reaches = false;
+            for (std::int32_t i = 0; i < in.first && !reaches; ++i)
+                reaches = Present(in.dependent[static_cast<std::size_t>(i)]);
+            if (!reaches && in.first > 0) {
+                Skip("NEEDDATA", target);
+                return false;
+            }
+        }
+        if (expression) SetNormalize();
+        return true;
+    }
+
+    void SetNormalize() {
         series_type* variable =
             output_variable != nullptr ? SeriesRecord(output_variable->pool_slot) : nullptr;
         const fit_column column{variable, variable != nullptr ? variable->offset : 0};
         for (std::int32_t i = 0; i < n; ++i)
             in.actual.push_back(ColumnValue(column, lo + i));
-        in.normalize = [normalization, variable, lo](std::int32_t i, double prediction,
-                                                     bool dynamic_period) {
-            const std::int32_t t = lo + i;
+        in.normalize = [code = normalization, variable, from = lo](
+                           std::int32_t i, double prediction, bool dynamic_period) {
+            const std::int32_t t = from + i;
             double value = prediction;
             std::int32_t missing = Present(prediction) ? 0 : 1;
-            if (missing == 0) EvaluateAtPeriod(normalization, value, t, missing);
+            if (missing == 0) EvaluateAtPeriod(code, value, t, missing);
             if (missing != 0) value = NA;
             // Later periods of the normalization read the predicted variable, as the
             // lagged dependent values of the equation read the predictions.
@@ -412,8 +453,8 @@ bool PredictEquation(target_node& target, bool check) {
             return value;
         };
     }
-    const bool report = !check && Output.settings.MESSAGE && !Output.settings.MUTE;
-    if (report) {
+
+    void ReportPeriods() const {
         OutputString("    ");
         OutputObjectEntry(ObjectTypeSeries, BlankName16, 0, TargetKeyName(target.key),
                           PredictOptions.VERSION);
@@ -429,7 +470,53 @@ bool PredictEquation(target_node& target, bool check) {
         OutputPeriod(last, false);
         EndOutputLine();
     }
-    const predict_path_result path = PredictPath(in);
+
+    // The predictions from the first present one to the last, as a new series.
+    bool StorePredictions(const predict_path_result& path, std::int32_t session_first) {
+        std::int32_t out_first = 0;
+        std::int32_t out_last = -1;
+        for (std::int32_t i = in.first; i < n; ++i) {
+            if (!Present(path.prediction[static_cast<std::size_t>(i)])) continue;
+            if (out_last < out_first) out_first = lo + i;
+            out_last = lo + i;
+        }
+        if (out_last < out_first) {
+            Skip("ALLMISS", target);
+            return false;
+        }
+        int slot = 0;
+        series_type* series = RangeSeries(out_first, out_last, NA, &slot);
+        if (series == nullptr) {
+            Skip("NODATA", target);
+            return false;
+        }
+        for (std::int32_t t = out_first; t <= out_last; ++t)
+            series->values()[t + series->offset - 1] =
+                path.prediction[static_cast<std::size_t>(t - lo)];
+        Settings.session.first_period = session_first;
+        StoreOutput(TargetKeyName(target.key), PredictOptions.VERSION, slot, out_first, out_last,
+                    label);
+        return CommandStatus == 1;
+    }
+};
+
+}  // namespace
+
+bool PredictEquation(target_node& target, bool check) {
+    equation_prediction e(target, check);
+    if (!e.ReadEquation() || !e.CompileNormalization() || !e.ChoosePeriods()) return false;
+
+    const std::int32_t saved_first = Settings.session.first_period;
+    Settings.session.first_period = e.first;
+    struct restore_first {
+        std::int32_t value;
+        ~restore_first() { Settings.session.first_period = value; }
+    } restore{saved_first};
+
+    if (!e.LoadData() || !e.FillPathInput()) return false;
+    const bool report = !check && Output.settings.MESSAGE && !Output.settings.MUTE;
+    if (report) e.ReportPeriods();
+    const predict_path_result path = PredictPath(e.in);
     // Without a static period there is no residual to take the variance of.
     if (report && path.count > 0) {
         OutputLine("    Residual variance " + Fixed(path.innovation_squares / path.count) + ", " +
@@ -438,32 +525,9 @@ bool PredictEquation(target_node& target, bool check) {
     }
     if (check) {
         Settings.session.first_period = saved_first;
-        return CheckResiduals(path, lo, label, w.lhs_name, target);
+        return CheckResiduals(path, e.lo, e.label, e.w.lhs_name, e.target);
     }
-    std::int32_t out_first = 0;
-    std::int32_t out_last = -1;
-    for (std::int32_t i = in.first; i < n; ++i) {
-        if (!Present(path.prediction[static_cast<std::size_t>(i)])) continue;
-        if (out_last < out_first) out_first = lo + i;
-        out_last = lo + i;
-    }
-    if (out_last < out_first) {
-        Skip("ALLMISS", target);
-        return false;
-    }
-    int slot = 0;
-    series_type* series = RangeSeries(out_first, out_last, NA, &slot);
-    if (series == nullptr) {
-        Skip("NODATA", target);
-        return false;
-    }
-    for (std::int32_t t = out_first; t <= out_last; ++t)
-        series->values()[t + series->offset - 1] =
-            path.prediction[static_cast<std::size_t>(t - lo)];
-    Settings.session.first_period = saved_first;
-    StoreOutput(TargetKeyName(target.key), PredictOptions.VERSION, slot, out_first, out_last,
-                label);
-    return CommandStatus == 1;
+    return e.StorePredictions(path, saved_first);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "estim/equation_commands.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <set>
 #include <span>
@@ -188,6 +189,87 @@ std::int32_t CountLags(const lag_set_type& set) {
     return count;
 }
 
+// The dependent term: the equation name's series when the left side is left out.
+void ReadDependentTerm(bool no_depend, parsed_names& names,
+                       std::vector<equation_term_type>& terms) {
+    if (no_depend) {
+        NewTerm(terms, std::string(TrimRightName(names.equations.name)), nullptr);
+        terms.back().first_lag = 0;
+        return;
+    }
+    std::int32_t index = -1;
+    ReadTermOption(MakeKey8("DEPEND"), nullptr, 0, nullptr, true, terms, true, index);
+    if (!Ok()) return;
+    if (terms.empty()) ReportCommandError("BADEXPRS");
+}
+
+// The right side's terms, CONSTANT and SEASONAL, each with its sharing; sharing is indexed
+// by term.
+void ReadRightSide(pool_type& pool, parsed_names& names, std::vector<equation_term_type>& terms,
+                   std::vector<pool_sharing>& sharing) {
+    static const Key8 choices[] = {MakeKey8("CONSTANT"), MakeKey8("SEASONAL")};
+    int count = 0;
+    while (Ok()) {
+        bool flags[2] = {false, false};
+        std::int32_t index = -1;
+        ReadTermOption(MakeKey8("RHSVBLE"), choices, 2, flags, true, terms, true, index);
+        if (!Ok()) return;
+        pool_sharing ignored;
+        pool_sharing* target = &ignored;
+        std::int32_t part = ArPart - 1;  // no part: a group list read and dropped
+        if (flags[0]) {
+            pool.constant = true;
+            target = &pool.constant_sharing;
+            part = ConstantPart;
+        } else if (flags[1]) {
+            pool.seasonal = true;
+            target = &pool.seasonal_sharing;
+            part = SeasonalPart;
+        } else if (index >= 0) {
+            target = &sharing[static_cast<std::size_t>(index)];
+            part = index;
+        }
+        ReadSharing(*target, part, "MULTIPLE", "GROUPS", names);
+        ++count;
+        if (!Ok() || MoreItems(MakeKey8("VBLES"), count, TermLimit) != 0) break;
+    }
+}
+
+void ReadArOption(pool_type& pool, parsed_names& names) {
+    bool ar = false;
+    ReadYesNoOption(MakeKey8("AR"), ar, false);
+    if (!ar || !Ok()) return;
+    ReadArmaLags(pool.ar_lags, true, false);
+    // The iteration keeps its old and new coefficients for so many lags a group.
+    if (Ok() && CountLags(pool.ar_lags) > PoolArLimit) {
+        ReportCommandError("ARLIMIT");
+        return;
+    }
+    if (Ok()) ReadSharing(pool.ar_sharing, ArPart, "MULTIAR", "ARGROUP", names);
+}
+
+// NORMAL: the normalised left side's name, "=" and its form, kept as text.
+void ReadNormalization(pool_type& pool, parsed_names& names) {
+    bool normal = false;
+    ReadYesNoOption(MakeKey8("NORMAL"), normal, false);
+    if (!normal || !Ok()) return;
+    pool.normalized = true;
+    ReadObjectNameOption(MakeKey8("NLHS"), names.nlhs, true);
+    if (!Ok()) return;
+    bool equals = false;
+    AcceptSymbol('=', equals);
+    if (!Ok()) return;
+    if (!equals) {
+        ReportCommandError("NOEQUALS");
+        return;
+    }
+    expr_node_type* code = nullptr;
+    text_type quoted = nullptr;
+    ExpressionTextRecorder recorder;
+    ReadExpressionOption(MakeKey8("NFORM"), code, quoted, 0, 0);
+    pool.nform = recorder.Text();
+}
+
 void ParsePoolCommand(pool_type& pool, parsed_names& names) {
     ReadName16Option(MakeKey8("POOLNAME"), pool.pool_name, true);
     if (!Ok()) return;
@@ -202,85 +284,19 @@ void ParsePoolCommand(pool_type& pool, parsed_names& names) {
         return;
     }
     std::vector<equation_term_type> terms;
-    if (no_depend) {
-        NewTerm(terms, std::string(TrimRightName(names.equations.name)), nullptr);
-        terms.back().first_lag = 0;
-    } else {
-        std::int32_t index = -1;
-        ReadTermOption(MakeKey8("DEPEND"), nullptr, 0, nullptr, true, terms, true, index);
-        if (!Ok()) return;
-        if (terms.empty()) {
-            ReportCommandError("BADEXPRS");
-            return;
-        }
-    }
+    ReadDependentTerm(no_depend, names, terms);
+    if (!no_depend && !Ok()) return;
     const bool items = RightSideFollows();
     bool norhs = false;
     if (items && Ok()) ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
     std::vector<pool_sharing> sharing(TermLimit + 1);
-    if (items && !norhs && Ok() && !AtLineOrCommandEnd()) {
-        static const Key8 choices[] = {MakeKey8("CONSTANT"), MakeKey8("SEASONAL")};
-        int count = 0;
-        while (Ok()) {
-            bool flags[2] = {false, false};
-            std::int32_t index = -1;
-            ReadTermOption(MakeKey8("RHSVBLE"), choices, 2, flags, true, terms, true, index);
-            if (!Ok()) return;
-            pool_sharing ignored;
-            pool_sharing* target = &ignored;
-            std::int32_t part = ArPart - 1;  // no part: a group list read and dropped
-            if (flags[0]) {
-                pool.constant = true;
-                target = &pool.constant_sharing;
-                part = ConstantPart;
-            } else if (flags[1]) {
-                pool.seasonal = true;
-                target = &pool.seasonal_sharing;
-                part = SeasonalPart;
-            } else if (index >= 0) {
-                target = &sharing[static_cast<std::size_t>(index)];
-                part = index;
-            }
-            ReadSharing(*target, part, "MULTIPLE", "GROUPS", names);
-            ++count;
-            if (!Ok() || MoreItems(MakeKey8("VBLES"), count, TermLimit) != 0) break;
-        }
-    }
+    if (items && !norhs && Ok() && !AtLineOrCommandEnd())
+        ReadRightSide(pool, names, terms, sharing);
     if (!Ok()) return;
-    bool ar = false;
-    ReadYesNoOption(MakeKey8("AR"), ar, false);
-    if (ar && Ok()) {
-        ReadArmaLags(pool.ar_lags, true, false);
-        // The iteration keeps its old and new coefficients for so many lags a group.
-        if (Ok() && CountLags(pool.ar_lags) > PoolArLimit) {
-            ReportCommandError("ARLIMIT");
-            return;
-        }
-        if (Ok()) ReadSharing(pool.ar_sharing, ArPart, "MULTIAR", "ARGROUP", names);
-    }
+    ReadArOption(pool, names);
     if (!Ok()) return;
-    bool normal = false;
-    ReadYesNoOption(MakeKey8("NORMAL"), normal, false);
-    if (normal && Ok()) {
-        pool.normalized = true;
-        ReadObjectNameOption(MakeKey8("NLHS"), names.nlhs, true);
-        if (!Ok()) return;
-        bool equals = false;
-        AcceptSymbol('=', equals);
-        if (!Ok()) return;
-        if (!equals) {
-            ReportCommandError("NOEQUALS");
-            return;
-        }
-        expr_node_type* code = nullptr;
-        text_type quoted = nullptr;
-        {
-            ExpressionTextRecorder recorder;
-            ReadExpressionOption(MakeKey8("NFORM"), code, quoted, 0, 0);
-            pool.nform = recorder.Text();
-        }
-        if (!Ok()) return;
-    }
+    ReadNormalization(pool, names);
+    if (!Ok()) return;
     for (std::size_t i = 0; i < terms.size(); ++i) {
         pool_item item;
         item.term = terms[i];
@@ -693,8 +709,11 @@ std::vector<std::int32_t> SectionPlaces(const pool_type& pool, const pool_sectio
 std::vector<double> Gather(const std::vector<double>& values,
                            const std::vector<std::int32_t>& places) {
     std::vector<double> out;
-    for (std::int32_t place : places)
+    for (std::int32_t place : places) {
+        // A place is -1 for an item the section does not have, else within the pooled vector.
+        assert(place < static_cast<std::int32_t>(values.size()));
         out.push_back(place >= 0 ? values[static_cast<std::size_t>(place)] : NA);
+    }
     return out;
 }
 
@@ -795,69 +814,47 @@ void StorePoolEquation(const pool_type& pool, const pool_section& section, const
     WriteEquationRecord(*target, out, o.TRACE);
 }
 
-void StorePoolResults(pool_type& pool, const pool_settings& o) {
-    if (o.TRACE) {
-        ReportMessage("POOLTVAL");
+void TracePoolTValues(const pool_type& pool) {
+    ReportMessage("POOLTVAL");
+    EndOutputLine();
+    for (std::size_t i = 0; i < pool.t_values.size(); ++i) {
+        ReportMessage("INDENT");
+        OutputInteger(static_cast<std::int64_t>(i + 1), 3);
+        OutputString(". ");
+        std::string text;
+        bool ok = false;
+        FormatRealExponent(12, text, ok, pool.t_values[i]);
+        OutputString(ok ? text : std::string(12, '*'));
         EndOutputLine();
-        for (std::size_t i = 0; i < pool.t_values.size(); ++i) {
-            ReportMessage("INDENT");
-            OutputInteger(static_cast<std::int64_t>(i + 1), 3);
-            OutputString(". ");
-            std::string text;
-            bool ok = false;
-            FormatRealExponent(12, text, ok, pool.t_values[i]);
-            OutputString(ok ? text : std::string(12, '*'));
-            EndOutputLine();
-        }
     }
-    const bool per_section = o.EQ || o.SERIES || o.STATS || o.COEFFS;
-    fit_system_record system;
-    for (std::int32_t i = 0; i < pool.n && Ok(); ++i) {
-        pool_section& section = pool.sections[static_cast<std::size_t>(i)];
-        Name16 name = BlankName16;
-        if (!CrossSectionName(section, i + 1, name)) return;
-        const std::vector<std::int32_t> places = SectionPlaces(pool, section);
-        fit_system_block block;
-        block.name = std::string(TrimRightName(name));
-        block.first_period = section.first;
-        block.last_period = section.last;
-        block.coefficient_index = places;
-        system.blocks.push_back(block);
-        if (!per_section) continue;
-        if (o.SERIES) StorePoolSeries(pool, section, name, o);
-        if (!Ok() || !(o.EQ || o.STATS || o.COEFFS)) continue;
-        const fit_summary_type summary = SectionStatistics(pool, section, PoolFitCode(pool, true));
-        const fit_statistics_type statistics = StatisticsBlock(summary, 0, 0);
-        const std::vector<double> coefficients = Gather(pool.coefficients, places);
-        const std::vector<double> t_values = Gather(pool.t_values, places);
-        const std::int32_t lag_order = static_cast<std::int32_t>(ItemLags(pool, 0).size());
-        if (o.STATS || o.COEFFS)
-            StoreFitMatrices({.name = name,
-                              .trace = o.TRACE,
-                              .coefficients_wanted = o.COEFFS,
-                              .statistics_wanted = o.STATS,
-                              .t_values = t_values,
-                              .coefficients = coefficients,
-                              .k = static_cast<std::int32_t>(coefficients.size()),
-                              .lag_order = lag_order,
-                              .statistics = statistics});
-        if (o.EQ && Ok())
-            StorePoolEquation(pool, section, name, statistics, t_values, coefficients, o);
-    }
-    if (!Ok()) return;
-    const fit_statistics_type statistics = StatisticsBlock(pool.summary, 0, pool.rows_skipped);
+}
+
+// A cross-section's series, matrices and equation, as the options ask.
+void StoreSectionResults(pool_type& pool, pool_section& section, const Name16& name,
+                         const std::vector<std::int32_t>& places, const pool_settings& o) {
+    if (o.SERIES) StorePoolSeries(pool, section, name, o);
+    if (!Ok() || !(o.EQ || o.STATS || o.COEFFS)) return;
+    const fit_summary_type summary = SectionStatistics(pool, section, PoolFitCode(pool, true));
+    const fit_statistics_type statistics = StatisticsBlock(summary, 0, 0);
+    const std::vector<double> coefficients = Gather(pool.coefficients, places);
+    const std::vector<double> t_values = Gather(pool.t_values, places);
+    const std::int32_t lag_order = static_cast<std::int32_t>(ItemLags(pool, 0).size());
     if (o.STATS || o.COEFFS)
-        StoreFitMatrices({.name = pool.pool_name,
+        StoreFitMatrices({.name = name,
                           .trace = o.TRACE,
                           .coefficients_wanted = o.COEFFS,
                           .statistics_wanted = o.STATS,
-                          .t_values = pool.t_values,
-                          .coefficients = pool.coefficients,
-                          .k = pool.p,
-                          .lag_order = static_cast<std::int32_t>(ItemLags(pool, 0).size()),
+                          .t_values = t_values,
+                          .coefficients = coefficients,
+                          .k = static_cast<std::int32_t>(coefficients.size()),
+                          .lag_order = lag_order,
                           .statistics = statistics});
-    if (!Ok()) return;
-    // The report: the pooled equation as written, each item varying by cross-section or group.
+    if (o.EQ && Ok()) StorePoolEquation(pool, section, name, statistics, t_values, coefficients, o);
+}
+
+// The report: the pooled equation as written, each item varying by cross-section or group.
+void PrintPooledReport(const pool_type& pool, const pool_settings& o,
+                       const fit_statistics_type& statistics, fit_system_record& system) {
     const std::size_t k = pool.items.size();
     system.items.resize(k + 4);
     auto mark = [&](std::size_t item, const pool_sharing& sharing) {
@@ -901,6 +898,39 @@ void StorePoolResults(pool_type& pool, const pool_settings& o) {
     report.terms = shown;
     report.system = &system;
     PrintFitReport(report);
+}
+
+void StorePoolResults(pool_type& pool, const pool_settings& o) {
+    if (o.TRACE) TracePoolTValues(pool);
+    const bool per_section = o.EQ || o.SERIES || o.STATS || o.COEFFS;
+    fit_system_record system;
+    for (std::int32_t i = 0; i < pool.n && Ok(); ++i) {
+        pool_section& section = pool.sections[static_cast<std::size_t>(i)];
+        Name16 name = BlankName16;
+        if (!CrossSectionName(section, i + 1, name)) return;
+        const std::vector<std::int32_t> places = SectionPlaces(pool, section);
+        fit_system_block block;
+        block.name = std::string(TrimRightName(name));
+        block.first_period = section.first;
+        block.last_period = section.last;
+        block.coefficient_index = places;
+        system.blocks.push_back(block);
+        if (per_section) StoreSectionResults(pool, section, name, places, o);
+    }
+    if (!Ok()) return;
+    const fit_statistics_type statistics = StatisticsBlock(pool.summary, 0, pool.rows_skipped);
+    if (o.STATS || o.COEFFS)
+        StoreFitMatrices({.name = pool.pool_name,
+                          .trace = o.TRACE,
+                          .coefficients_wanted = o.COEFFS,
+                          .statistics_wanted = o.STATS,
+                          .t_values = pool.t_values,
+                          .coefficients = pool.coefficients,
+                          .k = pool.p,
+                          .lag_order = static_cast<std::int32_t>(ItemLags(pool, 0).size()),
+                          .statistics = statistics});
+    if (!Ok()) return;
+    PrintPooledReport(pool, o, statistics, system);
 }
 
 void RunPool(pool_type& pool, parsed_names& names, const pool_settings& o,

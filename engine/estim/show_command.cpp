@@ -113,155 +113,157 @@ std::vector<coefficient_element_type> ParameterElements(const equation_workspace
     return elements;
 }
 
-}  // namespace
-
-void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
-    if (CommandStatus != 1) return;
-    const equation_workspace_type& w = EquationUnit.workspace;
-    const fit_statistics_type& st = w.statistics;
-    fit.equation = &w;
-    fit.first = std::max(w.first_period, st.first_period);
-    fit.last = std::min(w.last_period, st.last_period + std::max(st.chi_df, 0));
-    if (fit.last < fit.first) {
-        ReportCommandError("FITPER");
-        return;
-    }
-    if (summary_or_covariance && !FittedInThisRun(w)) {
-        ReportCommandError("NEEDRFIT");
-        return;
-    }
+// The compiled terms of the shown fit, their values in the pool and the work record that
+// gives their residuals; the pool series go back when it ends.
+struct shown_fit_builder {
+    const equation_workspace_type& w;
+    const fit_statistics_type& st;
+    shown_fit_type& fit;
+    std::vector<term_coefficients> places;
     std::vector<std::uint8_t> ma_lags;
-    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
-        if (LagIsSet(w.ma_lags, j)) ma_lags.push_back(static_cast<std::uint8_t>(j));
-    // A pure ARMA model has no term to evaluate.
-    if (w.terms.empty()) {
-        ReportCommandError("SORRY");
-        return;
-    }
     std::int32_t ar_top = 0;
-    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
-        if (LagIsSet(w.ar_lags, j)) ar_top = j;
-    const std::vector<term_coefficients> places = TermCoefficientPlaces(w);
-    std::int32_t lag_top = 0;
-    for (const term_coefficients& t : places)
-        if (!t.lags.empty()) lag_top = std::max(lag_top, t.lags.back());
-    // The innovations of MA terms run from the start of the fit (and the backcast depends on
-    // every regression residual), so they are computed over the whole stored fit range and
-    // only the display range is listed.
-    const bool moving_average = !ma_lags.empty();
-    const std::int32_t from = moving_average ? st.first_period : fit.first;
-    const std::int32_t to = moving_average ? st.last_period + std::max(st.chi_df, 0) : fit.last;
-    fit.data_first = std::max(from - lag_top - ar_top, 1);
+    bool moving_average = false;
+    std::int32_t from = 0;  // the periods the residuals are computed over
+    std::int32_t to = 0;
+    std::vector<term_series> series;
+    std::vector<series_type*> term_copies;
+    equation_work_record record;
 
-    std::vector<term_series> series(w.terms.size());
-    struct release_series {
-        std::vector<term_series>& series;
-        ~release_series() {
-            for (const term_series& s : series)
-                if (s.slot != 0) ReleaseExprSeries(s.code, s.slot);
-        }
-    } release{series};
-    for (std::size_t i = 0; i < w.terms.size(); ++i) {
-        const equation_term_type& term = w.terms[i];
-        const std::string text =
-            term.plain_name != 0 ? std::string(TrimRightName(term.name)) : term.text;
-        CompileExpressionText(series[i].code, StringToText(text),
-                              static_cast<std::int16_t>(term.first_lag),
-                              static_cast<std::int16_t>(term.last_lag + ar_top));
-        if (CommandStatus != 1) return;
+    shown_fit_builder(const equation_workspace_type& workspace, shown_fit_type& shown)
+        : w(workspace), st(workspace.statistics), fit(shown) {}
+    shown_fit_builder(const shown_fit_builder&) = delete;
+    shown_fit_builder& operator=(const shown_fit_builder&) = delete;
+    ~shown_fit_builder() {
+        for (const term_series& s : series)
+            if (s.slot != 0) ReleaseExprSeries(s.code, s.slot);
     }
-    std::int32_t first = fit.data_first;
-    std::int32_t last = to;
-    LoadCommandSeries(first, last, 1);
-    if (CommandStatus != 1) return;
-    for (term_series& s : series) {
-        std::int32_t frequency = 0;
-        EvaluateToPool(s.code, s.slot, fit.data_first, frequency, to);
-        if (CommandStatus != 1) return;
-    }
-    fit.terms.assign(series.size(), {});
-    for (std::size_t i = 0; i < series.size(); ++i)
-        for (std::int32_t p = fit.data_first; p <= to; ++p)
-            fit.terms[i].push_back(ValueAt(series[i].slot, p));
-    auto term_value = [&](std::size_t i, std::int64_t period) {
+
+    double TermValue(std::size_t i, std::int64_t period) const {
         const std::int64_t at = period - fit.data_first;
         return at >= 0 && at < static_cast<std::int64_t>(fit.terms[i].size())
                    ? fit.terms[i][static_cast<std::size_t>(at)]
                    : NA;
-    };
+    }
+
+    // The innovations of MA terms run from the start of the fit (and the backcast depends
+    // on every regression residual), so they are computed over the whole stored fit range
+    // and only the display range is listed.
+    void SetPeriods() {
+        for (std::int32_t j = 1; j <= OptionLagTop; ++j)
+            if (LagIsSet(w.ar_lags, j)) ar_top = j;
+        places = TermCoefficientPlaces(w);
+        std::int32_t lag_top = 0;
+        for (const term_coefficients& t : places)
+            if (!t.lags.empty()) lag_top = std::max(lag_top, t.lags.back());
+        moving_average = !ma_lags.empty();
+        from = moving_average ? st.first_period : fit.first;
+        to = moving_average ? st.last_period + std::max(st.chi_df, 0) : fit.last;
+        fit.data_first = std::max(from - lag_top - ar_top, 1);
+    }
+
+    // Compiles every term, loads the series and lists the terms' values from data_first.
+    void EvaluateTerms() {
+        series.resize(w.terms.size());
+        for (std::size_t i = 0; i < w.terms.size(); ++i) {
+            const equation_term_type& term = w.terms[i];
+            const std::string text =
+                term.plain_name != 0 ? std::string(TrimRightName(term.name)) : term.text;
+            CompileExpressionText(series[i].code, StringToText(text),
+                                  static_cast<std::int16_t>(term.first_lag),
+                                  static_cast<std::int16_t>(term.last_lag + ar_top));
+            if (CommandStatus != 1) return;
+        }
+        std::int32_t first = fit.data_first;
+        std::int32_t last = to;
+        LoadCommandSeries(first, last, 1);
+        if (CommandStatus != 1) return;
+        for (term_series& s : series) {
+            std::int32_t frequency = 0;
+            EvaluateToPool(s.code, s.slot, fit.data_first, frequency, to);
+            if (CommandStatus != 1) return;
+        }
+        fit.terms.assign(series.size(), {});
+        for (std::size_t i = 0; i < series.size(); ++i)
+            for (std::int32_t p = fit.data_first; p <= to; ++p)
+                fit.terms[i].push_back(ValueAt(series[i].slot, p));
+    }
+
+    template <class Value>
+    series_type* FilledSeries(std::int32_t lo, Value value) const {
+        series_type* made = quorin::RangeSeries(lo, to, NA);
+        if (made != nullptr)
+            for (std::int32_t p = lo; p <= to; ++p)
+                made->values()[p + made->offset - 1] = value(p);
+        return made;
+    }
+
+    void SetColumn(std::int32_t place, series_type* column, std::int32_t lag) {
+        record.regressors[static_cast<std::size_t>(place)] = column;
+        record.regressor_offsets[static_cast<std::size_t>(place)] =
+            column != nullptr ? column->offset - lag : 0;
+    }
 
     // The residuals come from the estimators' own routine on a work record whose columns
-    // are the terms at their lags, the constant and the seasonal dummies, so that SHOW lists
-    // what the fit left.
-    std::int32_t linear = 0;
-    for (const term_coefficients& t : places)
-        linear += static_cast<std::int32_t>(t.lags.size());
-    const std::int32_t per_year = PeriodsPerYearOf(Settings.session.frequency_code);
-    const std::int32_t seasons = w.seasonal ? std::max(per_year - 1, 0) : 0;
-    equation_work_record record;
-    record.n1 = linear;
-    record.n2 = (w.constant ? 1 : 0) + seasons;
-    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
-        if (LagIsSet(w.ar_lags, j)) record.ar_lags.push_back(static_cast<std::uint8_t>(j));
-    record.p = static_cast<std::int32_t>(record.ar_lags.size());
-    record.ma_lags = ma_lags;
-    record.q = static_cast<std::int32_t>(ma_lags.size());
-    record.m = std::max(w.matrix_parameters, 0);
-    SetCoefficientLayout(record);
-    for (std::int32_t i = 0; i < record.k && i < CoefficientLimit; ++i)
-        record.coefficients.v[static_cast<std::size_t>(i)] =
-            w.coefficients[static_cast<std::size_t>(i)];
-    auto range_series = [&](std::int32_t lo, auto value) {
-        series_type* series = RangeSeries(lo, to, NA);
-        if (series != nullptr)
-            for (std::int32_t p = lo; p <= to; ++p)
-                series->values()[p + series->offset - 1] = value(p);
-        return series;
-    };
-    std::vector<series_type*> term_copies;
-    for (std::size_t i = 0; i < fit.terms.size(); ++i)
-        term_copies.push_back(
-            range_series(fit.data_first, [&](std::int32_t p) { return term_value(i, p); }));
-    record.regressors.assign(static_cast<std::size_t>(record.n1 + record.n2), nullptr);
-    record.regressor_offsets.assign(record.regressors.size(), 0);
-    auto set_column = [&](std::int32_t place, series_type* series, std::int32_t lag) {
-        record.regressors[static_cast<std::size_t>(place)] = series;
-        record.regressor_offsets[static_cast<std::size_t>(place)] =
-            series != nullptr ? series->offset - lag : 0;
-    };
-    for (std::size_t i = 0; i < places.size(); ++i)
-        for (std::size_t j = 0; j < places[i].lags.size(); ++j)
-            set_column(places[i].place + static_cast<std::int32_t>(j), term_copies[i],
-                       places[i].lags[j]);
-    std::int32_t at = linear;
-    if (w.constant)
-        set_column(at++, range_series(fit.data_first, [](std::int32_t) { return 1.0; }), 0);
-    for (std::int32_t season = 2; season <= seasons + 1; ++season)
-        set_column(
-            at++,
-            range_series(fit.data_first,
-                         [&](std::int32_t p) { return p % per_year + 1 == season ? 1.0 : 0.0; }),
-            0);
-    record.dependent = term_copies.empty() ? nullptr : term_copies[0];
-    record.dependent_offset = record.dependent != nullptr ? record.dependent->offset : 0;
-    // The residual series reach back over the presample and the backcast (at most 99
-    // periods each), as the fit's do.
-    const std::int32_t residual_first = std::max(1, from - ar_top - 2 * 99);
-    record.residuals = range_series(residual_first, [](std::int32_t) { return NA; });
-    record.regression_residuals = range_series(residual_first, [](std::int32_t) { return NA; });
-    record.backward = range_series(residual_first, [](std::int32_t) { return NA; });
-    if (CommandStatus != 1) return;
-    record.presample = ar_top;
-    record.ma_presample = moving_average ? ma_lags.back() : 0;
-    record.first_period = from;
-    record.last_period = to;
-    record.retain = moving_average ? std::max(st.chi_df, 0) : 0;
+    // are the terms at their lags, the constant and the seasonal dummies, so that SHOW
+    // lists what the fit left.
+    void BuildWorkRecord() {
+        std::int32_t linear = 0;
+        for (const term_coefficients& t : places)
+            linear += static_cast<std::int32_t>(t.lags.size());
+        const std::int32_t per_year = PeriodsPerYearOf(Settings.session.frequency_code);
+        const std::int32_t seasons = w.seasonal ? std::max(per_year - 1, 0) : 0;
+        record.n1 = linear;
+        record.n2 = (w.constant ? 1 : 0) + seasons;
+        for (std::int32_t j = 1; j <= OptionLagTop; ++j)
+            if (LagIsSet(w.ar_lags, j)) record.ar_lags.push_back(static_cast<std::uint8_t>(j));
+        record.p = static_cast<std::int32_t>(record.ar_lags.size());
+        record.ma_lags = ma_lags;
+        record.q = static_cast<std::int32_t>(ma_lags.size());
+        record.m = std::max(w.matrix_parameters, 0);
+        SetCoefficientLayout(record);
+        for (std::int32_t i = 0; i < record.k && i < CoefficientLimit; ++i)
+            record.coefficients.v[static_cast<std::size_t>(i)] =
+                w.coefficients[static_cast<std::size_t>(i)];
+        for (std::size_t i = 0; i < fit.terms.size(); ++i)
+            term_copies.push_back(
+                FilledSeries(fit.data_first, [&](std::int32_t p) { return TermValue(i, p); }));
+        record.regressors.assign(static_cast<std::size_t>(record.n1 + record.n2), nullptr);
+        record.regressor_offsets.assign(record.regressors.size(), 0);
+        for (std::size_t i = 0; i < places.size(); ++i)
+            for (std::size_t j = 0; j < places[i].lags.size(); ++j)
+                SetColumn(places[i].place + static_cast<std::int32_t>(j), term_copies[i],
+                          places[i].lags[j]);
+        std::int32_t at = linear;
+        if (w.constant)
+            SetColumn(at++, FilledSeries(fit.data_first, [](std::int32_t) { return 1.0; }), 0);
+        for (std::int32_t season = 2; season <= seasons + 1; ++season)
+            SetColumn(at++,
+                      FilledSeries(
+                          fit.data_first,
+                          [&](std::int32_t p) { return p % per_year + 1 == season ? 1.0 : 0.0; }),
+                      0);
+        record.dependent = term_copies.empty() ? nullptr : term_copies[0];
+        record.dependent_offset = record.dependent != nullptr ? record.dependent->offset : 0;
+        // The residual series reach back over the presample and the backcast (at most 99
+        // periods each), as the fit's do.
+        const std::int32_t residual_first = std::max(1, from - ar_top - 2 * 99);
+        record.residuals = FilledSeries(residual_first, [](std::int32_t) { return NA; });
+        record.regression_residuals = FilledSeries(residual_first, [](std::int32_t) { return NA; });
+        record.backward = FilledSeries(residual_first, [](std::int32_t) { return NA; });
+        if (CommandStatus != 1) return;
+        record.presample = ar_top;
+        record.ma_presample = moving_average ? ma_lags.back() : 0;
+        record.first_period = from;
+        record.last_period = to;
+        record.retain = moving_average ? std::max(st.chi_df, 0) : 0;
+    }
 
-    // The mean and elasticity of each matrix-element parameter: the derivative of the fitted
-    // value by the element, averaged over the fit.
-    fit.parameter_means.clear();
-    fit.parameter_elasticities.clear();
-    if (record.m > 0) {
+    // The mean and elasticity of each matrix-element parameter: the derivative of the
+    // fitted value by the element, averaged over the fit's own periods.
+    void ComputeParameterMeans() {
+        fit.parameter_means.clear();
+        fit.parameter_elasticities.clear();
+        if (record.m <= 0) return;
         coefficient_terms_type moved;
         moved.first = record.expression_start - 1;
         const std::vector<coefficient_element_type> elements = ParameterElements(w);
@@ -277,7 +279,6 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
         }
         for (std::size_t i = 1; i < series.size(); ++i)
             if (w.terms[i].plain_name == 0) moved.terms.push_back({series[i].code, term_copies[i]});
-        // The means run over the fit's own periods.
         const std::int32_t keep_first = record.first_period;
         const std::int32_t keep_retain = record.retain;
         record.first_period = std::max(st.first_period, fit.data_first);
@@ -295,15 +296,52 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
         record.retain = keep_retain;
     }
 
-    // The backcast count is the one the fit used.
-    record.backtrak = w.settings.backtrak;
-    ComputeResiduals(record);
-    fit.residuals.clear();
-    fit.actual.clear();
-    for (std::int32_t p = fit.first; p <= fit.last; ++p) {
-        fit.residuals.push_back(Residual(record, p));
-        fit.actual.push_back(term_value(0, p));
+    // The residuals with the backcast count the fit used, and the actual values, over the
+    // display range.
+    void ListResiduals() {
+        record.backtrak = w.settings.backtrak;
+        ComputeResiduals(record);
+        fit.residuals.clear();
+        fit.actual.clear();
+        for (std::int32_t p = fit.first; p <= fit.last; ++p) {
+            fit.residuals.push_back(Residual(record, p));
+            fit.actual.push_back(TermValue(0, p));
+        }
     }
+};
+
+}  // namespace
+
+void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
+    if (CommandStatus != 1) return;
+    const equation_workspace_type& w = EquationUnit.workspace;
+    const fit_statistics_type& st = w.statistics;
+    fit.equation = &w;
+    fit.first = std::max(w.first_period, st.first_period);
+    fit.last = std::min(w.last_period, st.last_period + std::max(st.chi_df, 0));
+    if (fit.last < fit.first) {
+        ReportCommandError("FITPER");
+        return;
+    }
+    if (summary_or_covariance && !FittedInThisRun(w)) {
+        ReportCommandError("NEEDRFIT");
+        return;
+    }
+    shown_fit_builder builder(w, fit);
+    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
+        if (LagIsSet(w.ma_lags, j)) builder.ma_lags.push_back(static_cast<std::uint8_t>(j));
+    // A pure ARMA model has no term to evaluate.
+    if (w.terms.empty()) {
+        ReportCommandError("SORRY");
+        return;
+    }
+    builder.SetPeriods();
+    builder.EvaluateTerms();
+    if (CommandStatus != 1) return;
+    builder.BuildWorkRecord();
+    if (CommandStatus != 1) return;
+    builder.ComputeParameterMeans();
+    builder.ListResiduals();
     fit.covariance = FittedInThisRun(w) ? ShowUnit.last_fit.covariance : std::vector<double>();
 }
 

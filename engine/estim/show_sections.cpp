@@ -2,6 +2,7 @@
 #include "estim/show_sections.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -132,10 +133,16 @@ std::vector<term_coefficients> TermCoefficientPlaces(const equation_workspace_ty
     return places;
 }
 
-void PrintRegressionSummary(const shown_fit_type& fit) {
-    const equation_workspace_type& w = *fit.equation;
-    const fit_statistics_type& st = w.statistics;
-    const std::int32_t df2 = st.f_denominator_df;
+namespace {
+
+// A label ending in a lag or season number right-aligned in 3 places.
+std::string NumberedLabel(std::string_view stem, std::int32_t number) {
+    const std::string digits = std::to_string(number);
+    return std::string(stem) + std::string(3 - std::min<std::size_t>(3, digits.size()), ' ') +
+           digits;
+}
+
+void PrintSummaryHeading(const fit_statistics_type& st) {
     EjectPage();
     EndOutputLine();
     OutputRepeat(' ', 30);
@@ -149,73 +156,22 @@ void PrintRegressionSummary(const shown_fit_type& fit) {
     OutputString("Total coeff    T-Value   P-Value   Mean       Elasticity");
     EndOutputLine();
     EndOutputLine();
+}
 
-    const std::vector<term_coefficients> places = TermCoefficientPlaces(w);
-    std::int32_t linear = 0;
-    for (const term_coefficients& t : places)
-        linear += static_cast<std::int32_t>(t.lags.size());
-    const std::int32_t seasons = Seasons(w);
-    const bool pure_arma = linear == 1 && !w.constant && seasons == 0 && w.coefficients[0] == 1.0;
-    auto coefficient = [&](std::int32_t i) {
+// The rows of the summary after the terms, each taking the next coefficient in order.
+struct summary_rows {
+    const equation_workspace_type& w;
+    std::int32_t df2;
+    std::int32_t at;  // the next coefficient's 0-based place
+
+    double Coefficient(std::int32_t i) const {
         return i >= 0 && i < CoefficientLimit ? w.coefficients[static_cast<std::size_t>(i)] : NA;
-    };
-    auto t_value = [&](std::int32_t i) {
-        return i >= 0 && i < CoefficientLimit ? w.t_values[static_cast<std::size_t>(i)] : NA;
-    };
-    if (!pure_arma) {
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            const term_coefficients& t = places[i];
-            if (t.lags.empty()) continue;
-            double total = 0.0;
-            double spread = 0.0;  // sum of b / t: the standard errors with their signs
-            bool t_missing = false;
-            for (std::size_t j = 0; j < t.lags.size(); ++j) {
-                const double b = coefficient(t.place + static_cast<std::int32_t>(j));
-                const double tv = t_value(t.place + static_cast<std::int32_t>(j));
-                total += b;
-                if (Missing(tv) || tv == 0.0) {
-                    t_missing = true;
-                } else {
-                    spread += b / tv;
-                }
-            }
-            const double t_total = t_missing || spread == 0.0 ? NA : total / spread;
-            // The mean over the periods every lag of the term reads.
-            const std::int32_t from = fit.first - t.lags.back();
-            const std::int32_t to = fit.last - t.lags.front();
-            double sum = 0.0;
-            std::int32_t count = 0;
-            if (i < fit.terms.size()) {
-                for (std::int32_t p = from; p <= to; ++p) {
-                    const double x =
-                        At(fit.terms[i], static_cast<std::int64_t>(p) - fit.data_first);
-                    if (Missing(x)) continue;
-                    sum += x;
-                    ++count;
-                }
-            }
-            const double mean = count > 0 ? sum / count : 0.0;
-            const double elasticity = count > 0 && !Missing(st.lhs_mean) && st.lhs_mean != 0.0
-                                          ? total * mean / st.lhs_mean
-                                          : 0.0;
-            const bool single = t.lags.size() == 1;
-            OutputString(Label18(w.terms[i]));
-            OutputChar(' ');
-            OutputString(Exponent12(total));
-            OutputChar(' ');
-            OutputString(single ? Exponent12(t_total) : std::string(12, ' '));
-            OutputChar(' ');
-            OutputString(single ? PValue(t_total, df2) : std::string(5, ' '));
-            OutputChar(' ');
-            OutputString(Exponent12(mean));
-            OutputChar(' ');
-            OutputString(Exponent12(elasticity));
-            EndOutputLine();
-        }
     }
-    std::int32_t at = linear;
-    auto row = [&](std::string_view label, double b) {
-        const double tv = t_value(at);
+    double TValue(std::int32_t i) const {
+        return i >= 0 && i < CoefficientLimit ? w.t_values[static_cast<std::size_t>(i)] : NA;
+    }
+    void Row(std::string_view label, double b) {
+        const double tv = TValue(at);
         OutputString(label);
         OutputString(Exponent12(b));
         OutputChar(' ');
@@ -224,65 +180,99 @@ void PrintRegressionSummary(const shown_fit_type& fit) {
         OutputString(PValue(tv, df2));
         EndOutputLine();
         ++at;
-    };
-    if (w.constant) row("Constant           ", coefficient(at));
-    for (std::int32_t s = 2; s <= seasons + 1; ++s) {
-        std::string label = "Seasonal";
-        std::string number = std::to_string(s);
-        label += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number;
-        label += std::string(8, ' ');
-        row(label, coefficient(at));
     }
-    const std::vector<std::int32_t> ar = SetLags(w.ar_lags);
-    const std::vector<std::int32_t> ma = SetLags(w.ma_lags);
-    // Matrix-element parameters follow the AR and MA coefficients.
-    std::int32_t parameter_at = at + static_cast<std::int32_t>(ar.size() + ma.size());
-    if (w.matrix_parameters > 0) {
-        std::vector<std::string> names;
-        std::string_view list = w.texts[3];
-        while (!list.empty()) {
-            const std::size_t cut = list.find('\\');
-            names.emplace_back(list.substr(0, cut));
-            if (cut == std::string_view::npos) break;
-            list.remove_prefix(cut + 1);
+};
+
+// One row per term with coefficients: the total over its lags, the T-value of a single
+// lag, and the term's mean and elasticity over the periods every lag reads.
+void PrintTermRows(const shown_fit_type& fit, const std::vector<term_coefficients>& places,
+                   const summary_rows& rows) {
+    const equation_workspace_type& w = rows.w;
+    const fit_statistics_type& st = w.statistics;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const term_coefficients& t = places[i];
+        if (t.lags.empty()) continue;
+        // The mean's periods take the lowest lag from the front and the highest from the back.
+        assert(std::is_sorted(t.lags.begin(), t.lags.end()));
+        double total = 0.0;
+        double spread = 0.0;  // sum of b / t: the standard errors with their signs
+        bool t_missing = false;
+        for (std::size_t j = 0; j < t.lags.size(); ++j) {
+            const double b = rows.Coefficient(t.place + static_cast<std::int32_t>(j));
+            const double tv = rows.TValue(t.place + static_cast<std::int32_t>(j));
+            total += b;
+            if (Missing(tv) || tv == 0.0) {
+                t_missing = true;
+            } else {
+                spread += b / tv;
+            }
         }
-        names.resize(static_cast<std::size_t>(w.matrix_parameters));
-        for (std::size_t l = 0; l < names.size(); ++l) {
-            const std::string& name = names[l];
-            const double b = coefficient(parameter_at);
-            const double tv = t_value(parameter_at);
-            ++parameter_at;
-            OutputString(TextLabel18(name));
-            OutputChar(' ');
-            OutputString(Exponent12(b));
-            OutputChar(' ');
-            OutputString(Exponent12(tv));
-            OutputChar(' ');
-            OutputString(PValue(tv, df2));
-            OutputChar(' ');
-            OutputString(Exponent12(At(fit.parameter_means, static_cast<std::int64_t>(l))));
-            OutputChar(' ');
-            OutputString(Exponent12(At(fit.parameter_elasticities, static_cast<std::int64_t>(l))));
-            EndOutputLine();
+        const double t_total = t_missing || spread == 0.0 ? NA : total / spread;
+        const std::int32_t from = fit.first - t.lags.back();
+        const std::int32_t to = fit.last - t.lags.front();
+        double sum = 0.0;
+        std::int32_t count = 0;
+        if (i < fit.terms.size()) {
+            for (std::int32_t p = from; p <= to; ++p) {
+                const double x = At(fit.terms[i], static_cast<std::int64_t>(p) - fit.data_first);
+                if (Missing(x)) continue;
+                sum += x;
+                ++count;
+            }
         }
+        const double mean = count > 0 ? sum / count : 0.0;
+        const double elasticity = count > 0 && !Missing(st.lhs_mean) && st.lhs_mean != 0.0
+                                      ? total * mean / st.lhs_mean
+                                      : 0.0;
+        const bool single = t.lags.size() == 1;
+        OutputString(Label18(w.terms[i]));
+        OutputChar(' ');
+        OutputString(Exponent12(total));
+        OutputChar(' ');
+        OutputString(single ? Exponent12(t_total) : std::string(12, ' '));
+        OutputChar(' ');
+        OutputString(single ? PValue(t_total, rows.df2) : std::string(5, ' '));
+        OutputChar(' ');
+        OutputString(Exponent12(mean));
+        OutputChar(' ');
+        OutputString(Exponent12(elasticity));
+        EndOutputLine();
     }
-    if (!ar.empty() || !ma.empty()) EndOutputLine();
-    for (std::int32_t lag : ar) {
-        std::string label = "RHO  ";
-        std::string number = std::to_string(lag);
-        label += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number;
-        label += std::string(11, ' ');
-        row(label, coefficient(at));
+}
+
+// The matrix-element parameters, labelled from the fourth text, from place parameter_at on.
+void PrintParameterRows(const shown_fit_type& fit, const summary_rows& rows,
+                        std::int32_t parameter_at) {
+    const equation_workspace_type& w = rows.w;
+    std::vector<std::string> names;
+    std::string_view list = w.texts[3];
+    while (!list.empty()) {
+        const std::size_t cut = list.find('\\');
+        names.emplace_back(list.substr(0, cut));
+        if (cut == std::string_view::npos) break;
+        list.remove_prefix(cut + 1);
     }
-    for (std::int32_t lag : ma) {
-        std::string label = "THETA";
-        std::string number = std::to_string(lag);
-        label += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number;
-        label += " (- MA_" + number + ")" + (lag < 10 ? "  " : " ");
-        const double b = coefficient(at);
-        row(label, Missing(b) ? b : -b);
+    names.resize(static_cast<std::size_t>(w.matrix_parameters));
+    for (std::size_t l = 0; l < names.size(); ++l) {
+        const double b = rows.Coefficient(parameter_at);
+        const double tv = rows.TValue(parameter_at);
+        ++parameter_at;
+        OutputString(TextLabel18(names[l]));
+        OutputChar(' ');
+        OutputString(Exponent12(b));
+        OutputChar(' ');
+        OutputString(Exponent12(tv));
+        OutputChar(' ');
+        OutputString(PValue(tv, rows.df2));
+        OutputChar(' ');
+        OutputString(Exponent12(At(fit.parameter_means, static_cast<std::int64_t>(l))));
+        OutputChar(' ');
+        OutputString(Exponent12(At(fit.parameter_elasticities, static_cast<std::int64_t>(l))));
+        EndOutputLine();
     }
-    EndOutputLine();
+}
+
+void PrintSummaryStatistics(const fit_statistics_type& st) {
     OutputString("Sum Sq   ");
     OutputString(Exponent12(st.ssr));
     OutputRepeat(' ', 4);
@@ -322,10 +312,48 @@ void PrintRegressionSummary(const shown_fit_type& fit) {
     EndOutputLine();
 }
 
+}  // namespace
+
+void PrintRegressionSummary(const shown_fit_type& fit) {
+    const equation_workspace_type& w = *fit.equation;
+    const fit_statistics_type& st = w.statistics;
+    PrintSummaryHeading(st);
+
+    const std::vector<term_coefficients> places = TermCoefficientPlaces(w);
+    std::int32_t linear = 0;
+    for (const term_coefficients& t : places)
+        linear += static_cast<std::int32_t>(t.lags.size());
+    const std::int32_t seasons = Seasons(w);
+    const bool pure_arma = linear == 1 && !w.constant && seasons == 0 && w.coefficients[0] == 1.0;
+    summary_rows rows{w, st.f_denominator_df, linear};
+    if (!pure_arma) PrintTermRows(fit, places, rows);
+    if (w.constant) rows.Row("Constant           ", rows.Coefficient(rows.at));
+    for (std::int32_t s = 2; s <= seasons + 1; ++s)
+        rows.Row(NumberedLabel("Seasonal", s) + std::string(8, ' '), rows.Coefficient(rows.at));
+    const std::vector<std::int32_t> ar = SetLags(w.ar_lags);
+    const std::vector<std::int32_t> ma = SetLags(w.ma_lags);
+    // Matrix-element parameters follow the AR and MA coefficients.
+    if (w.matrix_parameters > 0)
+        PrintParameterRows(fit, rows, rows.at + static_cast<std::int32_t>(ar.size() + ma.size()));
+    if (!ar.empty() || !ma.empty()) EndOutputLine();
+    for (std::int32_t lag : ar)
+        rows.Row(NumberedLabel("RHO  ", lag) + std::string(11, ' '), rows.Coefficient(rows.at));
+    for (std::int32_t lag : ma) {
+        const std::string label = NumberedLabel("THETA", lag) + " (- MA_" + std::to_string(lag) +
+                                  ")" + (lag < 10 ? "  " : " ");
+        const double b = rows.Coefficient(rows.at);
+        rows.Row(label, Missing(b) ? b : -b);
+    }
+    EndOutputLine();
+    PrintSummaryStatistics(st);
+}
+
 void PrintResidualListing(const shown_fit_type& fit, void (*pause)()) {
     const int w = FieldWidth();
     const int places = Places();
     const std::int32_t periods = fit.last - fit.first + 1;
+    assert(fit.actual.size() == static_cast<std::size_t>(std::max(periods, 0)));
+    assert(fit.residuals.size() == fit.actual.size());
     for (std::int32_t start = 0; start < periods; start += ListingPage) {
         if (CommandStatus != 1 || BreakFlag.load() != 0) return;
         EjectPage();
@@ -404,61 +432,60 @@ void PrintCovarianceMatrix(const shown_fit_type& fit, void (*pause)()) {
     EndOutputLine();
 }
 
-void PrintLagDistributions(const shown_fit_type& fit, void (*pause)()) {
-    const equation_workspace_type& w = *fit.equation;
-    const std::vector<term_coefficients> places = TermCoefficientPlaces(w);
-    const auto size = static_cast<std::int64_t>(fit.covariance.size());
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        if (CommandStatus != 1 || BreakFlag.load() != 0) return;
-        const equation_term_type& term = w.terms[i];
-        const term_coefficients& tc = places[i];
-        if (tc.lags.empty() || (tc.lags.size() <= 4 && term.pdl.flag == 0)) continue;
-        EjectPage();
-        EndOutputLine();
-        OutputString("   Lag distribution for: ");
-        if (term.plain_name != 0) {
-            OutputString(TrimRightName(term.name));
-        } else {
-            OutputString(term.text);
-        }
-        EndOutputLine();
-        const bool sum_constraint = term.pdl.flag != 0 && !Missing(term.pdl.sum);
-        if (term.pdl.flag != 0) {
-            OutputString("   Degree ");
-            OutputInteger(term.pdl.degree, 2);
-            OutputString("   from ");
-            OutputInteger(term.pdl.from, 2);
-            OutputString(" to ");
-            OutputInteger(term.pdl.to, 2);
-            EndOutputLine();
-            if (term.pdl.near_end != 0) OutputString("  Near ");
-            if (term.pdl.far_end != 0) OutputString("  Far ");
-            if (term.pdl.weight != 0.0) {
-                OutputString("  Weight = ");
-                OutputString(Fixed(term.pdl.weight, 9, 2));
-            } else {
-                OutputString("  Exact");
-            }
-            EndOutputLine();
-            if (sum_constraint) {
-                OutputString("   Sum constraint ");
-                OutputString(Fixed(term.pdl.sum, 11, 3));
-                if (term.pdl.weight_again != 0.0) {
-                    OutputString("  Weight = ");
-                    OutputString(Fixed(term.pdl.weight_again, 9, 2));
-                } else {
-                    OutputString("  Exact");
-                }
-                EndOutputLine();
-            }
-        }
-        // The scale of the bars: two standard errors either side of every coefficient.
-        const std::size_t n = tc.lags.size();
-        std::vector<double> b(n), se(n), t(n);
-        double low = NA;
-        double high = -NA;
-        double sum = 0.0;
-        for (std::size_t j = 0; j < n; ++j) {
+namespace {
+
+// The term's name or text, and the polynomial lag's degree, ends, weight and sum constraint.
+void PrintLagHeading(const equation_term_type& term, bool sum_constraint) {
+    EjectPage();
+    EndOutputLine();
+    OutputString("   Lag distribution for: ");
+    if (term.plain_name != 0) {
+        OutputString(TrimRightName(term.name));
+    } else {
+        OutputString(term.text);
+    }
+    EndOutputLine();
+    if (term.pdl.flag == 0) return;
+    OutputString("   Degree ");
+    OutputInteger(term.pdl.degree, 2);
+    OutputString("   from ");
+    OutputInteger(term.pdl.from, 2);
+    OutputString(" to ");
+    OutputInteger(term.pdl.to, 2);
+    EndOutputLine();
+    if (term.pdl.near_end != 0) OutputString("  Near ");
+    if (term.pdl.far_end != 0) OutputString("  Far ");
+    if (term.pdl.weight != 0.0) {
+        OutputString("  Weight = ");
+        OutputString(Fixed(term.pdl.weight, 9, 2));
+    } else {
+        OutputString("  Exact");
+    }
+    EndOutputLine();
+    if (!sum_constraint) return;
+    OutputString("   Sum constraint ");
+    OutputString(Fixed(term.pdl.sum, 11, 3));
+    if (term.pdl.weight_again != 0.0) {
+        OutputString("  Weight = ");
+        OutputString(Fixed(term.pdl.weight_again, 9, 2));
+    } else {
+        OutputString("  Exact");
+    }
+    EndOutputLine();
+}
+
+// A term's coefficients with their standard errors and t-values, their sum, and the scale
+// of the bars: two standard errors either side of every coefficient.
+struct lag_distribution {
+    std::vector<double> b, se, t;
+    double low = NA;
+    double high = -NA;
+    double sum = 0.0;
+    double sum_se = NA;
+
+    lag_distribution(const equation_workspace_type& w, const term_coefficients& tc)
+        : b(tc.lags.size()), se(tc.lags.size()), t(tc.lags.size()) {
+        for (std::size_t j = 0; j < b.size(); ++j) {
             const auto place = static_cast<std::size_t>(tc.place) + j;
             b[j] = place < CoefficientLimit ? w.coefficients[place] : NA;
             t[j] = place < CoefficientLimit ? w.t_values[place] : NA;
@@ -468,53 +495,81 @@ void PrintLagDistributions(const shown_fit_type& fit, void (*pause)()) {
             low = std::min(low, b[j] - 2.0 * se[j]);
             high = std::max(high, b[j] + 2.0 * se[j]);
         }
-        const double range = low < high ? high - low : 0.0;
-        double sum_se = NA;
+    }
+
+    // The standard error of the sum from the term's block of the packed covariance, when
+    // the covariance reaches the term's last coefficient.
+    void SumStandardError(const std::vector<double>& covariance, const term_coefficients& tc) {
+        const std::size_t n = b.size();
         const std::int64_t last_place = tc.place + static_cast<std::int64_t>(n) - 1;
-        if (!sum_constraint && last_place * (last_place + 1) / 2 + last_place < size) {
-            double block = 0.0;
-            for (std::size_t r = 0; r < n; ++r)
-                for (std::size_t c = 0; c < n; ++c) {
-                    const std::size_t hi = static_cast<std::size_t>(tc.place) + std::max(r, c);
-                    const std::size_t lo = static_cast<std::size_t>(tc.place) + std::min(r, c);
-                    block += fit.covariance[hi * (hi + 1) / 2 + lo];
-                }
-            sum_se = block > 0.0 ? std::sqrt(block) : 0.0;
+        if (last_place * (last_place + 1) / 2 + last_place >=
+            static_cast<std::int64_t>(covariance.size()))
+            return;
+        double block = 0.0;
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c) {
+                const std::size_t hi = static_cast<std::size_t>(tc.place) + std::max(r, c);
+                const std::size_t lo = static_cast<std::size_t>(tc.place) + std::min(r, c);
+                block += covariance[hi * (hi + 1) / 2 + lo];
+            }
+        sum_se = block > 0.0 ? std::sqrt(block) : 0.0;
+    }
+};
+
+// One line per lag with its bar: '-' and '+' two standard errors either side of '*'.
+void PrintLagRows(const term_coefficients& tc, const lag_distribution& d) {
+    const double range = d.low < d.high ? d.high - d.low : 0.0;
+    auto position = [&](double x) {
+        return static_cast<int>(std::trunc((x - d.low) * 31.0 / range + 0.5));
+    };
+    for (std::size_t j = 0; j < d.b.size(); ++j) {
+        OutputInteger(tc.lags[j], 4);
+        OutputString(Fixed(d.b[j], 10, 2));
+        OutputString(Fixed(d.se[j], 10, 2));
+        OutputString(Fixed(d.t[j], 10, 2));
+        if (range != 0.0 && !Missing(d.se[j])) {
+            const int p1 = position(d.b[j] - 2.0 * d.se[j]);
+            const int p2 = position(d.b[j]);
+            const int p3 = position(d.b[j] + 2.0 * d.se[j]);
+            OutputRepeat(' ', 3);
+            OutputChar('|');
+            OutputRepeat(' ', p1 + 1);
+            OutputChar('-');
+            OutputRepeat(' ', p2 - p1);
+            OutputChar('*');
+            OutputRepeat(' ', p3 - p2);
+            OutputChar('+');
+            OutputRepeat(' ', 32 - p3);
+            OutputChar('|');
         }
-        const double sum_t = Missing(sum_se) || sum_se == 0.0 ? NA : sum / sum_se;
-        const double sum_shown = sum_constraint ? NA : sum;
+        EndOutputLine();
+    }
+}
+
+}  // namespace
+
+void PrintLagDistributions(const shown_fit_type& fit, void (*pause)()) {
+    const equation_workspace_type& w = *fit.equation;
+    const std::vector<term_coefficients> places = TermCoefficientPlaces(w);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (CommandStatus != 1 || BreakFlag.load() != 0) return;
+        const equation_term_type& term = w.terms[i];
+        const term_coefficients& tc = places[i];
+        if (tc.lags.empty() || (tc.lags.size() <= 4 && term.pdl.flag == 0)) continue;
+        const bool sum_constraint = term.pdl.flag != 0 && !Missing(term.pdl.sum);
+        PrintLagHeading(term, sum_constraint);
+        lag_distribution d(w, tc);
+        if (!sum_constraint) d.SumStandardError(fit.covariance, tc);
+        const double sum_t = Missing(d.sum_se) || d.sum_se == 0.0 ? NA : d.sum / d.sum_se;
+        const double sum_shown = sum_constraint ? NA : d.sum;
         EndOutputLine();
         OutputString("  Lag   Value    std_err    t-value");
         EndOutputLine();
-        auto position = [&](double x) {
-            return static_cast<int>(std::trunc((x - low) * 31.0 / range + 0.5));
-        };
-        for (std::size_t j = 0; j < n; ++j) {
-            OutputInteger(tc.lags[j], 4);
-            OutputString(Fixed(b[j], 10, 2));
-            OutputString(Fixed(se[j], 10, 2));
-            OutputString(Fixed(t[j], 10, 2));
-            if (range != 0.0 && !Missing(se[j])) {
-                const int p1 = position(b[j] - 2.0 * se[j]);
-                const int p2 = position(b[j]);
-                const int p3 = position(b[j] + 2.0 * se[j]);
-                OutputRepeat(' ', 3);
-                OutputChar('|');
-                OutputRepeat(' ', p1 + 1);
-                OutputChar('-');
-                OutputRepeat(' ', p2 - p1);
-                OutputChar('*');
-                OutputRepeat(' ', p3 - p2);
-                OutputChar('+');
-                OutputRepeat(' ', 32 - p3);
-                OutputChar('|');
-            }
-            EndOutputLine();
-        }
+        PrintLagRows(tc, d);
         EndOutputLine();
         OutputString("  Sum");
         OutputString(Fixed(sum_shown, 9, 2));
-        OutputString(Fixed(sum_se, 10, 2));
+        OutputString(Fixed(d.sum_se, 10, 2));
         OutputString(Fixed(sum_t, 10, 2));
         EndOutputLine();
         if (pause != nullptr) pause();

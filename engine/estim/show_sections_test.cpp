@@ -273,5 +273,86 @@ TEST_F(ShowSections, CovarianceLinesHoldSevenValuesAtWidthTen) {
     EXPECT_EQ(lines[row10 + 1].substr(0, 4), "    ");
 }
 
+// Every AR and MA row keeps the 19 places of its label whatever the width of its lag, so
+// that its value stands under the constant's.
+TEST_F(ShowSections, ArmaRowLabelsKeepTheirPlacesForTwoDigitLags) {
+    w_.ar_lags = {};
+    w_.ma_lags = {};
+    SetLag(w_.ar_lags, 1, true);
+    SetLag(w_.ar_lags, 12, true);
+    SetLag(w_.ma_lags, 2, true);
+    SetLag(w_.ma_lags, 11, true);
+    screen_.clear();
+    PrintRegressionSummary(fit_);
+    const std::vector<std::string> lines = Lines(screen_.str());
+    const struct {
+        const char* label;
+    } cases[] = {{"Constant           "}, {"Seasonal  2        "}, {"RHO    1           "},
+                 {"RHO   12           "}, {"THETA  2 (- MA_2)  "}, {"THETA 11 (- MA_11) "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string row;
+        for (const std::string& line : lines)
+            if (line.rfind(c.label, 0) == 0) row = line;
+        ASSERT_FALSE(row.empty());
+        // label, 12 places for the coefficient, " ", 12 for the T-value, " ", 5 for the P-value
+        EXPECT_EQ(row.size(), 19u + 12u + 1u + 12u + 1u + 5u) << row;
+        EXPECT_NE(row[19 + 11], ' ') << row;
+    }
+}
+
+// The sum of a lag distribution has a standard error only when the covariance reaches the
+// term's last coefficient, and none under a sum constraint.
+TEST_F(ShowSections, TheSumOfALagDistributionHasAStandardErrorWhenTheCovarianceReachesIt) {
+    w_.terms = {Term("Y", {}), Term("W", {0, 1, 2, 3, 4, 5})};
+    w_.constant = false;
+    w_.seasonal = false;
+    w_.ar_lags = {};
+    w_.ma_lags = {};
+    const double b[] = {0.3, 0.25, 0.2, 0.15, 0.1, 0.05};
+    for (std::size_t i = 0; i < 6; ++i) {
+        w_.coefficients[i] = b[i];
+        w_.t_values[i] = 3.0;
+    }
+    // 0.01 on the diagonal, 0.001 off it: the block of six sums to 0.09, a standard error of
+    // 0.3 for a sum of 1.05.
+    const std::string known = "  Sum     1.05      0.30      3.50";
+    const std::string unknown = "  Sum     1.05        NA        NA";
+    const std::string constrained = "  Sum       NA        NA        NA";
+    const struct {
+        const char* name;
+        int order;  // of the covariance's triangle
+        int cut;    // elements left off its end
+        bool sum_constraint;
+        const std::string& sum_line;
+    } cases[] = {
+        {"the triangle of the term", 6, 0, false, known}, {"a larger triangle", 7, 0, false, known},
+        {"one element short", 6, 1, false, unknown},      {"no covariance", 0, 0, false, unknown},
+        {"a sum constraint", 6, 0, true, constrained},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        equation_term_type& term = w_.terms[1];
+        term.pdl = {};
+        if (c.sum_constraint) {
+            term.pdl.flag = 1;
+            term.pdl.degree = 2;
+            term.pdl.to = 5;
+            term.pdl.sum = 1.05;
+        }
+        fit_.covariance.clear();
+        for (int i = 0; i < c.order; ++i)
+            for (int j = 0; j <= i; ++j)
+                fit_.covariance.push_back(i == j ? 0.01 : 0.001);
+        fit_.covariance.resize(fit_.covariance.size() - static_cast<std::size_t>(c.cut));
+        screen_.clear();
+        PrintLagDistributions(fit_, nullptr);
+        std::string sum;
+        for (const std::string& line : Lines(screen_.str()))
+            if (line.rfind("  Sum", 0) == 0) sum = line;
+        EXPECT_EQ(sum, c.sum_line);
+    }
+}
+
 }  // namespace
 }  // namespace quorin
