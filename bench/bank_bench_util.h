@@ -21,6 +21,7 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace quorin::bench {

@@ -116,15 +116,17 @@ void PrepareFit(prepared_fit& fit, bool ar1, bool trending = false) {
     fit.ok = true;
 }
 
-void Statistics(prepared_fit& fit, std::int32_t method) {
-    fit_accumulator_type sums;
-    fit_summary_type summary;
-    double h = NA;
-    std::int32_t lagged = 0, df = 0;
+// The statistics of the fit, the sums (and their work memory) kept by the caller.
+void Statistics(prepared_fit& fit, fit_accumulator_type& sums, FitMethod method) {
+    fit_statistics_outcome outcome;
     std::vector<double> t_values(static_cast<std::size_t>(fit.record.k));
-    FitStatistics(fit.record, true, true, 1, nullptr, sums, h, method, fit.data.triangle.data(),
-                  true, t_values.data(), lagged, 0, df, summary, false, false);
-    benchmark::DoNotOptimize(summary);
+    FitStatistics(fit.record,
+                  {.triangle = fit.data.triangle.data(),
+                   .constant = true,
+                   .t_statistics = t_values.data(),
+                   .method = method},
+                  sums, outcome);
+    benchmark::DoNotOptimize(outcome.summary);
 }
 
 void FitLeastSquares(benchmark::State& state, bool trending) {
@@ -141,11 +143,12 @@ void FitLeastSquares(benchmark::State& state, bool trending) {
     }
     least_squares_settings settings;
     fit_workspace work;
+    fit_accumulator_type sums;
     for (auto _ : state) {
         CommandStatus = 1;
         fit.record.k = fit.data.total;
         LeastSquaresFit(fit.data, fit.record, settings, nullptr, work, SessionNotices());
-        Statistics(fit, 4);
+        Statistics(fit, sums, FitMethod::LeastSquares);
         benchmark::DoNotOptimize(fit.record.coefficients.v.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -269,6 +272,7 @@ void BM_FitCochraneOrcutt(benchmark::State& state) {
     }
     ResetFitOptions();
     std::int32_t iterations = 0;
+    fit_accumulator_type sums;
     for (auto _ : state) {
         CommandStatus = 1;
         fit.record.p = 1;
@@ -276,7 +280,7 @@ void BM_FitCochraneOrcutt(benchmark::State& state) {
         fit_estimate_request request;
         const fit_outcome outcome = EstimateFitCoefficients(
             fit.data, fit.record, request, FitUnit.fit, FitUnit.nonlinear, SessionNotices());
-        Statistics(fit, outcome.method);
+        Statistics(fit, sums, outcome.method);
         iterations += CommandStatus == 1 ? 1 : 0;
         benchmark::DoNotOptimize(fit.record.coefficients.v.data());
     }

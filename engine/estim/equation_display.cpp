@@ -2,6 +2,7 @@
 #include "estim/equation_display.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -201,17 +202,13 @@ void StatisticEntry(std::string_view label, int row, int column, double value) {
     PutPlotNumber(row, column + 10, 7, 0, 4, value);
 }
 
-}  // namespace
+// The report's text i (the texts of the equation record), empty when it has none.
+std::string_view ReportText(const fit_report_type& r, std::size_t i) {
+    return i < r.texts.size() ? std::string_view(r.texts[i]) : std::string_view();
+}
 
-void PrintFitReport(const fit_report_type& r) {
-    const bool dots = Output.settings.DOTS;
-    Output.settings.DOTS = false;
-    picture p;
-    p.decimals = std::clamp(r.decimals, 0, 12);
-    p.width = p.decimals + 1;
-    p.Clear(1, PlotRows);
-
-    // 1. Name and caption.
+// The name and caption, the method and what it was fitted with.
+void PrintReportHead(picture& p, const fit_report_type& r) {
     int column = 1;
     if (r.entry != nullptr) PutPlotObjectName(*r.entry, p.row, column);
     if (!r.caption.empty()) {
@@ -219,28 +216,27 @@ void PrintFitReport(const fit_report_type& r) {
     } else {
         ++p.row;
     }
-    // 2. The method and what it was fitted with.
+    // The method and what it was fitted with.
     const std::string method = "FM" + std::to_string(FitCode(r.fit_status));
     p.row += PutPlotMessage(MakeKey8(method), p.row, 1, "", false, LastColumn);
-    auto text = [&](std::size_t i) {
-        return i < r.texts.size() ? std::string_view(r.texts[i]) : std::string_view();
-    };
     if (r.fit_status == FitMethod::PooledCrossSection)
         p.row += PutPlotMessage(MakeKey8("DIAGSIML"), p.row, 1, "", false, 78);
     if (r.settings != nullptr) {
         const equation_settings_block& s = *r.settings;
         if (s.instruments != 0)
-            p.row += PutPlotMessage(MakeKey8("FMMETRIC"), p.row, 1, text(1), false, 78);
+            p.row += PutPlotMessage(MakeKey8("FMMETRIC"), p.row, 1, ReportText(r, 1), false, 78);
         if (s.weighted != 0) {
-            p.row += PutPlotMessage(MakeKey8("FMWEIGHT"), p.row, 1, text(2), false, 78);
+            p.row += PutPlotMessage(MakeKey8("FMWEIGHT"), p.row, 1, ReportText(r, 2), false, 78);
             p.row += PutPlotMessage(MakeKey8("FMSTATWT"), p.row, 1, "", false, 78);
         }
         if (s.ar_transformed != 0)
             p.row += PutPlotMessage(MakeKey8("FMTLIMIT"), p.row, 1, "", false, 78);
     }
-    // 3. The sample.
-    const fit_statistics_type empty_statistics;
-    const fit_statistics_type& st = r.statistics != nullptr ? *r.statistics : empty_statistics;
+}
+
+// The sample: its frequency, periods and range (of every block together for a system), the
+// missing observations and the date of the fit.
+void PrintReportSample(picture& p, const fit_report_type& r, const fit_statistics_type& st) {
     if (r.statistics_shown) {
         p.Room(4);
         std::string line(TrimRightName(Keywords.frequency_names[Settings.session.frequency_kind]));
@@ -277,60 +273,68 @@ void PrintFitReport(const fit_report_type& r) {
     } else {
         ++p.row;
     }
+}
 
-    // 4. The left-hand side.
-    p.Room(2);
-    p.column = 1;
-    const int lhs_lines = r.terms.empty() ? 1 : p.Label(TermLabel(r.terms[0]), 68);
-    p.row += lhs_lines;
-    column = 3;
-    PutPlotChar('=', p.row, column);
-    p.column = 5;
-    p.label_lines = 1;
+// Lists the coefficients of the right-hand side and the processes in their places of the
+// single-equation layout: each once, or once for each block of a system with the block's name.
+struct coefficient_lister {
+    picture& p;
+    const fit_report_type& r;
+    const fit_system_record* system;
+    std::size_t place = 0;  // the next place of the layout
 
-    // 5.-8. The right-hand side.
-    const std::int32_t seasons =
-        r.seasonal ? std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0) : 0;
-    std::size_t place = 0;
-    const fit_system_record* system =
-        r.system != nullptr && !r.system->blocks.empty() ? r.system : nullptr;
-    // The coefficient and t-value of a place of the single-equation layout: the report's own,
-    // or a block's through its index table.
-    auto value_at = [&](std::size_t at, std::size_t block, double& coefficient, double& t_value) {
+    // The coefficient and t-value of a place: the report's own, or a block's through its
+    // index table.
+    void ValueAt(std::size_t at, std::size_t block, double& coefficient, double& t_value) const {
         std::size_t i = at;
         if (system != nullptr) {
+            assert(block < system->blocks.size());
             const std::vector<std::int32_t>& table = system->blocks[block].coefficient_index;
             i = at < table.size() && table[at] >= 0 ? static_cast<std::size_t>(table[at])
                                                     : r.coefficients.size();
         }
         coefficient = i < r.coefficients.size() ? r.coefficients[i] : NA;
         t_value = i < r.t_values.size() ? r.t_values[i] : NA;
-    };
-    auto varies = [&](std::size_t item) {
+    }
+    bool Varies(std::size_t item) const {
         if (system == nullptr || item >= system->items.size()) return false;
         return system->items[item].varies || !IsBlankName(system->items[item].name);
-    };
-    // The next coefficient of an item: once, or once for each block with the block's name.
-    auto show = [&](std::size_t item, const std::string& label, int extra, bool& first_item) {
+    }
+    // The next coefficient of an item.
+    void Show(std::size_t item, const std::string& label, int extra, bool& first_item) {
         const std::size_t at = place++;
         double c = 0, t = 0;
-        if (!varies(item)) {
-            value_at(at, 0, c, t);
+        if (!Varies(item)) {
+            ValueAt(at, 0, c, t);
             p.Item(c, t, label, first_item, extra);
             first_item = false;
             return;
         }
         for (std::size_t b = 0; b < system->blocks.size(); ++b) {
-            value_at(at, b, c, t);
+            ValueAt(at, b, c, t);
             p.Item(c, t, label + "(" + system->blocks[b].name + ")", first_item, extra,
                    !label.empty());
             first_item = false;
         }
-    };
+    }
+};
+
+// The left-hand side and the coefficients of the right-hand side; answers the count of plain
+// coefficients (the lags of the terms, the constant and the seasonal constants).
+std::int32_t PrintReportEquation(picture& p, const fit_report_type& r, coefficient_lister& list,
+                                 std::int32_t seasons) {
+    p.Room(2);
+    p.column = 1;
+    const int lhs_lines = r.terms.empty() ? 1 : p.Label(TermLabel(r.terms[0]), 68);
+    p.row += lhs_lines;
+    int column = 3;
+    PutPlotChar('=', p.row, column);
+    p.column = 5;
+    p.label_lines = 1;
+
+    // The right-hand side.
     const std::size_t constant_item = r.terms.size();
     const std::size_t seasonal_item = constant_item + 1;
-    const std::size_t ar_item = constant_item + 2;
-    const std::size_t ma_item = constant_item + 3;
     std::int32_t linear = 0;
     for (std::size_t i = 0; i < r.terms.size(); ++i)
         for (std::int32_t j = i == 0 ? 1 : 0; j <= LagSetTop; ++j)
@@ -348,27 +352,31 @@ void PrintFitReport(const fit_report_type& r) {
         for (std::int32_t j = 1; j <= LagSetTop; ++j)
             if (LagIsSet(term.lags, j)) label += "[-" + std::to_string(j) + "]";
         p.Label(label, LastColumn);
-        place = 1;
+        list.place = 1;
     } else {
         for (std::size_t i = 0; i < r.terms.size(); ++i) {
             for (std::int32_t j = i == 0 ? 1 : 0; j <= LagSetTop; ++j) {
                 if (!LagIsSet(r.terms[i].lags, j)) continue;
                 std::string label = TermLabel(r.terms[i]);
                 if (j > 0) label += "[-" + std::to_string(j) + "]";
-                show(i, label, 14, first);
+                list.Show(i, label, 14, first);
             }
         }
-        if (r.constant) show(constant_item, "", 10, first);
+        if (r.constant) list.Show(constant_item, "", 10, first);
         for (std::int32_t s = 2; s <= seasons + 1; ++s) {
             std::string label = "SEASON__";
             const std::string digits = std::to_string(s);
             label.replace(label.size() - digits.size(), digits.size(), digits);
-            show(seasonal_item, label, 10, first);
+            list.Show(seasonal_item, label, 10, first);
         }
     }
     p.row += p.label_lines + 1;
+    return plain;
+}
 
-    // 9. Polynomial lags.
+// The polynomial lags of the terms, with their end and sum constraints.
+void PrintReportPolynomialLags(picture& p, const fit_report_type& r) {
+    int column = 1;
     bool heading = false;
     for (const equation_term_type& term : r.terms) {
         if (term.pdl.flag == 0) continue;
@@ -412,11 +420,15 @@ void PrintFitReport(const fit_report_type& r) {
             ++p.row;
         }
     }
+}
 
-    // 10. Parameters inside expressions, one a line, each with its coefficient and t-value.
+// The parameters inside expressions, one a line, each with its coefficient and t-value;
+// their places follow the plain coefficients and the processes.
+void PrintReportParameters(picture& p, const fit_report_type& r, std::int32_t plain) {
+    int column = 1;
     if (r.parameters > 0) {
         std::vector<std::string> names;
-        std::string_view list = text(3);
+        std::string_view list = ReportText(r, 3);
         while (!list.empty()) {
             const std::size_t cut = list.find('\\');
             names.emplace_back(list.substr(0, cut));
@@ -451,8 +463,10 @@ void PrintFitReport(const fit_report_type& r) {
             ++p.row;
         }
     }
+}
 
-    // 11. Statistics.
+// The summary statistics, with the Durbin h where it was formed.
+void PrintReportStatistics(picture& p, const fit_report_type& r, const fit_statistics_type& st) {
     if (r.statistics_shown) {
         const double durbin_h = r.settings != nullptr ? r.settings->durbin_h : NA;
         const bool h = durbin_h < NA;
@@ -487,47 +501,75 @@ void PrintFitReport(const fit_report_type& r) {
             ++p.row;
         }
     }
+}
 
-    // 12., 13. The AR and MA processes.
-    auto process = [&](const lag_set_type& set, const char* head, const char* item,
-                       std::size_t item_place) {
-        bool any = false;
-        for (std::int32_t j = 1; j <= LagSetTop; ++j)
-            any = any || LagIsSet(set, j);
-        if (!any) return;
-        p.Room(3);
-        p.row += 1;
-        column = 1;
-        PutPlotBytes(head, p.row, column);
-        p.column = column - 1;
-        p.label_lines = 1;
-        p.line_full = false;
-        bool first_item = true;
-        for (std::int32_t j = 1; j <= LagSetTop; ++j) {
-            if (!LagIsSet(set, j)) continue;
-            std::string label = item;
-            const std::string digits = std::to_string(j);
-            label.replace(label.size() - std::min(digits.size(), std::size_t{2}),
-                          std::min(digits.size(), std::size_t{2}), digits);
-            show(item_place, label, 10, first_item);
-        }
-        p.row += p.label_lines + 1;
-    };
-    process(r.ar_lags, "AR_0 = ", "AR__", ar_item);
-    process(r.ma_lags, "MA_0 = ", "MA__", ma_item);
+// An AR or MA process: its lags' coefficients after the head, none when no lag is set.
+void PrintReportProcess(picture& p, coefficient_lister& list, const lag_set_type& set,
+                        const char* head, const char* item, std::size_t item_place) {
+    int column = 1;
+    bool any = false;
+    for (std::int32_t j = 1; j <= LagSetTop; ++j)
+        any = any || LagIsSet(set, j);
+    if (!any) return;
+    p.Room(3);
+    p.row += 1;
+    column = 1;
+    PutPlotBytes(head, p.row, column);
+    p.column = column - 1;
+    p.label_lines = 1;
+    p.line_full = false;
+    bool first_item = true;
+    for (std::int32_t j = 1; j <= LagSetTop; ++j) {
+        if (!LagIsSet(set, j)) continue;
+        std::string label = item;
+        const std::string digits = std::to_string(j);
+        label.replace(label.size() - std::min(digits.size(), std::size_t{2}),
+                      std::min(digits.size(), std::size_t{2}), digits);
+        list.Show(item_place, label, 10, first_item);
+    }
+    p.row += p.label_lines + 1;
+}
 
-    // 14. The normalization.
+// The normalization of the equation, when it has one.
+void PrintReportNormalization(picture& p, const fit_report_type& r) {
     if (!r.normalization.empty()) {
         p.Room(2);
         ++p.row;
-        column = 1;
         std::string line(TrimRightName(r.lhs_name));
         line += " = ";
         line += r.normalization;
         p.row += PutPlotTextLines(line, p.row, 1, false, LastColumn);
     }
+}
 
-    // 15. The rest of the page.
+}  // namespace
+
+void PrintFitReport(const fit_report_type& r) {
+    const bool dots = Output.settings.DOTS;
+    Output.settings.DOTS = false;
+    picture p;
+    p.decimals = std::clamp(r.decimals, 0, 12);
+    p.width = p.decimals + 1;
+    p.Clear(1, PlotRows);
+
+    PrintReportHead(p, r);
+    const fit_statistics_type empty_statistics;
+    const fit_statistics_type& st = r.statistics != nullptr ? *r.statistics : empty_statistics;
+    PrintReportSample(p, r, st);
+    const std::int32_t seasons =
+        r.seasonal ? std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0) : 0;
+    coefficient_lister list{p, r,
+                            r.system != nullptr && !r.system->blocks.empty() ? r.system : nullptr};
+    const std::int32_t plain = PrintReportEquation(p, r, list, seasons);
+    PrintReportPolynomialLags(p, r);
+    PrintReportParameters(p, r, plain);
+    PrintReportStatistics(p, r, st);
+    const std::size_t constant_item = r.terms.size();
+    PrintReportProcess(p, list, r.ar_lags, "AR_0 = ", "AR__", constant_item + 2);
+    PrintReportProcess(p, list, r.ma_lags, "MA_0 = ", "MA__", constant_item + 3);
+    PrintReportNormalization(p, r);
+
+    // The rest of the page.
     p.Room(0);
     ShowPlotCanvas(std::min(p.row, PlotRows), LastColumn, true);
     Output.settings.DOTS = dots;

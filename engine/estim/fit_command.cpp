@@ -62,6 +62,12 @@ fit_workspace& LeastSquaresWorkspace() {
     return work;
 }
 
+// The sums of FIT's statistics with their work memory, kept from fit to fit.
+fit_accumulator_type& StatisticsSums() {
+    static fit_accumulator_type sums;
+    return sums;
+}
+
 bool IsArmaWord(const Name16& name) {
     const std::string_view word = TrimRightName(name);
     return word == "AR" || word == "MA";
@@ -241,6 +247,263 @@ std::string VcoeffVersion(std::int32_t i) {
     return text;
 }
 
+// The requests FIT refuses for the equation as counted: CONTINUE without a fit to go on
+// from, varying coefficients of a nonlinear fit, priors beside what they cannot join.
+bool AcceptFitRequest(const equation_workspace_type& w, const equation_work_record& record,
+                      const fit_items& items, const fit_settings& o, bool automatic) {
+    if (!automatic && items.resume && (w.fit_status == FitMethod::Specified || record.g > 0)) {
+        ReportCommandError("CANTCONT");
+        return false;
+    }
+    const bool nonlinear = record.m > 0 || record.p > 0 || record.q > 0 || record.g > 0;
+    if (nonlinear && (o.VSERIES || o.VCOEFFS)) {
+        ReportCommandError("NLINVARY");
+        return false;
+    }
+    if (w.prior_count > 0 && (record.m > 0 || record.q > 0 || record.g > 0 || o.VSERIES ||
+                              o.VCOEFFS || items.ridge != 0.0)) {
+        ReportCommandError("NOBAYES");
+        return false;
+    }
+    return true;
+}
+
+// The data of the fit: the columns of the equation (with instruments when a metric equation
+// and endogenous terms are named) over the common range, the first stage done; false on an
+// error, told.
+bool PrepareFitData(equation_workspace_type& w, const fit_settings& o, fit_data_type& data,
+                    notice_sink& sink) {
+    const equation_work_record& record = *w.record;
+    data.retain = o.RETAIN;
+    data.presample = HighestLag(w.ar_lags);
+    const object_name_type& metric = EquationUnit.options.metric.NAME;
+    data.instruments = false;
+    if (!o.OLS && !IsBlankName(metric.name) && !IsBlankName(o.ENDO))
+        data.instruments = LoadMetricEquation(w);
+    if (!Ok()) return false;
+    PrepareEquationData(data, w, o.WEIGHT);
+    BuildCoefficientTable(data, w);
+    if (data.instruments) {
+        FindEndogenousTerms(data, w, o.ENDO);
+        if (Ok() && data.instruments && record.p > 0) ReportCommandError("ARMETRIC");
+        if (Ok() && data.instruments && record.q > 0) ReportCommandError("MAMETRIC");
+    }
+    if (!Ok()) return false;
+    CommonFitRange(data, w, Settings.session.last_period);
+    if (data.first > data.last) {
+        ReportCommandError("NODATA");
+        return false;
+    }
+    FirstStageFit(data, w, o.TOLERATE, sink);
+    if (!Ok()) return false;
+    return Ok();
+}
+
+// Estimates the record's coefficients: least squares for a linear equation (recursive
+// results when asked), the estimators of fit_estimator.h otherwise, or forced least squares.
+// Answers the fit method.
+FitMethod EstimateEquation(const equation_workspace_type& w, equation_work_record& record,
+                           fit_data_type& data, const fit_items& items,
+                           const equation_form_type& form, const fit_settings& o,
+                           const nonlinear_settings& nl, recursive_results* recursive,
+                           bool& covariance_placed, notice_sink& sink) {
+    const bool nonlinear = record.m > 0 || record.p > 0 || record.q > 0 || record.g > 0;
+    const bool recursive_wanted = recursive != nullptr;
+    FitMethod status = FitMethod::Specified;
+    if (nonlinear) {
+        if (o.OLS) {
+            ReportMessage("FORCEOLS");
+            least_squares_settings settings;
+            settings.accuracy = o.ACCURACY;
+            settings.tolerate = o.TOLERATE;
+            settings.ridge = items.ridge;
+            settings.ar_or_ma = true;
+            record.k = data.total;
+            LeastSquaresFit(data, record, settings, nullptr, LeastSquaresWorkspace(), sink);
+            status = FitMethod::LeastSquares;
+        } else {
+            // CONTINUE starts from the coefficients the workspace holds.
+            if (items.resume)
+                for (std::int32_t i = 0; i < CoefficientLimit && i < MatrixLimit; ++i)
+                    record.coefficients.v[static_cast<std::size_t>(i)] =
+                        w.coefficients[static_cast<std::size_t>(i)];
+            fit_estimate_request request;
+            request.ridge = items.ridge;
+            request.start_values_given = items.resume;
+            request.dependent_lagged =
+                HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags) > 0;
+            if (record.m > 0 && w.terms.size() > 1) {
+                request.expression = w.terms[1].code;
+                request.elements = form.coefficients;
+                for (std::size_t i = 1; i < w.terms.size() && i < data.terms.size(); ++i)
+                    if (w.terms[i].plain_name == 0 && w.terms[i].code != nullptr) {
+                        request.term_codes.push_back(w.terms[i].code);
+                        request.term_series.push_back(data.terms[i].series);
+                    }
+            }
+            const fit_outcome outcome = EstimateFitCoefficients(data, record, request, o, nl, sink);
+            status = outcome.method;
+            covariance_placed = outcome.covariance_placed;
+        }
+    } else {
+        least_squares_settings settings;
+        settings.accuracy = o.ACCURACY;
+        settings.tolerate = o.TOLERATE;
+        settings.ridge = items.ridge;
+        settings.recursive = recursive_wanted;
+        record.k = data.total;
+        LeastSquaresFit(data, record, settings, recursive, LeastSquaresWorkspace(), sink);
+        if (data.total == 0)
+            status = FitMethod::NoCoefficients;
+        else if (items.ridge != 0.0)
+            status = FitMethod::Ridge;
+        else if (w.prior_count > 0)
+            status = FitMethod::Prior;
+        else
+            status = FitMethod::LeastSquares;
+        if (data.instruments) status = InstrumentedMethod(status);
+    }
+    return status;
+}
+
+// The settings block and the texts of this fit: instruments, weight, the labels of the
+// matrix-element parameters and the nonlinear settings in force.
+void RecordFitSettings(equation_workspace_type& w, const fit_data_type& data,
+                       const equation_work_record& record, const equation_form_type& form,
+                       const fit_settings& o) {
+    const object_name_type& metric = EquationUnit.options.metric.NAME;
+    // Fit settings of this fit.
+    equation_settings_block& settings = w.settings;
+    settings.instruments = data.instruments ? 1 : 0;
+    w.texts[1] = data.instruments ? std::string(TrimRightName(metric.name)) : std::string();
+    settings.weighted = data.weighted ? 1 : 0;
+    w.texts[2] = data.weighted ? std::string(TrimRightName(o.WEIGHT)) : std::string();
+    // The matrix-element parameters by their labels, each ended by a backslash, for the
+    // display and the summary.
+    if (record.m > 0) {
+        std::string labels;
+        for (const coefficient_element_type& c : form.coefficients)
+            labels += std::string(TrimRightName(c.matrix)) + "[" + std::to_string(c.row) + "," +
+                      std::to_string(c.column) + "]\\";
+        w.texts[3] = labels;
+    }
+    settings.limit = static_cast<std::int16_t>(o.LIMIT);
+    settings.delrho = o.DELRHO;
+    settings.backtrak = static_cast<std::int16_t>(o.BACKTRAK);
+}
+
+// The statistics of the fit into the workspace with its coefficients and t-values, the fit
+// method as the statistics settle it (a restricted fit's own code) and the workspace marked
+// changed.
+void StoreFitStatistics(equation_workspace_type& w, equation_work_record& record,
+                        fit_data_type& data, FitMethod status, bool covariance_placed,
+                        bool fixed_first, std::int32_t lag_order, bool forced_least_squares) {
+    const std::int32_t k = record.k;
+    equation_settings_block& settings = w.settings;
+    fit_accumulator_type& sums = StatisticsSums();
+    fit_statistics_outcome outcome;
+    std::vector<double> t_values(static_cast<std::size_t>(std::max(k, 1)), NA);
+    record.last_period = data.last - data.retain;
+    const bool ar_transformed = covariance_placed;
+    FitStatistics(record,
+                  {.triangle = data.triangle.data(),
+                   .constant = w.constant,
+                   .t_statistics = t_values.data(),
+                   .lagged_dependent = lag_order,
+                   .fixed_first = fixed_first,
+                   .ar_transformed = ar_transformed,
+                   .method = status},
+                  sums, outcome);
+    const fit_summary_type& summary = outcome.summary;
+    const double durbin_h = outcome.durbin_h;
+    record.last_period = data.last;
+    status = outcome.method;
+    settings.ar_transformed = ar_transformed ? 1 : 0;
+    settings.durbin_h = durbin_h;
+    const std::int32_t periods = data.last - data.retain - data.first + 1;
+    w.statistics = StatisticsBlock(summary, data.retain, periods - summary.observations);
+    w.lagged_dependent = lag_order;
+    for (std::int32_t i = 0; i < CoefficientLimit; ++i) {
+        w.coefficients[static_cast<std::size_t>(i)] =
+            i < k ? record.coefficients.v[static_cast<std::size_t>(i)] : NA;
+        w.t_values[static_cast<std::size_t>(i)] =
+            i < k ? t_values[static_cast<std::size_t>(i)] : NA;
+    }
+    if (forced_least_squares) {
+        // The autoregressive and other blocks keep 0, without a t-value.
+        const std::int32_t full =
+            std::min(data.total + record.p + record.q + record.m, CoefficientLimit);
+        for (std::int32_t i = k; i < full; ++i)
+            w.coefficients[static_cast<std::size_t>(i)] = 0.0;
+    }
+    w.fit_status = status;
+    w.state = WorkspaceChanged;
+    w.date = Today.packed;
+}
+
+// The result objects FIT was asked for: the coefficient matrices written back, the residual
+// and predicted series, the statistics, coefficient and covariance matrices and the recursive
+// series; each only while no error has been told.
+void StoreFitResults(equation_workspace_type& w, const equation_work_record& record,
+                     const equation_form_type& form, const fit_data_type& data,
+                     const recursive_results& recursive, const fit_settings& o,
+                     const Name16& result_name, bool fixed_first, std::int32_t lag_order) {
+    const std::int32_t k = record.k;
+    const equation_settings_block& settings = w.settings;
+    const bool recursive_wanted = o.VSERIES || o.VCOEFFS;
+    const std::int32_t first = data.first, last = data.last;
+    if (!o.OLS && record.m > 0 && Ok()) WriteCoefficientMatrices(w.terms, form.matrices_used);
+    if (o.SERIES && Ok()) {
+        std::vector<double> residual(static_cast<std::size_t>(last - first + 1), NA);
+        std::vector<double> predicted(residual.size(), NA);
+        const fit_column& lhs = data.coefficients[static_cast<std::size_t>(data.total)];
+        for (std::int32_t t = first; t <= last; ++t) {
+            const double e = ColumnValue({data.residuals, data.residuals->offset}, t);
+            const double y = ColumnValue(lhs, t);
+            residual[static_cast<std::size_t>(t - first)] = e;
+            predicted[static_cast<std::size_t>(t - first)] =
+                IsMissing(e) || IsMissing(y) ? NA : y - e;
+        }
+        StoreResultSeries(result_name, WordOr(Keywords.keyword_table[240], "RESIDUAL"), first, last,
+                          residual);
+        StoreResultSeries(result_name, WordOr(Keywords.model_words[0], "PREDICT"), first, last,
+                          predicted);
+    }
+    const std::int32_t shown_from = fixed_first ? 1 : 0;
+    const std::int32_t shown = k - shown_from;
+    if (o.STATS && Ok())
+        StoreStatsMatrix(result_name, MakeName16("STATS"), false, lag_order, settings,
+                         w.statistics);
+    if (o.COEFFS && Ok()) {
+        const std::span<const double> b(w.coefficients.data() + shown_from,
+                                        static_cast<std::size_t>(std::max(shown, 0)));
+        const std::span<const double> tv(w.t_values.data() + shown_from,
+                                         static_cast<std::size_t>(std::max(shown, 0)));
+        StoreFitMatrices({.name = result_name,
+                          .coefficients_wanted = true,
+                          .t_values = tv,
+                          .coefficients = b,
+                          .k = shown,
+                          .lag_order = lag_order,
+                          .settings = settings,
+                          .statistics = w.statistics});
+    }
+    if (o.COVAR && Ok()) {
+        // The pure ARMA case shows the leading block without the fixed coefficient's row:
+        // the triangle holds the estimated coefficients from its first place.
+        StoreSquareMatrix(result_name, MakeName16("COVAR"), 0, shown, data.triangle);
+    }
+    if (recursive_wanted && Ok()) {
+        const std::int32_t from = recursive.first;
+        if (o.VSERIES)
+            StoreResultSeries(result_name, MakeName16("VSERIES"), from, last, recursive.values);
+        if (o.VCOEFFS)
+            for (std::int32_t i = 0; i < data.total && Ok(); ++i)
+                StoreResultSeries(result_name, MakeName16(VcoeffVersion(i + 1)), from, last,
+                                  recursive.coefficients[static_cast<std::size_t>(i)]);
+    }
+}
+
 }  // namespace
 
 // The polynomial lags of the terms as constraint settings on their coefficient places.
@@ -306,44 +569,11 @@ void FitCommand(bool automatic) {
     if (!Ok()) return;
     w.matrix_parameters = record.m;
 
-    if (!automatic && items.resume && (w.fit_status == FitMethod::Specified || record.g > 0)) {
-        ReportCommandError("CANTCONT");
-        return;
-    }
+    if (!AcceptFitRequest(w, record, items, o, automatic)) return;
     const bool nonlinear = record.m > 0 || record.p > 0 || record.q > 0 || record.g > 0;
-    if (nonlinear && (o.VSERIES || o.VCOEFFS)) {
-        ReportCommandError("NLINVARY");
-        return;
-    }
-    if (w.prior_count > 0 && (record.m > 0 || record.q > 0 || record.g > 0 || o.VSERIES ||
-                              o.VCOEFFS || items.ridge != 0.0)) {
-        ReportCommandError("NOBAYES");
-        return;
-    }
 
     fit_data_type data;
-    data.retain = o.RETAIN;
-    data.presample = HighestLag(w.ar_lags);
-    const object_name_type& metric = EquationUnit.options.metric.NAME;
-    data.instruments = false;
-    if (!o.OLS && !IsBlankName(metric.name) && !IsBlankName(o.ENDO))
-        data.instruments = LoadMetricEquation(w);
-    if (!Ok()) return;
-    PrepareEquationData(data, w, o.WEIGHT);
-    BuildCoefficientTable(data, w);
-    if (data.instruments) {
-        FindEndogenousTerms(data, w, o.ENDO);
-        if (Ok() && data.instruments && record.p > 0) ReportCommandError("ARMETRIC");
-        if (Ok() && data.instruments && record.q > 0) ReportCommandError("MAMETRIC");
-    }
-    if (!Ok()) return;
-    CommonFitRange(data, w, Settings.session.last_period);
-    if (data.first > data.last) {
-        ReportCommandError("NODATA");
-        return;
-    }
-    FirstStageFit(data, w, o.TOLERATE, sink);
-    if (!Ok()) return;
+    if (!PrepareFitData(w, o, data, sink)) return;
 
     const Name16 result_name = o.LASTFIT ? MakeName16("LASTFIT") : w.name;
     if (!items.resume) w.coefficients.fill(NA);
@@ -355,184 +585,24 @@ void FitCommand(bool automatic) {
     FillWorkRecord(data, record);
     record.backtrak = o.BACKTRAK;
 
-    FitMethod status = FitMethod::Specified;
     recursive_results recursive;
     const bool recursive_wanted = o.VSERIES || o.VCOEFFS;
     bool covariance_placed = false;
-    if (nonlinear) {
-        if (o.OLS) {
-            ReportMessage("FORCEOLS");
-            least_squares_settings settings;
-            settings.accuracy = o.ACCURACY;
-            settings.tolerate = o.TOLERATE;
-            settings.ridge = items.ridge;
-            settings.ar_or_ma = true;
-            record.k = data.total;
-            LeastSquaresFit(data, record, settings, nullptr, LeastSquaresWorkspace(), sink);
-            status = FitMethod::LeastSquares;
-        } else {
-            // CONTINUE starts from the coefficients the workspace holds.
-            if (items.resume)
-                for (std::int32_t i = 0; i < CoefficientLimit && i < MatrixLimit; ++i)
-                    record.coefficients.v[static_cast<std::size_t>(i)] =
-                        w.coefficients[static_cast<std::size_t>(i)];
-            fit_estimate_request request;
-            request.ridge = items.ridge;
-            request.start_values_given = items.resume;
-            request.dependent_lagged =
-                HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags) > 0;
-            if (record.m > 0 && w.terms.size() > 1) {
-                request.expression = w.terms[1].code;
-                request.elements = form.coefficients;
-                for (std::size_t i = 1; i < w.terms.size() && i < data.terms.size(); ++i)
-                    if (w.terms[i].plain_name == 0 && w.terms[i].code != nullptr) {
-                        request.term_codes.push_back(w.terms[i].code);
-                        request.term_series.push_back(data.terms[i].series);
-                    }
-            }
-            const fit_outcome outcome = EstimateFitCoefficients(data, record, request, o, nl, sink);
-            status = outcome.method;
-            covariance_placed = outcome.covariance_placed;
-        }
-    } else {
-        least_squares_settings settings;
-        settings.accuracy = o.ACCURACY;
-        settings.tolerate = o.TOLERATE;
-        settings.ridge = items.ridge;
-        settings.recursive = recursive_wanted;
-        record.k = data.total;
-        LeastSquaresFit(data, record, settings, recursive_wanted ? &recursive : nullptr,
-                        LeastSquaresWorkspace(), sink);
-        if (data.total == 0)
-            status = FitMethod::NoCoefficients;
-        else if (items.ridge != 0.0)
-            status = FitMethod::Ridge;
-        else if (w.prior_count > 0)
-            status = FitMethod::Prior;
-        else
-            status = FitMethod::LeastSquares;
-        if (data.instruments) status = InstrumentedMethod(status);
-    }
+    FitMethod status =
+        EstimateEquation(w, record, data, items, form, o, nl,
+                         recursive_wanted ? &recursive : nullptr, covariance_placed, sink);
     if (!Ok()) return;
 
-    // Fit settings of this fit.
-    equation_settings_block& settings = w.settings;
-    settings.instruments = data.instruments ? 1 : 0;
-    w.texts[1] = data.instruments ? std::string(TrimRightName(metric.name)) : std::string();
-    settings.weighted = data.weighted ? 1 : 0;
-    w.texts[2] = data.weighted ? std::string(TrimRightName(o.WEIGHT)) : std::string();
-    // The matrix-element parameters by their labels, each ended by a backslash, for the
-    // display and the summary.
-    if (record.m > 0) {
-        std::string labels;
-        for (const coefficient_element_type& c : form.coefficients)
-            labels += std::string(TrimRightName(c.matrix)) + "[" + std::to_string(c.row) + "," +
-                      std::to_string(c.column) + "]\\";
-        w.texts[3] = labels;
-    }
-    settings.limit = static_cast<std::int16_t>(o.LIMIT);
-    settings.delrho = o.DELRHO;
-    settings.backtrak = static_cast<std::int16_t>(o.BACKTRAK);
+    RecordFitSettings(w, data, record, form, o);
 
-    // Statistics.
     const std::int32_t k = record.k;
     // A pure ARMA model of a series: its only term coefficient is held at 1.
     const bool fixed_first =
         data.linear == 1 && data.total == 1 && k > 1 && record.coefficients.v[0] == 1.0;
-    std::int32_t lagged = HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags);
-    const std::int32_t lag_order = lagged;
-    fit_accumulator_type sums;
-    fit_statistics_outcome outcome;
-    std::vector<double> t_values(static_cast<std::size_t>(std::max(k, 1)), NA);
-    record.last_period = data.last - data.retain;
-    const bool ar_transformed = covariance_placed;
-    FitStatistics(record,
-                  {.triangle = data.triangle.data(),
-                   .constant = w.constant,
-                   .t_statistics = t_values.data(),
-                   .lagged_dependent = lagged,
-                   .fixed_first = fixed_first,
-                   .ar_transformed = ar_transformed,
-                   .method = status},
-                  sums, outcome);
-    const fit_summary_type& summary = outcome.summary;
-    const double durbin_h = outcome.durbin_h;
-    record.last_period = data.last;
-    status = outcome.method;
-    settings.ar_transformed = ar_transformed ? 1 : 0;
-    settings.durbin_h = durbin_h;
-    const std::int32_t periods = data.last - data.retain - data.first + 1;
-    w.statistics = StatisticsBlock(summary, data.retain, periods - summary.observations);
-    w.lagged_dependent = lag_order;
-    for (std::int32_t i = 0; i < CoefficientLimit; ++i) {
-        w.coefficients[static_cast<std::size_t>(i)] =
-            i < k ? record.coefficients.v[static_cast<std::size_t>(i)] : NA;
-        w.t_values[static_cast<std::size_t>(i)] =
-            i < k ? t_values[static_cast<std::size_t>(i)] : NA;
-    }
-    if (nonlinear && o.OLS) {
-        // The autoregressive and other blocks keep 0, without a t-value.
-        const std::int32_t full =
-            std::min(data.total + record.p + record.q + record.m, CoefficientLimit);
-        for (std::int32_t i = k; i < full; ++i)
-            w.coefficients[static_cast<std::size_t>(i)] = 0.0;
-    }
-    w.fit_status = status;
-    w.state = WorkspaceChanged;
-    w.date = Today.packed;
-
-    // Result objects.
-    const std::int32_t first = data.first, last = data.last;
-    if (!o.OLS && record.m > 0 && Ok()) WriteCoefficientMatrices(w.terms, form.matrices_used);
-    if (o.SERIES && Ok()) {
-        std::vector<double> residual(static_cast<std::size_t>(last - first + 1), NA);
-        std::vector<double> predicted(residual.size(), NA);
-        const fit_column& lhs = data.coefficients[static_cast<std::size_t>(data.total)];
-        for (std::int32_t t = first; t <= last; ++t) {
-            const double e = ColumnValue({data.residuals, data.residuals->offset}, t);
-            const double y = ColumnValue(lhs, t);
-            residual[static_cast<std::size_t>(t - first)] = e;
-            predicted[static_cast<std::size_t>(t - first)] =
-                IsMissing(e) || IsMissing(y) ? NA : y - e;
-        }
-        StoreResultSeries(result_name, WordOr(Keywords.keyword_table[240], "RESIDUAL"), first, last,
-                          residual);
-        StoreResultSeries(result_name, WordOr(Keywords.model_words[0], "PREDICT"), first, last,
-                          predicted);
-    }
-    const std::int32_t shown_from = fixed_first ? 1 : 0;
-    const std::int32_t shown = k - shown_from;
-    if (o.STATS && Ok())
-        StoreStatsMatrix(result_name, MakeName16("STATS"), false, lag_order, settings,
-                         w.statistics);
-    if (o.COEFFS && Ok()) {
-        const std::span<const double> b(w.coefficients.data() + shown_from,
-                                        static_cast<std::size_t>(std::max(shown, 0)));
-        const std::span<const double> tv(w.t_values.data() + shown_from,
-                                         static_cast<std::size_t>(std::max(shown, 0)));
-        StoreFitMatrices({.name = result_name,
-                          .coefficients_wanted = true,
-                          .t_values = tv,
-                          .coefficients = b,
-                          .k = shown,
-                          .lag_order = lag_order,
-                          .settings = settings,
-                          .statistics = w.statistics});
-    }
-    if (o.COVAR && Ok()) {
-        // The pure ARMA case shows the leading block without the fixed coefficient's row:
-        // the triangle holds the estimated coefficients from its first place.
-        StoreSquareMatrix(result_name, MakeName16("COVAR"), 0, shown, data.triangle);
-    }
-    if (recursive_wanted && Ok()) {
-        const std::int32_t from = recursive.first;
-        if (o.VSERIES)
-            StoreResultSeries(result_name, MakeName16("VSERIES"), from, last, recursive.values);
-        if (o.VCOEFFS)
-            for (std::int32_t i = 0; i < data.total && Ok(); ++i)
-                StoreResultSeries(result_name, MakeName16(VcoeffVersion(i + 1)), from, last,
-                                  recursive.coefficients[static_cast<std::size_t>(i)]);
-    }
+    const std::int32_t lag_order = HighestLag(w.terms.empty() ? lag_set_type{} : w.terms[0].lags);
+    StoreFitStatistics(w, record, data, status, covariance_placed, fixed_first, lag_order,
+                       nonlinear && o.OLS);
+    StoreFitResults(w, record, form, data, recursive, o, result_name, fixed_first, lag_order);
     if (!Ok()) return;
 
     if (k != 0) {

@@ -722,6 +722,152 @@ void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
         FinishCoefficientTerms(data, r, fit, out, c);
 }
 
+// A grid over expression coefficients: the whole expression block (the expression alone or
+// the terms that read the elements), which grid item holds each element, and the point's
+// layout of the free elements with their start values.
+struct expression_grid {
+    bool expression_only = false;
+    std::int32_t full_m = 0;
+    expression_fit_type whole_expression;
+    coefficient_terms_type whole_terms;
+    std::vector<std::int32_t> held;  // held[i]: the grid item that holds element i, or -1
+    expression_fit_type point_expression;
+    coefficient_terms_type point_terms;
+    std::vector<double> starts;
+    std::int32_t first = 0;  // the point's expression block, 0-based
+    std::int32_t linear = 0;
+
+    const std::vector<expression_coefficient_type>& All() const {
+        return expression_only ? whole_expression.coefficients : whole_terms.coefficients;
+    }
+};
+
+// Finds the elements of the whole block and parts the held from the free; false when an
+// element cannot be found (BADMREF, told).
+bool LocateGridElements(const fit_estimate_request& request, const equation_work_record& r,
+                        expression_grid& g, const fit_context& c) {
+    g.expression_only = r.n1 == 1 && r.n2 == 0 && request.expression != nullptr;
+    g.full_m = r.m;
+    if (g.expression_only) {
+        g.whole_expression.code = request.expression;
+        if (!LocateExpressionCoefficients(request.expression, request.elements,
+                                          g.whole_expression.coefficients) ||
+            static_cast<std::int32_t>(g.whole_expression.coefficients.size()) != g.full_m) {
+            c.sink.Error("BADMREF");
+            return false;
+        }
+    } else if (!LocateTermCoefficients(request, g.full_m, g.whole_terms, c.sink)) {
+        return false;
+    }
+    const std::vector<expression_coefficient_type>& all = g.All();
+    g.held.assign(all.size(), -1);
+    for (std::int32_t gi = 0; gi < r.g; ++gi) {
+        const grid_item_type& item = r.grid_items[static_cast<std::size_t>(gi)];
+        if (item.index >= 1 && item.index <= g.full_m)
+            g.held[static_cast<std::size_t>(item.index - 1)] = gi;
+    }
+    g.point_expression.code = request.expression;
+    g.point_terms.terms = g.whole_terms.terms;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (g.held[i] < 0) {
+            g.point_expression.coefficients.push_back(all[i]);
+            g.point_terms.coefficients.push_back(all[i]);
+            g.starts.push_back(ReadElement(all[i]));
+        }
+    return true;
+}
+
+// Fits one point of the grid: the held elements at their grid values, the free ones from
+// their start values.
+grid_point FitExpressionGridPoint(equation_work_record& r, expression_grid& g, fit_outcome& out,
+                                  std::vector<double>& triangle, const fit_context& c) {
+    const fit_settings& o = c.fit;
+    const std::int32_t tolerated = ToleratedMissing(o);
+    const std::vector<expression_coefficient_type>& all = g.All();
+    for (std::size_t j = 0; j < g.starts.size(); ++j) {
+        r.coefficients.v[static_cast<std::size_t>(g.first) + j] = g.starts[j];
+        WriteElement(g.point_terms.coefficients[j], g.starts[j]);
+    }
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (g.held[i] >= 0)
+            WriteElement(all[i], r.grid_items[static_cast<std::size_t>(g.held[i])].value);
+    bool point_failed = false;
+    bool limit = false;
+    if (g.expression_only) {
+        if (r.m > 0) {
+            out.method = FitMethod::GridMarquardt;
+            const marquardt_outcome m =
+                MarquardtFit(r, ExpressionFitModel(g.point_expression, c.nl, c.sink), c.nl, o.LIMIT,
+                             tolerated, triangle, c.sink);
+            limit = m.limit_reached;
+            point_failed = m.failed;
+        } else {
+            out.method = FitMethod::Grid;
+            ExpressionResiduals(r, g.point_expression);
+        }
+    } else {
+        RefreshCoefficientTerms(r, g.point_terms);
+        bool start_failed = false;
+        ArmaStartValues(r, triangle, tolerated, start_failed, c.sink);
+        // The start values leave the residuals of the point's linear fit, not their sum.
+        if (!start_failed && r.missing <= o.TOLERATE) ComputeResiduals(r);
+        point_failed = start_failed || r.missing > o.TOLERATE || IsMissing(r.rss);
+        if (!point_failed && r.m > 0) {
+            out.method = FitMethod::GridMarquardt;
+            const marquardt_outcome m =
+                MarquardtFit(r, CoefficientTermsModel(g.point_terms, c.nl, c.sink), c.nl, o.LIMIT,
+                             tolerated, triangle, c.sink);
+            limit = m.limit_reached;
+            point_failed = m.failed;
+        } else if (!point_failed) {
+            out.method = g.linear > 0 ? FitMethod::GridStartValues : FitMethod::Grid;
+        }
+    }
+    point_failed = point_failed || !Ok() || r.missing > o.TOLERATE || IsMissing(r.rss);
+    if (!point_failed && limit) c.sink.Message("ELIMIT");
+    return point_failed ? grid_point::failed : grid_point::fitted;
+}
+
+// Back in the full layout: without a best point the free elements get their start values
+// again (GRIDFAIL); with one, the grid values are merged into the expression block and the
+// covariance formed over all the coefficients.
+void FinishExpressionGrid(fit_data_type& data, equation_work_record& r, expression_grid& g,
+                          const grid_best& best, fit_outcome& out, const fit_context& c) {
+    const std::vector<expression_coefficient_type>& all = g.All();
+    r.m = g.full_m;
+    SetCoefficientLayout(r);
+    if (!best.found) {
+        for (std::size_t j = 0, i = 0; i < all.size(); ++i)
+            if (g.held[i] < 0) WriteElement(all[i], g.starts[j++]);
+        if (g.expression_only) r.n1 = 1;
+        SetCoefficientLayout(r);
+        r.g = 0;
+        r.rss = NA;
+        c.sink.Error("GRIDFAIL");
+        return;
+    }
+    r.coefficients = parameter_vector_type{};
+    std::copy(best.coefficients.v.begin(), best.coefficients.v.begin() + g.linear,
+              r.coefficients.v.begin());
+    for (std::size_t j = 0, i = 0; i < all.size(); ++i) {
+        const double value = g.held[i] >= 0
+                                 ? best.values[static_cast<std::size_t>(g.held[i])]
+                                 : best.coefficients.v[static_cast<std::size_t>(g.first) + j++];
+        r.coefficients.v[static_cast<std::size_t>(r.expression_start - 1) + i] = value;
+        WriteElement(all[i], value);
+    }
+    r.g = 0;
+    if (g.expression_only) {
+        g.whole_expression.first = r.expression_start - 1;
+        FinishExpressionFit(data, r, g.whole_expression, out, c);
+    } else {
+        g.whole_terms.first = r.expression_start - 1;
+        RefreshCoefficientTerms(r, g.whole_terms);
+        FinishCoefficientTerms(data, r, g.whole_terms, out, c);
+    }
+    if (Ok() && r.missing > c.fit.TOLERATE) ReportTooManyMissing(c.sink, r.missing);
+}
+
 // A grid over coefficients inside expressions, in an equation without AR or MA lags: at each
 // point the held elements take their grid values, the free ones start again from the values
 // their matrices held, and Marquardt's method fits the free coefficients (code 14); with every
@@ -731,57 +877,21 @@ void FitCoefficientTerms(fit_data_type& data, equation_work_record& r,
 void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r,
                                     const fit_estimate_request& request, fit_outcome& out,
                                     const fit_context& c) {
-    const fit_settings& o = c.fit;
-    const std::int32_t tolerated = ToleratedMissing(o);
-    std::vector<double>& triangle = data.triangle;
-    const bool expression_only = r.n1 == 1 && r.n2 == 0 && request.expression != nullptr;
-    const std::int32_t full_m = r.m;
-    expression_fit_type whole_expression;
-    coefficient_terms_type whole_terms;
-    if (expression_only) {
-        whole_expression.code = request.expression;
-        if (!LocateExpressionCoefficients(request.expression, request.elements,
-                                          whole_expression.coefficients) ||
-            static_cast<std::int32_t>(whole_expression.coefficients.size()) != full_m) {
-            c.sink.Error("BADMREF");
-            return;
-        }
-    } else if (!LocateTermCoefficients(request, full_m, whole_terms, c.sink)) {
-        return;
-    }
-    const std::vector<expression_coefficient_type>& all =
-        expression_only ? whole_expression.coefficients : whole_terms.coefficients;
-    // held[i]: the grid item that holds element i, or -1 for a free one.
-    std::vector<std::int32_t> held(all.size(), -1);
-    for (std::int32_t gi = 0; gi < r.g; ++gi) {
-        const grid_item_type& item = r.grid_items[static_cast<std::size_t>(gi)];
-        if (item.index >= 1 && item.index <= full_m)
-            held[static_cast<std::size_t>(item.index - 1)] = gi;
-    }
-    expression_fit_type point_expression;
-    point_expression.code = request.expression;
-    coefficient_terms_type point_terms;
-    point_terms.terms = whole_terms.terms;
-    std::vector<double> starts;
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (held[i] < 0) {
-            point_expression.coefficients.push_back(all[i]);
-            point_terms.coefficients.push_back(all[i]);
-            starts.push_back(ReadElement(all[i]));
-        }
+    expression_grid g;
+    if (!LocateGridElements(request, r, g, c)) return;
     // The point's layout: the free elements alone in the expression block (and, for the
     // expression alone, no linear coefficient: the term's own is held at 1).
-    r.m = static_cast<std::int32_t>(starts.size());
-    if (expression_only) r.n1 = 0;
+    r.m = static_cast<std::int32_t>(g.starts.size());
+    if (g.expression_only) r.n1 = 0;
     SetCoefficientLayout(r);
-    const std::int32_t first = r.expression_start - 1;
-    point_expression.first = first;
-    point_terms.first = first;
-    const std::int32_t linear = r.n1 + r.n2;
+    g.first = r.expression_start - 1;
+    g.point_expression.first = g.first;
+    g.point_terms.first = g.first;
+    g.linear = r.n1 + r.n2;
     for (grid_item_type& item : r.grid_items)
         item.value = GridValue(item, grid_position{});
     grid_search search;
-    search.trace = o.TRACE || c.nl.TRACE;
+    search.trace = c.fit.TRACE || c.nl.TRACE;
     search.stop_on_error = true;
     search.label = [&](const grid_item_type& item) {
         const coefficient_element_type& element =
@@ -793,85 +903,260 @@ void GridOverExpressionCoefficients(fit_data_type& data, equation_work_record& r
         c.sink.Integer(element.column, 0);
         c.sink.Char(']');
     };
-    search.fit_point = [&] {
-        for (std::size_t j = 0; j < starts.size(); ++j) {
-            r.coefficients.v[static_cast<std::size_t>(first) + j] = starts[j];
-            WriteElement(point_terms.coefficients[j], starts[j]);
-        }
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (held[i] >= 0)
-                WriteElement(all[i], r.grid_items[static_cast<std::size_t>(held[i])].value);
-        bool point_failed = false;
-        bool limit = false;
-        if (expression_only) {
-            if (r.m > 0) {
-                out.method = FitMethod::GridMarquardt;
-                const marquardt_outcome m =
-                    MarquardtFit(r, ExpressionFitModel(point_expression, c.nl, c.sink), c.nl,
-                                 o.LIMIT, tolerated, triangle, c.sink);
-                limit = m.limit_reached;
-                point_failed = m.failed;
-            } else {
-                out.method = FitMethod::Grid;
-                ExpressionResiduals(r, point_expression);
-            }
-        } else {
-            RefreshCoefficientTerms(r, point_terms);
-            bool start_failed = false;
-            ArmaStartValues(r, triangle, tolerated, start_failed, c.sink);
-            // The start values leave the residuals of the point's linear fit, not their sum.
-            if (!start_failed && r.missing <= o.TOLERATE) ComputeResiduals(r);
-            point_failed = start_failed || r.missing > o.TOLERATE || IsMissing(r.rss);
-            if (!point_failed && r.m > 0) {
-                out.method = FitMethod::GridMarquardt;
-                const marquardt_outcome m =
-                    MarquardtFit(r, CoefficientTermsModel(point_terms, c.nl, c.sink), c.nl, o.LIMIT,
-                                 tolerated, triangle, c.sink);
-                limit = m.limit_reached;
-                point_failed = m.failed;
-            } else if (!point_failed) {
-                out.method = linear > 0 ? FitMethod::GridStartValues : FitMethod::Grid;
-            }
-        }
-        point_failed = point_failed || !Ok() || r.missing > o.TOLERATE || IsMissing(r.rss);
-        if (!point_failed && limit) c.sink.Message("ELIMIT");
-        return point_failed ? grid_point::failed : grid_point::fitted;
-    };
+    search.fit_point = [&] { return FitExpressionGridPoint(r, g, out, data.triangle, c); };
     const grid_best best = SearchGrid(r, search, c);
     if (best.stopped) return;
-    // The full layout again, the grid values merged into the expression block.
-    r.m = full_m;
+    FinishExpressionGrid(data, r, g, best, out, c);
+}
+
+// What the AR fits and the AR and MA grid share: the least-squares settings of a transformed
+// step, the collinearity tolerance, and what the fit ended with.
+struct autoregressive_fit {
+    transformed_settings s;
+    double tolerance = 1.0;
+    bool priors = false;
+    bool failure = false;
+    bool limit_reached = false;
+    bool missing_exceeded = false;
+    std::vector<double> placed_covariance;  // the transformed regression's, when placed
+};
+
+// The Cochrane-Orcutt iteration from start values (least squares on the untransformed rows,
+// or the coefficients given); false when the start left too many rows out, told.
+bool IterateAutoregressive(fit_data_type& data, equation_work_record& r,
+                           const fit_estimate_request& request, fit_outcome& out,
+                           autoregressive_fit& ar, const fit_context& c) {
+    const fit_settings& o = c.fit;
+    const nonlinear_settings& nl = c.nl;
+    notice_sink& sink = c.sink;
+    std::vector<double>& triangle = data.triangle;
+    const std::int32_t tolerated = ar.s.tolerated;
+    if (!request.start_values_given) {
+        LinearStartValues(r, triangle, tolerated);
+        if (r.missing > o.TOLERATE) {
+            ReportTooManyMissing(sink, r.missing);
+            return false;
+        }
+    } else {
+        ComputeResiduals(r);
+    }
+    const bool transformed = nl.TRANSTAT && !request.dependent_lagged;
+    iteration_result it =
+        CochraneOrcutt(r, triangle, ar.s, o.LIMIT, o.DELRHO, transformed, nl, sink);
+    if (transformed && !it.covariance.empty()) {
+        ar.placed_covariance = std::move(it.covariance);
+        out.covariance_placed = true;
+    }
+    ar.failure = it.failure;
+    ar.limit_reached = it.limit_reached;
+    ar.missing_exceeded = it.missing_exceeded;
+    if (request.ridge > 0.0)
+        out.method = it.pw_used ? FitMethod::RidgePraisWinsten : FitMethod::RidgeCochraneOrcutt;
+    else if (ar.priors)
+        out.method = it.pw_used ? FitMethod::PriorPraisWinsten : FitMethod::PriorCochraneOrcutt;
+    else
+        out.method = it.pw_used ? FitMethod::PraisWinsten : FitMethod::CochraneOrcutt;
+    return true;
+}
+
+// Fits one point of the AR and MA grid, the held items at the point's values: Marquardt's
+// method with MA terms, the Cochrane-Orcutt iteration with active AR lags, else the
+// transformed least squares; a point outside the stationary region is rejected.
+grid_point FitArmaGridPoint(equation_work_record& r, const fit_estimate_request& request,
+                            fit_outcome& out, const autoregressive_fit& ar, bool ma_on_grid,
+                            std::vector<double>& triangle, const fit_context& c) {
+    const fit_settings& o = c.fit;
+    const nonlinear_settings& nl = c.nl;
+    notice_sink& sink = c.sink;
+    const std::int32_t tolerated = ar.s.tolerated;
+    if (!StationarityCheck(r, false, ar.tolerance)) return grid_point::rejected;
+    bool point_failed = false;
+    if (!request.start_values_given) {
+        bool start_failed = false;
+        ArmaStartValues(r, triangle, tolerated, start_failed, sink);
+        point_failed = start_failed || r.missing > o.TOLERATE ||
+                       (IsMissing(r.rss) && (r.p > 0 || r.q > 0 || ma_on_grid));
+    }
+    bool pw_used = false;
+    if (!point_failed && (r.q > 0 || (ma_on_grid && r.k > 0))) {
+        out.method = FitMethod::GridMarquardt;
+        const marquardt_outcome m =
+            MarquardtFit(r, MovingAverageModel(c), nl, o.LIMIT, tolerated, triangle, sink);
+        point_failed = m.failed;
+        if (!m.failed && m.limit_reached) sink.Message("ELIMIT");
+    } else if (!point_failed && r.p > 0) {
+        const iteration_result it =
+            CochraneOrcutt(r, triangle, ar.s, o.LIMIT, o.DELRHO, false, nl, sink);
+        point_failed = it.limit_reached || it.failure || it.missing_exceeded;
+        pw_used = it.pw_used;
+        out.method = request.ridge > 0.0
+                         ? (pw_used ? FitMethod::GridRidgeCochraneOrcuttPraisWinsten
+                                    : FitMethod::GridRidgeCochraneOrcutt)
+                         : (pw_used ? FitMethod::GridPraisWinsten : FitMethod::GridCochraneOrcutt);
+    } else if (!point_failed && r.n1 + r.n2 > 0) {
+        bool fail = false;
+        FitTransformedLeastSquares(r, fail, triangle, ar.s, pw_used);
+        point_failed = fail || r.missing > o.TOLERATE;
+        if (request.ridge > 0.0)
+            out.method = pw_used ? FitMethod::GridRidgeTransformedPraisWinsten
+                                 : FitMethod::GridRidgeTransformed;
+        else if (ar.priors)
+            out.method = pw_used ? FitMethod::GridPriorTransformedPraisWinsten
+                                 : FitMethod::GridPriorTransformed;
+        else
+            out.method =
+                pw_used ? FitMethod::GridTransformedPraisWinsten : FitMethod::GridTransformed;
+    } else if (!point_failed) {
+        ComputeResiduals(r);
+        out.method = FitMethod::GridAllLags;
+    }
+    return point_failed ? grid_point::failed : grid_point::fitted;
+}
+
+// Places the coefficients of one block (AR or MA, count of them from place to, 0-based) in
+// the full layout: an item on the grid takes the best point's grid value, the others the best
+// point's estimates in order from place from.
+void MergeGridValues(equation_work_record& r, const grid_best& best, std::uint8_t kind,
+                     std::int32_t count, std::int32_t from, std::int32_t to) {
+    std::int32_t next = from;
+    for (std::int32_t i = 0; i < count; ++i) {
+        double value = NA;
+        bool on_grid = false;
+        for (std::int32_t gi = 0; gi < r.g; ++gi)
+            if (r.grid_items[static_cast<std::size_t>(gi)].kind == kind &&
+                r.grid_items[static_cast<std::size_t>(gi)].index == i + 1) {
+                value = best.values[static_cast<std::size_t>(gi)];
+                on_grid = true;
+            }
+        if (!on_grid) value = best.coefficients.v[static_cast<std::size_t>(next++)];
+        r.coefficients.v[static_cast<std::size_t>(to + i)] = value;
+    }
+}
+
+// The grid over AR and MA items: each point fits the active lags with the held ones at their
+// grid values, and the best point's values are merged back into the full layout. False when
+// the search cannot be made or finds no point, told.
+bool SearchAutoregressiveGrid(fit_data_type& data, equation_work_record& r,
+                              const fit_estimate_request& request, fit_outcome& out,
+                              autoregressive_fit& ar, const fit_context& c) {
+    const fit_settings& o = c.fit;
+    const nonlinear_settings& nl = c.nl;
+    notice_sink& sink = c.sink;
+    std::vector<double>& triangle = data.triangle;
+    // The grid: the AR and MA items held out of the active lists.
+    auto held = [&](std::uint8_t kind, std::size_t i) {
+        for (const grid_item_type& item : r.grid_items)
+            if (item.kind == kind && item.index == static_cast<std::int32_t>(i) + 1) return true;
+        return false;
+    };
+    std::vector<std::uint8_t> active, active_ma;
+    for (std::size_t i = 0; i < r.ar_lags.size(); ++i)
+        if (!held(1, i)) active.push_back(r.ar_lags[i]);
+    for (std::size_t i = 0; i < r.ma_lags.size(); ++i)
+        if (!held(3, i)) active_ma.push_back(r.ma_lags[i]);
+    for (const grid_item_type& item : r.grid_items)
+        if (item.kind == 2) {
+            sink.Error("SORRY");
+            return false;
+        }
+    if (!r.full_ma_lags)
+        r.full_ma_lags = std::make_unique<std::array<std::uint8_t, LagListLength>>();
+    r.full_ma_lags->fill(0);
+    std::copy(r.ma_lags.begin(), r.ma_lags.end(), r.full_ma_lags->begin());
+    r.ma_presample = LargestMaLag(r);
+    const std::vector<std::uint8_t> full = r.ar_lags;
+    const std::vector<std::uint8_t> full_ma = r.ma_lags;
+    const bool ma_on_grid = full_ma.size() != active_ma.size();
+    r.ar_lags = active;
+    r.p = static_cast<std::int32_t>(active.size());
+    r.ma_lags = active_ma;
+    r.q = static_cast<std::int32_t>(active_ma.size());
+    SetCoefficientLayout(r);
+    if (!full_ma.empty()) ReportBackcastCount(r, sink);
+    const bool pure_ar = r.p == 0 && full_ma.empty();
+    // The statistics of the best transformed regression: for a search over AR(1) alone.
+    const bool transformed =
+        nl.TRANSTAT && pure_ar && !request.dependent_lagged && full.size() == 1 && full[0] == 1;
+    std::vector<double> best_covariance;
+    for (std::int32_t i = 0; i < r.g; ++i)
+        r.grid_items[static_cast<std::size_t>(i)].value =
+            GridValue(r.grid_items[static_cast<std::size_t>(i)], grid_position{});
+    grid_search search;
+    search.trace = o.TRACE || nl.TRACE;
+    search.start_key = pure_ar ? "HLSTART" : "GRDSTART";
+    search.end_key = pure_ar ? "HLEND" : "GRDEND";
+    search.label = [&](const grid_item_type& item) {
+        sink.Text(item.kind == 3 ? "MA_" : "AR_");
+        sink.Integer(item.kind == 3 ? GridMaLag(r, item) : GridLag(r, item), 0);
+    };
+    search.fit_point = [&] {
+        return FitArmaGridPoint(r, request, out, ar, ma_on_grid, triangle, c);
+    };
+    if (transformed) search.on_best = [&] { best_covariance = LinearCovariance(r, triangle); };
+    const grid_best best = SearchGrid(r, search, c);
+    // The grid values go back into the AR and MA blocks of the full layout.
+    const std::int32_t linear = r.n1 + r.n2;
+    const std::int32_t active_ar = r.p;
+    r.ar_lags = full;
+    r.p = static_cast<std::int32_t>(full.size());
+    r.ma_lags = full_ma;
+    r.q = static_cast<std::int32_t>(full_ma.size());
     SetCoefficientLayout(r);
     if (!best.found) {
-        for (std::size_t j = 0, i = 0; i < all.size(); ++i)
-            if (held[i] < 0) WriteElement(all[i], starts[j++]);
-        if (expression_only) r.n1 = 1;
-        SetCoefficientLayout(r);
         r.g = 0;
         r.rss = NA;
-        c.sink.Error("GRIDFAIL");
-        return;
+        sink.Error("GRIDFAIL");
+        return false;
     }
     r.coefficients = parameter_vector_type{};
     std::copy(best.coefficients.v.begin(), best.coefficients.v.begin() + linear,
               r.coefficients.v.begin());
-    for (std::size_t j = 0, i = 0; i < all.size(); ++i) {
-        const double value = held[i] >= 0
-                                 ? best.values[static_cast<std::size_t>(held[i])]
-                                 : best.coefficients.v[static_cast<std::size_t>(first) + j++];
-        r.coefficients.v[static_cast<std::size_t>(r.expression_start - 1) + i] = value;
-        WriteElement(all[i], value);
-    }
+    MergeGridValues(r, best, 1, r.p, linear, r.ar_start - 1);
+    MergeGridValues(r, best, 3, r.q, linear + active_ar, r.ma_start - 1);
     r.g = 0;
-    if (expression_only) {
-        whole_expression.first = r.expression_start - 1;
-        FinishExpressionFit(data, r, whole_expression, out, c);
-    } else {
-        whole_terms.first = r.expression_start - 1;
-        RefreshCoefficientTerms(r, whole_terms);
-        FinishCoefficientTerms(data, r, whole_terms, out, c);
+    ComputeResiduals(r);
+    if (transformed && !best_covariance.empty()) {
+        const double rho = ArCoefficient(r, 0);
+        const std::int32_t periods = r.last_period - r.first_period + 1 - r.retain;
+        ar.placed_covariance = TransformedCovariance(
+            r, best_covariance, std::vector<double>{(1.0 - rho * rho) / periods});
+        out.covariance_placed = true;
     }
-    if (Ok() && r.missing > o.TOLERATE) ReportTooManyMissing(c.sink, r.missing);
+    return true;
+}
+
+// Ends an AR or grid fit: the failures told, then the covariance of all coefficients, the
+// transformed regression's where it was placed.
+void FinishAutoregressiveFit(equation_work_record& r, fit_outcome& out, autoregressive_fit& ar,
+                             std::vector<double>& triangle, const fit_context& c) {
+    const fit_settings& o = c.fit;
+    const nonlinear_settings& nl = c.nl;
+    notice_sink& sink = c.sink;
+    if (!Ok()) return;
+    if (ar.failure) {
+        sink.Error("ERRMISS");
+        return;
+    }
+    if (ar.missing_exceeded || r.missing > o.TOLERATE) {
+        ReportTooManyMissing(sink, r.missing);
+        return;
+    }
+    if (ar.limit_reached) {
+        sink.Message("ELIMIT");
+    }
+    // The covariance of all coefficients from the rows of derivatives at the solution.
+    const std::int32_t n = r.n1 + r.n2 + r.p + r.q;
+    r.k = n;
+    if (out.covariance_placed) {
+        triangle = std::move(ar.placed_covariance);
+        out.df = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
+        return;
+    }
+    BuildJacobianRows(r, triangle, false, nl, sink);
+    const std::int32_t d = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
+    double rss = NA;
+    GivensResidualSS(n, d, rss, triangle.data(), out.df);
+    ComputeResiduals(r);
 }
 
 // The estimators' choice and the AR fits themselves; see EstimateFitCoefficients.
@@ -884,7 +1169,7 @@ void EstimateCoefficients(fit_data_type& data, equation_work_record& r,
     std::vector<double>& triangle = data.triangle;
     const std::int32_t tolerated = ToleratedMissing(o);
     SetCoefficientLayout(r);
-    std::int32_t n = r.k + r.g;
+    const std::int32_t n = r.k + r.g;
     if (r.last_period - r.first_period + 1 - n - r.retain < 0) {
         sink.Error("DFREEDOM");
         return;
@@ -926,212 +1211,18 @@ void EstimateCoefficients(fit_data_type& data, equation_work_record& r,
     std::copy(r.ar_lags.begin(), r.ar_lags.end(), r.full_ar_lags->begin());
     r.full_p = r.p;
     r.full_q = r.q;
-    double tolerance = 1.0;
+    autoregressive_fit ar;
     for (std::int32_t i = 0; i < o.ACCURACY; ++i)
-        tolerance /= 10.0;
-    bool priors = false;
+        ar.tolerance /= 10.0;
     for (const restriction_row_type& prior : r.restrictions)
-        priors = priors || prior.weight != 0.0;
-    transformed_settings s;
-    s.ridge = request.ridge;
-    s.pw = nl.PW;
-    s.tolerated = tolerated;
-    bool failure = false;
-    bool limit_reached = false;
-    bool missing_exceeded = false;
-    std::vector<double> placed_covariance;
-
-    if (r.g == 0) {
-        if (!request.start_values_given) {
-            LinearStartValues(r, triangle, tolerated);
-            if (r.missing > o.TOLERATE) {
-                ReportTooManyMissing(sink, r.missing);
-                return;
-            }
-        } else {
-            ComputeResiduals(r);
-        }
-        const bool transformed = nl.TRANSTAT && !request.dependent_lagged;
-        iteration_result it =
-            CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, transformed, nl, sink);
-        if (transformed && !it.covariance.empty()) {
-            placed_covariance = std::move(it.covariance);
-            out.covariance_placed = true;
-        }
-        failure = it.failure;
-        limit_reached = it.limit_reached;
-        missing_exceeded = it.missing_exceeded;
-        if (request.ridge > 0.0)
-            out.method = it.pw_used ? FitMethod::RidgePraisWinsten : FitMethod::RidgeCochraneOrcutt;
-        else if (priors)
-            out.method = it.pw_used ? FitMethod::PriorPraisWinsten : FitMethod::PriorCochraneOrcutt;
-        else
-            out.method = it.pw_used ? FitMethod::PraisWinsten : FitMethod::CochraneOrcutt;
-    } else {
-        // The grid: the AR and MA items held out of the active lists.
-        auto held = [&](std::uint8_t kind, std::size_t i) {
-            for (const grid_item_type& item : r.grid_items)
-                if (item.kind == kind && item.index == static_cast<std::int32_t>(i) + 1)
-                    return true;
-            return false;
-        };
-        std::vector<std::uint8_t> active, active_ma;
-        for (std::size_t i = 0; i < r.ar_lags.size(); ++i)
-            if (!held(1, i)) active.push_back(r.ar_lags[i]);
-        for (std::size_t i = 0; i < r.ma_lags.size(); ++i)
-            if (!held(3, i)) active_ma.push_back(r.ma_lags[i]);
-        for (const grid_item_type& item : r.grid_items)
-            if (item.kind == 2) {
-                sink.Error("SORRY");
-                return;
-            }
-        if (!r.full_ma_lags)
-            r.full_ma_lags = std::make_unique<std::array<std::uint8_t, LagListLength>>();
-        r.full_ma_lags->fill(0);
-        std::copy(r.ma_lags.begin(), r.ma_lags.end(), r.full_ma_lags->begin());
-        r.ma_presample = LargestMaLag(r);
-        const std::vector<std::uint8_t> full = r.ar_lags;
-        const std::vector<std::uint8_t> full_ma = r.ma_lags;
-        const bool ma_on_grid = full_ma.size() != active_ma.size();
-        r.ar_lags = active;
-        r.p = static_cast<std::int32_t>(active.size());
-        r.ma_lags = active_ma;
-        r.q = static_cast<std::int32_t>(active_ma.size());
-        SetCoefficientLayout(r);
-        if (!full_ma.empty()) ReportBackcastCount(r, sink);
-        const bool pure_ar = r.p == 0 && full_ma.empty();
-        // The statistics of the best transformed regression: for a search over AR(1) alone.
-        const bool transformed =
-            nl.TRANSTAT && pure_ar && !request.dependent_lagged && full.size() == 1 && full[0] == 1;
-        std::vector<double> best_covariance;
-        for (std::int32_t i = 0; i < r.g; ++i)
-            r.grid_items[static_cast<std::size_t>(i)].value =
-                GridValue(r.grid_items[static_cast<std::size_t>(i)], grid_position{});
-        grid_search search;
-        search.trace = o.TRACE || nl.TRACE;
-        search.start_key = pure_ar ? "HLSTART" : "GRDSTART";
-        search.end_key = pure_ar ? "HLEND" : "GRDEND";
-        search.label = [&](const grid_item_type& item) {
-            sink.Text(item.kind == 3 ? "MA_" : "AR_");
-            sink.Integer(item.kind == 3 ? GridMaLag(r, item) : GridLag(r, item), 0);
-        };
-        search.fit_point = [&] {
-            if (!StationarityCheck(r, false, tolerance)) return grid_point::rejected;
-            bool point_failed = false;
-            if (!request.start_values_given) {
-                bool start_failed = false;
-                ArmaStartValues(r, triangle, tolerated, start_failed, sink);
-                point_failed = start_failed || r.missing > o.TOLERATE ||
-                               (IsMissing(r.rss) && (r.p > 0 || r.q > 0 || ma_on_grid));
-            }
-            bool pw_used = false;
-            if (!point_failed && (r.q > 0 || (ma_on_grid && r.k > 0))) {
-                out.method = FitMethod::GridMarquardt;
-                const marquardt_outcome m =
-                    MarquardtFit(r, MovingAverageModel(c), nl, o.LIMIT, tolerated, triangle, sink);
-                point_failed = m.failed;
-                if (!m.failed && m.limit_reached) sink.Message("ELIMIT");
-            } else if (!point_failed && r.p > 0) {
-                const iteration_result it =
-                    CochraneOrcutt(r, triangle, s, o.LIMIT, o.DELRHO, false, nl, sink);
-                point_failed = it.limit_reached || it.failure || it.missing_exceeded;
-                pw_used = it.pw_used;
-                out.method =
-                    request.ridge > 0.0
-                        ? (pw_used ? FitMethod::GridRidgeCochraneOrcuttPraisWinsten
-                                   : FitMethod::GridRidgeCochraneOrcutt)
-                        : (pw_used ? FitMethod::GridPraisWinsten : FitMethod::GridCochraneOrcutt);
-            } else if (!point_failed && r.n1 + r.n2 > 0) {
-                bool fail = false;
-                FitTransformedLeastSquares(r, fail, triangle, s, pw_used);
-                point_failed = fail || r.missing > o.TOLERATE;
-                if (request.ridge > 0.0)
-                    out.method = pw_used ? FitMethod::GridRidgeTransformedPraisWinsten
-                                         : FitMethod::GridRidgeTransformed;
-                else if (priors)
-                    out.method = pw_used ? FitMethod::GridPriorTransformedPraisWinsten
-                                         : FitMethod::GridPriorTransformed;
-                else
-                    out.method = pw_used ? FitMethod::GridTransformedPraisWinsten
-                                         : FitMethod::GridTransformed;
-            } else if (!point_failed) {
-                ComputeResiduals(r);
-                out.method = FitMethod::GridAllLags;
-            }
-            return point_failed ? grid_point::failed : grid_point::fitted;
-        };
-        if (transformed) search.on_best = [&] { best_covariance = LinearCovariance(r, triangle); };
-        const grid_best best = SearchGrid(r, search, c);
-        // The grid values go back into the AR and MA blocks of the full layout.
-        const std::int32_t linear = r.n1 + r.n2;
-        const std::int32_t active_ar = r.p;
-        r.ar_lags = full;
-        r.p = static_cast<std::int32_t>(full.size());
-        r.ma_lags = full_ma;
-        r.q = static_cast<std::int32_t>(full_ma.size());
-        SetCoefficientLayout(r);
-        if (!best.found) {
-            r.g = 0;
-            r.rss = NA;
-            sink.Error("GRIDFAIL");
-            return;
-        }
-        r.coefficients = parameter_vector_type{};
-        std::copy(best.coefficients.v.begin(), best.coefficients.v.begin() + linear,
-                  r.coefficients.v.begin());
-        auto merge = [&](std::uint8_t kind, std::int32_t count, std::int32_t from,
-                         std::int32_t to) {
-            std::int32_t next = from;
-            for (std::int32_t i = 0; i < count; ++i) {
-                double value = NA;
-                bool on_grid = false;
-                for (std::int32_t gi = 0; gi < r.g; ++gi)
-                    if (r.grid_items[static_cast<std::size_t>(gi)].kind == kind &&
-                        r.grid_items[static_cast<std::size_t>(gi)].index == i + 1) {
-                        value = best.values[static_cast<std::size_t>(gi)];
-                        on_grid = true;
-                    }
-                if (!on_grid) value = best.coefficients.v[static_cast<std::size_t>(next++)];
-                r.coefficients.v[static_cast<std::size_t>(to + i)] = value;
-            }
-        };
-        merge(1, r.p, linear, r.ar_start - 1);
-        merge(3, r.q, linear + active_ar, r.ma_start - 1);
-        r.g = 0;
-        ComputeResiduals(r);
-        if (transformed && !best_covariance.empty()) {
-            const double rho = ArCoefficient(r, 0);
-            const std::int32_t periods = r.last_period - r.first_period + 1 - r.retain;
-            placed_covariance = TransformedCovariance(
-                r, best_covariance, std::vector<double>{(1.0 - rho * rho) / periods});
-            out.covariance_placed = true;
-        }
-    }
-    if (!Ok()) return;
-    if (failure) {
-        sink.Error("ERRMISS");
-        return;
-    }
-    if (missing_exceeded || r.missing > o.TOLERATE) {
-        ReportTooManyMissing(sink, r.missing);
-        return;
-    }
-    if (limit_reached) {
-        sink.Message("ELIMIT");
-    }
-    // The covariance of all coefficients from the rows of derivatives at the solution.
-    n = r.n1 + r.n2 + r.p + r.q;
-    r.k = n;
-    if (out.covariance_placed) {
-        triangle = std::move(placed_covariance);
-        out.df = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
-        return;
-    }
-    BuildJacobianRows(r, triangle, false, nl, sink);
-    const std::int32_t d = r.last_period - r.first_period + 1 - n - r.retain - r.missing;
-    double rss = NA;
-    GivensResidualSS(n, d, rss, triangle.data(), out.df);
-    ComputeResiduals(r);
+        ar.priors = ar.priors || prior.weight != 0.0;
+    ar.s.ridge = request.ridge;
+    ar.s.pw = nl.PW;
+    ar.s.tolerated = tolerated;
+    const bool fitted = r.g == 0 ? IterateAutoregressive(data, r, request, out, ar, c)
+                                 : SearchAutoregressiveGrid(data, r, request, out, ar, c);
+    if (!fitted) return;
+    FinishAutoregressiveFit(r, out, ar, triangle, c);
 }
 
 }  // namespace

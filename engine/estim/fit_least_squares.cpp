@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <type_traits>
 
@@ -358,6 +359,204 @@ bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const d
     return true;
 }
 
+// The rows the triangle takes besides the data's, kept for the refinement in whichever
+// layout holds the data's rows: after them in the columns, or added to the folded rows.
+struct extra_rows {
+    bool by_columns;
+    std::int32_t m;
+    std::size_t stride;
+    std::int32_t count;  // the rows kept so far, the data's first
+    fit_workspace& work;
+
+    void Keep(const double* values, double w) {
+        if (by_columns) {
+            for (std::int32_t j = 0; j < m; ++j)
+                work.columns[static_cast<std::size_t>(j) * stride + count] = values[j];
+            work.column_weights[static_cast<std::size_t>(count)] = w;
+        } else {
+            work.rows.Add(values, w);
+        }
+        ++count;
+    }
+};
+
+// One row sqrt(ridge) e_i for each coefficient, folded and kept.
+void AddRidgeRows(double ridge, std::int32_t total, fit_data_type& data, std::vector<double>& row,
+                  extra_rows& extra) {
+    const std::int32_t m = total + 1;
+    const double root = std::sqrt(ridge);
+    for (std::int32_t i = 0; i < total; ++i) {
+        std::fill(row.begin(), row.end(), 0.0);
+        row[static_cast<std::size_t>(i)] = root;
+        GivensInclude(m, row.data(), data.triangle.data(), 1.0);
+        extra.Keep(row.data(), 1.0);
+    }
+}
+
+// The prior rows, each weighted by the residual variance of the data rows over its
+// tightness; a row that cannot be weighted or folded counts as missing. With any prior the
+// degrees of freedom and the residual sum are formed again (BADNDF told when none is left).
+void AddPriorRows(const equation_work_record& record, std::int32_t total, fit_data_type& data,
+                  std::vector<double>& row, extra_rows& extra, std::int32_t& df, double& rss,
+                  std::int32_t& effective, notice_sink& sink) {
+    const std::int32_t m = total + 1;
+    bool priors = false;
+    for (std::int32_t i = 0; i < record.restriction_count; ++i)
+        if (record.restrictions[static_cast<std::size_t>(i)].weight != 0.0) priors = true;
+    if (!priors) return;
+    const double s2 = effective >= 1 ? NaDivide(rss, effective) : NA;
+    for (std::int32_t i = 0; i < record.restriction_count; ++i) {
+        const restriction_row_type& prior = record.restrictions[static_cast<std::size_t>(i)];
+        if (prior.weight == 0.0) continue;
+        const double w = PriorWeight(s2, prior.weight);
+        assert(static_cast<std::size_t>(m) <= prior.row.v.size());
+        std::copy_n(prior.row.v.begin(), m, row.begin());
+        if (IsMissing(w) || !GivensInclude(m, row.data(), data.triangle.data(), w)) {
+            ++data.missing;
+            continue;
+        }
+        extra.Keep(row.data(), w);
+    }
+    df = (data.last - data.first + 1) - total - data.retain - data.missing;
+    GivensResidualSS(total, df, rss, data.triangle.data(), effective);
+    if (effective < 1) {
+        sink.Message("BADNDF");
+    }
+}
+
+// The rows of the range folded one at a time into the triangle, each step looking at the
+// triangle so far for the recursive results; answers the rows kept, the rest counted missing.
+std::int32_t FoldRowsStepwise(fit_data_type& data, const double* const* sources,
+                              const double* weight_source, std::int32_t end, double tolerance,
+                              fit_workspace::folded_rows& rows, recursive_results& recursive,
+                              notice_sink& sink) {
+    const std::int32_t total = data.total;
+    const std::int32_t m = total + 1;
+    std::int32_t kept = 0;
+    // With recursive results the rows are folded one at a time, each step looking at the
+    // triangle so far.
+    for (std::int32_t t = data.first; t <= end; ++t) {
+        const std::int32_t at = t - data.first;
+        const double w = weight_source != nullptr ? weight_source[at] : 1.0;
+        double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
+        // Whether any value is missing, kept as a flag: a running largest size would chain
+        // each value's step on the one before.
+        bool huge = false;
+        for (std::int32_t j = 0; j < m; ++j) {
+            const double x = sources[j][at];
+            const double size = std::fabs(x);
+            huge |= size >= NA;
+            to[j] = size < Negligible ? 0.0 : x;
+        }
+        if (IsMissing(w) || w < 0.0 || huge) {
+            ++data.missing;
+        } else {
+            rows.weights[static_cast<std::size_t>(kept)] = w;
+            GivensInclude(m, to, data.triangle.data(), w);
+            ++kept;
+        }
+        if (t - data.missing >= data.first + total && t >= recursive.first && t <= data.last)
+            RecursiveStep(data, data.triangle, tolerance, t, recursive, sink);
+    }
+    return kept;
+}
+
+// One step of refinement of the solution b from the rows the triangle took, and of the
+// covariance factor where refine_factor (no row was dropped as empty).
+void RefineSolution(std::int32_t total, std::vector<double>& triangle, extra_rows& extra, double* b,
+                    bool refine_factor) {
+    std::vector<double>& columns = extra.work.columns;
+    const std::vector<double>& column_weights = extra.work.column_weights;
+    const fit_workspace::folded_rows& rows = extra.work.rows;
+    const std::size_t stride = extra.stride;
+    const std::int32_t m = extra.m;
+    if (extra.by_columns) {
+        // The gathering left out the rows with a missing value or weight, and the ridge and
+        // prior rows kept are those the triangle took.
+        GivensRefineColumns(total, triangle.data(), extra.count, columns.data(), stride,
+                            column_weights.data(), b, true);
+        if (refine_factor)
+            RefineCovarianceFactor(
+                total, triangle, extra.count, column_weights.data(),
+                [&](std::int32_t r, std::int32_t j) {
+                    return columns[static_cast<std::size_t>(j) * stride +
+                                   static_cast<std::size_t>(r)];
+                },
+                extra.work);
+    } else {
+        GivensRefineSolution(total, triangle.data(), rows.Count(), rows.values.data(),
+                             rows.weights.data(), b);
+        if (refine_factor)
+            RefineCovarianceFactor(
+                total, triangle, rows.Count(), rows.weights.data(),
+                [&](std::int32_t r, std::int32_t j) {
+                    return rows
+                        .values[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(j)];
+                },
+                extra.work);
+    }
+}
+
+// Writes the residuals of the whole range into the data's residual series (NA where a row
+// was passed over) and answers their sum of squares up to end.
+double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& record,
+                            std::int32_t end, fit_workspace& work) {
+    const std::int32_t total = data.total;
+    const double* const record_b = record.coefficients.v.data();
+    std::vector<const double*>& sources = work.sources;
+    // Residuals, from the actual regressors (not the first-stage series).
+    // Column by column over the whole range, each period's sum in the order of the terms.
+    const std::int32_t n = std::max(data.last - data.first + 1, 0);
+    PointAtColumns(data.coefficients, total + 1, data.first, n, sources, work.spares);
+    std::vector<double>& residuals = work.residuals;
+    std::vector<double>& weights = work.weights;
+    std::vector<unsigned char>& present = work.present;
+    residuals.assign(sources[static_cast<std::size_t>(total)],
+                     sources[static_cast<std::size_t>(total)] + n);
+    if (data.weighted) {
+        work.weight_spare.resize(static_cast<std::size_t>(n));
+        const double* w = ColumnSpan(data.weight, data.first, n, work.weight_spare.data());
+        weights.assign(w, w + n);
+    } else {
+        weights.assign(static_cast<std::size_t>(n), 1.0);
+    }
+    present.resize(static_cast<std::size_t>(n));
+    // Raw pointers through the loops: the work memory is reached through the workspace, which
+    // the compiler would look up again each period.
+    unsigned char* const kept_rows = present.data();
+    const double* const y_values = residuals.data();
+    const double* const w_values = weights.data();
+    for (std::int32_t i = 0; i < n; ++i)
+        kept_rows[i] = !IsMissing(y_values[i]) && !IsMissing(w_values[i]) && w_values[i] > 0.0;
+    // The largest regressor size of each period tells a missing one: a pass that keeps the
+    // arithmetic free of tests.
+    std::vector<double>& largest = work.largest;
+    largest.assign(static_cast<std::size_t>(n), 0.0);
+    SubtractColumns(total, sources.data(), record_b, n, residuals.data(), largest.data());
+    const double* const sizes = largest.data();
+    for (std::int32_t i = 0; i < n; ++i)
+        if (sizes[i] >= NA) kept_rows[i] = 0;
+    series_type* r = data.residuals;
+    double* const r_values = r != nullptr ? r->values() : nullptr;
+    const std::int64_t r_offset = r != nullptr ? std::int64_t{r->offset} - 1 : 0;
+    const std::int64_t r_count = r != nullptr ? r->value_count : 0;
+    const bool weighted = data.weighted;
+    const double* const e_values = residuals.data();
+    double sum = 0.0;
+    for (std::int32_t t = data.last; t >= data.first; --t) {
+        const std::int32_t i = t - data.first;
+        const bool kept_row = kept_rows[i] != 0;
+        double e = e_values[i];
+        if (kept_row && weighted) e *= std::sqrt(w_values[i]);
+        if (r_values != nullptr) {
+            const std::int64_t index = std::int64_t{t} + r_offset;
+            if (index >= 0 && index < r_count) r_values[index] = kept_row ? e : NA;
+        }
+        if (kept_row && t <= end) sum += e * e;
+    }
+    return sum;
+}
+
 }  // namespace
 
 // sums[j] += sqrt(w) x[j] over the rows in their order, each column's sum on its own: the
@@ -414,6 +613,7 @@ void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, co
 void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* columns,
                                  std::size_t stride, const double* weights,
                                  std::vector<double>& roots, double* sums) {
+    assert(n <= 0 || stride >= static_cast<std::size_t>(n));
     roots.resize(static_cast<std::size_t>(std::max(n, 0)));
     for (std::int32_t k = 0; k < n; ++k) {
         const double w = weights[k];
@@ -452,6 +652,7 @@ std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* 
                            double* weights, std::vector<unsigned char>& passed,
                            std::vector<double>& largest) {
     if (n <= 0) return 0;
+    assert(stride >= static_cast<std::size_t>(n));
     // Each column copied in one pass, taking each row's largest size along: rows are almost
     // never missing, so they are written in place first and closed up only if one is.
     largest.assign(static_cast<std::size_t>(n), 0.0);
@@ -506,6 +707,8 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         tolerance /= 10.0;
     const std::int32_t total = data.total;
     const std::int32_t m = total + 1;
+    // The fit data were held to the coefficient limit: a row of m values fits a vector.
+    assert(total >= 0 && static_cast<std::size_t>(m) <= record.coefficients.v.size());
     record.coefficients.v.fill(0.0);
     data.triangle.assign(static_cast<std::size_t>(TriangleSize(total)), 0.0);
     StartEquationTriangle(m, record, data.triangle.data());
@@ -559,31 +762,9 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
                              column_weights.data(), work.passed, work.gather_largest);
         data.missing = span - kept;
     }
-    // With recursive results the rows are folded one at a time, each step looking at the
-    // triangle so far.
-    for (std::int32_t t = data.first; t <= end && stepwise; ++t) {
-        const std::int32_t at = t - data.first;
-        const double w = weight_source != nullptr ? weight_source[at] : 1.0;
-        double* to = rows.values.data() + static_cast<std::ptrdiff_t>(kept) * m;
-        // Whether any value is missing, kept as a flag: a running largest size would chain
-        // each value's step on the one before.
-        bool huge = false;
-        for (std::int32_t j = 0; j < m; ++j) {
-            const double x = sources[static_cast<std::size_t>(j)][at];
-            const double size = std::fabs(x);
-            huge |= size >= NA;
-            to[j] = size < Negligible ? 0.0 : x;
-        }
-        if (IsMissing(w) || w < 0.0 || huge) {
-            ++data.missing;
-        } else {
-            rows.weights[static_cast<std::size_t>(kept)] = w;
-            GivensInclude(m, to, data.triangle.data(), w);
-            ++kept;
-        }
-        if (t - data.missing >= data.first + total && t >= recursive->first && t <= data.last)
-            RecursiveStep(data, data.triangle, tolerance, t, *recursive, sink);
-    }
+    if (stepwise)
+        kept = FoldRowsStepwise(data, sources.data(), weight_source, end, tolerance, rows,
+                                *recursive, sink);
     if (by_columns) {
         AddWeightedColumnsByColumns(m, kept, columns.data(), stride, column_weights.data(),
                                     work.roots, sums);
@@ -605,33 +786,14 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         AddWeightedColumns(m, rows.Count(), rows.values.data(), rows.weights.data(), work.roots,
                            sums);
     }
-    // The rows besides the data's, kept for the refinement in whichever layout holds those.
-    std::int32_t count = kept;
-    auto keep_row = [&](const double* values, double w) {
-        if (by_columns) {
-            for (std::int32_t j = 0; j < m; ++j)
-                columns[static_cast<std::size_t>(j) * stride + count] = values[j];
-            column_weights[static_cast<std::size_t>(count)] = w;
-        } else {
-            rows.Add(values, w);
-        }
-        ++count;
-    };
+    extra_rows extra{by_columns, m, stride, kept, work};
     if (data.missing > settings.tolerate) {
         ReportTooManyMissing(sink, data.missing);
         outcome.ok = false;
         outcome.missing = data.missing;
         return outcome;
     }
-    if (settings.ridge > 0.0) {
-        const double root = std::sqrt(settings.ridge);
-        for (std::int32_t i = 0; i < total; ++i) {
-            std::fill(row.begin(), row.end(), 0.0);
-            row[static_cast<std::size_t>(i)] = root;
-            GivensInclude(m, row.data(), data.triangle.data(), 1.0);
-            keep_row(row.data(), 1.0);
-        }
-    }
+    if (settings.ridge > 0.0) AddRidgeRows(settings.ridge, total, data, row, extra);
     std::int32_t df = (data.last - data.first + 1) - total - data.retain - data.missing;
     double rss = NA;
     std::int32_t effective = 0;
@@ -639,57 +801,12 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     if (effective < 1) {
         sink.Message("BADNDF");
     }
-    bool priors = false;
-    for (std::int32_t i = 0; i < record.restriction_count; ++i)
-        if (record.restrictions[static_cast<std::size_t>(i)].weight != 0.0) priors = true;
-    if (priors) {
-        const double s2 = effective >= 1 ? NaDivide(rss, effective) : NA;
-        for (std::int32_t i = 0; i < record.restriction_count; ++i) {
-            const restriction_row_type& prior = record.restrictions[static_cast<std::size_t>(i)];
-            if (prior.weight == 0.0) continue;
-            const double w = PriorWeight(s2, prior.weight);
-            std::copy_n(prior.row.v.begin(), m, row.begin());
-            if (IsMissing(w) || !GivensInclude(m, row.data(), data.triangle.data(), w)) {
-                ++data.missing;
-                continue;
-            }
-            keep_row(row.data(), w);
-        }
-        df = (data.last - data.first + 1) - total - data.retain - data.missing;
-        GivensResidualSS(total, df, rss, data.triangle.data(), effective);
-        if (effective < 1) {
-            sink.Message("BADNDF");
-        }
-    }
+    AddPriorRows(record, total, data, row, extra, df, rss, effective, sink);
     CheckCollinearity(total, data.triangle, tolerance, sink);
     std::int32_t empty = 0;
     double* b = record.coefficients.v.data();
     GivensSolve(total, empty, data.triangle.data(), b);
-    if (by_columns) {
-        // The gathering left out the rows with a missing value or weight, and the ridge and
-        // prior rows kept are those the triangle took.
-        GivensRefineColumns(total, data.triangle.data(), count, columns.data(), stride,
-                            column_weights.data(), b, true);
-        if (empty == 0)
-            RefineCovarianceFactor(
-                total, data.triangle, count, column_weights.data(),
-                [&](std::int32_t r, std::int32_t j) {
-                    return columns[static_cast<std::size_t>(j) * stride +
-                                   static_cast<std::size_t>(r)];
-                },
-                work);
-    } else {
-        GivensRefineSolution(total, data.triangle.data(), rows.Count(), rows.values.data(),
-                             rows.weights.data(), b);
-        if (empty == 0)
-            RefineCovarianceFactor(
-                total, data.triangle, rows.Count(), rows.weights.data(),
-                [&](std::int32_t r, std::int32_t j) {
-                    return rows
-                        .values[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(j)];
-                },
-                work);
-    }
+    RefineSolution(total, data.triangle, extra, b, empty == 0);
     if (empty > 0 && !settings.ar_or_ma) {
         sink.Message("CONSTRAI");
         sink.Integer(empty, 3);
@@ -709,57 +826,7 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         if (pivot < 0.0) pivot = 0.0;
     }
 
-    // Residuals, from the actual regressors (not the first-stage series).
-    // Column by column over the whole range, each period's sum in the order of the terms.
-    const std::int32_t n = std::max(data.last - data.first + 1, 0);
-    PointAtColumns(data.coefficients, total + 1, data.first, n, sources, work.spares);
-    std::vector<double>& residuals = work.residuals;
-    std::vector<double>& weights = work.weights;
-    std::vector<unsigned char>& present = work.present;
-    residuals.assign(sources[static_cast<std::size_t>(total)],
-                     sources[static_cast<std::size_t>(total)] + n);
-    if (data.weighted) {
-        work.weight_spare.resize(static_cast<std::size_t>(n));
-        const double* w = ColumnSpan(data.weight, data.first, n, work.weight_spare.data());
-        weights.assign(w, w + n);
-    } else {
-        weights.assign(static_cast<std::size_t>(n), 1.0);
-    }
-    present.resize(static_cast<std::size_t>(n));
-    // Raw pointers through the loops: the work memory is reached through the workspace, which
-    // the compiler would look up again each period.
-    unsigned char* const kept_rows = present.data();
-    const double* const y_values = residuals.data();
-    const double* const w_values = weights.data();
-    for (std::int32_t i = 0; i < n; ++i)
-        kept_rows[i] = !IsMissing(y_values[i]) && !IsMissing(w_values[i]) && w_values[i] > 0.0;
-    // The largest regressor size of each period tells a missing one: a pass that keeps the
-    // arithmetic free of tests.
-    std::vector<double>& largest = work.largest;
-    largest.assign(static_cast<std::size_t>(n), 0.0);
-    SubtractColumns(total, sources.data(), b, n, residuals.data(), largest.data());
-    const double* const sizes = largest.data();
-    for (std::int32_t i = 0; i < n; ++i)
-        if (sizes[i] >= NA) kept_rows[i] = 0;
-    series_type* r = data.residuals;
-    double* const r_values = r != nullptr ? r->values() : nullptr;
-    const std::int64_t r_offset = r != nullptr ? std::int64_t{r->offset} - 1 : 0;
-    const std::int64_t r_count = r != nullptr ? r->value_count : 0;
-    const bool weighted = data.weighted;
-    const double* const e_values = residuals.data();
-    double sum = 0.0;
-    for (std::int32_t t = data.last; t >= data.first; --t) {
-        const std::int32_t i = t - data.first;
-        const bool kept_row = kept_rows[i] != 0;
-        double e = e_values[i];
-        if (kept_row && weighted) e *= std::sqrt(w_values[i]);
-        if (r_values != nullptr) {
-            const std::int64_t index = std::int64_t{t} + r_offset;
-            if (index >= 0 && index < r_count) r_values[index] = kept_row ? e : NA;
-        }
-        if (kept_row && t <= end) sum += e * e;
-    }
-    record.rss = sum;
+    record.rss = ResidualSumOfSquares(data, record, end, work);
     outcome.missing = data.missing;
     return outcome;
 }

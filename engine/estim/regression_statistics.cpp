@@ -2,6 +2,7 @@
 #include "estim/regression_statistics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -125,88 +126,44 @@ std::int32_t LagCount(const std::array<std::uint8_t, 13>& set, std::int32_t from
     return count;
 }
 
-}  // namespace
-
-std::int32_t SeasonalLagOf(std::uint8_t frequency_kind, std::int32_t periods_per_year) {
-    switch (frequency_kind) {
-        case FreqLUNAR:
-        case FreqWEEKLY:
-        case FreqDAILY:
-            return 0;
-        case FreqANNUAL:
-            return 2;
-        default:
-            return periods_per_year > 0 ? periods_per_year : 0;
-    }
+// Clears the sums for a new series of calls (keeping their work memory) and the outcome,
+// and settles the seasonal lag the range allows.
+void StartSums(const equation_work_record& record, const fit_statistics_request& request,
+               fit_accumulator_type& sums, fit_statistics_outcome& outcome) {
+    const std::int32_t periods = record.last_period - record.first_period + 1;
+    fit_statistics_workspace work = std::move(sums.work);
+    sums = fit_accumulator_type{};
+    sums.work = std::move(work);
+    outcome = fit_statistics_outcome{};
+    outcome.lagged_dependent = request.fixed_first ? 0 : request.lagged_dependent;
+    outcome.summary.first_period = record.first_period;
+    outcome.summary.last_period = record.last_period;
+    const std::int32_t q = SeasonalLagOf(Settings.session.frequency_kind,
+                                         PeriodsPerYearOf(Settings.session.frequency_code));
+    sums.seasonal_test = q > 0;
+    sums.seasonal_lag = q > 0 ? std::min(q, std::max(periods, 1)) : 1;
+    if (!sums.seasonal_test) sums.sseas = NA;
 }
 
-FitMethod RestrictedMethod(FitMethod method) {
-    switch (method) {
-        case FitMethod::LeastSquares:
-            return FitMethod::RestrictedLeastSquares;
-        case FitMethod::TwoStage:
-            return FitMethod::RestrictedTwoStage;
-        case FitMethod::CochraneOrcutt:
-            return FitMethod::RestrictedCochraneOrcutt;
-        case FitMethod::GridTransformed:
-            return FitMethod::RestrictedGridTransformed;
-        case FitMethod::PraisWinsten:
-            return FitMethod::RestrictedPraisWinsten;
-        default:
-            return method;
-    }
-}
-
-FitMethod InstrumentedMethod(FitMethod method) {
-    switch (method) {
-        case FitMethod::LeastSquares:
-            return FitMethod::TwoStage;
-        case FitMethod::Ridge:
-            return FitMethod::RidgeTwoStage;
-        case FitMethod::Prior:
-            return FitMethod::PriorTwoStage;
-        case FitMethod::NoCoefficients:
-            return FitMethod::CochraneOrcutt;  // what such fits have always stored
-        default:
-            return method;
-    }
-}
-
-void FitStatistics(equation_work_record& record, const fit_statistics_request& request,
-                   fit_accumulator_type& sums, fit_statistics_outcome& outcome) {
-    const bool first_call = request.first_call, last_call = request.last_call;
-    system_estimate_type* const system = request.system;
-    double* const triangle = request.triangle;
-    double* const t_statistics = request.t_statistics;
-    const bool fixed_first = request.fixed_first, ar_transformed = request.ar_transformed;
-    fit_summary_type& summary = outcome.summary;
+// Adds the record's estimation range and its retained post-sample periods to the sums.
+void AddRangeSums(const equation_work_record& record, bool ar_transformed,
+                  fit_accumulator_type& sums) {
     const std::int32_t t0 = record.first_period;
     const std::int32_t last = record.last_period;
     const std::int32_t periods = last - t0 + 1;
-    if (first_call) {
-        sums = fit_accumulator_type{};
-        outcome = fit_statistics_outcome{};
-        outcome.lagged_dependent = fixed_first ? 0 : request.lagged_dependent;
-        summary.first_period = t0;
-        summary.last_period = last;
-        const std::int32_t q = SeasonalLagOf(Settings.session.frequency_kind,
-                                             PeriodsPerYearOf(Settings.session.frequency_code));
-        sums.seasonal_test = q > 0;
-        sums.seasonal_lag = q > 0 ? std::min(q, std::max(periods, 1)) : 1;
-        if (!sums.seasonal_test) sums.sseas = NA;
-    }
-    outcome.method = request.method;
-    summary.post_sample += record.retain;
-
     std::int32_t missing_e = 0, missing_y = 0;
     const std::int32_t q = sums.seasonal_lag;
-    // The present values, kept for their centred sums; memory kept from fit to fit.
-    thread_local std::vector<double> present_e, present_y;
+    fit_statistics_workspace& work = sums.work;
+    // The present values, kept for their centred sums.
+    std::vector<double>& present_e = work.present_e;
+    std::vector<double>& present_y = work.present_y;
     present_e.clear();
     present_y.clear();
     // The residuals, the dependent values and the weights of the range read once: every
     // period the loop looks at (t, t - 1 and t - Q for t past them) lies in the range.
-    thread_local std::vector<double> e_span, y_span, w_span;
+    std::vector<double>& e_span = work.e_span;
+    std::vector<double>& y_span = work.y_span;
+    std::vector<double>& w_span = work.w_span;
     const std::int32_t span = std::max(periods, 0);
     e_span.resize(static_cast<std::size_t>(span));
     SeriesSpan(record.residuals, t0, span, e_span.data());
@@ -320,9 +277,51 @@ void FitStatistics(equation_work_record& record, const fit_statistics_request& r
     }
     sums.ny += periods - missing_y;
     sums.ne += periods - missing_e;
-    if (!last_call) return;
+}
 
-    // Derivation.
+// The variance of the coefficient at a 1-based place, NA for one the triangle does not hold
+// (the held first coefficient).
+double CoefficientVariance(const double* triangle, std::int32_t place, bool fixed_first,
+                           std::int32_t k_estimated) {
+    const std::int32_t row = place - (fixed_first ? 1 : 0);
+    if (row < 1 || row > k_estimated) return NA;
+    return triangle[PackedIndex(row, row) - 1];
+}
+
+// Scales the triangle into the covariance of the estimated coefficients and fills their
+// t-statistics (the system's, when the request has one); without degrees of freedom every
+// t-statistic is NA.
+void FillTStatistics(equation_work_record& record, const fit_statistics_request& request,
+                     std::int32_t k_estimated, std::int32_t df, fit_accumulator_type& sums) {
+    double* const t_statistics = request.t_statistics;
+    const bool fixed_first = request.fixed_first;
+    if (df != 0) {
+        assert(request.triangle != nullptr);
+        if (!request.ar_transformed) GivensCovariance(k_estimated, request.triangle, sums.ssr / df);
+        if (request.system != nullptr) {
+            SystemTStatistics(*request.system);
+        } else {
+            for (std::int32_t i = 1; i <= record.k; ++i)
+                t_statistics[i - 1] =
+                    TStatistic(record.coefficients.v[static_cast<std::size_t>(i - 1)],
+                               CoefficientVariance(request.triangle, i, fixed_first, k_estimated));
+            if (fixed_first && record.k >= 1) t_statistics[0] = NA;
+        }
+    } else {
+        for (std::int32_t i = 0; i < record.k; ++i)
+            t_statistics[i] = NA;
+        sums.no_degrees_of_freedom = true;
+    }
+}
+
+// Derives the summary, the covariance and t-statistics and the Durbin h from the sums of
+// every call.
+void DeriveSummary(equation_work_record& record, const fit_statistics_request& request,
+                   fit_accumulator_type& sums, fit_statistics_outcome& outcome) {
+    const bool fixed_first = request.fixed_first, ar_transformed = request.ar_transformed;
+    fit_summary_type& summary = outcome.summary;
+    assert(record.k >= 0 && static_cast<std::size_t>(record.k) <= record.coefficients.v.size());
+    assert(request.system != nullptr || request.t_statistics != nullptr || record.k == 0);
     const std::int32_t ny = sums.ny, ne = sums.ne;
     summary.observations = ne;
     summary.ssr = sums.ssr;
@@ -334,7 +333,7 @@ void FitStatistics(equation_work_record& record, const fit_statistics_request& r
     std::int32_t restrictions = 0;
     CountRestrictionRows(record, restrictions);
     summary.restrictions = restrictions;
-    if (restrictions > 0 && system == nullptr) {
+    if (restrictions > 0 && request.system == nullptr) {
         sums.given_method = request.method;
         outcome.method = RestrictedMethod(request.method);
     }
@@ -353,26 +352,7 @@ void FitStatistics(equation_work_record& record, const fit_statistics_request& r
     if (df > 0 && ne > 0 && spread >= 0.0) summary.std_error = std::sqrt(spread / df);
     if (!sums.zero_y_seen && ny > 0) summary.percent_rmse = 100.0 * std::sqrt(sums.sre / ny);
 
-    auto variance = [&](std::int32_t place) -> double {  // place of a coefficient, 1-based
-        const std::int32_t row = place - (fixed_first ? 1 : 0);
-        if (row < 1 || row > k_estimated) return NA;
-        return triangle[PackedIndex(row, row) - 1];
-    };
-    if (df != 0) {
-        if (!ar_transformed) GivensCovariance(k_estimated, triangle, sums.ssr / df);
-        if (system != nullptr) {
-            SystemTStatistics(*system);
-        } else {
-            for (std::int32_t i = 1; i <= record.k; ++i)
-                t_statistics[i - 1] =
-                    TStatistic(record.coefficients.v[static_cast<std::size_t>(i - 1)], variance(i));
-            if (fixed_first && record.k >= 1) t_statistics[0] = NA;
-        }
-    } else {
-        for (std::int32_t i = 0; i < record.k; ++i)
-            t_statistics[i] = NA;
-        sums.no_degrees_of_freedom = true;
-    }
+    FillTStatistics(record, request, k_estimated, df, sums);
 
     summary.r2 = NaSubtract(1.0, NaDivide(sums.ssr, summary.tss));
     const double c = denominator != 0 ? static_cast<double>(ne - 1) / denominator : NA;
@@ -400,12 +380,70 @@ void FitStatistics(equation_work_record& record, const fit_statistics_request& r
     durbin_h = NA;
     if (outcome.lagged_dependent == 1 && df != 0 && !IsMissing(sums.ssr) &&
         !IsMissing(sums.elast2)) {
-        const double v11 = variance(1);
+        const double v11 = CoefficientVariance(request.triangle, 1, fixed_first, k_estimated);
         if (!IsMissing(v11) && ne * v11 < 1.0 && sums.ssr != sums.elast2)
             durbin_h = std::sqrt(ne / (1.0 - ne * v11)) * sums.slag / (sums.ssr - sums.elast2);
     }
     const double s2 = NaMultiply(summary.std_error, summary.std_error);
     summary.post_sample_test = IsMissing(summary.std_error) ? NA : NaDivide(sums.spost, s2);
+}
+
+}  // namespace
+
+std::int32_t SeasonalLagOf(std::uint8_t frequency_kind, std::int32_t periods_per_year) {
+    switch (frequency_kind) {
+        case FreqLUNAR:
+        case FreqWEEKLY:
+        case FreqDAILY:
+            return 0;
+        case FreqANNUAL:
+            return 2;
+        default:
+            return periods_per_year > 0 ? periods_per_year : 0;
+    }
+}
+
+FitMethod RestrictedMethod(FitMethod method) {
+    switch (method) {
+        case FitMethod::LeastSquares:
+            return FitMethod::RestrictedLeastSquares;
+        case FitMethod::TwoStage:
+            return FitMethod::RestrictedTwoStage;
+        case FitMethod::CochraneOrcutt:
+            return FitMethod::RestrictedCochraneOrcutt;
+        case FitMethod::GridTransformed:
+            return FitMethod::RestrictedGridTransformed;
+        case FitMethod::PraisWinsten:
+            return FitMethod::RestrictedPraisWinsten;
+        default:
+            return method;
+    }
+}
+
+FitMethod InstrumentedMethod(FitMethod method) {
+    switch (method) {
+        case FitMethod::LeastSquares:
+            return FitMethod::TwoStage;
+        case FitMethod::Ridge:
+            return FitMethod::RidgeTwoStage;
+        case FitMethod::Prior:
+            return FitMethod::PriorTwoStage;
+        case FitMethod::NoCoefficients:
+            return FitMethod::CochraneOrcutt;  // what such fits have always stored
+        default:
+            return method;
+    }
+}
+
+void FitStatistics(equation_work_record& record, const fit_statistics_request& request,
+                   fit_accumulator_type& sums, fit_statistics_outcome& outcome) {
+    assert(request.member_count >= 1);
+    if (request.first_call) StartSums(record, request, sums, outcome);
+    outcome.method = request.method;
+    outcome.summary.post_sample += record.retain;
+    AddRangeSums(record, request.ar_transformed, sums);
+    if (!request.last_call) return;
+    DeriveSummary(record, request, sums, outcome);
 }
 
 void BlockTStatistics(std::int32_t block, std::int32_t count, bool flag, bool blank_name,

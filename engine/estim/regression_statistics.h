@@ -13,6 +13,14 @@
 
 namespace quorin {
 
+// The memory one statistics call works in: the range's residuals, dependent values and
+// weights read once, and the present values kept for their centred sums. Held with the sums
+// the caller owns, so that a caller that keeps them allocates nothing once they are sized.
+struct fit_statistics_workspace {
+    std::vector<double> e_span, y_span, w_span;
+    std::vector<double> present_e, present_y;
+};
+
 // The sums one equation gathers across calls. The centred sums (a running mean and sum of
 // squared deviations, each call's values joined to those before) give the total sum of squares and
 // the spread of the residuals without the cancellation of the raw sums, which lose every digit for
@@ -41,6 +49,7 @@ struct fit_accumulator_type {
         FitMethod::Specified;  // the method before a restricted one replaced it
     bool no_degrees_of_freedom = false;
     bool no_f_test = false;
+    fit_statistics_workspace work;  // kept when the first call clears the sums
 };
 
 // What the report prints of a fit.

@@ -11,6 +11,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "estim/linear_algebra.h"
@@ -447,6 +448,84 @@ TEST_F(RegressionStatistics, WeightsScaleTheDependentValueAndSpoilItWhenBad) {
     EXPECT_DOUBLE_EQ(run.sums.sy, 4 + 18 + 18);
     EXPECT_DOUBLE_EQ(run.sums.sy2, 16 + 324 + 324);
     EXPECT_EQ(run.sums.ne, 5);
+}
+
+// FIT keeps one set of sums from fit to fit: an earlier fit, longer or shorter, weighted or
+// not, leaves no trace in a later fit's figures, and a later fit no longer than the earlier
+// one takes no new memory.
+TEST_F(RegressionStatistics, SumsKeptFromFitToFitGiveTheFiguresOfFreshSums) {
+    struct fit_shape {
+        std::int32_t n;
+        bool weighted;
+    };
+    struct kept_case {
+        const char* name;
+        fit_shape earlier, later;
+    };
+    const kept_case cases[] = {
+        {"a longer weighted fit before", {30, true}, {12, false}},
+        {"a shorter fit before", {5, false}, {12, true}},
+        {"a weighted fit of the same length before", {12, true}, {12, false}},
+    };
+    auto prepare = [&](const fit_shape& shape) {
+        std::vector<double> y, e, w;
+        for (std::int32_t t = 1; t <= shape.n; ++t) {
+            y.push_back(50.0 + t + std::sin(t));
+            e.push_back(t == 3 ? NA : 0.3 * std::cos(2.0 * t));
+            w.push_back(1.0 + t % 3);
+        }
+        Use(y, e, 1);
+        record.coefficients.v[0] = 2.0;
+        weights = std::make_unique<TestSeries>(1, w);
+        record.weights = shape.weighted ? weights->get() : nullptr;
+        record.weighted = shape.weighted ? 1 : 0;
+        triangle = {0.5, 0, 0};
+    };
+    auto fit = [&](fit_accumulator_type& sums, fit_statistics_outcome& outcome,
+                   std::vector<double>& t) {
+        t.assign(1, -1.0);
+        FitStatistics(record,
+                      {.triangle = triangle.data(),
+                       .constant = true,
+                       .t_statistics = t.data(),
+                       .method = FitMethod::LeastSquares},
+                      sums, outcome);
+    };
+    for (const kept_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fit_accumulator_type kept;
+        fit_statistics_outcome outcome;
+        std::vector<double> t;
+        prepare(c.earlier);
+        fit(kept, outcome, t);
+        const double* const earlier_memory = kept.work.e_span.data();
+
+        prepare(c.later);
+        fit_accumulator_type fresh;
+        fit_statistics_outcome expected;
+        std::vector<double> expected_t;
+        fit(fresh, expected, expected_t);
+        prepare(c.later);
+        fit(kept, outcome, t);
+
+        const fit_summary_type& got = outcome.summary;
+        const fit_summary_type& want = expected.summary;
+        EXPECT_EQ(got.observations, want.observations);
+        EXPECT_EQ(kept.ny, fresh.ny);
+        for (const auto& [field, a, b] :
+             {std::tuple{"ssr", got.ssr, want.ssr}, std::tuple{"tss", got.tss, want.tss},
+              std::tuple{"mean_y", got.mean_y, want.mean_y},
+              std::tuple{"mean_abs_y", got.mean_abs_y, want.mean_abs_y},
+              std::tuple{"std_error", got.std_error, want.std_error},
+              std::tuple{"r2", got.r2, want.r2}, std::tuple{"f", got.f, want.f},
+              std::tuple{"durbin_watson", got.durbin_watson, want.durbin_watson},
+              std::tuple{"seasonal", got.seasonal_durbin_watson, want.seasonal_durbin_watson},
+              std::tuple{"t", t[0], expected_t[0]}})
+            EXPECT_EQ(a, b) << field;
+        if (c.later.n <= c.earlier.n) {
+            EXPECT_EQ(kept.work.e_span.data(), earlier_memory);
+        }
+    }
 }
 
 TEST_F(RegressionStatistics, ArTransformedFitDescribesTheTransformedDependentVariable) {
