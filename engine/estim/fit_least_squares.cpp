@@ -336,7 +336,7 @@ bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const d
     r.resize(static_cast<std::size_t>(m) * m);
     // Unit weights have unit roots, which change no value.
     HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
-                               work.block_work);
+                               work.givens);
     const double bound = PivotMargin * std::max(tolerance, 1.0E-8);
     for (std::int32_t i = 0; i < m; ++i) {
         double length = 0.0;
@@ -669,7 +669,7 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
         // The gathering left out the rows with a missing value or weight, and the ridge and
         // prior rows kept are those the triangle took.
         GivensRefineColumns(total, data.triangle.data(), count, columns.data(), stride,
-                            column_weights.data(), b, true);
+                            column_weights.data(), b, work.givens, true);
         if (empty == 0)
             RefineCovarianceFactor(
                 total, data.triangle, count, column_weights.data(),
@@ -680,7 +680,7 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
                 work);
     } else {
         GivensRefineSolution(total, data.triangle.data(), rows.Count(), rows.values.data(),
-                             rows.weights.data(), b);
+                             rows.weights.data(), b, work.givens);
         if (empty == 0)
             RefineCovarianceFactor(
                 total, data.triangle, rows.Count(), rows.weights.data(),
