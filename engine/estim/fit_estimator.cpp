@@ -196,9 +196,10 @@ void FitTransformedLeastSquares(equation_work_record& r, bool& failure,
         if (r.missing <= s.tolerated) {
             if (linear < rows) {
                 SolveInto(linear, triangle, r.coefficients.v.data());
+                givens_workspace refine_work;
                 GivensRefineSolution(linear, triangle.data(),
                                      static_cast<std::int32_t>(weights.size()), kept.data(),
-                                     weights.data(), r.coefficients.v.data());
+                                     weights.data(), r.coefficients.v.data(), refine_work);
             } else {
                 failure = true;
             }

@@ -337,7 +337,7 @@ bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const d
     r.resize(static_cast<std::size_t>(m) * m);
     // Unit weights have unit roots, which change no value.
     HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
-                               work.block_work);
+                               work.givens);
     const double bound = PivotMargin * std::max(tolerance, 1.0E-8);
     for (std::int32_t i = 0; i < m; ++i) {
         double length = 0.0;
@@ -474,7 +474,7 @@ void RefineSolution(std::int32_t total, std::vector<double>& triangle, extra_row
         // The gathering left out the rows with a missing value or weight, and the ridge and
         // prior rows kept are those the triangle took.
         GivensRefineColumns(total, triangle.data(), extra.count, columns.data(), stride,
-                            column_weights.data(), b, true);
+                            column_weights.data(), b, extra.work.givens, true);
         if (refine_factor)
             RefineCovarianceFactor(
                 total, triangle, extra.count, column_weights.data(),
@@ -485,7 +485,7 @@ void RefineSolution(std::int32_t total, std::vector<double>& triangle, extra_row
                 extra.work);
     } else {
         GivensRefineSolution(total, triangle.data(), rows.Count(), rows.values.data(),
-                             rows.weights.data(), b);
+                             rows.weights.data(), b, extra.work.givens);
         if (refine_factor)
             RefineCovarianceFactor(
                 total, triangle, rows.Count(), rows.weights.data(),

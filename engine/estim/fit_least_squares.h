@@ -13,6 +13,7 @@
 #include "estim/equation_record.h"
 #include "estim/estimation_notices.h"
 #include "estim/fit_data.h"
+#include "estim/linear_algebra.h"
 
 namespace quorin {
 
@@ -51,7 +52,8 @@ struct fit_workspace {
     std::vector<const double*> sources;
     std::vector<double> row, spares, weight_spare, residuals, weights, largest;
     std::vector<unsigned char> present;
-    std::vector<double> block_r, block_work, block_triangle;
+    std::vector<double> block_r, block_triangle;
+    givens_workspace givens;  // the reflections' and the refinement's scratch
     std::vector<double> roots;
     // The rows by columns (column j at columns + j * stride) and their weights.
     std::vector<double> columns, column_weights;

@@ -117,7 +117,8 @@ fit_quality FitReferenceSet(const reference_set& set, bool refine) {
     std::int32_t count = 0;
     GivensResidualSS(p, 0, rss, triangle.data(), count);
     if (refine) {
-        GivensRefineSolution(p, triangle.data(), n, rows.data(), nullptr, beta.data());
+        givens_workspace work;
+        GivensRefineSolution(p, triangle.data(), n, rows.data(), nullptr, beta.data(), work);
         // The residual sum of squares of the refined coefficients, summed in long double.
         long double sum = 0;
         for (int t = 0; t < n; ++t) {

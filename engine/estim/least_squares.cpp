@@ -2,7 +2,9 @@
 #include "estim/least_squares.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
+#include <iterator>
 
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
@@ -88,31 +90,13 @@ void FitSums(std::int32_t k, std::int32_t rows, const std::vector<double>& kept,
     out.r2 = tss > 0.0L ? static_cast<double>(1.0L - ssr / tss) : NA;
 }
 
-}  // namespace
-
-double ls_column::At(std::int32_t t) const {
-    const std::int64_t index = std::int64_t{t} + shift;
-    if (index < 0) return before_start;
-    if (values == nullptr || index >= size) return NA;
-    return values[index];
-}
-
-least_squares_solution SolveLeastSquares(const least_squares_problem& problem) {
-    least_squares_solution out;
-    const std::int32_t k = problem.k;
-    const std::int32_t m = k + 1;
-    out.triangle.assign(static_cast<std::size_t>(TriangleSize(k)), 0.0);
-    std::vector<double> start(static_cast<std::size_t>(m), 0.0);
-    StartRestrictedTriangle(m, static_cast<std::int32_t>(problem.restrictions.size()),
-                            problem.restrictions.data(), out.triangle.data(), start.data(),
-                            problem.constraints.data(),
-                            static_cast<std::int32_t>(problem.constraints.size()));
-    for (std::int32_t i = 1; i <= k; ++i)
-        if (out.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)] == 0.0) ++out.held;
-
-    const bool keep = problem.keep_rows || problem.refine != refine_rule::None || problem.fit_sums;
+// Folds the data rows in order, counting and placing those left out; with keep the rows
+// folded are kept with their weights, and squares sums each column's squares when the
+// singular rule needs them.
+void FoldDataRows(const least_squares_problem& problem, bool keep, std::vector<double>& squares,
+                  least_squares_solution& out) {
+    const std::int32_t m = problem.k + 1;
     const bool squares_wanted = problem.singular == singular_rule::DropScaledBySquares;
-    std::vector<double> squares(static_cast<std::size_t>(m), 0.0);
     std::vector<double> row(static_cast<std::size_t>(m));
     const bool by_columns = !problem.columns.empty();
     const std::int32_t count = by_columns ? problem.last - problem.first + 1 : problem.row_count;
@@ -144,7 +128,10 @@ least_squares_solution SolveLeastSquares(const least_squares_problem& problem) {
         }
         ++out.rows;
     }
+}
 
+void FoldPriorRows(const least_squares_problem& problem, bool keep, least_squares_solution& out) {
+    const std::int32_t m = problem.k + 1;
     const std::size_t priors = problem.prior_weights.size();
     for (std::size_t r = 0; r < priors; ++r) {
         const double* values = problem.prior_rows.data() + r * static_cast<std::size_t>(m);
@@ -158,29 +145,70 @@ least_squares_solution SolveLeastSquares(const least_squares_problem& problem) {
             out.kept_weights.push_back(w);
         }
     }
+}
 
+void DropSingularColumns(const least_squares_problem& problem, const std::vector<double>& squares,
+                         double* triangle) {
+    const std::int32_t k = problem.k;
     switch (problem.singular) {
         case singular_rule::Keep:
             break;
         case singular_rule::DropScaledBySquares:
-            DropSingularScaled(k, out.triangle.data(), squares);
+            DropSingularScaled(k, triangle, squares);
             break;
         case singular_rule::GivensTest: {
             bool singular = false;
-            GivensSingularTest(k, out.triangle.data(), singular, problem.singular_tolerance);
-            if (singular) GivensDropSingular(k, out.triangle.data(), problem.singular_tolerance);
+            GivensSingularTest(k, triangle, singular, problem.singular_tolerance);
+            if (singular) GivensDropSingular(k, triangle, problem.singular_tolerance);
             break;
         }
     }
+}
+
+}  // namespace
+
+double ls_column::At(std::int32_t t) const {
+    const std::int64_t index = std::int64_t{t} + shift;
+    if (index < 0) return before_start;
+    if (values == nullptr || index >= size) return NA;
+    return values[index];
+}
+
+least_squares_solution SolveLeastSquares(const least_squares_problem& problem,
+                                         givens_workspace& work) {
+    least_squares_solution out;
+    const std::int32_t k = problem.k;
+    const std::int32_t m = k + 1;
+    assert(k >= 0);
+    assert(problem.columns.empty() || std::ssize(problem.columns) == m);
+    assert(!problem.columns.empty() ||
+           std::ssize(problem.rows) >= static_cast<std::ptrdiff_t>(problem.row_count) * m);
+    assert(problem.row_weights.empty() || std::ssize(problem.row_weights) >= problem.row_count);
+    assert(problem.prior_rows.size() == problem.prior_weights.size() * static_cast<std::size_t>(m));
+    out.triangle.assign(static_cast<std::size_t>(TriangleSize(k)), 0.0);
+    std::vector<double> start(static_cast<std::size_t>(m), 0.0);
+    StartRestrictedTriangle(m, static_cast<std::int32_t>(problem.restrictions.size()),
+                            problem.restrictions.data(), out.triangle.data(), start.data(),
+                            problem.constraints.data(),
+                            static_cast<std::int32_t>(problem.constraints.size()));
+    for (std::int32_t i = 1; i <= k; ++i)
+        if (out.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)] == 0.0) ++out.held;
+
+    const bool keep = problem.keep_rows || problem.refine != refine_rule::None || problem.fit_sums;
+    std::vector<double> squares(static_cast<std::size_t>(m), 0.0);
+    FoldDataRows(problem, keep, squares, out);
+    FoldPriorRows(problem, keep, out);
+    DropSingularColumns(problem, squares, out.triangle.data());
     std::vector<double> b(static_cast<std::size_t>(std::max(k, 1)), 0.0);
     std::int32_t empty = 0;
     GivensSolve(k, empty, out.triangle.data(), b.data());
     const auto kept = static_cast<std::int32_t>(out.kept_weights.size());
     if (problem.refine == refine_rule::Unweighted)
-        GivensRefineSolution(k, out.triangle.data(), kept, out.kept_rows.data(), nullptr, b.data());
+        GivensRefineSolution(k, out.triangle.data(), kept, out.kept_rows.data(), nullptr, b.data(),
+                             work);
     else if (problem.refine == refine_rule::Weighted)
         GivensRefineSolution(k, out.triangle.data(), kept, out.kept_rows.data(),
-                             out.kept_weights.data(), b.data());
+                             out.kept_weights.data(), b.data(), work);
     for (std::int32_t i = 1; i <= k; ++i) {
         double& pivot = out.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)];
         if (!(pivot > 0.0)) ++out.dropped;
@@ -194,6 +222,11 @@ least_squares_solution SolveLeastSquares(const least_squares_problem& problem) {
         out.kept_weights = {};
     }
     return out;
+}
+
+least_squares_solution SolveLeastSquares(const least_squares_problem& problem) {
+    givens_workspace work;
+    return SolveLeastSquares(problem, work);
 }
 
 }  // namespace quorin

@@ -106,6 +106,12 @@ struct least_squares_solution {
     double r2 = NA;
 };
 
+struct givens_workspace;
+
+// The refinement works in work, which a caller solving many problems keeps from one to the
+// next; the form without it keeps its own for the one call.
+least_squares_solution SolveLeastSquares(const least_squares_problem& problem,
+                                         givens_workspace& work);
 least_squares_solution SolveLeastSquares(const least_squares_problem& problem);
 
 }  // namespace quorin

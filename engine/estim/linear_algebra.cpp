@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -233,6 +234,7 @@ void InvertSymmetricPacked(double* matrix, std::int32_t n, double& determinant,
 
 LuOutcome LuDecomposeOrder(double* a, std::int32_t n, std::uint8_t* permutation, double tolerance,
                            bool& parity, LuRules rules) {
+    assert(n <= LuOrderLimit);  // a pivot row must fit its byte
     const bool estimation = rules == LuRules::Estimation;
     auto A = [a, n](std::int32_t row, std::int32_t column) -> double& {
         return a[static_cast<std::size_t>(MatrixIndex(n, row, column) - 1)];
@@ -982,6 +984,7 @@ void ReflectAndTake(std::int32_t m, std::int32_t n, double* a, double* r) {
 void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, const double* weights,
                          double* r, std::vector<double>& work) {
     if (m <= 0) return;
+    assert(n >= m);
     work.resize(static_cast<std::size_t>(n) * m);
     double* const a = work.data();
     for (std::int32_t t = 0; t < n; ++t) {
@@ -995,17 +998,18 @@ void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, con
 
 void HouseholderTriangleColumns(std::int32_t m, std::int32_t n, const double* columns,
                                 std::size_t stride, const double* weights, double* r,
-                                std::vector<double>& work) {
+                                givens_workspace& work) {
     if (m <= 0) return;
-    work.resize(static_cast<std::size_t>(n) * m);
-    double* const a = work.data();
+    assert(n >= m && stride >= static_cast<std::size_t>(n));
+    work.reflected.resize(static_cast<std::size_t>(n) * m);
+    double* const a = work.reflected.data();
     if (weights == nullptr) {
         for (std::int32_t j = 0; j < m; ++j)
             std::copy_n(columns + static_cast<std::size_t>(j) * stride, n,
                         a + static_cast<std::ptrdiff_t>(j) * n);
     } else {
         // The roots once, then each column scaled by them along memory.
-        thread_local std::vector<double> roots;
+        std::vector<double>& roots = work.roots;
         roots.resize(static_cast<std::size_t>(std::max(n, 0)));
         for (std::int32_t t = 0; t < n; ++t)
             roots[static_cast<std::size_t>(t)] = std::sqrt(weights[t]);
@@ -1432,10 +1436,14 @@ void TakeLargest(const double* x, std::size_t n, double* largest) {
 // x + j * stride, n rows, zeros with weight 0 up to the next multiple of the lanes).
 void RefineFromColumns(std::int32_t p, const double* triangle, std::int32_t n, const double* x,
                        std::size_t stride, const double* present_weights, bool lanes,
-                       double* coefficients) {
-    thread_local std::vector<double> nb, rh, rl, gh, gl;
-    thread_local std::vector<long double> g;
-    thread_local std::vector<double> u;
+                       double* coefficients, givens_workspace& work) {
+    std::vector<double>& nb = work.negated;
+    std::vector<double>& rh = work.residual_high;
+    std::vector<double>& rl = work.residual_low;
+    std::vector<double>& gh = work.sum_high;
+    std::vector<double>& gl = work.sum_low;
+    std::vector<long double>& g = work.sums;
+    std::vector<double>& u = work.correction;
     const std::size_t padded =
         (static_cast<std::size_t>(std::max(n, 0)) + RefineLanes - 1) / RefineLanes * RefineLanes;
     nb.resize(static_cast<std::size_t>(p));
@@ -1492,11 +1500,12 @@ void RefineFromColumns(std::int32_t p, const double* triangle, std::int32_t n, c
 }  // namespace
 
 void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
-                          const double* rows, const double* weights, double* coefficients) {
+                          const double* rows, const double* weights, double* coefficients,
+                          givens_workspace& work) {
     const std::int32_t m = p + 1;
     if (p <= 0) return;
-    // Work memory kept from call to call: a fit allocates nothing here once sized.
-    thread_local std::vector<double> columns, present_weights;
+    std::vector<double>& columns = work.columns;
+    std::vector<double>& present_weights = work.present_weights;
     const std::size_t stride =
         (static_cast<std::size_t>(std::max(n, 0)) + RefineLanes - 1) / RefineLanes * RefineLanes;
     columns.resize(stride * static_cast<std::size_t>(m));
@@ -1544,18 +1553,19 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
     }
     std::fill(present_weights.begin() + n, present_weights.end(), 0.0);
     RefineFromColumns(p, triangle, n, columns.data(), stride, present_weights.data(), lanes,
-                      coefficients);
+                      coefficients, work);
 }
 
 void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n, double* columns,
                          std::size_t stride, const double* weights, double* coefficients,
-                         bool screened) {
+                         givens_workspace& work, bool screened) {
     const std::int32_t m = p + 1;
     if (p <= 0) return;
-    thread_local std::vector<double> present_weights;
-    thread_local std::vector<double> largest;
+    std::vector<double>& present_weights = work.present_weights;
+    std::vector<double>& largest = work.largest;
     const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
     const std::size_t padded = (count + RefineLanes - 1) / RefineLanes * RefineLanes;
+    assert(stride >= padded);  // the padding places are written
     present_weights.resize(padded);
     for (std::int32_t j = 0; j < m; ++j) {
         double* x = columns + static_cast<std::size_t>(j) * stride;
@@ -1586,7 +1596,8 @@ void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n,
     const bool lanes = ForcedRefinePath == RefinePath::Automatic
                            ? has_lanes
                            : ForcedRefinePath == RefinePath::Lanes;
-    RefineFromColumns(p, triangle, n, columns, stride, present_weights.data(), lanes, coefficients);
+    RefineFromColumns(p, triangle, n, columns, stride, present_weights.data(), lanes, coefficients,
+                      work);
 }
 
 }  // namespace quorin

@@ -81,6 +81,16 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
 enum class GivensFoldPath : std::uint8_t { Automatic, Pairs, Quads };
 bool SetGivensFoldPath(GivensFoldPath path);
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle, double* coefficients);
+// The memory the refinement and the weighted reflections work in, owned by the caller and
+// kept from call to call so that repeated fits allocate nothing once it is sized. One call
+// at a time uses it; its contents between calls mean nothing.
+struct givens_workspace {
+    std::vector<double> columns, present_weights, largest;  // the rows by columns
+    std::vector<double> negated, residual_high, residual_low, sum_high, sum_low, correction;
+    std::vector<long double> sums;
+    std::vector<double> reflected, roots;  // the weighted columns the reflections work on
+};
+
 // The upper triangle R of the n rows (row-major, m values each; n >= m), each scaled by the
 // root of its weight (null: unit weights; every weight positive), formed by Householder
 // reflections down the columns: written into r as m rows of m values, zeros below the
@@ -91,7 +101,7 @@ void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, con
 // As HouseholderTriangle, the rows given by columns: column j at columns + j * stride.
 void HouseholderTriangleColumns(std::int32_t m, std::int32_t n, const double* columns,
                                 std::size_t stride, const double* weights, double* r,
-                                std::vector<double>& work);
+                                givens_workspace& work);
 void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
                       std::int32_t& count);
 void GivensCovariance(std::int32_t p, double* triangle, double scale);
@@ -127,7 +137,8 @@ void GivensSolveDense(std::int32_t p, const double* rbar, const double* theta, s
 // solved with the triangle's own factors. Rows holding a missing value are passed, as the
 // triangle passed them. Empty and exact rows get no correction.
 void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n,
-                          const double* rows, const double* weights, double* coefficients);
+                          const double* rows, const double* weights, double* coefficients,
+                          givens_workspace& work);
 // As GivensRefineSolution, the rows given by columns: column j (the dependent value as column
 // p) at columns + j * stride, stride at least n rounded up to a multiple of four. The same
 // bits. The columns are work memory: the places from n to that multiple, and the values of
@@ -135,7 +146,7 @@ void GivensRefineSolution(std::int32_t p, const double* triangle, std::int32_t n
 // holding a missing value or weight, and the rows are not looked over again.
 void GivensRefineColumns(std::int32_t p, const double* triangle, std::int32_t n, double* columns,
                          std::size_t stride, const double* weights, double* coefficients,
-                         bool screened = false);
+                         givens_workspace& work, bool screened = false);
 // The forms of the refinement's sums: one row or column at a time everywhere, four lanes at
 // once where the processor has four-lane arithmetic with fused multiply-add; both give the
 // same bits. Automatic takes the widest the processor has; false (and nothing changed) for

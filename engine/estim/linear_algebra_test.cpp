@@ -24,6 +24,8 @@ class LinearAlgebra : public ::testing::Test {
         fixture::StartKernelUnits();
         fixture::ReadyForCommand();
     }
+    // One workspace for a whole test, as a fit keeps one from call to call.
+    givens_workspace work_;
 };
 
 using Packed = std::vector<double>;
@@ -612,7 +614,7 @@ TEST_F(LinearAlgebra, HouseholderTriangleIsLapacksAndAlikeOnEveryForm) {
                         rows[static_cast<std::size_t>(t * c.m + j)];
             std::vector<double> rc(static_cast<std::size_t>(c.m * c.m), -7.0);
             HouseholderTriangleColumns(c.m, c.n, columns.data(), stride,
-                                       c.weighted ? weights.data() : nullptr, rc.data(), scratch);
+                                       c.weighted ? weights.data() : nullptr, rc.data(), work_);
             found.push_back(rc);
         }
         ASSERT_TRUE(SetGivensFoldPath(GivensFoldPath::Automatic));
@@ -904,12 +906,12 @@ TEST_F(LinearAlgebra, RefinementLeavesAnExactSolutionAloneAndMendsAPerturbedOne)
     }
     std::vector<double> b = tri.Solve();
     const std::vector<double> solved = b;
-    GivensRefineSolution(p, tri.t.data(), 4, rows.data(), nullptr, b.data());
+    GivensRefineSolution(p, tri.t.data(), 4, rows.data(), nullptr, b.data(), work_);
     for (int i = 0; i < p; ++i)
         EXPECT_NEAR(b[i], solved[i], 1e-14);
     b[0] += 0.01;
     b[1] -= 0.02;
-    GivensRefineSolution(p, tri.t.data(), 4, rows.data(), nullptr, b.data());
+    GivensRefineSolution(p, tri.t.data(), 4, rows.data(), nullptr, b.data(), work_);
     for (int i = 0; i < p; ++i)
         EXPECT_NEAR(b[i], solved[i], 1e-14);
 }
@@ -979,7 +981,7 @@ TEST_F(LinearAlgebra, RefinementSumsInRowOrderWhateverTheGrouping) {
                 std::vector<double> expected = b;
                 const double* w = weighted ? weights.data() : nullptr;
                 reference(p, tri.t.data(), n, rows.data(), w, expected.data());
-                GivensRefineSolution(p, tri.t.data(), n, rows.data(), w, b.data());
+                GivensRefineSolution(p, tri.t.data(), n, rows.data(), w, b.data(), work_);
                 for (int i = 0; i < p; ++i)
                     EXPECT_EQ(b[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
                         << i;
@@ -1032,9 +1034,9 @@ TEST_F(LinearAlgebra, RefinementFormsGiveTheSameBits) {
         const double* w = c.weighted || c.missing_weight ? weights.data() : nullptr;
         std::vector<double> lanes = start, single = start;
         ASSERT_TRUE(SetRefinePath(RefinePath::Lanes));
-        GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, lanes.data());
+        GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, lanes.data(), work_);
         ASSERT_TRUE(SetRefinePath(RefinePath::Single));
-        GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, single.data());
+        GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, single.data(), work_);
         for (int i = 0; i < c.p; ++i)
             EXPECT_EQ(lanes[static_cast<std::size_t>(i)], single[static_cast<std::size_t>(i)]) << i;
         // The rows given by columns, on either form, give the same bits: the places up to the
@@ -1055,7 +1057,7 @@ TEST_F(LinearAlgebra, RefinementFormsGiveTheSameBits) {
             std::vector<double> by_columns = start;
             ASSERT_TRUE(SetRefinePath(path));
             GivensRefineColumns(c.p, tri.t.data(), c.n, columns.data(), stride, w,
-                                by_columns.data());
+                                by_columns.data(), work_);
             for (int i = 0; i < c.p; ++i)
                 EXPECT_EQ(by_columns[static_cast<std::size_t>(i)],
                           single[static_cast<std::size_t>(i)])
@@ -1065,11 +1067,86 @@ TEST_F(LinearAlgebra, RefinementFormsGiveTheSameBits) {
             columns = kept_columns;
             std::vector<double> screened = start;
             GivensRefineColumns(c.p, tri.t.data(), c.n, columns.data(), stride, w, screened.data(),
-                                true);
+                                work_, true);
             for (int i = 0; i < c.p; ++i)
                 EXPECT_EQ(screened[static_cast<std::size_t>(i)],
                           single[static_cast<std::size_t>(i)])
                     << "screened " << i;
+        }
+    }
+    EXPECT_TRUE(SetRefinePath(RefinePath::Automatic));
+}
+
+// A workspace carried from one problem to the next holds what the last one left: a larger
+// problem's sums, a missing row's zero weight, padding past the new row count. Each step,
+// on every refinement form and by rows, by columns and through the weighted reflections,
+// gives the bits a fresh workspace gives.
+TEST_F(LinearAlgebra, ReusedWorkspaceGivesTheBitsOfAFreshOne) {
+    std::mt19937_64 random(41);
+    std::normal_distribution<double> normal;
+    struct step {
+        int p;
+        int n;
+        bool weighted;
+        int missing_row;  // -1: none
+    };
+    // Shrinking and growing in coefficients and rows, with and without a lanes' remainder.
+    const step steps[] = {{9, 61, true, 5}, {2, 6, false, -1},   {5, 23, true, -1},
+                          {1, 3, false, 0}, {12, 40, false, 39}, {3, 9, true, -1}};
+    for (const RefinePath path : {RefinePath::Single, RefinePath::Lanes}) {
+        if (!SetRefinePath(path)) continue;
+        givens_workspace carried;
+        for (const step& c : steps) {
+            SCOPED_TRACE(testing::Message() << "p " << c.p << " n " << c.n);
+            const int m = c.p + 1;
+            Triangle tri(c.p);
+            std::vector<double> rows, weights;
+            for (int t = 0; t < c.n; ++t) {
+                std::vector<double> row;
+                for (int j = 0; j < m; ++j)
+                    row.push_back(normal(random) * std::pow(10.0, j % 3) + 10.0 * j);
+                if (t == c.missing_row) row[static_cast<std::size_t>(c.p / 2)] = NA;
+                const double w = c.weighted ? 0.5 + std::fabs(normal(random)) : 1.0;
+                tri.Add(row, w);
+                rows.insert(rows.end(), row.begin(), row.end());
+                weights.push_back(w);
+            }
+            const double* w = c.weighted ? weights.data() : nullptr;
+            std::vector<double> start = tri.Solve();
+            for (double& x : start)
+                x *= 1.0 + 1e-6 * normal(random);
+
+            std::vector<double> fresh_rows = start, reused_rows = start;
+            givens_workspace fresh;
+            GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, fresh_rows.data(), fresh);
+            GivensRefineSolution(c.p, tri.t.data(), c.n, rows.data(), w, reused_rows.data(),
+                                 carried);
+            EXPECT_EQ(reused_rows, fresh_rows) << "by rows";
+
+            const std::size_t stride = (static_cast<std::size_t>(c.n) + 3) / 4 * 4;
+            std::vector<double> columns(stride * static_cast<std::size_t>(m), 0.0);
+            for (int j = 0; j < m; ++j)
+                for (int t = 0; t < c.n; ++t)
+                    columns[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(t)] =
+                        rows[static_cast<std::size_t>(t * m + j)];
+            std::vector<double> fresh_columns = columns;
+            std::vector<double> by_fresh = start, by_reused = start;
+            givens_workspace fresh_for_columns;
+            GivensRefineColumns(c.p, tri.t.data(), c.n, fresh_columns.data(), stride, w,
+                                by_fresh.data(), fresh_for_columns);
+            std::vector<double> reused_columns = columns;
+            GivensRefineColumns(c.p, tri.t.data(), c.n, reused_columns.data(), stride, w,
+                                by_reused.data(), carried);
+            EXPECT_EQ(by_reused, by_fresh) << "by columns";
+            EXPECT_EQ(by_reused, fresh_rows) << "by columns against by rows";
+
+            if (c.missing_row >= 0) continue;  // the reflections take present rows only
+            std::vector<double> r_fresh(static_cast<std::size_t>(m * m)), r_reused = r_fresh;
+            givens_workspace fresh_for_reflections;
+            HouseholderTriangleColumns(m, c.n, columns.data(), stride, w, r_fresh.data(),
+                                       fresh_for_reflections);
+            HouseholderTriangleColumns(m, c.n, columns.data(), stride, w, r_reused.data(), carried);
+            EXPECT_EQ(r_reused, r_fresh) << "reflections";
         }
     }
     EXPECT_TRUE(SetRefinePath(RefinePath::Automatic));
@@ -1100,8 +1177,8 @@ TEST_F(LinearAlgebra, RefinementMendsAnExactPolynomialToTheLastBits) {
                 rows.insert(rows.end(), row.begin(), row.end());
             }
             std::vector<double> b = tri.Solve();
-            GivensRefineSolution(p, tri.t.data(), 21, rows.data(), nullptr, b.data());
-            GivensRefineSolution(p, tri.t.data(), 21, rows.data(), nullptr, b.data());
+            GivensRefineSolution(p, tri.t.data(), 21, rows.data(), nullptr, b.data(), work_);
+            GivensRefineSolution(p, tri.t.data(), 21, rows.data(), nullptr, b.data(), work_);
             for (int i = 0; i < p; ++i)
                 EXPECT_NEAR(b[static_cast<std::size_t>(i)], 1.0, 4e-16) << i;
         }

@@ -1,6 +1,7 @@
 // The prior's dummy observations: see var_prior.h.
 #include "estim/var_prior.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "kernel/engine_types.h"
@@ -31,6 +32,7 @@ prior_rows_type VarPriorRows(std::int32_t i, std::span<const std::int32_t> lags,
                              const var_prior_settings& settings, std::int32_t k) {
     prior_rows_type out;
     const auto n = static_cast<std::int32_t>(sigma.size());
+    assert(0 <= i && i < n);
     const std::size_t width = static_cast<std::size_t>(k) + 1;
     std::int32_t pair = 0;
     for (std::int32_t step = 0; step < n; ++step) {

@@ -1,6 +1,7 @@
 // The containers and kernels of the estimators: see vectors.h.
 #include "estim/vectors.h"
 
+#include <cassert>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -187,6 +188,7 @@ std::int32_t IndexOfLargest(std::int32_t n, const double* x) {
 }
 
 void SwapPackedEntries(double* matrix, std::int32_t i, std::int32_t j) {
+    assert(i >= 1 && j >= 1);
     std::swap(matrix[i - 1], matrix[j - 1]);
 }
 

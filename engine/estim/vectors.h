@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -125,6 +126,7 @@ std::int32_t IndexOfLargest(std::int32_t n, const double* x);
 // Exchanges the reals at the 1-based places i and j of a packed matrix.
 void SwapPackedEntries(double* matrix, std::int32_t i, std::int32_t j);
 inline constexpr std::int32_t PackedIndex(std::int32_t i, std::int32_t j) {
+    assert(1 <= i && i <= j);
     return i + j * (j - 1) / 2;
 }
 
