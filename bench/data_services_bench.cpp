@@ -16,6 +16,7 @@
 #include "portlib/named_pipes.h"
 #include "portlib/rpc_stream.h"
 #include "server/server.h"
+#include "server/data_services.h"
 #include "server/services.h"
 
 namespace {

@@ -45,7 +45,7 @@ bool SaveFifteenTermEquation() {
         w.terms.push_back(term);
     }
     w.constant = true;
-    w.fit_status = 4;
+    w.fit_status = FitMethod::LeastSquares;
     for (int i = 0; i < CoefficientLimit; ++i) {
         w.coefficients[static_cast<std::size_t>(i)] = 0.01 * i;
         w.t_values[static_cast<std::size_t>(i)] = 1.0 + i;
@@ -69,7 +69,7 @@ void BM_EquationLoadChangeSave(benchmark::State& state) {
         // The change of an ADD or DROP: a lag of the eighth term comes and goes.
         on = !on;
         SetLag(w.terms[7].lags, 3, on);
-        w.fit_status = FitSpecified;
+        w.fit_status = FitMethod::Specified;
         SaveEquation();
         if (CommandStatus != 1 || w.terms.size() != static_cast<std::size_t>(Terms)) {
             state.SkipWithError("load or save failed");

@@ -27,6 +27,7 @@
 #include "kernel/settings.h"
 #include "kernel/texts.h"
 #include "lagged_expression_loop.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
+#include "server/client_console.h"
 #include "server/server.h"
 
 namespace {
