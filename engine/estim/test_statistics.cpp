@@ -74,6 +74,13 @@ double aux_column::At(std::int32_t t) const {
 aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int32_t t1,
                                std::int32_t t2,
                                const std::vector<lag_constraint_type>& constraints) {
+    givens_workspace work;
+    return AuxiliaryRegression(columns, t1, t2, constraints, work);
+}
+
+aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int32_t t1,
+                               std::int32_t t2, const std::vector<lag_constraint_type>& constraints,
+                               givens_workspace& work) {
     aux_result out;
     const std::int32_t k = static_cast<std::int32_t>(columns.size()) - 1;
     if (k < 0) return out;
@@ -92,7 +99,7 @@ aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int3
     problem.singular = singular_rule::DropScaledBySquares;
     problem.refine = refine_rule::Unweighted;
     problem.fit_sums = true;
-    least_squares_solution fit = SolveLeastSquares(problem);
+    least_squares_solution fit = SolveLeastSquares(problem, work);
     out.dropped = fit.dropped;
     out.held = fit.held;
     out.rows = fit.rows;
@@ -125,8 +132,8 @@ lm_result SerialCorrelationLmTest(const test_data_type& data, std::int32_t i, bo
     for (std::int32_t j = 1; j <= i; ++j)
         columns.push_back({&data.e, data.first, j, zero ? 0.0 : NA});
     columns.push_back({&data.e, data.first, 0, NA});
-    aux_result aux =
-        AuxiliaryRegression(columns, t1, data.last, HomogeneousConstraints(data.constraints));
+    aux_result aux = AuxiliaryRegression(columns, t1, data.last,
+                                         HomogeneousConstraints(data.constraints), data.work);
     out.rows = aux.rows;
     if (Present(aux.r2)) out.lm = (aux.rows + (t1 - data.first)) * aux.r2;
     if (i == 1) {
@@ -204,8 +211,10 @@ chow_result ChowTest(const test_data_type& data, std::int32_t break_period, std:
     const double s = data.ssr;
     if (first_large && second_large) {
         out.breakpoint = true;
-        const aux_result one = AuxiliaryRegression(columns, data.first, b, data.constraints);
-        const aux_result two = AuxiliaryRegression(columns, b + 1, last, data.constraints);
+        const aux_result one =
+            AuxiliaryRegression(columns, data.first, b, data.constraints, data.work);
+        const aux_result two =
+            AuxiliaryRegression(columns, b + 1, last, data.constraints, data.work);
         // The constraints bind the coefficients of the whole fit as well as those of each part:
         // counted once in each part, they come back once.
         out.q1 = n - one.dropped - two.dropped + one.held;
@@ -218,7 +227,7 @@ chow_result ChowTest(const test_data_type& data, std::int32_t break_period, std:
     out.predictive = true;
     const std::int32_t s1 = first_large ? data.first : b + 1;
     const std::int32_t s2 = first_large ? b : last;
-    const aux_result sub = AuxiliaryRegression(columns, s1, s2, data.constraints);
+    const aux_result sub = AuxiliaryRegression(columns, s1, s2, data.constraints, data.work);
     // The periods outside the sub-sample that the fit used.
     out.q1 = PresentRows(data, data.first, last) - sub.rows;
     out.q2 = sub.rows - n + sub.dropped;
@@ -289,7 +298,7 @@ lm_statistic BreuschPaganGodfrey(const test_data_type& data) {
     std::vector<aux_column> columns = EquationColumns(data);
     columns.push_back({&squares, data.first, 0, NA});
     const aux_result aux = AuxiliaryRegression(columns, data.first, data.last,
-                                               HomogeneousConstraints(data.constraints));
+                                               HomogeneousConstraints(data.constraints), data.work);
     // Coefficients held by exact constraints are not free to explain the variance.
     out.df -= aux.held;
     if (Present(aux.r2) && out.df >= 1) out.lm = aux.rows * aux.r2;
@@ -303,7 +312,7 @@ lm_statistic ArchTest(const test_data_type& data) {
     const std::vector<double> ones(squares.size(), 1.0);
     const std::vector<aux_column> columns = {
         {&squares, data.first, 1, NA}, {&ones, data.first, 0, NA}, {&squares, data.first, 0, NA}};
-    const aux_result aux = AuxiliaryRegression(columns, data.first + 1, data.last, {});
+    const aux_result aux = AuxiliaryRegression(columns, data.first + 1, data.last, {}, data.work);
     if (Present(aux.r2)) out.lm = aux.rows * aux.r2;
     return out;
 }

@@ -11,6 +11,7 @@
 
 #include "estim/equation_record.h"
 #include "estim/equation_terms.h"
+#include "estim/linear_algebra.h"
 #include "kernel/engine_base.h"
 
 namespace quorin {
@@ -26,6 +27,9 @@ struct test_data_type {
     std::vector<double> e;  // residuals of the fit
     std::vector<lag_constraint_type> constraints;
     double ssr = NA;  // residual sum of squares of the fit over first .. last - retain
+    // Work memory of the auxiliary regressions, kept across the many one TEST runs: not part
+    // of the data, so the statistics may use it through a const view.
+    mutable givens_workspace work;
     std::int32_t Count() const { return static_cast<std::int32_t>(regressors.size()); }
 };
 
@@ -55,6 +59,10 @@ struct aux_result {
 aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int32_t t1,
                                std::int32_t t2,
                                const std::vector<lag_constraint_type>& constraints);
+// The same in work memory the caller keeps.
+aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int32_t t1,
+                               std::int32_t t2, const std::vector<lag_constraint_type>& constraints,
+                               givens_workspace& work);
 
 struct lm_result {
     std::int32_t lag = 0;
