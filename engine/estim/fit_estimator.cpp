@@ -794,14 +794,17 @@ grid_point FitExpressionGridPoint(equation_work_record& r, expression_grid& g, f
             WriteElement(all[i], r.grid_items[static_cast<std::size_t>(g.held[i])].value);
     bool point_failed = false;
     bool limit = false;
+    // Marquardt's method over the point's coefficients inside expressions.
+    const auto search = [&](const marquardt_model& model) {
+        out.method = FitMethod::GridMarquardt;
+        const marquardt_outcome m =
+            MarquardtFit(r, model, c.nl, o.LIMIT, tolerated, triangle, c.sink);
+        limit = m.limit_reached;
+        point_failed = m.failed;
+    };
     if (g.expression_only) {
         if (r.m > 0) {
-            out.method = FitMethod::GridMarquardt;
-            const marquardt_outcome m =
-                MarquardtFit(r, ExpressionFitModel(g.point_expression, c.nl, c.sink), c.nl, o.LIMIT,
-                             tolerated, triangle, c.sink);
-            limit = m.limit_reached;
-            point_failed = m.failed;
+            search(ExpressionFitModel(g.point_expression, c.nl, c.sink));
         } else {
             out.method = FitMethod::Grid;
             ExpressionResiduals(r, g.point_expression);
@@ -814,12 +817,7 @@ grid_point FitExpressionGridPoint(equation_work_record& r, expression_grid& g, f
         if (!start_failed && r.missing <= o.TOLERATE) ComputeResiduals(r);
         point_failed = start_failed || r.missing > o.TOLERATE || IsMissing(r.rss);
         if (!point_failed && r.m > 0) {
-            out.method = FitMethod::GridMarquardt;
-            const marquardt_outcome m =
-                MarquardtFit(r, CoefficientTermsModel(g.point_terms, c.nl, c.sink), c.nl, o.LIMIT,
-                             tolerated, triangle, c.sink);
-            limit = m.limit_reached;
-            point_failed = m.failed;
+            search(CoefficientTermsModel(g.point_terms, c.nl, c.sink));
         } else if (!point_failed) {
             out.method = g.linear > 0 ? FitMethod::GridStartValues : FitMethod::Grid;
         }
