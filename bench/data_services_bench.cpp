@@ -15,8 +15,8 @@
 #include "kernel/startup.h"
 #include "portlib/named_pipes.h"
 #include "portlib/rpc_stream.h"
-#include "server/server.h"
 #include "server/data_services.h"
+#include "server/server.h"
 #include "server/services.h"
 
 namespace {
