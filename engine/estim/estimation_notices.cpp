@@ -6,6 +6,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
 #include "kernel/number_text.h"
+#include "kernel/object_lists.h"
 #include "kernel/output.h"
 
 namespace quorin {
@@ -30,10 +31,7 @@ class session_notices final : public notice_sink {
     void Integer(std::int64_t value, std::int32_t width) override { OutputInteger(value, width); }
     void Exponent(double value) override { OutputString(ExponentText(value)); }
     void Period(std::int32_t period, bool first) override { OutputPeriod(period, first); }
-    void ObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
-                     const Name16& name, const Name16& version) override {
-        OutputObjectEntry(type_code, bank, bank_slot, name, version);
-    }
+    void TargetEntry(const target_node& entry) override { OutputTargetEntry(entry); }
     void EndLine() override { EndOutputLine(); }
 };
 
@@ -79,11 +77,13 @@ void recorded_notices::Period(std::int32_t period, bool first) {
     told.push_back("PERIOD " + std::to_string(period) + (first ? " FIRST" : " LAST"));
 }
 
-void recorded_notices::ObjectEntry(std::uint8_t type_code, const Name16& bank,
-                                   std::uint8_t bank_slot, const Name16& name,
-                                   const Name16& version) {
-    told.push_back("ENTRY " + std::to_string(type_code) + " " + std::string(TrimRightName(bank)) +
-                   " " + std::to_string(bank_slot) + " " + std::string(TrimRightName(name)) + " " +
+void recorded_notices::TargetEntry(const target_node& entry) {
+    const Name16 version =
+        entry.version != nullptr ? TargetKeyName(entry.version->key) : BlankName16;
+    told.push_back("ENTRY " + std::to_string(entry.type) + " " +
+                   std::string(TrimRightName(ObjectSearch().bank_name(entry.bank_slot))) + " " +
+                   std::to_string(entry.bank_slot) + " " +
+                   std::string(TrimRightName(TargetKeyName(entry.key))) + " " +
                    std::string(TrimRightName(version)));
 }
 

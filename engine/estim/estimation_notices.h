@@ -13,6 +13,8 @@
 
 namespace quorin {
 
+struct target_node;
+
 class notice_sink {
   public:
     virtual ~notice_sink() = default;
@@ -31,9 +33,8 @@ class notice_sink {
     virtual void Exponent(double value) = 0;
     // A period in the session's form: first tells a range's first period from its last.
     virtual void Period(std::int32_t period, bool first) = 0;
-    // An object as the output lists one: its type word, bank, name and version.
-    virtual void ObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
-                             const Name16& name, const Name16& version) = 0;
+    // An object of the command as the output lists one: its type word, bank, name and version.
+    virtual void TargetEntry(const target_node& entry) = 0;
     virtual void EndLine() = 0;
 };
 
@@ -52,8 +53,7 @@ class recorded_notices final : public notice_sink {
     void Integer(std::int64_t value, std::int32_t width) override;
     void Exponent(double value) override;
     void Period(std::int32_t period, bool first) override;
-    void ObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
-                     const Name16& name, const Name16& version) override;
+    void TargetEntry(const target_node& entry) override;
     void EndLine() override;
 
     std::vector<std::string> told;

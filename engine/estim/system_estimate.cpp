@@ -110,13 +110,6 @@ struct stage_fit_result {
     std::vector<double> t_values;
 };
 
-void TellEntry(notice_sink& notices, const target_node& entry) {
-    const Name16 version =
-        entry.version != nullptr ? TargetKeyName(entry.version->key) : BlankName16;
-    notices.ObjectEntry(entry.type, ObjectSearch().bank_name(entry.bank_slot), entry.bank_slot,
-                        TargetKeyName(entry.key), version);
-}
-
 void CheckProblemCount(system_state& s, notice_sink& notices) {
     if (!Ok() || s.problems == 0) return;
     notices.Message("ERRCOUNT");
@@ -129,7 +122,7 @@ void CheckProblemCount(system_state& s, notice_sink& notices) {
 void EquationProblem(system_state& s, const char* key, const target_node& entry,
                      notice_sink& notices) {
     notices.Message(key);
-    TellEntry(notices, entry);
+    notices.TargetEntry(entry);
     notices.EndLine();
     ++s.problems;
 }
@@ -803,7 +796,7 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
             c = df > 0 ? c * ssr / df : NA;
         if (missing > 0 && o.TRACE) {
             notices.Message("SOMEMISS");
-            TellEntry(notices, *e.entry);
+            notices.TargetEntry(*e.entry);
             notices.Message("SOMEMISS");
             notices.Integer(missing, 4);
             notices.EndLine();
@@ -872,7 +865,7 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
         const system_equation& e = *pointer;
         if (e.dependent_target != nullptr && e.dependent_target->found == 0) {
             notices.Message("CANTFIND");
-            TellEntry(notices, *e.dependent_target);
+            notices.TargetEntry(*e.dependent_target);
             notices.EndLine();
             ++s.problems;
         }
