@@ -11,6 +11,7 @@
 #include "estim/arma_start_values.h"
 #include "estim/fit_least_squares.h"
 #include "estim/jacobian_rows.h"
+#include "estim/least_squares.h"
 #include "estim/linear_algebra.h"
 #include "estim/marquardt_expression.h"
 #include "estim/marquardt_fit.h"
@@ -138,74 +139,60 @@ void FitTransformedLeastSquares(equation_work_record& r, bool& failure,
     pw_used = s.pw && r.full_p == 1 && r.full_q == 0 && first_active == 1;
     r.missing = 0;
     failure = false;
-    std::int32_t rows = 0;
+    bool solved = true;
     if (linear > 0) {
         const std::int32_t m = linear + 1;
-        const std::vector<restriction_row_type> exact =
-            StartEquationTriangle(r, linear, linear, triangle);
+        const std::vector<restriction_row_type> exact = RestrictionsForWidth(r, linear, linear);
         std::vector<double> row(static_cast<std::size_t>(m));
-        std::vector<double> kept, weights;
+        std::vector<double> rows, weights;
         const std::int32_t from = pw_used ? r.first_period - r.presample : r.first_period;
-        // The rows are gathered and folded as one block; the block fold passes a row holding
-        // a missing value as the fold of one row does, and the refinement passes it too.
-        for (std::int32_t t = from; t <= r.last_period - r.retain; ++t) {
+        const std::int32_t to = r.last_period - r.retain;
+        const auto room = static_cast<std::size_t>(std::max(to - from + 1, 0));
+        rows.reserve(room * static_cast<std::size_t>(m));
+        weights.reserve(room);
+        for (std::int32_t t = from; t <= to; ++t) {
             if (!TransformedRow(r, t, pw_used, lags, phi, row)) continue;
-            const double w = Weight(r, t);
-            if (IsMissing(w)) {
-                ++r.missing;
-                continue;
-            }
-            kept.insert(kept.end(), row.begin(), row.end());
-            weights.push_back(w);
+            rows.insert(rows.end(), row.begin(), row.end());
+            weights.push_back(Weight(r, t));
         }
-        const std::int32_t gathered = static_cast<std::int32_t>(weights.size());
-        const std::int32_t refused =
-            GivensIncludeRows(m, gathered, kept.data(), weights.data(), triangle.data());
-        r.missing += refused;
-        rows = gathered - refused;
-        if (s.ridge > 0.0)
-            for (std::int32_t i = 0; i < linear; ++i) {
-                std::fill(row.begin(), row.end(), 0.0);
-                row[static_cast<std::size_t>(i)] = std::sqrt(s.ridge);
-                GivensInclude(m, row.data(), triangle.data(), 1.0);
-                kept.insert(kept.end(), row.begin(), row.end());
-                weights.push_back(1.0);
-            }
-        bool priors = false;
-        for (const restriction_row_type& prior : r.restrictions)
-            priors = priors || prior.weight != 0.0;
-        if (priors && Ok()) {
-            std::int32_t e = 0;
-            CountRestrictionRows(r, e);
-            double rss = NA;
-            std::int32_t d = 0;
-            GivensResidualSS(linear, rows - linear - e, rss, triangle.data(), d);
-            const double s2 = d > 0 ? rss / d : NA;
+        least_squares_problem problem;
+        problem.k = linear;
+        problem.rows = rows;
+        problem.row_weights = weights;
+        problem.row_count = static_cast<std::int32_t>(weights.size());
+        // The block fold passes a row holding a missing value as the fold of one row does,
+        // and the refinement passes it too.
+        problem.fold = fold_rule::Block;
+        problem.missing = missing_row_rule::FoldRefuses;
+        problem.restrictions = exact;
+        problem.constraints = r.lag_constraints;
+        problem.ridge = s.ridge;
+        std::vector<double> prior_rows, tightness;
+        if (Ok())
             for (const restriction_row_type& prior : exact) {
                 if (prior.weight == 0.0) continue;
-                const double w = PriorWeight(s2, prior.weight);
-                std::copy_n(prior.row.v.begin(), m, row.begin());
-                if (IsMissing(w) || !GivensInclude(m, row.data(), triangle.data(), w)) {
-                    ++r.missing;
-                    continue;
-                }
-                kept.insert(kept.end(), row.begin(), row.end());
-                weights.push_back(w);
+                prior_rows.insert(prior_rows.end(), prior.row.v.begin(), prior.row.v.begin() + m);
+                tightness.push_back(prior.weight);
             }
-        }
-        if (r.missing <= s.tolerated) {
-            if (linear < rows) {
-                SolveInto(linear, triangle, r.coefficients.v.data());
-                givens_workspace refine_work;
-                GivensRefineSolution(linear, triangle.data(),
-                                     static_cast<std::int32_t>(weights.size()), kept.data(),
-                                     weights.data(), r.coefficients.v.data(), refine_work);
-            } else {
-                failure = true;
-            }
-        }
+        problem.prior_rows = prior_rows;
+        problem.prior_weights = tightness;
+        problem.priors = prior_rule::TightnessOverResidualVariance;
+        if (!tightness.empty()) CountRestrictionRows(r, problem.prior_df_less);
+        problem.missing_limit = s.tolerated;
+        problem.limit_counts_priors = true;
+        problem.need_more_rows = true;
+        problem.singular = singular_rule::GivensTest;  // at 1e-8
+        problem.refine = refine_rule::Weighted;
+        least_squares_solution solution = SolveLeastSquares(problem);
+        triangle = std::move(solution.triangle);
+        r.missing = solution.missing + solution.prior_missing;
+        failure = solution.too_few_rows;
+        solved = !solution.too_many_missing && !solution.too_few_rows;
+        if (solved)
+            std::copy(solution.coefficients.begin(), solution.coefficients.end(),
+                      r.coefficients.v.begin());
     }
-    if (!failure && r.missing <= s.tolerated) ComputeResiduals(r);
+    if (solved && r.missing <= s.tolerated) ComputeResiduals(r);
 }
 
 // The AR coefficients from the regression residuals (in the residual series), which are

@@ -2,17 +2,30 @@
 #include "estim/least_squares.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <type_traits>
 
-#include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
 #include "estim/vectors.h"
+#include "kernel/missing_values.h"
+
+// The column copies take four lanes where the processor has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORIN_GATHER_DISPATCH 1
+#else
+#define QUORIN_GATHER_DISPATCH 0
+#endif
 
 namespace quorin {
 
 namespace {
+
+// Values this small are taken as 0: they are rounding left over from the data's making.
+constexpr double Negligible = 1.0 / NA;
 
 bool Present(double x) {
     return x < NA && x > -NA;
@@ -44,22 +57,184 @@ void DropSingularScaled(std::int32_t k, double* triangle, const std::vector<doub
     }
 }
 
-// Whether the rule lets the row (m values) and its weight reach the fold.
-bool Admitted(missing_row_rule rule, const double* row, std::int32_t m, double w) {
-    switch (rule) {
-        case missing_row_rule::NotPresent:
-            if (!Present(w)) return false;
-            for (std::int32_t j = 0; j < m; ++j)
-                if (!Present(row[j])) return false;
-            return true;
-        case missing_row_rule::MissingOrNonPositiveWeight:
-            if (IsMissing(w) || !(w > 0.0)) return false;
-            for (std::int32_t j = 0; j < m; ++j)
-                if (IsMissing(row[j])) return false;
-            return true;
-        case missing_row_rule::FoldRefuses:
-            return true;
+// to[i] = x[i], a value below Negligible in size as +0, and largest[i] the larger of itself
+// and |x[i]|: a pass without tests, in four lanes where the processor has them.
+[[gnu::always_inline]] inline void CopyColumnWith(const double* x, std::int32_t n, double* to,
+                                                  double* largest) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double size = std::fabs(x[i]);
+        to[i] = size < Negligible ? 0.0 : x[i];
+        largest[i] = largest[i] < size ? size : largest[i];
     }
+}
+
+#if QUORIN_GATHER_DISPATCH
+__attribute__((target("avx2"))) void CopyColumnAvx2(const double* x, std::int32_t n, double* to,
+                                                    double* largest) {
+    CopyColumnWith(x, n, to, largest);
+}
+#endif
+
+void CopyColumn(const double* x, std::int32_t n, double* to, double* largest) {
+#if QUORIN_GATHER_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        CopyColumnAvx2(x, n, to, largest);
+        return;
+    }
+#endif
+    CopyColumnWith(x, n, to, largest);
+}
+
+double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
+    return triangle[static_cast<std::size_t>(PackedIndex(i, j) - 1)];
+}
+
+// How far the triangle's rounding can reach into the covariance: the largest
+// sqrt(A(i,i) C(i,i)) over the coefficients, A = X'WX = U'DU and C its inverse, both read
+// from the unit factor U and the weights e = 1/D. It is at least 1, and about the condition
+// number of the columns scaled to unit length.
+double ScaledCondition(std::int32_t p, std::vector<double>& triangle,
+                       std::vector<double>& inverse) {
+    // inverse: row-major U^-1.
+    inverse.assign(static_cast<std::size_t>(p) * p, 0.0);
+    auto t = [&](std::int32_t i, std::int32_t j) -> double& {
+        return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
+    };
+    for (std::int32_t j = 1; j <= p; ++j) {
+        t(j, j) = 1.0;
+        for (std::int32_t i = j - 1; i >= 1; --i) {
+            double sum = 0.0;
+            for (std::int32_t k = i + 1; k <= j; ++k)
+                sum += At(triangle, i, k) * t(k, j);
+            t(i, j) = -sum;
+        }
+    }
+    double largest = 1.0;
+    for (std::int32_t i = 1; i <= p; ++i) {
+        double a = 0.0, c = 0.0;
+        for (std::int32_t k = 1; k <= i; ++k) {
+            const double u = k == i ? 1.0 : At(triangle, k, i);
+            a += u * u / At(triangle, k, k);
+        }
+        for (std::int32_t k = i; k <= p; ++k)
+            c += t(i, k) * t(i, k) * At(triangle, k, k);
+        largest = std::max(largest, std::sqrt(a * c));
+    }
+    return largest;
+}
+
+// Above this scaled condition the folding's rounding shows in the thirteenth digit of the
+// standard errors; below it the second pass would change only the last digits.
+constexpr double SecondPassCondition = 100.0;
+
+// The covariance is the inverse of the triangle, and the triangle of an ill-conditioned
+// regression carries the rounding of its folding, about the condition number times the
+// machine precision. A second pass folds the rows taken through the first triangle's
+// inverse, z = x U^-1 (formed in extended precision): their columns are nearly orthogonal,
+// so their triangle U2, D2 is exact to rounding, and X'WX = (U2 U)' D2 (U2 U) is the refined
+// factor. The dependent column and the solution are not touched. Only a triangle without
+// exact or dropped rows is refined: every weight must be positive.
+// value(r, j) is value j (0-based) of row r of the count rows, which have the given weights.
+template <class RowValue>
+void RefineCovarianceFactor(std::int32_t p, std::vector<double>& triangle, std::int32_t count,
+                            const double* weights, RowValue value, least_squares_workspace& work) {
+    const std::int32_t m = p + 1;
+    for (std::int32_t i = 1; i <= p; ++i)
+        if (!(At(triangle, i, i) > 0.0)) return;
+    if (ScaledCondition(p, triangle, work.inverse) <= SecondPassCondition) return;
+    std::vector<double> second(static_cast<std::size_t>(TriangleSize(p)), 0.0);
+    GivensClear(m, second.data());
+    // U^-1 in extended precision, row-major; z_j = x_j + sum over k < j of x_k U^-1(k, j),
+    // each z_j a sum of its own.
+    std::vector<long double> inverse(static_cast<std::size_t>(p) * p, 0.0L);
+    auto t = [&](std::int32_t i, std::int32_t j) -> long double& {
+        return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
+    };
+    for (std::int32_t j = 1; j <= p; ++j) {
+        t(j, j) = 1.0L;
+        for (std::int32_t i = j - 1; i >= 1; --i) {
+            long double sum = 0.0L;
+            for (std::int32_t k = i + 1; k <= j; ++k)
+                sum += At(triangle, i, k) * t(k, j);
+            t(i, j) = -sum;
+        }
+    }
+    // The dependent column of the taken rows stays 0.
+    std::vector<double> taken(static_cast<std::size_t>(count) * m, 0.0);
+    for (std::int32_t r = 0; r < count; ++r) {
+        double* row = taken.data() + static_cast<std::ptrdiff_t>(r) * m;
+        for (std::int32_t j = 1; j <= p; ++j) {
+            long double v = value(r, j - 1);
+            for (std::int32_t k = 1; k < j; ++k)
+                v += value(r, k - 1) * t(k, j);
+            row[j - 1] = static_cast<double>(v);
+        }
+    }
+    GivensIncludeRows(m, count, taken.data(), weights, second.data());
+    for (std::int32_t i = 1; i <= p; ++i)
+        if (!(At(second, i, i) > 0.0)) return;
+    // U2 U in place, top row first: row i of the product needs its own entries and the rows
+    // below it, which still hold U.
+    for (std::int32_t i = 1; i <= p; ++i) {
+        for (std::int32_t j = p; j > i; --j) {
+            long double sum = At(triangle, i, j);
+            for (std::int32_t k = i + 1; k < j; ++k)
+                sum += static_cast<long double>(At(second, i, k)) * At(triangle, k, j);
+            At(triangle, i, j) = static_cast<double>(sum + At(second, i, j));
+        }
+        At(triangle, i, i) = At(second, i, i);
+    }
+}
+
+// A pivot of the reflected triangle must hold this share of its column's length, and clear
+// the collinearity test's bound by this factor, for the reflections to stand in for the fold
+// row by row: the two round differently, and where a column is nearly the sum of others the
+// rounding could turn a decision about dropping a regressor, or leave an empty row where the
+// other has a tiny one. Above the share each pivot is known to about 1e-10 of itself, so the
+// factor leaves room to spare.
+constexpr double PivotMargin = 10.0;
+constexpr double RelativePivot = 1.0E-12;
+// The reflected pivot's share of its column is the share the collinearity test weighs: a
+// triangle whose every share clears RelativePivot is decided alike on either road.
+static_assert(RelativePivot >= 1.0E6 * CollinearShare);
+
+// Folds the rows into the triangle through the upper triangle of Householder reflections,
+// whose rows the triangle then takes in: much faster than a row at a time on long ranges.
+// Only done where nothing could come out otherwise than by the fold row by row: the
+// triangle holds no exact rows yet, every weight is positive and finite, and every pivot
+// is well clear of the collinearity bounds. False, the triangle untouched, where it is not.
+bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const double* columns,
+                       std::size_t stride, const double* weights, bool unit,
+                       std::vector<double>& triangle, least_squares_workspace& work) {
+    if (n < m) return false;
+    for (std::int32_t i = 1; i <= m; ++i)
+        if (!(At(triangle, i, i) < 0.0)) return false;
+    for (std::int32_t k = 0; k < n; ++k)
+        if (!(weights[k] > 0.0 && weights[k] < NA)) return false;
+    std::vector<double>& r = work.block_r;
+    r.resize(static_cast<std::size_t>(m) * m);
+    // Unit weights have unit roots, which change no value.
+    HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
+                               work.givens);
+    const double bound = PivotMargin * std::max(tolerance, 1.0E-8);
+    for (std::int32_t i = 0; i < m; ++i) {
+        double length = 0.0;
+        for (std::int32_t l = 0; l <= i; ++l) {
+            const double v = r[static_cast<std::size_t>(l * m + i)];
+            length += v * v;
+        }
+        const double pivot = r[static_cast<std::size_t>(i * m + i)];
+        const double d = pivot * pivot;
+        if (!std::isfinite(length) || !(d > RelativePivot * length)) return false;
+        if (i < m - 1 && !(d > bound)) return false;
+    }
+    std::vector<double>& folded = work.block_triangle;
+    folded = triangle;
+    if (GivensIncludeRows(m, m, r.data(), nullptr, folded.data()) != 0) return false;
+    for (std::int32_t i = 1; i <= m; ++i)
+        if (!(At(folded, i, i) > 0.0)) return false;
+    triangle.swap(folded);
     return true;
 }
 
@@ -90,82 +265,460 @@ void FitSums(std::int32_t k, std::int32_t rows, const std::vector<double>& kept,
     out.r2 = tss > 0.0L ? static_cast<double>(1.0L - ssr / tss) : NA;
 }
 
-// Folds the data rows in order, counting and placing those left out; with keep the rows
-// folded are kept with their weights, and squares sums each column's squares when the
-// singular rule needs them.
-void FoldDataRows(const least_squares_problem& problem, bool keep, std::vector<double>& squares,
-                  least_squares_solution& out) {
+// Whether the rule lets the row (m values) and its weight reach the fold.
+bool Admitted(missing_row_rule rule, const double* row, std::int32_t m, double w) {
+    switch (rule) {
+        case missing_row_rule::NotPresent:
+            if (!Present(w)) return false;
+            for (std::int32_t j = 0; j < m; ++j)
+                if (!Present(row[j])) return false;
+            return true;
+        case missing_row_rule::MissingOrNonPositiveWeight:
+            if (IsMissing(w) || !(w > 0.0)) return false;
+            for (std::int32_t j = 0; j < m; ++j)
+                if (IsMissing(row[j])) return false;
+            return true;
+        case missing_row_rule::FoldRefuses:
+            return true;
+        case missing_row_rule::MissingOrNegativeWeight: {
+            // Whether any value is missing, kept as a flag: a running largest size would chain
+            // each value's step on the one before.
+            bool huge = false;
+            for (std::int32_t j = 0; j < m; ++j)
+                huge |= std::fabs(row[j]) >= NA;
+            return !(IsMissing(w) || w < 0.0 || huge);
+        }
+    }
+    return true;
+}
+
+// The driver's state while it works: the problem, the solution it fills and where the rows
+// the triangle took are kept for the refinement (by columns after a gathering of spans,
+// else row-major in the solution).
+struct fold_state {
+    const least_squares_problem& problem;
+    least_squares_solution& out;
+    least_squares_workspace& work;
+    std::int32_t k, m;
+    bool keep;
+    bool by_columns = false;
+    std::size_t stride = 0;
+    std::int32_t count = 0;  // rows kept so far, in the columns
+    bool direct = false;     // the rows folded are the problem's own ready rows, all of them
+
+    void Keep(const double* values, double w) {
+        if (by_columns) {
+            for (std::int32_t j = 0; j < m; ++j)
+                work.columns[static_cast<std::size_t>(j) * stride +
+                             static_cast<std::size_t>(count)] = values[j];
+            work.column_weights[static_cast<std::size_t>(count)] = w;
+            ++count;
+        } else if (keep) {
+            out.kept_rows.insert(out.kept_rows.end(), values, values + m);
+            out.kept_weights.push_back(w);
+        }
+    }
+};
+
+// The data row r: read into row from the columns or spans, or pointed at in the rows; its
+// weight into w.
+const double* ReadValues(const least_squares_problem& problem, std::int32_t r,
+                         std::vector<double>& row, double& w) {
     const std::int32_t m = problem.k + 1;
+    w = 1.0;
+    if (!problem.columns.empty()) {
+        const std::int32_t t = problem.first + r;
+        if (problem.weights != nullptr) w = problem.weights->At(t);
+        for (std::int32_t j = 0; j < m; ++j)
+            row[static_cast<std::size_t>(j)] = problem.columns[static_cast<std::size_t>(j)].At(t);
+        return row.data();
+    }
+    if (!problem.spans.empty()) {
+        if (problem.span_weights != nullptr) w = problem.span_weights[r];
+        for (std::int32_t j = 0; j < m; ++j)
+            row[static_cast<std::size_t>(j)] = problem.spans[static_cast<std::size_t>(j)][r];
+        return row.data();
+    }
+    if (!problem.row_weights.empty()) w = problem.row_weights[static_cast<std::size_t>(r)];
+    return problem.rows.data() + static_cast<std::ptrdiff_t>(r) * m;
+}
+
+// As ReadValues; under the rule that takes small values as 0 the row is always a copy in
+// row, with them taken as 0.
+const double* ReadRow(const least_squares_problem& problem, std::int32_t r,
+                      std::vector<double>& row, double& w) {
+    const double* values = ReadValues(problem, r, row, w);
+    if (problem.missing != missing_row_rule::MissingOrNegativeWeight) return values;
+    if (values != row.data()) std::copy_n(values, problem.k + 1, row.begin());
+    for (double& x : row)
+        if (std::fabs(x) < Negligible) x = 0.0;
+    return row.data();
+}
+
+std::int32_t DataRowCount(const least_squares_problem& problem) {
+    return problem.columns.empty() ? problem.row_count : problem.last - problem.first + 1;
+}
+
+// Folds the data rows one at a time, counting and placing those left out; squares sums each
+// column's squares when the singular rule needs them.
+void FoldRowByRow(fold_state& s, std::vector<double>& squares) {
+    const least_squares_problem& problem = s.problem;
+    least_squares_solution& out = s.out;
+    const std::int32_t m = s.m;
     const bool squares_wanted = problem.singular == singular_rule::DropScaledBySquares;
-    std::vector<double> row(static_cast<std::size_t>(m));
-    const bool by_columns = !problem.columns.empty();
-    const std::int32_t count = by_columns ? problem.last - problem.first + 1 : problem.row_count;
+    std::vector<double>& row = s.work.row;
+    const std::int32_t count = DataRowCount(problem);
     for (std::int32_t r = 0; r < count; ++r) {
         double w = 1.0;
-        const double* values = row.data();
-        if (by_columns) {
-            const std::int32_t t = problem.first + r;
-            if (problem.weights != nullptr) w = problem.weights->At(t);
-            for (std::int32_t j = 0; j < m; ++j)
-                row[static_cast<std::size_t>(j)] =
-                    problem.columns[static_cast<std::size_t>(j)].At(t);
-        } else {
-            values = problem.rows.data() + static_cast<std::ptrdiff_t>(r) * m;
-            if (!problem.row_weights.empty()) w = problem.row_weights[static_cast<std::size_t>(r)];
-        }
+        const double* values = ReadRow(problem, r, row, w);
         if (!Admitted(problem.missing, values, m, w) ||
             !GivensInclude(m, values, out.triangle.data(), w)) {
             ++out.missing;
             out.left_out.push_back(r);
-            continue;
+        } else {
+            if (squares_wanted)
+                for (std::int32_t j = 0; j < m; ++j)
+                    squares[static_cast<std::size_t>(j)] += values[j] * values[j];
+            s.Keep(values, w);
+            ++out.rows;
         }
-        if (squares_wanted)
-            for (std::int32_t j = 0; j < m; ++j)
-                squares[static_cast<std::size_t>(j)] += values[j] * values[j];
-        if (keep) {
-            out.kept_rows.insert(out.kept_rows.end(), values, values + m);
-            out.kept_weights.push_back(w);
-        }
-        ++out.rows;
+        if (problem.after_row) problem.after_row(r, out.missing, out.triangle);
     }
 }
 
-void FoldPriorRows(const least_squares_problem& problem, bool keep, least_squares_solution& out) {
-    const std::int32_t m = problem.k + 1;
+// Gathers the admitted data rows and folds them as one block; the rows the fold refuses stay
+// among those kept, which the refinement passes as the fold did.
+void FoldBlock(fold_state& s) {
+    const least_squares_problem& problem = s.problem;
+    least_squares_solution& out = s.out;
+    const std::int32_t m = s.m;
+    const std::int32_t count = DataRowCount(problem);
+    // Ready rows of which the fold alone refuses any, with no rows to follow them: folded and
+    // refined where they stand, without a copy.
+    if (problem.columns.empty() && problem.spans.empty() &&
+        problem.missing == missing_row_rule::FoldRefuses && !(problem.ridge > 0.0) &&
+        problem.prior_weights.empty() && !problem.keep_rows &&
+        (problem.row_weights.empty() ||
+         std::none_of(problem.row_weights.begin(), problem.row_weights.begin() + count,
+                      [](double w) { return IsMissing(w); }))) {
+        s.direct = true;
+        const double* weights = problem.row_weights.empty() ? nullptr : problem.row_weights.data();
+        const std::int32_t refused =
+            GivensIncludeRows(m, count, problem.rows.data(), weights, out.triangle.data());
+        out.missing = refused;
+        out.rows = count - refused;
+        return;
+    }
+    std::vector<double>& row = s.work.row;
+    for (std::int32_t r = 0; r < count; ++r) {
+        double w = 1.0;
+        const double* values = ReadRow(problem, r, row, w);
+        if (!Admitted(problem.missing, values, m, w) ||
+            (problem.missing == missing_row_rule::FoldRefuses && IsMissing(w))) {
+            ++out.missing;
+            out.left_out.push_back(r);
+            continue;
+        }
+        out.kept_rows.insert(out.kept_rows.end(), values, values + m);
+        out.kept_weights.push_back(w);
+    }
+    const auto gathered = static_cast<std::int32_t>(out.kept_weights.size());
+    const std::int32_t refused = GivensIncludeRows(m, gathered, out.kept_rows.data(),
+                                                   out.kept_weights.data(), out.triangle.data());
+    out.missing += refused;
+    out.rows = gathered - refused;
+}
+
+// The spans' rows gathered by columns, then folded through reflections where they stand in
+// for the fold row by row, else as one block.
+void FoldSpansByColumns(fold_state& s) {
+    const least_squares_problem& problem = s.problem;
+    least_squares_solution& out = s.out;
+    least_squares_workspace& work = s.work;
+    const std::int32_t m = s.m;
+    const std::int32_t n = std::max(problem.row_count, 0);
+    const std::size_t extra =
+        (problem.ridge > 0.0 ? static_cast<std::size_t>(s.k) : 0) + problem.prior_weights.size();
+    s.by_columns = true;
+    s.stride = (static_cast<std::size_t>(n) + extra + 3) / 4 * 4;
+    work.columns.resize(s.stride * static_cast<std::size_t>(m));
+    work.column_weights.resize(s.stride);
+    const std::int32_t kept = GatherColumns(
+        m, n, problem.spans.data(), problem.span_weights, s.stride, work.columns.data(),
+        work.column_weights.data(), work.passed, work.gather_largest);
+    out.missing = n - kept;
+    out.rows = kept;
+    s.count = kept;
+    if (problem.column_sums)
+        AddWeightedColumnsByColumns(m, kept, work.columns.data(), s.stride,
+                                    work.column_weights.data(), work.roots, out.column_sums.data());
+    const bool unit = problem.span_weights == nullptr;
+    if (FoldByReflections(m, problem.singular_tolerance, kept, work.columns.data(), s.stride,
+                          work.column_weights.data(), unit, out.triangle, work))
+        return;
+    // The fold row by row takes the rows in their own layout.
+    std::vector<double>& rows = work.block_r;
+    rows.resize(static_cast<std::size_t>(kept) * m);
+    for (std::int32_t r = 0; r < kept; ++r)
+        for (std::int32_t j = 0; j < m; ++j)
+            rows[static_cast<std::size_t>(r) * m + j] =
+                work.columns[static_cast<std::size_t>(j) * s.stride + r];
+    GivensIncludeRows(m, kept, rows.data(), work.column_weights.data(), out.triangle.data());
+}
+
+void AddRidgeRows(fold_state& s) {
+    const std::int32_t k = s.k;
+    std::vector<double>& row = s.work.row;
+    const double root = std::sqrt(s.problem.ridge);
+    for (std::int32_t i = 0; i < k; ++i) {
+        std::fill(row.begin(), row.end(), 0.0);
+        row[static_cast<std::size_t>(i)] = root;
+        GivensInclude(s.m, row.data(), s.out.triangle.data(), 1.0);
+        s.Keep(row.data(), 1.0);
+    }
+}
+
+// The residual degrees of freedom of the triangle so far (GivensResidualSS's count) and the
+// residual variance they give, NA where none is left.
+double ResidualVariance(fold_state& s, std::int32_t& count) {
+    double rss = NA;
+    GivensResidualSS(s.k, s.out.df, rss, s.out.triangle.data(), count);
+    return count >= 1 ? NaDivide(rss, count) : NA;
+}
+
+void FoldPriorRows(fold_state& s, double s2) {
+    const least_squares_problem& problem = s.problem;
+    least_squares_solution& out = s.out;
+    const std::int32_t m = s.m;
     const std::size_t priors = problem.prior_weights.size();
+    std::vector<double>& row = s.work.row;
     for (std::size_t r = 0; r < priors; ++r) {
-        const double* values = problem.prior_rows.data() + r * static_cast<std::size_t>(m);
-        const double w = problem.prior_weights[r];
-        if (IsMissing(w) || !GivensInclude(m, values, out.triangle.data(), w)) {
+        std::copy_n(problem.prior_rows.data() + r * static_cast<std::size_t>(m), m, row.begin());
+        const double given = problem.prior_weights[r];
+        const double w = problem.priors == prior_rule::Given ? given : PriorWeight(s2, given);
+        if (IsMissing(w) || !GivensInclude(m, row.data(), out.triangle.data(), w)) {
             ++out.prior_missing;
             continue;
         }
-        if (keep) {
-            out.kept_rows.insert(out.kept_rows.end(), values, values + m);
-            out.kept_weights.push_back(w);
-        }
+        s.Keep(row.data(), w);
     }
 }
 
 void DropSingularColumns(const least_squares_problem& problem, const std::vector<double>& squares,
-                         double* triangle) {
+                         double* triangle, least_squares_solution& out) {
     const std::int32_t k = problem.k;
+    bool singular = false;
     switch (problem.singular) {
         case singular_rule::Keep:
             break;
         case singular_rule::DropScaledBySquares:
             DropSingularScaled(k, triangle, squares);
             break;
-        case singular_rule::GivensTest: {
-            bool singular = false;
+        case singular_rule::GivensTest:
             GivensSingularTest(k, triangle, singular, problem.singular_tolerance);
             if (singular) GivensDropSingular(k, triangle, problem.singular_tolerance);
             break;
+        case singular_rule::WarnOrDrop:
+            GivensSingularTest(k, triangle, singular, problem.singular_tolerance);
+            if (!singular) break;
+            GivensSingularTest(k, triangle, singular, 0.0);
+            out.collinear = singular ? collinearity::Dropped : collinearity::Warned;
+            if (singular) GivensDropSingular(k, triangle, problem.singular_tolerance);
+            break;
+    }
+}
+
+// One step of refinement of b from the rows the triangle took, and of the covariance factor
+// where the rule asks and no place is empty.
+void Refine(fold_state& s, double* b) {
+    const least_squares_problem& problem = s.problem;
+    least_squares_solution& out = s.out;
+    least_squares_workspace& work = s.work;
+    const std::int32_t k = s.k;
+    if (problem.refine == refine_rule::None) return;
+    const bool factor = problem.refine == refine_rule::WeightedWithFactor && out.empty == 0;
+    if (s.by_columns) {
+        assert(problem.refine != refine_rule::Unweighted);
+        // The gathering left out the rows with a missing value or weight, and the ridge and
+        // prior rows kept are those the triangle took.
+        GivensRefineColumns(k, out.triangle.data(), s.count, work.columns.data(), s.stride,
+                            work.column_weights.data(), b, work.givens, true);
+        if (factor) {
+            const double* columns = work.columns.data();
+            const std::size_t stride = s.stride;
+            RefineCovarianceFactor(
+                k, out.triangle, s.count, work.column_weights.data(),
+                [columns, stride](std::int32_t r, std::int32_t j) {
+                    return columns[static_cast<std::size_t>(j) * stride +
+                                   static_cast<std::size_t>(r)];
+                },
+                work);
         }
+        return;
+    }
+    if (s.direct) {
+        assert(problem.refine != refine_rule::WeightedWithFactor);
+        const double* weights =
+            problem.refine == refine_rule::Unweighted || problem.row_weights.empty()
+                ? nullptr
+                : problem.row_weights.data();
+        GivensRefineSolution(k, out.triangle.data(), problem.row_count, problem.rows.data(),
+                             weights, b, work.givens);
+        return;
+    }
+    const auto kept = static_cast<std::int32_t>(out.kept_weights.size());
+    const double* weights =
+        problem.refine == refine_rule::Unweighted ? nullptr : out.kept_weights.data();
+    GivensRefineSolution(k, out.triangle.data(), kept, out.kept_rows.data(), weights, b,
+                         work.givens);
+    if (factor) {
+        const double* rows = out.kept_rows.data();
+        const std::int32_t m = s.m;
+        RefineCovarianceFactor(
+            k, out.triangle, kept, out.kept_weights.data(),
+            [rows, m](std::int32_t r, std::int32_t j) {
+                return rows[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(j)];
+            },
+            work);
     }
 }
 
 }  // namespace
+
+// sums[j] += sqrt(w) x[j] over the rows in their order, each column's sum on its own: the
+// columns taken eight, four and then up to three at a time, their sums held in registers
+// across the rows instead of going through memory row after row.
+void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, const double* weights,
+                        std::vector<double>& roots, double* sums) {
+    // Unit weights have unit roots: no square root is taken for them.
+    roots.resize(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double w = weights[k];
+        roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
+    }
+    std::int32_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        std::array<double, 8> a{};
+        std::copy_n(sums + j, 8, a.begin());
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
+            for (std::size_t l = 0; l < 8; ++l)
+                a[l] += r * x[l];
+        }
+        std::copy_n(a.begin(), 8, sums + j);
+    }
+    for (; j + 4 <= m; j += 4) {
+        std::array<double, 4> a{};
+        std::copy_n(sums + j, 4, a.begin());
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m + j;
+            for (std::size_t l = 0; l < 4; ++l)
+                a[l] += r * x[l];
+        }
+        std::copy_n(a.begin(), 4, sums + j);
+    }
+    if (j < m) {
+        // One to three columns left: the places past the last repeat it and are not kept.
+        const std::int32_t c1 = std::min(j + 1, m - 1), c2 = std::min(j + 2, m - 1);
+        double a0 = sums[j], a1 = sums[c1], a2 = sums[c2];
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            const double* x = values + static_cast<std::ptrdiff_t>(k) * m;
+            a0 += r * x[j];
+            a1 += r * x[c1];
+            a2 += r * x[c2];
+        }
+        sums[j] = a0;
+        if (c1 > j) sums[c1] = a1;
+        if (c2 > c1) sums[c2] = a2;
+    }
+}
+
+void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* columns,
+                                 std::size_t stride, const double* weights,
+                                 std::vector<double>& roots, double* sums) {
+    assert(n <= 0 || stride >= static_cast<std::size_t>(n));
+    roots.resize(static_cast<std::size_t>(std::max(n, 0)));
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double w = weights[k];
+        roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
+    }
+    const double* const root = roots.data();
+    // W columns from j side by side, each its own chain in row order, so that no sum waits on
+    // the one before it; places past the last column repeat it and are not kept.
+    auto group = [&]<std::int32_t W>(std::integral_constant<std::int32_t, W>, std::int32_t j) {
+        const double* x[W];
+        double a[W];
+        for (std::int32_t l = 0; l < W; ++l) {
+            const std::int32_t c = std::min(j + l, m - 1);
+            x[l] = columns + static_cast<std::size_t>(c) * stride;
+            a[l] = sums[c];
+        }
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double r = root[k];
+            for (std::int32_t l = 0; l < W; ++l)
+                a[l] += r * x[l][k];
+        }
+        std::copy_n(a, std::min(W, m - j), sums + j);
+    };
+    std::int32_t j = 0;
+    for (; j + 8 <= m; j += 8)
+        group(std::integral_constant<std::int32_t, 8>{}, j);
+    // The last few in one group no wider than they need.
+    if (m - j > 4)
+        group(std::integral_constant<std::int32_t, 8>{}, j);
+    else if (m - j > 0)
+        group(std::integral_constant<std::int32_t, 4>{}, j);
+}
+
+std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
+                           const double* weight_source, std::size_t stride, double* columns,
+                           double* weights, std::vector<unsigned char>& passed,
+                           std::vector<double>& largest) {
+    if (n <= 0) return 0;
+    assert(stride >= static_cast<std::size_t>(n));
+    // Each column copied in one pass, taking each row's largest size along: rows are almost
+    // never missing, so they are written in place first and closed up only if one is.
+    largest.assign(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t j = 0; j < m; ++j)
+        CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride, largest.data());
+    passed.resize(static_cast<std::size_t>(n));
+    std::int32_t skipped = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        bool skip = largest[static_cast<std::size_t>(i)] >= NA;
+        if (weight_source != nullptr) {
+            const double w = weight_source[i];
+            skip = skip || IsMissing(w) || w < 0.0;
+        }
+        passed[static_cast<std::size_t>(i)] = skip ? 1 : 0;
+        skipped += skip ? 1 : 0;
+    }
+    if (skipped == 0) {
+        if (weight_source != nullptr)
+            std::copy_n(weight_source, n, weights);
+        else
+            std::fill_n(weights, n, 1.0);
+        return n;
+    }
+    for (std::int32_t j = 0; j < m; ++j) {
+        double* to = columns + static_cast<std::size_t>(j) * stride;
+        std::int32_t k = 0;
+        for (std::int32_t i = 0; i < n; ++i)
+            if (passed[static_cast<std::size_t>(i)] == 0) to[k++] = to[i];
+    }
+    std::int32_t k = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (passed[static_cast<std::size_t>(i)] == 0)
+            weights[k++] = weight_source != nullptr ? weight_source[i] : 1.0;
+    return n - skipped;
+}
+
+double PriorWeight(double s2, double tightness) {
+    if (IsMissing(s2) || IsMissing(tightness) || tightness == 0.0) return NA;
+    return s2 / (tightness * tightness);
+}
 
 double ls_column::At(std::int32_t t) const {
     const std::int64_t index = std::int64_t{t} + shift;
@@ -175,16 +728,22 @@ double ls_column::At(std::int32_t t) const {
 }
 
 least_squares_solution SolveLeastSquares(const least_squares_problem& problem,
-                                         givens_workspace& work) {
+                                         least_squares_workspace& work) {
     least_squares_solution out;
     const std::int32_t k = problem.k;
     const std::int32_t m = k + 1;
     assert(k >= 0);
     assert(problem.columns.empty() || std::ssize(problem.columns) == m);
-    assert(!problem.columns.empty() ||
+    assert(problem.spans.empty() || std::ssize(problem.spans) == m);
+    assert(!problem.columns.empty() || !problem.spans.empty() ||
            std::ssize(problem.rows) >= static_cast<std::ptrdiff_t>(problem.row_count) * m);
     assert(problem.row_weights.empty() || std::ssize(problem.row_weights) >= problem.row_count);
     assert(problem.prior_rows.size() == problem.prior_weights.size() * static_cast<std::size_t>(m));
+    assert(problem.fold != fold_rule::Reflections ||
+           (!problem.spans.empty() &&
+            problem.missing == missing_row_rule::MissingOrNegativeWeight && !problem.fit_sums &&
+            !problem.keep_rows && problem.singular != singular_rule::DropScaledBySquares));
+    assert(problem.fold != fold_rule::Block || (!problem.fit_sums && !problem.column_sums));
     out.triangle.assign(static_cast<std::size_t>(TriangleSize(k)), 0.0);
     std::vector<double> start(static_cast<std::size_t>(m), 0.0);
     StartRestrictedTriangle(m, static_cast<std::int32_t>(problem.restrictions.size()),
@@ -194,21 +753,54 @@ least_squares_solution SolveLeastSquares(const least_squares_problem& problem,
     for (std::int32_t i = 1; i <= k; ++i)
         if (out.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)] == 0.0) ++out.held;
 
-    const bool keep = problem.keep_rows || problem.refine != refine_rule::None || problem.fit_sums;
+    fold_state s{problem,
+                 out,
+                 work,
+                 k,
+                 m,
+                 problem.keep_rows || problem.refine != refine_rule::None || problem.fit_sums ||
+                     problem.column_sums};
+    work.row.resize(static_cast<std::size_t>(m));
+    if (problem.column_sums) out.column_sums.assign(static_cast<std::size_t>(m), 0.0);
     std::vector<double> squares(static_cast<std::size_t>(m), 0.0);
-    FoldDataRows(problem, keep, squares, out);
-    FoldPriorRows(problem, keep, out);
-    DropSingularColumns(problem, squares, out.triangle.data());
+    switch (problem.fold) {
+        case fold_rule::RowByRow:
+            FoldRowByRow(s, squares);
+            break;
+        case fold_rule::Block:
+            FoldBlock(s);
+            break;
+        case fold_rule::Reflections:
+            FoldSpansByColumns(s);
+            break;
+    }
+    if (problem.column_sums && !s.by_columns)
+        AddWeightedColumns(m, out.rows, out.kept_rows.data(), out.kept_weights.data(), work.roots,
+                           out.column_sums.data());
+    if (out.missing > problem.missing_limit && !problem.limit_counts_priors) {
+        out.too_many_missing = true;
+        return out;
+    }
+    if (problem.ridge > 0.0) AddRidgeRows(s);
+    out.df = out.rows - k - problem.prior_df_less;
+    const double s2 = ResidualVariance(s, out.residual_df);
+    if (!problem.prior_weights.empty()) {
+        FoldPriorRows(s, s2);
+        out.df -= out.prior_missing;
+        ResidualVariance(s, out.prior_residual_df);
+    }
+    if (problem.limit_counts_priors && out.missing + out.prior_missing > problem.missing_limit) {
+        out.too_many_missing = true;
+        return out;
+    }
+    if (problem.need_more_rows && !(k < out.rows)) {
+        out.too_few_rows = true;
+        return out;
+    }
+    DropSingularColumns(problem, squares, out.triangle.data(), out);
     std::vector<double> b(static_cast<std::size_t>(std::max(k, 1)), 0.0);
-    std::int32_t empty = 0;
-    GivensSolve(k, empty, out.triangle.data(), b.data());
-    const auto kept = static_cast<std::int32_t>(out.kept_weights.size());
-    if (problem.refine == refine_rule::Unweighted)
-        GivensRefineSolution(k, out.triangle.data(), kept, out.kept_rows.data(), nullptr, b.data(),
-                             work);
-    else if (problem.refine == refine_rule::Weighted)
-        GivensRefineSolution(k, out.triangle.data(), kept, out.kept_rows.data(),
-                             out.kept_weights.data(), b.data(), work);
+    GivensSolve(k, out.empty, out.triangle.data(), b.data());
+    Refine(s, b.data());
     for (std::int32_t i = 1; i <= k; ++i) {
         double& pivot = out.triangle[static_cast<std::size_t>(PackedIndex(i, i) - 1)];
         if (!(pivot > 0.0)) ++out.dropped;
@@ -225,7 +817,7 @@ least_squares_solution SolveLeastSquares(const least_squares_problem& problem,
 }
 
 least_squares_solution SolveLeastSquares(const least_squares_problem& problem) {
-    givens_workspace work;
+    least_squares_workspace work;
     return SolveLeastSquares(problem, work);
 }
 

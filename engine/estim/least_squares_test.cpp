@@ -423,5 +423,208 @@ TEST_F(LeastSquares, ExactRowsHoldTheirPlacesAndBindTheSolution) {
     EXPECT_EQ(SolveLeastSquares(lagged).held, 0);
 }
 
+// Spans over the rows' values: span j points at column j.
+struct span_data {
+    std::vector<std::vector<double>> values;
+    std::vector<const double*> spans;
+    explicit span_data(const Rows& rows) {
+        const std::size_t m = rows.front().size();
+        values.assign(m, std::vector<double>(rows.size()));
+        for (std::size_t t = 0; t < rows.size(); ++t)
+            for (std::size_t j = 0; j < m; ++j)
+                values[j][t] = rows[t][j];
+        for (const std::vector<double>& v : values)
+            spans.push_back(v.data());
+    }
+};
+
+least_squares_problem Spans(const span_data& data, std::int32_t n, fold_rule fold,
+                            const double* weights = nullptr) {
+    least_squares_problem problem;
+    problem.k = static_cast<std::int32_t>(data.spans.size()) - 1;
+    problem.spans = data.spans;
+    problem.row_count = n;
+    problem.span_weights = weights;
+    problem.missing = missing_row_rule::MissingOrNegativeWeight;
+    problem.fold = fold;
+    return problem;
+}
+
+// Every fold form gives the triangle and solution of the fold row by row: Block bit for bit,
+// Reflections to rounding where it stands in; both leave out the same rows.
+TEST_F(LeastSquares, FoldFormsAgreeWithTheFoldRowByRow) {
+    Rows rows;
+    for (int t = 0; t < 40; ++t)
+        rows.push_back({1.0, 0.5 * t, std::sin(0.3 * t),
+                        2.0 + 0.7 * t - std::sin(0.3 * t) + 0.01 * std::cos(1.7 * t)});
+    rows[7][1] = NA;      // a missing value: left out
+    rows[11][2] = 1e-20;  // taken as 0
+    std::vector<double> weights(rows.size(), 1.0);
+    weights[3] = -1.0;  // a negative weight: left out
+    weights[5] = 2.5;
+    const span_data data(rows);
+    const auto n = static_cast<std::int32_t>(rows.size());
+    least_squares_problem one = Spans(data, n, fold_rule::RowByRow, weights.data());
+    least_squares_problem block = Spans(data, n, fold_rule::Block, weights.data());
+    least_squares_problem reflected = Spans(data, n, fold_rule::Reflections, weights.data());
+    for (least_squares_problem* p : {&one, &block, &reflected}) {
+        p->refine = refine_rule::Weighted;
+        p->column_sums = p != &block;
+    }
+    const least_squares_solution a = SolveLeastSquares(one);
+    const least_squares_solution b = SolveLeastSquares(block);
+    const least_squares_solution c = SolveLeastSquares(reflected);
+    EXPECT_EQ(a.missing, 2);
+    EXPECT_EQ(a.rows, 38);
+    EXPECT_EQ(b.triangle, a.triangle);
+    EXPECT_EQ(b.coefficients, a.coefficients);
+    EXPECT_EQ(c.missing, 2);
+    EXPECT_EQ(c.column_sums, a.column_sums);
+    ExpectNear(c.coefficients, a.coefficients, 1e-12, "reflections");
+    Rows kept;
+    std::vector<double> kept_weights;
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+        if (t == 3 || t == 7) continue;
+        kept.push_back(rows[t]);
+        if (t == 11) kept.back()[2] = 0.0;
+        kept_weights.push_back(weights[t]);
+    }
+    ExpectNear(a.coefficients, Lapack(kept, kept_weights), 1e-10, "against LAPACK");
+}
+
+// Under the rule that keeps weight 0, a row of weight 0 binds the solution exactly.
+TEST_F(LeastSquares, AZeroWeightRowIsExactUnderTheRuleThatKeepsIt) {
+    const Rows rows = {{1, 1, 2}, {1, 2, 3.5}, {1, 3, 3.9}, {1, 4, 6.2}, {1, 0, 1}};
+    const span_data data(rows);
+    const std::vector<double> weights = {1, 1, 1, 1, 0};
+    for (fold_rule fold : {fold_rule::RowByRow, fold_rule::Reflections}) {
+        const least_squares_solution fit = SolveLeastSquares(Spans(data, 5, fold, weights.data()));
+        EXPECT_EQ(fit.missing, 0);
+        EXPECT_NEAR(fit.coefficients[0], 1.0, 1e-12);  // the exact row: b1 = 1
+    }
+}
+
+// The hook sees each data row once, in order, with the rows left out so far and the triangle
+// holding exactly the rows before and at it.
+TEST_F(LeastSquares, AfterRowSeesEachRowWithTheTriangleSoFar) {
+    const Rows rows = {{1, 1, 2}, {1, NA, 3.5}, {1, 3, 3.9}, {1, 4, 6.2}};
+    const span_data data(rows);
+    least_squares_problem problem = Spans(data, 4, fold_rule::RowByRow);
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    std::vector<double> third;
+    problem.after_row = [&](std::int32_t r, std::int32_t missing,
+                            const std::vector<double>& triangle) {
+        seen.emplace_back(r, missing);
+        if (r == 2) third = triangle;
+    };
+    SolveLeastSquares(problem);
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}, {1, 1}, {2, 1}, {3, 1}}));
+    const span_data two(Rows{{1, 1, 2}, {1, 3, 3.9}});
+    least_squares_problem first_two = Spans(two, 2, fold_rule::RowByRow);
+    EXPECT_EQ(SolveLeastSquares(first_two).triangle.size(), third.size());
+    least_squares_problem keep = first_two;
+    keep.singular = singular_rule::Keep;
+    const least_squares_solution at_two = SolveLeastSquares(keep);
+    EXPECT_EQ(at_two.triangle, third);
+}
+
+// Ridge rows pull the solution toward 0 as LAPACK's solution of the stacked rows; priors
+// weighted by the residual variance use the variance of the data and ridge rows.
+TEST_F(LeastSquares, RidgeAndVarianceWeightedPriorsAreRowsAfterTheData) {
+    const Rows rows = {{1, 1, 2}, {1, 2, 3.5}, {1, 3, 3.9}, {1, 4, 6.2}, {1, 5, 6.8}};
+    const std::vector<double> flat = Flat(rows);
+    least_squares_problem ridge = Given(flat, 2);
+    ridge.ridge = 0.25;
+    Rows stacked = rows;
+    stacked.push_back({0.5, 0, 0});
+    stacked.push_back({0, 0.5, 0});
+    ExpectNear(SolveLeastSquares(ridge).coefficients, Lapack(stacked), 1e-10, "ridge");
+
+    least_squares_problem plain = Given(flat, 2);
+    const least_squares_solution unprior = SolveLeastSquares(plain);
+    double ssr = 0;
+    for (const std::vector<double>& row : rows) {
+        const double u = row[2] - unprior.coefficients[0] - unprior.coefficients[1] * row[1];
+        ssr += u * u;
+    }
+    const double s2 = ssr / 3;  // 5 rows, 2 coefficients
+    const std::vector<double> prior = {0, 1, 1.5};
+    const std::vector<double> tightness = {0.1};
+    least_squares_problem weighted = Given(flat, 2);
+    weighted.prior_rows = prior;
+    weighted.prior_weights = tightness;
+    weighted.priors = prior_rule::TightnessOverResidualVariance;
+    const least_squares_solution fit = SolveLeastSquares(weighted);
+    EXPECT_EQ(fit.residual_df, 3);
+    EXPECT_EQ(fit.df, 3);
+    Rows with_prior = rows;
+    with_prior.push_back({0, 1, 1.5});
+    ExpectNear(fit.coefficients, Lapack(with_prior, {1, 1, 1, 1, 1, s2 / 0.01}), 1e-9,
+               "prior weight s2 / t^2");
+    // Fewer rows than leave a degree of freedom: the prior has no weight and is left out.
+    const std::vector<double> two_rows = Flat({{1, 1, 2}, {1, 2, 3.5}});
+    least_squares_problem short_of_rows = Given(two_rows, 2);
+    short_of_rows.prior_rows = prior;
+    short_of_rows.prior_weights = tightness;
+    short_of_rows.priors = prior_rule::TightnessOverResidualVariance;
+    const least_squares_solution bare = SolveLeastSquares(short_of_rows);
+    EXPECT_EQ(bare.prior_missing, 1);
+    EXPECT_LT(bare.residual_df, 1);
+}
+
+// The limits stop before anything is solved: data rows left out past the limit (the prior
+// rows counted only when asked), or too few rows for the coefficients.
+TEST_F(LeastSquares, LimitsStopTheSolution) {
+    const std::vector<double> flat = Flat({{1, 1, 2}, {1, NA, 3.5}, {1, 3, 3.9}, {1, 4, 6.2}});
+    const std::vector<double> prior = {0, 1, NA};
+    const std::vector<double> weight = {1};
+    struct limit_case {
+        std::int32_t limit;
+        bool counts_priors;
+        bool stopped;
+    };
+    for (const limit_case& c : std::vector<limit_case>{
+             {0, false, true}, {1, false, false}, {1, true, true}, {2, true, false}}) {
+        least_squares_problem problem = Given(flat, 2);
+        problem.prior_rows = prior;
+        problem.prior_weights = weight;
+        problem.missing_limit = c.limit;
+        problem.limit_counts_priors = c.counts_priors;
+        const least_squares_solution fit = SolveLeastSquares(problem);
+        EXPECT_EQ(fit.too_many_missing, c.stopped) << c.limit << " " << c.counts_priors;
+        EXPECT_EQ(fit.coefficients.empty(), c.stopped);
+    }
+    const std::vector<double> two_rows = Flat({{1, 1, 2}, {1, 2, 3.5}});
+    least_squares_problem exact = Given(two_rows, 2);
+    exact.need_more_rows = true;
+    EXPECT_TRUE(SolveLeastSquares(exact).too_few_rows);
+    exact.need_more_rows = false;
+    EXPECT_FALSE(SolveLeastSquares(exact).coefficients.empty());
+}
+
+// The rule that warns or drops: a nearly collinear column (questioned at the tolerance, not at
+// 1e-8) is kept with a warning, one that is a combination of the others to rounding dropped.
+TEST_F(LeastSquares, WarnOrDropTellsWhichItDid) {
+    struct collinear_case {
+        double wobble;
+        double tolerance;
+        collinearity expected;
+    };
+    for (const collinear_case& c : std::vector<collinear_case>{{0.0, 1e-6, collinearity::Dropped},
+                                                               {1e-4, 1e-2, collinearity::Warned},
+                                                               {1e-4, 1e-12, collinearity::None}}) {
+        Rows rows;
+        for (int t = 0; t < 8; ++t)
+            rows.push_back(
+                {1.0, double(t), 0.1 * t + 1.0 / 3.0 + (t % 2 ? c.wobble : -c.wobble), 1.0 + t});
+        const std::vector<double> flat = Flat(rows);
+        least_squares_problem problem = Given(flat, 3);
+        problem.singular = singular_rule::WarnOrDrop;
+        problem.singular_tolerance = c.tolerance;
+        EXPECT_EQ(SolveLeastSquares(problem).collinear, c.expected) << c.wobble;
+    }
+}
+
 }  // namespace
 }  // namespace quorin

@@ -74,13 +74,13 @@ double aux_column::At(std::int32_t t) const {
 aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int32_t t1,
                                std::int32_t t2,
                                const std::vector<lag_constraint_type>& constraints) {
-    givens_workspace work;
+    least_squares_workspace work;
     return AuxiliaryRegression(columns, t1, t2, constraints, work);
 }
 
 aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int32_t t1,
                                std::int32_t t2, const std::vector<lag_constraint_type>& constraints,
-                               givens_workspace& work) {
+                               least_squares_workspace& work) {
     aux_result out;
     const std::int32_t k = static_cast<std::int32_t>(columns.size()) - 1;
     if (k < 0) return out;

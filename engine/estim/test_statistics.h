@@ -11,6 +11,7 @@
 
 #include "estim/equation_record.h"
 #include "estim/equation_terms.h"
+#include "estim/least_squares.h"
 #include "estim/linear_algebra.h"
 #include "kernel/engine_base.h"
 
@@ -29,7 +30,7 @@ struct test_data_type {
     double ssr = NA;  // residual sum of squares of the fit over first .. last - retain
     // Work memory of the auxiliary regressions, kept across the many one TEST runs: not part
     // of the data, so the statistics may use it through a const view.
-    mutable givens_workspace work;
+    mutable least_squares_workspace work;
     std::int32_t Count() const { return static_cast<std::int32_t>(regressors.size()); }
 };
 
@@ -62,7 +63,7 @@ aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int3
 // The same in work memory the caller keeps.
 aux_result AuxiliaryRegression(const std::vector<aux_column>& columns, std::int32_t t1,
                                std::int32_t t2, const std::vector<lag_constraint_type>& constraints,
-                               givens_workspace& work);
+                               least_squares_workspace& work);
 
 struct lm_result {
     std::int32_t lag = 0;
