@@ -9,19 +9,26 @@
 // In a help text, an example is a line that starts with "Example:"; the rest of the line is
 // one or more whole commands, each ended by ";". Lines that show the form of a command name
 // what goes where by placeholders (ShowsPlaceholders).
+//
+// Every command that works has a help text, and HELP shows it. A command works unless it is
+// a stand-in: without a routine, or answering SORRY before it reads anything of its own.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "kernel/command_table.h"
 #include "kernel/console_test_util.h"
+#include "kernel/keywords.h"
 #include "kernel/options.h"
 #include "support_sources.h"
 
@@ -30,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using support::help_object;
+using support::message_entry;
 
 const fs::path SourceFolder = fs::path(QUORIN_SOURCE_DIR) / "engine" / "support";
 const fs::path BankFolder = SUPPORT_BANK_DIR;
@@ -134,21 +142,30 @@ struct reading {
     std::string errors;        // the error lines the session wrote
 };
 
-// Reads one command in a new session in a folder of its own, and stops it at its end.
-reading ReadCommandOnly(const std::string& command) {
+// Reads one command in a new session in a folder of its own, and stops it at its end. The
+// setup commands before it run as they are.
+reading ReadCommandOnly(const std::string& command, const std::vector<std::string>& setup = {}) {
     fixture::TempFolder folder;
     fixture::InFolder in_folder(folder.Path());
     reading result;
+    std::size_t to_pass = setup.size();
     bool armed = true;
     // Only the example's own command is stopped; the STOP that ends the session at the end
     // of its input runs as it always does.
     SetCommandReadHookForTest([&] {
+        if (to_pass > 0) {
+            --to_pass;
+            return;
+        }
         if (!armed) return;
         armed = false;
         result.read_to_end = true;
         CommandStatus = 0;
     });
-    const std::string output = fixture::RunSession(command + "\n");
+    std::string input;
+    for (const std::string& line : setup)
+        input += line + "\n";
+    const std::string output = fixture::RunSession(input + command + "\n");
     SetCommandReadHookForTest(nullptr);
     std::size_t start = 0;
     while (start < output.size()) {
@@ -159,6 +176,48 @@ reading ReadCommandOnly(const std::string& command) {
         start = end + 1;
     }
     return result;
+}
+
+// The words of the command table by code (commands and option classes), as the engine loads
+// them when no language object is found.
+const std::map<std::uint8_t, std::string>& CommandWords() {
+    static const std::map<std::uint8_t, std::string> words = [] {
+        language_pass_type pass;
+        LoadKeywordTable(pass);
+        std::map<std::uint8_t, std::string> table;
+        for (int code = 0; code < CommandCodeCount; ++code) {
+            const auto c = static_cast<std::uint8_t>(code);
+            const std::string word(TrimName(Keywords.command_table[c].word));
+            if (!word.empty()) table.emplace(c, word);
+        }
+        return table;
+    }();
+    return words;
+}
+
+// A command of the equation group works on the equation its group run holds: it is read
+// after a fitted equation E of Y on X and RATE, as it would be after an EQUATION command.
+const std::vector<std::string> FittedEquation = {
+    "SET PERIOD 1 12;",
+    "SERIES X = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12;",
+    "SERIES RATE = 5, 4, 6, 5, 7, 6, 8, 7, 6, 5, 4, 5;",
+    "SERIES Y = 2, 4, 3, 7, 5, 8, 9, 9, 11, 12, 12, 14;",
+    "EQUATION E Y = X, RATE;",
+};
+
+// What an example command is read after: nothing, or for the equation group a fitted
+// equation.
+const std::vector<std::string>& SetupFor(const std::string& command) {
+    static const std::vector<std::string> none;
+    const std::string word = command.substr(0, command.find_first_of(" <;"));
+    for (const auto& [code, name] : CommandWords())
+        if (name == word && code < ClassGLOBAL && CommandRow(code).set == SetEquation)
+            return FittedEquation;
+    return none;
+}
+
+reading ReadExample(const std::string& command) {
+    return ReadCommandOnly(command, SetupFor(command));
 }
 
 class HelpExamples : public ::testing::Test {
@@ -210,9 +269,15 @@ TEST_F(HelpExamples, TheReadingCheckTellsSoundCommandsFromFaultyOnes) {
         {"TELL CENTRE 'x';", false},
         // More than the command takes.
         {"CLEAR WORK WORK;", false},
+        // The equation group's commands work on the fitted equation they follow.
+        {"ADD <AUTOFIT YES> Z FROM 1 TO 2;", true},
+        {"DROP RATE;", true},
+        {"TEST ARLM YES FROM 1 TO 2 JBERA YES;", true},
+        {"IMPOSE 0.5, -0.2, 1;", true},
+        {"SHOW <SUMMARY RESDUAL>;", false},
     };
     for (const check_case& c : cases) {
-        const reading result = ReadCommandOnly(c.command);
+        const reading result = ReadExample(c.command);
         if (c.sound) {
             EXPECT_TRUE(result.read_to_end) << c.command;
             EXPECT_EQ(result.errors, "") << c.command;
@@ -230,10 +295,67 @@ TEST_F(HelpExamples, ExampleLinesHoldWholeCommands) {
     EXPECT_FALSE(examples.empty());
 }
 
+// A stand-in answers SORRY at once; a command that works, typed bare, reads to its end or
+// reports what it misses. It is typed through a macro variable, which also lets the commands
+// that run only in system procedures through to their routine. An option class works once
+// it has settings.
+bool CommandWorks(std::uint8_t code, const std::string& word) {
+    const command_row_type& row = CommandRow(code);
+    if (code >= ClassGLOBAL) return row.settings != nullptr;
+    if (row.handler == nullptr) return false;
+    const message_entry* sorry = support::FindMessage(Sources().errors, "SORRY");
+    if (sorry == nullptr) return true;
+    const reading result = ReadCommandOnly("#BARE", {"ASSIGN BARE LITERAL '" + word + ";';"});
+    return result.read_to_end || !result.errors.starts_with(" ** " + sorry->text + "\n");
+}
+
+const help_object* FindHelp(const std::string& name) {
+    for (const help_object& object : Sources().help)
+        if (object.name == name) return &object;
+    return nullptr;
+}
+
+// The check of "works" itself, on commands of each kind: a routine of its own, a command of
+// a group whose routine answers SORRY for it, a word without a routine, an option class with
+// and without settings.
+TEST_F(HelpExamples, AStandInIsToldFromACommandThatWorks) {
+    const std::map<std::uint8_t, std::string>& words = CommandWords();
+    struct works_case {
+        std::uint8_t code;
+        bool works;
+    };
+    const works_case cases[] = {
+        {CmdSERIES, true},      {CmdEQUATION, true}, {CmdFOR, true},   {CmdSTOP, true},
+        {CmdADORN, false},      {CmdCALL, false},    {CmdEDIT, false}, {CmdINTERFACE, false},
+        {ClassNONLINEAR, true}, {ClassGOAL, false},
+    };
+    for (const works_case& c : cases)
+        EXPECT_EQ(CommandWorks(c.code, words.at(c.code)), c.works) << words.at(c.code);
+}
+
+TEST_F(HelpExamples, EveryCommandThatWorksHasHelpThatHelpShows) {
+    std::string commands;
+    std::vector<const help_object*> shown;
+    for (const auto& [code, word] : CommandWords()) {
+        if (!CommandWorks(code, word)) continue;
+        const help_object* help = FindHelp(word);
+        EXPECT_NE(help, nullptr) << word << " works and has no help: add engine/support/help/"
+                                 << word << ".txt";
+        if (help == nullptr) continue;
+        commands += "HELP " + word + ";\n";
+        shown.push_back(help);
+    }
+    fixture::TempFolder folder;
+    fixture::InFolder in_folder(folder.Path());
+    const std::string output = fixture::RunSession(commands);
+    for (const help_object* help : shown)
+        EXPECT_NE(output.find(help->label + "\n"), std::string::npos) << "HELP " << help->name;
+}
+
 TEST_F(HelpExamples, EveryExampleIsReadByTheEngineToItsEnd) {
     std::vector<std::string> problems;
     for (const help_example& example : AllExamples(problems)) {
-        const reading result = ReadCommandOnly(example.command);
+        const reading result = ReadExample(example.command);
         EXPECT_TRUE(result.read_to_end && result.errors.empty())
             << example.place << ": " << example.command << "\n"
             << result.errors;

@@ -169,6 +169,7 @@ constexpr caller_use Callers[] = {
     {"ERRINOBE", 'E', 0, false},
     {"ERROBMAC", 'E', 0, false},
     {"FORINDEX", 'E', 0, false},
+    {"FORLIMIT", 'E', 0, false},
     {"GOTNOMAC", 'E', 0, false},
     {"MACBADEN", 'E', 0, false},
     {"MACINEND", 'E', 0, false},

@@ -99,8 +99,8 @@ void ReadGridItem(grid_entry_type& entry) {
 }
 
 void ReadFitItems(fit_items& items) {
-    bool include = false;
-    ReadYesNoOption(MakeKey8("INCLUDE"), include, false);
+    // After "INCLUDE =" and "GRID =" a matrix named Y or N is a name, not an answer.
+    const bool include = ReadLeadOption(MakeKey8("INCLUDE"));
     while (include && Ok()) {
         Name16 name = BlankName16;
         ReadName16Option(MakeKey8("INCLMAT"), name, true);
@@ -110,8 +110,7 @@ void ReadFitItems(fit_items& items) {
             0)
             break;
     }
-    bool grid = false;
-    if (Ok()) ReadYesNoOption(MakeKey8("GRID"), grid, false);
+    const bool grid = Ok() && ReadLeadOption(MakeKey8("GRID"));
     while (grid && Ok()) {
         grid_entry_type entry;
         ReadGridItem(entry);

@@ -250,9 +250,8 @@ void ReadArOption(pool_type& pool, parsed_names& names) {
 
 // NORMAL: the normalised left side's name, "=" and its form, kept as text.
 void ReadNormalization(pool_type& pool, parsed_names& names) {
-    bool normal = false;
-    ReadYesNoOption(MakeKey8("NORMAL"), normal, false);
-    if (!normal || !Ok()) return;
+    // After "NORMAL =" a LIST named Y or N is a name, not an answer.
+    if (!ReadLeadOption(MakeKey8("NORMAL"))) return;
     pool.normalized = true;
     ReadObjectNameOption(MakeKey8("NLHS"), names.nlhs, true);
     if (!Ok()) return;

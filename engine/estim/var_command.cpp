@@ -85,9 +85,8 @@ void ReadEndogenousTerm(var_system_type& s, var_equation& e) {
         return;
     }
     if (s.items.back().plain_name != 0) return;
-    bool norm = false;
-    ReadYesNoOption(MakeKey8("NORM"), norm, false);
-    if (!norm || !Ok()) return;
+    // After "NORM =", "EXOG =" and "ENDO =" a series named Y or N is a name, not an answer.
+    if (!ReadLeadOption(MakeKey8("NORM"))) return;
     AcceptSymbol('=', equals);
     text_type quoted = nullptr;
     {
@@ -130,9 +129,7 @@ void SpreadVarLags(var_system_type& s) {
 }
 
 void ReadExogenousItems(var_system_type& s) {
-    bool exog = false;
-    ReadYesNoOption(MakeKey8("EXOG"), exog, false);
-    if (!exog || !Ok()) return;
+    if (!ReadLeadOption(MakeKey8("EXOG"))) return;
     bool equals = false;
     AcceptSymbol('=', equals);
     bool flags[3] = {false, false, false};
@@ -167,8 +164,7 @@ void ParseVarCommand(var_system_type& s, const var_settings& o) {
         var_equation e;
         ReadName16Option(MakeKey8("EQNAME"), e.name, true);
         if (!Ok()) return;
-        bool endo = false;
-        ReadYesNoOption(MakeKey8("ENDO"), endo, false);
+        const bool endo = ReadLeadOption(MakeKey8("ENDO"));
         if (!Ok()) return;
         if (endo)
             ReadEndogenousTerm(s, e);

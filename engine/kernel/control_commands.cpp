@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -344,11 +345,50 @@ bool ReadLoopValue(const Key8& key, std::string& typed) {
     return true;
 }
 
+// TO or BY of a counter of whole numbers, which keeps within IntegerBound. The scanner gives
+// a number beyond the bound as a real: FORLIMIT names the bound, where the integer reader
+// would only find a token of the wrong kind.
+void ReadLoopBound(const Key8& key, std::int32_t& value, std::int32_t default_value) {
+    bool found = false;
+    SeekOption(key, KindSet({TokInteger, TokReal, TokMinus, TokStar}), found);
+    if (!found) {
+        value = default_value;
+        return;
+    }
+    token_type& token = tokenBuffer;
+    if (token.kind == TokMinus) {
+        token.kind = TokNone;
+        ReadOptionToken(key);
+        if (CommandStatus == 0) return;
+        if (token.kind == TokInteger) token.integer = -token.integer;
+        if (token.kind == TokReal) token.real = -token.real;
+    }
+    switch (token.kind) {
+        case TokInteger:
+            value = token.integer;
+            token.kind = TokNone;
+            return;
+        case TokStar:
+            value = IntegerBound;
+            token.kind = TokNone;
+            return;
+        case TokReal:
+            if (std::abs(token.real) > IntegerBound) {
+                ReportCommandError("FORLIMIT");
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    ReportCommandError("SURPRISE");
+}
+
 void ReadIntegerLoop(loop_variable& v, std::int32_t first) {
     std::int32_t last = first;
-    ReadIntegerOption(MakeKey8("TO"), last, first, -IntegerBound, IntegerBound);
+    ReadLoopBound(MakeKey8("TO"), last, first);
     std::int32_t step = first >= last ? -1 : 1;
-    ReadIntegerOption(MakeKey8("BY"), step, step, -IntegerBound, IntegerBound);
+    ReadLoopBound(MakeKey8("BY"), step, step);
     v.slot.type = 1;
     v.slot.value = first;
     v.slot.end = last;
@@ -378,7 +418,7 @@ void ReadDateLoop(loop_variable& v, const period_date_type& first_date) {
     if (!found) last_date = first_date;
     const std::int32_t last = DateToPeriod(last_date, false);
     std::int32_t step = first >= last ? -1 : 1;
-    ReadIntegerOption(MakeKey8("BY"), step, step, -IntegerBound, IntegerBound);
+    ReadLoopBound(MakeKey8("BY"), step, step);
     v.slot.type = 3;
     v.slot.value = first;
     v.slot.end = last;

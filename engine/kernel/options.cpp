@@ -24,6 +24,9 @@ constexpr int MaxChoices = 15;
 
 std::function<void()> CommandReadHook;
 
+// The option SeekOption found last was named, and "=" followed its word.
+bool NamedWithEquals = false;
+
 int TypedLength() {
     return std::clamp(Scanner.word_length, 0, 16);
 }
@@ -87,6 +90,7 @@ bool IsOptionClassWord() {
 
 void SeekOption(const Key8& key, TokenKindSet allowed, bool& found) {
     found = false;
+    NamedWithEquals = false;
     std::uint8_t index = TemporaryOptionSlot;
     FindOptionSlot(key, index);
     if (CommandStatus == 0) return;
@@ -109,6 +113,7 @@ void SeekOption(const Key8& key, TokenKindSet allowed, bool& found) {
             tokenBuffer.kind = TokNone;
             NextToken();
             if (tokenBuffer.kind == TokEquals) {
+                NamedWithEquals = true;
                 tokenBuffer.kind = TokNone;
                 NextToken();
             }
@@ -233,7 +238,11 @@ void ReadChoiceOption(const Key8& key, const Key8* choices, int count, int defau
     }
 }
 
-void ReadYesNoOption(const Key8& key, bool& flag, bool default_value) {
+namespace {
+
+// value_follows: the option announces a value of its own, which after "OPTION =" is never
+// taken for an answer.
+void ReadYesNo(const Key8& key, bool& flag, bool default_value, bool value_follows) {
     flag = default_value;
     ReadPendingToken();
     if (CommandStatus == 0) return;
@@ -247,6 +256,7 @@ void ReadYesNoOption(const Key8& key, bool& flag, bool default_value) {
     // prompt: anywhere else it may be a name that a later option reads (SERIES N = 1).
     const bool prompted = at_line_end && Scanner.token_count != count;
     if (!found && !prompted) return;
+    if (found && value_follows && NamedWithEquals) return;
     bool answered = false;
     if (TokenAbbreviates(KeywordAt(KwYes)) || TokenAbbreviates(KeywordAt(KwOn))) {
         flag = true;
@@ -257,6 +267,18 @@ void ReadYesNoOption(const Key8& key, bool& flag, bool default_value) {
         answered = true;
     }
     if (answered) tokenBuffer.kind = TokNone;
+}
+
+}  // namespace
+
+void ReadYesNoOption(const Key8& key, bool& flag, bool default_value) {
+    ReadYesNo(key, flag, default_value, false);
+}
+
+bool ReadLeadOption(const Key8& key) {
+    bool flag = false;
+    ReadYesNo(key, flag, false, true);
+    return flag && CommandStatus == 1;
 }
 
 void CopyRestOfCommand(text_cursor& text) {

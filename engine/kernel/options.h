@@ -51,6 +51,10 @@ void ReadChoiceOption(const Key8& key, const Key8* choices, int count, int defau
 // The default, true when the option is named; then YES or ON, NO or OFF, but only after the
 // option word or as the answer to its prompt, never in place of a value by position.
 void ReadYesNoOption(const Key8& key, bool& flag, bool default_value);
+// A yes/no option that announces a value of its own (ENDO = term), read as ReadYesNoOption
+// reads it, except that after "OPTION =" the word is the value even when it reads as YES or
+// NO: a series named Y or N stays a name.
+bool ReadLeadOption(const Key8& key);
 // The 16-byte abbreviation mask of the typed word: 0xFF at each typed position.
 using abbreviation_mask = std::array<std::uint8_t, 16>;
 abbreviation_mask TypedWordMask(int typed_length);

@@ -417,6 +417,33 @@ TEST_F(ScannedOptionTest, NamedYesNoOptionIsTrueUnlessNoFollows) {
     EXPECT_EQ(CommandStatus, 1);
 }
 
+// An option that announces a value (ENDO = term) reads as a yes/no option, except that after
+// its "=" the word is the value even when it reads as an answer.
+TEST_F(ScannedOptionTest, LeadOptionLeavesTheWordAfterItsEqualsForTheValue) {
+    struct lead_case {
+        const char* line;
+        bool named;
+        const char* left;  // the word left for the value; "" none
+    };
+    const lead_case cases[] = {
+        {"ALIGN = Y\n", true, "Y"},       {"ALIGN = N\n", true, "N"},
+        {"ALIGN = NO\n", true, "NO"},     {"ALIGN = SALES\n", true, "SALES"},
+        {"ALIGN SALES\n", true, "SALES"}, {"ALIGN Y\n", true, ""},
+        {"ALIGN NO\n", false, ""},        {"SALES\n", false, "SALES"},
+    };
+    for (const lead_case& c : cases) {
+        Feed(c.line);
+        EXPECT_EQ(ReadLeadOption(MakeKey8("ALIGN")), c.named) << c.line;
+        EXPECT_EQ(CommandStatus, 1) << c.line;
+        if (*c.left != 0) {
+            EXPECT_EQ(tokenBuffer.kind, TokWord) << c.line;
+            EXPECT_EQ(Word(), c.left) << c.line;
+        } else {
+            EXPECT_EQ(tokenBuffer.kind, TokNone) << c.line;
+        }
+    }
+}
+
 TEST_F(ScannedOptionTest, YesNoWordsFollowTheLanguage) {
     Keywords.keyword_table[KwAnswers + 1] = MakeName16("NEIN");
     Feed("ALIGN NEI\n");

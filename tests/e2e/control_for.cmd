@@ -47,6 +47,27 @@ END;
 FOR X = - Y;
   TELL "not shown";
 END;
+! A counter of whole numbers keeps between -32767 and 32767: it reaches its bounds, and a
+! bound or step beyond them is refused by name.
+FOR I = 32760 TO 32767 BY 5;
+  TELL INDENT 2 "near the top: #I";
+END;
+FOR I = -32766 TO -32767;
+  TELL INDENT 2 "near the bottom: #I";
+END;
+FOR I = 1 TO 40000;
+  TELL "not shown";
+END;
+FOR I = 1 TO -40000;
+  TELL "not shown";
+END;
+FOR I = 1 TO 10 BY 32768;
+  TELL "not shown";
+END;
+SET FREQUENCY QUARTERLY;
+FOR D = 1990Q1 TO 1991Q1 BY 100000;
+  TELL "not shown";
+END;
 FOR I = 1 TO 2;
   UNASSIGN I;
 END;
