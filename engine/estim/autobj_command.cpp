@@ -609,9 +609,11 @@ stationarity StationarityPass(autobj_run& run, autobj_model& m) {
     TraceLine(m, "    Determining stationarity...");
     const std::vector<double> w = TransformedValues(run);
     const double c = CriticalValue(m.settings.CONLIM);
-    for (std::int32_t i = 1; i <= 36; ++i) {
+    const std::int32_t first = std::max(run.w->first_data, Settings.session.first_period);
+    const std::int32_t to = std::min(run.w->last_data, Settings.session.last_period);
+    const std::int32_t top = UnitRootLagTop(to - first + 1);
+    for (std::int32_t i = 1; i <= top; ++i) {
         const std::int32_t from = std::max(run.w->first_data + i, Settings.session.first_period);
-        const std::int32_t to = std::min(run.w->last_data, Settings.session.last_period);
         if (from >= to) continue;
         if (!UnitRootAtLag(w, from - run.F, to - run.F, i, c).unit_root) continue;
         const std::size_t before = m.differences.size();
@@ -629,7 +631,9 @@ stationarity StationarityPass(autobj_run& run, autobj_model& m) {
     return stationarity::stationary;
 }
 
-double AicOf(autobj_run& run, autobj_model& m, std::int32_t p, std::int32_t q) {
+// The criterion of ARMA(p, q) fitted and judged over the search's span.
+double AicOf(autobj_run& run, autobj_model& m, std::int32_t p, std::int32_t q,
+             const arma_search_span& span) {
     TraceLine(m, "    Testing ARMA(" + std::to_string(p) + "," + std::to_string(q) + ")");
     m.ar.clear();
     m.ma.clear();
@@ -638,12 +642,14 @@ double AicOf(autobj_run& run, autobj_model& m, std::int32_t p, std::int32_t q) {
     for (std::int32_t i = 1; i <= q; ++i)
         m.ma.push_back({i, NA});
     SetCurrentModel(run, m, false);
-    EstimateModel(run, m, false);
     equation_work_record& r = *run.record;
+    r.first_period = span.first;
+    r.last_period = span.last;
+    EstimateModel(run, m, false);
     double value = NA;
     if (r.missing <= ToleratedMissing(m.fit)) {
         EnsureResiduals(run, m);
-        value = ArmaAic(p, q, r.rss, r.last_period - r.first_period + 1);
+        value = ArmaAic(p, q, r.rss, span.Periods());
     }
     TraceLine(
         m, "    AIC(" + std::to_string(p) + ",0," + std::to_string(q) + ") = " + Exponent12(value));
@@ -680,9 +686,14 @@ void DetermineBestArma(autobj_run& run, autobj_model& m) {
     aic_memo_type memo;
     ClearAicMemo(memo);
     arma_search_port port;
-    port.criterion = [&](std::int32_t p, std::int32_t q) { return AicOf(run, m, p, q); };
+    port.criterion = [&](std::int32_t p, std::int32_t q, const arma_search_span& span) {
+        return AicOf(run, m, p, q, span);
+    };
     port.line = [&m](const std::string& line) { TraceLine(m, line); };
-    const arma_order order = DetermineBestArmaOrder(port, memo);
+    const arma_search_span span =
+        ArmaSearchSpan(std::max(Settings.session.first_period, run.w->first_data),
+                       std::min(Settings.session.last_period, run.w->last_data));
+    const arma_order order = DetermineBestArmaOrder(port, span, memo);
     if (Trace(m)) {
         ShowAicMatrix(memo);
         EndOutputLine();

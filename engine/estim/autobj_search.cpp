@@ -1,5 +1,6 @@
 #include "estim/autobj_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,10 @@ double ArmaAic(std::int32_t ar_count, std::int32_t ma_count, double sum_of_squar
                std::int32_t periods) {
     if (!(sum_of_squares > 0.0) || sum_of_squares >= NA) return NA;
     return periods * std::log(sum_of_squares) + 2.0 * (ar_count + ma_count + 2);
+}
+
+std::int32_t UnitRootLagTop(std::int32_t periods) {
+    return std::clamp(periods / 3, 0, 36);
 }
 
 unit_root_test UnitRootAtLag(const std::vector<double>& w, std::int32_t from, std::int32_t to,
@@ -68,6 +73,18 @@ unit_root_test UnitRootAtLag(const std::vector<double>& w, std::int32_t from, st
     return out;
 }
 
+arma_search_span ArmaSearchSpan(std::int32_t first, std::int32_t last) {
+    const std::int32_t usable = last - first + 1;
+    // usable - P >= 2 (P + 1)
+    const std::int32_t top = usable >= 2 ? std::min((usable - 2) / 3, ArmaOrderTop) : -1;
+    return {first + std::max(top, 0), last, top};
+}
+
+bool ArmaCandidateFits(const arma_search_span& span, std::int32_t p, std::int32_t q) {
+    return p >= 0 && q >= 0 && p <= span.top_ar && q <= ArmaOrderTop &&
+           span.Periods() >= 2 * (p + q + 1);
+}
+
 void ClearAicMemo(aic_memo_type& memo) {
     for (auto& row : memo)
         row.fill(-1.0);
@@ -90,12 +107,13 @@ bool AtMost(double a, double b) {
 
 class arma_search {
   public:
-    arma_search(const arma_search_port& port, aic_memo_type& memo) : port_(port), memo_(memo) {}
+    arma_search(const arma_search_port& port, const arma_search_span& span, aic_memo_type& memo)
+        : port_(port), span_(span), memo_(memo) {}
 
     double Aic(std::int32_t p, std::int32_t q) {
         double& cell = memo_[static_cast<std::size_t>(p)][static_cast<std::size_t>(q)];
         if (cell == -1.0) {
-            const double value = port_.criterion(p, q);
+            const double value = ArmaCandidateFits(span_, p, q) ? port_.criterion(p, q, span_) : NA;
             cell = Missing(value) ? NA : value;
         }
         return cell;
@@ -123,13 +141,15 @@ class arma_search {
 
   private:
     const arma_search_port& port_;
+    const arma_search_span span_;
     aic_memo_type& memo_;
 };
 
 }  // namespace
 
-arma_order DetermineBestArmaOrder(const arma_search_port& port, aic_memo_type& memo) {
-    arma_search search(port, memo);
+arma_order DetermineBestArmaOrder(const arma_search_port& port, const arma_search_span& span,
+                                  aic_memo_type& memo) {
+    arma_search search(port, span, memo);
     std::int32_t p = 0;
     while (p <= ArmaOrderTop - 1) {
         const double next = search.Aic(p + 1, 0);

@@ -20,19 +20,23 @@ struct search_run {
     arma_order order;
     std::vector<std::string> lines;
     std::map<std::pair<int, int>, int> asked;
+    std::vector<std::pair<int, int>> spans;  // the span each criterion was asked over
     aic_memo_type memo;
 };
 
-search_run Search(const std::function<double(int, int)>& aic) {
+// A long series unless a span is given: every cell of the memo a candidate.
+search_run Search(const std::function<double(int, int)>& aic,
+                  const arma_search_span& span = ArmaSearchSpan(1, 1000)) {
     search_run run;
     ClearAicMemo(run.memo);
     arma_search_port port;
-    port.criterion = [&run, &aic](std::int32_t p, std::int32_t q) {
+    port.criterion = [&run, &aic](std::int32_t p, std::int32_t q, const arma_search_span& s) {
         ++run.asked[{p, q}];
+        run.spans.emplace_back(s.first, s.last);
         return aic(p, q);
     };
     port.line = [&run](const std::string& line) { run.lines.push_back(line); };
-    run.order = DetermineBestArmaOrder(port, run.memo);
+    run.order = DetermineBestArmaOrder(port, span, run.memo);
     return run;
 }
 
@@ -94,6 +98,54 @@ TEST(AutobjSearch, MissingCriteriaCountAsLargest) {
     // Even the AR(0) criterion missing: a present AR(1) is below it.
     const search_run missing0 = Search([](int p, int q) { return p == 0 ? NA : Bowl(p, q, 1, 0); });
     EXPECT_EQ(missing0.order.p, 1);
+}
+
+TEST(AutobjSearch, CandidatesShareOneSpanWithTwicePeriodsAsCoefficients) {
+    struct span_case {
+        std::int32_t first, last;  // the usable periods
+        std::int32_t span_first;
+        std::int32_t top_ar;
+    };
+    // usable - P >= 2 (P + 1) for the largest AR order P, at most 24; the span starts after
+    // its presample.
+    const span_case spans[] = {
+        {1, 144, 25, 24}, {1, 40, 13, 12}, {11, 22, 14, 3}, {5, 7, 5, 0}, {5, 5, 5, -1},
+    };
+    for (const span_case& c : spans) {
+        SCOPED_TRACE(c.last - c.first + 1);
+        const arma_search_span span = ArmaSearchSpan(c.first, c.last);
+        EXPECT_EQ(span.first, c.span_first);
+        EXPECT_EQ(span.last, c.last);
+        EXPECT_EQ(span.top_ar, c.top_ar);
+    }
+    // A criterion that keeps falling with the order (as N ln S does when each order is judged
+    // on a sample of its own): the search is held to the candidates of its span, and every
+    // criterion is asked over that one span.
+    const arma_search_span span = ArmaSearchSpan(1, 40);  // 28 periods from 13, AR up to 12
+    const search_run run = Search([](int p, int q) { return 100.0 - 2.0 * (p + q); }, span);
+    ASSERT_FALSE(run.asked.empty());
+    for (const auto& [cell, count] : run.asked) {
+        EXPECT_LE(cell.first, 12);
+        EXPECT_GE(28, 2 * (cell.first + cell.second + 1)) << cell.first << "," << cell.second;
+    }
+    for (const auto& s : run.spans)
+        EXPECT_EQ(s, std::make_pair(13, 40));
+    EXPECT_EQ(run.order.p + run.order.q, 13);  // 2 (13 + 1) = 28
+    EXPECT_EQ(run.memo[13][0], NA);            // beyond the span: not computable, never asked
+    EXPECT_FALSE(ArmaCandidateFits(span, 12, 2));
+    EXPECT_TRUE(ArmaCandidateFits(span, 0, 13));
+    EXPECT_FALSE(ArmaCandidateFits(span, 0, 14));
+    // Too short for even a constant: white noise, nothing asked.
+    const search_run tiny = Search([](int, int) { return 1.0; }, ArmaSearchSpan(5, 5));
+    EXPECT_TRUE(tiny.asked.empty());
+    EXPECT_EQ(tiny.order.p, 0);
+    EXPECT_EQ(tiny.order.q, 0);
+}
+
+TEST(AutobjSearch, UnitRootLagsKeepTwiceTheirLagInPeriods) {
+    const std::pair<int, int> tops[] = {{144, 36}, {108, 36}, {40, 13}, {39, 13}, {8, 2}, {2, 0}};
+    for (const auto& [periods, top] : tops)
+        EXPECT_EQ(UnitRootLagTop(periods), top) << periods;
 }
 
 struct unit_root_case {
