@@ -23,13 +23,6 @@ cairo_fill_rule_t CairoRule(FillRule rule) {
     return rule == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
 }
 
-// SVG readers take a clip's rule from inside the clip path, where Cairo does not write it, so
-// on SVG an even-odd clip is applied by drawing into a group and filling the clip's path
-// with that group instead (a fill's rule is written where readers look).
-bool ClipByFill(CairoKind kind, const Clip& clip) {
-    return kind == CairoKind::svg && clip.rule == FillRule::even_odd;
-}
-
 }  // namespace
 
 CairoBackend::CairoBackend(cairo_surface_t* surface, CairoKind kind, double dpi,
@@ -40,9 +33,16 @@ CairoBackend::CairoBackend(cairo_surface_t* surface, CairoKind kind, double dpi,
       kind_(kind),
       dpi_(dpi),
       device_per_unit_(kind == CairoKind::frame ? 1.0 : 72.0 / dpi),
-      text_context_(NewTextContext()) {}
+      text_context_([] {
+          std::lock_guard guard(FontLock());
+          return NewTextContext();
+      }()) {}
 
 CairoBackend::~CairoBackend() {
+    {
+        std::lock_guard guard(FontLock());
+        text_context_.reset();
+    }
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
 }
@@ -130,10 +130,6 @@ void CairoBackend::AppendPath(const Path& path) {
 void CairoBackend::Enter(const DrawState& state) {
     cairo_save(cr_);
     for (const Clip& clip : state.clips) {
-        if (ClipByFill(kind_, clip)) {
-            cairo_push_group(cr_);
-            continue;
-        }
         SetMatrix(clip.transform);
         cairo_new_path(cr_);
         AppendPath(clip.path);
@@ -142,22 +138,6 @@ void CairoBackend::Enter(const DrawState& state) {
     }
     SetMatrix(state.transform);
     cairo_new_path(cr_);
-}
-
-void CairoBackend::Leave(const DrawState& state) {
-    for (auto clip = state.clips.rbegin(); clip != state.clips.rend(); ++clip) {
-        if (!ClipByFill(kind_, *clip)) continue;
-        cairo_pattern_t* group = cairo_pop_group(cr_);
-        cairo_identity_matrix(cr_);
-        cairo_set_source(cr_, group);
-        cairo_pattern_destroy(group);
-        SetMatrix(clip->transform);
-        cairo_new_path(cr_);
-        AppendPath(clip->path);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill(cr_);
-    }
-    cairo_restore(cr_);
 }
 
 // Lines of the hatch at whole multiples of the spacing from the canvas origin, so that the
@@ -270,7 +250,7 @@ bool CairoBackend::DrawPath(const Path& path, PathPaint paint, const DrawState& 
     if (paint != PathPaint::stroke) Fill(state);
     if (paint != PathPaint::fill) Stroke(state.pen);
     cairo_new_path(cr_);
-    Leave(state);
+    cairo_restore(cr_);
     return Check();
 }
 
@@ -279,6 +259,7 @@ bool CairoBackend::DrawText(const TextRun& run, const DrawState& state) {
         error_ = "no page is open";
         return false;
     }
+    std::lock_guard guard(FontLock());
     Enter(state);
     cairo_translate(cr_, run.origin.x, run.origin.y);
     // Counter-clockwise on the page is a negative turn in Cairo's y-down space.
@@ -291,7 +272,7 @@ bool CairoBackend::DrawText(const TextRun& run, const DrawState& state) {
     SetColor(cr_, state.text.color);
     cairo_move_to(cr_, 0, 0);
     pango_cairo_show_layout(cr_, layout.get());
-    Leave(state);
+    cairo_restore(cr_);
     return Check();
 }
 
@@ -334,7 +315,7 @@ bool CairoBackend::DrawImage(const Image& image, const Rect& target, const DrawS
     cairo_pattern_set_filter(cairo_get_source(cr_),
                              enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint(cr_);
-    Leave(state);
+    cairo_restore(cr_);
     cairo_surface_destroy(pixels);
     return Check();
 }

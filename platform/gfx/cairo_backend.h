@@ -38,10 +38,8 @@ class CairoBackend final : public DrawingBackend {
   private:
     bool Check();
     // Saves the context and sets up the state's clip; the matrix is left at the world
-    // transform.
+    // transform. Every drawing call ends with cairo_restore.
     void Enter(const DrawState& state);
-    // Ends a drawing call begun with Enter.
-    void Leave(const DrawState& state);
     void SetMatrix(const Transform& transform);
     void AppendPath(const Path& path);
     void Fill(const DrawState& state);

@@ -22,6 +22,11 @@ PangoFontMap* SharedFontMap() {
 
 }  // namespace
 
+std::mutex& FontLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 ContextPtr NewTextContext() {
     ContextPtr context(pango_font_map_create_context(SharedFontMap()));
     pango_cairo_context_set_resolution(context.get(), 72.0);
@@ -70,10 +75,7 @@ TextExtents LayoutExtents(PangoLayout* layout) {
 
 namespace {
 
-std::mutex& FontLock() {
-    static std::mutex lock;
-    return lock;
-}
+using detail::FontLock;
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "platform/gfx/drawing_backend.h"
@@ -18,6 +19,9 @@ struct GObjectUnref {
 };
 using ContextPtr = std::unique_ptr<PangoContext, GObjectUnref>;
 using LayoutPtr = std::unique_ptr<PangoLayout, GObjectUnref>;
+
+// Held while anything touches the shared font map: surfaces on several threads share it.
+std::mutex& FontLock();
 
 // A new context on the shared font map, set up as above.
 ContextPtr NewTextContext();
