@@ -132,8 +132,15 @@ void CairoBackend::Enter(const DrawState& state) {
     for (const Clip& clip : state.clips) {
         SetMatrix(clip.transform);
         cairo_new_path(cr_);
-        AppendPath(clip.path);
-        cairo_set_fill_rule(cr_, CairoRule(clip.rule));
+        // SVG readers take a clip's rule from inside the clip path, where Cairo does not
+        // write it: an even-odd clip goes to SVG as its winding equivalent.
+        if (kind_ == CairoKind::svg && clip.rule == FillRule::even_odd) {
+            AppendPath(clip.path.WindingEquivalent());
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        } else {
+            AppendPath(clip.path);
+            cairo_set_fill_rule(cr_, CairoRule(clip.rule));
+        }
         cairo_clip(cr_);
     }
     SetMatrix(state.transform);

@@ -36,6 +36,11 @@ class Path {
     // to the centre and back.
     void AddArc(const Rect& r, double start_degrees, double sweep_degrees, bool pie = false);
 
+    // The region this path fills under the even-odd rule, as a path to fill under the
+    // winding rule: figures nested an odd number of times are turned against the outermost
+    // ones. Exact when no two figures cross; for surfaces whose readers know only winding.
+    Path WindingEquivalent() const;
+
     const std::vector<PathElement>& Elements() const { return elements_; }
     bool Empty() const { return elements_.empty(); }
     bool IsFinite() const;

@@ -98,11 +98,7 @@ TEST(VectorSurfaceTest, PdfSvgAndEpsLookLikeTheFrame) {
                   0);
         EXPECT_LE(testing::PictureDifference(frame, pdf_png + ".png"), kRendererTolerance);
         EXPECT_LE(testing::PictureDifference(frame, eps_png), kRendererTolerance);
-        // SVG readers take a clip's rule from inside the clip path, where Cairo does not write
-        // it: there an even-odd clip reads as winding (see the README).
-        if (scene.name != "clipping") {
-            EXPECT_LE(testing::PictureDifference(frame, svg_png), kRendererTolerance);
-        }
+        EXPECT_LE(testing::PictureDifference(frame, svg_png), kRendererTolerance);
         const std::string text = RunTool({"pdftotext", pdf, "-"}).output;
         for (const std::string& word : scene.texts)
             EXPECT_NE(text.find(word), std::string::npos) << word;
