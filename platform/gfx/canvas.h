@@ -62,7 +62,8 @@ class Canvas {
     bool Text(Point at, std::string_view utf8);
     bool DrawImage(const Image& image, const Rect& target);
 
-    // Extents of `utf8` in the current text style, canvas units, unrotated and untransformed.
+    // Extents of `utf8` in the current text style, canvas units, unrotated and untransformed
+    // (all zero for text that is not valid UTF-8).
     TextExtents MeasureText(std::string_view utf8) const;
 
     const std::string& Error() const { return error_; }
