@@ -246,6 +246,7 @@ constexpr caller_use Callers[] = {
     {"FILEDATE", 'M', 1, true},
     {"FILEIS", 'M', 0, true},
     {"FILESIZE", 'M', 2, false},
+    {"MODELHAS", 'M', 2, false},
     {"LIMIT", 'M', 0, false},
     {"NOCLOSE", 'M', 0, false},
     {"NODOC", 'M', 0, true},

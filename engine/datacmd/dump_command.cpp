@@ -28,6 +28,7 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "model/model_objects.h"
 
 namespace quorin {
 
@@ -140,34 +141,22 @@ void DumpMatrix(dump_state_type& state, target_node& target) {
 void DumpModel(dump_state_type& state, target_node& target) {
     std::string label;
     std::int32_t date = 0;
-    OpenObjectWithLabel(target, label, date);
-    const int format = BankIo.current_format_version;
-    ReadRecordByte();  // a flag the text does not carry
-    const std::int32_t count = static_cast<std::uint16_t>(ReadRecordShort());
+    model_body_type body;
+    ReadModelBody(target, label, date, body);
     if (CommandStatus != 1) return;
-    if (!CheckStoredCount(count, format < 2 ? 51 : 35)) return;
-    std::vector<model_entry_type> entries;
-    for (std::int32_t k = 0; k < count; ++k) {
-        if (format < 2) ReadRecordName();
-        model_entry_type e;
-        e.name = ReadRecordName();
-        e.version = ReadRecordName();
-        e.included = ReadRecordByte() != 0;
-        e.sequence = ReadRecordShort();
-        if (CommandStatus != 1) return;
-        if (!TextCarriesUnquoted(NameFieldText(e.name)) ||
-            !TextCarriesUnquoted(NameFieldText(e.version))) {
+    for (const model_member_type& m : body.members) {
+        if (!TextCarriesUnquoted(NameFieldText(m.name)) ||
+            !TextCarriesUnquoted(NameFieldText(m.version))) {
             RefuseObject(state, target);
             return;
         }
-        entries.push_back(e);
     }
     if (!TextCarriesQuoted(label)) {
         RefuseObject(state, target);
         return;
     }
     WriteModelText(state, TargetKeyName(target.key), TargetVersion(target), label,
-                   std::move(entries));
+                   std::move(body.members));
 }
 
 void DumpList(dump_state_type& state, target_node& target) {

@@ -393,17 +393,16 @@ void WriteMatrixText(dump_state_type& state, const Name16& name, const Name16& v
 }
 
 void WriteModelText(dump_state_type& state, const Name16& name, const Name16& version,
-                    std::string_view label, std::vector<model_entry_type> entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const model_entry_type& a, const model_entry_type& b) {
-                         return a.sequence < b.sequence;
-                     });
+                    std::string_view label, std::vector<model_member_type> entries) {
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const model_member_type& a, const model_member_type& b) { return a.number < b.number; });
     WriteObjectHeader(state, CmdMODEL, name, version, label);
     // Every entry belongs to the model; those not included are then excluded again.
     auto write_entries = [&](bool excluded_only) {
         bool first = true;
-        for (const model_entry_type& e : entries) {
-            if (excluded_only && e.included) continue;
+        for (const model_member_type& e : entries) {
+            if (excluded_only && e.active) continue;
             if (!first) {
                 state.Put(',');
                 state.EndLine();
@@ -421,7 +420,7 @@ void WriteModelText(dump_state_type& state, const Name16& name, const Name16& ve
     write_entries(false);
     EndObjectCommand(state);
     if (std::any_of(entries.begin(), entries.end(),
-                    [](const model_entry_type& e) { return !e.included; })) {
+                    [](const model_member_type& e) { return !e.active; })) {
         state.Put(CommandWord(CmdEXCLUDE));
         state.Put(' ');
         write_entries(true);

@@ -17,6 +17,7 @@
 
 #include "kernel/engine_types.h"
 #include "kernel/file_search.h"
+#include "model/model_objects.h"
 
 namespace quorin {
 
@@ -120,15 +121,10 @@ void WriteMatrixText(dump_state_type& state, const Name16& name, const Name16& v
                      std::string_view label, std::int32_t rows, std::int32_t columns,
                      const std::vector<double>& values);
 
-struct model_entry_type {
-    Name16 name{};
-    Name16 version{};
-    bool included = true;
-    std::int32_t sequence = 0;
-};
-// The entries are written ordered by sequence number, the stored order kept among equal ones.
+// The members are written ordered by equation number, the stored order kept among equal ones;
+// the inactive ones are excluded again after the model.
 void WriteModelText(dump_state_type& state, const Name16& name, const Name16& version,
-                    std::string_view label, std::vector<model_entry_type> entries);
+                    std::string_view label, std::vector<model_member_type> entries);
 
 void WriteListText(dump_state_type& state, const Name16& name, const Name16& version,
                    std::string_view label, std::string_view list);

@@ -205,10 +205,10 @@ TEST_F(DumpText, MatrixRowsWithAMissingElementAndALabel) {
 
 TEST_F(DumpText, ModelEntriesComeInSequenceOrderAndExcludedOnesAgain) {
     dump_state_type state;
-    std::vector<model_entry_type> entries{{MakeName16("C"), MakeName16("NULL"), true, 3},
-                                          {MakeName16("A"), MakeName16("NULL"), false, 1},
-                                          {MakeName16("B"), MakeName16("V2"), true, 2},
-                                          {MakeName16("D"), MakeName16("NULL"), false, 1}};
+    std::vector<model_member_type> entries{{MakeName16("C"), MakeName16("NULL"), true, 3},
+                                           {MakeName16("A"), MakeName16("NULL"), false, 1},
+                                           {MakeName16("B"), MakeName16("V2"), true, 2},
+                                           {MakeName16("D"), MakeName16("NULL"), false, 1}};
     WriteModelText(state, MakeName16("MOD"), MakeName16("NULL"), "", entries);
     EXPECT_EQ(state.text,
               "MODEL MOD.NULL \n"

@@ -4,7 +4,6 @@
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
-#include "datacmd/worksheet_commands.h"
 #include "kernel/client_port.h"
 #include "kernel/command_table.h"
 #include "kernel/engine_base.h"
@@ -14,6 +13,7 @@
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/scanner.h"
@@ -208,6 +208,8 @@ void RunErrorHandler(scope_type* scope) {
 // Runs the current command and the commands of its group that follow it, one handler
 // return for the whole run.
 void RunCommandGroup(int set) {
+    const command_group_type hooks = CommandGroupHooks(set);
+    if (hooks.start != nullptr) hooks.start();
     do {
         BeginCommandBlocks();
         if (command_handler_type handler = CommandRow(CommandLoop.current_code).handler) {
@@ -218,15 +220,13 @@ void RunCommandGroup(int set) {
         EndCommand();
         ReadCommand();
     } while (InCommandSet(set, CommandLoop.current_code) && CommandLoop.stop == 0);
-    // The worksheet group keeps a workspace across its commands; its run ends here.
-    if (set == SetWorksheet) EndWorksheetGroup();
+    if (hooks.end != nullptr) hooks.end();
 }
 
 void EndCommand() {
     EndCommandBlocks();
-    ClearTargets();
+    EndCommandTargets();
     FreeAllStrings();
-    ResetCodeMemory();
     AdvanceSeriesStamp();
     ResetOutputMode();
 }

@@ -193,6 +193,12 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {ClassSYNTAX, SetOptionClasses, false, nullptr, SyntaxSettings},
 };
 
+// The groups whose state lives across the commands of one run.
+constexpr command_group_type CommandGroups[] = {
+    {SetWorksheet, nullptr, EndWorksheetGroup},
+    {SetModelBuild, StartModelBuildGroup, EndModelBuildGroup},
+};
+
 constexpr bool TableInCodeOrder() {
     for (int i = 0; i < CommandCodeCount; ++i)
         if (CommandTable[i].code != i) return false;
@@ -218,6 +224,12 @@ void CommandDefaults() {
 }
 
 }  // namespace
+
+command_group_type CommandGroupHooks(int set) {
+    for (const command_group_type& group : CommandGroups)
+        if (group.set == set) return group;
+    return {set, nullptr, nullptr};
+}
 
 const command_row_type& CommandRow(std::uint8_t code) {
     assert(code < CommandCodeCount);

@@ -27,6 +27,18 @@ struct command_row_type {
 
 inline constexpr int CommandCodeCount = 128;
 
+// What a command group does around one run of its commands: start before the first command,
+// end after the last (when the command that follows the run has been read already). Either
+// may be null.
+struct command_group_type {
+    int set;
+    command_handler_type start;
+    command_handler_type end;
+};
+
+// The hooks of a command set; both null for a group without any.
+command_group_type CommandGroupHooks(int set);
+
 // The row of a code (0..127).
 const command_row_type& CommandRow(std::uint8_t code);
 

@@ -6,7 +6,11 @@
 
 #include <initializer_list>
 
+#include "datacmd/worksheet_commands.h"
 #include "kernel/keywords.h"
+#include "kernel/memory_pools.h"
+#include "kernel/object_lists.h"
+#include "model/group_handlers.h"
 
 namespace quorin {
 namespace {
@@ -67,6 +71,41 @@ TEST(CommandTable, OptionClassesAndCommandsWithoutARoutineRunNothing) {
         EXPECT_EQ(CommandRow(code).handler, nullptr) << int{code};
     for (std::uint8_t code : {CmdSET, CmdQUERY, CmdSTOP})
         EXPECT_EQ(CommandRow(code).set, NoCommandSet) << int{code};
+}
+
+TEST(CommandTable, GroupsWithStateAcrossTheirCommandsHaveHooks) {
+    const command_group_type worksheet = CommandGroupHooks(SetWorksheet);
+    EXPECT_EQ(worksheet.start, nullptr);
+    EXPECT_EQ(worksheet.end, EndWorksheetGroup);
+    const command_group_type models = CommandGroupHooks(SetModelBuild);
+    EXPECT_EQ(models.start, StartModelBuildGroup);
+    EXPECT_EQ(models.end, EndModelBuildGroup);
+    for (int set : {SetBank, SetGenerate, SetSimulation, SetPrint}) {
+        EXPECT_EQ(CommandGroupHooks(set).start, nullptr) << set;
+        EXPECT_EQ(CommandGroupHooks(set).end, nullptr) << set;
+    }
+}
+
+// What a group keeps below its mark survives the end of a command; what a command put above
+// it does not, and with the mark dropped the next end empties the code memory.
+TEST(CommandTable, TheKeptCodeMarkOutlivesCommandsUntilDropped) {
+    InitMemoryPools();
+    ClearTargets();
+    void* kept = nullptr;
+    CodeAlloc(64, kept);
+    static_cast<char*>(kept)[0] = 'K';
+    KeepCommandMark();
+    void* scratch = nullptr;
+    CodeAlloc(64, scratch);
+    target_node node;
+    TargetMemory.root = &node;
+    EndCommandTargets();
+    EXPECT_EQ(TargetMemory.root, nullptr);
+    EXPECT_EQ(CodeMark(), scratch) << "the command's code memory is released to the mark";
+    EXPECT_EQ(static_cast<char*>(kept)[0], 'K');
+    DropCommandMark();
+    EndCommandTargets();
+    EXPECT_EQ(CodeMark(), nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/equation_bodies.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
@@ -26,6 +27,7 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
+#include "model/model_objects.h"
 
 namespace quorin {
 
@@ -565,6 +567,49 @@ void WrapText(std::string_view text, std::int32_t page_width, bool source) {
     if (count > 0) EndOutputLine();
 }
 
+// The variable an equation explains, blank when the equation is not in the banks.
+Name16 ExplainedVariable(const model_member_type& member) {
+    target_node* equation = nullptr;
+    if (!LookupObject(BlankName16, member.name, member.version, equation, TypeEquation))
+        return BlankName16;
+    OpenObjectNoLabel(*equation);
+    equation_head_type head;
+    equation_body_type body;
+    ReadEquationHead(false, head);
+    ReadEquationBody(false, head, body);
+    if (CommandStatus == 0) return BlankName16;
+    if (!IsBlankName(body.lhs_name)) return body.lhs_name;
+    return head.terms.empty() ? BlankName16 : head.terms[0].name;
+}
+
+void DisplayModel(const target_node& node) {
+    std::string caption;
+    std::int32_t date = 0;
+    model_body_type body;
+    ReadModelBody(node, caption, date, body);
+    std::int64_t active = 0;
+    for (const model_member_type& m : body.members) {
+        if (CommandStatus == 0 || BreakFlag.load() != 0) return;
+        const Name16 variable = ExplainedVariable(m);
+        if (CommandStatus == 0) return;
+        OutputInteger(m.number, 4);
+        OutputString(" ");
+        OutputString(std::string_view(m.name.data(), m.name.size()));
+        OutputString(std::string_view(variable.data(), variable.size()));
+        if (m.active)
+            ++active;
+        else
+            OutputString("     exogenized **");
+        EndOutputLine();
+    }
+    if (CommandStatus == 0) return;
+    ReportMessage("MODELHAS");
+    OutputInteger(static_cast<std::int64_t>(body.members.size()), 0);
+    ReportMessage("MODELHAS");
+    OutputInteger(active, 0);
+    ReportMessage("MODELHAS");
+}
+
 void DisplayObject(const target_node& node, const display_frame& frame) {
     if (node.found == 0 || CommandStatus == 0) return;
     if (node.type == TypeVersion) {
@@ -608,6 +653,9 @@ void DisplayObject(const target_node& node, const display_frame& frame) {
             break;
         case TypeEquation:
             DisplayEquationObject(node, label, date);
+            break;
+        case TypeModel:
+            DisplayModel(node);
             break;
         case TypeList:
             DisplayList(node, frame);

@@ -182,6 +182,37 @@ TEST_F(DisplaySession, ObjectOfANewerFormatShowsItsHeaderAndIsPassedOver) {
     EXPECT_NE(out.find("A,B\n"), std::string::npos) << out;
 }
 
+// A model shows its equations in stored order with the variable each explains; an excluded
+// equation's variable is exogenized, and an equation not in the banks explains nothing.
+TEST_F(DisplaySession, ModelShowsItsEquationsTheirVariablesAndHowManyAreActive) {
+    struct member {
+        const char* name;
+        bool active;
+        int number;
+    };
+    const std::vector<member> members{{"EC", true, 2}, {"EI", false, 1}, {"GONE", true, 3}};
+    WriteWorkBank({{"KLEIN", 6, 3, "Klein's model", [members](fixture::RecordWriter& w) {
+                        w.Byte(0);
+                        w.Int16(static_cast<std::int32_t>(members.size()));
+                        for (const member& m : members) {
+                            w.Name(m.name);
+                            w.Name("NULL");
+                            w.Byte(m.active ? 1 : 0);
+                            w.Int16(m.number);
+                        }
+                    }}});
+    const std::string out = Run("EQUATION EC C = P;\nEQUATION EI I = K;\nDISPLAY KLEIN;\n");
+    EXPECT_NE(out.find("Klein's model\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   2 EC              C               \n"
+                       "   1 EI              I                    exogenized **\n"
+                       "   3 GONE                            \n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("The model has 3 equations, and 2 of them are not exogenized\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(DisplaySession, NameThatStandsForNothingIsReportedAndTheRestShown) {
     const std::string out = Run("LIST K = A;\nDISPLAY NOPE, K;\n");
     EXPECT_NE(out.find("    Cannot find: NOPE \n"), std::string::npos) << out;

@@ -148,6 +148,42 @@ void ClearTargets() {
     TargetMemory = target_memory_type{};
 }
 
+namespace {
+
+struct kept_mark_type {
+    bool kept = false;
+    void* code_mark = nullptr;
+    std::uint32_t node_count = 0;
+};
+kept_mark_type KeptMark;
+
+}  // namespace
+
+void KeepCommandMark() {
+    KeptMark.kept = true;
+    KeptMark.code_mark = CodeMark();
+    KeptMark.node_count = TargetMemory.node_count;
+}
+
+void DropCommandMark() {
+    KeptMark = kept_mark_type{};
+}
+
+bool CommandMarkKept() {
+    return KeptMark.kept;
+}
+
+void EndCommandTargets() {
+    ClearTargets();
+    if (!KeptMark.kept) {
+        ResetCodeMemory();
+        return;
+    }
+    // An empty pool's mark is null, and releasing to null empties the pool as well.
+    CodeRelease(KeptMark.code_mark);
+    TargetMemory.node_count = KeptMark.node_count;
+}
+
 void ClearTargetFlags() {
     std::fill(std::begin(TargetMemory.has_targets), std::end(TargetMemory.has_targets), false);
 }

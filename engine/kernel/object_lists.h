@@ -99,6 +99,15 @@ Name16 TargetVersionOrDefault(const Name16& version, std::uint8_t type);
 
 // Empties the target memory. Nodes are not freed: code memory goes with the command.
 void ClearTargets();
+// A command group whose work outlives its commands (a compiled model) keeps what the code
+// memory holds now: the end of a command then releases the code memory only down to this
+// mark, until the mark is dropped. Target lists still end with every command.
+void KeepCommandMark();
+void DropCommandMark();
+bool CommandMarkKept();
+// The end of a command's targets and code memory: the targets emptied and the code memory
+// released to the kept mark, or emptied when no mark is kept.
+void EndCommandTargets();
 // Start-up: the has-targets flags cleared.
 void ClearTargetFlags();
 

@@ -31,6 +31,7 @@
 #include "kernel/session_files.h"
 #include "kernel/texts.h"
 #include "kernel/user_functions.h"
+#include "model/model_objects.h"
 #include "server/client_console.h"
 #include "server/server.h"
 
@@ -69,6 +70,7 @@ void StartAllUnits() {
     InitDatabaseLink();
     InitSessionFiles();
     InitDisplay();
+    InitModelObjects();
     InitControlCommands();
     InitProcedures();
     InitSession();

@@ -1,5 +1,5 @@
-// The handlers the command table names for the model command groups: each runs the current
-// command only.
+// The handlers the command table names for the model command groups, and the hooks around a
+// run of the model-building group.
 #pragma once
 
 namespace quorin {
@@ -7,5 +7,10 @@ namespace quorin {
 void RunSimulationCommand();
 void RunModelBuildCommand();
 void RunGenerateCommand();
+
+// A run of MODEL and COMPILE starts with an empty heap and no model-building state; at its
+// end a pending MODEL object is written and the compiled model kept in code memory is let go.
+void StartModelBuildGroup();
+void EndModelBuildGroup();
 
 }  // namespace quorin

@@ -30,6 +30,7 @@
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "model/model_objects.h"
 #include "server/service_support.h"
 
 namespace quorin {
@@ -548,18 +549,58 @@ void ObjectLabel(RpcHandle* channel) {
 
 // ---- 11 ----------------------------------------------------------------------------------
 
-// The bank layer has no reader of model records yet, so no member list can be given: the
-// answer is an empty list that the status marks as failed.
+// The members of a model by their active flag: selection 1 the active ones, 2 the others,
+// 6 all, anything else none. A version is given only when it is not the session's default
+// EQUATION version.
 void ListModelMembers(RpcHandle* channel) {
-    const std::string name = RequestText(channel);
+    const std::string name_text = RequestText(channel);
     std::uint8_t selection = 0;
     std::uint16_t size = 0;
     RpcRByte(channel, &selection);
     RpcRWord(channel, &size);
     if (!ChannelHealthy(channel) || !EndOfRequest(channel)) return;
     ReplyText out(size);
-    { ServiceScope scope; }
-    ReplyTextCountStatus(channel, out, 0, StatusFailed);
+    int count = 0;
+    std::uint16_t status = StatusFailed;
+    {
+        ServiceScope scope;
+        parsed_object_name name = ParseObjectName(TrimmedCopy(name_text));
+        if (IsBlankName(name.name)) {
+            name.bank = ModelObjects.current.bank;
+            name.name = ModelObjects.current.name;
+            name.version = ModelObjects.current.version;
+        }
+        std::uint8_t kind = TypeModel;
+        const target_node* node = IsBlankName(name.name) ? nullptr : LocateObject(name, kind);
+        if (node != nullptr) {
+            std::string caption;
+            std::int32_t date = 0;
+            model_body_type body;
+            ReadModelBody(*node, caption, date, body);
+            const Name16 usual = Settings.session.default_versions[TypeEquation];
+            std::string members;
+            for (const model_member_type& m : body.members) {
+                if (CommandStatus != 1) break;
+                const bool taken =
+                    selection == 6 || (selection == 1 && m.active) || (selection == 2 && !m.active);
+                if (!taken) continue;
+                if (count > 0) members += ',';
+                members += TrimRightName(m.name);
+                if (!SameName15(m.version, usual)) {
+                    members += '.';
+                    members += TrimRightName(m.version);
+                }
+                ++count;
+            }
+            if (CommandStatus == 1) {
+                out.PutString(members);
+                status = FinalStatus(true);
+            } else {
+                count = 0;
+            }
+        }
+    }
+    ReplyTextCountStatus(channel, out, count, status);
 }
 
 // ---- 12, 13 ------------------------------------------------------------------------------

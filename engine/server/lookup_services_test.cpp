@@ -575,14 +575,60 @@ TEST_F(LookupServiceTest, LabelOfAnObjectOfTheKindAsked) {
 
 // ---- request 11 --------------------------------------------------------------------------
 
-TEST_F(LookupServiceTest, ModelMembersAreNotReadableYetAndSaySo) {
+// MOD.BNK: the model KM of four equations, one of another version, two excluded.
+void WriteModelBank() {
+    struct member {
+        const char* name;
+        const char* version;
+        bool active;
+    };
+    const std::vector<member> members{
+        {"EC", "NULL", true}, {"EI", "NULL", false}, {"EW", "V2", true}, {"EX", "V2", false}};
+    fixture::RawRecord model{fixture::Key("KM", 6),
+                             [members](fixture::RecordWriter& w) {
+                                 w.Mark(3);
+                                 w.Key(fixture::Key("KM", 6));
+                                 w.Text("");
+                                 w.Int32(0);
+                                 w.Byte(0);
+                                 w.Int16(static_cast<std::int32_t>(members.size()));
+                                 std::int32_t number = 0;
+                                 for (const member& m : members) {
+                                     w.Name(m.name);
+                                     w.Name(m.version);
+                                     w.Byte(m.active ? 1 : 0);
+                                     w.Int16(++number);
+                                 }
+                             },
+                             2};
+    fixture::OneVersionBank({model}).Save("MOD.BNK");
+}
+
+TEST_F(LookupServiceTest, ModelMembersBySelectionWithVersionsOtherThanTheDefault) {
     StartSession();
-    for (const std::uint8_t selection : {1, 2, 6, 9}) {
-        const service_reply r = Model("", selection);
-        ASSERT_EQ(r.channel, RpcOk);
-        EXPECT_EQ(r.text, "");
-        EXPECT_EQ(r.count, 0);
-        EXPECT_EQ(r.status, 1);
+    WriteModelBank();
+    Run("OPEN <MESSAGE NO> MOD;");
+    struct selection_case {
+        std::uint8_t selection;
+        std::string text;
+        std::uint16_t count;
+    };
+    const std::vector<selection_case> cases = {
+        {1, "EC,EW.V2", 2}, {2, "EI,EX.V2", 2}, {6, "EC,EI,EW.V2,EX.V2", 4}, {9, "", 0}};
+    for (const selection_case& c : cases) {
+        const service_reply r = Model("MOD:KM.NULL", c.selection);
+        ASSERT_EQ(r.channel, RpcOk) << int{c.selection};
+        EXPECT_EQ(r.text, c.text) << int{c.selection};
+        EXPECT_EQ(r.count, c.count) << int{c.selection};
+        EXPECT_EQ(r.status, 0) << int{c.selection};
+    }
+    // No current model, and a model that is not there: an empty failed list.
+    for (const std::string& name : {std::string(), std::string("MOD:NONE.NULL")}) {
+        const service_reply r = Model(name, 6);
+        ASSERT_EQ(r.channel, RpcOk) << name;
+        EXPECT_EQ(r.text, "") << name;
+        EXPECT_EQ(r.count, 0) << name;
+        EXPECT_EQ(r.status, 1) << name;
     }
     EXPECT_EQ(client.Execute("TELL 'next';").output, "next\r\n");
 }
