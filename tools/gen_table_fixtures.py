@@ -209,11 +209,11 @@ def basic(version):
     """Two label rows, three series rows and a formula row over four quarterly columns."""
     t = Table(version)
     t.notes = [(1, "Quarterly sales"), (2, "by region")]
-    t.row(1, 1, "!Heading")
+    t.row(1, 1, "!Heading", column_group=0)
     t.row(1, 3, "SALES", decimals=1, thousands=1)
     t.row(1, 4, "COSTS", decimals=1)
     t.row(1, 5, "=R3-R4", decimals=1, negative=1)
-    t.column(1, 1, " ", 1, 12)
+    t.column(1, 1, " ", 1, 12, row_group=0)
     for k, q in enumerate(QUARTERS, start=2):
         t.column(1, k, q, 1 + 13 + (k - 2) * 11, 10, decimals=0)
     t.values = [(3, 2, 1234.5), (3, 3, -2.25), (4, 2, 1000.0)]

@@ -101,7 +101,9 @@ std::string CellTextMerged(int line, int column, int column_count, cell_neighbou
         int first = 0;
         for (int p = search; p <= e && first == 0; ++p)
             if (grid[p - 1] != ' ') first = p;
-        if (first == 0 || first >= s) {
+        // A column that holds nothing itself carries no run-on: the text belongs to the
+        // column where it starts, and would otherwise be written twice.
+        if (first >= s) {
             int end = e;
             int rs = 0, re = 0;
             if (counts.right_with_text > 0 && ColumnSpan(column + counts.right_with_text, rs, re))
