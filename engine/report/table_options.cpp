@@ -37,6 +37,11 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
+bool IsNameCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@' ||
+           c == '$' || c == '%' || c == '&';
+}
+
 std::string TrimLeft(std::string_view s) {
     const auto first = s.find_first_not_of(' ');
     return first == std::string_view::npos ? std::string() : std::string(s.substr(first));
@@ -168,9 +173,9 @@ void ApplyReplace(const std::string& key_and_text) {
         std::size_t at = 0;
         while ((at = text.find('#', at)) != std::string::npos) {
             const std::size_t end = at + 1 + key.size();
-            const bool matches =
-                Upper(text.substr(at + 1, key.size())) == key &&
-                (end >= text.size() || text[end] == ' ' || text[end] == '#' || text[end] == '|');
+            // The key ends where a name cannot go on: "#X*2" holds the key X.
+            const bool matches = Upper(text.substr(at + 1, key.size())) == key &&
+                                 (end >= text.size() || !IsNameCharacter(text[end]));
             if (!matches) {
                 ++at;
                 continue;
