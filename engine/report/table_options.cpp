@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "banks/bank_format.h"
+#include "banks/object_bodies.h"
+#include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/machine.h"
+#include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/texts.h"
@@ -330,6 +334,82 @@ void WriteTitleItems() {
     }
 }
 
+namespace {
+
+// The entries of the LIST object a "#bank:name.version" text names; empty when it names none.
+std::vector<std::string> ListEntries(const std::string& text) {
+    std::size_t end = 1;
+    while (end < text.size() && (IsNameCharacter(text[end]) || text[end] == ':'))
+        ++end;
+    std::string reference = text.substr(1, end - 1);
+    if (reference.empty()) return {};
+    Name16 bank = BlankName16;
+    const auto colon = reference.find(':');
+    if (colon != std::string::npos) {
+        bank = MakeName16(Upper(reference.substr(0, colon)));
+        reference.erase(0, colon + 1);
+    }
+    Name16 version = MakeName16("NULL");
+    const auto dot = reference.find('.');
+    if (dot != std::string::npos) {
+        version = MakeName16(Upper(reference.substr(dot + 1)));
+        reference.erase(dot);
+    }
+    if (reference.empty() || reference.size() > 15) return {};
+    std::vector<std::string> entries;
+    target_save save;
+    SaveTargets(save);
+    target_node* node = nullptr;
+    AddTarget(bank, MakeName16(Upper(reference)), version, node, true, false, TypeList);
+    if (node != nullptr && CommandStatus == 1) LocateTarget(*node);
+    if (node != nullptr && CommandStatus == 1 && node->found != 0) {
+        text_type list = nullptr;
+        ReadList(*node, list, false);
+        const std::string whole = CommandStatus == 1 && list != nullptr ? TextToString(list) : "";
+        std::size_t start = 0;
+        while (start < whole.size()) {
+            std::size_t comma = whole.find(',', start);
+            if (comma == std::string::npos) comma = whole.size();
+            const std::string entry = TrimLeft(whole.substr(start, comma - start));
+            if (!entry.empty()) entries.push_back(entry);
+            start = comma + 1;
+        }
+    }
+    RestoreTargets(save);
+    // A list that cannot be read leaves its entry as it was.
+    CommandStatus = 1;
+    return entries;
+}
+
+}  // namespace
+
+void ExpandListRows() {
+    const bool rows = Table.current.transposed == 0;
+    for (int g = 1; g <= TableGroupLimit; ++g) {
+        if (rows ? !RowGroupAllocated(g) : !ColumnGroupAllocated(g)) continue;
+        const int count = rows ? TableRowLimit : TableColumnLimit;
+        auto text_of = [&](int e) -> std::string& {
+            return rows ? TableRow(g, e).text : TableColumn(g, e).text;
+        };
+        for (int e = 1; e <= count; ++e) {
+            if (text_of(e)[0] != '#') continue;
+            const std::vector<std::string> entries = ListEntries(text_of(e));
+            int at = e;
+            for (const std::string& entry : entries) {
+                if (at > count) break;
+                text_of(at) = TableText(entry);
+                if (rows)
+                    TableRow(g, at).column_group = 1;
+                else
+                    TableColumn(g, at).row_group = 1;
+                ++at;
+                while (at <= count && text_of(at).find_first_not_of(' ') != std::string::npos)
+                    ++at;
+            }
+        }
+    }
+}
+
 void ApplyTableOptions(const table_option_values& values) {
     bool cleared = false;
     for (int g : values.groups) {
@@ -356,6 +436,7 @@ void ApplyTableOptions(const table_option_values& values) {
         }
     }
     WriteTitleItems();
+    ExpandListRows();
 }
 
 }  // namespace quorin

@@ -61,5 +61,7 @@ void RemoveReplaceBars();
 void SubstituteGridText(const std::vector<std::string>& repltext,
                         const std::vector<std::string>& text);
 void WriteTitleItems();
+// Formula-side texts "#name" of LIST objects become the list's entries, one an entry.
+void ExpandListRows();
 
 }  // namespace quorin

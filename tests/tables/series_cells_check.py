@@ -141,8 +141,13 @@ def main():
     cases.append(("placeholders", t, "REPLTEXT='region=North' TEXT='Spring'",
                   {5: None, 6: None}))
 
+    # A LIST object's entries fill the row that names it and the blank rows after it.
+    t = table(["#ROWSET", "", "Q"], ["1995Q1"], decimals=0)
+    cases.append(("list rows", t, "", {1: ["10"], 2: ["NA"], 3: ["10"], 4: None}))
+
     for name, t, options, expected in cases:
-        rows, out = run(engine, t, options)
+        setup = "LIST ROWSET = Q, A.A, Q;\n" if name == "list rows" else ""
+        rows, out = run(engine, t, options, setup)
         if rows is None:
             check(False, "%s: no CSV\n%s" % (name, out))
             continue
