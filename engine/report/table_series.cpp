@@ -438,15 +438,16 @@ struct heading_picture {
     char alignment = 'R';
     char fill = ' ';
     bool spans = false;
+    int span_first = 0;  // a stub's columns
+    int span_last = 0;
 };
 
 constexpr std::array<const char*, 12> MonthTitles{"January",   "February", "March",    "April",
                                                   "May",       "June",     "July",     "August",
                                                   "September", "October",  "November", "December"};
 
-heading_picture ReadPicture(std::string text, std::uint8_t table_kind) {
-    heading_picture p;
-    // Frequency variants: the part before the first "@" and the part for the table's letter.
+// Frequency variants: the part before the first "@" and the part for the table's letter.
+std::string FrequencyVariant(std::string text, std::uint8_t table_kind) {
     const auto at = text.find('@');
     if (at != std::string::npos) {
         std::string kept = text.substr(0, at);
@@ -471,8 +472,34 @@ heading_picture ReadPicture(std::string text, std::uint8_t table_kind) {
         }
         text = kept;
     }
-    const auto stub = text.find('$');
-    if (stub != std::string::npos) text.erase(stub);
+    return text;
+}
+
+// The picture and the stub of a heading text (after its "$"): a second "$" outside quotes
+// ends the picture.
+std::pair<std::string, std::string> SplitStub(const std::string& text) {
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (quote == 0 && (text[i] == '"' || text[i] == '\''))
+            quote = text[i];
+        else if (text[i] == quote)
+            quote = 0;
+        else if (quote == 0 && text[i] == '$')
+            return {text.substr(0, i), text.substr(i + 1)};
+    }
+    return {text, std::string()};
+}
+
+int ReadNumberAt(const std::string& text, std::size_t& i) {
+    int n = 0;
+    while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) && n < 1000)
+        n = n * 10 + (text[++i] - '0');
+    return n;
+}
+
+// A picture; in a stub "C" and a column number (and ".." and a second) chooses its span.
+heading_picture ReadPicture(const std::string& text, bool stub) {
+    heading_picture p;
     bool bracket = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
@@ -499,6 +526,14 @@ heading_picture ReadPicture(std::string text, std::uint8_t table_kind) {
             while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
                 w = w * 10 + (text[++i] - '0');
             p.items.back().width = std::min(w, 99);
+        } else if (stub && c == 'C' && i + 1 < text.size() &&
+                   std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+            p.span_first = ReadNumberAt(text, i);
+            p.span_last = p.span_first;
+            if (text.compare(i + 1, 2, "..") == 0) {
+                i += 2;
+                p.span_last = ReadNumberAt(text, i);
+            }
         } else if (c == 'C' || c == 'L' || c == 'R') {
             p.alignment = c;
         } else if (c == 'F' && i + 1 < text.size()) {
@@ -605,7 +640,9 @@ int ConversionMethod(const pair_context& p, int entry) {
 
 void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>& specs,
                   std::uint8_t kind) {
-    const heading_picture picture = ReadPicture(FormulaText(p, entry).substr(1), kind);
+    const auto [picture_text, stub_text] =
+        SplitStub(FrequencyVariant(FormulaText(p, entry).substr(1), kind));
+    const heading_picture picture = ReadPicture(picture_text, false);
     std::vector<std::string> shown(picture.items.size());
     struct piece {
         std::string text;
@@ -646,6 +683,27 @@ void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>
         WriteCellText(span, Aligned(pieces[k].text, span.width, picture.alignment, picture.fill));
         k = end + 1;
     }
+    if (stub_text.empty() || p.transposed) return;
+    const heading_picture stub = ReadPicture(stub_text, true);
+    const int first = std::min(stub.span_first, stub.span_last);
+    const int last = std::max(stub.span_first, stub.span_last);
+    if (first < 1 || last > TableColumnLimit) return;
+    // The stub's date items take the first dated entry's date.
+    period_date_type date = MakeDate(0, 1, 1);
+    for (const date_spec& spec : specs) {
+        if (spec.kind != SpecDate || spec.frequency != kind) continue;
+        std::int32_t period = 0;
+        DateToPeriodAt(spec.date, true, code, period);
+        PeriodToDateAt(period + spec.offset, code, true, date);
+        break;
+    }
+    std::string text;
+    for (const heading_item& item : stub.items)
+        text += ItemText(item, date);
+    const auto& from = TableColumn(p.date_group, first);
+    const auto& to = TableColumn(p.date_group, last);
+    const cell_place span{entry, first, from.position, to.position + to.width - from.position};
+    WriteCellText(span, Aligned(text, span.width, stub.alignment, stub.fill));
 }
 
 void FillCells(const pair_context& p, int entry, const entry_series& s,

@@ -108,11 +108,12 @@ def main():
     t = table(["Q"], ["$LABEL", "$LABEL", "$LABEL", "$SOURCE", "$NAME"], version=1009)
     cases.append(("texts", t, "", {1: ["Quarterly", "sales in t", "he north", "Survey", "Q"]}))
     # Headings: the year in every cell, a span of the year, quarters as roman numbers.
-    t = table(["$Y", "$L<Y>", "$Q", "$@Q'Q'I/@A'Year'"],
+    t = table(["$Y", "$L<Y>", "$Q", "$@Q'Q'I/@A'Year'", "$'Q'I$L'Quarters of 'YC1"],
               ["1995Q1", "1995Q2", "1995Q3", "1995Q4", "1996Q1"])
     cases.append(("headings", t, "", {1: ["1995", "1995", "1995", "1995", "1996"],
                                       3: ["I", "II", "III", "IV", "I"],
-                                      4: ["Q1", "Q2", "Q3", "Q4", "Q1"]}))
+                                      4: ["Q1", "Q2", "Q3", "Q4", "Q1"],
+                                      5: ["Q1", "Q2", "Q3", "Q4", "Q1"]}))
     # DATES and REPLACE.
     t = table(["#X*2"], ["#", "#", "+", "+", "+"])
     cases.append(("dates and replace", t, "DATES='1995Q2, 1996Q1(2)' REPLACE='X=Q'",
@@ -163,6 +164,7 @@ def main():
             # Group 2's column lies under column 1 of group 1, which lays out the cells.
             check(rows[:2] == [[], ["50"]], "group 2 alone: %r" % rows)
         if name == "headings":
+            check(rows[4][0] == "Quarters of 1995", "stub: %r" % rows[4])
             check(rows[1][1:6] == ["1995", "", "", "", "1996"],
                   "span written once: %r" % rows[1])
     if failures:
