@@ -11,6 +11,24 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "kernel/command_loop.h"
+#include "kernel/command_state.h"
+#include "kernel/engine_base.h"
+#include "kernel/evaluator.h"
+#include "kernel/expressions.h"
+#include "kernel/file_search.h"
+#include "kernel/keywords.h"
+#include "kernel/object_lists.h"
+#include "kernel/series_loading.h"
+#include "kernel/series_pool.h"
+#include "kernel/session.h"
+#include "kernel/texts.h"
+#include "report/table_cells.h"
+#include "report/table_format.h"
+#include "report/table_model.h"
+#include "report/table_reader.h"
+#include "report/table_series.h"
+#include "report/table_writers.h"
 
 namespace {
 
@@ -138,6 +156,124 @@ void BM_SameExpressionsBySeries(benchmark::State& state) {
     TimeSessions(state, session + "STOP;\n", Rounds);
 }
 BENCHMARK(BM_SameExpressionsBySeries)->Unit(benchmark::kMillisecond);
+
+// An engine of this process left open after a session has made the series, so that the
+// table's own steps and the bare expressions can be timed side by side in the same run.
+class OpenEngine {
+  public:
+    OpenEngine() : folder_(QUORIN_SUPPORT_DIR) {
+        if (!folder_.ok()) return;
+        const std::vector<std::uint8_t> bytes = TableFile();
+        std::ofstream("T.TBL", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        input_ = SetUp();
+        char arg0[] = "squor32";
+        char arg1[] = "-c";
+        char* argv[] = {arg0, arg1, nullptr};
+        quorin::SetProgramArguments(2, argv);
+        in_ = fmemopen(input_.data(), input_.size(), "r");
+        out_ = std::fopen("/dev/null", "w");
+        quorin::ClientConsole.input = in_;
+        quorin::ClientConsole.output = out_;
+        quorin::StartAllUnits();
+        quorin::RunCommandLoop();
+        quorin::CommandLoop.current_code = quorin::CmdEXPTABLE;
+        quorin::CommandStatus = 1;
+    }
+    ~OpenEngine() {
+        quorin::StopAllUnits();
+        quorin::ClientConsole.input = stdin;
+        quorin::ClientConsole.output = stdout;
+        if (out_ != nullptr) std::fclose(out_);
+        if (in_ != nullptr) std::fclose(in_);
+    }
+    OpenEngine(const OpenEngine&) = delete;
+    OpenEngine& operator=(const OpenEngine&) = delete;
+
+  private:
+    SessionFolder folder_;
+    std::string input_;
+    std::FILE* in_ = nullptr;
+    std::FILE* out_ = nullptr;
+};
+
+// The table's work without its command line: load, compute in twelve batches, format, write.
+bool ExportOnce() {
+    using namespace quorin;
+    CommandStatus = 1;
+    if (!AllocateTableStorage(true)) return false;
+    ResetTableState();
+    filename name;
+    name.name = "T";
+    name.extension = MakeName16("TBL");
+    table_read_request request;
+    request.exptable = true;
+    bool ok = ReadTableFile(name, "", request) == TableLoaded;
+    if (ok) {
+        FormatAllCells(false, true);
+        ok = ComputeTable(true);
+    }
+    if (ok) {
+        const table_extent extent = TableExtent();
+        filename out;
+        out.name = "T";
+        out.extension = MakeName16("CSV");
+        text_file file;
+        ok = RewriteTextFile(file, out, "") == 0 &&
+             WriteDelimited(file, extent.lines, extent.columns, ' ', ',') &&
+             CloseTextFile(file) == 0;
+    }
+    ReleaseTableStorage();
+    EndCommand();
+    return ok;
+}
+
+// The same 120 expressions in the same batches, evaluated into the pool and given back.
+bool ExpressionsOnce() {
+    using namespace quorin;
+    CommandStatus = 1;
+    bool ok = true;
+    for (int first = 1; first <= Rows; first += 10) {
+        target_save save;
+        SaveTargets(save);
+        std::vector<expr_node_type*> codes;
+        for (int r = first; r < first + 10; ++r) {
+            expr_node_type* code = nullptr;
+            CompileExpressionText(code, StringToText(Expression(r)), 0, 0);
+            codes.push_back(code);
+        }
+        std::int32_t a = 0, b = 0;
+        LoadCommandSeries(a, b, UnionRange);
+        for (expr_node_type* code : codes) {
+            int slot = 0;
+            std::int32_t frequency = 0;
+            EvaluateToPool(code, slot, Settings.session.first_period, frequency,
+                           Settings.session.last_period);
+            ok = ok && SeriesRecord(slot) != nullptr;
+            if (slot != 0) ReleaseExprSeries(code, slot);
+        }
+        RestoreTargets(save);
+    }
+    EndCommand();
+    return ok && CommandStatus == 1;
+}
+
+void BM_TableStepsInProcess(benchmark::State& state) {
+    OpenEngine engine;
+    for (auto _ : state)
+        if (!ExportOnce()) state.SkipWithError("the table was not written");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableStepsInProcess)->Unit(benchmark::kMillisecond);
+
+void BM_SameExpressionsIntoThePool(benchmark::State& state) {
+    OpenEngine engine;
+    for (auto _ : state)
+        if (!ExpressionsOnce()) state.SkipWithError("an expression failed");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SameExpressionsIntoThePool)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

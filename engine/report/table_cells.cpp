@@ -40,13 +40,24 @@ bool IsBlank(std::string_view s) {
 
 }  // namespace
 
-std::string LineText(int line) {
-    std::string text = TableLine(line);
+namespace {
+
+// Positions from..to (1-based) of a grid line, with the rule for character 160.
+std::string GridPiece(int line, int from, int to) {
+    const std::string& grid = TableLine(line);
+    std::string text = grid.substr(from - 1, to - from + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (static_cast<unsigned char>(text[i]) != 160) continue;
-        if (i == 0 || !IsLeadByte(static_cast<std::uint8_t>(text[i - 1]))) text[i] = ' ';
+        const std::size_t at = static_cast<std::size_t>(from - 1) + i;
+        if (at == 0 || !IsLeadByte(static_cast<std::uint8_t>(grid[at - 1]))) text[i] = ' ';
     }
     return text;
+}
+
+}  // namespace
+
+std::string LineText(int line) {
+    return GridPiece(line, 1, TableLineWidth);
 }
 
 bool IsComputedCell(int line, int column) {
@@ -61,10 +72,10 @@ bool IsComputedCell(int line, int column) {
 std::string CellTextRaw(int line, int column) {
     int start = 0, end = 0;
     if (!ColumnSpan(column, start, end)) return {};
-    const std::string text = LineText(line);
-    std::string cell = text.substr(start - 1, end - start + 1);
+    std::string cell = GridPiece(line, start, end);
     // A closing parenthesis of a negative number stands just after the column.
-    if (end < TableLineWidth && text[end] == ')' && IsComputedCell(line, column)) cell += ')';
+    if (end < TableLineWidth && TableLine(line)[end] == ')' && IsComputedCell(line, column))
+        cell += ')';
     return cell;
 }
 
