@@ -739,6 +739,16 @@ constexpr caller_use Callers[] = {
     {"MANYDIFF", 'M', 0, false},
     {"MANYLAGS", 'E', 0, false},
     {"WRONGFRQ", 'E', 0, true},
+    // Tables.
+    {"BADTABFL", 'M', 0, false},
+    {"ET_BORD", 'M', 0, false},
+    {"ET_EMPTY", 'E', 0, false},
+    {"ET_FILE", 'E', 0, false},
+    {"ET_FILE", 'M', 0, true},
+    {"ET_FONT", 'M', 0, false},
+    {"ET_KIND", 'E', 0, false},
+    {"ET_WIDTH", 'M', 0, false},
+    {"NOMEM", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

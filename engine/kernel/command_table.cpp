@@ -41,6 +41,7 @@
 #include "kernel/system_command.h"
 #include "model/group_handlers.h"
 #include "report/group_handlers.h"
+#include "report/table_options.h"
 #include "server/host_link.h"
 
 namespace quorin {
@@ -102,7 +103,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdEXCLUDE, SetSimulation, true, RunSimulationCommand, nullptr},
     {CmdEXEC, SetControl, false, RunControlCommand, ExecSettings},
     {CmdEXPORT, SetInterchange, true, RunInterchangeCommand, DefineExportOptions},
-    {CmdEXPTABLE, SetTable, false, RunTableCommand, nullptr},
+    {CmdEXPTABLE, SetTable, false, RunTableCommand, DefineExptableOptions},
     {CmdEXTRACT, SetWorksheet, false, RunWorksheetCommand, DefineExtractOptions},
     {CmdFIT, SetEquation, false, RunEquationCommand, DefineFitOptions},
     {CmdFOR, SetControl, false, RunControlCommand, nullptr},
@@ -162,7 +163,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdSTRUCTURE, SetDocument, false, RunDocumentCommand, DefineStructureOptions},
     {CmdSUSPEND, SetControl, false, RunControlCommand, nullptr},
     {CmdSYSTEM, SetSystem, false, RunSystemGroup, nullptr},
-    {CmdTABLE, SetTable, false, RunTableCommand, nullptr},
+    {CmdTABLE, SetTable, false, RunTableCommand, DefineTableOptions},
     {CmdTABULATE, SetPrint, false, RunPrintCommand, nullptr},
     {CmdTARGET, SetControl, false, RunControlCommand, nullptr},
     {CmdTELL, SetControl, false, RunControlCommand, nullptr},
@@ -221,6 +222,7 @@ void CommandDefaults() {
     ResetPoolOptions();
     ResetAnalysisOptions();
     ResetWorksheetOptions();
+    ResetTableOptions();
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // Until the commands of this group are built each answers SORRY.
 #include "report/group_handlers.h"
 
+#include "kernel/command_state.h"
+#include "kernel/keywords.h"
 #include "kernel/messages.h"
+#include "report/table_command.h"
 
 namespace quorin {
 
@@ -16,6 +19,10 @@ void RunGraphCommand() {
     ReportCommandError("SORRY");
 }
 void RunTableCommand() {
+    if (CommandLoop.current_code == CmdEXPTABLE) {
+        RunExptableCommand();
+        return;
+    }
     ReportCommandError("SORRY");
 }
 

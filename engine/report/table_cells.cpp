@@ -1,0 +1,182 @@
+// Cell texts of the formatted table.
+#include "report/table_cells.h"
+
+#include <algorithm>
+
+#include "kernel/engine_base.h"
+#include "kernel/machine.h"
+#include "report/table_format.h"
+#include "report/table_model.h"
+#include "report/table_reader.h"
+
+namespace quorin {
+
+namespace {
+
+// The layout column group: the lowest-numbered one allocated; 0 when there is none.
+int LayoutGroup() {
+    for (int g = 1; g <= TableGroupLimit; ++g)
+        if (ColumnGroupAllocated(g)) return g;
+    return 0;
+}
+
+// First and last position (1-based) of a layout column; false when it has no length.
+bool ColumnSpan(int column, int& start, int& end) {
+    const int g = LayoutGroup();
+    if (g == 0 || column < 1 || column > TableColumnLimit || ColumnHidden(g, column)) return false;
+    const table_column_type& col = TableColumn(g, column);
+    end = std::min(col.position + col.width - 1, TableLineWidth);
+    start = std::clamp(col.position, 1, end);
+    return end >= 1 && col.width > 0;
+}
+
+bool CountsAsEntry(const std::string& text) {
+    return !text.empty() && text[0] != ' ' && text[0] != '*';
+}
+
+bool IsBlank(std::string_view s) {
+    return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace
+
+namespace {
+
+// Positions from..to (1-based) of a grid line, with the rule for character 160.
+std::string GridPiece(int line, int from, int to) {
+    const std::string& grid = TableLine(line);
+    std::string text = grid.substr(from - 1, to - from + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) != 160) continue;
+        const std::size_t at = static_cast<std::size_t>(from - 1) + i;
+        if (at == 0 || !IsLeadByte(static_cast<std::uint8_t>(grid[at - 1]))) text[i] = ' ';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string LineText(int line) {
+    return GridPiece(line, 1, TableLineWidth);
+}
+
+bool IsComputedCell(int line, int column) {
+    bool row = false, col = false;
+    for (int g = 1; g <= TableGroupLimit && !row; ++g)
+        row = RowGroupAllocated(g) && CountsAsEntry(TableRow(g, line).text);
+    for (int g = 1; g <= TableGroupLimit && !col; ++g)
+        col = ColumnGroupAllocated(g) && CountsAsEntry(TableColumn(g, column).text);
+    return row && col;
+}
+
+std::string CellTextRaw(int line, int column) {
+    int start = 0, end = 0;
+    if (!ColumnSpan(column, start, end)) return {};
+    std::string cell = GridPiece(line, start, end);
+    // A closing parenthesis of a negative number stands just after the column.
+    if (end < TableLineWidth && TableLine(line)[end] == ')' && IsComputedCell(line, column))
+        cell += ')';
+    return cell;
+}
+
+std::string CellText(int line, int column) {
+    return TrimmedText(CellTextRaw(line, column));
+}
+
+cell_neighbours CellNeighbours(int line, int column, int column_count) {
+    cell_neighbours counts;
+    if (!TextCellMarked(line, column)) {
+        for (int n = column - 1; n >= 1; --n) {
+            if (IsComputedCell(line, n)) break;
+            if (!CellText(line, n).empty()) counts.left = column - n;
+            if (TextCellMarked(line, n)) break;
+        }
+    }
+    for (int i = column + 1; i <= column_count; ++i) {
+        if (IsComputedCell(line, i) || TextCellMarked(line, i)) break;
+        counts.right = i - column;
+        if (!CellText(line, i).empty()) counts.right_with_text = i - column;
+    }
+    return counts;
+}
+
+std::string CellTextMerged(int line, int column, int column_count, cell_neighbours& counts) {
+    counts = CellNeighbours(line, column, column_count);
+    int s = 0, e = 0;
+    std::string text;
+    if (ColumnSpan(column, s, e)) {
+        int search = s;
+        int ls = 0, le = 0;
+        if (counts.left > 0 && ColumnSpan(column - counts.left, ls, le)) search = ls;
+        const std::string grid = LineText(line);
+        int first = 0;
+        for (int p = search; p <= e && first == 0; ++p)
+            if (grid[p - 1] != ' ') first = p;
+        // A column that holds nothing itself carries no run-on: the text belongs to the
+        // column where it starts, and would otherwise be written twice.
+        if (first >= s) {
+            int end = e;
+            int rs = 0, re = 0;
+            if (counts.right_with_text > 0 && ColumnSpan(column + counts.right_with_text, rs, re))
+                end = re;
+            if (end < TableLineWidth) ++end;
+            text = ExpandTextCodes(grid.substr(s - 1, end - s + 1));
+            const auto last = text.find_last_not_of(' ');
+            text.erase(last == std::string::npos ? 0 : last + 1);
+        }
+    }
+    if (text.empty()) {
+        counts.left = 0;
+        counts.right_with_text = 0;
+    }
+    return text;
+}
+
+std::string ExportCellText(int line, int column, int column_count) {
+    if (IsComputedCell(line, column)) return CellText(line, column);
+    cell_neighbours counts;
+    return CellTextMerged(line, column, column_count, counts);
+}
+
+table_extent TableExtent() {
+    table_extent extent;
+    for (int l = 1; l <= TableLineLimit; ++l) {
+        if (IsBlank(LineText(l))) continue;
+        extent.lines = l;
+        for (int c = extent.columns + 1; c <= TableColumnLimit; ++c)
+            if (!CellText(l, c).empty()) extent.columns = c;
+    }
+    return extent;
+}
+
+std::string ExpandTextCodes(std::string text) {
+    for (;;) {
+        const auto at = text.find('$');
+        if (at == std::string::npos || at + 1 >= text.size()) return text;
+        if (at > 0 && text[at - 1] == '~') return text;
+        const char code = static_cast<char>(std::toupper(static_cast<unsigned char>(text[at + 1])));
+        if (code == 'P') {
+            text.erase(at, 2);
+            continue;
+        }
+        if (code != 'D' && code != 'T') return text;
+        int style = 1;
+        std::size_t length = 2;
+        if (at + 2 < text.size() && text[at + 2] >= '0' && text[at + 2] <= '9') {
+            style = text[at + 2] - '0';
+            length = 3;
+        }
+        std::string value;
+        if (code == 'D') {
+            period_date_type today;
+            TodayDate(today);
+            value = FormatDate(today, style);
+        } else {
+            const now_type now = GetNow();
+            value = FormatTime(now.hour, now.minute, style);
+        }
+        text.replace(at, length, value);
+    }
+}
+
+}  // namespace quorin

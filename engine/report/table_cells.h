@@ -1,0 +1,42 @@
+// Cell texts of the formatted table for the export writers: the grid cut into cells by the
+// layout columns, label text running on into empty cells to its right, the extent of the
+// table and the date, time and page codes of label texts. Neither prints nor reads tokens.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorin {
+
+// The 540 characters of a grid line (1..120), character 160 read as a blank unless it is
+// the second byte of a double-byte character.
+std::string LineText(int line);
+// Whether (line, column) is computed: a formula-side and a date-side text meet there.
+bool IsComputedCell(int line, int column);
+// The characters of a layout column in a line, without the blanks around them; a computed
+// cell takes the ")" that negative numbers put just after the column.
+std::string CellText(int line, int column);
+std::string CellTextRaw(int line, int column);
+
+struct cell_neighbours {
+    int left = 0;
+    int right = 0;
+    int right_with_text = 0;
+};
+cell_neighbours CellNeighbours(int line, int column, int column_count);
+// A label cell's text with its run-on; counts as CellNeighbours gives them (0 when empty).
+std::string CellTextMerged(int line, int column, int column_count, cell_neighbours& counts);
+// What the delimited writers write for a cell.
+std::string ExportCellText(int line, int column, int column_count);
+
+struct table_extent {
+    int lines = 0;
+    int columns = 0;
+};
+table_extent TableExtent();
+
+// "$D", "$Dn", "$T", "$Tn" replaced by today's date and the time, "$P" removed; "~$" and any
+// other letter stop the expansion.
+std::string ExpandTextCodes(std::string text);
+
+}  // namespace quorin

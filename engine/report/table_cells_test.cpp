@@ -1,0 +1,152 @@
+// Cell texts for the export writers: run-on labels, computed cells with their closing
+// parenthesis, hidden columns, character 160, the extent, text codes, and the three
+// delimited formats written to a file.
+#include "report/table_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kernel/console_test_util.h"
+#include "kernel/engine_base.h"
+#include "kernel/machine.h"
+#include "report/table_format.h"
+#include "report/table_model.h"
+#include "report/table_writers.h"
+
+namespace quorin {
+namespace {
+
+class TableCells : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture::StartKernelUnits();
+        ASSERT_TRUE(AllocateTableStorage(true));
+        ResetTableState();
+        AllocateRowGroup(1);
+        AllocateColumnGroup(1);
+        TableColumn(1, 1).width = 12;
+        LayColumnsEndToEnd(1);  // columns at 1, 14, 23, 32, ...
+        TableRow(1, 1).text = TableText(" title");
+        TableRow(1, 2).text = TableText("SALES");
+        TableRow(1, 2).column_group = 1;
+        TableRow(1, 2).thousands = 1;
+        TableRow(1, 2).negative_style = 1;
+        TableColumn(1, 1).text = TableText(" ");
+        for (int c = 2; c <= 4; ++c) {
+            TableColumn(1, c).text = TableText("199" + std::to_string(c));
+            TableColumn(1, c).row_group = 1;
+        }
+        Put(1, 1, "A long title, running on");
+        Put(2, 1, "Sales");
+        CellValue(2, 2) = 5;
+        CellValue(2, 3) = -1234;
+        CellValue(2, 4) = 7;
+        FormatAllCells(false, true);
+    }
+    void TearDown() override {
+        ReleaseTableStorage();
+        LeadByteCodePage = 0;
+    }
+    static void Put(int line, int position, const std::string& text) {
+        TableLine(line).replace(position - 1, text.size(), text);
+    }
+};
+
+TEST_F(TableCells, LabelRunsOnAndComputedCellsKeepTheirParenthesis) {
+    EXPECT_EQ(ExportCellText(1, 1, 4), "A long title, running on");
+    EXPECT_EQ(ExportCellText(1, 2, 4), "");
+    EXPECT_EQ(ExportCellText(1, 3, 4), "");
+    EXPECT_EQ(CellText(2, 3), "(1,234)");
+    EXPECT_EQ(CellText(2, 2), "5");
+    EXPECT_EQ(ExportCellText(2, 1, 4), "Sales");
+    cell_neighbours counts;
+    CellTextMerged(1, 1, 4, counts);
+    EXPECT_EQ(counts.left, 0);
+    EXPECT_EQ(counts.right_with_text, 2);
+    CellTextMerged(1, 2, 4, counts);
+    EXPECT_EQ(counts.left, 0);  // empty text reports no neighbours
+}
+
+TEST_F(TableCells, StoredTextCellStopsTheRunOn) {
+    MarkTextCell(1, 3);
+    Put(1, 23, "X ");
+    EXPECT_EQ(ExportCellText(1, 1, 4), "A long title, running");
+    EXPECT_EQ(ExportCellText(1, 3, 4), "X");
+}
+
+TEST_F(TableCells, HiddenColumnAndCharacter160) {
+    SetColumnHidden(1, 4, true);
+    EXPECT_EQ(CellText(2, 4), "");
+    Put(3, 1,
+        "a\xA0"
+        "b");
+    EXPECT_EQ(LineText(3).substr(0, 3), "a b");
+    LeadByteCodePage = 932;
+    Put(3, 1, "\x81\xA0");
+    EXPECT_EQ(LineText(3).substr(0, 2), "\x81\xA0");
+    Put(3, 1, "\xA0");
+    EXPECT_EQ(LineText(3)[0], ' ');
+}
+
+TEST_F(TableCells, ExtentAndEmptyTable) {
+    const table_extent extent = TableExtent();
+    EXPECT_EQ(extent.lines, 2);
+    EXPECT_EQ(extent.columns, 4);
+    for (auto& line : Table.table_lines)
+        line.assign(TableLineWidth, ' ');
+    EXPECT_EQ(TableExtent().lines, 0);
+    EXPECT_EQ(TableExtent().columns, 0);
+}
+
+TEST_F(TableCells, TextCodes) {
+    period_date_type today;
+    TodayDate(today);
+    EXPECT_EQ(ExpandTextCodes("As of $D"), "As of " + FormatDate(today, 1));
+    EXPECT_EQ(ExpandTextCodes("$d3."), FormatDate(today, 3) + ".");
+    EXPECT_EQ(ExpandTextCodes("~$D"), "~$D");
+    EXPECT_EQ(ExpandTextCodes("Page$P 1"), "Page 1");
+    EXPECT_EQ(ExpandTextCodes("$X and $D"), "$X and $D");
+    EXPECT_EQ(ExpandTextCodes("cost $"), "cost $");
+    const std::string time = ExpandTextCodes("$T2");
+    EXPECT_EQ(time.size(), 7U);
+    EXPECT_EQ(time[2], ':');
+}
+
+TEST_F(TableCells, DelimitedFormatsReplaceTheirSeparator) {
+    Put(4, 1, "a\tb c");
+    const auto folder = std::filesystem::temp_directory_path() / "quorin_table_cells";
+    std::filesystem::create_directories(folder);
+    struct format_case {
+        char separator, substitute;
+        const char* expected;
+    };
+    const format_case cases[] = {
+        {',', ' ', "A long title  running on,,,\r\nSales,5,(1 234),7\r\n,,,\r\na\tb c,,,\r\n"},
+        {'\t', ' ',
+         "A long title, running on\t\t\t\r\nSales\t5\t(1,234)\t7\r\n\t\t\t\r\na b c\t\t\t\r\n"},
+        {' ', '_', "A_long_title,_running_on   \r\nSales 5 (1,234) 7\r\n   \r\na\tb_c   \r\n"},
+    };
+    for (const format_case& c : cases) {
+        SCOPED_TRACE(c.separator);
+        filename name;
+        name.directory = folder.string() + "/";
+        name.name = "OUT";
+        name.extension = MakeName16("CSV");
+        text_file file;
+        ASSERT_EQ(RewriteTextFile(file, name, ""), 0);
+        EXPECT_TRUE(WriteDelimited(file, 4, 4, c.substitute, c.separator));
+        ASSERT_EQ(CloseTextFile(file), 0);
+        std::ifstream in(folder / "OUT.CSV", std::ios::binary);
+        const std::string written{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+        EXPECT_EQ(written, c.expected);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorin

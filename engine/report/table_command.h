@@ -1,0 +1,17 @@
+// The EXPTABLE command: loads a table file, applies its options, computes and formats the
+// cells and writes the table as a PRI, TXT or CSV file. TABLE and the RTF and HTM writers
+// are answered SORRY until they are built.
+#pragma once
+
+#include <string_view>
+
+#include "kernel/engine_types.h"
+
+namespace quorin {
+
+void RunExptableCommand();
+// The output file of an EXPTABLE without FILE: the table file's folder and its own name up
+// to its first '.', with the format's extension.
+filename DefaultExportName(const filename& table_file, std::string_view extension);
+
+}  // namespace quorin

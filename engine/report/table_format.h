@@ -1,0 +1,33 @@
+// Cell text formatting of the loaded table: which cells are numbers, each number laid out in
+// its column's width (decimals, thousands, currency, signs, zero dash, missing and special
+// values, decimal comma, attribute marks, alignment) and written into the grid; the date,
+// time and count texts of headings, title items and page texts. Neither prints nor reads
+// tokens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kernel/engine_types.h"
+
+namespace quorin {
+
+// Whether cell (line, column) of row group row_group and column group column_group holds a
+// number.
+bool IsNumberCell(int line, int column, int row_group, int column_group);
+// The text of one numeric cell (width + 1 characters) from its value and format, before it
+// is written into the grid; attribute marks and alignment are applied by FormatCell.
+std::string NumberCellText(int line, int column_group, int row_group, int column);
+// Formats one numeric cell into the grid.
+void FormatCell(int line, int column_group, int row_group, int column);
+// Every numeric cell of every group pair: formatted, or blanked when clear (keeping the
+// attribute marks when keep_marks).
+void FormatAllCells(bool clear, bool keep_marks);
+
+// Date styles 1 to 6 and time styles 1 to 3; any other style gives an empty text.
+std::string FormatDate(const period_date_type& date, int style);
+std::string FormatTime(int hour, int minute, int style);
+// The number right-aligned in width characters.
+std::string FormatCount(std::int64_t number, int width);
+
+}  // namespace quorin

@@ -1,0 +1,245 @@
+// Cell formatting: number layouts by case, special values, decimal comma, attribute marks,
+// alignment, which cells are numbers; the date and time texts against Python's datetime
+// (tools/gen_table_date_fixture.py).
+#include "report/table_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/console_test_util.h"
+#include "kernel/engine_base.h"
+#include "kernel/session.h"
+#include "report/table_model.h"
+
+namespace quorin {
+namespace {
+
+struct date_case {
+    int year, month, day, style;
+    bool comma;
+    const char* text;
+};
+struct time_case {
+    int hour, minute, style;
+    const char* text;
+};
+#include "report/table_dates_test_table.inc"
+
+class TableFormat : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture::StartKernelUnits();
+        ASSERT_TRUE(AllocateTableStorage(false));
+        ResetTableState();
+        AllocateRowGroup(1);
+        AllocateColumnGroup(1);
+        TableRow(1, 1).text = TableText("SALES");
+        TableRow(1, 1).column_group = 1;
+        TableColumn(1, 2).text = TableText("1995");
+        TableColumn(1, 2).row_group = 1;
+    }
+    void TearDown() override { ReleaseTableStorage(); }
+
+    // The cell's w characters and the one after, as the grid holds them.
+    std::string Cell(double v, int width) {
+        auto& col = TableColumn(1, 2);
+        col.width = width;
+        LayColumnsEndToEnd(1);
+        CellValue(1, 2) = v;
+        FormatCell(1, 1, 1, 2);
+        return TableLine(1).substr(col.position - 1, width + 1);
+    }
+};
+
+TEST_F(TableFormat, NumberLayouts) {
+    struct number_case {
+        const char* name;
+        double v;
+        int width, decimals;
+        bool thousands, currency;
+        int negative, zero_style;
+        const char* text;
+    };
+    const number_case cases[] = {
+        {"plain", 12.375, 8, 2, false, false, 0, 1, "   12.38 "},
+        {"two separators", 1234567, 9, 0, true, false, 0, 1, "1,234,567 "},
+        {"separators overflow", 1234567, 8, 0, true, false, 0, 1, "******** "},
+        {"separators with decimals", 1234.5, 10, 2, true, false, 0, 1, "  1,234.50 "},
+        {"currency", 12, 6, 0, false, true, 0, 1, "   $12 "},
+        {"leading minus", -5, 6, 0, false, false, 0, 1, "    -5 "},
+        {"parentheses", -5, 6, 0, false, false, 1, 1, "    (5)"},
+        {"every number in parentheses", 5, 6, 0, false, false, 2, 1, "    (5)"},
+        {"negative in parentheses", -5, 6, 0, false, false, 2, 1, "   (-5)"},
+        {"one blank is too few for (-", -12.5, 5, 1, false, false, 2, 1, "***** "},
+        {"zero dash", 0.0, 8, 2, false, false, 0, 2, "      -- "},
+        {"rounds to zero dash", 0.001, 8, 2, false, false, 0, 2, "      -- "},
+        {"zero shown", 0.0, 8, 2, false, false, 0, 1, "    0.00 "},
+        {"too wide", 123456, 5, 0, false, false, 0, 1, "***** "},
+        {"decimals clamped", 7, 6, -3, false, false, 0, 1, "     7 "},
+    };
+    for (const number_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& row = TableRow(1, 1);
+        row.decimals = c.decimals;
+        row.thousands = c.thousands;
+        row.currency = c.currency;
+        row.negative_style = static_cast<std::uint8_t>(c.negative);
+        row.zero_style = static_cast<std::uint8_t>(c.zero_style);
+        TableLine(1).assign(TableLineWidth, ' ');
+        EXPECT_EQ(Cell(c.v, c.width), c.text);
+    }
+}
+
+TEST_F(TableFormat, SpecialValuesByStyle) {
+    struct special_case {
+        double v;
+        int style;
+        bool selected;
+        const char* text;
+    };
+    const special_case cases[] = {
+        {NA, 1, true, "        "},      {NA, 2, true, "--------"},  {NA, 3, true, "      NA"},
+        {NA, 4, true, "     ..."},      {NA, 5, true, "      NA"},  {TableUN, 3, true, "      UN"},
+        {TableNC, 3, true, "      NC"}, {NA, 3, false, "        "}, {NA, 9, true, "xxxxxxxx"},
+    };
+    for (const special_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + " " + std::to_string(c.v));
+        TableRow(1, 1).missing_style = c.style;
+        Table.group_selected[0] = c.selected;
+        TableLine(1).assign(TableLineWidth, 'x');
+        EXPECT_EQ(Cell(c.v, 8).substr(0, 8), c.text);
+    }
+}
+
+TEST_F(TableFormat, ColumnsOwnFormatReplacesTheRows) {
+    TableRow(1, 1).decimals = 3;
+    auto& col = TableColumn(1, 2);
+    col.flags[OwnDecimals] = 1;
+    col.decimals = 1;
+    EXPECT_EQ(Cell(2.25, 6), "   2.3 ");
+}
+
+TEST_F(TableFormat, DecimalCommaSwapsSeparatorAndPoint) {
+    Table.current.decimal_comma = 1;
+    TableRow(1, 1).decimals = 2;
+    TableRow(1, 1).thousands = 1;
+    EXPECT_EQ(Cell(1234.5, 10), "  1.234,50 ");
+}
+
+TEST_F(TableFormat, AttributeMarkAndAlignment) {
+    TableLine(1).assign(TableLineWidth, ' ');
+    const int at = TableColumn(1, 2).position - 1;
+    TableLine(1)[at + 2] = '\x02';
+    EXPECT_EQ(Cell(12, 6),
+              "   \x02"
+              "12 ");
+
+    Table.current.number_alignment = 1;
+    TableLine(1).assign(TableLineWidth, ' ');
+    EXPECT_EQ(Cell(12, 6), "12     ");
+
+    // Aligned on the point: a row of 0 decimals under rows of 2 moves 3 places left.
+    Table.current.number_alignment = 3;
+    TableRow(1, 5).decimals = 2;
+    TableLine(1).assign(TableLineWidth, ' ');
+    EXPECT_EQ(Cell(12, 8), "   12    ");
+}
+
+TEST_F(TableFormat, ClosingParenthesisOnlyOverPrintableText) {
+    TableRow(1, 1).negative_style = 1;
+    TableLine(1).assign(TableLineWidth, ' ');
+    const int at = TableColumn(1, 2).position - 1;
+    TableLine(1)[at + 6] = '\x03';
+    EXPECT_EQ(Cell(-5, 6), "    (5\x03");
+}
+
+TEST_F(TableFormat, WhichCellsAreNumbers) {
+    struct pairing_case {
+        const char* formula;
+        const char* date;
+        bool hidden, number;
+    };
+    const pairing_case cases[] = {
+        {"SALES", "1995", false, true},    {"SALES", "1995", true, false},
+        {" label", "1995", false, false},  {"*note", "1995", false, false},
+        {"$Y", "1995", false, false},      {"!$Y", "1995", false, false},
+        {"SALES", "*", false, false},      {"SALES", "$LABEL", false, false},
+        {"SALES", "$per2", false, true},   {"SALES", "$TODAY", false, true},
+        {"SALES", "$LATEST", false, true}, {"=R1+R2", "1995", false, true},
+    };
+    for (const pairing_case& c : cases) {
+        SCOPED_TRACE(std::string(c.formula) + " / " + c.date);
+        TableRow(1, 1).text = TableText(c.formula);
+        TableColumn(1, 2).text = TableText(c.date);
+        SetColumnHidden(1, 2, c.hidden);
+        EXPECT_EQ(IsNumberCell(1, 2, 1, 1), c.number);
+        Table.current.transposed = 1;
+        TableColumn(1, 2).text = TableText(c.formula);
+        TableRow(1, 1).text = TableText(c.date);
+        EXPECT_EQ(IsNumberCell(1, 2, 1, 1), c.number);
+        Table.current.transposed = 0;
+    }
+    TableRow(1, 1).text = TableText("SALES");
+    TableColumn(1, 2).text = TableText("1995");
+    SetColumnHidden(1, 2, false);
+    TableRow(1, 1).column_group = 2;
+    EXPECT_FALSE(IsNumberCell(1, 2, 1, 1));
+}
+
+TEST_F(TableFormat, FormatAllCellsFormatsAndClears) {
+    TableColumn(1, 3).text = TableText("1996");
+    TableColumn(1, 3).row_group = 1;
+    CellValue(1, 2) = 7;
+    CellValue(1, 3) = 8;
+    FormatAllCells(false, true);
+    const int p2 = TableColumn(1, 2).position - 1;
+    EXPECT_EQ(TableLine(1).substr(p2, 8), "       7");
+    TableLine(1)[p2] = '\x05';
+    FormatAllCells(true, true);
+    EXPECT_EQ(TableLine(1).substr(p2, 8), "\x05       ");
+    FormatAllCells(true, false);
+    EXPECT_EQ(TableLine(1).substr(p2, 8), "        ");
+}
+
+TEST_F(TableFormat, DatesAndTimesAgainstPython) {
+    for (const date_case& c : DateCases) {
+        SCOPED_TRACE(c.text);
+        Table.current.decimal_comma = c.comma;
+        period_date_type d;
+        d.year = static_cast<std::int16_t>(c.year);
+        d.month = static_cast<std::int16_t>(c.month);
+        d.day = static_cast<std::int16_t>(c.day);
+        EXPECT_EQ(FormatDate(d, c.style), c.text);
+    }
+    for (const time_case& c : TimeCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatTime(c.hour, c.minute, c.style), c.text);
+    }
+    EXPECT_EQ(FormatTime(9, 5, 4), "");
+}
+
+TEST_F(TableFormat, PeriodDateStylesFollowTheSessionFrequency) {
+    period_date_type d;
+    d.year = 95;
+    d.month = 8;
+    d.day = 1;
+    struct period_case {
+        std::uint8_t kind;
+        const char* five;
+        const char* six;
+    };
+    for (const period_case& c : {period_case{0, "95", "1995"}, period_case{1, "95S2", "1995S2"},
+                                 period_case{2, "95Q3", "1995Q3"}, period_case{3, "95B4", "1995B4"},
+                                 period_case{4, "95M8", "1995M8"}, period_case{8, "", ""}}) {
+        Settings.session.frequency_kind = c.kind;
+        EXPECT_EQ(FormatDate(d, 5), c.five);
+        EXPECT_EQ(FormatDate(d, 6), c.six);
+    }
+    Settings.session.frequency_kind = 0;
+    EXPECT_EQ(FormatDate(d, 7), "");
+    EXPECT_EQ(FormatCount(42, 5), "   42");
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,67 @@
+// Settings of the TABLE and EXPTABLE classes and the options both commands read once the
+// table file is loaded: group selection, date lists, placeholder replacement, text
+// substitution in the grid and the title items.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernel/engine_types.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+
+struct cc_table_type {
+    bool GO = false;
+    bool APPEND = false;
+    bool SOURCE = true;
+    std::string PATH;
+    filename TABLECFG;
+};
+
+enum ExptableFormat : std::uint8_t { FormatPRI = 1, FormatTXT, FormatCSV, FormatRTF, FormatHTM };
+
+struct cc_exptable_type {
+    std::uint8_t FORMAT = FormatHTM;
+    std::uint8_t ALIGN = 1;
+    std::string BACK;
+    bool BORDER = false;
+};
+
+struct table_settings_type {
+    cc_table_type table;
+    cc_exptable_type exptable;
+};
+extern table_settings_type TableSettings;
+
+void DefineTableOptions(settings_request_type& request);
+void DefineExptableOptions(settings_request_type& request);
+// Both classes' defaults (SET DEFAULTS and start-up).
+void ResetTableOptions();
+
+// The options read after the table file: every value given, in the order of the line.
+struct table_option_values {
+    std::vector<int> groups;
+    std::vector<std::string> dates;
+    std::vector<std::string> replace;
+    std::vector<std::string> repltext;
+    std::vector<std::string> text;
+};
+// Reads the options of the command line; false after an error.
+bool ReadTableOptions(table_option_values& values);
+// Applies them to the loaded table: groups, dates, replacements, text substitution and the
+// title items.
+void ApplyTableOptions(const table_option_values& values);
+
+// The pieces of the steps, for tests.
+void ApplyDateList(const std::string& list);
+void ApplyReplace(const std::string& key_and_text);
+void RemoveReplaceBars();
+void SubstituteGridText(const std::vector<std::string>& repltext,
+                        const std::vector<std::string>& text);
+void WriteTitleItems();
+// Formula-side texts "#name" of LIST objects become the list's entries, one an entry.
+void ExpandListRows();
+
+}  // namespace quorin
