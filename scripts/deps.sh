@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only when one is missing,
 # so that a warm run does not touch the network.
 set -euo pipefail
-needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev clang libsqlite3-dev python3 liblapack-dev)
+needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev clang libsqlite3-dev python3 liblapack-dev
+        libjpeg62-turbo-dev zlib1g-dev libtiff-dev libjpeg-turbo-progs giflib-tools libtiff-tools python3-pil)
 missing=()
 for p in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
