@@ -1,8 +1,11 @@
 // GIF reading: the block walk and the LZW decoder.
 #include "picture/imgkit/gif_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace picture {
 namespace {
@@ -89,7 +92,10 @@ class code_reader {
 };
 
 // Decodes pixel_count palette indices; false when the codes are damaged or end too soon.
-bool DecodeIndices(reader& in, int minimum_size, std::uint8_t* indices, std::size_t pixel_count) {
+// The indices grow with the data decoded, so a short file claiming a large picture costs
+// only what it holds.
+bool DecodeIndices(reader& in, int minimum_size, std::vector<std::uint8_t>& indices,
+                   std::size_t pixel_count) {
     constexpr int kTableSize = 4096;
     std::array<std::uint16_t, kTableSize> prefix{};
     std::array<std::uint8_t, kTableSize> suffix{};
@@ -102,9 +108,9 @@ bool DecodeIndices(reader& in, int minimum_size, std::uint8_t* indices, std::siz
     int next_free = clear + 2;
     int previous = -1;
     std::uint8_t first = 0;
-    std::size_t done = 0;
+    indices.reserve(std::min<std::size_t>(pixel_count, std::size_t{1} << 20));
     code_reader codes(in);
-    while (done < pixel_count) {
+    while (indices.size() < pixel_count) {
         int code = 0;
         if (!codes.next(width, code)) return false;
         if (code == clear) {
@@ -117,7 +123,7 @@ bool DecodeIndices(reader& in, int minimum_size, std::uint8_t* indices, std::siz
         if (previous < 0) {
             if (code >= clear) return false;
             first = static_cast<std::uint8_t>(code);
-            indices[done++] = first;
+            indices.push_back(first);
             previous = code;
             continue;
         }
@@ -137,8 +143,8 @@ bool DecodeIndices(reader& in, int minimum_size, std::uint8_t* indices, std::siz
         }
         stack[depth++] = static_cast<std::uint8_t>(walk);
         first = static_cast<std::uint8_t>(walk);
-        while (depth > 0 && done < pixel_count)
-            indices[done++] = stack[--depth];
+        while (depth > 0 && indices.size() < pixel_count)
+            indices.push_back(stack[--depth]);
         if (next_free < kTableSize) {
             prefix[next_free] = static_cast<std::uint16_t>(previous);
             suffix[next_free] = first;
@@ -162,16 +168,17 @@ HRESULT DecodeImage(reader& in, const colour_table& global, bitmap& picture) {
     if (table.count == 0 || !in.has(1)) return E_FAIL;
     const int minimum_size = in.byte();
     if (minimum_size < 1 || minimum_size > 8) return E_FAIL;
-    const HRESULT made = MakeBitmap(width, height, picture);
-    if (made == E_OUTOFMEMORY) return made;
-    if (Failed(made)) return E_FAIL;
+    if (!PictureSizeAllowed(width, height)) return E_FAIL;
+    const std::size_t pixel_count = static_cast<std::size_t>(width) * height;
     std::vector<std::uint8_t> indices;
     try {
-        indices.resize(static_cast<std::size_t>(width) * height);
+        if (!DecodeIndices(in, minimum_size, indices, pixel_count)) return E_FAIL;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    if (!DecodeIndices(in, minimum_size, indices.data(), indices.size())) return E_FAIL;
+    const HRESULT made = MakeBitmap(width, height, picture);
+    if (made == E_OUTOFMEMORY) return made;
+    if (Failed(made)) return E_FAIL;
     const std::uint8_t* index = indices.data();
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* out = picture.at(0, y);

@@ -20,13 +20,18 @@ void bitmap::set_colour(std::int32_t x, std::int32_t y, std::uint32_t colour) {
     p[2] = static_cast<std::uint8_t>(colour);
 }
 
-HRESULT MakeBitmap(std::int64_t x, std::int64_t y, bitmap& picture) {
-    if (x <= 0 || y <= 0) return E_INVALIDARG;
+bool PictureSizeAllowed(std::int64_t x, std::int64_t y) {
+    if (x <= 0 || y <= 0) return false;
     if (static_cast<std::uint64_t>(x) > kMaxPictureBytes ||
         static_cast<std::uint64_t>(y) > kMaxPictureBytes)
-        return E_INVALIDARG;
+        return false;
     const std::uint64_t stride = (static_cast<std::uint64_t>(x) * 3 + 3) & ~std::uint64_t{3};
-    if (stride * static_cast<std::uint64_t>(y) > kMaxPictureBytes) return E_INVALIDARG;
+    return stride * static_cast<std::uint64_t>(y) <= kMaxPictureBytes;
+}
+
+HRESULT MakeBitmap(std::int64_t x, std::int64_t y, bitmap& picture) {
+    if (!PictureSizeAllowed(x, y)) return E_INVALIDARG;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(x) * 3 + 3) & ~std::uint64_t{3};
     try {
         picture.bits.assign(stride * static_cast<std::uint64_t>(y), 0);
     } catch (const std::bad_alloc&) {

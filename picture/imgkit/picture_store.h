@@ -37,6 +37,8 @@ struct bitmap {
     void set_colour(std::int32_t x, std::int32_t y, std::uint32_t colour);
 };
 
+// Whether an x by y picture is within the sizes MakeBitmap accepts.
+bool PictureSizeAllowed(std::int64_t x, std::int64_t y);
 // A zero-filled picture of x by y: E_INVALIDARG for a size that is not positive or whose rows
 // would exceed kMaxPictureBytes, E_OUTOFMEMORY when memory runs out.
 HRESULT MakeBitmap(std::int64_t x, std::int64_t y, bitmap& picture);
