@@ -1,6 +1,7 @@
 // A file written beside its target and renamed over it, so that a failed write leaves the
 // old file whole. Owns the temporary file until it is committed; never touches the target
-// before then.
+// before then. Pictures are not forced to disk before the rename: they are made often and
+// in bulk, and the rename alone keeps a reader from ever seeing half a file.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ class file_replacement {
     bool write_all(const std::uint8_t* bytes, std::size_t count);
     // Gives the descriptor to a library that closes it itself (fclose, TIFFClose).
     int release_fd();
-    // Flushes, closes and renames over the target; false (error() set) when any step fails,
+    // Closes and renames over the target; false (error() set) when any step fails,
     // the temporary file then being removed.
     bool commit();
 

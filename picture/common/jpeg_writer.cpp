@@ -3,7 +3,6 @@
 
 #include "picture/common/file_replacement.h"
 
-#include <unistd.h>
 #include <csetjmp>
 #include <cstdio>
 
@@ -68,8 +67,7 @@ jpeg_result write_jpeg_file(const std::string& path, int quality, int width, int
     if (file == nullptr) return jpeg_result::cannot_create;
     target.release_fd();
     const bool compressed = Compress(file, quality, width, height, pixels);
-    bool written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    written = std::fclose(file) == 0 && written;
+    const bool written = std::fclose(file) == 0;
     if (!compressed) return jpeg_result::library_error;
     if (!written || !target.commit()) return jpeg_result::write_error;
     return jpeg_result::written;

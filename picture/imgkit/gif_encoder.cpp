@@ -227,10 +227,8 @@ std::size_t PixelCount(std::int32_t width, std::int32_t height) {
 std::vector<std::uint8_t> EncodeGif(const std::uint8_t* rgb, std::int32_t width,
                                     std::int32_t height) {
     const reduced_colours colours = ReduceColours(rgb, PixelCount(width, height));
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
     out.reserve(800 + colours.indices.size() + colours.indices.size() / 4);
-    const char* signature = "GIF89a";
-    out.insert(out.end(), signature, signature + 6);
     PutWord(out, width);
     PutWord(out, height);
     out.push_back(0xF7);

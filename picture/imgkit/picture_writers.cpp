@@ -8,8 +8,6 @@
 #include <memory>
 #include <new>
 
-#include <unistd.h>
-
 #include <tiffio.h>
 
 namespace picture {
@@ -102,7 +100,7 @@ HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int
         std::copy_n(rgb + stride * y, stride, row.data());
         ok = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
-    ok = ok && TIFFFlush(tiff) == 1 && ::fsync(TIFFFileno(tiff)) == 0;
+    ok = ok && TIFFFlush(tiff) == 1;
     TIFFClose(tiff);
     if (!ok || !target.commit()) return E_FAIL;
     return S_OK;
