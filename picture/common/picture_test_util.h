@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,6 +50,17 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Packed RGB rows of colours given as 0x00BBGGRR.
+inline std::vector<std::uint8_t> RgbOf(std::initializer_list<std::uint32_t> colours) {
+    std::vector<std::uint8_t> rgb;
+    for (std::uint32_t v : colours) {
+        rgb.push_back(static_cast<std::uint8_t>(v));
+        rgb.push_back(static_cast<std::uint8_t>(v >> 8));
+        rgb.push_back(static_cast<std::uint8_t>(v >> 16));
+    }
+    return rgb;
 }
 
 // A binary PPM (P6, maxval 255) as width, height and packed RGB rows.

@@ -29,22 +29,12 @@ TEST(GifEncoder, FilesMatchTheIndependentEncoderByteForByte) {
     }
 }
 
-std::vector<std::uint8_t> Pixels(std::initializer_list<std::uint32_t> colours) {
-    std::vector<std::uint8_t> rgb;
-    for (std::uint32_t v : colours) {
-        rgb.push_back(static_cast<std::uint8_t>(v));
-        rgb.push_back(static_cast<std::uint8_t>(v >> 8));
-        rgb.push_back(static_cast<std::uint8_t>(v >> 16));
-    }
-    return rgb;
-}
-
 TEST(GifEncoder, ColoursAreMaskedInOrderOfFirstAppearance) {
     const auto table_of = [](const reduced_colours& r, std::size_t i) {
         return r.table[3 * i] | (r.table[3 * i + 1] << 8) | (r.table[3 * i + 2] << 16);
     };
     {
-        const auto rgb = Pixels({0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000});
+        const auto rgb = testing::RgbOf({0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000});
         const reduced_colours r = ReduceColours(rgb.data(), 4);
         EXPECT_EQ(r.count, 2u);
         EXPECT_EQ(table_of(r, 0), 0xFFFFFF);
@@ -54,7 +44,7 @@ TEST(GifEncoder, ColoursAreMaskedInOrderOfFirstAppearance) {
     }
     {
         // 0x010101 and 0x030103 share the key 0; white stays exact, 0xFEFEFE does not.
-        const auto rgb = Pixels({0x010101, 0x030103, 0xFFFFFF, 0xFEFEFE});
+        const auto rgb = testing::RgbOf({0x010101, 0x030103, 0xFFFFFF, 0xFEFEFE});
         const reduced_colours r = ReduceColours(rgb.data(), 4);
         EXPECT_EQ(r.count, 3u);
         EXPECT_EQ(r.indices, (std::vector<std::uint8_t>{0, 0, 1, 2}));
@@ -122,11 +112,11 @@ TEST(GifEncoder, LongRunOfOneColourRoundTrips) {
 TEST(GifEncoder, AddFrameCreatesThenAppendsImagesWithLocalTables) {
     scratch_folder folder;
     const std::string path = folder.file("anim.gif");
-    const auto first = Pixels({0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0x808080});
+    const auto first = testing::RgbOf({0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0x808080});
     ASSERT_EQ(AddGifFrame(path, first.data(), 3, 2), S_OK);
     EXPECT_EQ(ReadBytes(path), EncodeGif(first.data(), 3, 2));
 
-    const auto second = Pixels({0x123456, 0x654321, 0, 0, 0, 0xFFFFFF});
+    const auto second = testing::RgbOf({0x123456, 0x654321, 0, 0, 0, 0xFFFFFF});
     const std::vector<std::uint8_t> before = ReadBytes(path);
     ASSERT_EQ(AddGifFrame(path, second.data(), 3, 2), S_OK);
     const std::vector<std::uint8_t> after = ReadBytes(path);
@@ -145,7 +135,7 @@ TEST(GifEncoder, AddFrameCreatesThenAppendsImagesWithLocalTables) {
 
 TEST(GifEncoder, AddFrameRefusesFilesThatAreNotWholeGifsAndLeavesThemAlone) {
     scratch_folder folder;
-    const auto pixels = Pixels({0xFFFFFF});
+    const auto pixels = testing::RgbOf({0xFFFFFF});
     const std::vector<std::vector<std::uint8_t>> files = {
         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', ';'},
         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0, 0},  // no trailer
@@ -163,7 +153,7 @@ TEST(GifEncoder, AddFrameRefusesFilesThatAreNotWholeGifsAndLeavesThemAlone) {
 
 TEST(GifEncoder, FailuresAreReportedAndOldFilesStayWhole) {
     scratch_folder folder;
-    const auto pixels = Pixels({0xFFFFFF, 0});
+    const auto pixels = testing::RgbOf({0xFFFFFF, 0});
     EXPECT_EQ(WriteGifFile(folder.file("none/a.gif"), pixels.data(), 2, 1),
               MakeResult(0x80070003u));
     EXPECT_EQ(AddGifFrame(folder.file("none/a.gif"), pixels.data(), 2, 1), MakeResult(0x80070003u));

@@ -47,19 +47,9 @@ TEST(PictureTypes, TheFirstBytesTellTheType) {
             c.bytes.begin(), c.bytes.begin() + std::min<std::size_t>(8, c.bytes.size()));
 }
 
-std::vector<std::uint8_t> Rgb(std::initializer_list<std::uint32_t> colours) {
-    std::vector<std::uint8_t> rgb;
-    for (std::uint32_t v : colours) {
-        rgb.push_back(static_cast<std::uint8_t>(v));
-        rgb.push_back(static_cast<std::uint8_t>(v >> 8));
-        rgb.push_back(static_cast<std::uint8_t>(v >> 16));
-    }
-    return rgb;
-}
-
 TEST(GifDecoder, LocalTableTakesPrecedenceAndExtensionsAreSkipped) {
-    const auto global = Rgb({0xFFFFFF, 0x000000, 0x000000, 0x000000});
-    const auto local = Rgb({0x0000FC, 0x00FE00, 0xFC0000, 0xFFFFFF});
+    const auto global = testing::RgbOf({0xFFFFFF, 0x000000, 0x000000, 0x000000});
+    const auto local = testing::RgbOf({0x0000FC, 0x00FE00, 0xFC0000, 0xFFFFFF});
     std::vector<std::uint8_t> file = EncodeGif(global.data(), 2, 2);
     file.resize(781);
     // A graphic control extension, a comment and a stray byte before the image.
@@ -73,7 +63,7 @@ TEST(GifDecoder, LocalTableTakesPrecedenceAndExtensionsAreSkipped) {
 }
 
 TEST(GifDecoder, FilesThatAreNotWholeGifImagesFail) {
-    const auto rgb = Rgb({0xFFFFFF, 0x000000, 0x0000FC, 0x00FE00, 0xFC0000, 0x000000});
+    const auto rgb = testing::RgbOf({0xFFFFFF, 0x000000, 0x0000FC, 0x00FE00, 0xFC0000, 0x000000});
     const std::vector<std::uint8_t> good = EncodeGif(rgb.data(), 3, 2);
     bitmap picture;
     ASSERT_EQ(DecodeGif(good, picture), S_OK);
@@ -244,7 +234,7 @@ TEST(BmpLoader, DamagedFilesFail) {
 
 TEST(PictureLoading, FilesLoadByTheirTypeAndOthersFail) {
     testing::scratch_folder folder;
-    const auto rgb = Rgb({0xFFFFFF, 0x0000FC});
+    const auto rgb = testing::RgbOf({0xFFFFFF, 0x0000FC});
     testing::WriteBytes(folder.file("a.gif"), EncodeGif(rgb.data(), 2, 1));
     testing::WriteBytes(folder.file("a.jpg"), Bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01", 12));
     testing::WriteBytes(folder.file("a.txt"), Bytes("hello", 5));

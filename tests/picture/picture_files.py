@@ -23,7 +23,7 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gif_reference  # noqa: E402
 
-IMGKIT = sys.argv[1]
+IMGKIT = os.path.abspath(sys.argv[1])
 failures = []
 
 

@@ -82,6 +82,18 @@ struct member {
     std::function<HRESULT(ImgKit&, call&)> run;
 };
 
+// A property: put with one argument, else get, printing the value.
+std::function<HRESULT(ImgKit&, call&)> Property(HRESULT (ImgKit::*get)(std::int32_t*) const,
+                                                HRESULT (ImgKit::*put)(std::int32_t)) {
+    return [get, put](ImgKit& kit, call& c) {
+        if (!c.args.empty()) return (kit.*put)(c.integer(0));
+        std::int32_t value = -1;
+        const HRESULT r = (kit.*get)(&value);
+        c.outs.push_back(value);
+        return r;
+    };
+}
+
 const std::map<std::string, member>& Members() {
     static const std::map<std::string, member> members{
         {"GetHDC",
@@ -128,33 +140,9 @@ const std::map<std::string, member>& Members() {
          {"i", 1, [](ImgKit& kit, call& c) { return kit.DeletePicture(c.integer(0)); }}},
         {"AddFrame",
          {"it", 2, [](ImgKit& kit, call& c) { return kit.AddFrame(c.integer(0), c.text(1)); }}},
-        {"jpgQuality",
-         {"i", 0,
-          [](ImgKit& kit, call& c) {
-              if (!c.args.empty()) return kit.put_jpgQuality(c.integer(0));
-              std::int32_t quality = 0;
-              const HRESULT r = kit.get_jpgQuality(&quality);
-              c.outs.push_back(quality);
-              return r;
-          }}},
-        {"Width",
-         {"i", 0,
-          [](ImgKit& kit, call& c) {
-              if (!c.args.empty()) return kit.put_Width(c.integer(0));
-              std::int32_t width = -1;
-              const HRESULT r = kit.get_Width(&width);
-              c.outs.push_back(width);
-              return r;
-          }}},
-        {"Height",
-         {"i", 0,
-          [](ImgKit& kit, call& c) {
-              if (!c.args.empty()) return kit.put_Height(c.integer(0));
-              std::int32_t height = -1;
-              const HRESULT r = kit.get_Height(&height);
-              c.outs.push_back(height);
-              return r;
-          }}},
+        {"jpgQuality", {"i", 0, Property(&ImgKit::get_jpgQuality, &ImgKit::put_jpgQuality)}},
+        {"Width", {"i", 0, Property(&ImgKit::get_Width, &ImgKit::put_Width)}},
+        {"Height", {"i", 0, Property(&ImgKit::get_Height, &ImgKit::put_Height)}},
         {"LoadPictureEx",
          {"ti", 1,
           [](ImgKit& kit, call& c) {
