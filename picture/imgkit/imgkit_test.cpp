@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 namespace picture {
@@ -143,6 +145,55 @@ TEST_F(ImgKitTest, FilesThatCannotBeWrittenAreReportedAndOldFilesStayWhole) {
     ::chmod(locked.c_str(), 0755);
     EXPECT_EQ(folder.names().size(), 1u);
     kit.FreeHDC(hdc);
+}
+
+// Limits the size of files this process writes for its lifetime, so that writes fail part-way
+// with EFBIG instead of the process being stopped.
+class file_size_limit {
+  public:
+    explicit file_size_limit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~file_size_limit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(ImgKitTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
+    const std::int32_t hdc = NewPicture(300, 200);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& byte : DcPicture(hdc)->bits)
+        byte = (seed = seed * 1664525u + 1013904223u) >> 24;
+    const std::int32_t small = NewPicture(2, 2);
+    for (const char* format : {"GIF", "BMP", "TIF", "JPG"}) {
+        const std::string path = folder.file(std::string("old.") + format);
+        ASSERT_EQ(kit.SavePicture(small, path, format), S_OK);
+        const std::vector<std::uint8_t> before = ReadBytes(path);
+        HRESULT result = S_OK;
+        {
+            file_size_limit limit(8192);
+            result = kit.SavePicture(hdc, path, format);
+        }
+        EXPECT_TRUE(Failed(result)) << format;
+        EXPECT_EQ(ReadBytes(path), before) << format;
+        if (std::string(format) == "GIF") {
+            file_size_limit limit(8192);
+            EXPECT_TRUE(Failed(kit.AddFrame(hdc, path)));
+        }
+        EXPECT_EQ(ReadBytes(path), before) << format;
+    }
+    EXPECT_EQ(folder.names().size(), 4u);
+    kit.FreeHDC(hdc);
+    kit.FreeHDC(small);
 }
 
 TEST_F(ImgKitTest, BmpFileHoldsTheDcPictureAndLoadsBack) {
