@@ -1,0 +1,76 @@
+// The JPEG compression shared by the JPEG writer library and the picture object.
+#include "picture/common/jpeg_writer.h"
+
+#include "picture/common/file_replacement.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace picture {
+namespace {
+
+struct error_manager {
+    jpeg_error_mgr base;
+    std::jmp_buf resume;
+};
+
+[[noreturn]] void ReturnToWriter(j_common_ptr info) {
+    auto* manager = reinterpret_cast<error_manager*>(info->err);
+    std::longjmp(manager->resume, 1);
+}
+
+void KeepQuiet(j_common_ptr, int) {}
+
+// Compresses into an open file. Only trivially destructible objects live here, so the jump
+// back from the error handler skips no destructor.
+bool Compress(std::FILE* file, int quality, int width, int height, const std::uint8_t* pixels) {
+    jpeg_compress_struct info;
+    error_manager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = ReturnToWriter;
+    errors.base.emit_message = KeepQuiet;
+    if (setjmp(errors.resume) != 0) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + stride * info.next_scanline);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+}  // namespace
+
+jpeg_result write_jpeg_file(const std::string& path, int quality, int width, int height,
+                            const std::uint8_t* pixels) {
+    // Sizes libjpeg would take as huge unsigned values are its error, not a read past pixels.
+    if (width < 0 || height < 0) width = height = 0;
+    if (pixels == nullptr && width > 0 && height > 0) return jpeg_result::library_error;
+    file_replacement target(path);
+    if (!target.ok()) return jpeg_result::cannot_create;
+    std::FILE* file = ::fdopen(target.fd(), "wb");
+    if (file == nullptr) return jpeg_result::cannot_create;
+    target.release_fd();
+    const bool compressed = Compress(file, quality, width, height, pixels);
+    const bool written = std::fclose(file) == 0;
+    if (!compressed) return jpeg_result::library_error;
+    if (!written || !target.commit()) return jpeg_result::write_error;
+    return jpeg_result::written;
+}
+
+}  // namespace picture

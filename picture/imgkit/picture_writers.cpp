@@ -1,0 +1,115 @@
+// BMP, TIFF and JPEG writing.
+#include "picture/imgkit/picture_writers.h"
+
+#include "picture/common/file_replacement.h"
+#include "picture/common/jpeg_writer.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include <tiffio.h>
+
+namespace picture {
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBmp(const bitmap& picture) {
+    constexpr std::uint32_t kHeaderSize = 40, kColoursUsed = 0;
+    const std::vector<std::uint8_t>& rows = DibRows(picture);
+    const auto image_size = static_cast<std::uint32_t>(rows.size());
+    const std::uint32_t bits_offset = 14 + kHeaderSize + 4 * kColoursUsed;
+    std::vector<std::uint8_t> out;
+    out.reserve(bits_offset + rows.size());
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, bits_offset + image_size);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, bits_offset);
+    Put32(out, kHeaderSize);
+    Put32(out, static_cast<std::uint32_t>(picture.width));
+    Put32(out, static_cast<std::uint32_t>(picture.height));
+    Put16(out, 1);   // planes
+    Put16(out, 24);  // bits per pixel
+    Put32(out, 0);   // no compression
+    Put32(out, image_size);
+    Put32(out, 0);  // no resolution
+    Put32(out, 0);
+    Put32(out, kColoursUsed);
+    Put32(out, 0);  // colours important
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
+HRESULT WriteBmpFile(const std::string& path, const bitmap& picture) {
+    try {
+        const int error = replace_file(path, EncodeBmp(picture));
+        return error == 0 ? S_OK : ResultFromErrno(error);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+namespace {
+
+int IgnoreTiffMessage(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+struct tiff_options_free {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+}  // namespace
+
+HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
+                      std::int32_t height) {
+    file_replacement target(path);
+    if (!target.ok()) return E_FAIL;
+    // The library's messages stay with this writer: a failure is its result, not a print.
+    std::unique_ptr<TIFFOpenOptions, tiff_options_free> options(TIFFOpenOptionsAlloc());
+    if (!options) return E_FAIL;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
+    TIFF* tiff = TIFFFdOpenExt(target.fd(), target.temporary_path().c_str(), "w", options.get());
+    if (tiff == nullptr) return E_FAIL;
+    target.release_fd();  // TIFFClose closes it
+    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
+              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
+              TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+              TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3) &&
+              TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
+              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+              TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
+              TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> row(stride);
+    for (std::int32_t y = 0; ok && y < height; ++y) {
+        std::copy_n(rgb + stride * y, stride, row.data());
+        ok = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
+    }
+    ok = ok && TIFFFlush(tiff) == 1;
+    TIFFClose(tiff);
+    if (!ok || !target.commit()) return E_FAIL;
+    return S_OK;
+}
+
+HRESULT WriteJpegFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
+                      std::int32_t height, std::int32_t quality) {
+    return write_jpeg_file(path, quality, width, height, rgb) == jpeg_result::written ? S_OK
+                                                                                      : E_FAIL;
+}
+
+}  // namespace picture

@@ -1,0 +1,25 @@
+// The BMP, TIFF and JPEG files of the picture object (GIF has its own encoder). Each file
+// is written beside its target and renamed over it.
+#pragma once
+
+#include "picture/imgkit/picture_store.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace picture {
+
+// The BMP file of a picture: the 14-byte file header, the 40-byte header as read from the
+// DC (no colour table, so the bits start at 54) and the bottom-up rows.
+std::vector<std::uint8_t> EncodeBmp(const bitmap& picture);
+// S_OK or the system error as a result.
+HRESULT WriteBmpFile(const std::string& path, const bitmap& picture);
+// An RGB, LZW-compressed TIFF file from packed RGB rows; E_FAIL when it cannot be written.
+HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
+                      std::int32_t height);
+// A baseline JPEG file from packed RGB rows; E_FAIL when it cannot be written.
+HRESULT WriteJpegFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
+                      std::int32_t height, std::int32_t quality);
+
+}  // namespace picture

@@ -1,0 +1,10 @@
+// The export of libplotjpeg.so.
+#include "picture/plotjpeg/plotjpeg.h"
+
+#include "picture/common/jpeg_writer.h"
+
+extern "C" void my_write_JPEG_file(const char* path, int quality, int width, int height,
+                                   const unsigned char* pixels) {
+    if (path == nullptr) return;
+    picture::write_jpeg_file(path, quality, width, height, pixels);
+}
