@@ -47,29 +47,19 @@ def main():
         n = len(rows)
         commands = ["SET PERIOD 1901 %d;" % (1900 + n), "IMPORT set;"]
         slopes = sorted(k for k in params if k > 0)
+        # The model as a user writes it: powers as expression terms, the engine's own
+        # constant (stored after the regressors) unless the set has none.
         if polynomial:
-            regressors = ["X"]
-            for power in slopes[1:]:
-                commands.append("SERIES X%d = X**%d;" % (power, power))
-                regressors.append("X%d" % power)
+            regressors = ["X"] + ["X**%d" % power for power in slopes[1:]]
         else:
             regressors = names[1:]
-        # Filip's powers are so nearly collinear that the constant, last in the coefficient
-        # table, falls under the 1e-8 collinearity tolerance and is dropped (as R's lm drops a
-        # power). As the first regressor, a series of ones, it is kept.
-        constant_first = title == "Filip"
-        if constant_first:
-            commands.append("SERIES ONE = X*0 + 1;")
-            regressors.insert(0, "ONE")
-        commands.append("EQUATION <AUTOFIT NO CONSTANT %s> E Y = %s;" %
-                        ("YES" if intercept and not constant_first else "NO",
-                         ", ".join(regressors)))
+        if intercept:
+            commands.append("EQUATION <AUTOFIT NO> E Y = %s;" % ", ".join(regressors))
+        else:
+            commands.append("EQUATION <AUTOFIT NO CONSTANT NO> E Y = %s;" % ", ".join(regressors))
         commands.append("FIT <COEFFS YES COVAR YES STATS YES SERIES NO>;")
         commands.append("STOP;")
-        if constant_first:
-            order = [0] + slopes
-        else:
-            order = slopes + ([0] if intercept else [])
+        order = slopes + ([0] if intercept else [])
         out.append("{\"%s\",\nR\"prn(%s)prn\",\nR\"cmd(%s\n)cmd\",\n{%s},\n{%s},\n\"%s\"}," % (
             title, text, "\n".join(commands),
             ", ".join('"%s"' % params[k][0] for k in order),

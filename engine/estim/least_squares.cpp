@@ -217,7 +217,8 @@ bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const d
     // Unit weights have unit roots, which change no value.
     HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
                                work.givens);
-    const double bound = PivotMargin * std::max(tolerance, 1.0E-8);
+    // The larger of the shares the fit tests at: its tolerance and 1e-8.
+    const double bound = PivotMargin * QuestionedShare(std::max(tolerance, 1.0E-8));
     for (std::int32_t i = 0; i < m; ++i) {
         double length = 0.0;
         for (std::int32_t l = 0; l <= i; ++l) {
@@ -227,7 +228,7 @@ bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const d
         const double pivot = r[static_cast<std::size_t>(i * m + i)];
         const double d = pivot * pivot;
         if (!std::isfinite(length) || !(d > RelativePivot * length)) return false;
-        if (i < m - 1 && !(d > bound)) return false;
+        if (i < m - 1 && !(d > bound * length)) return false;
     }
     std::vector<double>& folded = work.block_triangle;
     folded = triangle;

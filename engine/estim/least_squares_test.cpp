@@ -276,26 +276,20 @@ TEST_F(LeastSquares, CollinearPairLosesItsSecondColumnUnderEitherDropRule) {
     EXPECT_GT(std::fabs(fit.coefficients[1]), 1.0);
 }
 
-TEST_F(LeastSquares, DropRulesJudgeASmallColumnApart) {
-    // A column of small but independent values: its weight is below the absolute bound, its
-    // share of its own squares is whole.
+TEST_F(LeastSquares, DropRulesKeepASmallIndependentColumn) {
+    // A column of small but independent values: its weight is far below any tolerance, its
+    // share of its own squares is whole. Neither rule judges it by its units.
     const Rows rows = {
         {1, 1e-6, 2.0}, {1, -2e-6, 3.1}, {1, 3e-6, 3.9}, {1, 1e-6, 4.2}, {1, -1e-6, 5.3}};
     const std::vector<double> flat = Flat(rows);
     const std::vector<double> expected = Lapack(rows);
-    least_squares_problem scaled = Given(flat, 2);
-    scaled.singular = singular_rule::DropScaledBySquares;
-    const least_squares_solution kept = SolveLeastSquares(scaled);
-    EXPECT_EQ(kept.dropped, 0);
-    ExpectNear(kept.coefficients, expected, 1e-9, "scaled");
-
-    least_squares_problem tested = Given(flat, 2);
-    tested.singular = singular_rule::GivensTest;
-    EXPECT_EQ(SolveLeastSquares(tested).dropped, 1);
-    EXPECT_EQ(SolveLeastSquares(tested).coefficients[1], 0.0);
-    // A smaller tolerance keeps it.
-    tested.singular_tolerance = 1e-14;
-    EXPECT_EQ(SolveLeastSquares(tested).dropped, 0);
+    for (singular_rule rule : {singular_rule::DropScaledBySquares, singular_rule::GivensTest}) {
+        least_squares_problem problem = Given(flat, 2);
+        problem.singular = rule;
+        const least_squares_solution kept = SolveLeastSquares(problem);
+        EXPECT_EQ(kept.dropped, 0);
+        ExpectNear(kept.coefficients, expected, 1e-9, "small column");
+    }
 }
 
 TEST_F(LeastSquares, NegativePivotsAreZeroedOnlyWhenAsked) {

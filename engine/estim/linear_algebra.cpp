@@ -1091,17 +1091,18 @@ double GivensPivotShare(const double* triangle, std::int32_t i) {
 
 namespace {
 
-// A row is questioned when its weight is below the tolerance, an absolute bound, or when
-// it is no more than rounding beside its column's length, which no absolute bound can tell
-// at every scale of the data. Exact rows are never questioned, empty ones have nothing to
-// question.
+// Exact rows are never questioned, empty ones have nothing to question.
 bool Questioned(const double* triangle, std::int32_t i, double tolerance) {
     const double e = P(triangle, i, i);
-    if (tolerance * std::fabs(e) > 1.0) return true;
-    return e > 0.0 && GivensPivotShare(triangle, i) <= CollinearShare;
+    return e > 0.0 && GivensPivotShare(triangle, i) <= QuestionedShare(tolerance);
 }
 
 }  // namespace
+
+double QuestionedShare(double tolerance) {
+    if (tolerance == 0.0) tolerance = 1.0E-8;
+    return std::max(tolerance * tolerance, CollinearShare);
+}
 
 void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, double tolerance) {
     if (tolerance == 0.0) tolerance = 1.0E-8;

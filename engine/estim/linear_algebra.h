@@ -116,9 +116,15 @@ double GivensPivotShare(const double* triangle, std::int32_t i);
 // ill-conditioned certified reference sets (a polynomial of degree ten) is about 3e-15: the
 // bound, (2^17 eps)^2 = 2^-70, sits about seven decades from either.
 inline constexpr double CollinearShare = 0x1p-70;
-// The flag is set when some row i <= p is questioned: its weight d_i is below the tolerance
-// (tolerance * |diagonal| > 1; tolerance 0 means 1e-8), or its weight is no more than
-// CollinearShare of its column. Exact rows are never questioned.
+// The share below which a row is questioned at the tolerance (0 means 1e-8): the tolerance
+// bounds the length of the column's part not explained by the columns before it relative to
+// the column's own length, so the share, a ratio of squared lengths, is held to its square,
+// and never below CollinearShare. A bound on the weight itself would turn with the units of
+// the data and the order of the columns: a constant beside powers of a variable in the
+// thousands carries a weight of 1e-10 as the last column and 82 as the first.
+double QuestionedShare(double tolerance);
+// The flag is set when some row i <= p is questioned: its weight is no more than
+// QuestionedShare(tolerance) of its column. Exact and empty rows are never questioned.
 void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, double tolerance);
 // Each questioned row, top down, is emptied and what it held about the later columns folded
 // back into their rows; its coefficient comes out 0.

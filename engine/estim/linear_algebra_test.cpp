@@ -697,10 +697,11 @@ TEST_F(LinearAlgebra, GivensCovarianceIsTheScaledInverseCrossProduct) {
 }
 
 TEST_F(LinearAlgebra, GivensSingularTestAndDrop) {
-    // x2 = x1 + tiny noise: row 2's weight falls below the default tolerance.
+    // x2 = x1 + tiny noise: x2's part not explained by x1 and the constant is below the
+    // default tolerance of its length.
     Triangle tri(3);
     const std::vector<std::vector<double>> rows = {
-        {1, 1, 1 + 1e-7, 3}, {1, 2, 2, 5.5}, {1, 3, 3 - 1e-7, 6.5}, {1, 4, 4, 9.2}};
+        {1, 1, 1 + 1e-9, 3}, {1, 2, 2, 5.5}, {1, 3, 3 - 1e-9, 6.5}, {1, 4, 4, 9.2}};
     for (const auto& r : rows)
         ASSERT_TRUE(tri.Add(r));
     bool flag = false;
@@ -782,8 +783,6 @@ TEST_F(LinearAlgebra, CollinearColumnsAreDroppedAtEveryScale) {
         for (const collinear_case& c : cases) {
             for (const double scale : scales) {
                 for (const double tolerance : {1e-300, 0.0}) {
-                    // The absolute bound questions honest columns of small values.
-                    if (tolerance == 0.0 && scale < 1) continue;
                     SCOPED_TRACE(::testing::Message() << c.kind << ", " << n << " rows, scale "
                                                       << scale << ", tolerance " << tolerance);
                     const int p = static_cast<int>(c.columns(1, 1).size());
@@ -843,6 +842,54 @@ TEST_F(LinearAlgebra, CollinearColumnsAreDroppedAtEveryScale) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Whether a column is questioned turns on its share of its own length, not on its weight: a
+// polynomial's columns in any order and in any units are kept at the default tolerance,
+// though the last of them carries a weight far below it.
+TEST_F(LinearAlgebra, GivensSingularTestDoesNotTurnWithUnitsOrOrder) {
+    const int degree = 5;
+    const int p = degree + 1;
+    std::vector<std::vector<double>> base;  // x, x^2, ..., x^5, 1, then y
+    for (int t = 0; t < 82; ++t) {
+        const double x = -9.0 + 6.0 * t / 81.0;
+        std::vector<double> row;
+        for (int k = 1; k <= degree; ++k)
+            row.push_back(std::pow(x, k));
+        row.push_back(1.0);
+        row.push_back(0.8 + 0.01 * x + 0.001 * std::sin(3.0 * t));
+        base.push_back(row);
+    }
+    struct design {
+        const char* what;
+        std::vector<int> order;  // the places of base's columns
+    };
+    const std::vector<design> designs = {
+        {"constant last", {0, 1, 2, 3, 4, 5}},
+        {"constant first", {5, 0, 1, 2, 3, 4}},
+        {"highest power first", {4, 3, 2, 1, 0, 5}},
+    };
+    for (const design& d : designs) {
+        for (const double scale : {1e-8, 1.0, 1e8}) {
+            SCOPED_TRACE(::testing::Message() << d.what << ", scale " << scale);
+            Triangle tri(p);
+            for (const std::vector<double>& row : base) {
+                std::vector<double> placed;
+                for (int j = 0; j < p; ++j)  // every other column in other units
+                    placed.push_back(
+                        row[static_cast<std::size_t>(d.order[static_cast<std::size_t>(j)])] *
+                        (j % 2 == 0 ? scale : 1.0 / scale));
+                placed.push_back(row.back());
+                ASSERT_TRUE(tri.Add(placed));
+            }
+            double smallest = 1.0;
+            for (int i = 1; i <= p; ++i)
+                smallest = std::min(smallest, GivensPivotShare(tri.t.data(), i));
+            bool flag = true;
+            GivensSingularTest(p, tri.t.data(), flag, 0.0);
+            EXPECT_FALSE(flag) << "smallest share " << smallest;
         }
     }
 }

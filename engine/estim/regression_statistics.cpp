@@ -347,8 +347,10 @@ void DeriveSummary(equation_work_record& record, const fit_statistics_request& r
     summary.f_denominator_df = denominator;
 
     summary.mean_residual = ne > 0 ? NaDivide(sums.se1, ne) : NA;
-    // The spread of the residuals about their mean: SSR - SE1^2/NE, here without cancellation.
-    const double spread = ne > 0 ? sums.centred_e : NA;
+    // With a constant the residuals' mean is 0 but for rounding, and their spread is taken
+    // about it: SSR - SE1^2/NE, here without cancellation. Without one nothing holds the mean
+    // at 0, and the spread about 0 is the one the coefficients' deviations are formed from.
+    const double spread = ne > 0 ? (request.constant ? sums.centred_e : sums.ssr) : NA;
     if (df > 0 && ne > 0 && spread >= 0.0) summary.std_error = std::sqrt(spread / df);
     if (!sums.zero_y_seen && ny > 0) summary.percent_rmse = 100.0 * std::sqrt(sums.sre / ny);
 

@@ -161,9 +161,10 @@ TEST_F(RegressionStatistics, AgreeWithRsLinearModel) {
     EXPECT_FALSE(run.sums.no_f_test);
 }
 
-// Our own conventions, on residuals that average well away from zero: the standard error
-// takes out the squared mean residual, R squared is centred though there is no constant, and
-// the F test then counts every parameter in its numerator.
+// Our own conventions, on residuals that average well away from zero: without a constant the
+// standard error is taken about zero, as the coefficients' deviations are; R squared is
+// centred though there is no constant, and the F test then counts every parameter in its
+// numerator.
 TEST_F(RegressionStatistics, OwnConventionsFollowTheirHandFormulas) {
     const std::vector<double> y = {10, 12, 9, 11, 13, 10, 12, 11};
     const std::vector<double> e = {0.5, 0.7, 0.2, 0.9, 0.4, 0.8, 0.3, 0.6};
@@ -189,7 +190,7 @@ TEST_F(RegressionStatistics, OwnConventionsFollowTheirHandFormulas) {
     const double n = 8, k = 1, df = n - k;
     const double tss = sy2 - sy * sy / n;
     const double r2 = 1 - ssr / tss;
-    const double s = std::sqrt((ssr - se1 * se1 / n) / df);
+    const double s = std::sqrt(ssr / df);
     EXPECT_NEAR(run.summary.std_error, s, 1e-14);
     EXPECT_NEAR(run.summary.mean_residual, se1 / n, 1e-15);
     EXPECT_NEAR(run.summary.mean_y, sy / n, 1e-14);
@@ -205,8 +206,11 @@ TEST_F(RegressionStatistics, OwnConventionsFollowTheirHandFormulas) {
     // The covariance is scaled by SSR/df, not by the square of the standard error.
     EXPECT_NEAR(run.t[0], 2.0 / std::sqrt(ssr / df / 40.0), 1e-12);
 
-    // With a constant the numerator leaves one parameter out, and then there is none left.
+    // With a constant the standard error takes out the squared mean residual (0 but for
+    // rounding in a real fit), and the numerator leaves one parameter out, and then there is
+    // none left.
     const fit_run with_constant = Run(true);
+    EXPECT_NEAR(with_constant.summary.std_error, std::sqrt((ssr - se1 * se1 / n) / df), 1e-14);
     EXPECT_EQ(with_constant.summary.f_numerator_df, 0);
     EXPECT_EQ(with_constant.summary.f, NA);
     EXPECT_TRUE(with_constant.sums.no_f_test);
