@@ -547,6 +547,7 @@ constexpr caller_use Callers[] = {
     {"DUPEQNAM", 'E', 0, false},
     {"EXOGENDO", 'E', 0, false},
     {"VARDONE", 'M', 0, true},
+    {"VARPDL", 'E', 0, false},
     {"NOCOEFF", 'E', 0, false},
     {"FAULTY", 'E', 0, false},
     {"FTIGNORE", 'M', 0, true},
