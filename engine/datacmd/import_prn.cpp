@@ -63,9 +63,11 @@ bool IsBlankLine(std::string_view line) {
     return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// The next line that holds more than blanks; false at the end of the file or on LINELMT.
+// The next line that holds more than blanks; false at the end of the file. A PRN line has
+// no length limit: EXPORT writes a series in rows as one line, however many periods it
+// holds, and what EXPORT writes must read back.
 bool ReadNonBlankLine(import_state_type& state, std::string& line) {
-    while (TakeImportLine(state, line, true))
+    while (TakeImportLine(state, line, false))
         if (!IsBlankLine(line)) return true;
     return false;
 }

@@ -243,7 +243,6 @@ TEST_F(InterchangeSession, EveryBadFileGivesItsKey) {
     std::vector<std::string> old_dates = DifHead(2, 2);
     old_dates.insert(old_dates.end(), {"-1,0", "BOT", "1,0", "\"DATE\"", "1,0", "\"GDP\"", "-1,0",
                                        "BOT", "0,1950", "V", "0,1", "V", "-1,0", "EOD"});
-    const std::string long_line = "GDP 1 2" + std::string(1000, ' ') + "3\n";
     const bad_file_case cases[] = {
         {"PRN empty", "PRN", "", "BADFORMT", 0},
         {"PRN number first", "PRN", "1980 1 2\n", "BADFORMT", 0},
@@ -259,7 +258,6 @@ TEST_F(InterchangeSession, EveryBadFileGivesItsKey) {
         {"PRN date far outside the calendar", "PRN", "\"NAME\" 1980 9999\n\"GDP\" 1 2\n",
          "BADFORMT", 0},
         {"PRN 201 columns", "PRN", many_names, "BADMAX", 0},
-        {"PRN long line", "PRN", long_line, "LINELMT", 0},
         {"DIF not a table", "DIF", Dif({"TABLES", "0,1", "\"\""}), "IMPORT", 1},
         {"DIF exponent above 35", "DIF", Dif(big_number), "IMPORT", 19},
         {"DIF dates not consecutive", "DIF", Dif(broken_dates), "IMPORT", 33},
@@ -322,6 +320,14 @@ TEST_F(InterchangeSession, EveryFormatAndLayoutGivesTheSeriesBack) {
          "PRN NODATE", RangeBack::KnownValues, 1e-12, 5e-7},
         {"PRN columns of business days", business, "WIDTH=20 PLACES=6", "", RangeBack::KnownValues,
          1e-12, 5e-7},
+        // A series in rows is one line: 160 quarters and 2,000 months run far past 1,000
+        // characters.
+        {"PRN rows of 40 quarters", "SET FREQ QUARTERLY;\nSET PERIOD 1980Q1 1989Q4;\n",
+         "ROWS WIDTH=20 PLACES=6", "", RangeBack::KnownValues, 1e-12, 5e-7},
+        {"PRN rows of 160 quarters", "SET FREQ QUARTERLY;\nSET PERIOD 1980Q1 2019Q4;\n",
+         "ROWS WIDTH=20 PLACES=6", "", RangeBack::KnownValues, 1e-12, 5e-7},
+        {"PRN rows of 2000 months", "SET FREQ MONTHLY;\nSET PERIOD 1901M1 2067M8;\n",
+         "ROWS WIDTH=20 PLACES=6", "", RangeBack::KnownValues, 1e-12, 5e-7},
         {"DIF series in rows", quarterly, "FORMAT=DIF PLACES=6", "DIF", RangeBack::Covering, 1e-12,
          5e-7},
         {"DIF series in columns", monthly, "FORMAT=DIF ROWS PLACES=6", "DIF", RangeBack::Covering,

@@ -35,6 +35,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expressions.h"
+#include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
 #include "kernel/number_text.h"
@@ -521,6 +522,12 @@ marquardt_model InnovationModel(const nonlinear_settings& nonlinear) {
 }
 
 void EstimateModel(autobj_run& run, autobj_model& m, bool estimate) {
+    // A break stops the search, even one that a model's own iteration honoured and cleared.
+    if (BreakFlag.load() != 0 || BreaksDelivered() != CommandLoop.breaks_known) {
+        ReportCommandError("ABORTED");
+        m.good = false;
+        return;
+    }
     equation_work_record& r = *run.record;
     const std::int32_t tolerated = ToleratedMissing(m.fit);
     {

@@ -39,7 +39,9 @@ struct fit_context {
 };
 
 // Marquardt's search (code 10): false when the fit cannot be finished (an error, or more
-// missing rows than tolerated); the limit and a divergence are told.
+// missing rows than tolerated) or did not converge; the limit is told. A search that
+// diverged or whose derivatives failed at a later point fails the command: its last point
+// is no estimate, and nothing of it may reach the equation or the INCLUDEd matrices.
 bool RunMarquardt(equation_work_record& r, const marquardt_model& model,
                   std::vector<double>& triangle, std::int32_t tolerated, fit_outcome& out,
                   const fit_context& c) {
@@ -52,10 +54,12 @@ bool RunMarquardt(equation_work_record& r, const marquardt_model& model,
         ReportTooManyMissing(c.sink, r.missing);
         return false;
     }
-    if (search.limit_reached)
+    if (search.limit_reached) {
         c.sink.Message("ELIMIT");
-    else if (search.failed)
-        c.sink.Message("DIVERGED");
+    } else if (search.failed || search.stuck) {
+        c.sink.Error("DIVERGED");
+        return false;
+    }
     return true;
 }
 

@@ -64,7 +64,7 @@ class marquardt_search {
                 Judge();
             }
         }
-        return {limit_reached_, failed_};
+        return {limit_reached_, failed_, stuck_};
     }
 
   private:
@@ -89,6 +89,7 @@ class marquardt_search {
     bool failed_ = false;
     bool limit_reached_ = false;
     bool collinear_ = false;
+    bool stuck_ = false;
 
     bool TooManyMissing() const { return r_.missing > tolerated_; }
 
@@ -264,7 +265,14 @@ class marquardt_search {
             } else {
                 done_ = true;
                 trial_finished_ = true;
-                sink_.Message(collinear_ ? "COLLJAC" : "JACOFAIL");
+                if (collinear_) {
+                    // Iteration 0 is the start values.
+                    sink_.Message("COLLJAC");
+                    sink_.Integer(count_, 0);
+                    sink_.Message("COLLJAC");
+                } else {
+                    sink_.Message("JACOFAIL");
+                }
             }
         }
         lambda_c_ = NA;
@@ -420,6 +428,7 @@ class marquardt_search {
                     accept = true;
                     if (f || TooManyMissing()) {
                         sink_.Message("JACSTUCK");
+                        stuck_ = true;
                         done_ = true;
                     } else {
                         improved = true;

@@ -30,6 +30,7 @@ struct marquardt_model {
 struct marquardt_outcome {
     bool limit_reached = false;  // the loop stopped after limit iterations (not failed then)
     bool failed = false;         // the search diverged or could not start
+    bool stuck = false;          // the derivatives failed at an accepted point (JACSTUCK)
 };
 
 // Minimises the residual sum of squares over the record's k coefficients, with the trace the

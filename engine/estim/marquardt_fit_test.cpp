@@ -33,8 +33,10 @@ struct misra_model {
     bool collinear = false;
     double scale = 1.0;
     bool missing = false;
-    bool overflow = false;  // the sum of squares overflows away from NIST's first start
+    bool overflow = false;   // the sum of squares overflows away from NIST's first start
+    int collinear_from = 0;  // with collinear: from this Jacobian on (0: every one)
     int evaluations = 0;
+    int jacobians = 0;
     marquardt_model Model() {
         marquardt_model m;
         m.residuals = [this](equation_work_record& r) {
@@ -55,10 +57,11 @@ struct misra_model {
         };
         m.fold_rows = [this](equation_work_record& r, std::vector<double>& triangle) {
             const double b1 = r.coefficients.v[0], b2 = r.coefficients.v[1];
+            const bool copied = collinear && ++jacobians > collinear_from;
             for (int t = 0; t < 14; ++t) {
                 const double x = MisraX[t];
                 const double d1 = 1.0 - std::exp(-b2 * x);
-                const double d2 = collinear ? d1 : b1 * x * std::exp(-b2 * x);
+                const double d2 = copied ? d1 : b1 * x * std::exp(-b2 * x);
                 const double row[] = {scale * d1, scale * d2, MisraY[t] - Fitted(r, t)};
                 GivensInclude(3, row, triangle.data(), 1.0);
             }
@@ -86,20 +89,23 @@ class Marquardt : public ::testing::Test {
         return std::any_of(keys_.looked_up.begin(), keys_.looked_up.end(),
                            [&](const auto& k) { return k.first == key; });
     }
-    void Fit(misra_model& model, double b1, double b2, std::int32_t limit = 99) {
+    void Fit(misra_model& model, double b1, double b2, std::int32_t limit = 99,
+             notice_sink& sink = SessionNotices()) {
         record_.coefficients.v[0] = b1;
         record_.coefficients.v[1] = b2;
         const marquardt_model m = model.Model();
         const marquardt_outcome out =
-            MarquardtFit(record_, m, FitUnit.nonlinear, limit, 0, triangle_, SessionNotices());
+            MarquardtFit(record_, m, FitUnit.nonlinear, limit, 0, triangle_, sink);
         limit_reached_ = out.limit_reached;
         failed_ = out.failed;
+        stuck_ = out.stuck;
     }
     fixture::MessageKeys keys_;
     equation_work_record record_;
     std::vector<double> triangle_;
     bool limit_reached_ = false;
     bool failed_ = false;
+    bool stuck_ = false;
 };
 
 TEST_F(Marquardt, ReachesTheCertifiedValuesFromBothStarts) {
@@ -162,6 +168,36 @@ TEST_F(Marquardt, EndStatesKeepTheBestPoint) {
         EXPECT_EQ(record_.coefficients.v[1], 1e-4);
         EXPECT_FALSE(IsMissing(record_.rss));
         EXPECT_EQ(BreakFlag.load(), 0);
+    }
+}
+
+// Derivatives that turn collinear at an accepted point stop the search there: told with the
+// iteration that reached the point, and flagged apart from a failed start.
+TEST_F(Marquardt, CollinearDerivativesAreToldWithTheirIteration) {
+    struct stuck_case {
+        int collinear_from;
+        bool failed;
+        bool stuck;
+        const char* iteration;
+    };
+    const stuck_case cases[] = {{0, true, false, "INTEGER 0 0"},
+                                {1, false, true, "INTEGER 1 0"},
+                                {2, false, true, "INTEGER 2 0"}};
+    for (const stuck_case& c : cases) {
+        SCOPED_TRACE(c.collinear_from);
+        misra_model model;
+        model.collinear = true;
+        model.collinear_from = c.collinear_from;
+        recorded_notices told;
+        Fit(model, 250.0, 5e-4, 99, told);
+        EXPECT_EQ(failed_, c.failed);
+        EXPECT_EQ(stuck_, c.stuck);
+        const auto at = std::find(told.told.begin(), told.told.end(), "MESSAGE COLLJAC");
+        ASSERT_NE(at, told.told.end());
+        ASSERT_LT(at + 2, told.told.end());
+        EXPECT_EQ(*(at + 1), c.iteration);
+        EXPECT_EQ(*(at + 2), "MESSAGE COLLJAC");
+        EXPECT_EQ(std::count(told.keys.begin(), told.keys.end(), "JACSTUCK"), c.stuck ? 1 : 0);
     }
 }
 

@@ -206,22 +206,28 @@ TEST_F(PoolGrunfeld, ArIterationAgreesWithTheSamePassesInR) {
 struct break_output {
     std::string text;
     std::string marker;
+    bool delivered = false;  // through the break handler, as the break service calls it
 };
 
 ssize_t WriteBreakOutput(void* cookie, const char* buffer, std::size_t size) {
     auto& out = *static_cast<break_output*>(cookie);
     const bool before = out.text.find(out.marker) != std::string::npos;
     out.text.append(buffer, size);
-    if (!before && out.text.find(out.marker) != std::string::npos) BreakFlag.store(1);
+    if (!before && out.text.find(out.marker) != std::string::npos) {
+        if (out.delivered)
+            handlerBreak();
+        else
+            BreakFlag.store(1);
+    }
     return static_cast<ssize_t>(size);
 }
 
-std::string RunWithBreak(std::string input, std::string marker) {
+std::string RunWithBreak(std::string input, std::string marker, bool delivered = false) {
     char arg0[] = "squor32";
     char arg1[] = "-c";
     char* argv[] = {arg0, arg1, nullptr};
     SetProgramArguments(2, argv);
-    break_output shown{"", std::move(marker)};
+    break_output shown{"", std::move(marker), delivered};
     cookie_io_functions_t functions{};
     functions.write = WriteBreakOutput;
     std::FILE* out = fopencookie(&shown, "w", functions);
@@ -259,6 +265,25 @@ TEST_F(PoolGrunfeld, ABreakStopsTheArIterationAfterThePassUnderWay) {
     const std::vector<double>& converged = Grunfeld().figures.at("plm").at("ar1 b");
     EXPECT_GT(std::fabs(b.At(4, 1) - converged[3]), 1e-6 * std::fabs(converged[3]));
     EXPECT_EQ(Series("I3", "RESIDUAL").values.size(), 19U);
+}
+
+// POOL honours the break and clears it, but the loop that runs POOL stops all the same: the
+// pass's coefficients stand and the loop's next command never runs.
+TEST_F(PoolGrunfeld, ABreakHonouredByPoolStillStopsTheLoopRunningIt) {
+    ASSERT_EQ(Run(GrunfeldCommands() + "SET NONLINEAR PW NO;\nSTOP;\n").find(" ** "),
+              std::string::npos);
+    const std::string out = RunWithBreak(
+        "FOR K = 1 TO 3;\n"
+        "  POOL <COEFFS YES> POOLED FIRMS = VALUE, KSTOCK, CONSTANT AR FROM 1 TO 1;\n"
+        "  TELL 'pool #K done';\nEND;\nTELL 'after the loop';\nSTOP;\n",
+        "iteration starts", true);
+    EXPECT_EQ(BreakFlag.load(), 0);
+    EXPECT_NE(out.find("Interrupted; the coefficients of the last pass stand"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("pool 1 done"), std::string::npos) << out;
+    EXPECT_NE(out.find(" ** Stopped by a break"), std::string::npos) << out;
+    EXPECT_NE(out.find("after the loop"), std::string::npos) << out;
+    EXPECT_EQ(Matrix("POOLED", "COEFF").rows, 4) << out;
 }
 
 // Seasonal dummies beside the constant, the twenty years read as quarters: the other

@@ -84,6 +84,10 @@ void ReadEndogenousTerm(var_system_type& s, var_equation& e) {
         ReportCommandError("DUPENDOS");
         return;
     }
+    if (s.items.back().pdl.flag != 0) {
+        ReportCommandError("VARPDL");
+        return;
+    }
     if (s.items.back().plain_name != 0) return;
     // After "NORM =", "EXOG =" and "ENDO =" a series named Y or N is a name, not an answer.
     if (!ReadLeadOption(MakeKey8("NORM"))) return;
@@ -142,14 +146,16 @@ void ReadExogenousItems(var_system_type& s) {
             ReportCommandError("EXOGENDO");
             return;
         }
+        // The fit has no polynomial-lag constraint: such a lag is refused, not dropped.
+        if (index >= 0 && s.items[static_cast<std::size_t>(index)].pdl.flag != 0) {
+            ReportCommandError("VARPDL");
+            return;
+        }
         ++count;
         if (MoreItems(MakeKey8("VBLES"), count, TermLimit) != 0) break;
     }
     s.constant = flags[0];
     s.seasonal = flags[1];
-    // The fit applies no polynomial-lag constraint, so the stored terms claim none.
-    for (equation_term_type& item : s.items)
-        item.pdl = pdl_settings_type{};
 }
 
 void ParseVarCommand(var_system_type& s, const var_settings& o) {

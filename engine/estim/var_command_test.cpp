@@ -166,6 +166,27 @@ TEST_F(VarKlein, WithoutPriorEachEquationIsLeastSquares) {
     }
 }
 
+// A polynomial lag typed on an item is refused by its own message, before anything is fitted
+// or stored, instead of being dropped without a word.
+TEST_F(VarKlein, PolynomialLagOnAnItemIsRefused) {
+    const char* commands[] = {
+        "VAR C, I, P FROM 1 TO 2 EXOG = G FROM 0 TO 3 DEGREE 2, CONSTANT;\n",
+        "VAR C, I, P FROM 1 TO 2 EXOG = CONSTANT, G FROM 0 TO 4 DEGREE 1 FAR;\n",
+    };
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove("WORK.BNK");
+        const std::string out = Run(VarData() + command + "STOP;\n");
+        EXPECT_NE(out.find(" ** VAR fits no polynomial lags"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Equations estimated"), std::string::npos) << out;
+        EXPECT_FALSE(Matrix("C", "COEFF").ok);
+    }
+    // The same lags without a polynomial are fitted.
+    const std::string out =
+        Run(VarData() + "VAR C, I, P FROM 1 TO 2 EXOG = G FROM 0 TO 3, CONSTANT;\nSTOP;\n");
+    EXPECT_NE(out.find("Equations estimated: 3"), std::string::npos) << out;
+}
+
 // An exogenous variable entered twice is dropped the second time at any scale of its
 // values: each equation's other coefficients are those of the fit with it entered once, and
 // the copy's coefficient is 0.

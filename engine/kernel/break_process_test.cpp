@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +124,50 @@ TEST_F(EngineProcess, InterruptStopsALongSystemCommandPromptly) {
     EXPECT_EQ(seen_.find("slept"), std::string::npos) << seen_;
     EXPECT_NE(seen_.find("130"), std::string::npos) << "the shell's status\n" << seen_;
     EXPECT_NE(seen_.find("BREAKIN"), std::string::npos) << seen_;
+}
+
+// The engine process with the SUPPORT bank the build wrote beside the test program, so that
+// the loops' commands read their options.
+class SupportedEngineProcess : public EngineProcess {
+  protected:
+    void SetUp() override {
+        EngineProcess::SetUp();
+        const std::filesystem::path bank =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
+            "SUPPORT.BNK";
+        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
+        std::filesystem::create_directory("support");
+        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
+        ::setenv("APATH", "support", 1);
+    }
+    void TearDown() override {
+        ::unsetenv("APATH");
+        EngineProcess::TearDown();
+    }
+};
+
+// Nested loops that would run for hours stop within a second of the interrupt key, and the
+// session goes on with the next line.
+TEST_F(SupportedEngineProcess, InterruptStopsALongLoopWithinASecond) {
+    Start();
+    Send("TELL 'ready';\n");
+    ASSERT_TRUE(ReadUntil("ready", std::chrono::seconds(20))) << seen_;
+    Send(
+        "SET PERIOD 1 3;\nFOR I = 1 TO 30000;\n  FOR J = 1 TO 30000;\n"
+        "    SERIES S = #J;\n  END;\n  TELL 'row done';\nEND;\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto interrupted = Clock::now();
+    ASSERT_EQ(::kill(pid_, SIGINT), 0);
+    Send("SERIES T = S + 1;\nTELL 'after';\n");
+    EXPECT_TRUE(ReadUntil("after\n", std::chrono::seconds(20))) << seen_;
+    EXPECT_LT(Clock::now() - interrupted, std::chrono::seconds(1)) << seen_;
+    EndInput();
+    EXPECT_EQ(WaitForEnd(std::chrono::seconds(20)), 0) << "the break ended the engine";
+    EXPECT_EQ(seen_.find("row done"), std::string::npos) << seen_;
+    EXPECT_NE(seen_.find("by a break"), std::string::npos) << seen_;
+    EXPECT_EQ(seen_.find("** ", seen_.find("by a break") + 1), std::string::npos)
+        << "the series the loop wrote reads whole after it\n"
+        << seen_;
 }
 
 TEST_F(EngineProcess, InterruptAtThePromptIsDroppedLikeTheLineBeingTyped) {

@@ -276,7 +276,12 @@ void ReadCommand() {
         ActivateCommandClass(CmdEXEC);
         std::uint8_t code = CmdEXEC;
         do {
-            if (BreakFlag.load() != 0 && CommandStatus == 1) ReportCommandError("BREAKIN");
+            // Inside a loop, a procedure or a command file, a break that a command honoured
+            // and cleared still stops what runs it.
+            const bool break_came =
+                BreakFlag.load() != 0 ||
+                (InputState.kind != SourceConsole && BreaksDelivered() != CommandLoop.breaks_known);
+            if (break_came && CommandStatus == 1) ReportCommandError("BREAKIN");
             if (CommandStatus == 0) {
                 RecoverFromError();
                 RestoreSessionSettings();
@@ -286,6 +291,8 @@ void ReadCommand() {
             const bool reading = CommandStatus == 1;
             ReadCommandWord(KeyCommand, code);
             CommandLoop.reading_command_word = 0;
+            // A break while the console waited for this line stopped nothing.
+            if (InputState.kind == SourceConsole) CommandLoop.breaks_known = BreaksDelivered();
             EmptyLineStopped = reading && CommandStatus == 0 && tokenBuffer.kind == TokEndLine;
             if (CommandStatus == 1 && code == CmdEXEC) {
                 if (tokenBuffer.kind == TokReadFailed) {
@@ -344,9 +351,25 @@ void CheckSystemSource() {
     ReportCommandError("NOSYSMAC");
 }
 
+namespace {
+
+// A break stops everything the console's command started: loops, procedures and command
+// files, down to the console. No error handler takes it and nobody is asked what to do.
+void StopAtBreak() {
+    while (InputState.kind != SourceConsole)
+        PopInputLevel();
+    tokenBuffer.kind = TokEndLine;
+    Scanner.current = 0;
+    SetClientReply(2, nullptr);
+}
+
+}  // namespace
+
 void RecoverFromError() {
     CommandStatus = 1;
     ClearBreak();
+    const bool broken = BreaksDelivered() != CommandLoop.breaks_known;
+    CommandLoop.breaks_known = BreaksDelivered();
     std::uint8_t failed = CommandLoop.current_code;
     if (InputState.kind != SourceConsole && failed != CmdEXEC) {
         OutputString(" ** ");
@@ -354,6 +377,13 @@ void RecoverFromError() {
         EndOutputLine();
     }
     WriteTraceback();
+    if (broken) {
+        ++CommandLoop.failures;
+        EmptyLineStopped = false;
+        StopAtBreak();
+        CommandStatus = 1;
+        return;
+    }
 
     handler_search_type search = SearchErrorHandler();
     // An empty console line stops without a text and is no failure of the session; a failure

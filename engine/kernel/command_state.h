@@ -56,6 +56,9 @@ struct command_loop_type {
     std::array<command_set_type, CommandSetCount> sets{};
     std::uint32_t handler_returns = 0;  // counts toward the bank upkeep after every fifth
     std::uint32_t failures = 0;         // failed commands no error handler took care of
+    // Breaks delivered when the console last gave a command: one more means a break came
+    // while that command ran, whatever cleared the flag since.
+    std::uint64_t breaks_known = 0;
 };
 extern command_loop_type CommandLoop;
 

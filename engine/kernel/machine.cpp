@@ -18,6 +18,8 @@ int LeadByteCodePage = 0;
 
 namespace {
 
+std::atomic<std::uint64_t> BreakCount{0};
+
 std::vector<std::string> ProgramArguments;
 
 }  // namespace
@@ -29,6 +31,10 @@ void RegisterBreakHandler() {
 
 void ClearBreak() {
     BreakFlag.store(0);
+}
+
+std::uint64_t BreaksDelivered() {
+    return BreakCount.load();
 }
 
 void HaltProgram() {
@@ -99,5 +105,6 @@ bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t chara
 }  // namespace quorin
 
 extern "C" void handlerBreak() {
+    quorin::BreakCount.fetch_add(1);
     quorin::BreakFlag.store(1);
 }

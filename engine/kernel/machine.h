@@ -16,6 +16,9 @@ extern std::atomic<std::uint8_t> BreakFlag;
 
 void RegisterBreakHandler();
 void ClearBreak();
+// Breaks delivered so far: clearing the flag does not undo one, so a loop can tell that a
+// break came while a command it ran honoured and cleared it.
+std::uint64_t BreaksDelivered();
 [[noreturn]] void HaltProgram();
 
 struct now_type {

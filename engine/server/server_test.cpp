@@ -181,6 +181,30 @@ TEST_F(EngineLinkTest, InterruptStopsALongCommand) {
     EXPECT_EQ(client.Execute("TELL 'going on';").output, "going on\r\n");
 }
 
+// Nested loops that would run for hours stop within a second of the client's interrupt; the
+// objects the loop wrote stay readable and the session goes on.
+TEST_F(EngineLinkTest, InterruptStopsALongLoopWithinASecond) {
+    StartInherited();
+    ASSERT_EQ(client.Execute("Query QUORIN;").mode, 0);
+    ASSERT_TRUE(client.SetUpSignals());
+    client.SendExecute(
+        "SET PERIOD 1 3; FOR I = 1 TO 30000; FOR J = 1 TO 30000; SERIES S = #J; END; "
+        "TELL 'row done'; END; TELL 'loop ended';");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto interrupted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.Interrupt());
+    const execute_reply r = client.ReceiveExecute();
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(1));
+    ASSERT_EQ(r.status, RpcOk);
+    EXPECT_EQ(r.output.find("row done"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("loop ended"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("by a break"), std::string::npos) << r.output;
+    EXPECT_EQ(r.mode, 2) << "a stopped command ends with the failure mode";
+    EXPECT_EQ(client.Execute("TELL 'going on';").output, "going on\r\n");
+    const execute_reply s = client.Execute("SERIES T = S + 1;");
+    EXPECT_EQ(s.mode, 0) << s.output;
+}
+
 TEST_F(EngineLinkTest, DisconnectOfTheOnlyClientIsRefused) {
     StartInherited();
     ASSERT_EQ(client.Execute("Query QUORIN;").mode, 0);
