@@ -132,12 +132,8 @@ class SupportedEngineProcess : public EngineProcess {
   protected:
     void SetUp() override {
         EngineProcess::SetUp();
-        const std::filesystem::path bank =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
-            "SUPPORT.BNK";
-        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
-        std::filesystem::create_directory("support");
-        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
+        const std::filesystem::path bank = fixture::BuiltSupportBank();
+        if (!fixture::PlaceSupportBank(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
         ::setenv("APATH", "support", 1);
     }
     void TearDown() override {

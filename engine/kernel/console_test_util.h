@@ -248,18 +248,29 @@ class SessionFolderTest : public ::testing::Test {
     char previous_[4096] = {};
 };
 
+// The SUPPORT bank the build wrote beside the test program.
+inline std::filesystem::path BuiltSupportBank() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
+           "SUPPORT.BNK";
+}
+
+// Copies the bank into support/ of the current folder, where APATH=support finds it; false
+// when the build wrote none.
+inline bool PlaceSupportBank(const std::filesystem::path& bank) {
+    if (!std::filesystem::exists(bank)) return false;
+    std::filesystem::create_directory("support");
+    std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
+    return true;
+}
+
 // A session folder holding a copy of the SUPPORT bank the build wrote beside the test program,
 // found along APATH, so that options are named and messages worded as users see them.
 class SupportSessionTest : public SessionFolderTest {
   protected:
     void SetUp() override {
         SessionFolderTest::SetUp();
-        const std::filesystem::path bank =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
-            "SUPPORT.BNK";
-        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
-        std::filesystem::create_directory("support");
-        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
+        const std::filesystem::path bank = BuiltSupportBank();
+        if (!PlaceSupportBank(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
         const char* apath = std::getenv("APATH");
         had_apath_ = apath != nullptr;
         if (had_apath_) saved_apath_ = apath;

@@ -244,12 +244,8 @@ class EngineLinkTest : public SessionFolderTest {
     void SetUp() override {
         SessionFolderTest::SetUp();
         folder_ = std::filesystem::current_path();
-        const std::filesystem::path bank =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" /
-            "SUPPORT.BNK";
-        if (!std::filesystem::exists(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
-        std::filesystem::create_directory("support");
-        std::filesystem::copy_file(bank, "support/SUPPORT.BNK");
+        const std::filesystem::path bank = BuiltSupportBank();
+        if (!PlaceSupportBank(bank)) GTEST_SKIP() << "no SUPPORT bank at " << bank;
         setenv("APATH", "support", 1);
         setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         std::uint8_t status = 0xEE;
