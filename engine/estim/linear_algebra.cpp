@@ -1091,33 +1091,33 @@ double GivensPivotShare(const double* triangle, std::int32_t i) {
 
 namespace {
 
+// How a row is judged: by its share of its column (a regression), or also by its weight in
+// the units of the coefficients (a search's derivatives).
+enum class judged : std::uint8_t { ByShare, ByWeight };
+
 // Exact rows are never questioned, empty ones have nothing to question.
-bool Questioned(const double* triangle, std::int32_t i, double tolerance) {
+bool Questioned(const double* triangle, std::int32_t i, double tolerance, judged how) {
     const double e = P(triangle, i, i);
+    if (how == judged::ByWeight)
+        return tolerance * std::fabs(e) > 1.0 ||
+               (e > 0.0 && GivensPivotShare(triangle, i) <= CollinearShare);
     return e > 0.0 && GivensPivotShare(triangle, i) <= QuestionedShare(tolerance);
 }
 
-}  // namespace
-
-double QuestionedShare(double tolerance) {
-    if (tolerance == 0.0) tolerance = 1.0E-8;
-    return std::max(tolerance * tolerance, CollinearShare);
-}
-
-void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, double tolerance) {
+void TestRows(std::int32_t p, const double* triangle, bool& flag, double tolerance, judged how) {
     if (tolerance == 0.0) tolerance = 1.0E-8;
     flag = false;
     for (std::int32_t i = 1; i <= p; ++i)
-        if (Questioned(triangle, i, tolerance)) flag = true;
+        if (Questioned(triangle, i, tolerance, how)) flag = true;
 }
 
-void GivensDropSingular(std::int32_t p, double* triangle, double tolerance) {
+void DropRows(std::int32_t p, double* triangle, double tolerance, judged how) {
     if (tolerance == 0.0) tolerance = 1.0E-8;
     const std::int32_t m = p + 1;
     real_block work = AllocReals(m + 1);
     if (!work) return;
     for (std::int32_t i = 1; i <= p; ++i) {
-        if (!Questioned(triangle, i, tolerance)) continue;
+        if (!Questioned(triangle, i, tolerance, how)) continue;
         const double e = P(triangle, i, i);
         P(triangle, i, i) = -1.0;
         // The row carried weight 1/e; folded back with that weight, the later coefficients
@@ -1134,6 +1134,29 @@ void GivensDropSingular(std::int32_t p, double* triangle, double tolerance) {
         }
         GivensInclude(m, work.data(), triangle, e > 0.0 ? 1.0 : 1.0 / e);
     }
+}
+
+}  // namespace
+
+double QuestionedShare(double tolerance) {
+    if (tolerance == 0.0) tolerance = 1.0E-8;
+    return std::max(tolerance * tolerance, CollinearShare);
+}
+
+void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, double tolerance) {
+    TestRows(p, triangle, flag, tolerance, judged::ByShare);
+}
+
+void GivensDropSingular(std::int32_t p, double* triangle, double tolerance) {
+    DropRows(p, triangle, tolerance, judged::ByShare);
+}
+
+void GivensFlatTest(std::int32_t p, const double* triangle, bool& flag, double tolerance) {
+    TestRows(p, triangle, flag, tolerance, judged::ByWeight);
+}
+
+void GivensDropFlat(std::int32_t p, double* triangle, double tolerance) {
+    DropRows(p, triangle, tolerance, judged::ByWeight);
 }
 
 void GivensIncludeDense(std::int32_t p, std::int32_t r, double* x, double* theta, double* rbar,

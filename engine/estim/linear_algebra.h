@@ -129,6 +129,13 @@ void GivensSingularTest(std::int32_t p, const double* triangle, bool& flag, doub
 // Each questioned row, top down, is emptied and what it held about the later columns folded
 // back into their rows; its coefficient comes out 0.
 void GivensDropSingular(std::int32_t p, double* triangle, double tolerance);
+// As GivensSingularTest and GivensDropSingular for the derivatives of a search, where a row
+// is also questioned when its weight, in the units of its coefficient, is below the
+// tolerance: a coefficient whose derivative has all but vanished cannot be moved by the
+// data at that point, whatever the other derivatives do, and the search must not step along
+// that flat direction.
+void GivensFlatTest(std::int32_t p, const double* triangle, bool& flag, double tolerance);
+void GivensDropFlat(std::int32_t p, double* triangle, double tolerance);
 // Unit-weight folding into a dense triangle with up to five right-hand sides: theta holds
 // five columns per row (row i, side c at theta[(i - 1) * 5 + c - 1]); rbar is packed by rows.
 inline constexpr int DenseSides = 5;

@@ -846,6 +846,25 @@ TEST_F(LinearAlgebra, CollinearColumnsAreDroppedAtEveryScale) {
     }
 }
 
+// A search's derivatives are also judged by their weights: a derivative that has all but
+// vanished in its coefficient's units is flat there, however independent its direction.
+TEST_F(LinearAlgebra, FlatTestAlsoQuestionsALightRowTheShareTestKeeps) {
+    Triangle tri(3);
+    for (const std::vector<double>& r : std::vector<std::vector<double>>{
+             {1, 1, 1e-5, 3}, {1, 2, -2e-5, 5.5}, {1, 3, 3e-5, 6.5}, {1, 4, 1e-5, 9.2}})
+        ASSERT_TRUE(tri.Add(r));
+    bool flag = true;
+    GivensSingularTest(3, tri.t.data(), flag, 0.0);
+    EXPECT_FALSE(flag);
+    GivensFlatTest(3, tri.t.data(), flag, 0.0);
+    EXPECT_TRUE(flag);
+    GivensDropFlat(3, tri.t.data(), 0.0);
+    std::int32_t empty = 0;
+    const std::vector<double> b = tri.Solve(&empty);
+    EXPECT_EQ(empty, 1);
+    EXPECT_EQ(b[2], 0.0);
+}
+
 // Whether a column is questioned turns on its share of its own length, not on its weight: a
 // polynomial's columns in any order and in any units are kept at the default tolerance,
 // though the last of them carries a weight far below it.

@@ -193,11 +193,11 @@ class marquardt_search {
         GivensClear(n_ + 1, triangle_.data());
         model_.fold_rows(r_, triangle_);
         bool singular = false;
-        GivensSingularTest(n_, triangle_.data(), singular, 0.0);
+        GivensFlatTest(n_, triangle_.data(), singular, 0.0);
         if (singular) {
             if (nl_.SHOWJAC) sink_.Message("COLINFIX");
             collinear_ = true;
-            GivensDropSingular(n_, triangle_.data(), 0.0);
+            GivensDropFlat(n_, triangle_.data(), 0.0);
         }
         parameter_vector_type step;
         std::int32_t empty = 0;
