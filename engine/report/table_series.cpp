@@ -71,9 +71,33 @@ struct date_spec {
     int style = 1;                         // $DATE
 };
 
+// The code of a frequency kind: the session's own, or the one its word gives under the
+// CALENDAR settings (week end, live days, moon date, first bimonthly period).
 std::int32_t FrequencyCodeOf(std::uint8_t kind) {
-    return kind == Settings.session.frequency_kind ? Settings.session.frequency_code
-                                                   : FrequencyWordCodes[kind];
+    if (kind == Settings.session.frequency_kind) return Settings.session.frequency_code;
+    const calendar_settings_type& calendar = Dates.calendar;
+    switch (kind) {
+        case FreqWEEKLY:
+        case FreqDAILY: {
+            std::int32_t code = 400;
+            for (int i = 0; i < 7; ++i) {
+                const bool live =
+                    kind == FreqDAILY ? calendar.LIVEDAYS[i] != 0 : i == calendar.WEEKEND % 7;
+                if (live) code += 1 << (6 - i);
+            }
+            return code;
+        }
+        case FreqLUNAR: {
+            std::int32_t day_number = 0;
+            std::uint8_t weekday = 0;
+            DateToDayNumber(calendar.MOONDATE, day_number, weekday);
+            return 900 + ((day_number % 28) + 28) % 28;
+        }
+        case FreqBIMONTHLY:
+            return 702 - (calendar.MONTHEND == 1 ? 1 : 2);
+        default:
+            return FrequencyWordCodes[kind];
+    }
 }
 
 std::uint8_t KindOfCode(std::int32_t code) {
@@ -140,10 +164,20 @@ bool DateOfText(std::string_view text, date_spec& spec) {
             month = (n - 1) / 3 + 1;
             day = ((n - 1) % 3) * 10 + 1;
             break;
+        case FreqLUNAR:
+        case FreqWEEKLY:
+        case FreqDAILY:
+            // A day of the calendar: year, month, day; the period is the one holding it.
+            month = n;
+            day = numbers.size() > 2 ? numbers[2] : 1;
+            break;
         default:
-            return false;  // calendar-day frequencies are not dated by this notation
+            return false;
     }
     if (month < 1 || month > 12) return false;
+    if (day < 1 ||
+        day > DaysInMonth(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month)))
+        return false;
     spec.kind = SpecDate;
     spec.frequency = kind;
     spec.date = MakeDate(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month),
