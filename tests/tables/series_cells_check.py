@@ -11,6 +11,7 @@ Usage: series_cells_check.py path/to/squor32
 import csv
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -142,6 +143,15 @@ def main():
                                       3: ["I", "II", "III", "IV", "I"],
                                       4: ["Q1", "Q2", "Q3", "Q4", "Q1"],
                                       5: ["Q1", "Q2", "Q3", "Q4", "Q1"]}))
+    # Dates and times in a style, the grid line's own text, items taken units back (shown
+    # only on change), a width with zeros, and attribute marks at the ends of a centred span.
+    t = table(["$P1", "$T1", "$X", "$Y.1", "$Q.1", "$Q.-1", "$'Q'I:2Z.1", "$C<Y>\x01\x02"],
+              ["1995Q1", "1995Q2", "1995Q3", "1995Q4", "1996Q1"])
+    t.grid = [(3, 1, "North")]
+    cases.append(("heading items", t, "", {
+        1: ["1/01/95", "4/01/95", "7/01/95", "10/01/95", "1/01/96"],
+        3: ["North"] * 5, 4: ["1994", "", "", "", "1995"], 5: ["IV", "I", "II", "III", "IV"],
+        6: ["II", "III", "IV", "I", "II"], 7: ["Q04", "Q01", "Q02", "Q03", "Q04"]}))
     # DATES and REPLACE.
     t = table(["#X*2"], ["#", "#", "+", "+", "+"])
     cases.append(("dates and replace", t, "DATES='1995Q2, 1996Q1(2)' REPLACE='X=Q'",
@@ -191,6 +201,14 @@ def main():
         if name == "group":
             # Group 2's column lies under column 1 of group 1, which lays out the cells.
             check(rows[:2] == [[], ["50"]], "group 2 alone: %r" % rows)
+        if name == "heading items":
+            times = cells(rows, 2) or []
+            check(len(times) == 5 and all(re.fullmatch(r"\d{1,2}:\d\d", x) for x in times),
+                  "time items: %r" % times)
+            # The year's span starts with the first mark and ends with the second.
+            marks = "".join(cells(rows, 8)[:4])
+            check(marks.startswith("\x01") and marks.endswith("\x02") and "19" in marks,
+                  "span marks: %r" % marks)
         if name == "headings":
             check(rows[4][0] == "Quarters of 1995", "stub: %r" % rows[4])
             check(rows[1][1:6] == ["1995", "", "", "", "1996"],
