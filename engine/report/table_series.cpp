@@ -22,6 +22,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expressions.h"
+#include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
@@ -71,9 +72,33 @@ struct date_spec {
     int style = 1;                         // $DATE
 };
 
+// The code of a frequency kind: the session's own, or the one its word gives under the
+// CALENDAR settings (week end, live days, moon date, first bimonthly period).
 std::int32_t FrequencyCodeOf(std::uint8_t kind) {
-    return kind == Settings.session.frequency_kind ? Settings.session.frequency_code
-                                                   : FrequencyWordCodes[kind];
+    if (kind == Settings.session.frequency_kind) return Settings.session.frequency_code;
+    const calendar_settings_type& calendar = Dates.calendar;
+    switch (kind) {
+        case FreqWEEKLY:
+        case FreqDAILY: {
+            std::int32_t code = 400;
+            for (int i = 0; i < 7; ++i) {
+                const bool live =
+                    kind == FreqDAILY ? calendar.LIVEDAYS[i] != 0 : i == calendar.WEEKEND % 7;
+                if (live) code += 1 << (6 - i);
+            }
+            return code;
+        }
+        case FreqLUNAR: {
+            std::int32_t day_number = 0;
+            std::uint8_t weekday = 0;
+            DateToDayNumber(calendar.MOONDATE, day_number, weekday);
+            return 900 + ((day_number % 28) + 28) % 28;
+        }
+        case FreqBIMONTHLY:
+            return 702 - (calendar.MONTHEND == 1 ? 1 : 2);
+        default:
+            return FrequencyWordCodes[kind];
+    }
 }
 
 std::uint8_t KindOfCode(std::int32_t code) {
@@ -140,10 +165,20 @@ bool DateOfText(std::string_view text, date_spec& spec) {
             month = (n - 1) / 3 + 1;
             day = ((n - 1) % 3) * 10 + 1;
             break;
+        case FreqLUNAR:
+        case FreqWEEKLY:
+        case FreqDAILY:
+            // A day of the calendar: year, month, day; the period is the one holding it.
+            month = n;
+            day = numbers.size() > 2 ? numbers[2] : 1;
+            break;
         default:
-            return false;  // calendar-day frequencies are not dated by this notation
+            return false;
     }
     if (month < 1 || month > 12) return false;
+    if (day < 1 ||
+        day > DaysInMonth(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month)))
+        return false;
     spec.kind = SpecDate;
     spec.frequency = kind;
     spec.date = MakeDate(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month),
@@ -429,6 +464,8 @@ struct heading_item {
     char letter = 0;
     std::string literal;
     int width = 0;
+    int style = 1;   // P and T
+    int offset = 0;  // units back
     bool change_only = false;
     bool zero = false;
 };
@@ -438,6 +475,7 @@ struct heading_picture {
     char alignment = 'R';
     char fill = ' ';
     bool spans = false;
+    std::string marks;   // the first two attribute marks: the ends of a centred span
     int span_first = 0;  // a stub's columns
     int span_last = 0;
 };
@@ -515,12 +553,24 @@ heading_picture ReadPicture(const std::string& text, bool stub) {
             heading_item item;
             item.literal = " ";
             p.items.push_back(item);
-        } else if (std::string_view("DMHNQISY").find(c) != std::string_view::npos) {
+        } else if (std::string_view("DMHNQISYPTX").find(c) != std::string_view::npos) {
             if (p.items.size() >= 20) continue;
             heading_item item;
             item.letter = c;
             item.change_only = bracket;
+            if ((c == 'P' || c == 'T') && i + 1 < text.size() && text[i + 1] >= '1' &&
+                text[i + 1] <= '4')
+                item.style = text[++i] - '0';
+            if (c == 'T' && item.style == 4) item.style = 1;
             p.items.push_back(item);
+        } else if (c == '.' && !p.items.empty()) {
+            const bool forward = i + 1 < text.size() && text[i + 1] == '-';
+            if (forward) ++i;
+            const int n = ReadNumberAt(text, i);
+            p.items.back().offset = forward ? -n : n;
+            if (n != 0) p.items.back().change_only = true;
+        } else if (c >= 1 && c <= 20) {
+            if (p.marks.size() < 2) p.marks += c;
         } else if (c == ':' && !p.items.empty()) {
             int w = 0;
             while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
@@ -550,9 +600,21 @@ heading_picture ReadPicture(const std::string& text, bool stub) {
     return p;
 }
 
-std::string ItemText(const heading_item& item, const period_date_type& date) {
+// One item's text for a date; line is the text of the grid line the heading lies on.
+std::string ItemText(const heading_item& item, const period_date_type& date,
+                     const std::string& line) {
     if (item.letter == 0) return item.literal;
-    const int month = std::clamp<int>(date.month, 1, 12);
+    // An offset takes the month, quarter or half-year that many units back, the year that
+    // many years back.
+    int units = 0;
+    if (item.letter == 'M' || item.letter == 'H' || item.letter == 'N') units = 1;
+    if (item.letter == 'Q' || item.letter == 'I') units = 3;
+    if (item.letter == 'S') units = 6;
+    if (item.letter == 'Y') units = 12;
+    const int months = (date.year * 12 + std::clamp<int>(date.month, 1, 12) - 1) -
+                       units * std::clamp(item.offset, -10000, 10000);
+    const int month = (months % 12 + 12) % 12 + 1;
+    const int year = (months - month + 1) / 12;
     std::string text;
     bool numeric = true;
     switch (item.letter) {
@@ -585,8 +647,26 @@ std::string ItemText(const heading_item& item, const period_date_type& date) {
         case 'S':
             text = std::to_string((month - 1) / 6 + 1);
             break;
+        case 'P':
+            text = FormatDate(date, item.style);
+            numeric = false;
+            break;
+        case 'T': {
+            const now_type now = GetNow();
+            text = FormatTime(now.hour, now.minute, item.style);
+            numeric = false;
+            break;
+        }
+        case 'X': {
+            const auto first = line.find_first_not_of(' ');
+            text = first == std::string::npos
+                       ? std::string()
+                       : line.substr(first, line.find_last_not_of(' ') - first + 1);
+            numeric = false;
+            break;
+        }
         default:
-            text = std::to_string(1900 + date.year);
+            text = std::to_string(1900 + year);
             break;
     }
     if (item.width > 0 && static_cast<int>(text.size()) < item.width)
@@ -658,10 +738,12 @@ void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>
         DateToPeriodAt(spec.date, true, code, period);
         period_date_type date;
         PeriodToDateAt(period + spec.offset, code, true, date);
+        const cell_place place = PlaceOf(p, entry, d);
+        const std::string line = TableLine(place.line);
         std::string text;
         for (std::size_t i = 0; i < picture.items.size(); ++i) {
             const heading_item& item = picture.items[i];
-            std::string t = ItemText(item, date);
+            std::string t = ItemText(item, date, line);
             if (item.change_only && !picture.spans && t == shown[i]) {
                 shown[i] = t;
                 t = std::string(t.size(), ' ');
@@ -670,7 +752,7 @@ void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>
             }
             text += t;
         }
-        pieces.push_back({text.substr(0, TableLineWidth), PlaceOf(p, entry, d)});
+        pieces.push_back({text.substr(0, TableLineWidth), place});
     }
     for (std::size_t k = 0; k < pieces.size();) {
         std::size_t end = k;
@@ -680,7 +762,12 @@ void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>
                 ++end;
         cell_place span = pieces[k].place;
         span.width = pieces[end].place.position + pieces[end].place.width - span.position;
-        WriteCellText(span, Aligned(pieces[k].text, span.width, picture.alignment, picture.fill));
+        std::string out = Aligned(pieces[k].text, span.width, picture.alignment, picture.fill);
+        if (picture.spans && picture.alignment == 'C' && !out.empty()) {
+            if (!picture.marks.empty()) out.front() = picture.marks[0];
+            if (picture.marks.size() > 1) out.back() = picture.marks[1];
+        }
+        WriteCellText(span, out);
         k = end + 1;
     }
     if (stub_text.empty() || p.transposed) return;
@@ -697,9 +784,10 @@ void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>
         PeriodToDateAt(period + spec.offset, code, true, date);
         break;
     }
+    const std::string line = TableLine(entry);
     std::string text;
     for (const heading_item& item : stub.items)
-        text += ItemText(item, date);
+        text += ItemText(item, date, line);
     const auto& from = TableColumn(p.date_group, first);
     const auto& to = TableColumn(p.date_group, last);
     const cell_place span{entry, first, from.position, to.position + to.width - from.position};

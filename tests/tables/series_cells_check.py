@@ -11,6 +11,7 @@ Usage: series_cells_check.py path/to/squor32
 import csv
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -34,6 +35,21 @@ SERIES A = 100, 101, 102, 103, 104, 105, 106;
 SET FREQ QUARTERLY;
 SET PERIOD 1995Q1 1996Q4;
 """
+
+SETUPS = {
+    "list rows": "LIST ROWSET = Q, A.A, Q;\n",
+    "calendar days": """SET FREQ DAILY;
+SET PERIOD 1995:3:1 1995:3:14;
+SERIES D = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10;
+SET FREQ WEEKLY;
+SET PERIOD 1995:1:2 1995:5:19;
+SERIES W = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20;
+SET FREQ LUNAR;
+SET PERIOD 1995:1:1 1995:6:30;
+SERIES L = 1, 2, 3, 4, 5, 6;
+SET FREQ QUARTERLY;
+""",
+}
 
 failures = []
 
@@ -93,6 +109,19 @@ def main():
     # "$" stands for the previous date but is no number cell: nothing shows there.
     cases.append(("dates", t, "", {1: ["10.0", "20.0", "10.0", "40.0", "60.0", "UN", "20.0",
                                        "", "10.0"]}))
+    # Days of the daily, weekly and lunar calendars: year, month, day; "+" the next period.
+    # Daily D (Monday to Friday) from Wednesday 1995:3:1 holds 1..10; weekly W (weeks end on
+    # Friday) from the week ending 1995:1:6 holds 1..20; lunar L (periods from 1980:1:1) from the one holding 1995:1:1 holds 1..6.
+    # A "." ends the date, so "1995D3.2" is 1 March; a day outside its month dates nothing.
+    # A heading shows each period's first day: the week ending 10 March starts on the 4th,
+    # the lunar period holding 8 March on the 7th.
+    t = table(["D.D", "W.W", "L.L", "$D'/'M"], ["1995D3/2", "+", "1995D3:3", "1995D3.2", "1995W3/8", "+",
+                                      "1995L3/8", "1995D2/30", "1995W13/1"])
+    cases.append(("calendar days", t, "", {
+        1: ["2.0", "3.0", "3.0", "1.0", "NA", "NA", "NA", "NA", "NA"],
+        2: ["NA", "NA", "NA", "NA", "10.0", "11.0", "NA", "NA", "NA"],
+        3: ["NA", "NA", "NA", "NA", "NA", "NA", "4.0", "NA", "NA"],
+        4: ["2/3", "3/3", "3/3", "1/3", "4/3", "11/3", "7/3", "", ""]}))
     # Conversion of a monthly series to annual dates by every method; 1996 has a gap.
     t = table(["M.M"] * 7, ["1995", "1996"])
     t.conversions = [(1, r, m) for r, m in zip(range(1, 8), (1, 2, 3, 4, 5, 6, 7))]
@@ -114,6 +143,15 @@ def main():
                                       3: ["I", "II", "III", "IV", "I"],
                                       4: ["Q1", "Q2", "Q3", "Q4", "Q1"],
                                       5: ["Q1", "Q2", "Q3", "Q4", "Q1"]}))
+    # Dates and times in a style, the grid line's own text, items taken units back (shown
+    # only on change), a width with zeros, and attribute marks at the ends of a centred span.
+    t = table(["$P1", "$T1", "$X", "$Y.1", "$Q.1", "$Q.-1", "$'Q'I:2Z.1", "$C<Y>\x01\x02"],
+              ["1995Q1", "1995Q2", "1995Q3", "1995Q4", "1996Q1"])
+    t.grid = [(3, 1, "North")]
+    cases.append(("heading items", t, "", {
+        1: ["1/01/95", "4/01/95", "7/01/95", "10/01/95", "1/01/96"],
+        3: ["North"] * 5, 4: ["1994", "", "", "", "1995"], 5: ["IV", "I", "II", "III", "IV"],
+        6: ["II", "III", "IV", "I", "II"], 7: ["Q04", "Q01", "Q02", "Q03", "Q04"]}))
     # DATES and REPLACE.
     t = table(["#X*2"], ["#", "#", "+", "+", "+"])
     cases.append(("dates and replace", t, "DATES='1995Q2, 1996Q1(2)' REPLACE='X=Q'",
@@ -147,7 +185,7 @@ def main():
     cases.append(("list rows", t, "", {1: ["10"], 2: ["NA"], 3: ["10"], 4: None}))
 
     for name, t, options, expected in cases:
-        setup = "LIST ROWSET = Q, A.A, Q;\n" if name == "list rows" else ""
+        setup = SETUPS.get(name, "")
         rows, out = run(engine, t, options, setup)
         if rows is None:
             check(False, "%s: no CSV\n%s" % (name, out))
@@ -163,6 +201,14 @@ def main():
         if name == "group":
             # Group 2's column lies under column 1 of group 1, which lays out the cells.
             check(rows[:2] == [[], ["50"]], "group 2 alone: %r" % rows)
+        if name == "heading items":
+            times = cells(rows, 2) or []
+            check(len(times) == 5 and all(re.fullmatch(r"\d{1,2}:\d\d", x) for x in times),
+                  "time items: %r" % times)
+            # The year's span starts with the first mark and ends with the second.
+            marks = "".join(cells(rows, 8)[:4])
+            check(marks.startswith("\x01") and marks.endswith("\x02") and "19" in marks,
+                  "span marks: %r" % marks)
         if name == "headings":
             check(rows[4][0] == "Quarters of 1995", "stub: %r" % rows[4])
             check(rows[1][1:6] == ["1995", "", "", "", "1996"],
