@@ -373,15 +373,24 @@ const std::array<double, 21>& PowersOfTen() {
 
 // The digits, point, sign and padding of a fixed-point text, from the rounded digits of the
 // scaled value and the e zeros that stand for its dropped low digits.
-void LayOutFixed(std::string& digits, int d, int e, bool negative, std::int64_t width,
+void LayOutFixed(const std::string& digits, int d, int e, bool negative, std::int64_t width,
                  std::string& text) {
-    if (d > 0 && digits.size() + static_cast<std::size_t>(e) < static_cast<std::size_t>(d) + 1)
-        digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size() - e, '0');
-    digits.append(static_cast<std::size_t>(e), '0');
-    if (d > 0) digits.insert(digits.size() - static_cast<std::size_t>(d), 1, '.');
-    if (negative) digits.insert(0, 1, '-');
-    text = std::move(digits);
-    PadText(text, width);
+    const std::size_t places = digits.size() + static_cast<std::size_t>(e);
+    const std::size_t decimals = static_cast<std::size_t>(d);
+    const std::size_t zeros = d > 0 && places < decimals + 1 ? decimals + 1 - places : 0;
+    const std::size_t length = (negative ? 1 : 0) + zeros + places + (d > 0 ? 1 : 0);
+    const auto field = static_cast<std::uint64_t>(Magnitude(width));
+    const std::size_t total = field > length ? static_cast<std::size_t>(field) : length;
+    text.assign(total, ' ');
+    std::size_t at = width > 0 ? total - length : 0;
+    if (negative) text[at++] = '-';
+    // The unsigned digits with their leading and trailing zeros; the point goes before the
+    // last d of them.
+    const std::size_t count = zeros + places;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (d > 0 && i == count - decimals) text[at++] = '.';
+        text[at++] = i >= zeros && i - zeros < digits.size() ? digits[i - zeros] : '0';
+    }
 }
 
 // The ordinary case without logarithms or powers: at most 20 decimals, a scaled value below
