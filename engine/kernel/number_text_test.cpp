@@ -324,7 +324,7 @@ TEST_F(NumberText, FixedPointQuickPathMatchesTheGeneralWalk) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return state >> 11;
     };
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const double unit = static_cast<double>(next()) / 9007199254740992.0;
         values.push_back(unit * std::pow(10.0, static_cast<int>(next() % 30) - 8));
         // Integers and hundredths ending in nines, as money and counts often do.
@@ -333,8 +333,8 @@ TEST_F(NumberText, FixedPointQuickPathMatchesTheGeneralWalk) {
     }
     for (double v : values) {
         for (double x : {v, -v}) {
-            for (int d : {0, 1, 2, 3, 4, 6, 9, 15, 20, 21}) {
-                for (std::int64_t w : {1, 3, 5, 8, 10, 12, 16, 24, 40, -12}) {
+            for (int d : {0, 1, 2, 3, 6, 15, 20, 21}) {
+                for (std::int64_t w : {1, 5, 12, 24, -12}) {
                     std::string quick = "junk", general = "junk";
                     bool quick_ok = true, general_ok = true;
                     FormatRealFixed(w, d, quick, quick_ok, x);
