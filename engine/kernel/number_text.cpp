@@ -4,6 +4,7 @@
 #include "kernel/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -357,7 +358,88 @@ void FormatInteger(std::int64_t value, std::int64_t width, std::string& text, bo
     ok = true;
 }
 
+namespace {
+
+// The powers of ten as Power10 gives them, so the quick path scales exactly as the general one.
+const std::array<double, 21>& PowersOfTen() {
+    static const std::array<double, 21> powers = [] {
+        std::array<double, 21> p{};
+        for (int i = 0; i < 21; ++i)
+            p[i] = Power10(i);
+        return p;
+    }();
+    return powers;
+}
+
+// The digits, point, sign and padding of a fixed-point text, from the rounded digits of the
+// scaled value and the e zeros that stand for its dropped low digits.
+void LayOutFixed(const std::string& digits, int d, int e, bool negative, std::int64_t width,
+                 std::string& text) {
+    const std::size_t places = digits.size() + static_cast<std::size_t>(e);
+    const std::size_t decimals = static_cast<std::size_t>(d);
+    const std::size_t zeros = d > 0 && places < decimals + 1 ? decimals + 1 - places : 0;
+    const std::size_t length = (negative ? 1 : 0) + zeros + places + (d > 0 ? 1 : 0);
+    const auto field = static_cast<std::uint64_t>(Magnitude(width));
+    const std::size_t total = field > length ? static_cast<std::size_t>(field) : length;
+    text.assign(total, ' ');
+    std::size_t at = width > 0 ? total - length : 0;
+    if (negative) text[at++] = '-';
+    // The unsigned digits with their leading and trailing zeros; the point goes before the
+    // last d of them.
+    const std::size_t count = zeros + places;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (d > 0 && i == count - decimals) text[at++] = '.';
+        text[at++] = i >= zeros && i - zeros < digits.size() ? digits[i - zeros] : '0';
+    }
+}
+
+// The ordinary case without logarithms or powers: at most 20 decimals, a scaled value below
+// 1e14 and a field that holds the integer part. False leaves it to the general path.
+bool QuickFixed(std::int64_t width, int d, std::string& text, double x) {
+    const auto& powers = PowersOfTen();
+    if (d > 20 || x == 0.0) return false;
+    const bool negative = x < 0.0;
+    const double a = std::fabs(x);
+    if (!(a < 1e14)) return false;
+    const std::int64_t room = Magnitude(width) - (d > 0 ? d + 1 : 0) - (negative ? 1 : 0);
+    // Below one the integer part is a single place at most; above, count it by the powers.
+    int places = 1;
+    while (places < 15 && a >= powers[places])
+        ++places;
+    if (room < places) return false;
+    const double m = a * powers[d];
+    if (!(m < 1e14)) return false;
+    const double rounded = m + 0.500000000001;
+    const auto whole = static_cast<std::uint64_t>(rounded);
+    std::string digits;
+    if (whole % 10 == 9) {
+        // A run of nines may carry within the general digit walk's divisions: take its digits.
+        bool ok = false;
+        DigitsOf(digits, ok, rounded);
+    } else {
+        // Otherwise every quotient of that walk is short of the next integer by more than its
+        // rounding error, so its digits are those of the integer part.
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, whole).ptr;
+        digits.assign(buffer, end);
+    }
+    LayOutFixed(digits, d, 0, negative, width, text);
+    return true;
+}
+
+}  // namespace
+
 void FormatRealFixed(std::int64_t width, int decimals, std::string& text, bool& ok, double x) {
+    ok = false;
+    if (QuickFixed(width, ClampDecimals(decimals), text, x)) {
+        ok = true;
+        return;
+    }
+    FormatRealFixedGeneral(width, decimals, text, ok, x);
+}
+
+void FormatRealFixedGeneral(std::int64_t width, int decimals, std::string& text, bool& ok,
+                            double x) {
     text.clear();
     ok = false;
     if (!std::isfinite(x)) return;
@@ -366,6 +448,7 @@ void FormatRealFixed(std::int64_t width, int decimals, std::string& text, bool& 
     if (room < RealWidth(x)) return;
     if (x == 0.0) {
         text = ZeroText(d, true);
+        PadText(text, width);
     } else {
         bool negative = x < 0.0;
         double m = std::fabs(x);
@@ -377,13 +460,8 @@ void FormatRealFixed(std::int64_t width, int decimals, std::string& text, bool& 
         bool digits_ok = false;
         DigitsOf(digits, digits_ok, m + 0.500000000001);
         if (!digits_ok) return;
-        if (d > 0 && digits.size() + static_cast<std::size_t>(e) < static_cast<std::size_t>(d) + 1)
-            digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size() - e, '0');
-        digits.append(static_cast<std::size_t>(e), '0');
-        if (d > 0) digits.insert(digits.size() - static_cast<std::size_t>(d), 1, '.');
-        text = negative ? "-" + digits : digits;
+        LayOutFixed(digits, d, e, negative, width, text);
     }
-    PadText(text, width);
     ok = true;
 }
 

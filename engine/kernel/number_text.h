@@ -126,6 +126,10 @@ void FormatInteger(std::int64_t value, std::int64_t width, std::string& text, bo
 // Fixed point, rounded half away from zero, at most 16 significant digits. ok false (and an
 // empty text) when the integer part does not fit or x is not finite.
 void FormatRealFixed(std::int64_t width, int decimals, std::string& text, bool& ok, double x);
+// The same text by the general digit walk alone; FormatRealFixed takes an exact quicker path
+// for ordinary magnitudes.
+void FormatRealFixedGeneral(std::int64_t width, int decimals, std::string& text, bool& ok,
+                            double x);
 // Decimals chosen by magnitude. ok false: beyond 2147483647 the text is left as it was;
 // too narrow a field gives an empty text.
 void FormatRealAuto(std::int64_t width, std::string& text, bool& ok, double x);

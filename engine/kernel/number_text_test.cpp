@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -296,6 +297,56 @@ TEST_F(NumberText, FixedPointRoundsHalfAwayFromZeroAndAligns) {
         EXPECT_EQ(Fixed(c.width, c.decimals, c.x, &ok), c.text)
             << c.width << " " << c.decimals << " " << c.x;
         EXPECT_TRUE(ok);
+    }
+}
+
+// The quick fixed-point path must give the general digit walk's text byte for byte: at
+// rounding halves, runs of nines, powers of ten, the edges of the field and its limits.
+TEST_F(NumberText, FixedPointQuickPathMatchesTheGeneralWalk) {
+    std::vector<double> values{0.0,   1.0,  0.5,   0.05,  0.005,     0.95,  0.995,
+                               9.5,   99.5, 999.5, 1.005, 2.675,     1.115, 0.125,
+                               0.375, 1e13, 1e14,  1e15,  123456.789};
+    for (int k = 0; k <= 16; ++k) {
+        const double p = std::pow(10.0, k);
+        for (double base : {p, p - 1.0, p - 0.5, p + 0.5, p - 0.05, p - 0.005, p * 0.999999})
+            for (double v : {base, std::nextafter(base, 0.0), std::nextafter(base, 1e300)})
+                values.push_back(v);
+    }
+    for (int d = 0; d <= 6; ++d) {
+        const double scale = std::pow(10.0, d);
+        for (double n : {1.0, 5.0, 9.0, 15.0, 95.0, 995.0, 1995.0, 99995.0, 1234565.0})
+            for (double v : {(n - 0.5) / scale, n / scale / 10.0, (n + 0.5) / scale})
+                for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)})
+                    values.push_back(w);
+    }
+    std::uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    for (int i = 0; i < 1000; ++i) {
+        const double unit = static_cast<double>(next()) / 9007199254740992.0;
+        values.push_back(unit * std::pow(10.0, static_cast<int>(next() % 30) - 8));
+        // Integers and hundredths ending in nines, as money and counts often do.
+        values.push_back(static_cast<double>(next() % 1000000) * 10.0 + 9.0);
+        values.push_back((static_cast<double>(next() % 10000000) * 100.0 + 99.0) / 100.0);
+    }
+    for (double v : values) {
+        for (double x : {v, -v}) {
+            for (int d : {0, 1, 2, 3, 6, 15, 20, 21}) {
+                for (std::int64_t w : {1, 5, 12, 24, -12}) {
+                    std::string quick = "junk", general = "junk";
+                    bool quick_ok = true, general_ok = true;
+                    FormatRealFixed(w, d, quick, quick_ok, x);
+                    FormatRealFixedGeneral(w, d, general, general_ok, x);
+                    if (quick != general || quick_ok != general_ok) {
+                        ADD_FAILURE() << "x=" << std::hexfloat << x << " d=" << d << " w=" << w
+                                      << ": \"" << quick << "\" vs \"" << general << "\"";
+                        return;
+                    }
+                }
+            }
+        }
     }
 }
 
