@@ -28,6 +28,9 @@ struct client_port_type {
     // The reply mode and text that go with the reply ending the current command; the port
     // takes the text (permanent) over.
     void (*set_reply)(std::int32_t mode, text_type text) = nullptr;
+    // Sends the text to the client in the given reply mode and waits for its answer; false,
+    // with the answer empty, when no client is there to answer. The caller keeps the text.
+    bool (*ask)(text_type text, std::string& answer, std::int32_t mode) = nullptr;
     // Hands pending output to the client.
     void (*flush)() = nullptr;
     // Hands pending output over only when the client's next input is already there, so that
@@ -83,6 +86,13 @@ inline void FitClientScreen(std::int32_t rows, std::int32_t columns) {
 
 inline void SetClientPortReply(std::int32_t mode, text_type text) {
     if (ClientPort.set_reply != nullptr) ClientPort.set_reply(mode, text);
+}
+
+// A request the client must answer (a graph to draw, a table written): false when there is
+// no client to ask, so that the caller can report it; the answer is then empty.
+inline bool AskClientPort(text_type text, std::string& answer, std::int32_t mode) {
+    answer.clear();
+    return ClientPort.ask != nullptr && ClientPort.ask(text, answer, mode);
 }
 
 inline bool ClientUserAnswers() {

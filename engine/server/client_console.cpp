@@ -450,6 +450,14 @@ bool ClientUserCanAnswer() {
     return ClientConsole.input != nullptr && isatty(fileno(ClientConsole.input)) != 0;
 }
 
+// Only a client over the link can answer a request; a console has none.
+bool AskLinkedClient(text_type text, std::string& answer, std::int32_t mode) {
+    answer.clear();
+    if (!OverLink()) return false;
+    AskClient(text, answer, mode);
+    return true;
+}
+
 void BreakLinkedHost() {
     if (HostLink.linked != 0 && HostLink.device == HostDeviceBreaking) SendHostBreakByte();
 }
@@ -466,6 +474,7 @@ void InstallClientPort() {
     p.screen_size = ClientScreenSize;
     p.resize_screen = ResizeClientScreen;
     p.set_reply = SetClientReply;
+    p.ask = AskLinkedClient;
     p.flush = FlushClientOutput;
     p.flush_busy = FlushClientOutputWhileBusy;
     p.user_answers = ClientUserCanAnswer;
