@@ -316,11 +316,11 @@ class Writer {
                 return edit.width < 0 ? *text : edit_text(*text, edit.width);
             case FormatEdit::Kind::i:
                 if (integer) return edit_integer(*integer, edit.width, edit.minimum_digits);
-                if (real && std::isfinite(*real) && std::fabs(*real) < 9.2e18)
+                if (text) return edit_text(*text, edit.width);
+                if (std::isfinite(*real) && std::fabs(*real) < 9.2e18)
                     return edit_integer(static_cast<long long>(*real), edit.width,
                                         edit.minimum_digits);
-                return text ? std::string(static_cast<std::size_t>(edit.width), ' ')
-                            : stars(edit.width);
+                return stars(edit.width);
             default: {
                 if (text) return std::string(static_cast<std::size_t>(edit.width), ' ');
                 const double x = real ? *real : static_cast<double>(*integer);

@@ -92,7 +92,8 @@ class Format {
     static Format of(std::string_view text);
 
     // The records a write produces. Output stops at the first data edit with no value left;
-    // a value the layout cannot take (a text for I, a number for A) is written blank.
+    // a number for A or a text for F or E is written blank; a text for I is written as it
+    // stands, right-aligned (a year with its leading zero).
     std::vector<std::string> write(std::span<const FormatValue> values) const;
     // Reads one value per item, starting with the next record of the reader; every read
     // uses whole records (the rest of the last one is skipped).
