@@ -339,5 +339,25 @@ TEST(RunDriver, SeriesAcrossTheCenturyPrintTheirYearsWhole) {
     }
 }
 
+// The series prints as B 1 at every printout level; the banner names the level.
+TEST(RunDriver, EveryPrintoutLevelPrintsTheSeries) {
+    struct Case {
+        std::string code, words;
+    };
+    for (const Case& c : std::vector<Case>{{"S", "  SHORT  PRINTOUT."},
+                                           {"D", "STANDARD PRINTOUT."},
+                                           {"L", "    LONG PRINTOUT."},
+                                           {"F", "  FULL   PRINTOUT."}}) {
+        Pairs pairs = basic_run();
+        pairs.emplace_back("PRTOUT", c.code);
+        const Outcome o = run_monthly(command_file(pairs), monthly_series("CONST ", 1985, 1994));
+        EXPECT_EQ(o.status, kRunCompleted);
+        EXPECT_NE(o.printout.find("\n" + std::string(42, ' ') + c.words), std::string::npos)
+            << c.code << "\n"
+            << o.printout;
+        EXPECT_EQ(count_of(o.printout, " B 1.  ORIGINAL SERIES"), 1) << c.code;
+    }
+}
+
 }  // namespace
 }  // namespace quorin::seasonal

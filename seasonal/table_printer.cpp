@@ -4,6 +4,7 @@
 #include "seasonal/table_printer.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "seasonal/stages.h"
 
@@ -207,6 +208,39 @@ std::vector<int> adjusted_by(int code) {
 }
 
 }  // namespace
+
+int MinimumPrintLevel(char part, int number) {
+    if (part == 'A' || ((part == 'B' || part == 'C') && (number == 14 || number == 15))) return -1;
+    struct Level {
+        char part;
+        std::initializer_list<int> numbers;
+        int level;
+    };
+    static const Level levels[] = {
+        {'B', {1}, 0},
+        {'C', {16, 17, 18}, 0},
+        {'D', {8, 9, 10, 11, 20}, 0},
+        {'D', {12, 13}, 1},
+        {'E', {5, 6}, 1},
+        {'F', {2}, 1},
+        {'B', {2, 10, 13, 16, 17, 18}, 2},
+        {'C', {1, 7, 10, 13}, 2},
+        {'D', {1, 7}, 2},
+        {'E', {1, 2, 3}, 2},
+        {'B', {3, 4, 5, 6, 7, 8, 9, 11, 19}, 3},
+        {'C', {2, 4, 5, 6, 9, 11, 19}, 3},
+        {'D', {2, 4, 5, 6}, 3},
+        {'E', {4}, 3},
+        {'F', {1}, 3},
+    };
+    for (const Level& l : levels) {
+        if (l.part != part) continue;
+        for (int n : l.numbers) {
+            if (n == number) return l.level;
+        }
+    }
+    return 4;
+}
 
 std::string MonthlyTableTitle(const X11Run& run, int number) {
     const PrintContext& pc = run.print;

@@ -32,6 +32,11 @@ enum RowSummary : int {
     kRowAverage = 7,    // the row mean; also marks series tables for the decimals rule
 };
 
+// The lowest printout level (0 short .. 3 full) at which a monthly table of part B, C, D, E
+// or F is printed; 4 for a table that is never printed, -1 for the A tables and tables 14
+// and 15 of parts B and C, which the prior and trading-day steps decide.
+int MinimumPrintLevel(char part, int number);
+
 // The 80-column title of a monthly table of the current part.
 std::string MonthlyTableTitle(const X11Run& run, int number);
 

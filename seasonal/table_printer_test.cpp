@@ -201,5 +201,20 @@ TEST(TablePrinter, QuarterlyTablesUseTheirOwnLayouts) {
         "   1.581\n");
 }
 
+TEST(TablePrinter, MonthlyTablesHaveTheirPrintoutLevels) {
+    struct Case {
+        char part;
+        int number;
+        int level;
+    };
+    for (const Case& c : std::vector<Case>{
+             {'B', 1, 0},  {'C', 17, 0}, {'D', 20, 0}, {'D', 13, 1},  {'E', 6, 1},
+             {'F', 2, 1},  {'B', 18, 2}, {'C', 1, 2},  {'E', 3, 2},   {'B', 3, 3},
+             {'B', 19, 3}, {'D', 6, 3},  {'F', 1, 3},  {'B', 12, 4},  {'C', 8, 4},
+             {'D', 14, 4}, {'D', 19, 4}, {'A', 1, -1}, {'B', 14, -1}, {'C', 15, -1}}) {
+        EXPECT_EQ(MinimumPrintLevel(c.part, c.number), c.level) << c.part << c.number;
+    }
+}
+
 }  // namespace
 }  // namespace quorin::seasonal
