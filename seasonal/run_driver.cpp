@@ -232,27 +232,13 @@ namespace {
 void check_monthly_only(X11Run& run, Checks& checks) {
     RunOptions& o = run.options;
     DerivedCodes& c = run.codes;
-    switch (code_of(o.HOLDAY, "NAEF")) {
-        case 0:
-            c.HolidayMode = 0;
-            break;
-        case 1:
-            c.HolidayMode = 1;
-            c.EasterAdjustment = 1;
-            c.LaborThanksgivingMode = 1;
-            break;
-        case 2:
-            c.HolidayMode = 1;
-            c.EasterAdjustment = 1;
-            break;
-        case 3:
-            c.HolidayMode = 1;
-            c.EasterAdjustment = 1;
-            c.LaborThanksgivingMode = 2;
-            break;
-        default:
-            checks.not_defined("HOLDAY");
-            break;
+    // "A" all holidays, "E" Easter only, "F" Easter with the others when significant.
+    if (const int k = code_of(o.HOLDAY, "NAEF"); k >= 0) {
+        c.HolidayMode = k > 0 ? 1 : 0;
+        c.EasterAdjustment = k > 0 ? 1 : 0;
+        c.LaborThanksgivingMode = k == 1 ? 1 : k == 3 ? 2 : 0;
+    } else {
+        checks.not_defined("HOLDAY");
     }
     checks.range("NUMTBL", o.NUMTBL, 0, 10);
     if (int k = code_of(o.LOM, "NY"); k >= 0)
@@ -599,6 +585,8 @@ int RunSeasonalProgram(const ProgramTraits& program, const std::filesystem::path
             << (program.monthly() ? "" : " ") << run.state.RunTitle << '\n';
 
     if (program.monthly()) {
+        // The prior tables are part A.
+        run.print.CurrentPart = 4;
         if (run.codes.HolidayMode == 1) HolidayPass(run);
         PriorAdjustment(run);
     }

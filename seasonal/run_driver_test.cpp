@@ -359,5 +359,24 @@ TEST(RunDriver, EveryPrintoutLevelPrintsTheSeries) {
     }
 }
 
+// A zero value switches the run to additive adjustment: it completes, and the console
+// points at the error file.
+TEST(RunDriver, AZeroValueCompletesAnAdditiveRunWithItsMessages) {
+    std::string data = monthly_series("CONST ", 1985, 1994);
+    data.replace(data.find("  1003"), 6, "     0");
+    const Outcome o = run_monthly(command_file(basic_run()), data);
+    EXPECT_EQ(o.status, kRunCompleted);
+    EXPECT_EQ(o.errors,
+              "          THE  DATA  FOR  3/85 IS ZERO OR NEGATIVE\n"
+              "          SWITCHED TO ADDITIVE ADJUSTMENT DUE TO NEGATIVE DATA VALUES\n");
+    EXPECT_NE(o.printout.find("TYPE OF RUN -     ADDITIVE   SEASONAL ADJUSTMENT.\n"),
+              std::string::npos)
+        << o.printout;
+    EXPECT_NE(o.console.find("COMPLETED.\n\n\n  ERRORS FOUND IN Z-11.2 RUN(S) STORED IN msadj.opt\n"
+                             "  CHECK msadj.err FOR ERROR MESSAGES\n"),
+              std::string::npos)
+        << o.console;
+}
+
 }  // namespace
 }  // namespace quorin::seasonal

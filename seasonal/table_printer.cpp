@@ -31,6 +31,42 @@ struct BodyStats {
     double total_squares = 0;
 };
 
+// The cells of year row y (counted from BEGYR) over first..last, blank outside; the row's
+// values are added to the table's sums.
+struct YearRow {
+    std::vector<FormatValue> cells;
+    double sum = 0;
+    double squares = 0;  // of deviations from the neutral value
+    int n = 0;
+};
+
+YearRow gather_row(const X11Run& run, const std::vector<double>& values, int first, int last, int y,
+                   BodyStats& stats) {
+    const int periods = run.program.periods;
+    const double base = neutral(run);
+    YearRow row;
+    for (int k = 1; k <= periods; ++k) {
+        const int p = y * periods + k;
+        if (p < first || p > last || static_cast<std::size_t>(p) >= values.size()) {
+            row.cells.emplace_back(kBlankCell);
+            continue;
+        }
+        const double v = values[static_cast<std::size_t>(p)];
+        const double deviation = (v - base) * (v - base);
+        row.cells.emplace_back(v);
+        row.sum += v;
+        row.squares += deviation;
+        ++row.n;
+        const auto column = static_cast<std::size_t>(k - 1);
+        ++stats.count[column];
+        stats.sum[column] += v;
+        stats.squares[column] += deviation;
+        stats.total += v;
+        stats.total_squares += v * v;
+    }
+    return row;
+}
+
 std::vector<FormatValue> words_of(const std::string& title) {
     std::vector<FormatValue> words;
     const std::string t = fixed_text(title, 80);
@@ -62,31 +98,14 @@ void print_monthly_body(X11Run& run, const std::vector<double>& values, int firs
         built("('(A1,3X,',A8,'2X,12(1X,F8.',I1,'),6X,F8.',I1,')')",
               {"A4,     ", static_cast<long long>(decimals), static_cast<long long>(decimals)});
     const Format row_format = Format::of(row_layout);
-    const double base = neutral(run);
     std::size_t extra_next = 0;
     for (int y = (first - 1) / 12; y <= (last - 1) / 12; ++y) {
+        const YearRow cells = gather_row(run, values, first, last, y, stats);
         std::vector<FormatValue> row{" ", X11Run::century_year(run.options.BEGYR + y)};
-        double sum = 0;
-        double squares = 0;
-        int n = 0;
-        for (int m = 1; m <= 12; ++m) {
-            const int p = y * 12 + m;
-            if (p < first || p > last || static_cast<std::size_t>(p) >= values.size()) {
-                row.emplace_back(kBlankCell);
-                continue;
-            }
-            const double v = values[static_cast<std::size_t>(p)];
-            row.emplace_back(v);
-            sum += v;
-            squares += (v - base) * (v - base);
-            ++n;
-            const auto k = static_cast<std::size_t>(m - 1);
-            ++stats.count[k];
-            stats.sum[k] += v;
-            stats.squares[k] += (v - base) * (v - base);
-            stats.total += v;
-            stats.total_squares += v * v;
-        }
+        row.insert(row.end(), cells.cells.begin(), cells.cells.end());
+        const double sum = cells.sum;
+        const double squares = cells.squares;
+        const int n = cells.n;
         double summary = 0;
         if (rowSummary == kRowTotal)
             summary = sum;
@@ -637,30 +656,14 @@ void PrintQuarterlyTable(X11Run& run, const std::vector<double>& values, int& fi
                 : built("('(A1,3X,A4, 8X,F10.',I1,',3(14X,F10.',I1,'), 12X',',F10.',I1,')')",
                         {d, d, d});
         const Format row_format = Format::of(row_layout);
-        const double base = neutral(run);
         BodyStats stats(4);
         for (int y = (first - 1) / 4; y <= (last - 1) / 4; ++y) {
+            const YearRow cells = gather_row(run, values, first, last, y, stats);
             std::vector<FormatValue> row{" ", X11Run::century_year(run.options.BEGYR + y)};
-            double sum = 0, squares = 0;
-            int n = 0;
-            for (int q = 1; q <= 4; ++q) {
-                const int p = y * 4 + q;
-                if (p < first || p > last || static_cast<std::size_t>(p) >= values.size()) {
-                    row.emplace_back(kBlankCell);
-                    continue;
-                }
-                const double v = values[static_cast<std::size_t>(p)];
-                row.emplace_back(v);
-                sum += v;
-                squares += (v - base) * (v - base);
-                ++n;
-                const auto k = static_cast<std::size_t>(q - 1);
-                ++stats.count[k];
-                stats.sum[k] += v;
-                stats.squares[k] += (v - base) * (v - base);
-                stats.total += v;
-                stats.total_squares += v * v;
-            }
+            row.insert(row.end(), cells.cells.begin(), cells.cells.end());
+            const double sum = cells.sum;
+            const double squares = cells.squares;
+            const int n = cells.n;
             double summary = sum;
             if (rowSummary == 1)
                 summary = n ? sum / n : 0;
