@@ -156,6 +156,23 @@ TEST(FormattedRecords, EqualTheReferenceCompilersRecordsByteForByte) {
     out.write("(4(1X,E24.16))", read_values("(F12.2)", column, real_items(4)));
     out.write("(4(1X,E24.16))", read_values("(1X,2PF11.2)", column, real_items(4)));
 
+    std::vector<ReadItem> quarter = real_items(4);
+    quarter.push_back({ReadItem::Kind::integer, 0});
+    quarter.push_back({ReadItem::Kind::text, 6});
+    const std::string quarter_layout = "(4(1X,E24.16),I4,1X,A6)";
+    out.write(
+        quarter_layout,
+        read_values(
+            "(4F18.2,I2,A6)",
+            {"            123456              -7.5               1e3                  03HOUSIN"},
+            quarter));
+    out.write(
+        quarter_layout,
+        read_values(
+            "(4F12.3,24X,I2,A6)",
+            {"          42       0.125        -1 2           9xxxxxxxxxxxxxxxxxxxxxxxx99HOUSIN"},
+            quarter));
+
     const std::string expected = fixture("formatted_io.txt");
     ASSERT_FALSE(expected.empty());
     std::istringstream want(expected), got(out.text);

@@ -98,4 +98,10 @@ program gen_x11_format_fixture
   write(*,'(4(1X,E24.16))') w
   read(recs(1:4), '(1X,2PF11.2)') w
   write(*,'(4(1X,E24.16))') w
+  recs(1) = '            123456              -7.5               1e3                  03HOUSIN'
+  read(recs(1), '(4F18.2,I2,A6)') w, iy, name6
+  write(*,'(4(1X,E24.16),I4,1X,A6)') w, iy, name6
+  recs(1) = '          42       0.125        -1 2           9xxxxxxxxxxxxxxxxxxxxxxxx99HOUSIN'
+  read(recs(1), '(4F12.3,24X,I2,A6)') w, iy, name6
+  write(*,'(4(1X,E24.16),I4,1X,A6)') w, iy, name6
 end program
