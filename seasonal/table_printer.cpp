@@ -502,7 +502,7 @@ void PrintTable(X11Run& run, int& number, const std::vector<double>& values, int
         }
     }
 
-    if (run.options.NUMTBL > 0 && given != 6 && !(part == 'A' && given == 6)) {
+    if (run.options.NUMTBL > 0 && !(part == 'A' && given == 6)) {
         StoreTable(run, values, first, last, pc.CurrentPart, number);
     }
     number = given;
