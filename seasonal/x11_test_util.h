@@ -1,0 +1,98 @@
+// Test helpers of the seasonal adjustment programs: a fresh folder for one execution, the
+// command and data records the tests write, and runs of either program in it.
+#pragma once
+
+#include <unistd.h>
+#include <filesystem>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "seasonal/run_driver.h"
+
+namespace quorin::seasonal::testing {
+
+class RunFolder {
+  public:
+    RunFolder() {
+        static int counter = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("x11_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~RunFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Runs the program; returns the exit status, the console text in `console`.
+    int run(const ProgramTraits& program, std::string& console) const {
+        std::ostringstream out;
+        const int status = RunSeasonalProgram(program, path_, out);
+        console = out.str();
+        return status;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Keyword and value record pairs of a command file.
+inline std::string command_file(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string text;
+    for (const auto& [keyword, value] : pairs)
+        text += keyword + "\n" + value + "\n";
+    return text;
+}
+
+// One monthly record of layout "1": twelve 6-column fields, the year in two columns, the
+// identifier.
+inline std::string monthly_record(const std::vector<long long>& values, int year,
+                                  const std::string& ident) {
+    std::string record;
+    for (long long v : values) {
+        std::string field = std::to_string(v);
+        record += std::string(6 - std::min<std::size_t>(6, field.size()), ' ') + field;
+    }
+    std::string y = std::to_string(year % 100);
+    if (y.size() < 2) y = " " + y;
+    return record + y + ident;
+}
+
+// Records of a series in layout "1": year y holds 1000 + 10 * (y - first) + month.
+inline std::string monthly_series(const std::string& ident, int first_year, int last_year) {
+    std::string text;
+    for (int y = first_year; y <= last_year; ++y) {
+        std::vector<long long> values;
+        for (int m = 1; m <= 12; ++m)
+            values.push_back(1000 + 10 * (y - first_year) + m);
+        text += monthly_record(values, y, ident) + "\n";
+    }
+    return text;
+}
+
+inline int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t k = text.find(part); k != std::string::npos; k = text.find(part, k + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace quorin::seasonal::testing
