@@ -55,6 +55,7 @@ void TrimRight(std::string& text) {
 
 // "$D", "$Dn", "$P", "$T", "$Tn" of a printed line; "~$" is no code.
 std::string ExpandPageCodes(const std::string& text, int page) {
+    if (text.find('$') == std::string::npos) return text;
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -240,8 +241,10 @@ print_layout LayoutOf(int printer_set) {
     print_layout p;
     if (Table.current.printer_kind >= 1 && Table.current.printer_kind <= 3) {
         const laser_type& laser = LaserOf(printer_set);
-        p.page_width = OrDefault(laser.page_width, TableLineWidth);
-        p.page_length = OrDefault(laser.page_length, TableLineLimit);
+        // A page without width or length cannot be printed: those take the defaults too.
+        p.page_width = OrDefault(laser.page_width < 1 ? Unset : laser.page_width, TableLineWidth);
+        p.page_length =
+            OrDefault(laser.page_length < 1 ? Unset : laser.page_length, TableLineLimit);
         p.left_margin = OrDefault(laser.left_margin, 0);
         p.top_margin = OrDefault(laser.top_margin, 0);
     }

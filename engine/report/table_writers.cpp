@@ -69,6 +69,10 @@ class export_styles {
         if (!has_list_) return computed ? 1 : 0;
         return s.alignment;
     }
+    // The place of a style Of gave in All.
+    std::size_t Index(const cell_style_type& s) const {
+        return has_list_ ? static_cast<std::size_t>(&s - Table.cell_styles.data()) : 0;
+    }
     // Every style in list order (the default style alone without a list).
     std::vector<const cell_style_type*> All() const {
         std::vector<const cell_style_type*> all;
@@ -142,12 +146,6 @@ struct rtf_tables {
         }
     }
 };
-
-std::size_t IndexOf(const std::vector<const cell_style_type*>& styles, const cell_style_type& s) {
-    for (std::size_t k = 0; k < styles.size(); ++k)
-        if (styles[k] == &s) return k;
-    return 0;
-}
 
 const char* const BorderWords[] = {
     "",
@@ -341,6 +339,22 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
     const bool courier = base.font == "Courier" || base.font == "Courier New";
     const double factor = courier ? 0.7 : 0.6;
     const double base_size = SaneSize(base.size);
+    // What every cell of a style writes the same way, made once per style.
+    std::vector<std::string> back_words, formats;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const cell_style_type& style = *all[k];
+        back_words.push_back("\\clcbpat" + std::to_string(tables.back_of[k]));
+        std::string f = "{";
+        if (style.bold) f += "\\b";
+        if (style.italic) f += "\\i";
+        if (style.underline) f += "\\ul";
+        if (style.strikeout) f += "\\strike";
+        f += "\\f" + std::to_string(tables.font_of[k]);
+        f += "\\fs" + std::to_string(HalfPoints(style.size));
+        f += "\\cf" + std::to_string(tables.text_of[k]);
+        f += ' ';
+        formats.push_back(f);
+    }
     const std::string row_end =
         "\\pard \\widctlpar\\intbl {\\fs" + std::to_string(HalfPoints(base.size)) + " \\row }";
 
@@ -356,7 +370,7 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
         bool merging = false;
         for (int c = 1; c <= columns; ++c) {
             const cell_style_type& style = styles.Of(l, c);
-            const std::size_t k = IndexOf(all, style);
+            const std::size_t k = styles.Index(style);
             const int code = BorderCode(l, c);
             if (merging && (code & 3) != 0) merging = false;
             std::string word;
@@ -385,15 +399,16 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
                 width = static_cast<std::int32_t>(
                     std::lround(factor * base_size * 20.0 * ColumnLength(c)));
             edge += width + 24;
-            std::string definition = word;
-            if (code != 0) definition += BorderWords[code];
-            definition += "\\clcbpat" + std::to_string(tables.back_of[k]);
-            definition += "\\cellx" + std::to_string(edge);
-            Line(out, definition);
+            out += word;
+            if (code != 0) out += BorderWords[code];
+            out += back_words[k];
+            out += "\\cellx";
+            out += std::to_string(edge);
+            out += LineEnd;
         }
         for (int c = 1; c <= columns; ++c) {
             const cell_style_type& style = styles.Of(l, c);
-            const std::size_t k = IndexOf(all, style);
+            const std::size_t k = styles.Index(style);
             const bool computed = cells.Computed(l, c);
             std::string text;
             if (computed) {
@@ -402,19 +417,11 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
                 cell_neighbours counts;
                 text = CellTextMerged(l, c, columns, counts);
             }
-            std::string content = ParagraphStart(styles.Alignment(style, computed));
-            content += '{';
-            if (style.bold) content += "\\b";
-            if (style.italic) content += "\\i";
-            if (style.underline) content += "\\ul";
-            if (style.strikeout) content += "\\strike";
-            content += "\\f" + std::to_string(tables.font_of[k]);
-            content += "\\fs" + std::to_string(HalfPoints(style.size));
-            content += "\\cf" + std::to_string(tables.text_of[k]);
-            content += ' ';
-            content += RtfEscaped(text);
-            content += "\\cell }";
-            Line(out, content);
+            out += ParagraphStart(styles.Alignment(style, computed));
+            out += formats[k];
+            out += RtfEscaped(text);
+            out += "\\cell }";
+            out += LineEnd;
         }
         Line(out, row_end);
     }
@@ -431,6 +438,28 @@ bool WriteTableHtml(text_file& file, int lines, int columns, const rich_export_o
     const std::string background = options.back.empty()
                                        ? " BGCOLOR=" + HtmlColour(base.back_colour)
                                        : " BACKGROUND=" + Quoted(HtmlEscaped(options.back));
+    // What every cell of a style writes the same way, made once per style.
+    std::vector<std::string> backs, opens, closes;
+    for (const cell_style_type* style : styles.All()) {
+        backs.push_back(options.back.empty() ? " BGCOLOR=" + HtmlColour(style->back_colour) : "");
+        const long points = std::lround(SaneSize(style->size));
+        const long size = std::clamp<long>(points / 4, 1, 7);
+        std::string open = "<FONT COLOR=" + HtmlColour(style->text_colour) +
+                           " FACE=" + Quoted(HtmlEscaped(style->font)) +
+                           " SIZE=" + std::to_string(size) + ">";
+        std::string close;
+        if (style->bold) open += "<B>";
+        if (style->italic) open += "<I>";
+        if (style->strikeout) open += "<S>";
+        if (style->underline) open += "<U>";
+        if (style->underline) close += "</U>";
+        if (style->strikeout) close += "</S>";
+        if (style->italic) close += "</I>";
+        if (style->bold) close += "</B>";
+        close += "</FONT></TD>";
+        opens.push_back(open);
+        closes.push_back(close);
+    }
     std::string out;
     Line(out, "<HTML>");
     Line(out, "<HEAD>");
@@ -461,33 +490,21 @@ bool WriteTableHtml(text_file& file, int lines, int columns, const rich_export_o
                 text = CellTextMerged(l, c, columns, counts);
                 span = alignment == 0 ? counts.right : counts.right_with_text;
             }
+            const std::size_t k = styles.Index(style);
+            out += "  <TD";
+            if (alignment >= 0 && alignment <= 2)
+                out += alignment == 0   ? " ALIGN=LEFT"
+                       : alignment == 1 ? " ALIGN=RIGHT"
+                                        : " ALIGN=CENTER";
+            out += backs[k];
+            if (span > 0) out += " COLSPAN=" + std::to_string(span + 1);
+            out += " NOWRAP>";
+            out += opens[k];
             // Only a text the table file stored may pass as markup: texts from banks and
             // expressions are always escaped.
-            const std::string shown = HtmlCellText(text, TextCellMarked(l, c));
-            std::string cell = "  <TD";
-            if (alignment >= 0 && alignment <= 2)
-                cell += alignment == 0   ? " ALIGN=LEFT"
-                        : alignment == 1 ? " ALIGN=RIGHT"
-                                         : " ALIGN=CENTER";
-            if (options.back.empty()) cell += " BGCOLOR=" + HtmlColour(style.back_colour);
-            if (span > 0) cell += " COLSPAN=" + std::to_string(span + 1);
-            cell += " NOWRAP>";
-            const long points = std::lround(SaneSize(style.size));
-            const long size = std::clamp<long>(points / 4, 1, 7);
-            cell += "<FONT COLOR=" + HtmlColour(style.text_colour) +
-                    " FACE=" + Quoted(HtmlEscaped(style.font)) + " SIZE=" + std::to_string(size) +
-                    ">";
-            if (style.bold) cell += "<B>";
-            if (style.italic) cell += "<I>";
-            if (style.strikeout) cell += "<S>";
-            if (style.underline) cell += "<U>";
-            cell += shown;
-            if (style.underline) cell += "</U>";
-            if (style.strikeout) cell += "</S>";
-            if (style.italic) cell += "</I>";
-            if (style.bold) cell += "</B>";
-            cell += "</FONT></TD>";
-            Line(out, cell);
+            out += HtmlCellText(text, TextCellMarked(l, c));
+            out += closes[k];
+            out += LineEnd;
             c += span + 1;
         }
         Line(out, "</TR>");
