@@ -26,6 +26,7 @@
 #include "report/table_cells.h"
 #include "report/table_format.h"
 #include "report/table_model.h"
+#include "report/table_print.h"
 #include "report/table_reader.h"
 #include "report/table_series.h"
 #include "report/table_writers.h"
@@ -198,8 +199,11 @@ class OpenEngine {
     std::FILE* out_ = nullptr;
 };
 
+// How the in-process table steps write the table.
+enum class table_output { Csv, Rtf, Html, Printed };
+
 // The table's work without its command line: load, compute in twelve batches, format, write.
-bool ExportOnce() {
+bool ExportOnce(table_output output = table_output::Csv) {
     using namespace quorin;
     CommandStatus = 1;
     if (!AllocateTableStorage(true)) return false;
@@ -209,6 +213,8 @@ bool ExportOnce() {
     name.extension = MakeName16("TBL");
     table_read_request request;
     request.exptable = true;
+    request.export_sections = output == table_output::Rtf || output == table_output::Html;
+    request.widen_columns = output != table_output::Html;
     bool ok = ReadTableFile(name, "", request) == TableLoaded;
     if (ok) {
         FormatAllCells(false, true);
@@ -218,11 +224,27 @@ bool ExportOnce() {
         const table_extent extent = TableExtent();
         filename out;
         out.name = "T";
-        out.extension = MakeName16("CSV");
+        out.extension = MakeName16("OUT");
         text_file file;
-        ok = RewriteTextFile(file, out, "") == 0 &&
-             WriteDelimited(file, extent.lines, extent.columns, ' ', ',') &&
-             CloseTextFile(file) == 0;
+        ok = RewriteTextFile(file, out, "") == 0;
+        switch (output) {
+            case table_output::Csv:
+                ok = ok && WriteDelimited(file, extent.lines, extent.columns, ' ', ',');
+                break;
+            case table_output::Rtf:
+                ok = ok && WriteTableRtf(file, extent.lines, extent.columns, {});
+                break;
+            case table_output::Html:
+                ok = ok && WriteTableHtml(file, extent.lines, extent.columns, {});
+                break;
+            case table_output::Printed: {
+                table_print_request print;
+                print.mode = PrintPrinter;
+                ok = ok && PrintTableTo(file, print);
+                break;
+            }
+        }
+        ok = CloseTextFile(file) == 0 && ok;
     }
     ReleaseTableStorage();
     EndCommand();
@@ -266,6 +288,32 @@ void BM_TableStepsInProcess(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TableStepsInProcess)->Unit(benchmark::kMillisecond);
+
+// The same steps writing RTF, HTML and the printed table (laser printer codes), to set
+// beside the CSV export above.
+void BM_TableStepsRtf(benchmark::State& state) {
+    OpenEngine engine;
+    for (auto _ : state)
+        if (!ExportOnce(table_output::Rtf)) state.SkipWithError("the table was not written");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableStepsRtf)->Unit(benchmark::kMillisecond);
+
+void BM_TableStepsHtml(benchmark::State& state) {
+    OpenEngine engine;
+    for (auto _ : state)
+        if (!ExportOnce(table_output::Html)) state.SkipWithError("the table was not written");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableStepsHtml)->Unit(benchmark::kMillisecond);
+
+void BM_TableStepsPrinted(benchmark::State& state) {
+    OpenEngine engine;
+    for (auto _ : state)
+        if (!ExportOnce(table_output::Printed)) state.SkipWithError("the table was not written");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableStepsPrinted)->Unit(benchmark::kMillisecond);
 
 void BM_SameExpressionsIntoThePool(benchmark::State& state) {
     OpenEngine engine;

@@ -2,6 +2,7 @@
 #include "report/table_cells.h"
 
 #include <algorithm>
+#include <array>
 
 #include "kernel/engine_base.h"
 #include "kernel/machine.h"
@@ -34,24 +35,48 @@ bool CountsAsEntry(const std::string& text) {
     return !text.empty() && text[0] != ' ' && text[0] != '*';
 }
 
-bool IsBlank(std::string_view s) {
-    return s.find_first_not_of(' ') == std::string_view::npos;
-}
-
 }  // namespace
 
 namespace {
 
-// Positions from..to (1-based) of a grid line, with the rule for character 160.
-std::string GridPiece(int line, int from, int to) {
+// Character 160 reads as a blank unless it is the second byte of a double-byte character.
+bool ReadsAsBlank(const std::string& grid, std::size_t at) {
+    const auto c = static_cast<unsigned char>(grid[at]);
+    return c == ' ' ||
+           (c == 160 && (at == 0 || !IsLeadByte(static_cast<std::uint8_t>(grid[at - 1]))));
+}
+
+// Appends positions from..to (1-based) of a grid line, with the rule for character 160.
+void AppendGridPiece(int line, int from, int to, std::string& out) {
     const std::string& grid = TableLine(line);
-    std::string text = grid.substr(from - 1, to - from + 1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) != 160) continue;
-        const std::size_t at = static_cast<std::size_t>(from - 1) + i;
-        if (at == 0 || !IsLeadByte(static_cast<std::uint8_t>(grid[at - 1]))) text[i] = ' ';
-    }
+    const std::size_t first = out.size();
+    const auto start = static_cast<std::size_t>(from - 1);
+    out.append(grid, start, static_cast<std::size_t>(to - from + 1));
+    for (std::size_t i = first; i < out.size(); ++i)
+        if (static_cast<unsigned char>(out[i]) == 160 && ReadsAsBlank(grid, start + i - first))
+            out[i] = ' ';
+}
+
+std::string GridPiece(int line, int from, int to) {
+    std::string text;
+    AppendGridPiece(line, from, to, text);
     return text;
+}
+
+// A negative number's closing parenthesis just after a column ending at end.
+bool ClosedAfter(int line, int end) {
+    return end < TableLineWidth && TableLine(line)[end] == ')';
+}
+
+// Drops the blanks around what out holds from position first on.
+void TrimFrom(std::string& out, std::size_t first) {
+    const auto last = out.find_last_not_of(' ');
+    if (last == std::string::npos || last < first) {
+        out.resize(first);
+        return;
+    }
+    out.resize(last + 1);
+    out.erase(first, out.find_first_not_of(' ', first) - first);
 }
 
 }  // namespace
@@ -73,9 +98,7 @@ std::string CellTextRaw(int line, int column) {
     int start = 0, end = 0;
     if (!ColumnSpan(column, start, end)) return {};
     std::string cell = GridPiece(line, start, end);
-    // A closing parenthesis of a negative number stands just after the column.
-    if (end < TableLineWidth && TableLine(line)[end] == ')' && IsComputedCell(line, column))
-        cell += ')';
+    if (ClosedAfter(line, end) && IsComputedCell(line, column)) cell += ')';
     return cell;
 }
 
@@ -132,6 +155,36 @@ std::string CellTextMerged(int line, int column, int column_count, cell_neighbou
     return text;
 }
 
+export_cells::export_cells() {
+    for (int c = 1; c <= TableColumnLimit; ++c) {
+        span& s = spans_[c - 1];
+        s.present = ColumnSpan(c, s.start, s.end);
+        for (int g = 1; g <= TableGroupLimit && !column_entry_[c - 1]; ++g)
+            column_entry_[c - 1] = ColumnGroupAllocated(g) && CountsAsEntry(TableColumn(g, c).text);
+    }
+    for (int r = 1; r <= TableRowLimit; ++r)
+        for (int g = 1; g <= TableGroupLimit && !row_entry_[r - 1]; ++g)
+            row_entry_[r - 1] = RowGroupAllocated(g) && CountsAsEntry(TableRow(g, r).text);
+}
+
+bool export_cells::Computed(int line, int column) const {
+    return row_entry_[line - 1] && column_entry_[column - 1];
+}
+
+void export_cells::AppendText(int line, int column, int column_count, std::string& out) const {
+    if (!Computed(line, column)) {
+        cell_neighbours counts;
+        out += CellTextMerged(line, column, column_count, counts);
+        return;
+    }
+    const span& s = spans_[column - 1];
+    if (!s.present) return;
+    const std::size_t first = out.size();
+    AppendGridPiece(line, s.start, s.end, out);
+    if (ClosedAfter(line, s.end)) out += ')';
+    TrimFrom(out, first);
+}
+
 std::string ExportCellText(int line, int column, int column_count) {
     if (IsComputedCell(line, column)) return CellText(line, column);
     cell_neighbours counts;
@@ -141,7 +194,11 @@ std::string ExportCellText(int line, int column, int column_count) {
 table_extent TableExtent() {
     table_extent extent;
     for (int l = 1; l <= TableLineLimit; ++l) {
-        if (IsBlank(LineText(l))) continue;
+        const std::string& grid = TableLine(l);
+        bool blank = true;
+        for (std::size_t at = 0; at < grid.size() && at < TableLineWidth && blank; ++at)
+            blank = ReadsAsBlank(grid, at);
+        if (blank) continue;
         extent.lines = l;
         for (int c = extent.columns + 1; c <= TableColumnLimit; ++c)
             if (!CellText(l, c).empty()) extent.columns = c;

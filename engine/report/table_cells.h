@@ -3,8 +3,11 @@
 // table and the date, time and page codes of label texts. Neither prints nor reads tokens.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+
+#include "report/table_model.h"
 
 namespace quorin {
 
@@ -28,6 +31,26 @@ cell_neighbours CellNeighbours(int line, int column, int column_count);
 std::string CellTextMerged(int line, int column, int column_count, cell_neighbours& counts);
 // What the delimited writers write for a cell.
 std::string ExportCellText(int line, int column, int column_count);
+
+// The same texts for a writer going over the whole table: what every cell shares is worked
+// out once, when it is made. Make it after the table is computed and formatted.
+class export_cells {
+  public:
+    export_cells();
+    bool Computed(int line, int column) const;
+    // Appends what ExportCellText gives for the cell.
+    void AppendText(int line, int column, int column_count, std::string& out) const;
+
+  private:
+    struct span {
+        bool present = false;
+        int start = 0;
+        int end = 0;
+    };
+    std::array<span, TableColumnLimit> spans_{};
+    std::array<bool, TableRowLimit> row_entry_{};
+    std::array<bool, TableColumnLimit> column_entry_{};
+};
 
 struct table_extent {
     int lines = 0;

@@ -148,5 +148,45 @@ TEST_F(TableCells, DelimitedFormatsReplaceTheirSeparator) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(TableCells, WholeTablePassGivesTheCellByCellTexts) {
+    // A mark, a lead byte before character 160, a hidden column and a label over a number.
+    Put(2, 16, "\xa0");
+    Put(3, 1, "x\x81\xa0y");
+    Put(3, 14, "  \xa0 lab");
+    SetColumnHidden(1, 4, true);
+    LeadByteCodePage = 932;
+    const export_cells cells;
+    for (int l = 1; l <= 4; ++l) {
+        for (int c = 1; c <= 5; ++c) {
+            SCOPED_TRACE(std::to_string(l) + "," + std::to_string(c));
+            EXPECT_EQ(cells.Computed(l, c), IsComputedCell(l, c));
+            std::string text = "kept";
+            cells.AppendText(l, c, 5, text);
+            EXPECT_EQ(text, "kept" + ExportCellText(l, c, 5));
+        }
+    }
+}
+
+TEST(TableWriterTexts, RtfAndHtmlEscapes) {
+    EXPECT_EQ(RtfEscaped("a\\b{c}\xe9"), "a\\\\b\\{c\\}\\'E9");
+    struct html_case {
+        const char* text;
+        bool stored;
+        const char* expected;
+    };
+    const html_case cases[] = {
+        {"", true, "&nbsp;"},
+        {"   12.5", false, "&nbsp;&nbsp;&nbsp;12.5"},
+        {"a \"b\" & <c>", true, "a &quot;b&quot; &amp; &lt;c&gt;"},
+        {"x<BR/>y", true, "x<BR/>y"},
+        // A text from a bank is never markup.
+        {"x<BR/>y", false, "x&lt;BR/&gt;y"},
+        {"a/b<c>", true, "a/b&lt;c&gt;"},
+        {"caf\xe9", false, "caf&#233;"},
+    };
+    for (const html_case& c : cases)
+        EXPECT_EQ(HtmlCellText(c.text, c.stored), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace quorin

@@ -47,7 +47,8 @@ bool WriteExport(std::uint8_t format, const filename& output) {
         ReportCommandError("ET_KIND");
         return false;
     }
-    const table_extent extent = TableExtent();
+    table_extent extent = TableExtent();
+    if (format == FormatRTF) extent = RtfExtent(extent);
     if (extent.lines == 0 || extent.columns == 0) {
         ReportCommandError("ET_EMPTY");
         return false;
@@ -56,9 +57,16 @@ bool WriteExport(std::uint8_t format, const filename& output) {
     static constexpr char Substitutes[] = {' ', '_', ' '};
     filename name = output;
     text_file file;
-    bool written = RewriteTextFile(file, name, "") == 0 &&
-                   WriteDelimited(file, extent.lines, extent.columns, Substitutes[format - 1],
-                                  Separators[format - 1]);
+    const cc_exptable_type& o = TableSettings.exptable;
+    const rich_export_options rich{o.ALIGN, o.BACK, o.BORDER};
+    bool written = RewriteTextFile(file, name, "") == 0;
+    if (written && format == FormatRTF)
+        written = WriteTableRtf(file, extent.lines, extent.columns, rich);
+    else if (written && format == FormatHTM)
+        written = WriteTableHtml(file, extent.lines, extent.columns, rich);
+    else if (written)
+        written = WriteDelimited(file, extent.lines, extent.columns, Substitutes[format - 1],
+                                 Separators[format - 1]);
     if (written) {
         written = CloseTextFile(file) == 0;
     } else {
@@ -78,10 +86,6 @@ void ExportTable() {
         format >= FormatPRI && format <= FormatHTM ? FormatExtensions[format - 1] : "PRI";
     ReadFilenameOption(MakeKey8("FILE"), output, MakeKey8(extension), false);
     if (CommandStatus != 1) return;
-    if (format == FormatRTF || format == FormatHTM) {
-        ReportCommandError("SORRY");
-        return;
-    }
     if (output.name.empty()) output = DefaultExportName(table_name, extension);
     // The options apply to the loaded table, but are read first: a bad option is told before
     // any file is opened.

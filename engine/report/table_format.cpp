@@ -197,7 +197,14 @@ std::string NumberCellText(int line, int column_group, int row_group, int column
     return text;
 }
 
-void FormatCell(int line, int column_group, int row_group, int column) {
+namespace {
+
+bool IsAttributeMark(unsigned char c) {
+    return c >= 1 && c <= 20;
+}
+
+// FormatCell; marks_possible false when the line is known to hold no attribute mark.
+void FormatCellOf(int line, int column_group, int row_group, int column, bool marks_possible) {
     const table_column_type& col = TableColumn(column_group, column);
     const int w = col.width;
     if (col.position < 1 || col.position + w > TableLineWidth) return;
@@ -207,9 +214,9 @@ void FormatCell(int line, int column_group, int row_group, int column) {
     const std::size_t at = static_cast<std::size_t>(col.position - 1);
 
     char mark = 0;
-    for (int i = 0; i < w; ++i) {
+    for (int i = 0; i < w && marks_possible; ++i) {
         const auto c = static_cast<unsigned char>(grid[at + i]);
-        if (c >= 1 && c <= 20) mark = static_cast<char>(c);
+        if (IsAttributeMark(c)) mark = static_cast<char>(c);
     }
     const std::size_t blanks = LeadingBlanks(text);
     if (mark != 0 && blanks > 0) text[blanks - 1] = mark;
@@ -229,19 +236,43 @@ void FormatCell(int line, int column_group, int row_group, int column) {
     if (static_cast<unsigned char>(grid[at + w]) > 31) grid[at + w] = text[w];
 }
 
+}  // namespace
+
+void FormatCell(int line, int column_group, int row_group, int column) {
+    FormatCellOf(line, column_group, row_group, column, true);
+}
+
 void FormatAllCells(bool clear, bool keep_marks) {
+    const bool transposed = Table.current.transposed != 0;
     for (int j = 1; j <= TableGroupLimit; ++j) {
         if (!RowGroupAllocated(j)) continue;
         for (int i = 1; i <= TableGroupLimit; ++i) {
             if (!ColumnGroupAllocated(i)) continue;
+            std::array<bool, TableColumnLimit> column_counts{};
+            for (int c = 1; c <= TableColumnLimit; ++c) {
+                const std::string& text = TableColumn(i, c).text;
+                column_counts[c - 1] =
+                    transposed ? FormulaSideCountsAsNumber(text) : DateSideCountsAsNumber(text);
+            }
             for (int line = 1; line <= TableLineLimit; ++line) {
                 const table_row_type& row = TableRow(j, line);
                 if (row.column_group != i) continue;
+                // The row's side of IsNumberCell, once for the whole line.
+                const bool row_counts = transposed ? DateSideCountsAsNumber(row.text)
+                                                   : FormulaSideCountsAsNumber(row.text);
+                // Formatting only moves a line's marks within it, so a line without any
+                // gains none during the pass.
+                const std::string& grid = TableLine(line);
+                const bool marks_possible =
+                    !clear && std::any_of(grid.begin(), grid.end(), [](char ch) {
+                        return IsAttributeMark(static_cast<unsigned char>(ch));
+                    });
                 for (int c = 1; c <= TableColumnLimit; ++c) {
                     const table_column_type& col = TableColumn(i, c);
                     if (col.row_group != j || ColumnHidden(i, c)) continue;
                     if (!clear) {
-                        if (IsNumberCell(line, c, j, i)) FormatCell(line, i, j, c);
+                        if (row_counts && column_counts[c - 1])
+                            FormatCellOf(line, i, j, c, marks_possible);
                         continue;
                     }
                     const std::string& formula = Table.current.transposed ? col.text : row.text;

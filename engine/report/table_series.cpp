@@ -68,6 +68,7 @@ struct date_spec {
     std::uint8_t frequency = NoFrequency;  // kind of a dated entry
     period_date_type date;                 // first day of the dated period
     std::int32_t offset = 0;               // periods from date ('+' and '-')
+    std::int32_t period = 0;               // date's period at the pass's frequency
     std::int32_t back = 0;                 // $PER2: observations back from the last
     int style = 1;                         // $DATE
 };
@@ -813,8 +814,7 @@ void FillCells(const pair_context& p, int entry, const entry_series& s,
         std::int32_t period = 0;
         bool dated = false;
         if (spec.kind == SpecDate && spec.frequency == kind) {
-            DateToPeriodAt(spec.date, true, table_code, period);
-            period += spec.offset;
+            period = spec.period + spec.offset;
             dated = true;
         } else if (spec.kind == SpecToday && codes_too) {
             period_date_type today;
@@ -919,7 +919,7 @@ void ComputePair(const pair_context& p) {
     if (kinds.empty()) kinds.insert(session_kind);
     bool codes_done = false;
     for (std::uint8_t kind : kinds) {
-        const std::vector<date_spec> specs = DateSpecs(texts, kind);
+        std::vector<date_spec> specs = DateSpecs(texts, kind);
         const std::int32_t code = FrequencyCodeOf(kind);
         std::int32_t first = 0, last = 0;
         bool any = false, needs_end = false;
@@ -947,6 +947,11 @@ void ComputePair(const pair_context& p) {
             first = std::max(first, last - MaxSessionPeriods + 1);
         }
         pass_frequency pass(code, first, last);
+        // Every cell of a dated entry takes its period from here.
+        const std::int32_t pass_code = FrequencyCodeOf(kind);
+        for (date_spec& spec : specs)
+            if (spec.kind == SpecDate && spec.frequency == kind)
+                DateToPeriodAt(spec.date, true, pass_code, spec.period);
         std::map<int, entry_series> series;
         std::vector<std::pair<int, std::string>> batch;
         auto flush = [&] {
