@@ -232,6 +232,11 @@ bool has_data_edit(const std::vector<FormatEdit>& edits) {
     });
 }
 
+// Bounds on one transfer, so that a layout of nested repeat counts ends as a failed read
+// instead of running for hours or filling the memory.
+constexpr long kMaxSteps = 1'000'000;
+constexpr std::size_t kMaxRecord = 1'000'000;
+
 std::string stars(int width) {
     return std::string(static_cast<std::size_t>(width), '*');
 }
@@ -263,6 +268,7 @@ class Writer {
   private:
     bool process(const std::vector<FormatEdit>& edits, std::size_t start) {
         for (std::size_t n = start; n < edits.size(); ++n) {
+            if (++steps_ > kMaxSteps) return false;
             const FormatEdit& edit = edits[n];
             using K = FormatEdit::Kind;
             switch (edit.kind) {
@@ -332,6 +338,7 @@ class Writer {
     }
 
     void put(std::string_view s) {
+        if (pos_ + s.size() > kMaxRecord) return;
         if (pos_ > record_.size()) record_.resize(pos_, ' ');
         if (pos_ + s.size() > record_.size()) record_.resize(pos_ + s.size(), ' ');
         std::copy(s.begin(), s.end(), record_.begin() + static_cast<std::ptrdiff_t>(pos_));
@@ -349,6 +356,7 @@ class Writer {
     std::string record_;
     std::size_t pos_ = 0;
     int scale_ = 0;
+    long steps_ = 0;
 };
 
 // Digits of an integer field without blanks; nothing when a character is not allowed.
@@ -468,6 +476,7 @@ class Reader {
     Step process(const std::vector<FormatEdit>& edits, std::size_t start) {
         using K = FormatEdit::Kind;
         for (std::size_t n = start; n < edits.size(); ++n) {
+            if (++steps_ > kMaxSteps) return Step::failed;
             const FormatEdit& edit = edits[n];
             switch (edit.kind) {
                 case K::literal:
@@ -549,6 +558,7 @@ class Reader {
     std::string record_;
     std::size_t pos_ = 0;
     int scale_ = 0;
+    long steps_ = 0;
 };
 
 // value x 10^scale with the given decimals, rounded once on the exact binary value.

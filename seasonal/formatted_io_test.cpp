@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,6 +223,7 @@ TEST(FormattedRecords, ReadFailuresAndTheEndOfTheFileAreTold) {
         {"(F6.1)", {}, {real}, ReadStatus::end_of_file},
         {"(F6.1)", {"1", "2"}, {real, real, real}, ReadStatus::end_of_file},
         {"(F6.1,/,F6.1)", {"1"}, {real, real}, ReadStatus::end_of_file},
+        {"(99999(99999(99999X)),F6.1)", {"1"}, {real}, ReadStatus::error},
         {"(F6.1)", {"1", "2", "3"}, {real, real, real}, ReadStatus::ok},
         {"(2F6.1)", {"     1     2"}, {real}, ReadStatus::ok},
     };
@@ -255,6 +258,52 @@ TEST(FormattedRecords, NonFiniteValuesPrintAsAsterisks) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(write_lines("(F6.2,E10.3,I4)", {inf, nan, nan}), "********************\n");
+}
+
+// Layout texts and records of any shape are refused or read, never crash the reader: a
+// user's own layout and the data file are outside input.
+TEST(FormattedRecords, ArbitraryLayoutsAndRecordsAreReadOrRefused) {
+    const std::vector<std::string> pieces{"(",  ")", ",", "F",  "E",     "I", "A", "X", "T",
+                                          "TL", "P", "/", ":",  "'",     "H", ".", "-", "0",
+                                          "1",  "2", "9", "12", "99999", " ", "Q", "\t"};
+    const std::string record_chars = " 0123456789.+-eEdD/xA";
+    std::mt19937 random(20240);
+    int parsed = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string layout = "(";
+        const int length = static_cast<int>(random() % 12);
+        for (int k = 0; k < length; ++k)
+            layout += pieces[random() % pieces.size()];
+        if (random() % 4 != 0) layout += ")";
+        const auto format = Format::parse(layout);
+        if (!format) continue;
+        ++parsed;
+        std::vector<std::string> records(random() % 4);
+        for (std::string& r : records) {
+            const int width = static_cast<int>(random() % 40);
+            for (int k = 0; k < width; ++k)
+                r += record_chars[random() % record_chars.size()];
+        }
+        std::vector<ReadItem> items(random() % 5);
+        for (ReadItem& item : items) {
+            item.kind = static_cast<ReadItem::Kind>(random() % 3);
+            item.length = static_cast<int>(random() % 8);
+        }
+        RecordReader reader(records);
+        const ReadOutcome outcome = format->read(reader, items);
+        if (outcome.status == ReadStatus::ok) {
+            EXPECT_EQ(outcome.values.size(), items.size()) << layout;
+            for (const FormatValue& v : outcome.values) {
+                if (const double* x = std::get_if<double>(&v)) {
+                    EXPECT_TRUE(std::isfinite(*x));
+                }
+            }
+        }
+        const V values{1.5, 2LL, std::string("ab"), -1e300};
+        for (const std::string& line : format->write(values))
+            EXPECT_LT(line.size(), 2000000u);
+    }
+    EXPECT_GT(parsed, 100);
 }
 
 }  // namespace

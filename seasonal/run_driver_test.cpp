@@ -378,5 +378,41 @@ TEST(RunDriver, AZeroValueCompletesAnAdditiveRunWithItsMessages) {
         << o.console;
 }
 
+// The quarterly program counts quarters: its range, length and size messages.
+TEST(RunDriver, QuarterlyChecksCountQuarters) {
+    struct Case {
+        std::string begyr, lstob, lstyr, message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"85", "5", "94",
+              "          THE ENTRY FOR LSTOB  IS      5, WHICH IS NOT DEFINED\n          THE ENTRY "
+              "SHOULD BE BETWEEN      1 AND      4\n"},
+             {"85", "3", "87", "          THE SERIES IS LESS THAN 12 QUARTERS LONG\n"},
+             {"60", "2", "91", "          SERIES EXCEEDS 30 CALENDAR YEARS IN LENGTH\n"},
+             {"60", "1", "91", ""}}) {
+        RunFolder folder;
+        folder.write("qsadj.opt", command_file({{"FMT", "1"},
+                                                {"SER", "HOUSING STARTS"},
+                                                {"BEGYR", c.begyr},
+                                                {"LSTOB", c.lstob},
+                                                {"LSTYR", c.lstyr}}));
+        folder.write("qsadj.dat", quarterly_series("HOUSIN", 1960, 1994));
+        std::string console;
+        const int status = folder.run(kQuarterly, console);
+        const std::string errors = folder.read("qsadj.err");
+        if (c.message.empty()) {
+            EXPECT_EQ(status, kRunCompleted) << errors;
+            continue;
+        }
+        EXPECT_EQ(status, kRunRejected);
+        EXPECT_EQ(errors.rfind("     ERROR MESSAGES FOR Z-11E.2 RUN   1 : \n      REJECT HOUSING "
+                               "STARTS \n" +
+                                   c.message + "    EXECUTION FOR THIS Z-11E.2 RUN",
+                               0),
+                  0u)
+            << errors;
+    }
+}
+
 }  // namespace
 }  // namespace quorin::seasonal
