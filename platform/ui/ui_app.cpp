@@ -15,16 +15,16 @@
 namespace quorin::ui {
 
 int UiBackend::TextWidth(const Font& font, std::string_view text) {
-    // Tenths of a point keep the arithmetic in integers.
-    long tenths = std::lround(font.size * 10.0);
-    long per_char = (tenths * 10 + 5) / 10;
+    // Hundredths of a point keep the arithmetic in integers.
+    long hundredths = std::lround(font.size * 100.0);
+    long per_char = (hundredths * 10 + 50) / 100;
     if (font.bold) per_char += (per_char + 5) / 10;
     return static_cast<int>(per_char * static_cast<long>(text.size()));
 }
 
 int UiBackend::TextHeight(const Font& font) {
-    long tenths = std::lround(font.size * 10.0);
-    return static_cast<int>((tenths * 24 + 5) / 10);
+    long hundredths = std::lround(font.size * 100.0);
+    return static_cast<int>((hundredths * 24 + 50) / 100);
 }
 
 namespace {
