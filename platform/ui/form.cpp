@@ -335,6 +335,25 @@ void Form::SendKey(int key_code, int shift, int ascii) {
         FocusNext((shift & ShiftKey) != 0);
         return;
     }
+    // A menu item's shortcut runs it, wherever the focus is.
+    if (key_code != 0 && ((shift & (CtrlKey | AltKey)) != 0 || key_code >= KeyF1)) {
+        std::string stroke;
+        if ((shift & ShiftKey) != 0) stroke += "+";
+        if ((shift & CtrlKey) != 0) stroke += "^";
+        if ((shift & AltKey) != 0) stroke += "%";
+        if (key_code >= KeyF1 && key_code < KeyF1 + 12)
+            stroke += "{F" + std::to_string(key_code - KeyF1 + 1) + "}";
+        else
+            stroke.push_back(static_cast<char>(key_code));
+        for (const auto& c : controls_) {
+            auto* menu = dynamic_cast<Menu*>(c.get());
+            if (menu == nullptr || menu->shortcut.empty() || UpperAscii(menu->shortcut) != stroke)
+                continue;
+            if (menu->EffectivelyEnabled() && menu->visible)
+                menu->Raise("Click", menu->events.Click);
+            return;
+        }
+    }
     // Alt and a caption's "&" letter presses that button.
     if ((shift & AltKey) != 0 && key_code >= 'A' && key_code <= 'Z') {
         for (Control* c : TabOrder()) {

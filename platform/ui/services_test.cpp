@@ -359,6 +359,48 @@ TEST_F(ServicesTest, HelpGoesToTheInstalledServiceWithTheFocusedContext) {
     (void)a;
 }
 
+TEST_F(ServicesTest, TheFolderListShowsSubFoldersAndTheDriveListOnlyTheRoot) {
+    fs::create_directories(folder_ / "beta");
+    fs::create_directories(folder_ / "Alpha" / "inner");
+    Touch("file.txt");
+    Form& form = App().NewForm("frmWorkDir");
+    auto& drive = form.Add<DriveList>(ControlKind::DriveList, "drvDrive");
+    auto& dirs = form.Add<DirList>(ControlKind::DirList, "dirPath");
+    int changes = 0;
+    dirs.events.Change = [&changes] { ++changes; };
+    dirs.SetPath(folder_.string());
+    EXPECT_EQ(dirs.folders(), (std::vector<std::string>{"Alpha", "beta"}));
+    form.Show();
+    driver().Choose(dirs, 0);
+    EXPECT_EQ(dirs.path(), (folder_ / "Alpha").string());
+    EXPECT_EQ(dirs.folders(), std::vector<std::string>{"inner"});
+    EXPECT_EQ(changes, 2);
+    EXPECT_THROW(dirs.SetPath((folder_ / "missing").string()), UiError);
+    EXPECT_EQ(dirs.path(), (folder_ / "Alpha").string());
+    EXPECT_EQ(drive.drive(), "/");
+    drive.SetDrive("c:");
+    EXPECT_THROW(drive.SetDrive("network"), UiError);
+    EXPECT_EQ(drive.Get("ListCount"), "1");
+}
+
+TEST_F(ServicesTest, MenuShortcutsRunTheirItemsWhereverTheFocusIs) {
+    Form& form = App().NewForm("frmMenus");
+    form.Add(ControlKind::TextBox, "txt");
+    auto& open = form.Add<Menu>(ControlKind::Menu, "mnuOpen");
+    open.shortcut = "^O";
+    auto& help = form.Add<Menu>(ControlKind::Menu, "mnuHelp");
+    help.shortcut = "{F2}";
+    std::vector<std::string> runs;
+    open.events.Click = [&runs] { runs.push_back("open"); };
+    help.events.Click = [&runs] { runs.push_back("help"); };
+    form.Show();
+    driver().Keys(form, "^o{F2}o");
+    help.SetEnabled(false);
+    driver().Keys(form, "{F2}");
+    EXPECT_EQ(runs, (std::vector<std::string>{"open", "help"}));
+    EXPECT_EQ(form.Get<TextBox>("txt").text(), "o");
+}
+
 // Little fixtures made here: a 2 × 2 picture in each format.
 std::string Bmp24() {
     std::string b = "BM";
