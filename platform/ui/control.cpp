@@ -275,28 +275,69 @@ void Control::ListProperties(std::vector<std::string>& names) const {
                                    "FontUnderline", "FontStrikethru", "FontCharset"});
 }
 
+bool Control::TextField(const std::string* set, std::string* get, std::string& field) const {
+    if (set)
+        field = *set;
+    else
+        *get = field;
+    return true;
+}
+
+bool Control::FlagField(const std::string& n, const std::string* set, std::string* get,
+                        bool& field) const {
+    if (set)
+        field = BoolOf(*this, n, *set);
+    else
+        *get = BoolText(field);
+    return true;
+}
+
+bool Control::IntField(const std::string& n, const std::string* set, std::string* get, int& field,
+                       long long lo, long long hi) const {
+    if (set)
+        field = IntOf(*this, n, *set, lo, hi);
+    else
+        *get = std::to_string(field);
+    return true;
+}
+
+bool Control::ReadOnly(const std::string& n, const std::string* set, std::string* get,
+                       const std::string& value) const {
+    if (set) Refuse(ErrorReadOnly, n, "the property is read-only");
+    *get = value;
+    return true;
+}
+
+bool Control::TextSetter(const std::string* set, std::string* get,
+                         const std::function<void(const std::string&)>& setter,
+                         const std::string& current) const {
+    if (set)
+        setter(*set);
+    else
+        *get = current;
+    return true;
+}
+
+bool Control::IntSetter(const std::string& n, const std::string* set, std::string* get,
+                        const std::function<void(int)>& setter, int current, long long lo,
+                        long long hi) const {
+    if (set)
+        setter(IntOf(*this, n, *set, lo, hi));
+    else
+        *get = std::to_string(current);
+    return true;
+}
+
+bool Control::FlagSetter(const std::string& n, const std::string* set, std::string* get,
+                         const std::function<void(bool)>& setter, bool current) const {
+    if (set)
+        setter(BoolOf(*this, n, *set));
+    else
+        *get = BoolText(current);
+    return true;
+}
+
 bool Control::Property(const std::string& n, const std::string* set, std::string* get) {
-    auto text = [&](std::string& field) {
-        if (set)
-            field = *set;
-        else
-            *get = field;
-        return true;
-    };
-    auto integer = [&](int& field, long long lo, long long hi) {
-        if (set)
-            field = IntOf(*this, n, *set, lo, hi);
-        else
-            *get = std::to_string(field);
-        return true;
-    };
-    auto flag = [&](bool& field) {
-        if (set)
-            field = BoolOf(*this, n, *set);
-        else
-            *get = BoolText(field);
-        return true;
-    };
     auto colour = [&](Color& field) {
         if (set)
             field = static_cast<Color>(IntOf(*this, n, *set, -2147483648LL, 4294967295LL));
@@ -304,70 +345,56 @@ bool Control::Property(const std::string& n, const std::string* set, std::string
             *get = std::to_string(field);
         return true;
     };
-    if (n == "NAME") {
-        if (set) Refuse(ErrorReadOnly, "Name", "the name is read-only at run time");
-        *get = name_;
-        return true;
-    }
-    if (n == "INDEX") {
-        if (set) Refuse(ErrorReadOnly, "Index", "the index is read-only at run time");
-        *get = std::to_string(index_);
-        return true;
-    }
-    if (n == "CAPTION") return text(caption);
-    if (n == "TAG") return text(tag);
-    if (n == "TOOLTIPTEXT") return text(tool_tip_text);
-    if (n == "LEFT") return integer(left, -2147483648LL, 2147483647LL);
-    if (n == "TOP") return integer(top, -2147483648LL, 2147483647LL);
-    if (n == "WIDTH") return integer(width, 0, 2147483647LL);
-    if (n == "HEIGHT") return integer(height, 0, 2147483647LL);
-    if (n == "VISIBLE") return flag(visible);
+    constexpr long long Min = -2147483648LL, Max = 2147483647LL;
+    if (n == "NAME") return ReadOnly("Name", set, get, name_);
+    if (n == "INDEX") return ReadOnly("Index", set, get, std::to_string(index_));
+    if (n == "CAPTION") return TextField(set, get, caption);
+    if (n == "TAG") return TextField(set, get, tag);
+    if (n == "TOOLTIPTEXT") return TextField(set, get, tool_tip_text);
+    if (n == "LEFT") return IntField(n, set, get, left, Min, Max);
+    if (n == "TOP") return IntField(n, set, get, top, Min, Max);
+    if (n == "WIDTH") return IntField(n, set, get, width, 0, Max);
+    if (n == "HEIGHT") return IntField(n, set, get, height, 0, Max);
+    if (n == "VISIBLE") return FlagField(n, set, get, visible);
     if (n == "ENABLED") {
-        if (kind_ == ControlKind::Timer) {
-            bool on = enabled_;
-            flag(on);
-            if (set) static_cast<Timer*>(this)->SetTimerEnabled(on);
-            return true;
-        }
-        return flag(enabled_);
-    }
-    if (n == "TABINDEX") {
-        if (set)
-            SetTabIndex(IntOf(*this, n, *set, 0, 32767));
-        else
-            *get = std::to_string(tab_index_);
+        bool on = enabled_;
+        FlagField(n, set, get, on);
+        if (set && kind_ == ControlKind::Timer)
+            static_cast<Timer*>(this)->SetTimerEnabled(on);
+        else if (set)
+            enabled_ = on;
         return true;
     }
-    if (n == "TABSTOP") return flag(tab_stop);
-    if (n == "HELPCONTEXTID") return integer(help_context_id, 0, 2147483647LL);
-    if (n == "APPEARANCE") return integer(appearance, 0, 1);
+    if (n == "TABINDEX")
+        return IntSetter(
+            n, set, get, [this](int v) { SetTabIndex(v); }, tab_index_, 0, 32767);
+    if (n == "TABSTOP") return FlagField(n, set, get, tab_stop);
+    if (n == "HELPCONTEXTID") return IntField(n, set, get, help_context_id, 0, Max);
+    if (n == "APPEARANCE") return IntField(n, set, get, appearance, 0, 1);
     if (n == "BACKCOLOR") return colour(back_color);
     if (n == "FORECOLOR") return colour(fore_color);
-    if (n == "MOUSEPOINTER") return integer(mouse_pointer, 0, 99);
-    if (has_font) {
-        if (n == "FONTNAME") return text(font.name);
-        if (n == "FONTSIZE") {
-            if (set) {
-                double size = 0;
-                auto [end, ec] = std::from_chars(set->data(), set->data() + set->size(), size);
-                if (ec != std::errc() || end != set->data() + set->size() || size <= 0 ||
-                    size > 2048)
-                    Refuse(ErrorInvalidValue, "FontSize",
-                           "invalid property value \"" + *set + "\"");
-                font.size = size;
-            } else {
-                char buffer[32];
-                auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, font.size);
-                *get = std::string(buffer, end);
-            }
-            return true;
+    if (n == "MOUSEPOINTER") return IntField(n, set, get, mouse_pointer, 0, 99);
+    if (!has_font) return false;
+    if (n == "FONTNAME") return TextField(set, get, font.name);
+    if (n == "FONTSIZE") {
+        if (set) {
+            double size = 0;
+            auto [end, ec] = std::from_chars(set->data(), set->data() + set->size(), size);
+            if (ec != std::errc() || end != set->data() + set->size() || size <= 0 || size > 2048)
+                Refuse(ErrorInvalidValue, "FontSize", "invalid property value \"" + *set + "\"");
+            font.size = size;
+        } else {
+            char buffer[32];
+            auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, font.size);
+            *get = std::string(buffer, end);
         }
-        if (n == "FONTBOLD") return flag(font.bold);
-        if (n == "FONTITALIC") return flag(font.italic);
-        if (n == "FONTUNDERLINE") return flag(font.underline);
-        if (n == "FONTSTRIKETHRU") return flag(font.strikethrough);
-        if (n == "FONTCHARSET") return integer(font.charset, 0, 255);
+        return true;
     }
+    if (n == "FONTBOLD") return FlagField(n, set, get, font.bold);
+    if (n == "FONTITALIC") return FlagField(n, set, get, font.italic);
+    if (n == "FONTUNDERLINE") return FlagField(n, set, get, font.underline);
+    if (n == "FONTSTRIKETHRU") return FlagField(n, set, get, font.strikethrough);
+    if (n == "FONTCHARSET") return IntField(n, set, get, font.charset, 0, 255);
     return false;
 }
 
@@ -441,33 +468,18 @@ void CommandButton::HandleKey(int key_code, int) {
 }
 
 bool CommandButton::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "DEFAULT" || n == "CANCEL") {
-        bool on = n == "DEFAULT" ? is_default() : is_cancel();
-        if (set) {
-            on = BoolOf(*this, n, *set);
-            if (n == "DEFAULT")
-                SetDefault(on);
-            else
-                SetCancel(on);
-        } else {
-            *get = BoolText(on);
-        }
-        return true;
-    }
+    if (n == "DEFAULT")
+        return FlagSetter(
+            n, set, get, [this](bool on) { SetDefault(on); }, is_default());
+    if (n == "CANCEL")
+        return FlagSetter(
+            n, set, get, [this](bool on) { SetCancel(on); }, is_cancel());
     if (n == "VALUE") {
-        if (set)
-            SetValue(BoolOf(*this, n, *set));
-        else
-            *get = IsThreeDValued(kind()) ? (value_ ? "-1" : "0") : BoolText(value_);
-        return true;
+        if (IsThreeDValued(kind()) && !set) return ReadOnly(n, set, get, value_ ? "-1" : "0");
+        return FlagSetter(
+            n, set, get, [this](bool on) { SetValue(on); }, value_);
     }
-    if (n == "PICTURE") {
-        if (set)
-            picture = *set;
-        else
-            *get = picture;
-        return true;
-    }
+    if (n == "PICTURE") return TextField(set, get, picture);
     return Control::Property(n, set, get);
 }
 
@@ -479,21 +491,9 @@ void CommandButton::ListProperties(std::vector<std::string>& names) const {
 // --- Label ---------------------------------------------------------------------------------
 
 bool Label::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "ALIGNMENT") {
-        if (set)
-            alignment = IntOf(*this, n, *set, 0, 2);
-        else
-            *get = std::to_string(alignment);
-        return true;
-    }
-    if (n == "AUTOSIZE" || n == "WORDWRAP") {
-        bool& field = n == "AUTOSIZE" ? auto_size : word_wrap;
-        if (set)
-            field = BoolOf(*this, n, *set);
-        else
-            *get = BoolText(field);
-        return true;
-    }
+    if (n == "ALIGNMENT") return IntField(n, set, get, alignment, 0, 2);
+    if (n == "AUTOSIZE") return FlagField(n, set, get, auto_size);
+    if (n == "WORDWRAP") return FlagField(n, set, get, word_wrap);
     return Control::Property(n, set, get);
 }
 
@@ -648,68 +648,32 @@ void TextBox::HandleChar(int ascii) {
 }
 
 bool TextBox::Property(const std::string& n, const std::string* set, std::string* get) {
-    auto integer = [&](auto setter, int value) {
-        if (set)
-            setter(IntOf(*this, n, *set, -2147483648LL, 2147483647LL));
-        else
-            *get = std::to_string(value);
-        return true;
-    };
-    if (n == "TEXT") {
-        if (set)
-            SetText(*set);
-        else
-            *get = text_;
-        return true;
-    }
-    if (n == "SELSTART") return integer([this](int v) { SetSelStart(v); }, sel_start_);
-    if (n == "SELLENGTH") return integer([this](int v) { SetSelLength(v); }, sel_length_);
-    if (n == "SELTEXT") {
-        if (set)
-            SetSelText(*set);
-        else
-            *get = sel_text();
-        return true;
-    }
-    if (n == "MAXLENGTH") {
-        if (set)
-            max_length = IntOf(*this, n, *set, 0, 2147483647LL);
-        else
-            *get = std::to_string(max_length);
-        return true;
-    }
-    if (n == "MULTILINE" || n == "LOCKED") {
-        bool& field = n == "MULTILINE" ? multi_line : locked;
-        if (set)
-            field = BoolOf(*this, n, *set);
-        else
-            *get = BoolText(field);
-        return true;
-    }
+    constexpr long long Min = -2147483648LL, Max = 2147483647LL;
+    if (n == "TEXT")
+        return TextSetter(
+            set, get, [this](const std::string& v) { SetText(v); }, text_);
+    if (n == "SELSTART")
+        return IntSetter(
+            n, set, get, [this](int v) { SetSelStart(v); }, sel_start_, Min, Max);
+    if (n == "SELLENGTH")
+        return IntSetter(
+            n, set, get, [this](int v) { SetSelLength(v); }, sel_length_, Min, Max);
+    if (n == "SELTEXT")
+        return TextSetter(
+            set, get, [this](const std::string& v) { SetSelText(v); }, sel_text());
+    if (n == "MAXLENGTH") return IntField(n, set, get, max_length, 0, Max);
+    if (n == "MULTILINE") return FlagField(n, set, get, multi_line);
+    if (n == "LOCKED") return FlagField(n, set, get, locked);
     if (n == "PASSWORDCHAR") {
-        if (set) {
-            if (set->size() > 1) Refuse(ErrorInvalidValue, "PasswordChar", "one character at most");
-            password_char = set->empty() ? 0 : (*set)[0];
-        } else {
-            *get = password_char ? std::string(1, password_char) : std::string();
-        }
-        return true;
+        if (set && set->size() > 1)
+            Refuse(ErrorInvalidValue, "PasswordChar", "one character at most");
+        return TextSetter(
+            set, get, [this](const std::string& v) { password_char = v.empty() ? 0 : v[0]; },
+            password_char ? std::string(1, password_char) : std::string());
     }
-    if (n == "LINKTOPIC" || n == "LINKITEM") {
-        std::string& field = n == "LINKTOPIC" ? link_topic : link_item;
-        if (set)
-            field = *set;
-        else
-            *get = field;
-        return true;
-    }
-    if (n == "LINKMODE") {
-        if (set)
-            link_mode = IntOf(*this, n, *set, 0, 3);
-        else
-            *get = std::to_string(link_mode);
-        return true;
-    }
+    if (n == "LINKTOPIC") return TextField(set, get, link_topic);
+    if (n == "LINKITEM") return TextField(set, get, link_item);
+    if (n == "LINKMODE") return IntField(n, set, get, link_mode, 0, 3);
     return Control::Property(n, set, get);
 }
 
@@ -787,11 +751,10 @@ void OptionButton::UserClick() {
 
 bool OptionButton::Property(const std::string& n, const std::string* set, std::string* get) {
     if (n == "VALUE") {
-        if (set)
-            SetValue(BoolOf(*this, n, *set));
-        else
-            *get = kind() == ControlKind::Option3D ? (value_ ? "-1" : "0") : BoolText(value_);
-        return true;
+        if (kind() == ControlKind::Option3D && !set)
+            return ReadOnly(n, set, get, value_ ? "-1" : "0");
+        return FlagSetter(
+            n, set, get, [this](bool on) { SetValue(on); }, value_);
     }
     return Control::Property(n, set, get);
 }
@@ -804,21 +767,12 @@ void OptionButton::ListProperties(std::vector<std::string>& names) const {
 // --- Frame ---------------------------------------------------------------------------------
 
 bool Frame::Property(const std::string& n, const std::string* set, std::string* get) {
-    struct field_type {
-        const char* name;
-        int* field;
-        int hi;
-    } fields[] = {{"ALIGNMENT", &alignment, 8},       {"BEVELOUTER", &bevel_outer, 2},
-                  {"BEVELINNER", &bevel_inner, 2},    {"BEVELWIDTH", &bevel_width, 30},
-                  {"BORDERWIDTH", &border_width, 30}, {"FLOODPERCENT", &flood_percent, 100}};
-    for (auto& f : fields) {
-        if (n != f.name) continue;
-        if (set)
-            *f.field = IntOf(*this, n, *set, 0, f.hi);
-        else
-            *get = std::to_string(*f.field);
-        return true;
-    }
+    if (n == "ALIGNMENT") return IntField(n, set, get, alignment, 0, 8);
+    if (n == "BEVELOUTER") return IntField(n, set, get, bevel_outer, 0, 2);
+    if (n == "BEVELINNER") return IntField(n, set, get, bevel_inner, 0, 2);
+    if (n == "BEVELWIDTH") return IntField(n, set, get, bevel_width, 0, 30);
+    if (n == "BORDERWIDTH") return IntField(n, set, get, border_width, 0, 30);
+    if (n == "FLOODPERCENT") return IntField(n, set, get, flood_percent, 0, 100);
     return Control::Property(n, set, get);
 }
 
@@ -849,29 +803,13 @@ void ScrollBar::SetValue(int value) {
 }
 
 bool ScrollBar::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "VALUE") {
-        if (set)
-            SetValue(IntOf(*this, n, *set, -32768, 32767));
-        else
-            *get = std::to_string(value_);
-        return true;
-    }
-    struct field_type {
-        const char* name;
-        int* field;
-        int lo;
-    } fields[] = {{"MIN", &min, -32768},
-                  {"MAX", &max, -32768},
-                  {"SMALLCHANGE", &small_change, 1},
-                  {"LARGECHANGE", &large_change, 1}};
-    for (auto& f : fields) {
-        if (n != f.name) continue;
-        if (set)
-            *f.field = IntOf(*this, n, *set, f.lo, 32767);
-        else
-            *get = std::to_string(*f.field);
-        return true;
-    }
+    if (n == "VALUE")
+        return IntSetter(
+            n, set, get, [this](int v) { SetValue(v); }, value_, -32768, 32767);
+    if (n == "MIN") return IntField(n, set, get, min, -32768, 32767);
+    if (n == "MAX") return IntField(n, set, get, max, -32768, 32767);
+    if (n == "SMALLCHANGE") return IntField(n, set, get, small_change, 1, 32767);
+    if (n == "LARGECHANGE") return IntField(n, set, get, large_change, 1, 32767);
     return Control::Property(n, set, get);
 }
 
@@ -901,13 +839,9 @@ void Timer::SetTimerEnabled(bool on) {
 }
 
 bool Timer::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "INTERVAL") {
-        if (set)
-            SetInterval(IntOf(*this, n, *set, 0, 65535));
-        else
-            *get = std::to_string(interval_);
-        return true;
-    }
+    if (n == "INTERVAL")
+        return IntSetter(
+            n, set, get, [this](int v) { SetInterval(v); }, interval_, 0, 65535);
     return Control::Property(n, set, get);
 }
 
@@ -927,27 +861,9 @@ char Menu::AccessKey() const {
 }
 
 bool Menu::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "CHECKED") {
-        if (set)
-            checked = BoolOf(*this, n, *set);
-        else
-            *get = BoolText(checked);
-        return true;
-    }
-    if (n == "SHORTCUT") {
-        if (set)
-            shortcut = *set;
-        else
-            *get = shortcut;
-        return true;
-    }
-    if (n == "PARENT") {
-        if (set)
-            parent = *set;
-        else
-            *get = parent;
-        return true;
-    }
+    if (n == "CHECKED") return FlagField(n, set, get, checked);
+    if (n == "SHORTCUT") return TextField(set, get, shortcut);
+    if (n == "PARENT") return TextField(set, get, parent);
     return Control::Property(n, set, get);
 }
 

@@ -134,6 +134,23 @@ class Control {
     virtual bool Property(const std::string& upper_name, const std::string* set, std::string* get);
     virtual void ListProperties(std::vector<std::string>& names) const;
     [[noreturn]] void Refuse(int code, const std::string& property, const std::string& why) const;
+    // The shapes a property table is made of; each answers true (the property is known). A
+    // set goes into the field (or the setter), a get reads the field (or `current`).
+    bool TextField(const std::string* set, std::string* get, std::string& field) const;
+    bool FlagField(const std::string& n, const std::string* set, std::string* get,
+                   bool& field) const;
+    bool IntField(const std::string& n, const std::string* set, std::string* get, int& field,
+                  long long lo, long long hi) const;
+    bool ReadOnly(const std::string& n, const std::string* set, std::string* get,
+                  const std::string& value) const;
+    bool TextSetter(const std::string* set, std::string* get,
+                    const std::function<void(const std::string&)>& setter,
+                    const std::string& current) const;
+    bool IntSetter(const std::string& n, const std::string* set, std::string* get,
+                   const std::function<void(int)>& setter, int current, long long lo,
+                   long long hi) const;
+    bool FlagSetter(const std::string& n, const std::string* set, std::string* get,
+                    const std::function<void(bool)>& setter, bool current) const;
 
   private:
     friend class Form;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ui/block_text.h"
 #include "platform/ui/form.h"
 #include "platform/ui/ui_app.h"
 
@@ -13,12 +14,13 @@ namespace quorin::ui {
 
 namespace {
 
-long long IntValue(const Control& c, const std::string& property, const std::string& text) {
-    long long value = 0;
-    if (!ParseInt(text, value))
-        throw UiError(ErrorInvalidValue,
-                      c.Path() + "." + property + ": invalid property value \"" + text + "\"");
-    return value;
+std::string JoinWithTabs(const std::vector<std::string>& texts) {
+    std::string all;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) all += '\t';
+        all += texts[i];
+    }
+    return all;
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
@@ -186,72 +188,35 @@ void ListBox::HandleKey(int key_code, int shift) {
 }
 
 bool ListBox::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "LISTINDEX") {
-        if (set)
-            SetListIndex(static_cast<int>(IntValue(*this, n, *set)));
-        else
-            *get = std::to_string(list_index_);
-        return true;
-    }
-    if (n == "LISTCOUNT" || n == "NEWINDEX" || n == "SELCOUNT") {
-        if (set) Refuse(ErrorReadOnly, n, "the property is read-only");
-        *get = std::to_string(n == "LISTCOUNT"  ? list_count()
-                              : n == "NEWINDEX" ? new_index_
-                                                : sel_count());
-        return true;
-    }
-    if (n == "SORTED") {
-        if (set) {
-            bool on = false;
-            if (!ParseBool(*set, on)) Refuse(ErrorInvalidValue, n, "invalid property value");
-            sorted = on;
-        } else {
-            *get = BoolText(sorted);
-        }
-        return true;
-    }
-    if (n == "MULTISELECT") {
-        if (set) {
-            long long v = IntValue(*this, n, *set);
-            if (v < 0 || v > 2) Refuse(ErrorInvalidValue, n, "invalid property value");
-            multi_select = static_cast<int>(v);
-        } else {
-            *get = std::to_string(multi_select);
-        }
-        return true;
-    }
+    constexpr long long Min = -2147483648LL, Max = 2147483647LL;
+    if (n == "LISTINDEX")
+        return IntSetter(
+            n, set, get, [this](int v) { SetListIndex(v); }, list_index_, Min, Max);
+    if (n == "LISTCOUNT") return ReadOnly(n, set, get, std::to_string(list_count()));
+    if (n == "NEWINDEX") return ReadOnly(n, set, get, std::to_string(new_index_));
+    if (n == "SELCOUNT") return ReadOnly(n, set, get, std::to_string(sel_count()));
+    if (n == "SORTED") return FlagField(n, set, get, sorted);
+    if (n == "MULTISELECT") return IntField(n, set, get, multi_select, 0, 2);
     if (n == "TOPINDEX") {
-        if (set) {
-            long long v = IntValue(*this, n, *set);
-            if (v < 0 || v >= std::max(1, list_count()))
+        auto check = [this, &n](int v) {
+            if (v >= std::max(1, list_count()))
                 Refuse(ErrorInvalidValue, n, "invalid property value");
-            top_index = static_cast<int>(v);
-        } else {
-            *get = std::to_string(top_index);
-        }
-        return true;
+            top_index = v;
+        };
+        return IntSetter(n, set, get, check, top_index, 0, Max);
     }
-    // The list as items joined by TAB: how a description fills it.
+    // The items joined by TAB: how a description fills the list.
     if (n == "LIST") {
-        if (set) {
+        auto assign = [this](const std::string& v) {
             Clear();
-            std::size_t start = 0;
-            while (start <= set->size() && !set->empty()) {
-                std::size_t tab = set->find('\t', start);
-                AddItem(
-                    set->substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-                if (tab == std::string::npos) break;
-                start = tab + 1;
-            }
-        } else {
-            std::string all;
-            for (std::size_t i = 0; i < items_.size(); ++i) {
-                if (i > 0) all += '\t';
-                all += items_[i].text;
-            }
-            *get = all;
-        }
-        return true;
+            if (v.empty()) return;
+            ForEachBlockCell(
+                v, [this](int, int, std::string_view item) { AddItem(std::string(item)); });
+        };
+        std::vector<std::string> texts;
+        for (const auto& item : items_)
+            texts.push_back(item.text);
+        return TextSetter(set, get, assign, JoinWithTabs(texts));
     }
     return Control::Property(n, set, get);
 }
@@ -315,31 +280,15 @@ void ComboBox::HandleKey(int key_code, int shift) {
 }
 
 bool ComboBox::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "TEXT") {
-        if (set)
-            SetText(*set);
-        else
-            *get = text_;
-        return true;
-    }
-    if (n == "LISTINDEX") {
-        if (set)
-            SetListIndex(static_cast<int>(IntValue(*this, n, *set)));
-        else
-            *get = std::to_string(list_index());
-        return true;
-    }
-    if (n == "STYLE") {
-        if (set) {
-            long long v = IntValue(*this, n, *set);
-            if (v < 0 || v > 2) Refuse(ErrorInvalidValue, n, "invalid property value");
-            style = static_cast<int>(v);
-        } else {
-            *get = std::to_string(style);
-        }
-        return true;
-    }
-    if (n == "MULTISELECT") return false;
+    constexpr long long Min = -2147483648LL, Max = 2147483647LL;
+    if (n == "TEXT")
+        return TextSetter(
+            set, get, [this](const std::string& v) { SetText(v); }, text_);
+    if (n == "LISTINDEX")
+        return IntSetter(
+            n, set, get, [this](int v) { SetListIndex(v); }, list_index(), Min, Max);
+    if (n == "STYLE") return IntField(n, set, get, style, 0, 2);
+    if (n == "MULTISELECT" || n == "SELCOUNT") return false;
     return ListBox::Property(n, set, get);
 }
 
@@ -362,32 +311,17 @@ void TabStrip::SetTab(int index) {
 }
 
 bool TabStrip::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "TAB") {
-        if (set)
-            SetTab(static_cast<int>(IntValue(*this, n, *set)));
-        else
-            *get = std::to_string(tab_);
-        return true;
-    }
+    if (n == "TAB")
+        return IntSetter(
+            n, set, get, [this](int v) { SetTab(v); }, tab_, -2147483648LL, 2147483647LL);
     if (n == "TABS") {
-        if (set) {
-            std::vector<std::string> next;
-            std::size_t start = 0;
-            while (true) {
-                std::size_t tab = set->find('\t', start);
-                next.push_back(set->substr(start, tab == std::string::npos ? tab : tab - start));
-                if (tab == std::string::npos) break;
-                start = tab + 1;
-            }
-            tabs = std::move(next);
+        auto assign = [this](const std::string& v) {
+            tabs.clear();
+            ForEachBlockCell(v, [this](int, int, std::string_view tab) { tabs.emplace_back(tab); });
+            if (tabs.empty()) tabs.emplace_back();
             tab_ = 0;
-        } else {
-            std::string all;
-            for (std::size_t i = 0; i < tabs.size(); ++i)
-                all += (i ? "\t" : "") + tabs[i];
-            *get = all;
-        }
-        return true;
+        };
+        return TextSetter(set, get, assign, JoinWithTabs(tabs));
     }
     return Control::Property(n, set, get);
 }
@@ -464,18 +398,10 @@ void DriveList::SetDrive(const std::string& drive) {
 }
 
 bool DriveList::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "DRIVE") {
-        if (set)
-            SetDrive(*set);
-        else
-            *get = drive();
-        return true;
-    }
-    if (n == "LISTCOUNT") {
-        if (set) Refuse(ErrorReadOnly, n, "the property is read-only");
-        *get = "1";
-        return true;
-    }
+    if (n == "DRIVE")
+        return TextSetter(
+            set, get, [this](const std::string& v) { SetDrive(v); }, drive());
+    if (n == "LISTCOUNT") return ReadOnly(n, set, get, "1");
     return Control::Property(n, set, get);
 }
 
@@ -518,18 +444,10 @@ void DirList::UserOpen(int i) {
 }
 
 bool DirList::Property(const std::string& n, const std::string* set, std::string* get) {
-    if (n == "PATH") {
-        if (set)
-            SetPath(*set);
-        else
-            *get = path_;
-        return true;
-    }
-    if (n == "LISTCOUNT") {
-        if (set) Refuse(ErrorReadOnly, n, "the property is read-only");
-        *get = std::to_string(folders_.size());
-        return true;
-    }
+    if (n == "PATH")
+        return TextSetter(
+            set, get, [this](const std::string& v) { SetPath(v); }, path_);
+    if (n == "LISTCOUNT") return ReadOnly(n, set, get, std::to_string(folders_.size()));
     return Control::Property(n, set, get);
 }
 
