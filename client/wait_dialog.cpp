@@ -26,6 +26,15 @@ int UnitsDown(int units) {
     return units * ui::TextHeight(DialogFont()) / 8;
 }
 
+// Puts a control of the dialog at a place and size given in dialog units.
+void Place(ui::Control& control, int x, int y, int width, int height) {
+    control.font = DialogFont();
+    control.left = UnitsAcross(x);
+    control.top = UnitsDown(y);
+    control.width = UnitsAcross(width);
+    control.height = UnitsDown(height);
+}
+
 // Builds the dialog; its Cancel button sets the flag the pump reports.
 void DesignWaitDialog(ui::Form& form, bool& cancel_pressed) {
     form.caption = "QUORIN Windows";
@@ -36,18 +45,10 @@ void DesignWaitDialog(ui::Form& form, bool& cancel_pressed) {
     form.border_style = 3;
     auto& text = form.Add<ui::Label>(ui::ControlKind::Label, "lblWait");
     text.caption = "An QUORIN operation is in progress...";
-    text.font = DialogFont();
-    text.left = UnitsAcross(6);
-    text.top = UnitsDown(8);
-    text.width = UnitsAcross(123);
-    text.height = UnitsDown(8);
+    Place(text, 6, 8, 123, 8);
     auto& cancel = form.Add<ui::CommandButton>(ui::ControlKind::CommandButton, "btnCancel");
     cancel.caption = "Cancel";
-    cancel.font = DialogFont();
-    cancel.left = UnitsAcross(40);
-    cancel.top = UnitsDown(22);
-    cancel.width = UnitsAcross(50);
-    cancel.height = UnitsDown(14);
+    Place(cancel, 40, 22, 50, 14);
     cancel.tag = "2";
     // Enter and Esc are the button's keyboard equivalents.
     cancel.SetDefault(true);
