@@ -478,6 +478,20 @@ TEST_F(EventRulesTest, RefusedSetsNameTheirTargetAndChangeNothing) {
     EXPECT_TRUE(Take().empty());
 }
 
+TEST_F(EventRulesTest, LinkCommandsReachTheFormWhichMayRefuseThem) {
+    Form& form = App().NewForm("frmSource");
+    form.link_topic = "Series";
+    std::vector<std::string> commands;
+    form.events.LinkExecute = [&commands](const std::string& command, bool& cancel) {
+        commands.push_back(command);
+        cancel = command != "[refresh]";
+    };
+    EXPECT_TRUE(form.LinkExecute("[refresh]"));
+    EXPECT_FALSE(form.LinkExecute("[format c:]"));
+    EXPECT_EQ(commands.size(), 2u);
+    EXPECT_EQ(Take(), (Trace{"frmSource:LinkExecute", "frmSource:LinkExecute"}));
+}
+
 // Outside text of any bytes never breaks a control.
 TEST_F(EventRulesTest, ArbitraryKeysAndClipboardTextNeverBreakAControl) {
     Form& form = App().NewForm("frmNoise");

@@ -408,6 +408,13 @@ void Form::SendKey(int key_code, int shift, int ascii) {
     }
 }
 
+bool Form::LinkExecute(const std::string& command) {
+    bool cancel = false;
+    app_.Trace(*this, nullptr, "LinkExecute");
+    if (events.LinkExecute) events.LinkExecute(command, cancel);
+    return !cancel;
+}
+
 void Form::PopupMenu(const std::string& menu) {
     Control& top = Get(menu);
     if (top.kind() != ControlKind::Menu)

@@ -116,6 +116,9 @@ class Form {
     // buttons unless the focused control takes the key; Tab moves the focus.
     void SendKey(int key_code, int shift, int ascii);
 
+    // A command sent to the form as a link source: LinkExecute runs; true unless it refused.
+    bool LinkExecute(const std::string& command);
+
     // Shows a popup menu of the form's menu named `menu`; the chosen item's Click runs.
     void PopupMenu(const std::string& menu);
 
