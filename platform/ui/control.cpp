@@ -9,6 +9,7 @@
 
 #include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::ui {
@@ -185,8 +186,13 @@ bool Control::EffectivelyEnabled() const {
 }
 
 bool Control::EffectivelyVisible() const {
-    for (const Control* c = this; c != nullptr; c = c->container_)
+    for (const Control* c = this; c != nullptr; c = c->container_) {
         if (!c->visible) return false;
+        // On a tab strip only the page of the chosen tab shows.
+        if (c->container_ != nullptr && c->container_->kind_ == ControlKind::TabStrip &&
+            c->tab_page >= 0 && c->tab_page != static_cast<const TabStrip*>(c->container_)->tab())
+            return false;
+    }
     return true;
 }
 
@@ -269,7 +275,7 @@ void Control::ListProperties(std::vector<std::string>& names) const {
     names.insert(names.end(),
                  {"Name", "Index", "Caption", "Tag", "ToolTipText", "Left", "Top", "Width",
                   "Height", "Visible", "Enabled", "TabIndex", "TabStop", "HelpContextID",
-                  "Appearance", "BackColor", "ForeColor", "MousePointer"});
+                  "Appearance", "BackColor", "ForeColor", "MousePointer", "TabPage"});
     if (has_font)
         names.insert(names.end(), {"FontName", "FontSize", "FontBold", "FontItalic",
                                    "FontUnderline", "FontStrikethru", "FontCharset"});
@@ -374,6 +380,7 @@ bool Control::Property(const std::string& n, const std::string* set, std::string
     if (n == "BACKCOLOR") return colour(back_color);
     if (n == "FORECOLOR") return colour(fore_color);
     if (n == "MOUSEPOINTER") return IntField(n, set, get, mouse_pointer, 0, 99);
+    if (n == "TABPAGE") return IntField(n, set, get, tab_page, -1, 32767);
     if (!has_font) return false;
     if (n == "FONTNAME") return TextField(set, get, font.name);
     if (n == "FONTSIZE") {

@@ -94,6 +94,8 @@ class Control {
     Font font;
     bool has_font = true;
     int mouse_pointer = PointerDefault;
+    // The page of its tab strip container the control sits on (-1: on every page).
+    int tab_page = -1;
     ControlEvents events;
 
     bool enabled() const { return enabled_; }

@@ -246,6 +246,26 @@ TEST_F(EventRulesTest, ADisabledFrameDisablesWhatItHolds) {
     EXPECT_TRUE(button.CanTakeFocus());
 }
 
+TEST_F(EventRulesTest, ControlsOnATabStripShowOnlyOnTheirPage) {
+    Form& form = App().NewForm("frmOpen");
+    auto& tabs = form.Add<TabStrip>(ControlKind::TabStrip, "tabOpen");
+    tabs.tabs = {"Banks", "Database"};
+    Control& bank = form.Add(ControlKind::TextBox, "txtBank", -1, &tabs);
+    bank.tab_page = 0;
+    Control& login = form.Add(ControlKind::TextBox, "txtLogin", -1, &tabs);
+    login.Set("TabPage", "1");
+    Control& both = form.Add(ControlKind::CommandButton, "btnHelp", -1, &tabs);
+    form.Show();
+    EXPECT_TRUE(bank.CanTakeFocus());
+    EXPECT_FALSE(login.EffectivelyVisible());
+    driver().Choose(tabs, "Database");
+    EXPECT_FALSE(bank.EffectivelyVisible());
+    EXPECT_TRUE(login.CanTakeFocus());
+    EXPECT_TRUE(both.EffectivelyVisible());
+    expect_failures_ = true;
+    EXPECT_THROW(driver().Click(bank), UiError);
+}
+
 // Enter and Esc with the focus on each kind of control.
 TEST_F(EventRulesTest, EnterAndEscPressTheDefaultAndCancelButtonsUnlessTheFocusTakesThem) {
     struct Case {
