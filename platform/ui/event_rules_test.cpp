@@ -373,6 +373,23 @@ TEST_F(EventRulesTest, KeysReachAKeyPreviewFormFirstWhichMayReplaceOrDropThem) {
     EXPECT_EQ(std::count(t.begin(), t.end(), "txt:Change"), 3);
 }
 
+TEST_F(EventRulesTest, ALetterTypedInAListChoosesTheNextItemBeginningWithIt) {
+    Form& form = App().NewForm("frmList");
+    auto& list = form.Add<ListBox>(ControlKind::ListBox, "lst");
+    for (const char* item : {"Monday", "Tuesday", "Thursday", "friday"})
+        list.AddItem(item);
+    form.Show();
+    Take();
+    driver().Type(list, "tTfz");
+    EXPECT_EQ(list.list_index(), 3);
+    driver().Keys(form, "t");
+    EXPECT_EQ(list.list_index(), 1);  // round again from the top
+    Trace t = Take();
+    std::erase_if(t, [](const std::string& e) { return e == "lst:KeyDown" || e == "lst:KeyUp"; });
+    EXPECT_EQ(t, (Trace{"lst:KeyPress", "lst:Click", "lst:KeyPress", "lst:Click", "lst:KeyPress",
+                        "lst:Click", "lst:KeyPress", "lst:KeyPress", "lst:Click"}));
+}
+
 TEST_F(EventRulesTest, TypingRespectsMaxLengthAndASingleLine) {
     Form& form = App().NewForm("frmText");
     auto& text = form.Add<TextBox>(ControlKind::TextBox, "txt");

@@ -187,6 +187,20 @@ void ListBox::HandleKey(int key_code, int shift) {
     }
 }
 
+void ListBox::HandleChar(int ascii) {
+    if (ascii <= KeySpace || ascii > 255 || items_.empty()) return;
+    char wanted = UpperAscii(std::string(1, static_cast<char>(ascii)))[0];
+    int count = list_count();
+    for (int step = 1; step <= count; ++step) {
+        int i = (std::max(list_index_, -1) + step) % count;
+        const std::string& text = items_[static_cast<std::size_t>(i)].text;
+        if (!text.empty() && UpperAscii(text.substr(0, 1))[0] == wanted) {
+            UserChoose(i);
+            return;
+        }
+    }
+}
+
 bool ListBox::Property(const std::string& n, const std::string* set, std::string* get) {
     constexpr long long Min = -2147483648LL, Max = 2147483647LL;
     if (n == "LISTINDEX")

@@ -44,6 +44,8 @@ class ListBox : public Control {
     // run, Ctrl toggles); in a single list it is the current item.
     void UserChoose(int i, int shift = 0);
     void HandleKey(int key_code, int shift) override;
+    // A letter typed chooses the next item that begins with it, in any case.
+    void HandleChar(int ascii) override;
 
   protected:
     bool Property(const std::string& n, const std::string* set, std::string* get) override;
