@@ -1,6 +1,8 @@
 // The blocking state, its poll and the blocking period routines of the wait hook.
 #include "client/wait_box.h"
 
+#include "client/wait_dialog.h"
+
 #include <poll.h>
 #include <sched.h>
 
@@ -32,7 +34,7 @@ struct blocking_state_type {
 };
 
 blocking_state_type Blocking;
-WaitView* InstalledView = nullptr;
+WaitView* InstalledView = &TheWaitDialog();
 WaitClock Clock;
 int SliceMilliseconds = DefaultSliceMilliseconds;
 
@@ -125,7 +127,7 @@ void ResetBlockingState() {
         NmpSetBlockingPoll(nullptr, &status);
     }
     Blocking = blocking_state_type{};
-    InstalledView = nullptr;
+    InstalledView = &TheWaitDialog();
 }
 
 }  // namespace quorin::client

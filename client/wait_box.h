@@ -2,7 +2,8 @@
 // period; while the transport waits on a socket it calls the hook's poll, which waits for the
 // socket in short slices and keeps the wait dialog alive; after five seconds the dialog shows,
 // and its Cancel ends the wait with the transport's cancel code. Owns the blocking state; the
-// dialog itself is a view that the front end installs (none: nothing shows, nothing cancels).
+// dialog itself is a view: dialog 101 (client/wait_dialog.h) unless the program installs
+// another (none: nothing shows, nothing cancels).
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,7 @@ class WaitView {
 };
 
 // Installs the view the next blocking periods use (null: none); returns the previous one.
+// A fresh process uses dialog 101.
 // The view is borrowed and must outlive its use.
 WaitView* SetWaitView(WaitView* view);
 
@@ -60,7 +62,7 @@ WaitView* SetWaitView(WaitView* view);
 // sockets. An empty clock restores the steady clock and 100 ms slices.
 using WaitClock = std::function<std::int64_t()>;
 void SetWaitClock(WaitClock clock, int slice_milliseconds);
-// Back to a fresh process: idle, no poll installed in the transport, no view.
+// Back to a fresh process: idle, no poll installed in the transport, dialog 101 as the view.
 void ResetBlockingState();
 
 }  // namespace quorin::client

@@ -287,6 +287,7 @@ TEST_F(WaitBoxTest, BeginningAgainEndsTheOpenDialogFirst) {
 }
 
 TEST_F(WaitBoxTest, WithoutAViewTheWaitStillEndsOnItsSocketOrLimitButNeverCancels) {
+    SetWaitView(nullptr);
     ASSERT_EQ(SrvBeginBlocking(&owner), 0);
     SendByte();
     poll_answer_type answer = Poll(list, NMP_POLL_RECEIVE, NoLimit);

@@ -1,8 +1,9 @@
-// Message boxes through the installed presenter, or on standard error.
+// Message boxes through the installed presenter or the run time's backend.
 #include "platform/ui/message_box.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "platform/ui/ui_app.h"
 
 namespace quorin::platform {
 
@@ -17,12 +18,27 @@ MessageBoxPresenter& Presenter() {
 
 int ShowMessageBox(const std::string& text, const std::string& title, std::uint32_t style) {
     if (Presenter()) return Presenter()(text, title, style);
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    return 1;
+    return ui::App().backend().MessageBox(text, title, style);
 }
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
     return std::exchange(Presenter(), std::move(presenter));
+}
+
+int DefaultAnswer(std::uint32_t style) {
+    int second = (style & BoxDefaultButton2) != 0 ? 1 : 0;
+    int third = (style & BoxDefaultButton3) != 0 ? 2 : 0;
+    int which = third ? third : second;
+    switch (style & 7) {
+        case BoxOkCancel:
+            return which == 0 ? AnswerOk : AnswerCancel;
+        case BoxYesNoCancel:
+            return which == 0 ? AnswerYes : which == 1 ? AnswerNo : AnswerCancel;
+        case BoxYesNo:
+            return which == 0 ? AnswerYes : AnswerNo;
+        default:
+            return AnswerOk;
+    }
 }
 
 }  // namespace quorin::platform

@@ -1,0 +1,201 @@
+// uigallery: a form for each kind of control, described as text and loaded into the forms run
+// time. "--dump" prints every form with all its properties (or only the forms named after it);
+// "--list" names them. A toolkit backend shows the same forms as windows.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ui/form_description.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/spread.h"
+#include "platform/ui/ui_app.h"
+
+namespace {
+
+using namespace quorin::ui;
+
+struct gallery_form_type {
+    const char* name;
+    const char* description;
+};
+
+const gallery_form_type Gallery[] = {
+    {"galButtons", R"(Form galButtons
+    Caption = Buttons
+Begin CommandButton btnOK
+    Caption = &OK
+    Default = True
+Begin CommandButton btnCancel
+    Caption = Cancel
+    Cancel = True
+Begin SSCommand cmd3D
+    Caption = 3-D &Command
+Begin SSRibbon gpbOpen
+    ToolTipText = Open a bank
+)"},
+    {"galText", R"(Form galText
+    Caption = Text and labels
+Begin Label lblName
+    Caption = &Name:
+Begin TextBox txtName
+    Text = WORK
+    MaxLength = 8
+Begin TextBox txtPassword
+    PasswordChar = *
+Begin TextBox txtNotes
+    MultiLine = True
+    Text = one\r\ntwo
+Begin TextBox txtLink
+    LinkTopic = WQUORIN|Series
+    LinkItem = GridData
+)"},
+    {"galChoices", R"(Form galChoices
+    Caption = Choices
+Begin CheckBox chkSave
+    Caption = &Save
+    Value = 1
+Begin SSCheck chk3D
+    Caption = Append Object&s
+Begin Frame fraWeek
+    Caption = Week ends on
+Begin OptionButton optDay(0) In fraWeek
+    Caption = Sunday
+Begin OptionButton optDay(1) In fraWeek
+    Caption = Friday
+    Value = True
+Begin SSFrame fraSyntax
+    Caption = Syntax
+Begin SSOption optArg(0) In fraSyntax
+    Caption = &Ignore
+    Value = True
+Begin SSOption optArg(1) In fraSyntax
+    Caption = &Abort
+)"},
+    {"galLists", R"(Form galLists
+    Caption = Lists
+Begin ListBox lstSingle
+    List = GDP\tCPI\tM1
+    ListIndex = 1
+Begin ListBox lstExtended
+    MultiSelect = 2
+    Sorted = True
+    List = c\ta\tb
+Begin ComboBox cmbScroll
+    Style = 2
+    List = Partial\tNone\tFull
+    ListIndex = 0
+Begin ComboBox cmbHold
+    Text = 60
+)"},
+    {"galPanels", R"(Form galPanels
+    Caption = Panels and tabs
+Begin SSPanel pnlStatus
+    Caption = Ready
+    BevelOuter = 1
+Begin SSTab tabOpen
+    Tabs = Banks\tDatabase
+Begin SpinButton spnDecimals
+Begin HScrollBar hsbMissing
+    Max = 99
+    LargeChange = 10
+Begin VScrollBar vsbRows
+)"},
+    {"galTree", R"(Form galTree
+    Caption = Tree
+Begin TreeView tvwParts
+)"},
+    {"galPictures", R"(Form galPictures
+    Caption = Pictures and timers
+Begin PictureBox picLogo
+Begin Timer tmrLogo
+    Interval = 5000
+)"},
+    {"galFolders", R"(Form galFolders
+    Caption = Select Path
+Begin DriveListBox drvDrive
+Begin DirListBox dirPath
+)"},
+    {"galMenus", R"(Form galMenus
+    Caption = Menus
+Begin Menu mnuFile
+    Caption = &File
+Begin Menu mnuOpen
+    Caption = &Open...
+    Parent = mnuFile
+    Shortcut = ^O
+Begin Menu mnuAuto
+    Caption = &Auto Start
+    Parent = mnuFile
+    Checked = True
+Begin Menu mnuRecent(0)
+    Caption = -
+    Parent = mnuFile
+)"},
+    {"galGrids", R"(Form galGrids
+    Caption = Grids
+Begin Grid grdMatrix
+    Rows = 4
+    Cols = 3
+Begin vaSpread sprdSeries
+    MaxCols = 3
+    MaxRows = 4
+    ColsFrozen = 1
+    Col = 2
+    Row = 1
+    CellType = 10
+    TypeCheckText = On
+)"},
+};
+
+void Fill(Form& form) {
+    if (form.name() == "galTree") {
+        auto& tree = form.Get<TreeView>("tvwParts");
+        tree.AddNode("", "g1", "Graph 1");
+        tree.AddNode("g1", "g1.title", "Title");
+    }
+    if (form.name() == "galPictures") {
+        std::vector<std::uint32_t> pixels(16 * 16);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (i % 17 == 0) ? 0xff0000u : 0xffffffu;
+        form.Get<PictureBox>("picLogo").SetPixels(16, 16, pixels);
+    }
+    if (form.name() == "galGrids")
+        form.Get<Spread>("sprdSeries")
+            .SetBlockText(1, 1, 3, 2, "1997Q1\t1.5\t1\r\n1997Q2\t2.5\t0\r\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool dump = argc >= 2 && std::strcmp(argv[1], "--dump") == 0;
+    bool list = argc >= 2 && std::strcmp(argv[1], "--list") == 0;
+    if (!dump && !list) {
+        std::fprintf(stderr, "usage: uigallery --list | --dump [FORM...]\n");
+        return 2;
+    }
+    UiDriver driver;
+    for (const auto& g : Gallery)
+        App().RegisterForm(g.name, DesignFromText(g.description));
+    int status = 0;
+    for (const auto& g : Gallery) {
+        bool wanted = argc <= 2;
+        for (int i = 2; i < argc; ++i)
+            wanted = wanted || std::strcmp(argv[i], g.name) == 0;
+        if (!wanted) continue;
+        if (list) {
+            std::printf("%s\n", g.name);
+            continue;
+        }
+        try {
+            Form& form = App().LoadForm(g.name);
+            Fill(form);
+            std::fputs(DumpForm(form).c_str(), stdout);
+        } catch (const UiError& e) {
+            std::fprintf(stderr, "uigallery: %s\n", e.what());
+            status = 1;
+        }
+    }
+    return status;
+}
