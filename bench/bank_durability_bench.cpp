@@ -35,33 +35,6 @@ const char* PlaceLabel(int where) {
     return where == 0 ? "disk" : "memory";
 }
 
-// A run folder under parent made the current one, with a copy of the SUPPORT bank on APATH.
-class PlacedSession {
-  public:
-    explicit PlacedSession(const std::string& parent) : folder_(parent) {
-        if (folder_.path().empty() || getcwd(previous_, sizeof previous_) == nullptr ||
-            chdir(folder_.path().c_str()) != 0)
-            return;
-        std::filesystem::create_directory("support");
-        std::error_code error;
-        std::filesystem::copy_file(std::string(QUORIN_SUPPORT_DIR) + "/SUPPORT.BNK",
-                                   "support/SUPPORT.BNK", error);
-        setenv("APATH", "support", 1);
-        ok_ = !error;
-    }
-    ~PlacedSession() {
-        if (previous_[0] != 0 && chdir(previous_) != 0) std::abort();
-    }
-    PlacedSession(const PlacedSession&) = delete;
-    PlacedSession& operator=(const PlacedSession&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    RunFolder folder_;
-    char previous_[4096] = {};
-    bool ok_ = false;
-};
-
 // Runs setup once in a fresh session (not timed), then times sessions that repeat the
 // command on the bank it left, each starting with prelude (the settings a session loses). Reports
 // the commands a second.
@@ -69,7 +42,7 @@ void TimeRepeated(benchmark::State& state, const std::string& prelude, const std
                   const std::string& command, int repeats) {
     const int where = static_cast<int>(state.range(0));
     state.SetLabel(PlaceLabel(where));
-    PlacedSession session(ParentOf(where));
+    SessionFolder session(QUORIN_SUPPORT_DIR, ParentOf(where));
     if (!session.ok()) {
         state.SkipWithError("no session folder");
         return;
@@ -182,13 +155,7 @@ std::string FitSetup() {
     std::string input;
     for (int j = 0; j <= Regressors; ++j) {
         input += j == Regressors ? "SERIES Y =" : "SERIES X" + std::to_string(j) + " =";
-        for (int t = 0; t < Rows; ++t) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.17g",
-                          columns[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)]);
-            input += std::string(t == 0 ? " " : t % 8 == 0 ? ",\n" : ", ") + text;
-        }
-        input += ";\n";
+        input += SeriesValuesText(columns[static_cast<std::size_t>(j)]) + ";\n";
     }
     return input;
 }
@@ -205,7 +172,7 @@ void BM_WriteNewObjects(benchmark::State& state) {
     const int where = static_cast<int>(state.range(0));
     const int objects = static_cast<int>(state.range(1));
     state.SetLabel(PlaceLabel(where));
-    PlacedSession session(ParentOf(where));
+    SessionFolder session(QUORIN_SUPPORT_DIR, ParentOf(where));
     if (!session.ok()) {
         state.SkipWithError("no session folder");
         return;
