@@ -49,7 +49,11 @@ class RunFolder {
 // support_dir, found along APATH; the previous folder is current again afterwards.
 class SessionFolder {
   public:
-    explicit SessionFolder(const std::string& support_dir) {
+    explicit SessionFolder(const std::string& support_dir)
+        : SessionFolder(support_dir, std::filesystem::temp_directory_path()) {}
+    // The same under a given folder (on the disk, or in memory).
+    SessionFolder(const std::string& support_dir, const std::filesystem::path& parent)
+        : folder_(parent) {
         if (folder_.path().empty() || getcwd(previous_, sizeof previous_) == nullptr ||
             chdir(folder_.path().c_str()) != 0)
             return;
@@ -71,6 +75,17 @@ class SessionFolder {
     char previous_[4096] = {};
     bool ok_ = false;
 };
+
+// A list of values as a SERIES command takes it: full precision, eight values a line.
+inline std::string SeriesValuesText(const std::vector<double>& values) {
+    std::string out;
+    for (std::size_t t = 0; t < values.size(); ++t) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", values[t]);
+        out += std::string(t == 0 ? " " : t % 8 == 0 ? ",\n" : ", ") + text;
+    }
+    return out;
+}
 
 // One whole console session in the current folder reading input; what it writes is thrown away.
 inline void RunQuietSession(std::string& input) {

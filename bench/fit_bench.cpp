@@ -300,13 +300,7 @@ std::string FitSession() {
         "SET FREQ QUARTERLY;\nSET PERIOD 1901Q1 2000Q4;\nSET EQUATION AUTOFIT NO;\n";
     for (int j = 0; j <= Regressors; ++j) {
         input += j == Regressors ? "SERIES Y =" : "SERIES X" + std::to_string(j) + " =";
-        for (int t = 0; t < Rows; ++t) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.17g",
-                          columns[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)]);
-            input += std::string(t == 0 ? " " : t % 8 == 0 ? ",\n" : ", ") + text;
-        }
-        input += ";\n";
+        input += SeriesValuesText(columns[static_cast<std::size_t>(j)]) + ";\n";
     }
     input += "EQUATION E Y = X0, X1, X2, X3, X4, X5, X6, X7, X8;\n";
     for (int i = 0; i < FitsPerSession; ++i)

@@ -26,6 +26,7 @@
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/console_process_test_util.h"
+#include "banks/object_bodies_test_util.h"
 #include "banks/rebuild_test_util.h"
 
 namespace quorin {
@@ -192,6 +193,61 @@ TEST_F(DurabilityCrash, RewritesKilledAtRandomLeaveTheOldOrTheNewValueAndNeverLo
             // The next run's rounds come after every round stored so far.
             next = *std::max_element(round_of.begin(), round_of.end()) * ObjectCount;
         }
+    }
+}
+
+// A command that runs many commands: each FOR loop stores its round into every series in
+// turn. After a kill every loop told done is whole, and the loop the kill cut short has
+// stored its round into a leading run of the series and no other.
+TEST_F(DurabilityCrash, LoopsOfRewritesKilledAtRandomLeaveEveryCompletedLoopWhole) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::string seeding = "OPEN SH;\n";
+    for (int i = 0; i < ObjectCount; ++i)
+        seeding += "SERIES SH:S" + std::to_string(i) + " = 0;\n";
+    const std::string seeded = RunScript(seeding + "CLOSE SH;\nSTOP;\n");
+    ASSERT_FALSE(Has(seeded, " ** ")) << seeded;
+    int round = 0;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::string script = "OPEN SH;\n";
+        for (int r = round + 1; r <= round + 300; ++r) {
+            script += "FOR I = 0 TO " + std::to_string(ObjectCount - 1) +
+                      ";\n  SERIES SH:S#I = " + std::to_string(r) + ";\nEND;\nTELL \"done " +
+                      std::to_string(r) + "\";\n";
+        }
+        Session writer(program_, folder_.Path(), "");
+        ASSERT_TRUE(writer.Started());
+        writer.Send(script);
+        ASSERT_TRUE(writer.WaitFor("done ", 0, std::chrono::seconds(30))) << writer.Output();
+        writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 200000));
+        ASSERT_TRUE(writer.Kill()) << "the writer ended before the kill";
+        ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
+        const std::vector<int> done = DoneCommands(writer.Output());
+        ASSERT_FALSE(done.empty());
+        const int completed = done.back();
+
+        const fixture::WholeBank whole = Recover();
+        if (HasFatalFailure()) return;
+        std::map<std::string, int> first_blocks;
+        for (const auto& [id, object] : whole.objects)
+            if (std::get<2>(id) == TypeSeries) first_blocks[std::get<1>(id)] = object.first;
+        const fixture::Bank disk = fixture::Bank::Load(BankPath());
+        bool cut_run = true;  // still within the series the cut loop reached
+        for (int i = 0; i < ObjectCount; ++i) {
+            const std::string name = "S" + std::to_string(i);
+            SCOPED_TRACE(name);
+            ASSERT_EQ(first_blocks.count(name), 1u) << "lost";
+            const fixture::ReadSeries series = fixture::ReadSeriesAt(disk, first_blocks[name]);
+            ASSERT_TRUE(series.ok) << "damaged";
+            ASSERT_FALSE(series.values.empty());
+            const int value = static_cast<int>(series.values[0]);
+            if (value == completed + 1 && cut_run) continue;
+            cut_run = false;
+            EXPECT_EQ(value, completed);
+        }
+        round = completed + 1;
     }
 }
 

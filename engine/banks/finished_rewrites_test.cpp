@@ -1,6 +1,7 @@
 // Rewrites inside a command: each new record is complete on the disk when its write ends, and
 // the index links of all of them move together after one sync, at the end of the command or
-// before the index is next read.
+// before an index node that would carry one of them is written. Until then the index reads
+// as if they had moved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "banks/object_bodies_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "banks/targets.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 
@@ -96,7 +98,7 @@ TEST_F(FinishedRewrites, TwoRewritesInACommandMoveTheirLinksTogetherAtItsEnd) {
     EXPECT_NE(std::find(bank.free_stack.begin(), now_free_end, old_y_), now_free_end);
 }
 
-TEST_F(FinishedRewrites, AnIndexReadInTheCommandFindsTheNewRecords) {
+TEST_F(FinishedRewrites, AnIndexReadInTheCommandFindsTheNewRecordsWhileTheLinksWait) {
     BeginCommandBlocks();
     const std::int32_t fresh = Store("X", {10, 20, 30});
     // A new list of targets in the same command, located through the index.
@@ -106,9 +108,72 @@ TEST_F(FinishedRewrites, AnIndexReadInTheCommandFindsTheNewRecords) {
     LocateAllTargets();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->record, fresh);
+    // Reading costs no sync: the file still leads to the old record.
+    EXPECT_EQ(LinkOnDisk("X"), old_x_);
+    EXPECT_EQ(BankIo.finished_rewrites.size(), 1u);
+    EndCommand();
     EXPECT_EQ(LinkOnDisk("X"), fresh);
+}
+
+TEST_F(FinishedRewrites, ANodeWrittenWithAWaitingLinkMovesTheLinksFirst) {
+    BeginCommandBlocks();
+    const std::int32_t fresh = Store("X", {10, 20, 30});
+    // A new object enters the node that holds X's key: that node goes to the file with X's
+    // new link, which must not be there before X's record is synced.
+    const std::int32_t w = Store("W", {1, 1, 1});
+    EXPECT_TRUE(BankIo.finished_rewrites.empty());
+    EXPECT_EQ(LinkOnDisk("X"), fresh);
+    EXPECT_EQ(LinkOnDisk("W"), w);
+    EXPECT_EQ(LinkOnDisk("Y"), old_y_);
+    EndCommand();
+    EXPECT_EQ(ValuesOnDisk(LinkOnDisk("X")), (Values{10, 20, 30}));
+    EXPECT_EQ(ValuesOnDisk(LinkOnDisk("W")), (Values{1, 1, 1}));
+}
+
+TEST_F(FinishedRewrites, AnObjectRewrittenTwiceInACommandEndsWithItsLastRecord) {
+    BeginCommandBlocks();
+    const std::int32_t first = Store("X", {10, 20, 30});
+    const std::int32_t second = Store("X", {11, 21, 31});
+    ASSERT_NE(first, second);
+    ClearTargets();
+    ResetCodeMemory();
+    target_node* again = Add("WORK", "X", true);
+    LocateAllTargets();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->record, second);
+    EXPECT_EQ(LinkOnDisk("X"), old_x_);
+    EndCommand();
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(LinkOnDisk("X"), second);
+    EXPECT_EQ(ValuesOnDisk(second), (Values{11, 21, 31}));
+    // Both records it replaced are given back after the next sync.
+    std::vector<std::int32_t> released = BankAt(1)->released;
+    std::sort(released.begin(), released.end());
+    std::vector<std::int32_t> replaced{old_x_, first};
+    std::sort(replaced.begin(), replaced.end());
+    EXPECT_EQ(released, replaced);
+}
+
+TEST_F(FinishedRewrites, AnObjectDeletedAfterItsRewriteInTheCommandIsGone) {
+    BeginCommandBlocks();
+    const std::int32_t fresh = Store("X", {10, 20, 30});
+    ClearTargets();
+    ResetCodeMemory();
+    target_node* x = Add("WORK", "X", true);
+    LocateAllTargets();
+    ASSERT_TRUE(x != nullptr && x->version != nullptr);
+    index_node node;
+    index_path path;
+    const std::int32_t root =
+        SearchIndexTree(1, x->version->key, BankAt(1)->index_root, node, path);
+    std::int32_t data = 0;
+    DeleteIndexKey(1, x->key, root, data, TypeSeries);
+    EXPECT_EQ(data, fresh);
     EXPECT_TRUE(BankIo.finished_rewrites.empty());
     EndCommand();
+    EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(LinkOnDisk("X"), 0);
+    EXPECT_EQ(LinkOnDisk("Y"), old_y_);
 }
 
 TEST_F(FinishedRewrites, AnIndexReadInAnotherBankLeavesTheLinksWaiting) {

@@ -358,8 +358,12 @@ void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int 
         if (WriteDenseSubtree(entries, 0, static_cast<std::int64_t>(entries.size()), dense,
                               path[static_cast<std::size_t>(top)], held) == 0)
             return;
-        for (std::size_t b = 1; b < blocks.size(); ++b)
-            FreeIndexBlock(slot, blocks[b]);
+        // A rebuild gives up many blocks at once, more than the free-block stack holds: they
+        // are all set aside, to be taken again once the new nodes are synced.
+        for (std::size_t b = 1; b < blocks.size(); ++b) {
+            DropCachedIndexNode(slot, blocks[b]);
+            SpareIndexBlock(blocks[b]);
+        }
         return;
     }
 }
@@ -590,6 +594,8 @@ void SetIndexLink(const target_node& target, std::int32_t data) {
 }
 
 void SetIndexLinkOf(int slot, const BankKey& version, const BankKey& key, std::int32_t data) {
+    // A link set over one that a finished rewrite will move must not be moved afterwards.
+    MoveFinishedLinks(slot);
     bank_type* bank = IndexBank(slot);
     if (bank == nullptr) return;
     index_node node;
@@ -609,6 +615,8 @@ void SetIndexLinkOf(int slot, const BankKey& version, const BankKey& key, std::i
 void DeleteIndexKey(int slot, const BankKey& key, std::int32_t root, std::int32_t& data,
                     std::uint8_t type_code) {
     data = 0;
+    // A deleted key's finished rewrite would have no link left to move.
+    MoveFinishedLinks(slot);
     bank_type* bank = IndexBank(slot);
     if (bank == nullptr) return;
     index_node node;
@@ -759,6 +767,7 @@ void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
     rewrite.version = VersionKeyOf(target);
     rewrite.key = target.key;
     rewrite.new_first = fresh;
+    rewrite.old_first = block;
     BankIo.rewrite = std::move(rewrite);
     block = fresh;
 }
@@ -770,6 +779,8 @@ void FinishRewrite() {
     if (IndexBank(done.slot) == nullptr) return;
     // A chain list read earlier may hold the old blocks: it must not be reused over them.
     if (BankIo.chain_slot == done.slot) DropChainList();
+    BankIo.finished_links[FinishedLinkKey(done.slot, done.old_first)] = {done.key, done.new_first};
+    BankIo.finished_targets.insert(FinishedLinkKey(done.slot, done.new_first));
     BankIo.finished_rewrites.push_back(std::move(done));
     if (!BankIo.command_open) MoveFinishedLinks();
 }
@@ -796,6 +807,11 @@ void MoveFinishedLinks(int slot) {
         (slot == 0 || done.slot == slot ? finished : waiting).push_back(std::move(done));
     BankIo.finished_rewrites = std::move(waiting);
     if (finished.empty()) return;
+    // From here the index is read as it is on file, and the links are set one by one.
+    for (const pending_rewrite& done : finished) {
+        BankIo.finished_links.erase(FinishedLinkKey(done.slot, done.old_first));
+        BankIo.finished_targets.erase(FinishedLinkKey(done.slot, done.new_first));
+    }
     BankIo.moving_links = true;
     const std::uint8_t status = CommandStatus;
     const std::uint8_t write_slot = BankIo.write_slot;
@@ -816,9 +832,16 @@ void MoveFinishedLinks(int slot) {
             ForgetPoolCopiesOf(bank_slot, finished[i].new_first);
             continue;
         }
-        for (std::int32_t released : bank->released)
-            FreeBlock(released);
+        // Beyond what the free-block stack holds they are taken again all the same.
+        for (std::int32_t released : bank->released) {
+            if (bank->free_top < FreeStackSize) {
+                FreeBlock(released);
+            } else {
+                bank->spare_blocks.push_back(released);
+            }
+        }
         bank->released.clear();
+        SpareBlocksSynced(*bank);
         for (std::size_t j = i; j < finished.size(); ++j) {
             pending_rewrite& done = finished[j];
             if (done.slot != bank_slot) continue;

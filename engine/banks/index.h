@@ -75,7 +75,9 @@ void PrepareRewrite(target_node& target, std::int32_t& block, bool collect);
 // Called when the record of a pending rewrite is complete: the record is pushed to the disk,
 // the object's index link moved to it, and the old record's blocks set aside, to be free
 // once that link has reached the disk too. Inside a command the push and the link move wait
-// for MoveFinishedLinks, so that one sync serves all the command's rewrites.
+// for MoveFinishedLinks, so that one sync serves all the command's rewrites; meanwhile the
+// index reads as if the link had moved, and a node write that would carry it, a delete or a
+// link set moves the bank's waiting links first.
 void FinishRewrite();
 // Moves the index links of the finished rewrites that wait in the bank of slot (0: in every
 // bank): for each bank one sync, then the links, whose old records' blocks become free after

@@ -58,6 +58,12 @@ struct bank_type {
     // Blocks of records that a rewrite replaced: free once the index link to their
     // replacement is on disk, which the next rewrite's flush makes sure of.
     std::vector<std::int32_t> released;
+    // Index blocks the index upkeep gave up, beyond what the free-block stack holds: usable
+    // again (spare_blocks) once a sync has put the nodes that replaced them on disk
+    // (spare_unsynced), so that a power cut cannot find an old node written over. Taken
+    // after the free-block stack; forgotten whenever a bank file opens or closes.
+    std::vector<std::int32_t> spare_blocks;
+    std::vector<std::int32_t> spare_unsynced;
 };
 
 // The open mark of the header (the byte after its format mark): 0 when the bank was closed in

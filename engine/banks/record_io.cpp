@@ -712,10 +712,38 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
     error = false;
 }
 
+namespace {
+
+// Puts the links of finished rewrites into a node just read: a link moved twice in the
+// command is followed to its last record.
+void ShowFinishedLinks(int slot, index_node& node) {
+    for (int i = 0; i < node.count; ++i) {
+        for (std::size_t hops = 0; hops < BankIo.finished_links.size(); ++hops) {
+            const auto found = BankIo.finished_links.find(FinishedLinkKey(slot, node.data[i]));
+            if (found == BankIo.finished_links.end() || found->second.key != node.keys[i]) break;
+            node.data[i] = found->second.new_first;
+        }
+    }
+}
+
+// A node about to be written that leads to the new record of a finished rewrite must not
+// reach the file before that record is synced: the bank's finished links move first. False
+// when they could not.
+bool MoveLinksBefore(int slot, const index_node& node) {
+    if (BankIo.finished_targets.empty() || BankIo.moving_links) return true;
+    for (int i = 0; i < node.count; ++i) {
+        if (BankIo.finished_targets.contains(FinishedLinkKey(slot, node.data[i]))) {
+            MoveFinishedLinks(slot);
+            return CommandStatus != 0;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error) {
     error = true;
-    // The index is read as the rewrites finished so far leave it.
-    if (CommandStatus != 0) MoveFinishedLinks(slot);
     if (CommandStatus == 0) {
         node = EmptyIndexNode();
         return;
@@ -753,6 +781,8 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
     }
     if (!cached && slot != BankTable.cache_excluded) StoreInCache(slot, block, node);
     if (!cached && slot == BankTable.cache_excluded) HoldNodeApart(slot, block, node);
+    // The index is read as the rewrites finished so far leave it.
+    if (!BankIo.finished_links.empty()) ShowFinishedLinks(slot, node);
     error = false;
 }
 
@@ -839,6 +869,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
         FailWrite(slot, report);
         return;
     }
+    if (!MoveLinksBefore(slot, node)) return;
     if (!bank->open_marked && !MarkBankOpen(slot)) return;
     node.lead[0] = 0;
     node.lead[1] = 0;
@@ -885,6 +916,12 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
     if (refused) {
         nodes.clear();
         FailWrite(slot, true);
+        return;
+    }
+    for (std::size_t i = 0; i < nodes.size() && CommandStatus != 0; ++i)
+        MoveLinksBefore(slot, nodes[i].second);
+    if (CommandStatus == 0) {
+        nodes.clear();
         return;
     }
     if (!bank->open_marked && !MarkBankOpen(slot)) {
@@ -942,6 +979,13 @@ std::int32_t AllocateBlock() {
         }
         return block;
     }
+    if (bank->spare_blocks.empty() && !bank->spare_unsynced.empty() && bank->handle.SyncData())
+        SpareBlocksSynced(*bank);
+    while (!bank->spare_blocks.empty()) {
+        const std::int32_t block = bank->spare_blocks.back();
+        bank->spare_blocks.pop_back();
+        if (block >= 2 && block <= bank->block_count && !LockedBlock(*bank, block)) return block;
+    }
     if (bank->block_count >= MaxBlockNumber) {
         ReportErrorLine({" ** Bank is too big"});
         ReportWriteError(slot);
@@ -962,12 +1006,33 @@ void FreeBlock(std::int32_t block) {
     bank->free_stack[bank->free_top++] = block;
 }
 
+void SpareIndexBlock(std::int32_t block) {
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(BankIo.write_slot);
+    if (bank == nullptr || block < 2 || block > bank->block_count || LockedBlock(*bank, block))
+        return;
+    bank->spare_unsynced.push_back(block);
+}
+
+void SpareBlocksSynced(bank_type& bank) {
+    bank.spare_blocks.insert(bank.spare_blocks.end(), bank.spare_unsynced.begin(),
+                             bank.spare_unsynced.end());
+    bank.spare_unsynced.clear();
+}
+
 void ClearIndexCache() {
     // Called when a bank file opens or closes: what is held back goes first (moving links
     // reads index nodes, which must not outlive the file in the cache), and no block kept
     // from a file can be taken for another in the same slot.
     WritePendingBlocks();
     MoveFinishedLinks();
+    // A block set aside may belong to another file by the time it would be taken.
+    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
+        if (bank_type* bank = BankAt(slot)) {
+            bank->spare_blocks.clear();
+            bank->spare_unsynced.clear();
+        }
+    }
     BankIo.cache.clear();
     BankIo.cache_hits.clear();
     BankIo.cache_used = 0;

@@ -31,6 +31,7 @@
 
 namespace quorin {
 
+struct bank_type;
 struct target_node;
 
 // Index nodes kept in memory: enough for every node of a bank of some 150,000 objects
@@ -100,6 +101,7 @@ struct pending_rewrite {
     BankKey version{};
     BankKey key{};
     std::int32_t new_first = 0;
+    std::int32_t old_first = 0;            // where the index link points until it moves
     std::vector<std::int32_t> old_blocks;  // the replaced record's chain, freed afterwards
     // A new object, entered into the index before its record is written: a write that fails
     // takes its key's link back, so that no entry leads to a record that is not there.
@@ -192,11 +194,20 @@ struct record_io_type {
     // waits with the rest, so that a record of blocks that lie one after another goes to the
     // file in one write, first block first.
     bool whole_record = false;
-    // Inside a command, rewrites whose records are complete wait for one sync at its end (or
-    // before the index is next read) to move their index links (MoveFinishedLinks).
+    // Inside a command, rewrites whose records are complete wait for one sync at its end to
+    // move their index links (MoveFinishedLinks). Until then the index reads as if they had
+    // moved: finished_links maps (slot, old first block) to the key and its new first block,
+    // and a node about to be written with a new first block (finished_targets) moves them all
+    // first, so that no link reaches the file before the record it leads to is synced.
     bool command_open = false;
     bool moving_links = false;
     std::vector<pending_rewrite> finished_rewrites;
+    struct finished_link {
+        BankKey key{};
+        std::int32_t new_first = 0;
+    };
+    std::unordered_map<std::uint64_t, finished_link> finished_links;
+    std::unordered_set<std::uint64_t> finished_targets;
     // The series pool's stamp of the command the kept blocks and the chain list were read in.
     std::int32_t cache_stamp = 0;
     std::int32_t chain_stamp = 0;
@@ -204,6 +215,12 @@ struct record_io_type {
     BankReport last_report = BankReport::None;
 };
 extern record_io_type BankIo;
+
+// The key of a block of the bank in slot in finished_links and finished_targets.
+inline std::uint64_t FinishedLinkKey(int slot, std::int32_t block) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint8_t>(slot)) << 32) |
+           static_cast<std::uint32_t>(block);
+}
 
 // Empties the reader, writer and cache state (start-up and tests).
 void InitRecordIo();
@@ -249,6 +266,11 @@ std::int32_t AllocateBlock();
 // Gives a block of the bank in the write slot back to its free-block stack, when there is
 // room and it is not already there; otherwise it stays unused until the bank is rebuilt.
 void FreeBlock(std::int32_t block);
+// Sets aside an index node block that nothing points at any more (see bank_type's spare
+// blocks): the bank in the write slot takes it again after its next sync.
+void SpareIndexBlock(std::int32_t block);
+// The bank's blocks set aside before a sync that has just succeeded become usable.
+void SpareBlocksSynced(bank_type& bank);
 void ClearIndexCache();
 // Drops the cached copy of one index node (a block given back may be reused for anything).
 void DropCachedIndexNode(int slot, std::int32_t block);

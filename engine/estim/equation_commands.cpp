@@ -163,19 +163,19 @@ struct coefficient_place {
 std::vector<coefficient_place> CoefficientPlaces(const equation_workspace_type& w) {
     std::vector<coefficient_place> places;
     for (std::size_t i = 0; i < w.terms.size(); ++i)
-        for (std::int32_t j = i == 0 ? 1 : 0; j <= LagSetTop; ++j)
-            if (LagIsSet(w.terms[i].lags, j))
-                places.push_back({coefficient_place::Lag, static_cast<std::int32_t>(i), j});
+        for (std::int32_t j = NextLag(w.terms[i].lags, i == 0 ? 1 : 0); j >= 0;
+             j = NextLag(w.terms[i].lags, j + 1))
+            places.push_back({coefficient_place::Lag, static_cast<std::int32_t>(i), j});
     if (w.constant) places.push_back({coefficient_place::Constant, 0, 0});
     if (w.seasonal) {
         const std::int32_t s = PeriodsPerYearOf(Settings.session.frequency_code);
         for (std::int32_t j = 2; j <= s; ++j)
             places.push_back({coefficient_place::Season, 0, j});
     }
-    for (std::int32_t j = 0; j <= LagSetTop; ++j)
-        if (LagIsSet(w.ar_lags, j)) places.push_back({coefficient_place::Ar, 0, j});
-    for (std::int32_t j = 0; j <= LagSetTop; ++j)
-        if (LagIsSet(w.ma_lags, j)) places.push_back({coefficient_place::Ma, 0, j});
+    for (std::int32_t j = NextLag(w.ar_lags, 0); j >= 0; j = NextLag(w.ar_lags, j + 1))
+        places.push_back({coefficient_place::Ar, 0, j});
+    for (std::int32_t j = NextLag(w.ma_lags, 0); j >= 0; j = NextLag(w.ma_lags, j + 1))
+        places.push_back({coefficient_place::Ma, 0, j});
     return places;
 }
 

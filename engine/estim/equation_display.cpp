@@ -337,8 +337,9 @@ std::int32_t PrintReportEquation(picture& p, const fit_report_type& r, coefficie
     const std::size_t seasonal_item = constant_item + 1;
     std::int32_t linear = 0;
     for (std::size_t i = 0; i < r.terms.size(); ++i)
-        for (std::int32_t j = i == 0 ? 1 : 0; j <= LagSetTop; ++j)
-            if (LagIsSet(r.terms[i].lags, j)) ++linear;
+        for (std::int32_t j = NextLag(r.terms[i].lags, i == 0 ? 1 : 0); j >= 0;
+             j = NextLag(r.terms[i].lags, j + 1))
+            ++linear;
     const std::int32_t plain = linear + (r.constant ? 1 : 0) + seasons;
     bool first = true;
     if (plain == 0) {
@@ -349,14 +350,14 @@ std::int32_t PrintReportEquation(picture& p, const fit_report_type& r, coefficie
         // A pure ARMA model: the series alone.
         const equation_term_type& term = r.terms.back();
         std::string label = TermLabel(term);
-        for (std::int32_t j = 1; j <= LagSetTop; ++j)
-            if (LagIsSet(term.lags, j)) label += "[-" + std::to_string(j) + "]";
+        for (std::int32_t j = NextLag(term.lags, 1); j >= 0; j = NextLag(term.lags, j + 1))
+            label += "[-" + std::to_string(j) + "]";
         p.Label(label, LastColumn);
         list.place = 1;
     } else {
         for (std::size_t i = 0; i < r.terms.size(); ++i) {
-            for (std::int32_t j = i == 0 ? 1 : 0; j <= LagSetTop; ++j) {
-                if (!LagIsSet(r.terms[i].lags, j)) continue;
+            for (std::int32_t j = NextLag(r.terms[i].lags, i == 0 ? 1 : 0); j >= 0;
+                 j = NextLag(r.terms[i].lags, j + 1)) {
                 std::string label = TermLabel(r.terms[i]);
                 if (j > 0) label += "[-" + std::to_string(j) + "]";
                 list.Show(i, label, 14, first);
@@ -441,8 +442,10 @@ void PrintReportParameters(picture& p, const fit_report_type& r, std::int32_t pl
             longest = std::max(longest, name.size());
         const int m = static_cast<int>(longest);
         std::int32_t arma = 0;
-        for (std::int32_t j = 1; j <= LagSetTop; ++j)
-            arma += (LagIsSet(r.ar_lags, j) ? 1 : 0) + (LagIsSet(r.ma_lags, j) ? 1 : 0);
+        for (std::int32_t j = NextLag(r.ar_lags, 1); j >= 0; j = NextLag(r.ar_lags, j + 1))
+            ++arma;
+        for (std::int32_t j = NextLag(r.ma_lags, 1); j >= 0; j = NextLag(r.ma_lags, j + 1))
+            ++arma;
         std::size_t at = static_cast<std::size_t>(plain + arma);
         p.Room(r.parameters + 2);
         ++p.row;
@@ -507,10 +510,7 @@ void PrintReportStatistics(picture& p, const fit_report_type& r, const fit_stati
 void PrintReportProcess(picture& p, coefficient_lister& list, const lag_set_type& set,
                         const char* head, const char* item, std::size_t item_place) {
     int column = 1;
-    bool any = false;
-    for (std::int32_t j = 1; j <= LagSetTop; ++j)
-        any = any || LagIsSet(set, j);
-    if (!any) return;
+    if (NextLag(set, 1) < 0) return;
     p.Room(3);
     p.row += 1;
     column = 1;
@@ -519,8 +519,7 @@ void PrintReportProcess(picture& p, coefficient_lister& list, const lag_set_type
     p.label_lines = 1;
     p.line_full = false;
     bool first_item = true;
-    for (std::int32_t j = 1; j <= LagSetTop; ++j) {
-        if (!LagIsSet(set, j)) continue;
+    for (std::int32_t j = NextLag(set, 1); j >= 0; j = NextLag(set, j + 1)) {
         std::string label = item;
         const std::string digits = std::to_string(j);
         label.replace(label.size() - std::min(digits.size(), std::size_t{2}),

@@ -2,6 +2,7 @@
 #include "estim/equation_terms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 
 #include "banks/targets.h"
@@ -177,8 +178,8 @@ void OutputTermText(std::int32_t indent, const equation_term_type& term) {
 
 std::int32_t CountLags(const lag_set_type& set, std::int32_t from) {
     std::int32_t count = 0;
-    for (std::int32_t j = from; j <= OptionLagTop; ++j)
-        if (LagIsSet(set, j)) ++count;
+    for (std::int32_t j = NextLag(set, from); j >= 0 && j <= OptionLagTop; j = NextLag(set, j + 1))
+        ++count;
     return count;
 }
 
@@ -239,9 +240,14 @@ std::int32_t TermsCoefficients(std::vector<equation_term_type>* terms, equation_
 
 }  // namespace
 
-bool LagIsSet(const lag_set_type& set, std::int32_t lag) {
-    if (lag < 0 || lag > LagSetTop) return false;
-    return ((set[static_cast<std::size_t>(lag / 8)] >> (lag % 8)) & 1) != 0;
+std::int32_t NextLag(const lag_set_type& set, std::int32_t from) {
+    if (from < 0) from = 0;
+    for (std::int32_t byte = from / 8; byte < static_cast<std::int32_t>(set.size()); ++byte) {
+        unsigned bits = set[static_cast<std::size_t>(byte)];
+        if (byte == from / 8) bits &= ~0u << (from % 8);
+        if (bits != 0) return byte * 8 + std::countr_zero(bits);
+    }
+    return -1;
 }
 
 void SetLag(lag_set_type& set, std::int32_t lag, bool on) {
@@ -254,9 +260,8 @@ void SetLag(lag_set_type& set, std::int32_t lag, bool on) {
 void LagSetToList(const lag_set_type& set, std::int32_t& count,
                   std::array<std::uint8_t, LagListLength>& list) {
     count = 0;
-    for (std::int32_t j = 0; j <= OptionLagTop; ++j)
-        if (LagIsSet(set, j))
-            list[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(j);
+    for (std::int32_t j = NextLag(set, 0); j >= 0 && j <= OptionLagTop; j = NextLag(set, j + 1))
+        list[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(j);
 }
 
 void NewTerm(std::vector<equation_term_type>& terms, std::string_view text, expr_node_type* code) {

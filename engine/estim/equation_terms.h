@@ -28,7 +28,13 @@ inline constexpr std::int32_t CoefficientLimit = 50;
 inline constexpr std::int32_t ArLimit = 24;
 inline constexpr std::int32_t MaLimit = 24;
 
-bool LagIsSet(const lag_set_type& set, std::int32_t lag);
+inline bool LagIsSet(const lag_set_type& set, std::int32_t lag) {
+    if (lag < 0 || lag > LagSetTop) return false;
+    return ((set[static_cast<std::size_t>(lag / 8)] >> (lag % 8)) & 1) != 0;
+}
+// The lowest set lag from `from` on, or -1 when there is none: a loop over a set's lags
+// visits only those present.
+std::int32_t NextLag(const lag_set_type& set, std::int32_t from);
 void SetLag(lag_set_type& set, std::int32_t lag, bool on);
 // The set lags 0..99 in ascending order.
 void LagSetToList(const lag_set_type& set, std::int32_t& count,

@@ -37,15 +37,15 @@ void ResetStatistics(fit_statistics_type& statistics) {
 
 std::int32_t CountSet(const lag_set_type& set, std::int32_t from, std::int32_t top) {
     std::int32_t count = 0;
-    for (std::int32_t j = from; j <= top; ++j)
-        if (LagIsSet(set, j)) ++count;
+    for (std::int32_t j = NextLag(set, from); j >= 0 && j <= top; j = NextLag(set, j + 1))
+        ++count;
     return count;
 }
 
 std::vector<std::int16_t> LagList(const lag_set_type& set, std::int32_t from) {
     std::vector<std::int16_t> lags;
-    for (std::int32_t j = from; j <= LagSetTop; ++j)
-        if (LagIsSet(set, j)) lags.push_back(static_cast<std::int16_t>(j));
+    for (std::int32_t j = NextLag(set, from); j >= 0; j = NextLag(set, j + 1))
+        lags.push_back(static_cast<std::int16_t>(j));
     return lags;
 }
 

@@ -197,8 +197,8 @@ void FillWorkRecord(const fit_data_type& data, equation_work_record& record) {
 
 std::int32_t HighestLag(const lag_set_type& set) {
     std::int32_t high = 0;
-    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
-        if (LagIsSet(set, j)) high = j;
+    for (std::int32_t j = NextLag(set, 1); j >= 0 && j <= OptionLagTop; j = NextLag(set, j + 1))
+        high = j;
     return high;
 }
 
@@ -512,9 +512,9 @@ void CopyLagConstraints(const equation_workspace_type& w, equation_work_record& 
     for (std::size_t i = 0; i < w.terms.size(); ++i) {
         const equation_term_type& term = w.terms[i];
         std::int32_t from_place = 0;
-        for (std::int32_t lag = term.first_lag; lag <= term.last_lag; ++lag) {
+        for (std::int32_t lag = NextLag(term.lags, term.first_lag);
+             lag >= 0 && lag <= term.last_lag; lag = NextLag(term.lags, lag + 1)) {
             if (i == 0 && lag == 0) continue;
-            if (!LagIsSet(term.lags, lag)) continue;
             ++place;
             if (lag == term.pdl.from) from_place = place;
         }

@@ -110,9 +110,10 @@ void AddColumn(std::vector<fit_column>& table, series_type* series, std::int32_t
 void TermColumns(std::vector<fit_column>& table, const std::vector<equation_term_type>& terms,
                  const std::vector<fit_term_data>& data, bool skip_first_lag0) {
     for (std::size_t i = 0; i < terms.size() && i < data.size(); ++i)
-        for (std::int32_t lag = terms[i].first_lag; lag <= terms[i].last_lag; ++lag) {
+        for (std::int32_t lag = NextLag(terms[i].lags, terms[i].first_lag);
+             lag >= 0 && lag <= terms[i].last_lag; lag = NextLag(terms[i].lags, lag + 1)) {
             if (i == 0 && skip_first_lag0 && lag == 0) continue;
-            if (LagIsSet(terms[i].lags, lag)) AddColumn(table, data[i].series, lag);
+            AddColumn(table, data[i].series, lag);
         }
 }
 

@@ -1,0 +1,270 @@
+// Bank writes where they meet the disk: whole console sessions run once in a folder on the
+// disk the build tree is on and once in memory (/dev/shm), each figure beside its peer in the
+// same run, by the wall clock (the waits for the disk are the point):
+// - SERIES X = 1; repeated, every command a rewrite of the same series;
+// - ESTIMATE of Klein's Model I (three stochastic equations, four identities), repeated;
+// - FIT of one equation of 400 observations and 10 coefficients, repeated;
+// - new objects of 10 values, one command each with ascending names, to a bank that is then
+//   compressed into a new file: the rate, and the bank's size against its compressed copy;
+//   beside it the same rows through SQLite, each committed on its own with the write-ahead
+//   log and no sync, as the bank keeps a new object once its command ends without a sync.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+
+namespace {
+
+using namespace quorin;
+using namespace quorin::bench;
+
+// Where a session runs: 0 on the disk of the build tree, 1 in memory.
+std::string ParentOf(int where) {
+    return where == 0 ? std::string(QUORIN_BENCH_DISK_DIR) : std::string("/dev/shm");
+}
+
+const char* PlaceLabel(int where) {
+    return where == 0 ? "disk" : "memory";
+}
+
+// Runs setup once in a fresh session (not timed), then times sessions that repeat the
+// command on the bank it left, each starting with prelude (the settings a session loses). Reports
+// the commands a second.
+void TimeRepeated(benchmark::State& state, const std::string& prelude, const std::string& setup,
+                  const std::string& command, int repeats) {
+    const int where = static_cast<int>(state.range(0));
+    state.SetLabel(PlaceLabel(where));
+    SessionFolder session(QUORIN_SUPPORT_DIR, ParentOf(where));
+    if (!session.ok()) {
+        state.SkipWithError("no session folder");
+        return;
+    }
+    std::string first = setup + "STOP;\n";
+    RunQuietSession(first);
+    std::string repeated = prelude;
+    for (int i = 0; i < repeats; ++i)
+        repeated += command;
+    repeated += "STOP;\n";
+    // The session's start and end are timed too: net_us is a command's share once a session
+    // with the prelude alone is taken away.
+    const std::string empty = prelude + "STOP;\n";
+    double empty_seconds = 0;
+    double full_seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        std::string none = empty;
+        RunQuietSession(none);
+        empty_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string input = repeated;
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        RunQuietSession(input);
+        full_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double sessions = static_cast<double>(state.iterations());
+    state.counters["commands/s"] =
+        benchmark::Counter(static_cast<double>(repeats) * sessions, benchmark::Counter::kIsRate);
+    state.counters["net_us"] = 1e6 * (full_seconds - empty_seconds) / (sessions * repeats);
+}
+
+void BM_SeriesRewrite(benchmark::State& state) {
+    TimeRepeated(state, "", "SERIES X = 1;\n", "SERIES X = 1;\n", 2000);
+}
+BENCHMARK(BM_SeriesRewrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Klein's Model I, 1920-1941 (K from 1919).
+std::string KleinSetup() {
+    static const char* const data[] = {
+        "C = 39.8, 41.9, 45, 49.2, 50.6, 52.6, 55.1, 56.2, 57.3, 57.8, 55, 50.9, 45.6, 46.5, "
+        "48.7, 51.3, 57.7, 58.7, 57.5, 61.6, 65, 69.7",
+        "P = 12.7, 12.4, 16.9, 18.4, 19.4, 20.1, 19.6, 19.8, 21.1, 21.7, 15.6, 11.4, 7, 11.2, "
+        "12.3, 14, 17.6, 17.3, 15.3, 19, 21.1, 23.5",
+        "WP = 28.8, 25.5, 29.3, 34.1, 33.9, 35.4, 37.4, 37.9, 39.2, 41.3, 37.9, 34.5, 29, 28.5, "
+        "30.6, 33.2, 36.8, 41, 38.2, 41.6, 45, 53.3",
+        "I = 2.7, -0.2, 1.9, 5.2, 3, 5.1, 5.6, 4.2, 3, 5.1, 1, -3.4, -6.2, -5.1, -3, -1.3, 2.1, "
+        "2, -1.9, 1.3, 3.3, 4.9",
+        "X = 44.9, 45.6, 50.1, 57.2, 57.1, 61, 64, 64.4, 64.5, 67, 61.2, 53.4, 44.3, 45.1, 49.7, "
+        "54.4, 62.7, 65, 60.9, 69.5, 75.7, 88.4",
+        "WG = 2.2, 2.7, 2.9, 2.9, 3.1, 3.2, 3.3, 3.6, 3.7, 4, 4.2, 4.8, 5.3, 5.6, 6, 6.1, 7.4, "
+        "6.7, 7.7, 7.8, 8, 8.5",
+        "G = 2.4, 3.9, 3.2, 2.8, 3.5, 3.3, 3.3, 4, 4.2, 4.1, 5.2, 5.9, 4.9, 3.7, 4, 4.4, 2.9, "
+        "4.3, 5.3, 6.6, 7.4, 13.8",
+        "T = 3.4, 7.7, 3.9, 4.7, 3.8, 5.5, 7, 6.7, 4.2, 4, 7.7, 7.5, 8.3, 5.4, 6.8, 7.2, 8.3, "
+        "6.7, 7.4, 8.9, 9.6, 11.6",
+        "A = -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10",
+    };
+    std::string out = "SET EQUATION AUTOFIT NO;\nSET PERIOD 1920 1941;\n";
+    for (const char* series : data)
+        out += std::string("SERIES ") + series + ";\n";
+    out +=
+        "SET PERIOD 1919 1941;\n"
+        "SERIES K = 180.1, 182.8, 182.6, 184.5, 189.7, 192.7, 197.8, 203.4, 207.6, 210.6, "
+        "215.7, 216.7, 213.3, 207.1, 202, 199, 197.7, 199.8, 201.8, 199.9, 201.2, 204.5, 209.4;\n"
+        "SERIES W = WP + WG;\n"
+        "EQUATION CONS C = P FROM 0 TO 1, W;\n"
+        "EQUATION INV I = P FROM 0 TO 1, K FROM 1 TO 1;\n"
+        "EQUATION WAGE WP = X FROM 0 TO 1, A;\n"
+        "EQUATION <CONSTANT NO> PROF P = (X - T - WP);\n"
+        "EQUATION <CONSTANT NO> WTOT W = (WP + WG);\n"
+        "EQUATION <CONSTANT NO> OUT X = (C + I + G);\n"
+        "EQUATION <CONSTANT NO> CAP K = (K[-1] + I);\n";
+    return out;
+}
+
+constexpr const char* KleinEstimate = "ESTIMATE CONS, INV, WAGE, PROF, WTOT, OUT, CAP;\n";
+
+void BM_EstimateKlein(benchmark::State& state) {
+    TimeRepeated(state, "SET EQUATION AUTOFIT NO;\nSET PERIOD 1919 1941;\n",
+                 KleinSetup() + KleinEstimate, KleinEstimate, 200);
+}
+BENCHMARK(BM_EstimateKlein)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr const char* FitSettings =
+    "SET FREQ QUARTERLY;\nSET PERIOD 1901Q1 2000Q4;\nSET EQUATION AUTOFIT NO;\n";
+constexpr const char* FitEquation = "EQUATION E Y = X0, X1, X2, X3, X4, X5, X6, X7, X8;\n";
+
+// 400 quarters, nine regressors and the constant.
+std::string FitSetup() {
+    std::mt19937_64 random(400);
+    std::normal_distribution<double> normal;
+    constexpr int Rows = 400;
+    constexpr int Regressors = 9;
+    std::vector<std::vector<double>> columns(Regressors + 1, std::vector<double>(Rows));
+    double u = 0;
+    for (int t = 0; t < Rows; ++t) {
+        double y = 1;
+        for (int j = 0; j < Regressors; ++j) {
+            const double x = normal(random) * (j + 1) + j;
+            columns[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)] = x;
+            y += 0.5 * (j + 1) * x;
+        }
+        u = 0.6 * u + normal(random);
+        columns[Regressors][static_cast<std::size_t>(t)] = y + u;
+    }
+    std::string input;
+    for (int j = 0; j <= Regressors; ++j) {
+        input += j == Regressors ? "SERIES Y =" : "SERIES X" + std::to_string(j) + " =";
+        input += SeriesValuesText(columns[static_cast<std::size_t>(j)]) + ";\n";
+    }
+    return input;
+}
+
+void BM_Fit400x10(benchmark::State& state) {
+    TimeRepeated(state, std::string(FitSettings) + FitEquation,
+                 FitSettings + FitSetup() + FitEquation + "FIT;\n", "FIT;\n", 500);
+}
+BENCHMARK(BM_Fit400x10)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// New objects of 10 values, one command each with ascending names, then COMPRESS into a new
+// file: objects a second (the compression not timed), the bank's bytes and its copy's.
+void BM_WriteNewObjects(benchmark::State& state) {
+    const int where = static_cast<int>(state.range(0));
+    const int objects = static_cast<int>(state.range(1));
+    state.SetLabel(PlaceLabel(where));
+    SessionFolder session(QUORIN_SUPPORT_DIR, ParentOf(where));
+    if (!session.ok()) {
+        state.SkipWithError("no session folder");
+        return;
+    }
+    std::string input = "SET PERIOD 1 10;\n";
+    input.reserve(static_cast<std::size_t>(objects) * 48);
+    for (int i = 0; i < objects; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "SERIES S%07d = 1, 2, 3, 4, 5, 6, 7, 8, 9, %d;\n", i, i);
+        input += line;
+    }
+    input += "STOP;\n";
+    double bank_bytes = 0;
+    double packed_bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove("WORK.BNK");
+        std::remove("PACKED.BNK");
+        std::string copy = input;
+        state.ResumeTiming();
+        RunQuietSession(copy);
+        state.PauseTiming();
+        std::string compress = "COMPRESS WORK AS PACKED;\nSTOP;\n";
+        RunQuietSession(compress);
+        std::error_code error;
+        bank_bytes = static_cast<double>(std::filesystem::file_size("WORK.BNK", error));
+        packed_bytes = static_cast<double>(std::filesystem::file_size("PACKED.BNK", error));
+        state.ResumeTiming();
+    }
+    state.counters["objects/s"] =
+        benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["bank_MB"] = bank_bytes / 1e6;
+    state.counters["compressed_MB"] = packed_bytes / 1e6;
+    state.counters["size_ratio"] = packed_bytes > 0 ? bank_bytes / packed_bytes : 0;
+}
+BENCHMARK(BM_WriteNewObjects)
+    ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+void BM_SqliteNewRows(benchmark::State& state) {
+    const int where = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    state.SetLabel(PlaceLabel(where));
+    RunFolder folder(ParentOf(where));
+    double file_bytes = 0;
+    for (auto _ : state) {
+        const std::string path = folder.path() + "/bench.db";
+        std::remove(path.c_str());
+        std::remove((path + "-wal").c_str());
+        sqlite3* db = nullptr;
+        bool ok =
+            sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "CREATE TABLE s (name TEXT PRIMARY KEY, v BLOB)", nullptr, nullptr,
+                         nullptr) == SQLITE_OK;
+        sqlite3_stmt* insert = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "INSERT INTO s VALUES (?, ?)", -1, &insert, nullptr) ==
+                       SQLITE_OK;
+        double values[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+        for (int i = 0; i < rows && ok; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "S%07d", i);
+            values[9] = i;
+            sqlite3_bind_text(insert, 1, name, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(insert, 2, values, sizeof values, SQLITE_TRANSIENT);
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+        std::error_code error;
+        file_bytes = static_cast<double>(std::filesystem::file_size(path, error));
+        if (!ok) {
+            state.SkipWithError("sqlite write failed");
+            break;
+        }
+    }
+    state.counters["objects/s"] =
+        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["file_MB"] = file_bytes / 1e6;
+}
+BENCHMARK(BM_SqliteNewRows)
+    ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
