@@ -41,6 +41,7 @@
 #include "kernel/system_command.h"
 #include "model/group_handlers.h"
 #include "report/group_handlers.h"
+#include "report/print_command.h"
 #include "report/table_options.h"
 #include "server/host_link.h"
 
@@ -137,7 +138,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdPLOT, SetPlot, false, RunPlotCommand, nullptr},
     {CmdPOOL, SetEstimation, false, RunEstimationCommand, DefinePoolOptions},
     {CmdPREDICT, SetAnalysis, true, RunAnalysisCommand, DefinePredictOptions},
-    {CmdPRINT, SetPrint, false, RunPrintCommand, nullptr},
+    {CmdPRINT, SetPrint, false, RunPrintCommand, DefinePrintOptions},
     {CmdPROCEDURE, SetControl, false, RunControlCommand, ProcedureSettings},
     {CmdQUERY, NoCommandSet, false, QueryCommand, nullptr},
     {CmdRANK, SetIndex, false, RunIndexCommand, DefineRankOptions},
@@ -223,6 +224,7 @@ void CommandDefaults() {
     ResetAnalysisOptions();
     ResetWorksheetOptions();
     ResetTableOptions();
+    ResetPrintOptions();
 }
 
 }  // namespace

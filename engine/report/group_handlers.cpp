@@ -5,11 +5,16 @@
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
+#include "report/print_command.h"
 #include "report/table_command.h"
 
 namespace quorin {
 
 void RunPrintCommand() {
+    if (CommandLoop.current_code == CmdPRINT) {
+        RunPrintOne();
+        return;
+    }
     ReportCommandError("SORRY");
 }
 void RunPlotCommand() {
