@@ -123,6 +123,18 @@ std::int32_t SessionKey(std::int32_t period) {
     return DateKey(period, Settings.session.frequency_code);
 }
 
+// Session periods between the fiscal year end and 31 December; 0 without SHIFT.
+std::int32_t FiscalShift = 0;
+
+// The key of a second-series period: with a fiscal shift its date is moved back by the
+// shift, so that a fiscal year's value follows the period its year ends in.
+std::int32_t SecondKey(std::int32_t period, std::int32_t frequency) {
+    if (FiscalShift == 0) return DateKey(period, frequency);
+    period_date_type date;
+    PeriodToDateAt(period, frequency, false, date);
+    return SessionKey(DateToPeriod(date, false) - FiscalShift);
+}
+
 double ValueAt(int slot, std::int32_t period);
 
 double SecondValueAt(const print_element_type& e, std::int32_t period) {
@@ -185,7 +197,8 @@ bool ReadElement(print_command_type& command) {
     ReadYesNoOption(MakeKey8("MERGE"), e.merge, false);
     if (CommandStatus != 1) return false;
     if (e.merge) {
-        ReadObjectOption(MakeKey8("MERGNAME"), ObjectTypeSeries, false, true, e.merge_target);
+        // PRINT inverts the flag: a series it cannot find is passed over, not an error.
+        ReadObjectOption(MakeKey8("MERGNAME"), ObjectTypeSeries, true, true, e.merge_target);
     } else {
         ReadCollapseOption(MakeKey8("CONVERT"), e.convert_method);
         ReadFrequencyOption(e.target_frequency, 100);
@@ -273,11 +286,17 @@ void ConvertElement(print_element_type& e, const series_type& record) {
 }
 
 void PrepareElements(print_command_type& c) {
+    FiscalShift = 0;
+    if (PrintOptions.SHIFT) {
+        const period_date_type end = PrintOptions.YEAREND;
+        const std::int32_t p1 = DateToPeriod(end, false);
+        const std::int32_t p2 = DateToPeriod(MakeDate(end.year, 12, 31), false);
+        FiscalShift = p2 - p1;
+    }
     std::int32_t first = Settings.session.first_period;
     std::int32_t last = Settings.session.last_period;
     LoadCommandSeries(first, last, UnionRange);
-    // An element without data is skipped, not an error of the command.
-    CommandStatus = 1;
+    if (CommandStatus != 1) return;
     bool any = false;
     for (print_element_type& e : c.elements) {
         if (!OperandsFound(e.expression)) continue;
@@ -357,7 +376,7 @@ void PrepareElements(print_command_type& c) {
         if (e.second_usable) {
             e.second_next_period = FirstPeriodFrom(first, e.second_frequency, e.second_first);
             e.second_next_key = e.second_next_period <= e.second_last
-                                    ? DateKey(e.second_next_period, e.second_frequency)
+                                    ? SecondKey(e.second_next_period, e.second_frequency)
                                     : NoKey;
         }
     }
@@ -385,7 +404,7 @@ bool TakeSecondValue(print_element_type& e, std::int32_t next_key, double& value
     value = SecondValueAt(e, e.second_next_period);
     ++e.second_next_period;
     e.second_next_key = e.second_next_period <= e.second_last
-                            ? DateKey(e.second_next_period, e.second_frequency)
+                            ? SecondKey(e.second_next_period, e.second_frequency)
                             : NoKey;
     return true;
 }
@@ -806,7 +825,10 @@ class rows_layout {
         for (std::int32_t t = first; t <= last; ++t) {
             if (BreakFlag.load() != 0 || CommandStatus != 1) return;
             PeriodToDateAt(t, c_.second_frequency, true, date);
-            if (PrintOptions.SHIFT && !PrintOptions.SHOWEND) date.year -= 1;
+            if (PrintOptions.SHIFT && !PrintOptions.SHOWEND) {
+                date.year -= 1;
+                date.notation_year -= 1;
+            }
             image_.PutPeriodLabel(date, label_line_, position, width);
             for (block_type& b : page.blocks) {
                 const print_element_type& e = *b.element;
@@ -836,7 +858,7 @@ class rows_layout {
         if (e.second_usable) {
             e.second_next_period = FirstPeriodFrom(c_.first, e.second_frequency, e.second_first);
             e.second_next_key = e.second_next_period <= e.second_last
-                                    ? DateKey(e.second_next_period, e.second_frequency)
+                                    ? SecondKey(e.second_next_period, e.second_frequency)
                                     : NoKey;
         }
     }
