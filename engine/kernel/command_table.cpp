@@ -43,6 +43,7 @@
 #include "report/group_handlers.h"
 #include "report/print_command.h"
 #include "report/table_options.h"
+#include "report/tabulate_command.h"
 #include "server/host_link.h"
 
 namespace quorin {
@@ -165,7 +166,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdSUSPEND, SetControl, false, RunControlCommand, nullptr},
     {CmdSYSTEM, SetSystem, false, RunSystemGroup, nullptr},
     {CmdTABLE, SetTable, false, RunTableCommand, DefineTableOptions},
-    {CmdTABULATE, SetPrint, false, RunPrintCommand, nullptr},
+    {CmdTABULATE, SetPrint, false, RunPrintCommand, DefineTabulateOptions},
     {CmdTARGET, SetControl, false, RunControlCommand, nullptr},
     {CmdTELL, SetControl, false, RunControlCommand, nullptr},
     {CmdTEST, SetEquation, false, RunEquationCommand, DefineTestOptions},

@@ -7,6 +7,7 @@
 #include "kernel/messages.h"
 #include "report/print_command.h"
 #include "report/table_command.h"
+#include "report/tabulate_command.h"
 
 namespace quorin {
 
@@ -15,7 +16,7 @@ void RunPrintCommand() {
         RunPrintOne();
         return;
     }
-    ReportCommandError("SORRY");
+    RunTabulateOne();
 }
 void RunPlotCommand() {
     ReportCommandError("SORRY");

@@ -27,6 +27,7 @@
 #include "kernel/settings.h"
 #include "kernel/texts.h"
 #include "report/page_image.h"
+#include "report/tabulate_command.h"
 
 namespace quorin {
 
@@ -50,11 +51,10 @@ void DefinePrintOptions(settings_request_type& request) {
     SettingBool(request, MakeKey8("SHOWEND"), o.SHOWEND, true);
 }
 
-void DefineTabulateOptions(settings_request_type&) {}
-
 void ResetPrintOptions() {
     PrintOptions = print_options_type{};
     PrintOptions.YEAREND = DefaultYearEnd;
+    TabulateOptions = tabulate_options_type{};
 }
 
 namespace {

@@ -28,7 +28,6 @@ struct print_options_type {
 extern print_options_type PrintOptions;
 
 void DefinePrintOptions(settings_request_type& request);
-void DefineTabulateOptions(settings_request_type& request);
 // Both classes at their defaults.
 void ResetPrintOptions();
 
