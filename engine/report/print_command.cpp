@@ -151,19 +151,6 @@ double ValueAt(int slot, std::int32_t period) {
     return record->values()[period + record->offset - 1];
 }
 
-bool OperandsFound(expr_node_type* code) {
-    for (expr_node_type* node = code; node != nullptr && node->kind != ExprEnd;
-         node = NextExprNode(node)) {
-        if (node->kind != ExprSeries && node->kind != ExprLagged && node->kind != ExprFixedPeriod &&
-            node->kind != ExprFixedRange)
-            continue;
-        const target_node* target = NodeAs<expr_series_node>(node).target;
-        if (target == nullptr || target->found == 0 || SeriesRecord(target->pool_slot) == nullptr)
-            return false;
-    }
-    return true;
-}
-
 // Cuts the largest of the blocks by a line at a time until they fit in room lines.
 void FitBlocks(std::vector<int>& heights, int room) {
     room = std::max(room, 0);
@@ -299,7 +286,7 @@ void PrepareElements(print_command_type& c) {
     if (CommandStatus != 1) return;
     bool any = false;
     for (print_element_type& e : c.elements) {
-        if (!OperandsFound(e.expression)) continue;
+        if (!SeriesOperandsFound(e.expression)) continue;
         EvaluateToPool(e.expression, e.slot, Settings.session.first_period, e.frequency,
                        Settings.session.last_period);
         const series_type* record = SeriesRecord(e.slot);
@@ -425,6 +412,18 @@ bool WeeklyOrDaily() {
            Settings.session.frequency_kind == FreqDAILY;
 }
 
+// The usable elements; all of them when none is, so that the layout still shows its
+// captions and labels.
+std::vector<print_element_type*> ShownElements(print_command_type& c) {
+    std::vector<print_element_type*> shown;
+    for (print_element_type& e : c.elements)
+        if (e.usable) shown.push_back(&e);
+    if (shown.empty())
+        for (print_element_type& e : c.elements)
+            shown.push_back(&e);
+    return shown;
+}
+
 // ---- COLUMNS ----------------------------------------------------------------------------
 
 class columns_layout {
@@ -432,12 +431,7 @@ class columns_layout {
     columns_layout(print_command_type& c, page_image& image) : c_(c), image_(image) {}
 
     void Run() {
-        std::vector<print_element_type*> shown;
-        for (print_element_type& e : c_.elements)
-            if (e.usable) shown.push_back(&e);
-        if (shown.empty())
-            for (print_element_type& e : c_.elements)
-                shown.push_back(&e);
+        const std::vector<print_element_type*> shown = ShownElements(c_);
         int position = 11;
         std::vector<print_element_type*> panel;
         for (print_element_type* e : shown) {
@@ -673,12 +667,7 @@ class rows_layout {
     };
 
     void PlanPages() {
-        std::vector<print_element_type*> shown;
-        for (print_element_type& e : c_.elements)
-            if (e.usable) shown.push_back(&e);
-        if (shown.empty())
-            for (print_element_type& e : c_.elements)
-                shown.push_back(&e);
+        const std::vector<print_element_type*> shown = ShownElements(c_);
         const int bottom = c_.depth - footing_lines_ - 2;  // the last line a block may use
         page_type page;
         int line = blocks_start_;
