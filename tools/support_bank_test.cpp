@@ -341,7 +341,7 @@ constexpr provoked_error ProvokedErrors[] = {
     // Reading the command.
     {"CONFUSE", "S;"},
     {"MISSCMND", "GLOBAL;"},
-    {"SORRY", "PRINT;"},
+    {"SORRY", "PIECHART;"},
     {"NOSYSMAC", "FS;"},
     {"BADINPUT", "STOP NOW;"},
     {"LONGNAME", "ABCDEFGHIJKLMNOPQRSTU;"},

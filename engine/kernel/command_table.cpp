@@ -41,7 +41,9 @@
 #include "kernel/system_command.h"
 #include "model/group_handlers.h"
 #include "report/group_handlers.h"
+#include "report/print_command.h"
 #include "report/table_options.h"
+#include "report/tabulate_command.h"
 #include "server/host_link.h"
 
 namespace quorin {
@@ -137,7 +139,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdPLOT, SetPlot, false, RunPlotCommand, nullptr},
     {CmdPOOL, SetEstimation, false, RunEstimationCommand, DefinePoolOptions},
     {CmdPREDICT, SetAnalysis, true, RunAnalysisCommand, DefinePredictOptions},
-    {CmdPRINT, SetPrint, false, RunPrintCommand, nullptr},
+    {CmdPRINT, SetPrint, false, RunPrintCommand, DefinePrintOptions},
     {CmdPROCEDURE, SetControl, false, RunControlCommand, ProcedureSettings},
     {CmdQUERY, NoCommandSet, false, QueryCommand, nullptr},
     {CmdRANK, SetIndex, false, RunIndexCommand, DefineRankOptions},
@@ -164,7 +166,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdSUSPEND, SetControl, false, RunControlCommand, nullptr},
     {CmdSYSTEM, SetSystem, false, RunSystemGroup, nullptr},
     {CmdTABLE, SetTable, false, RunTableCommand, DefineTableOptions},
-    {CmdTABULATE, SetPrint, false, RunPrintCommand, nullptr},
+    {CmdTABULATE, SetPrint, false, RunPrintCommand, DefineTabulateOptions},
     {CmdTARGET, SetControl, false, RunControlCommand, nullptr},
     {CmdTELL, SetControl, false, RunControlCommand, nullptr},
     {CmdTEST, SetEquation, false, RunEquationCommand, DefineTestOptions},
@@ -223,6 +225,7 @@ void CommandDefaults() {
     ResetAnalysisOptions();
     ResetWorksheetOptions();
     ResetTableOptions();
+    ResetPrintOptions();
 }
 
 }  // namespace

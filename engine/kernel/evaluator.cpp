@@ -1601,6 +1601,19 @@ bool FixedValueAtFirst(expr_node_type* code, std::int32_t first, std::int32_t la
     return true;
 }
 
+bool SeriesOperandsFound(expr_node_type* code) {
+    for (expr_node_type* node = code; node != nullptr && node->kind != ExprEnd;
+         node = NextExprNode(node)) {
+        if (node->kind != ExprSeries && node->kind != ExprLagged && node->kind != ExprFixedPeriod &&
+            node->kind != ExprFixedRange)
+            continue;
+        const target_node* target = NodeAs<expr_series_node>(node).target;
+        if (target == nullptr || target->found == 0 || SeriesRecord(target->pool_slot) == nullptr)
+            return false;
+    }
+    return true;
+}
+
 void ReleaseExprSeries(const expr_node_type* code, int slot) {
     if (code == nullptr || slot == 0) return;
     if (code->kind == ExprSeries || code->kind == ExprLagged) {

@@ -88,6 +88,8 @@ void EvaluateToPool(expr_node_type* code, int& slot, std::int32_t first, std::in
 // failed as EvaluateToPool would have failed it; false when EvaluateToPool must be run (value
 // untouched; nothing done that it would not do again the same way).
 bool FixedValueAtFirst(expr_node_type* code, std::int32_t first, std::int32_t last, double& value);
+// True when every series the code reads was found and stands in the pool.
+bool SeriesOperandsFound(expr_node_type* code);
 // Frees the slot EvaluateToPool made, unless it was a plain reference's own.
 void ReleaseExprSeries(const expr_node_type* code, int slot);
 // The common fault exit. True when the evaluation goes on (inside MISSING, with 0 on the top).

@@ -5,15 +5,25 @@
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
+#include "report/plot_command.h"
+#include "report/print_command.h"
 #include "report/table_command.h"
+#include "report/tabulate_command.h"
 
 namespace quorin {
 
 void RunPrintCommand() {
-    ReportCommandError("SORRY");
+    if (CommandLoop.current_code == CmdPRINT) {
+        RunPrintOne();
+        return;
+    }
+    RunTabulateOne();
 }
 void RunPlotCommand() {
-    ReportCommandError("SORRY");
+    if (CommandLoop.current_code == CmdSCATTER)
+        RunScatterOne();
+    else
+        RunPlotOne();
 }
 void RunGraphCommand() {
     ReportCommandError("SORRY");

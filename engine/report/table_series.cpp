@@ -309,19 +309,6 @@ std::string ExpressionOf(const std::string& raw) {
     return text;
 }
 
-bool SeriesOperandsFound(expr_node_type* code) {
-    for (expr_node_type* node = code; node != nullptr && node->kind != ExprEnd;
-         node = NextExprNode(node)) {
-        if (node->kind != ExprSeries && node->kind != ExprLagged && node->kind != ExprFixedPeriod &&
-            node->kind != ExprFixedRange)
-            continue;
-        const target_node* target = NodeAs<expr_series_node>(node).target;
-        if (target == nullptr || target->found == 0 || SeriesRecord(target->pool_slot) == nullptr)
-            return false;
-    }
-    return true;
-}
-
 const target_node* SingleTarget(expr_node_type* code) {
     if (code == nullptr || code->kind != ExprSeries) return nullptr;
     expr_node_type* next = NextExprNode(code);

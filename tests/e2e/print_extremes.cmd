@@ -1,0 +1,17 @@
+SET FREQ ANNUAL;
+SET PERIOD 1980 1983;
+SERIES X = 1, 2, 3, 4;
+SET REPORT PAGE_DEP 10;
+PRINT 'line 1\line 2\line 3\line 4\line 5\line 6\line 7\line 8\line 9\line 10\line 11\line 12\line 13\line 14' SUBHEAD 'line 1\line 2\line 3\line 4\line 5\line 6\line 7\line 8\line 9\line 10\line 11\line 12\line 13\line 14' X 'line 1\line 2\line 3\line 4\line 5\line 6\line 7\line 8\line 9\line 10\line 11\line 12\line 13\line 14', X*2 FOOTING 'line 1\line 2\line 3\line 4\line 5\line 6\line 7\line 8\line 9\line 10\line 11\line 12\line 13\line 14';
+PRINT <FORMAT ROWS> 'line 1\line 2\line 3\line 4\line 5\line 6\line 7\line 8\line 9\line 10\line 11\line 12\line 13\line 14' SUBHEAD 'line 1\line 2\line 3\line 4\line 5\line 6\line 7\line 8\line 9\line 10\line 11\line 12\line 13\line 14' X 'line 1\line 2\line 3\line 4\line 5\line 6\line 7\line 8\line 9\line 10\line 11\line 12\line 13\line 14', X*2 CONVHEAD 'a\b\c' FOOTING 'line 1\line 2\line 3\line 4\line 5\line 6\line 7\line 8\line 9\line 10\line 11\line 12\line 13\line 14';
+SET REPORT PAGE_DEP 22;
+SET REPORT PAGE_WID 72;
+PRINT <FORMAT ROWS MARGIN 50> 'Wide margin' X 'A caption far longer than the margin of fifty columns leaves', X*2;
+SET REPORT PAGE_WID 200;
+SET REPORT PAGE_DEP 120;
+PRINT 'Seventy' X*1, X*2, X*3, X*4, X*5, X*6, X*7, X*8, X*9, X*10, X*11, X*12, X*13, X*14, X*15, X*16, X*17, X*18, X*19, X*20, X*21, X*22, X*23, X*24, X*25, X*26, X*27, X*28, X*29, X*30, X*31, X*32, X*33, X*34, X*35, X*36, X*37, X*38, X*39, X*40, X*41, X*42, X*43, X*44, X*45, X*46, X*47, X*48, X*49, X*50, X*51, X*52, X*53, X*54, X*55, X*56, X*57, X*58, X*59, X*60, X*61, X*62, X*63, X*64, X*65, X*66, X*67, X*68, X*69, X*70;
+PRINT <FORMAT ROWS HORIZON 2> 'Seventy rows' X*1, X*2, X*3, X*4, X*5, X*6, X*7, X*8, X*9, X*10, X*11, X*12, X*13, X*14, X*15, X*16, X*17, X*18, X*19, X*20, X*21, X*22, X*23, X*24, X*25, X*26, X*27, X*28, X*29, X*30, X*31, X*32, X*33, X*34, X*35, X*36, X*37, X*38, X*39, X*40, X*41, X*42, X*43, X*44, X*45, X*46, X*47, X*48, X*49, X*50, X*51, X*52, X*53, X*54, X*55, X*56, X*57, X*58, X*59, X*60, X*61, X*62, X*63, X*64, X*65, X*66, X*67, X*68, X*69, X*70;
+SET REPORT PAGE_DEP 22;
+SET REPORT PAGE_WID 79;
+PRINT 'Too many' X*1, X*2, X*3, X*4, X*5, X*6, X*7, X*8, X*9, X*10, X*11, X*12, X*13, X*14, X*15, X*16, X*17, X*18, X*19, X*20, X*21, X*22, X*23, X*24, X*25, X*26, X*27, X*28, X*29, X*30, X*31, X*32, X*33, X*34, X*35, X*36, X*37, X*38, X*39, X*40, X*41, X*42, X*43, X*44, X*45, X*46, X*47, X*48, X*49, X*50, X*51, X*52, X*53, X*54, X*55, X*56, X*57, X*58, X*59, X*60, X*61, X*62, X*63, X*64, X*65, X*66, X*67, X*68, X*69, X*70, X*71;
+STOP;
