@@ -247,6 +247,11 @@ constexpr caller_use Callers[] = {
     {"FILEIS", 'M', 0, true},
     {"FILESIZE", 'M', 2, false},
     {"MODELHAS", 'M', 2, false},
+    // Models: MODEL and COMPILE, the SOLVE settings.
+    {"ACTIVE", 'M', 0, true},
+    {"CANTKILL", 'E', 0, false},
+    {"NOMODEL", 'E', 0, false},
+    {"SAMENAME", 'E', 0, false},
     {"LIMIT", 'M', 0, false},
     {"NOCLOSE", 'M', 0, false},
     {"NODOC", 'M', 0, true},
