@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/equation_bodies.h"
 #include "banks/name_patterns.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
 #include "kernel/command_state.h"
+#include "kernel/dates.h"
 #include "kernel/engine_base.h"
 #include "kernel/file_search.h"
 #include "kernel/keywords.h"
+#include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
@@ -21,6 +26,7 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "model/model_equations.h"
 #include "model/model_settings.h"
 
 namespace quorin {
@@ -45,12 +51,116 @@ object_name_type CurrentModel() {
     return model;
 }
 
-// The model's equations are read; compiling them is not built yet, so the run stops there
-// with SORRY.
+// A message about one equation of the model, the equation named after it; the command goes
+// on so that every faulty equation is told.
+void EquationMessage(const char* key, const model_member_type& member) {
+    ReportMessage(key);
+    OutputString("EQUATION " + std::string(TrimRightName(member.name)) + "." +
+                 std::string(TrimRightName(member.version)));
+    EndOutputLine();
+}
+
+// The equations of the model by number; a number no member carries is told with DUPLEQN
+// (two members naming one equation collapse into the first) and stops the compile.
+bool NumberedMembers(const model_body_type& body, std::vector<model_member_type>& members) {
+    std::vector<model_member_type> kept;
+    for (const model_member_type& m : body.members) {
+        const bool twice = std::any_of(kept.begin(), kept.end(), [&](const model_member_type& k) {
+            return SameName(k.name, m.name) && SameName(k.version, m.version);
+        });
+        if (!twice) kept.push_back(m);
+    }
+    const auto n = static_cast<std::int32_t>(body.members.size());
+    members.assign(static_cast<std::size_t>(n), model_member_type{});
+    std::vector<bool> present(static_cast<std::size_t>(n) + 1, false);
+    for (const model_member_type& m : kept) {
+        if (m.number < 1 || m.number > n || present[static_cast<std::size_t>(m.number)]) continue;
+        present[static_cast<std::size_t>(m.number)] = true;
+        members[static_cast<std::size_t>(m.number - 1)] = m;
+    }
+    bool complete = true;
+    for (std::int32_t k = 1; k <= n; ++k) {
+        if (BreakFlag.load() != 0) break;
+        if (present[static_cast<std::size_t>(k)]) continue;
+        ReportMessage("DUPLEQN");
+        OutputInteger(k, -7);
+        EndOutputLine();
+        complete = false;
+    }
+    if (!complete || BreakFlag.load() != 0) {
+        ReportCommandError(BlankKey8);
+        return false;
+    }
+    return true;
+}
+
+// Reads every equation of the model and tells each one a model cannot take: not estimated,
+// without its normalization, too many terms, a variable explained more than four times,
+// another frequency. One faulty equation or more fails the compile with BADEQNS.
+void CheckModelEquations(const std::vector<model_member_type>& members) {
+    const std::int32_t frequency = Settings.session.frequency_code;
+    std::vector<std::pair<Name16, int>> explained;
+    int failed = 0;
+    for (const model_member_type& m : members) {
+        if (CommandStatus != 1 || BreakFlag.load() != 0) return;
+        target_node* node = nullptr;
+        if (!LookupObject(BlankName16, m.name, m.version, node, TypeEquation)) {
+            if (CommandStatus != 1) return;
+            EquationMessage("CANTFIND", m);
+            ++failed;
+            continue;
+        }
+        OpenObjectNoLabel(*node);
+        equation_head_type head;
+        equation_body_type body;
+        ReadEquationHead(true, head);
+        ReadEquationBody(false, head, body);
+        if (CommandStatus != 1) return;
+        const model_equation_plan plan = PlanModelEquation(
+            head, body, ModelSettings.compile.CORRECT, PeriodsPerYearOf(head.frequency));
+        bool ok = true;
+        if (plan.moving_average) EquationMessage("MAIGNORE", m);
+        if (plan.form == model_equation_form::must_estimate) {
+            EquationMessage("MUSTEST", m);
+            ok = false;
+        }
+        if (plan.form == model_equation_form::linear && plan.too_many_terms) {
+            EquationMessage("CLIMIT", m);
+            ok = false;
+        }
+        if (plan.normalizing_missing) {
+            EquationMessage("MUSTNORM", m);
+            ok = false;
+        }
+        auto at = std::find_if(explained.begin(), explained.end(),
+                               [&](const auto& e) { return SameName(e.first, plan.explained); });
+        if (at == explained.end()) {
+            explained.emplace_back(plan.explained, 1);
+        } else if (++at->second > 4) {
+            ReportMessage("MANYVART");
+            OutputString(std::string(TrimRightName(plan.explained)));
+            EndOutputLine();
+            ok = false;
+        }
+        if (head.frequency != frequency) {
+            EquationMessage("BADFREQ", m);
+            ok = false;
+        }
+        if (!ok) ++failed;
+    }
+    if (failed > 0) ReportCommandError("BADEQNS");
+}
+
+// The model's equations are read and checked; making their code is not built yet, so a
+// sound model stops there with SORRY.
 void CompileModel() {
     model_build_state_type& s = ModelBuildState;
     target_node* object = nullptr;
     ReadModelObject(s.model, s.caption, s.body, object);
+    if (CommandStatus != 1) return;
+    std::vector<model_member_type> members;
+    if (!NumberedMembers(s.body, members)) return;
+    CheckModelEquations(members);
     if (CommandStatus != 1) return;
     ReportCommandError("SORRY");
 }
