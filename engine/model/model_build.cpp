@@ -4,6 +4,9 @@
 #include "model/model_build.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -39,6 +42,11 @@ bool SameName(const Name16& a, const Name16& b) {
     return std::equal(a.begin(), a.begin() + 15, b.begin());
 }
 
+// A name as compared: its 15 key characters. It views the name, which must outlive it.
+std::string_view NameKey(const Name16& name) {
+    return std::string_view(name.data(), 15);
+}
+
 bool SameModel(const object_name_type& a, const object_name_type& b) {
     return a.no_bank == b.no_bank && (a.no_bank != 0 || SameName(a.bank, b.bank)) &&
            SameName(a.name, b.name) && SameName(a.version, b.version);
@@ -60,28 +68,11 @@ void EquationMessage(const char* key, const model_member_type& member) {
     EndOutputLine();
 }
 
-// The equations of the model by number; a number no member carries is told with DUPLEQN
-// (two members naming one equation collapse into the first) and stops the compile.
+// The numbers no member carries are told with DUPLEQN and stop the compile.
 bool NumberedMembers(const model_body_type& body, std::vector<model_member_type>& members) {
-    std::vector<model_member_type> kept;
-    for (const model_member_type& m : body.members) {
-        const bool twice = std::any_of(kept.begin(), kept.end(), [&](const model_member_type& k) {
-            return SameName(k.name, m.name) && SameName(k.version, m.version);
-        });
-        if (!twice) kept.push_back(m);
-    }
-    const auto n = static_cast<std::int32_t>(body.members.size());
-    members.assign(static_cast<std::size_t>(n), model_member_type{});
-    std::vector<bool> present(static_cast<std::size_t>(n) + 1, false);
-    for (const model_member_type& m : kept) {
-        if (m.number < 1 || m.number > n || present[static_cast<std::size_t>(m.number)]) continue;
-        present[static_cast<std::size_t>(m.number)] = true;
-        members[static_cast<std::size_t>(m.number - 1)] = m;
-    }
     bool complete = true;
-    for (std::int32_t k = 1; k <= n; ++k) {
+    for (const std::int32_t k : NumberModelMembers(body, members)) {
         if (BreakFlag.load() != 0) break;
-        if (present[static_cast<std::size_t>(k)]) continue;
         ReportMessage("DUPLEQN");
         OutputInteger(k, -7);
         EndOutputLine();
@@ -99,7 +90,7 @@ bool NumberedMembers(const model_body_type& body, std::vector<model_member_type>
 // another frequency. One faulty equation or more fails the compile with BADEQNS.
 void CheckModelEquations(const std::vector<model_member_type>& members) {
     const std::int32_t frequency = Settings.session.frequency_code;
-    std::vector<std::pair<Name16, int>> explained;
+    std::map<std::string, int> explained;  // equations by the variable they explain
     int failed = 0;
     for (const model_member_type& m : members) {
         if (CommandStatus != 1 || BreakFlag.load() != 0) return;
@@ -132,11 +123,7 @@ void CheckModelEquations(const std::vector<model_member_type>& members) {
             EquationMessage("MUSTNORM", m);
             ok = false;
         }
-        auto at = std::find_if(explained.begin(), explained.end(),
-                               [&](const auto& e) { return SameName(e.first, plan.explained); });
-        if (at == explained.end()) {
-            explained.emplace_back(plan.explained, 1);
-        } else if (++at->second > 4) {
+        if (++explained[std::string(NameKey(plan.explained))] > 4) {
             ReportMessage("MANYVART");
             OutputString(std::string(TrimRightName(plan.explained)));
             EndOutputLine();
@@ -166,6 +153,27 @@ void CompileModel() {
 }
 
 }  // namespace
+
+std::vector<std::int32_t> NumberModelMembers(const model_body_type& body,
+                                             std::vector<model_member_type>& members) {
+    std::vector<model_member_type> kept;
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    for (const model_member_type& m : body.members) {
+        if (seen.emplace(NameKey(m.name), NameKey(m.version)).second) kept.push_back(m);
+    }
+    const auto n = static_cast<std::int32_t>(body.members.size());
+    members.assign(static_cast<std::size_t>(n), model_member_type{});
+    std::vector<bool> present(static_cast<std::size_t>(n) + 1, false);
+    for (const model_member_type& m : kept) {
+        if (m.number < 1 || m.number > n || present[static_cast<std::size_t>(m.number)]) continue;
+        present[static_cast<std::size_t>(m.number)] = true;
+        members[static_cast<std::size_t>(m.number - 1)] = m;
+    }
+    std::vector<std::int32_t> missing;
+    for (std::int32_t k = 1; k <= n; ++k)
+        if (!present[static_cast<std::size_t>(k)]) missing.push_back(k);
+    return missing;
+}
 
 void ResetModelBuildState() {
     ModelBuildState = model_build_state_type{};

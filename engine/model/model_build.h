@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernel/engine_types.h"
 #include "model/model_objects.h"
@@ -42,6 +43,13 @@ void CompileCommand();
 // After a command's options: what a changed model name or version setting makes stale is
 // let go, and the compiled model's file name follows the model name.
 void SyncModelBuildState();
+
+// The members of a MODEL object by equation number (members[k - 1] carries number k): a
+// member naming the same equation as an earlier one collapses into it, a number out of
+// 1..n or given before is dropped. Returns the numbers 1..n that no member carries, whose
+// places stay blank.
+std::vector<std::int32_t> NumberModelMembers(const model_body_type& body,
+                                             std::vector<model_member_type>& members);
 
 // The compiled model file of a model: the first 8 characters of its name, extension MDL.
 filename CompiledModelFile(const Name16& model);

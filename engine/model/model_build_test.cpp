@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kernel/console_test_util.h"
 
@@ -45,6 +46,44 @@ TEST_F(ModelCommandSession, TheModelsOwnCompiledFileGoesAndOthersStay) {
         EXPECT_FALSE(fs::exists(c.file)) << c.file;
         EXPECT_TRUE(fs::exists("OTHER.MDL"));
         fs::remove("WORK.BNK");
+    }
+}
+
+model_member_type Member(const char* name, const char* version, int number) {
+    return {MakeName16(name), MakeName16(version), true, static_cast<std::int16_t>(number)};
+}
+
+TEST(NumberModelMembers, AnEquationListedTwiceLosesItsSecondNumber) {
+    struct number_case {
+        const char* what;
+        std::vector<model_member_type> stored;
+        std::vector<std::int32_t> missing;
+        std::vector<const char*> names;  // by number, "" for a blank place
+    };
+    const std::vector<number_case> cases = {
+        {"sound", {Member("B", "NULL", 2), Member("A", "NULL", 1)}, {}, {"A", "B"}},
+        {"one equation twice",
+         {Member("A", "NULL", 1), Member("B", "NULL", 2), Member("A", "NULL", 3)},
+         {3},
+         {"A", "B", ""}},
+        {"the same name in another version is another equation",
+         {Member("A", "NULL", 1), Member("A", "V2", 2)},
+         {},
+         {"A", "A"}},
+        {"a number given twice or out of range",
+         {Member("A", "NULL", 1), Member("B", "NULL", 1), Member("C", "NULL", 9)},
+         {2, 3},
+         {"A", "", ""}},
+        {"none", {}, {}, {}},
+    };
+    for (const number_case& c : cases) {
+        model_body_type body;
+        body.members = c.stored;
+        std::vector<model_member_type> members;
+        EXPECT_EQ(NumberModelMembers(body, members), c.missing) << c.what;
+        ASSERT_EQ(members.size(), c.names.size()) << c.what;
+        for (std::size_t k = 0; k < members.size(); ++k)
+            EXPECT_EQ(members[k].name, MakeName16(c.names[k])) << c.what << " " << k;
     }
 }
 
