@@ -40,6 +40,8 @@
 #include "kernel/settings_commands.h"
 #include "kernel/system_command.h"
 #include "model/group_handlers.h"
+#include "model/model_build.h"
+#include "model/model_settings.h"
 #include "report/group_handlers.h"
 #include "report/print_command.h"
 #include "report/table_options.h"
@@ -82,7 +84,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdCOLLAPSE, SetSeriesConversion, false, RunSeriesConversionCommand, DefineCollapseOptions},
     {CmdCOMMUNICATE, SetCommunicate, false, RunCommunicateCommand, nullptr},
     {CmdCOMPARE, SetSimulation, false, RunSimulationCommand, nullptr},
-    {CmdCOMPILE, SetModelBuild, false, RunModelBuildCommand, nullptr},
+    {CmdCOMPILE, SetModelBuild, false, RunModelBuildCommand, DefineCompileOptions},
     {CmdCOMPRESS, SetBankMaintenance, false, RunBankMaintenanceCommand, DefineCompressOptions},
     {CmdCONNECT, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdCOPY, SetBank, true, RunBankCommand, CopySettings},
@@ -130,7 +132,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdMATRIX, SetMatrix, false, RunMatrixCommand, DefineMatrixOptions},
     {CmdMETRIC, SetEquation, false, RunEquationCommand, DefineMetricOptions},
-    {CmdMODEL, SetModelBuild, true, RunModelBuildCommand, nullptr},
+    {CmdMODEL, SetModelBuild, true, RunModelBuildCommand, DefineModelOptions},
     {CmdNORMALIZE, SetEquation, false, RunEquationCommand, nullptr},
     {CmdOBEY, SetSessionFile, false, RunSessionFileCommand, ObeySettings},
     {CmdOPEN, SetBank, false, RunBankCommand, OpenSettings},
@@ -157,7 +159,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdSET, NoCommandSet, false, SetCommand, nullptr},
     {CmdSHOW, SetEquation, false, RunEquationCommand, DefineShowOptions},
     {CmdSMOOTH, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
-    {CmdSOLVE, SetSimulation, false, RunSimulationCommand, nullptr},
+    {CmdSOLVE, SetSimulation, false, RunSimulationCommand, DefineSolveOptions},
     {CmdSPECIFY, SetDisplay, false, RunDisplayGroup, nullptr},
     {CmdSPLICE, SetAnalysis, false, RunAnalysisCommand, nullptr},
     {CmdSTORE, SetSessionFile, false, RunSessionFileCommand, StoreSettings},
@@ -226,6 +228,7 @@ void CommandDefaults() {
     ResetWorksheetOptions();
     ResetTableOptions();
     ResetPrintOptions();
+    ResetModelBuildOptions();
 }
 
 }  // namespace

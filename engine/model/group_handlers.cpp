@@ -1,16 +1,16 @@
-// Group handlers of the model commands. Commands of a group not built yet answer SORRY.
+// Group handlers of the model commands and the hooks around a run of MODEL and COMPILE.
+// Commands of a group not built yet answer SORRY.
 #include "model/group_handlers.h"
 
+#include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
+#include "model/model_build.h"
 
 namespace quorin {
 
 void RunSimulationCommand() {
-    ReportCommandError("SORRY");
-}
-void RunModelBuildCommand() {
     ReportCommandError("SORRY");
 }
 void RunGenerateCommand() {
@@ -19,9 +19,16 @@ void RunGenerateCommand() {
 
 void StartModelBuildGroup() {
     ResetHeap();
+    ResetModelBuildState();
 }
 
 void EndModelBuildGroup() {
+    // A pending MODEL object is written whatever became of the last command; the next
+    // command, read already, keeps its own status.
+    const std::uint8_t status = CommandStatus;
+    CommandStatus = 1;
+    WritePendingModelObject();
+    CommandStatus = status;
     // The command after the run has been read already and its code memory lies above the
     // mark: dropping the mark leaves the whole of it to that command's end.
     DropCommandMark();

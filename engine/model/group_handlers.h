@@ -5,7 +5,6 @@
 namespace quorin {
 
 void RunSimulationCommand();
-void RunModelBuildCommand();
 void RunGenerateCommand();
 
 // A run of MODEL and COMPILE starts with an empty heap and no model-building state; at its

@@ -75,6 +75,52 @@ void WriteModelBody(target_node& target, std::string_view caption, const model_b
     BankIo.write_header_fresh = true;
 }
 
+namespace {
+
+Name16 ModelVersion(const object_name_type& model) {
+    return TargetVersionOrDefault(model.version, TypeModel);
+}
+
+}  // namespace
+
+void ReadModelObject(const object_name_type& model, std::string& caption, model_body_type& body,
+                     target_node*& object) {
+    object = nullptr;
+    body = model_body_type{};
+    caption.clear();
+    if (CommandStatus == 0) return;
+    if (IsBlankTargetName(model.name)) {
+        ReportCommandError("NOMODEL");
+        return;
+    }
+    const Name16 bank = model.no_bank != 0 ? MakeName16("") : model.bank;
+    target_node* node = nullptr;
+    const bool found = LookupObject(bank, model.name, ModelVersion(model), node, TypeModel);
+    if (CommandStatus == 0) return;
+    if (!found) {
+        if (node != nullptr) {
+            ReportTargetError(MakeKey8("CANTFIND"), *node);
+        } else {
+            ReportCommandError("CANTFIND");
+        }
+        return;
+    }
+    std::int32_t date = 0;
+    ReadModelBody(*node, caption, date, body);
+    if (CommandStatus != 0) object = node;
+}
+
+void WriteModelObject(const object_name_type& model, std::string_view caption,
+                      const model_body_type& body) {
+    if (CommandStatus == 0) return;
+    const object_search_port& banks = ObjectSearch();
+    const Name16 bank = model.no_bank != 0 ? banks.bank_name(banks.primary_bank()) : model.bank;
+    target_node* node = nullptr;
+    LookupObject(bank, model.name, ModelVersion(model), node, TypeModel);
+    if (node == nullptr || CommandStatus == 0) return;
+    WriteModelBody(*node, caption, body);
+}
+
 std::string ModelListText(std::span<const Name16> names) {
     if (names.empty()) return "null";
     std::string text;

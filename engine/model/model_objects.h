@@ -51,6 +51,16 @@ void ReadModelBody(const target_node& target, std::string& caption, std::int32_t
 // database bank.
 void WriteModelBody(target_node& target, std::string_view caption, const model_body_type& body);
 
+// The MODEL object model (a blank version is the session's default MODEL version). A blank
+// name fails with NOMODEL, a missing object with CANTFIND and its entry. Fills the caption
+// and the body; object is the located target (nullptr when none).
+void ReadModelObject(const object_name_type& model, std::string& caption, model_body_type& body,
+                     target_node*& object);
+
+// Writes the MODEL object model: into its bank when one is named, else into the primary bank.
+void WriteModelObject(const object_name_type& model, std::string_view caption,
+                      const model_body_type& body);
+
 // The text of a model list: each name without trailing blanks (15 characters at most) joined
 // by ",", or "null" when there is none.
 std::string ModelListText(std::span<const Name16> names);

@@ -5,9 +5,12 @@ Usage: causal_order_check.py DRIVER
 
 Each graph stands for a model of 20 to 2,000 equations: mostly recursive chains of
 equations that use earlier ones, with some feedback edges that close loops. The driver gives
-the order and the group sizes; networkx gives the strongly connected components. Checked:
-the groups are exactly the components, and every input from another group stands in an
-earlier group, so that each block comes after every block it uses.
+the order, the group sizes and the blocks of the model in that order; networkx gives the
+strongly connected components. Checked: the groups are exactly the components, and every
+input from another group stands in an earlier group; each simultaneous block is one
+component of more than one node, each recursive block holds only components of one node,
+and every input from another block stands in an earlier block, so that each block comes after
+every block it uses.
 """
 import random
 import subprocess
@@ -30,7 +33,29 @@ def model_graph(rng, n):
     return inputs
 
 
-def check(inputs, order_line, sizes_line):
+def check_blocks(inputs, order, blocks_line, components):
+    block_of = {}
+    at = 0
+    for b, item in enumerate(blocks_line.split()):
+        size, kind = int(item[:-1]), item[-1]
+        members = frozenset(order[at:at + size])
+        at += size
+        if kind == "S" and (len(members) < 2 or members not in components):
+            return f"simultaneous block {b + 1} is not one loop"
+        if kind == "R" and any(frozenset([v]) not in components for v in members):
+            return f"recursive block {b + 1} holds a loop"
+        for v in members:
+            block_of[v] = b
+    if at != len(inputs):
+        return "the blocks do not cover the entries"
+    for v in range(len(inputs)):
+        for w in inputs[v]:
+            if block_of[w] > block_of[v]:
+                return f"node {v} uses {w}, which comes in a later block"
+    return None
+
+
+def check(inputs, order_line, sizes_line, blocks_line):
     n = len(inputs)
     order = [int(x) for x in order_line.split()]
     sizes = [int(x) for x in sizes_line.split()]
@@ -55,7 +80,7 @@ def check(inputs, order_line, sizes_line):
         for w in inputs[v]:
             if group_of[w] > group_of[v]:
                 return f"node {v} uses {w}, which comes in a later group"
-    return None
+    return check_blocks(inputs, order, blocks_line, components)
 
 
 def main():
@@ -74,7 +99,7 @@ def main():
     lines = run.stdout.split("\n")
     failures = 0
     for k, inputs in enumerate(graphs):
-        problem = check(inputs, lines[2 * k], lines[2 * k + 1])
+        problem = check(inputs, lines[3 * k], lines[3 * k + 1], lines[3 * k + 2])
         nontrivial = sum(1 for c in nx.strongly_connected_components(
             nx.DiGraph([(v, w) for v in range(len(inputs)) for w in inputs[v]])) if len(c) > 1)
         print(f"graph {k}: {len(inputs)} nodes, {nontrivial} loops: {problem or 'ok'}")

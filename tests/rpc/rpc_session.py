@@ -852,6 +852,32 @@ def step_files(s):
         check("download %r size %d" % (name, size), download(s, name, size), want)
 
 
+def step_model_members(s):
+    """Request 11: the members of a model that MODEL stored, by selection (1 active, 2 the
+    others, 6 all, others none); a version shows only when it is not the default EQUATION
+    version; a blank name is the current model; a model that is not there fails."""
+    for command in ["SET EQUATION AUTOFIT NO;", "EQUATION MEA Y = X;",
+                    "EQUATION MEB.V2 X = Y;", "EQUATION MEC Z = Y;",
+                    "MODEL <AUTO NO> MM = MEA, MEB.V2, MEC;"]:
+        output, request, mode = execute(s.a, command)
+        check("reply mode of %r" % command, (request, mode), ("", 0))
+        check_that("no error from %r" % command, " ** " not in output, output)
+    cases = [
+        ("MM", 6, 200, (b"MEA,MEB.V2,MEC", 3, 0)),
+        ("MM", 1, 200, (b"MEA,MEB.V2,MEC", 3, 0)),
+        ("MM", 2, 200, (b"", 0, 0)),
+        ("MM", 9, 200, (b"", 0, 0)),
+        ("", 6, 200, (b"MEA,MEB.V2,MEC", 3, 0)),
+        ("NOSUCH", 6, 200, (b"", 0, 1)),
+    ]
+    for name, selection, size, want in cases:
+        r = s.a.call(byte(11) + text(name) + byte(selection) + word(size),
+                     "members of %r selection %d" % (name, selection))
+        got = (r.text(), r.word(), r.word())
+        r.done()
+        check("members of %r selection %d" % (name, selection), got, want)
+
+
 SERVICE_STEPS = [
     step_open_banks,
     step_bank_state,
@@ -862,6 +888,7 @@ SERVICE_STEPS = [
     step_store_and_header,
     step_batch,
     step_files,
+    step_model_members,
 ]
 
 

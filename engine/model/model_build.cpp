@@ -1,0 +1,355 @@
+// MODEL and COMPILE. MODEL collects the named equations (patterns allowed) in the order
+// given, numbers them, drops a compiled model file that no longer fits and writes the MODEL
+// object; the model becomes the current one only when the command succeeds.
+#include "model/model_build.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "banks/bank_format.h"
+#include "banks/equation_bodies.h"
+#include "banks/name_patterns.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
+#include "kernel/command_state.h"
+#include "kernel/dates.h"
+#include "kernel/engine_base.h"
+#include "kernel/file_search.h"
+#include "kernel/keywords.h"
+#include "kernel/machine.h"
+#include "kernel/messages.h"
+#include "kernel/object_lists.h"
+#include "kernel/option_readers.h"
+#include "kernel/options.h"
+#include "kernel/output.h"
+#include "kernel/scanner.h"
+#include "kernel/series_pool.h"
+#include "kernel/settings.h"
+#include "kernel/texts.h"
+#include "model/model_equations.h"
+#include "model/model_settings.h"
+
+namespace quorin {
+
+model_build_state_type ModelBuildState;
+
+namespace {
+
+bool SameName(const Name16& a, const Name16& b) {
+    return std::equal(a.begin(), a.begin() + 15, b.begin());
+}
+
+// A name as compared: its 15 key characters. It views the name, which must outlive it.
+std::string_view NameKey(const Name16& name) {
+    return std::string_view(name.data(), 15);
+}
+
+bool SameModel(const object_name_type& a, const object_name_type& b) {
+    return a.no_bank == b.no_bank && (a.no_bank != 0 || SameName(a.bank, b.bank)) &&
+           SameName(a.name, b.name) && SameName(a.version, b.version);
+}
+
+// The model as MODNAME names it, its version filled in.
+object_name_type CurrentModel() {
+    object_name_type model = ModelObjects.current;
+    if (IsBlankName(model.version)) model.version = ModelDefaultVersion();
+    return model;
+}
+
+// A message about one equation of the model, the equation named after it; the command goes
+// on so that every faulty equation is told.
+void EquationMessage(const char* key, const model_member_type& member) {
+    ReportMessage(key);
+    OutputString("EQUATION " + std::string(TrimRightName(member.name)) + "." +
+                 std::string(TrimRightName(member.version)));
+    EndOutputLine();
+}
+
+// The numbers no member carries are told with DUPLEQN and stop the compile.
+bool NumberedMembers(const model_body_type& body, std::vector<model_member_type>& members) {
+    bool complete = true;
+    for (const std::int32_t k : NumberModelMembers(body, members)) {
+        if (BreakFlag.load() != 0) break;
+        ReportMessage("DUPLEQN");
+        OutputInteger(k, -7);
+        EndOutputLine();
+        complete = false;
+    }
+    if (!complete || BreakFlag.load() != 0) {
+        ReportCommandError(BlankKey8);
+        return false;
+    }
+    return true;
+}
+
+// Reads every equation of the model and tells each one a model cannot take: not estimated,
+// without its normalization, too many terms, a variable explained more than four times,
+// another frequency. One faulty equation or more fails the compile with BADEQNS.
+void CheckModelEquations(const std::vector<model_member_type>& members) {
+    const std::int32_t frequency = Settings.session.frequency_code;
+    std::map<std::string, int> explained;  // equations by the variable they explain
+    int failed = 0;
+    for (const model_member_type& m : members) {
+        if (CommandStatus != 1 || BreakFlag.load() != 0) return;
+        target_node* node = nullptr;
+        if (!LookupObject(BlankName16, m.name, m.version, node, TypeEquation)) {
+            if (CommandStatus != 1) return;
+            EquationMessage("CANTFIND", m);
+            ++failed;
+            continue;
+        }
+        OpenObjectNoLabel(*node);
+        equation_head_type head;
+        equation_body_type body;
+        ReadEquationHead(true, head);
+        ReadEquationBody(false, head, body);
+        if (CommandStatus != 1) return;
+        const model_equation_plan plan = PlanModelEquation(
+            head, body, ModelSettings.compile.CORRECT, PeriodsPerYearOf(head.frequency));
+        bool ok = true;
+        if (plan.moving_average) EquationMessage("MAIGNORE", m);
+        if (plan.form == model_equation_form::must_estimate) {
+            EquationMessage("MUSTEST", m);
+            ok = false;
+        }
+        if (plan.form == model_equation_form::linear && plan.too_many_terms) {
+            EquationMessage("CLIMIT", m);
+            ok = false;
+        }
+        if (plan.normalizing_missing) {
+            EquationMessage("MUSTNORM", m);
+            ok = false;
+        }
+        if (++explained[std::string(NameKey(plan.explained))] > 4) {
+            ReportMessage("MANYVART");
+            OutputString(std::string(TrimRightName(plan.explained)));
+            EndOutputLine();
+            ok = false;
+        }
+        if (head.frequency != frequency) {
+            EquationMessage("BADFREQ", m);
+            ok = false;
+        }
+        if (!ok) ++failed;
+    }
+    if (failed > 0) ReportCommandError("BADEQNS");
+}
+
+// The model's equations are read and checked; making their code is not built yet, so a
+// sound model stops there with SORRY.
+void CompileModel() {
+    model_build_state_type& s = ModelBuildState;
+    target_node* object = nullptr;
+    ReadModelObject(s.model, s.caption, s.body, object);
+    if (CommandStatus != 1) return;
+    std::vector<model_member_type> members;
+    if (!NumberedMembers(s.body, members)) return;
+    CheckModelEquations(members);
+    if (CommandStatus != 1) return;
+    ReportCommandError("SORRY");
+}
+
+}  // namespace
+
+std::vector<std::int32_t> NumberModelMembers(const model_body_type& body,
+                                             std::vector<model_member_type>& members) {
+    std::vector<model_member_type> kept;
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    for (const model_member_type& m : body.members) {
+        if (seen.emplace(NameKey(m.name), NameKey(m.version)).second) kept.push_back(m);
+    }
+    const auto n = static_cast<std::int32_t>(body.members.size());
+    members.assign(static_cast<std::size_t>(n), model_member_type{});
+    std::vector<bool> present(static_cast<std::size_t>(n) + 1, false);
+    for (const model_member_type& m : kept) {
+        if (m.number < 1 || m.number > n || present[static_cast<std::size_t>(m.number)]) continue;
+        present[static_cast<std::size_t>(m.number)] = true;
+        members[static_cast<std::size_t>(m.number - 1)] = m;
+    }
+    std::vector<std::int32_t> missing;
+    for (std::int32_t k = 1; k <= n; ++k)
+        if (!present[static_cast<std::size_t>(k)]) missing.push_back(k);
+    return missing;
+}
+
+void ResetModelBuildState() {
+    ModelBuildState = model_build_state_type{};
+    ModelBuildState.model.name = BlankName16;
+}
+
+filename CompiledModelFile(const Name16& model) {
+    filename file;
+    std::string name(model.data(), 8);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    file.name = name;
+    file.extension = MakeName16("MDL");
+    return file;
+}
+
+void WritePendingModelObject() {
+    model_build_state_type& s = ModelBuildState;
+    if (s.model_state != 2 || CommandStatus != 1) return;
+    WriteModelObject(s.model, s.caption, s.body);
+    if (CommandStatus == 1) s.model_state = 1;
+}
+
+void SyncModelBuildState() {
+    if (CommandStatus != 1) return;
+    model_build_state_type& s = ModelBuildState;
+    const object_name_type model = CurrentModel();
+    if (!SameModel(model, s.model)) {
+        WritePendingModelObject();
+        if (CommandStatus != 1) return;
+        s.model = model;
+        ClearSeriesPool();
+        s.model_state = 0;
+        s.compiled_state = 0;
+        s.body = model_body_type{};
+        s.caption.clear();
+    }
+    const solve_options_type& solve = ModelSettings.solve;
+    if (!SameName(solve.SOLUTION, s.solution) || !SameName(solve.BASELINE, s.baseline)) {
+        s.solution = solve.SOLUTION;
+        s.baseline = solve.BASELINE;
+        AdvanceSeriesStamp();
+        std::int32_t index = 0;
+        VersionIndex(s.solution, index);
+    }
+    if (!SameName(solve.ADDFACTO, s.addfactor)) s.addfactor = solve.ADDFACTO;
+    if (!SameName(ModelDefaultVersion(), s.default_version)) {
+        WritePendingModelObject();
+        s.default_version = ModelDefaultVersion();
+    }
+    s.compiled_file = CompiledModelFile(s.model.name);
+}
+
+void ModelCommand() {
+    model_build_state_type& s = ModelBuildState;
+    const Name16 default_version = ModelDefaultVersion();
+    const object_name_type old_model = ModelObjects.current;
+    const bool auto_compile = ModelSettings.model.AUTO;
+    struct restore_type {
+        Name16 version;
+        bool automatic;
+        ~restore_type() {
+            ModelDefaultVersion() = version;
+            ModelSettings.model.AUTO = automatic;
+        }
+    } restore{default_version, auto_compile};
+
+    ParseCommandOptions();
+    SyncModelBuildState();
+    WritePendingModelObject();
+    if (CommandStatus != 1) return;
+    ClearSeriesPool();
+    s.model_state = 0;
+
+    object_name_type name;
+    ReadObjectNameOption(MakeKey8("MODLNAME"), name, true);
+    if (CommandStatus != 1) return;
+    if (IsBlankName(name.version)) name.version = ModelDefaultVersion();
+    text_type caption = nullptr;
+    ReadTextOption(MakeKey8("CAPTION"), caption);
+    if (CommandStatus != 1) return;
+    bool equals = false;
+    AcceptSymbol('=', equals);
+    if (CommandStatus != 1) return;
+    if (!equals) {
+        ReportCommandError("NOEQUALS");
+        return;
+    }
+
+    // A blank operand would name every equation of the primary bank.
+    if (AtEndOfCommand()) {
+        ReportCommandError("ZEROEQNS");
+        return;
+    }
+    // One more than a model may hold, so that a longer list is refused, not cut short.
+    const std::int32_t limit = Settings.LIMIT;
+    Settings.LIMIT = ModelEquationLimit + 1;
+    int count = 0;
+    WalkObjectsOfType(MakeKey8("EQUATION"), MakeKey8("EQNS"), TypeEquation, false, count, false);
+    Settings.LIMIT = limit;
+    if (CommandStatus != 1) return;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+    const std::vector<target_node*> missing = TargetsInOrder(TypeEquation, false, true);
+    if (!missing.empty()) {
+        ReportCommandError(BlankKey8);
+        return;
+    }
+    const std::vector<target_node*> equations = TargetsInOrder(TypeEquation, true, false);
+    if (equations.size() > static_cast<std::size_t>(ModelEquationLimit)) {
+        ReportCommandError("MANYEQNS");
+        return;
+    }
+    if (equations.empty()) {
+        ReportCommandError("ZEROEQNS");
+        return;
+    }
+
+    model_body_type body;
+    body.members.reserve(equations.size());
+    for (const target_node* equation : equations) {
+        model_member_type member;
+        member.name = TargetKeyName(equation->key);
+        member.version = TargetKeyName(equation->version->key);
+        member.active = true;
+        member.number = static_cast<std::int16_t>(body.members.size() + 1);
+        body.members.push_back(member);
+    }
+
+    // A compiled model of the old equations must not outlive them.
+    const filename file = CompiledModelFile(name.name);
+    filename found = file;
+    if (FindFile(found, "", false) && EraseFile(found) != 0) {
+        ReportCommandError("CANTKILL");
+        return;
+    }
+
+    ReportMessage("ACTIVE");
+    OutputInteger(static_cast<std::int64_t>(body.members.size()), 4);
+    EndOutputLine();
+    const std::string label = caption != nullptr ? TextToString(caption) : std::string();
+    WriteModelObject(name, label, body);
+    if (CommandStatus != 1) return;
+
+    ModelObjects.current = name;
+    s.model = name;
+    s.caption = label;
+    s.body = std::move(body);
+    s.model_state = 1;
+    s.compiled_state = 0;
+    s.compiled_file = file;
+    if (ModelSettings.model.AUTO) {
+        SetWildcardMode(false);
+        CompileModel();
+    }
+    if (CommandStatus != 1) ModelObjects.current = old_model;
+}
+
+void CompileCommand() {
+    const compile_options_type saved = ModelSettings.compile;
+    const solve_options_type solve = ModelSettings.solve;
+    ParseCommandOptions();
+    if (CommandStatus == 1) ExpectEndOfCommand();
+    SyncModelBuildState();
+    WritePendingModelObject();
+    if (CommandStatus == 1) CompileModel();
+    ModelSettings.compile = saved;
+    ModelSettings.solve = solve;
+}
+
+void RunModelBuildCommand() {
+    if (CommandLoop.current_code == CmdMODEL) {
+        ModelCommand();
+    } else {
+        CompileCommand();
+    }
+}
+
+}  // namespace quorin

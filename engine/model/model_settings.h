@@ -1,0 +1,71 @@
+// The settings of the model classes: COMPILE and MODEL, which the model-building commands
+// read, and SOLVE, whose versions and CHAT setting COMPILE reads as well. The current model
+// (MODNAME) is ModelObjects.current.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/engine_types.h"
+
+namespace quorin {
+
+struct settings_request_type;
+
+struct compile_options_type {
+    bool COMPACT = false;  // variables as symbols, values through simulation files
+    bool ORDER = false;    // equations into causal order, the MODEL object renumbered
+    bool CORRECT = false;  // autoregressive error terms kept in the linear form
+};
+
+struct model_options_type {
+    bool AUTO = true;  // MODEL compiles the new model at once
+};
+
+inline constexpr std::uint8_t SolveDYNAMIC = 1, SolveFORECAST = 2, SolveSTATIC = 3;
+inline constexpr std::uint8_t SolveNEWTON = 1, SolveSEIDEL = 2;
+inline constexpr std::uint8_t SolveIMPOSE = 1, SolveINFORM = 2, SolveNORMAL = 3;
+inline constexpr std::uint8_t ChatNONE = 1, ChatSOME = 2, ChatALL = 3;
+
+struct solve_options_type {
+    std::uint8_t TYPE = SolveDYNAMIC;
+    std::uint8_t METHOD = SolveSEIDEL;
+    double OMEGA = 0.2;
+    std::int32_t LIMIT = 25;
+    std::int32_t FLOOR = 2;
+    bool CONTINUE = false;
+    std::int32_t ACCURACY = 4;
+    std::int32_t WEAK_ACC = 2;
+    double ABSOLUTE = 0.1;
+    double WEAK_ABS = 0.5;
+    bool ADJUST = false;
+    bool FEEDBACK = false;
+    bool EXOSAVE = false;
+    std::uint8_t INTERVAL = SolveNORMAL;
+    std::uint8_t CHAT = ChatSOME;
+    Name16 SOLUTION = MakeName16("SOL");
+    Name16 ADDFACTO = MakeName16("ADD");
+    Name16 BASELINE = MakeName16("A");
+    bool USEACT = false;
+};
+
+struct model_settings_type {
+    compile_options_type compile;
+    model_options_type model;
+    solve_options_type solve;
+};
+extern model_settings_type ModelSettings;
+
+void DefineCompileOptions(settings_request_type& request);
+// MODNAME is a setting of SET only: a MODEL command's own options never name the model.
+void DefineModelOptions(settings_request_type& request);
+// A solution version equal to the add-factor version is refused with SAMENAME and the
+// versions stay as they were.
+void DefineSolveOptions(settings_request_type& request);
+
+// The defaults of the three classes, set with the session's.
+void ResetModelBuildOptions();
+
+// The session's default version of MODEL objects.
+Name16& ModelDefaultVersion();
+
+}  // namespace quorin
