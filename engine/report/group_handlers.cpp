@@ -23,7 +23,7 @@ void RunTableCommand() {
         RunExptableCommand();
         return;
     }
-    ReportCommandError("SORRY");
+    RunTableOnce();
 }
 
 }  // namespace quorin
