@@ -526,6 +526,13 @@ void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool&
         found = true;
         code = static_cast<std::uint8_t>(c);
     }
+    // The tables program sends its commands as TABLES.
+    static constexpr std::string_view TablesWord = "TABLES";
+    if (!found && n == TablesWord.size() &&
+        std::equal(TablesWord.begin(), TablesWord.end(), word.begin())) {
+        found = true;
+        code = CmdTABLE;
+    }
 }
 
 void FindCommandCode(std::uint8_t& code, bool& found) {

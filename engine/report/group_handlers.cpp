@@ -33,7 +33,7 @@ void RunTableCommand() {
         RunExptableCommand();
         return;
     }
-    ReportCommandError("SORRY");
+    RunTableOnce();
 }
 
 }  // namespace quorin

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "kernel/client_port.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/file_search.h"
@@ -11,10 +12,12 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/settings.h"
+#include "kernel/texts.h"
 #include "report/table_cells.h"
 #include "report/table_format.h"
 #include "report/table_model.h"
 #include "report/table_options.h"
+#include "report/table_print.h"
 #include "report/table_reader.h"
 #include "report/table_series.h"
 #include "report/table_writers.h"
@@ -129,6 +132,163 @@ void ExportTable() {
     EndOutputLine();
 }
 
+// Client requests of TABLE, each with its reply mode.
+enum TableRequest : std::int32_t {
+    RequestNone = 0,
+    RequestHandOver = 100,
+    RequestPrintOld = 101,
+    RequestPrint = 102,
+    RequestAccept = 104,
+    RequestSheetValues = 105,
+    RequestSheetText = 106
+};
+
+// What a TABLE command leaves for its last step.
+struct table_outcome {
+    std::int32_t request = RequestNone;
+    std::string request_text;
+};
+
+// Asks the client; false when no client answers. A console has no client: the text is shown
+// so that whoever runs the script sees what a client would have been asked.
+bool AskTableClient(const std::string& text, std::int32_t mode, std::string& answer) {
+    text_lease lease(StringToText(text));
+    DetachText(lease.get());
+    if (AskClientPort(lease.get(), answer, mode)) return true;
+    if (mode != RequestAccept) OutputLine(text);
+    return false;
+}
+
+filename TableOutputName(const filename& typed, const filename& table_name,
+                         std::string_view extension) {
+    return typed.name.empty() ? DefaultExportName(table_name, extension) : typed;
+}
+
+// Writes the printed table (kinds 1 to 4) to the output file; false when it was not written.
+bool WritePrintedTable(filename output, int mode, const table_output_values& values) {
+    text_file file;
+    const std::string_view path = TableSettings.table.PATH;
+    const bool opened = (TableSettings.table.APPEND ? OpenTextOutput(true, file, output, path)
+                                                    : RewriteTextFile(file, output, path)) == 0;
+    if (!opened) return false;
+    table_print_request request;
+    request.mode = mode;
+    request.printer_set = values.printer_set;
+    if (!PrintTableTo(file, request)) {
+        AbandonTextFile(file);
+        return false;
+    }
+    return CloseTextFile(file) == 0;
+}
+
+void ReportNotCreated(const filename& output) {
+    OutputString("*** Error: Could not create ");
+    OutputFilename(output);
+    EndOutputLine();
+}
+
+void ProduceTable(const filename& table_name, const table_output_values& values,
+                  table_outcome& outcome) {
+    FormatAllCells(false, true);
+    if (Table.version >= 1010) AlignColumnGroups();
+    if (values.printer != 0) Table.current.printer_kind = values.printer;
+    Table.first_page = values.first_page;
+    std::string answer;
+    const bool accepted =
+        AskTableClient("?", RequestAccept, answer) && !answer.empty() && answer[0] == '\x01';
+    if (!ComputeTable(true) || CommandStatus != 1) return;
+
+    filename output = TableOutputName(values.priname, table_name, "PRI");
+    const filename workbook = TableOutputName(values.workbook, table_name, "XLS");
+    const std::string names = FilenameToPath(output) + '\t' + FilenameToPath(table_name);
+    int kind = values.kind;
+    if (kind == 0) {
+        if (Table.version >= 1010 && accepted) {
+            // The hand-over file for the client is not written yet.
+            ReportCommandError("SORRY");
+            return;
+        }
+        outcome.request = Table.version >= 1010 ? RequestPrint : RequestPrintOld;
+        outcome.request_text = names;
+        if (WritePrintedTable(output, PrintPrinter, values)) {
+            OutputString("    Printing ");
+            OutputFilename(table_name);
+            EndOutputLine();
+        } else {
+            ReportNotCreated(output);
+        }
+        return;
+    }
+    if (kind == 5 || kind == 6) {
+        if (accepted) {
+            ReportCommandError("SORRY");
+            return;
+        }
+        OutputString(" ** Use Tables Obey to save ");
+        OutputFilename(workbook);
+        EndOutputLine();
+        return;
+    }
+    if (Table.version >= 1010 && (kind == 1 || kind == 2)) kind += 2;
+    if (WritePrintedTable(output, kind, values)) {
+        OutputString("    Saving ");
+        OutputFilename(output);
+        EndOutputLine();
+    } else {
+        ReportNotCreated(output);
+    }
+}
+
+void RunTable() {
+    bool fstables = false;
+    bool fsseries = false;
+    ReadYesNoOption(MakeKey8("FSTABLES"), fstables, false);
+    ReadYesNoOption(MakeKey8("FSSERIES"), fsseries, false);
+    filename table_name;
+    ReadFilenameOption(MakeKey8("USING"), table_name, MakeKey8("TAB"), true);
+    if (CommandStatus != 1) return;
+    table_option_values values;
+    if (!ReadTableOptions(values)) return;
+    table_output_values output_values;
+    if (!ReadTableOutputOptions(output_values)) return;
+    ExpectEndOfCommand();
+    if (CommandStatus != 1) return;
+    if (fstables || fsseries) {
+        // The hand-over file and the storing of typed values are not offered yet.
+        ReportCommandError("SORRY");
+        return;
+    }
+
+    table_outcome outcome;
+    {
+        table_storage_lease lease;
+        if (!AllocateTableStorage(false)) {
+            ReportCommandError("NOMEM");
+            return;
+        }
+        ResetTableState();
+        filename found = table_name;
+        const int result = ReadTableFile(found, TableSettings.table.PATH, table_read_request{});
+        if (result == TableCannotOpen) {
+            ReportMessage("CANTFIND");
+            OutputFilename(table_name);
+            EndOutputLine();
+            CommandStatus = 0;
+            return;
+        }
+        if (result != TableLoaded) {
+            CommandStatus = 0;
+            return;
+        }
+        ApplyTableOptions(values);
+        ProduceTable(table_name, output_values, outcome);
+    }
+    if (CommandStatus == 1 && outcome.request != RequestNone) {
+        std::string answer;
+        AskTableClient(outcome.request_text, outcome.request, answer);
+    }
+}
+
 }  // namespace
 
 filename DefaultExportName(const filename& table_file, std::string_view extension) {
@@ -139,6 +299,13 @@ filename DefaultExportName(const filename& table_file, std::string_view extensio
     out.extension = MakeName16(extension);
     out.quoted = table_file.quoted;
     return out;
+}
+
+void RunTableOnce() {
+    const table_settings_type saved = TableSettings;
+    ParseCommandOptions();
+    if (CommandStatus == 1) RunTable();
+    TableSettings = saved;
 }
 
 void RunExptableCommand() {

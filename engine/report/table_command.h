@@ -1,6 +1,6 @@
 // The EXPTABLE command: loads a table file, applies its options, computes and formats the
-// cells and writes the table as a PRI, TXT or CSV file. TABLE and the RTF and HTM writers
-// are answered SORRY until they are built.
+// cells and writes the table as a PRI, TXT, CSV, RTF or HTM file. TABLE prints or saves it
+// as text.
 #pragma once
 
 #include <string_view>
@@ -10,6 +10,8 @@
 namespace quorin {
 
 void RunExptableCommand();
+// The TABLE command: prints or saves a table file's table.
+void RunTableOnce();
 // The output file of an EXPTABLE without FILE: the table file's folder and its own name up
 // to its first '.', with the format's extension.
 filename DefaultExportName(const filename& table_file, std::string_view extension);

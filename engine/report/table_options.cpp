@@ -10,6 +10,7 @@
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/machine.h"
+#include "kernel/messages.h"
 #include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
@@ -131,6 +132,60 @@ bool ReadTableOptions(table_option_values& values) {
         progress = read_texts("REPLTEXT", values.repltext) || progress;
         progress = read_texts("TEXT", values.text) || progress;
     }
+    return CommandStatus == 1;
+}
+
+std::int32_t ColumnOfLetters(std::string_view letters) {
+    if (letters.empty() || letters.size() > 2) return 0;
+    std::int32_t column = 0;
+    for (char c : letters) {
+        const int u = std::toupper(static_cast<unsigned char>(c));
+        if (u < 'A' || u > 'Z') return 0;
+        column = column * 26 + (u - 'A' + 1);
+    }
+    return column;
+}
+
+bool ReadTableOutputOptions(table_output_values& values) {
+    ReadIntegerOption(MakeKey8("PRITYPE"), values.kind, 2, 0, 6);
+    if (CommandStatus == 1 && values.kind > 0)
+        ReadFilenameOption(MakeKey8("PRINAME"), values.priname, MakeKey8("PRI"), false);
+    if (CommandStatus == 1 && (values.kind == 5 || values.kind == 6)) {
+        // A workbook name without an extension gets ".PRI", as the tables program expects.
+        ReadFilenameOption(MakeKey8("WORKBOOK"), values.workbook, MakeKey8("PRI"), false);
+        text_type sheet = nullptr;
+        ReadTextOption(MakeKey8("SHEET"), sheet);
+        if (sheet != nullptr) {
+            std::string name = TextToString(sheet).substr(0, 16);
+            ReleaseText(sheet);
+            name.erase(name.find_last_not_of(' ') + 1);
+            values.sheet = name.find_first_not_of(' ') == std::string::npos ? "SHEET1" : name;
+        }
+        ReadIntegerOption(MakeKey8("ROW"), values.row, 1, 1, 128);
+        ReadIntegerOption(MakeKey8("COL"), values.column, 1, 1, 128);
+        Name16 letters = MakeName16("");
+        ReadName16Option(MakeKey8("COLNAME"), letters, false);
+        if (CommandStatus == 1 && letters[0] != ' ') {
+            std::string_view typed(letters.data(), letters.size());
+            typed = typed.substr(0, typed.find(' '));
+            const std::int32_t column = ColumnOfLetters(typed);
+            if (column == 0) {
+                ReportBadValue();
+                return false;
+            }
+            values.column = column;
+        }
+    }
+    if (CommandStatus != 1) return false;
+    ReadFilenameOption(MakeKey8("PATFILE"), values.pattern_file, MakeKey8("PAT"), false);
+    ReadFilenameOption(MakeKey8("TRNFILE"), values.translation_file, MakeKey8("TRN"), false);
+    ReadYesNoOption(MakeKey8("AUTOSAVE"), values.autosave, false);
+    if (CommandStatus == 1 && values.autosave)
+        ReadFilenameOption(MakeKey8("AUTOFILE"), values.autosave_file, MakeKey8("TAB"), false);
+    ReadYesNoOption(MakeKey8("NOSCREEN"), values.no_screen, false);
+    ReadIntegerOption(MakeKey8("PAGENUM"), values.first_page, 1, 1, 32767);
+    ReadIntegerOption(MakeKey8("PRINTSET"), values.printer_set, 0, 0, 2);
+    ReadIntegerOption(MakeKey8("PRINTER"), values.printer, 0, 1, 3);
     return CommandStatus == 1;
 }
 

@@ -50,6 +50,29 @@ struct table_option_values {
 };
 // Reads the options of the command line; false after an error.
 bool ReadTableOptions(table_option_values& values);
+
+// TABLE's own options: the output kind, its files and the printer choice. The files of the
+// tables program (pattern, translation, autosave) are accepted and kept.
+struct table_output_values {
+    std::int32_t kind = 2;  // 0 print through the client, 1..4 text files, 5 and 6 a sheet
+    filename priname;       // empty: the table file's name with ".PRI"
+    filename workbook;      // empty: the table file's name with ".XLS"
+    std::string sheet = "SHEET1";
+    std::int32_t row = 1;
+    std::int32_t column = 1;
+    filename pattern_file;
+    filename translation_file;
+    bool autosave = false;
+    filename autosave_file;
+    bool no_screen = false;
+    std::int32_t first_page = 1;
+    std::int32_t printer_set = 0;
+    std::int32_t printer = 0;  // 0: the table's own printer kind
+};
+// Reads them; false after an error.
+bool ReadTableOutputOptions(table_output_values& values);
+// Column letters: A to Z are 1 to 26, two letters second + 26 x first; 0 when not letters.
+std::int32_t ColumnOfLetters(std::string_view letters);
 // Applies them to the loaded table: groups, dates, replacements, text substitution and the
 // title items.
 void ApplyTableOptions(const table_option_values& values);

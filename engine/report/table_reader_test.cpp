@@ -2,6 +2,7 @@
 // section by section, and on damaged files: truncated at every length and mutated at random,
 // each giving its key and never touching memory outside the table.
 #include "report/table_reader.h"
+#include "report/table_options.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,16 @@ TEST_F(TableReader, DamagedFilesGiveTheirKeyNeverACrash) {
             }
         }
     }
+}
+
+TEST(TableColumnLetters, OneOrTwoLettersOnly) {
+    const struct {
+        const char* letters;
+        int column;
+    } cases[] = {{"A", 1}, {"z", 26}, {"AA", 27}, {"AB", 28}, {"ZZ", 702},
+                 {"", 0},  {"A1", 0}, {"ABC", 0}, {"-", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ColumnOfLetters(c.letters), c.column) << c.letters;
 }
 
 }  // namespace

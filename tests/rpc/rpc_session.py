@@ -9,7 +9,8 @@ into a fresh temporary folder in which the engine runs, so that what the engine 
 paths is the same on every machine. The script listens on a free port of 127.0.0.1 and starts
 the engine with that port as its only argument; the engine connects out to it.
 
---services also replays the lookup, data and file requests. --keep leaves the folder.
+--services also replays the lookup, data and file requests, and, in a session of its own,
+TABLE's requests to the client. --keep leaves the folder.
 On a failure the whole conversation is printed as a trace, with the engine's own output.
 """
 
@@ -876,6 +877,36 @@ def step_model_members(s):
         got = (r.text(), r.word(), r.word())
         r.done()
         check("members of %r selection %d" % (name, selection), got, want)
+def step_table_requests(s):
+    """TABLE asks the client with request 104 before it computes the table; only a first byte
+    1 accepts. The print requests go after the table is written, their texts tab-separated;
+    the client's answer to them is read and not used."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "tools"))
+    import gen_table_fixtures as fixtures
+    for name, version in (("OLD.TAB", 1009), ("NEW.TAB", 1017)):
+        with open(os.path.join(s.engine.folder, name), "wb") as f:
+            f.write(fixtures.basic(version).encode())
+    for command in ("SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;",
+                    "SERIES SALES = 1, 2, 3, 4;", "SERIES COSTS = 5, 6, 7, 8;"):
+        check("reply mode of %r" % command, execute(s.a, command)[2], 0)
+    # An older file is printed whatever the answer; the request names both files.
+    expect_execute(s.a, "TABLE USING OLD PRITYPE=0;", "", 104, "?")
+    expect_execute(s.a, "\x01", "    Printing OLD.TAB\r\n", 101, "OLD.PRI\tOLD.TAB")
+    expect_execute(s.a, "done", "", 0)
+    # A newer file refused by the client is printed too, with request 102.
+    expect_execute(s.a, "TABLES USING NEW PRITYPE=0;", "", 104, "?")
+    expect_execute(s.a, "1", "    Printing NEW.TAB\r\n", 102, "NEW.PRI\tNEW.TAB")
+    expect_execute(s.a, "", "", 0)
+    # A sheet without the tables program's consent is left to the user.
+    for kind, answer in ((5, "\x02"), (6, "")):
+        expect_execute(s.a, "TABLE USING NEW PRITYPE=%d WORKBOOK=BOOK;" % kind, "", 104, "?")
+        expect_execute(s.a, answer, " ** Use Tables Obey to save BOOK.PRI\r\n", 0)
+    # Text files ask too, but their answer changes nothing.
+    expect_execute(s.a, "TABLE USING NEW PRITYPE=3 PRINTSET=2;", "", 104, "?")
+    expect_execute(s.a, "\x01", "    Saving NEW.PRI\r\n", 0)
+    with open(os.path.join(s.engine.folder, "NEW.PRI"), "rb") as f:
+        check_that("tab-separated text", b"Sales\t" in f.read(), "NEW.PRI")
 
 
 SERVICE_STEPS = [
@@ -958,6 +989,18 @@ def run(program, support, folder, services):
             step(s)
     finally:
         engine.stop()
+    if services:
+        note("== a session of its own: the table requests")
+        engine = Engine(program, support, os.path.join(folder, "tables"))
+        try:
+            s = open_session(engine)
+            step_table_requests(s)
+            expect_execute(s.a, "STOP;", "", 0)
+            disconnect(s.a, 0)
+            s.a.expect_closed()
+            check("engine exit status after the tables", s.engine.wait(), 0)
+        finally:
+            engine.stop()
     note("== a second session: the idle limit")
     engine = Engine(program, support, os.path.join(folder, "idle"))
     try:
@@ -984,7 +1027,7 @@ def main():
         run(os.path.abspath(args.engine), args.support, folder, args.services)
     except (Failure, WireError, OSError, subprocess.SubprocessError) as e:
         print("\n".join(TRACE))
-        for name in ("main", "idle"):
+        for name in ("main", "tables", "idle"):
             for path in (".engine-output", ".engine-errors"):
                 full = os.path.join(folder, name, path)
                 if os.path.exists(full):
