@@ -247,6 +247,8 @@ TEST(Filters, SeasonalFactorsCentredOnTheNearestAverage) {
     std::vector<double> factors(air.size(), 0.0);
     EstimateSeasonalFactors(factors, air, 1, 144, monthly);
     ExpectClose(Case("stable_factors_air"), factors, 1, 144, "monthly");
+    EstimateSeasonalFactors(factors, air, 1, 144, SeasonalSettings{});
+    ExpectClose(Case("3x3_factors_air"), factors, 1, 144, "monthly 3x3");
 
     SeasonalSettings quarterly = monthly;
     quarterly.periods = 4;
@@ -305,12 +307,8 @@ TEST(Filters, MovingSeasonalityRatio) {
     EXPECT_EQ(ratios.msr[0], 0.0);
     settings.computeRatios = true;
     EstimateSeasonalFactors(factors, air, 1, 144, settings, &ratios);
-    const std::vector<double> marches = Every(air, 3, 12, 12);
-    const SeasonalityRatio march =
-        MovingSeasonalityRatio(std::vector<double>(marches.begin() + 1, marches.end()), false);
-    EXPECT_DOUBLE_EQ(ratios.msr[2], march.msr);
-    for (double m : ratios.msr)
-        EXPECT_GT(m, 0.0);
+    for (int p = 0; p < 12; ++p)
+        EXPECT_NEAR(ratios.msr[p], Case("msr_air")[p + 1], 1e-12) << p;
 }
 
 TEST(Filters, RatioOrDifferenceInPlace) {

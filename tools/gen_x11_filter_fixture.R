@@ -102,4 +102,24 @@ h13 <- f32(c(-0.019350, -0.027864, 0, 0.065492, 0.147357, 0.214337, 0.240057,
 p <- as.numeric(stats::filter(air, h13, sides = 2))[7:138]
 irr <- air[7:138] / p * 100
 put("icratio_air", sum(abs(diff(irr)) / head(irr, -1)) / sum(abs(diff(p)) / head(p, -1)))
+
+# First seasonal estimate with the default filter (full 3x3 for twelve years), centred.
+three_by_three <- numeric(144)
+for (m in 1:12) {
+  idx <- seq(m, 144, 12)
+  three_by_three[idx] <- apply_table(air[idx], t3x3$ends, t3x3$sym)
+}
+put("3x3_factors_air", centred(air, three_by_three, 12))
+
+# Moving seasonality ratio of each month: seven-term averages of the values extended by the
+# mean of the three nearest at each end; changes relative to the later value, in per cent.
+msr <- sapply(1:12, function(m) {
+  y <- air[seq(m, 144, 12)]; n <- length(y)
+  e <- c(rep(mean(y[1:3]), 3), y, rep(mean(y[(n - 2):n]), 3))
+  z <- sapply(1:n, function(k) mean(e[k:(k + 6)]))
+  i <- y / z * 100
+  sc <- mean(abs(diff(z)) / z[-1] * 100); ic <- mean(abs(diff(i)) / i[-1] * 100)
+  if (ic < f32(999.99) * sc) ic / sc else f32(999.99)
+})
+put("msr_air", msr)
 close(out)
