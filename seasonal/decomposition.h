@@ -1,0 +1,43 @@
+// The numbers of the X-11 decomposition: parts B, C and D from the prior-adjusted series to
+// the final factors with the year ahead (D10), the adjusted series (D11), the trend-cycle
+// (D12) and the irregular (D13). No trading-day or holiday step yet. Nothing here prints:
+// every table computed is handed back under its name ("B 1", "C17", "D10" ...).
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "seasonal/extremes.h"
+#include "seasonal/filters.h"
+
+namespace quorin::seasonal {
+
+struct DecompositionSettings {
+    int periods = 12;
+    bool additive = false;
+    std::array<int, 12> seasonalFilter{};  // per calendar period, as in SeasonalSettings
+    int trendFilter = 0;
+    SigmaLimits limits;
+    bool noSeasonalAdjustment = false;
+};
+
+struct Decomposition {
+    // Tables by name, each a 1-based array over the series' positions (factor tables also
+    // one year ahead).
+    std::map<std::string, std::vector<double>> tables;
+    SeasonalityRatios ratios;  // D 9A
+    TrendState trend;          // after D12
+    std::vector<double> yearSigmas;
+};
+
+// The table name of part letter and number as printed: "B 1", "C10", "D13".
+std::string TableName(char part, int number);
+
+// Decomposes series(first..last), a 1-based array. The series must pass the run's checks
+// (positive in the multiplicative mode, at least three years).
+Decomposition DecomposeSeriesValues(const std::vector<double>& series, int first, int last,
+                                    const DecompositionSettings& settings);
+
+}  // namespace quorin::seasonal
