@@ -1144,13 +1144,20 @@ bool Kit::Load(std::string_view scene) {
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = Trim(lines[n]);
         if (!line.starts_with("segment ")) continue;
-        if (Create(line.substr(8)) == kNoKey) return refuse(n, error_);
+        const std::string_view name = Trim(line.substr(8));
+        if (name.empty() || (name.front() != '/' && name.front() != '?'))
+            return refuse(n, "a segment is given by its full name");
+        if (Create(name) == kNoKey) return refuse(n, error_);
     }
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = Trim(lines[n]);
         if (line.empty() || line.front() == '#') continue;
         if (line.starts_with("segment ")) {
-            open_ = {Find(line.substr(8))};
+            open_.clear();
+            const Key segment = Find(line.substr(8));
+            if (segment == kNoKey)
+                return refuse(n, "no segment \"" + std::string(line.substr(8)) + "\"");
+            open_ = {segment};
             continue;
         }
         const std::size_t colon = line.find(':');

@@ -541,6 +541,7 @@ TEST_F(KitTest, UnreadableSceneIsRefusedWhole) {
         "segment /a\n  include: /a\n",  // itself
         "segment /a\nsegment ?nowhere\n",
         "segment /a\n  marker: 0 0 nan\n",
+        "segment /a\n  segment b: 1\n",  // a name that is not full
     };
     for (const char* scene : bad) {
         EXPECT_FALSE(kit.Load(scene)) << scene;
