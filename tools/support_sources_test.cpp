@@ -376,6 +376,7 @@ constexpr caller_use Callers[] = {
     {"BADXOF", 'E', 0, false},
     {"FLIP1", 'E', 0, false},
     {"IMPORT", 'E', 0, true},
+    {"IMPNAME", 'E', 0, true},
     {"LINELMT", 'E', 0, false},
     {"NOEXPORT", 'E', 0, false},
     {"NOIMPORT", 'E', 0, false},
@@ -388,6 +389,7 @@ constexpr caller_use Callers[] = {
     {"CANTDUMP", 'M', 0, true},
     {"DUMP", 'M', 0, true},
     {"DUMPTEXT", 'M', 0, true},
+    {"DUMPNAME", 'M', 0, true},
     // Bank rebuild.
     {"BACKSIZE", 'E', 0, false},
     // Structures, documents, SEARCH, WRITE, INDEX and RANK: a field, bank, object or count
@@ -644,6 +646,7 @@ constexpr caller_use Callers[] = {
     {"ZEROWGHT", 'E', 0, false},
     {"COINTERR", 'M', 0, false},
     {"DFREEDOM", 'E', 0, false},
+    {"BIGDIFF", 'E', 0, false},
     {"ELIMIT", 'M', 0, false},
     {"ERRMISS", 'E', 0, false},
     {"GRDEND", 'M', 0, false},
