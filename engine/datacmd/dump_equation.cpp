@@ -302,7 +302,9 @@ void WriteEquationText(dump_state_type& state, const equation_text_type& equatio
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) state.Put(',');
         const double value = i < body.coefficients.size() ? body.coefficients[i] : NA;
-        if (IsValue(value)) state.Put(ExponentText14(value));
+        // An empty place would make the command a restriction: a missing coefficient is
+        // named as such.
+        state.Put(IsValue(value) ? ExponentText14(value) : std::string(" MISSING"));
     }
     state.Put(';');
     state.EndLine();

@@ -40,11 +40,12 @@ std::uintmax_t UpdateSize() {
 class WorksheetCrash : public fixture::KilledEngineTest {};
 
 TEST_F(WorksheetCrash, KilledInsertLeavesTheWorksheetWhole) {
-    // 300 daily series over some 700 working days: an update of several megabytes.
+    // 250 daily series (a WKS file holds 256 columns) over some 700 working days: an update
+    // of several megabytes.
     const std::string period = "SET FREQ DAILY;\nSET PERIOD 1990:1:1 1992:9:30;\n";
     std::string make = period + "SERIES S1 = 1.5 REPEAT *;\n";
     std::string names = "S1";
-    for (int i = 2; i <= 300; ++i) {
+    for (int i = 2; i <= 250; ++i) {
         make += "SERIES S" + std::to_string(i) + " = S1 * " + std::to_string(i) + ";\n";
         names += ", S" + std::to_string(i);
     }
