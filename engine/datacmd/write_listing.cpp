@@ -713,7 +713,7 @@ void RunWrite() {
         // An old file is replaced only by a listing that ran to its end and wrote an object;
         // a new file keeps what was written.
         const bool complete = CommandStatus == 1 && BreakFlag.load() == 0 && walk.examined > 0;
-        if (complete || run.file.created || run.file.temp_path.empty()) {
+        if (complete || run.file.created || (run.file.temp_path.empty() && !run.file.unnamed)) {
             if (CloseTextFile(run.file) != 0 && CommandStatus == 1) ReportCommandError("BADLST");
         } else {
             AbandonTextFile(run.file);
