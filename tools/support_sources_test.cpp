@@ -397,6 +397,8 @@ constexpr caller_use Callers[] = {
     {"BADXOF", 'E', 0, false},
     {"FLIP1", 'E', 0, false},
     {"IMPORT", 'E', 0, true},
+    {"IMPNAME", 'E', 0, true},
+    {"IMPNOSUM", 'E', 0, false},
     {"LINELMT", 'E', 0, false},
     {"NOEXPORT", 'E', 0, false},
     {"NOIMPORT", 'E', 0, false},
@@ -409,6 +411,7 @@ constexpr caller_use Callers[] = {
     {"CANTDUMP", 'M', 0, true},
     {"DUMP", 'M', 0, true},
     {"DUMPTEXT", 'M', 0, true},
+    {"DUMPNAME", 'M', 0, true},
     // Bank rebuild.
     {"BACKSIZE", 'E', 0, false},
     // Structures, documents, SEARCH, WRITE, INDEX and RANK: a field, bank, object or count
@@ -490,6 +493,7 @@ constexpr caller_use Callers[] = {
     {"LOTUSEWG", 'E', 0, false},
     {"LOTUSEWH", 'E', 0, false},
     {"LOTUSEWI", 'E', 0, false},
+    {"LOTUSEWJ", 'E', 0, false},
     {"LOTUSMPA", 'M', 0, false},
     {"LOTUSMUA", 'M', 1, true},
     {"LOTUSMUB", 'M', 0, true},
@@ -665,6 +669,7 @@ constexpr caller_use Callers[] = {
     {"ZEROWGHT", 'E', 0, false},
     {"COINTERR", 'M', 0, false},
     {"DFREEDOM", 'E', 0, false},
+    {"BIGDIFF", 'E', 0, false},
     {"ELIMIT", 'M', 0, false},
     {"ERRMISS", 'E', 0, false},
     {"GRDEND", 'M', 0, false},

@@ -53,6 +53,32 @@ void RefuseObject(dump_state_type& state, const target_node& target) {
     EndOutputLine();
 }
 
+// An object whose name or version would not read back as itself: the name could end the
+// command or start another one.
+void RefuseName(dump_state_type& state, const target_node& target) {
+    state.dumped = false;
+    ReportMessage("DUMPNAME");
+    OutputTargetEntry(target);
+    EndOutputLine();
+}
+
+bool HasWriter(std::uint8_t type) {
+    switch (type) {
+        case TypeSeries:
+        case TypeMatrix:
+        case TypeModel:
+        case TypeList:
+        case TypeProcedure:
+        case TypeFunction:
+        case TypeStructure:
+        case TypeMsg:
+        case TypeEquation:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The first byte of the record: its format version, read without opening the object.
 int PeekFormatVersion(const target_node& target) {
     StartReadChain(target.record, target.bank_slot);
@@ -145,8 +171,7 @@ void DumpModel(dump_state_type& state, target_node& target) {
     ReadModelBody(target, label, date, body);
     if (CommandStatus != 1) return;
     for (const model_member_type& m : body.members) {
-        if (!TextCarriesUnquoted(NameFieldText(m.name)) ||
-            !TextCarriesUnquoted(NameFieldText(m.version))) {
+        if (!NameCarried(m.name) || !VersionCarried(m.version)) {
             RefuseObject(state, target);
             return;
         }
@@ -204,7 +229,7 @@ void DumpProcedure(dump_state_type& state, target_node& target) {
         a.default_text = ReadRecordString();
         carried = carried && TextCarriesQuoted(a.prompt) && TextCarriesQuoted(a.default_text) &&
                   TextCarriesUnquoted(std::string(TrimRightName(a.key))) &&
-                  TextCarriesUnquoted(NameFieldText(a.user_name));
+                  VersionCarried(a.user_name);
         args.push_back(std::move(a));
     }
     const std::string text = ReadRecordString();
@@ -251,10 +276,8 @@ void DumpStructure(dump_state_type& state, target_node& target) {
     if (CommandStatus != 1) return;
     std::vector<structure_text_field> fields;
     for (const structure_field& f : stored) {
-        const std::string name = NameFieldText(f.name);
         const bool format_ok = (f.format >= 'A' && f.format <= 'Z');
-        if (!TextCarriesQuoted(f.label) || !TextCarriesUnquoted(name) || !format_ok ||
-            name.find(' ') != std::string::npos) {
+        if (!TextCarriesQuoted(f.label) || !NameCarried(f.name) || !format_ok) {
             RefuseObject(state, target);
             return;
         }
@@ -327,6 +350,11 @@ void WriteEquationKeys(dump_state_type& state, target_node& target) {
 
 void DumpObject(dump_state_type& state, target_node& target) {
     state.dumped = true;
+    if (HasWriter(target.type) &&
+        (!NameCarried(TargetKeyName(target.key)) || !VersionCarried(TargetVersion(target)))) {
+        RefuseName(state, target);
+        return;
+    }
     switch (target.type) {
         case TypeSeries:
             DumpSeries(state, target);
@@ -430,9 +458,16 @@ void RunDumpCommand() {
     DumpTargets(state);
     state.Flush();
     const bool status = CommandStatus == 1;
-    // What was written stays, also when an object stopped the command.
-    if (CloseTextFile(file) != 0 || state.failed) {
-        if (status) ReportCommandError("BADDUMP");
+    // An old file is replaced only by a dump that ran to its end and wrote an object; a new
+    // file keeps what was written, also when an object stopped the command.
+    const bool complete = status && state.count > 0 && !state.failed && BreakFlag.load() == 0;
+    if (complete || file.created) {
+        if (CloseTextFile(file) != 0 || state.failed) {
+            if (status) ReportCommandError("BADDUMP");
+        }
+    } else {
+        AbandonTextFile(file);
+        if (status && state.failed) ReportCommandError("BADDUMP");
     }
     if (state.count > 0) {
         ReportMessage("DUMP");

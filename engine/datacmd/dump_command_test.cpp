@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -240,6 +241,58 @@ TEST_F(DumpSession, ObjectsWhoseTextsCannotStandInACommandAreLeftOutWhole) {
             << name << "\n"
             << out;
     EXPECT_NE(out.find("Dumped: 1 "), std::string::npos) << out;
+}
+
+// A name stored without the name check (IMPORT keeps one "anyway") is written bare in the
+// dump: one that would end the command, start another or read back as another name is left
+// out with its message, and the others are dumped as before.
+TEST_F(DumpSession, ObjectsWhoseNamesWouldNotReadBackAreLeftOut) {
+    const std::string nul("GD\0P", 4);
+    const std::vector<std::string> hostile = {"MYDATA1=0;X", "A B",  "#X",  "!X",
+                                              "\x01X",       "1ABC", "P.Q", nul};
+    std::vector<FixtureObject> objects = {List("GOOD", "", "A,B"), List("$%&@_9", "", "C")};
+    for (const std::string& name : hostile)
+        objects.push_back(List(name, "", "A"));
+    WriteWorkBank(std::move(objects));
+    const std::string out = Run("DUMP LIST * lists;\n");
+    EXPECT_EQ(File("lists.CMD"), "LIST $%&@_9.NULL \n = C\n;\n\nLIST GOOD.NULL \n = A,B\n;\n\n");
+    const std::string refusal = "Its name cannot stand in a command; not dumped: LIST";
+    std::size_t refused = 0;
+    for (std::size_t at = out.find(refusal); at != std::string::npos;
+         at = out.find(refusal, at + 1))
+        ++refused;
+    EXPECT_EQ(refused, hostile.size()) << out;
+    EXPECT_NE(out.find("Dumped: 2 "), std::string::npos) << out;
+}
+
+// The old file is replaced only by a dump that ran to its end and wrote an object: a name
+// that selects nothing, objects that are all refused, or an error part-way leave it byte for
+// byte, and no replacement is left beside it.
+TEST_F(DumpSession, ADumpThatFailsOrWritesNothingLeavesTheOldFile) {
+    WriteWorkBank({List("GOOD", "", "A,B"),
+                   List("OTHER", "", "C"),
+                   List("SEMI", "", "A;B"),
+                   {"HOLLOW", 2, 3, "", [](fixture::RecordWriter& w) {
+                        w.Text("");
+                        w.Int32(100);
+                        w.Int32(96);
+                        w.Int32(95);
+                        w.Byte(8);
+                    }}});
+    Run("DUMP GOOD.NULL, OTHER.NULL keep;\n");
+    const std::string before = File("keep.CMD");
+    ASSERT_NE(before.find("OTHER"), std::string::npos);
+    for (const char* command :
+         {"DUMP GPD.NULL keep;\n", "DUMP SEMI.NULL keep;\n", "DUMP HOLLOW.NULL keep;\n",
+          "DUMP GOOD.NULL, HOLLOW.NULL keep;\n"}) {
+        Run(command);
+        EXPECT_EQ(File("keep.CMD"), before) << command;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().rfind(".quorin-", 0), std::string::npos)
+            << entry.path();
+    Run("DUMP GOOD.NULL keep;\n");
+    EXPECT_EQ(File("keep.CMD"), "LIST GOOD.NULL \n = A,B\n;\n\n");
 }
 
 TEST_F(DumpSession, StoredSeriesWithoutPeriodsStopsTheDumpWithNoData) {

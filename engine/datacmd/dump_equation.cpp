@@ -157,16 +157,14 @@ std::string ExponentText14(double value) {
 
 bool EquationTextCarried(const equation_text_type& equation) {
     if (!TextCarriesQuoted(equation.label)) return false;
-    const auto name_ok = [](const Name16& name) {
-        const std::string text = NameFieldText(name);
-        return TextCarriesUnquoted(text) && text.find(' ') == std::string::npos;
-    };
-    if (!name_ok(equation.name) || !name_ok(equation.version) || !name_ok(equation.body.lhs_name))
-        return false;
+    if (!NameCarried(equation.name) || !VersionCarried(equation.version)) return false;
+    const bool normalized = equation.body.normalized && !equation.body.normalization.empty();
+    if (normalized && !NameCarried(equation.body.lhs_name)) return false;
     for (const equation_term& term : equation.head.terms) {
-        if (term.plain ? !name_ok(term.name) : !TextCarriesUnquoted(term.expression)) return false;
+        if (term.plain ? !NameCarried(term.name) : !TextCarriesUnquoted(term.expression))
+            return false;
     }
-    return !equation.body.normalized || TextCarriesUnquoted(equation.body.normalization);
+    return !normalized || TextCarriesUnquoted(equation.body.normalization);
 }
 
 void DumpEquationTerm(dump_state_type& state, const equation_term& term) {
@@ -304,7 +302,9 @@ void WriteEquationText(dump_state_type& state, const equation_text_type& equatio
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) state.Put(',');
         const double value = i < body.coefficients.size() ? body.coefficients[i] : NA;
-        if (IsValue(value)) state.Put(ExponentText14(value));
+        // An empty place would make the command a restriction: a missing coefficient is
+        // named as such.
+        state.Put(IsValue(value) ? ExponentText14(value) : std::string(" MISSING"));
     }
     state.Put(';');
     state.EndLine();

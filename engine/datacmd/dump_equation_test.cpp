@@ -145,7 +145,7 @@ TEST_F(DumpEquationText, EdgeCasesOfTheCommandText) {
                   "MATO 2 ;\n"
                   "\n"
                   "IMPOSE <QUARTERLY >  5.00000E-0001, 1.00000E+0000, 2.00000E+0000,"
-                  " 3.00000E+0000, 4.00000E+0000, 5.00000E+0000, 6.00000E+0000,, 8.00000E+0000,"
+                  " 3.00000E+0000, 4.00000E+0000, 5.00000E+0000, 6.00000E+0000, MISSING, 8.00000E+0000,"
                   " 1.00000E-0001, 2.00000E-0001, 3.00000E-0001,-4.00000E-0001;\n"
                   "\n");
     // A sum weight other than the end-point weight is written after the sum.

@@ -99,6 +99,33 @@ bool TextCarriesQuoted(std::string_view text) {
     return text.find('\n') == std::string_view::npos;
 }
 
+namespace {
+
+// The stored bytes of a name up to its trailing blanks: a byte 0 inside is kept, so that a
+// name it would cut is seen whole.
+std::string_view StoredName(const Name16& name) {
+    std::string_view v(name.data(), 15);
+    const auto last = v.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : v.substr(0, last + 1);
+}
+
+bool WordCarried(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return CharTables.name_chars.test(Byte(c)) && UpperCase(c) == c;
+    });
+}
+
+}  // namespace
+
+bool NameCarried(const Name16& name) {
+    const std::string_view text = StoredName(name);
+    return !text.empty() && !CharTables.digits.test(Byte(text.front())) && WordCarried(text);
+}
+
+bool VersionCarried(const Name16& version) {
+    return WordCarried(StoredName(version));
+}
+
 void WriteDumpName(dump_state_type& state, const Name16& name, char after) {
     const std::string text = NameFieldText(name);
     if (text.empty()) return;

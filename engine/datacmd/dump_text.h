@@ -54,6 +54,12 @@ bool TextCarriesUnquoted(std::string_view text);
 // can carry. Every other byte is written, escaped where the reader acts on it.
 bool TextCarriesQuoted(std::string_view text);
 
+// Whether a stored name reads back as itself and nothing else when written bare: one word of
+// upper-case name characters that does not start with a digit (a number or a date otherwise).
+// A version may start with a digit and may be blank.
+bool NameCarried(const Name16& name);
+bool VersionCarried(const Name16& version);
+
 // A name without trailing blanks, then the character (nothing for a blank name).
 void WriteDumpName(dump_state_type& state, const Name16& name, char after);
 

@@ -243,3 +243,41 @@ TEST_F(DumpText, MessageLinesAndLongLinesAreContinued) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// A name is written bare: it must read back as itself and nothing else.
+TEST(DumpNames, OnlyNamesThatReadBackAsThemselvesAreCarried) {
+    InitCharTables();
+    struct name_case {
+        std::string name;
+        bool name_ok;
+        bool version_ok;
+    };
+    const name_case cases[] = {
+        {"GDP", true, true},
+        {"$%&@_Z9", true, true},
+        {"123456789012345", false, true},
+        {"", false, true},
+        {"1ABC", false, true},
+        {"gdp", false, false},
+        {"A B", false, false},
+        {"MYDATA1=0;X", false, false},
+        {"P.Q", false, false},
+        {std::string("GD\0P", 4), false, false},
+        {"\x01X", false, false},
+        {"#X", false, false},
+        {"~X", false, false},
+        {"!X", false, false},
+        {"'X", false, false},
+        {"X\xFC", false, false},
+    };
+    for (const name_case& c : cases) {
+        EXPECT_EQ(NameCarried(MakeName16(c.name)), c.name_ok) << c.name;
+        EXPECT_EQ(VersionCarried(MakeName16(c.name)), c.version_ok) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace quorin

@@ -350,6 +350,7 @@ void ReadDifColumns(dif_reader& reader, import_state_type& state, const dif_layo
     for (std::int64_t i = 0; i < window.series_count; ++i) {
         std::string name;
         if (!reader.StringCell(name)) return;
+        if (!UsableImportName(name, state.next_line)) return;
         if (AllocateImportSeries(state, MakeName16(name)) == nullptr) return;
     }
     for (std::int64_t i = 0; i < window.before; ++i)
@@ -378,6 +379,7 @@ void ReadDifRows(dif_reader& reader, import_state_type& state, const dif_layout&
     for (std::int64_t s = 0; s < window.series_count; ++s) {
         std::string name;
         if (!reader.Special("BOT") || !reader.StringCell(name)) return;
+        if (!UsableImportName(name, state.next_line)) return;
         if (!reader.Skip(window.before)) return;
         std::vector<double> values(static_cast<std::size_t>(window.in_range), NA);
         for (double& value : values)

@@ -206,6 +206,7 @@ void ReadPrnRows(import_state_type& state, const prn_layout& layout) {
             Fail("BADFORMT");
             return;
         }
+        if (!UsableImportName(token.text, state.next_line)) return;
         import_series_type series;
         series.name = MakeName16(token.text);
         series.first = state.first;
@@ -236,10 +237,12 @@ void ReadPrnColumns(import_state_type& state, const prn_layout& layout,
         ReportCommandError("BADMAX");
         return;
     }
-    for (std::size_t i = layout.heading ? 1 : 0; i < names.size(); ++i)
-        if (AllocateImportSeries(state, MakeName16(names[i].text)) == nullptr) return;
     std::string line;
     ReadNonBlankLine(state, line);  // the names
+    for (std::size_t i = layout.heading ? 1 : 0; i < names.size(); ++i) {
+        if (!UsableImportName(names[i].text, state.next_line)) return;
+        if (AllocateImportSeries(state, MakeName16(names[i].text)) == nullptr) return;
+    }
     for (const std::int32_t p : layout.period_of_position) {
         if (CommandStatus != 1 || p > state.last) break;
         if (!ReadNonBlankLine(state, line)) {

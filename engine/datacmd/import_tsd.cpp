@@ -58,6 +58,7 @@ bool ReadTsdHeader(import_state_type& state, const std::string& line1, tsd_heade
     std::string name = Trimmed(LineField(line1, 1, 15));
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!UsableImportName(name, state.next_line)) return false;
     header.name = MakeName16(name);
     header.label = Trimmed(LineField(line1, 17, 64));
     std::string line2;

@@ -181,6 +181,7 @@ bool ReadXofSeries(import_state_type& state, std::string line) {
     }
     Name16 name = BlankName16;
     if (!IsKeyword(words, "SERIES") || !SeriesName(line, name)) return Fail("BADXOF");
+    if (!UsableImportName(std::string_view(name.data(), 15), state.next_line)) return false;
 
     if (!NextNonBlankLine(state, line) || !Words(line, words, false)) return Fail("BADXOF");
     std::int32_t code = 0;

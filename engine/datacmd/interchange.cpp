@@ -91,17 +91,32 @@ void ResetInterchangeOptions() {
 
 // ---- shared text rules ---------------------------------------------------------------------
 
+bool UsableImportName(std::string_view name, std::size_t line) {
+    if (name.find_first_not_of(' ') != std::string_view::npos &&
+        name.find('\0') == std::string_view::npos)
+        return true;
+    if (CommandStatus == 1) {
+        ReportCommandError("IMPNAME");
+        OutputInteger(static_cast<std::int64_t>(line), -5);
+        EndOutputLine();
+    }
+    return false;
+}
+
+// A line ends at a line feed, a carriage return and line feed, or a carriage return alone:
+// files from older systems end their lines with the return only.
 std::vector<std::string> SplitImportLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last) end = bytes.size();
-        std::size_t stop = end;
-        if (stop > start && bytes[stop - 1] == '\r') --stop;
-        lines.emplace_back(bytes.substr(start, stop - start));
-        start = last ? bytes.size() : end + 1;
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(bytes.substr(start));
+            break;
+        }
+        lines.emplace_back(bytes.substr(start, end - start));
+        start = end + 1;
+        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
     }
     return lines;
 }

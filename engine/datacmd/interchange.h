@@ -95,6 +95,10 @@ struct import_state_type {
     std::vector<import_series_type> table;
 };
 
+// Whether a series name read from a file can be stored: a blank name would meet the next
+// blank one, and a byte 0 would cut it. IMPNAME with the line number when it cannot.
+bool UsableImportName(std::string_view name, std::size_t line);
+
 // Splits a file's bytes into lines; a last line without an end still counts.
 std::vector<std::string> SplitImportLines(std::string_view bytes);
 // The next line, or false at the end of the file. With limit, a non-blank character after

@@ -22,15 +22,32 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The size of the replacement being written beside the old file, 0 while there is none.
-std::uintmax_t ReplacementSize() {
+// The size of the replacement the engine is writing, 0 while there is none: a hidden file
+// beside the old one, or a file without a name that only the engine's descriptors reach.
+std::uintmax_t ReplacementSize(pid_t engine) {
+    std::error_code error;
     for (const auto& entry : fs::directory_iterator("."))
         if (entry.path().filename().string().rfind(".quorin-", 0) == 0) {
-            std::error_code error;
             const std::uintmax_t size = fs::file_size(entry.path(), error);
             return error ? 0 : size;
         }
+    const fs::path folder = fs::current_path();
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(engine) + "/fd", error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (error || target.parent_path() != folder ||
+            target.filename().string().find("(deleted)") == std::string::npos)
+            continue;
+        const std::uintmax_t size = fs::file_size(entry.path(), error);
+        return error ? 0 : size;
+    }
     return 0;
+}
+
+bool HiddenFileLeft() {
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().rfind(".quorin-", 0) == 0) return true;
+    return false;
 }
 
 class InterchangeCrash : public fixture::KilledEngineTest {};
@@ -53,13 +70,12 @@ TEST_F(InterchangeCrash, KilledExportLeavesTheOldFileWhole) {
         { std::ofstream("big.XOF", std::ios::binary) << old_text; }
         Start(export_script);
         const bool killed =
-            KillWhen([&] { return ReplacementSize() >= kill_at; }, std::chrono::seconds(10));
+            KillWhen([&] { return ReplacementSize(pid_) >= kill_at; }, std::chrono::seconds(10));
         ASSERT_TRUE(killed) << "the export ended before the kill point: "
                             << fixture::ReadWholeFile("engine.out");
         EXPECT_EQ(fixture::ReadWholeFile("big.XOF"), old_text);
-        for (const auto& entry : fs::directory_iterator("."))
-            if (entry.path().filename().string().rfind(".quorin-", 0) == 0)
-                fs::remove(entry.path());
+        // The replacement had no name yet: the killed writer leaves nothing behind.
+        EXPECT_FALSE(HiddenFileLeft());
     }
     // Left to run, the same export replaces the file.
     Start(export_script);

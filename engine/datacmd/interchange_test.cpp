@@ -178,6 +178,7 @@ const std::map<std::string, std::string> KeyText = {
     {"FLIP1", "At most 200 series can be exported in one table"},
     {"NOEXPORT", "No series was written to the file"},
     {"BADDUMP", "The output file cannot be opened for writing"},
+    {"IMPNAME", "A series name in the file is blank or holds a byte 0, at line"},
 };
 
 std::string Dif(const std::vector<std::string>& lines) {
@@ -291,6 +292,13 @@ TEST_F(InterchangeSession, EveryBadFileGivesItsKey) {
          "BADDATA", 0},
         {"XOF long name", "XOF", "SERIES ABCDEFGHIJKLMNOP\nPERIOD 1\nSTART 80\nDATA\n1 ;\n",
          "BADDATA", 0},
+        // A blank name would meet the next blank one; a byte 0 would cut the name.
+        {"PRN blank name in rows", "PRN", "\"NAME\" 1980 1981\n\"GDP\" 1 2\n\"  \" 3 4\n",
+         "IMPNAME", 3},
+        {"PRN byte 0 in a heading", "PRN", std::string("\"DATE\" X \"GD\0P\"\n1980 1 2\n", 25),
+         "IMPNAME", 1},
+        {"XOF byte 0 in a name", "XOF",
+         std::string("SERIES GD\0P\nPERIOD 1\nSTART 80\nDATA\n1 ;\n", 39), "IMPNAME", 1},
     };
     for (const bad_file_case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -489,6 +497,31 @@ TEST_F(InterchangeSession, MissingRuleAndNameCheck) {
 
 // A series without values in the range is not written: the table of series in rows is
 // completed by a tuple of empty strings.
+// Lines that end in a carriage return alone are lines: every series of the file comes in.
+TEST_F(InterchangeSession, CarriageReturnsAloneEndLines) {
+    struct cr_case {
+        const char* title;
+        const char* options;
+        std::string text;
+    };
+    const cr_case cases[] = {
+        {"PRN rows", "PRN", "\"NAME\" 1980 1981\r\"GDP\" 1 2\r\"CPI\" 3 4\r"},
+        {"PRN columns", "PRN", "\"DATE\" GDP CPI\r1980 1 3\r1981 2 4"},
+        {"XOF", "XOF",
+         "SERIES GDP\rPERIOD 1\rSTART 80\rDATA\r1 2 ;\rSERIES CPI\rPERIOD 1\rSTART 80\r"
+         "DATA\r3 4 ;\r"},
+    };
+    for (const cr_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove("WORK.BNK");
+        WriteWhole("cr.dat", c.text);
+        const std::string out = Run(std::string("IMPORT <") + c.options + "> cr.dat;\nSTOP;\n");
+        EXPECT_NE(out.find("Imported: 2 "), std::string::npos) << out;
+        EXPECT_EQ(Stored("GDP").values, (std::vector<double>{1, 2}));
+        EXPECT_EQ(Stored("CPI").values, (std::vector<double>{3, 4}));
+    }
+}
+
 TEST_F(InterchangeSession, DifTableIsPaddedForASeriesWithoutData) {
     const std::string out =
         Run("SERIES A = 1, 2;\nSET PERIOD 1990 1990;\nSERIES B = 5;\nSET PERIOD 1980 1981;\n"

@@ -147,13 +147,25 @@ bool WriteAt(int fd, std::int64_t offset, const void* buffer, std::size_t size) 
     return true;
 }
 
-// A file written beside its target and renamed over it by Commit; dropped otherwise.
+// A file written beside its target and renamed over it by Commit; dropped otherwise. It has
+// no name until Commit where the file system allows, so that a writer killed part-way leaves
+// nothing behind.
 class replacement_file {
   public:
     // Creates the temporary file in the target's folder, with the modes of the file it
     // replaces (or those of any new file).
     bool Create(const std::string& path) {
         path_ = path;
+        struct stat old {};
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask;
+        const int unnamed = OpenUnnamedBeside(path, mode);
+        if (unnamed >= 0) {
+            fd_.reset(unnamed);
+            ::fchmod(unnamed, mode);
+            return true;
+        }
         const std::size_t slash = path.rfind('/');
         std::string pattern =
             (slash == std::string::npos ? std::string{} : path.substr(0, slash + 1)) +
@@ -180,6 +192,11 @@ class replacement_file {
     bool Commit() {
         if (fd_.get() < 0) return false;
         bool ok = ::fsync(fd_.get()) == 0;
+        if (ok && temp_.empty()) {
+            // Named only now that it is whole.
+            temp_ = LinkUnnamedBeside(fd_.get(), path_);
+            ok = !temp_.empty();
+        }
         ok = ::close(fd_.get()) == 0 && ok;
         fd_.release_closed();
         if (ok) ok = std::rename(temp_.c_str(), path_.c_str()) == 0;

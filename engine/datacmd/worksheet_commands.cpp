@@ -113,10 +113,13 @@ class fd_block_sink final : public worksheet_block_sink {
     int blocks_ = 0;
 };
 
-// A temporary file beside a path, removed unless kept.
+// A temporary file beside a path, removed unless kept: without a name until it is put in
+// place where the file system allows, else under a hidden one.
 class temporary_beside {
   public:
     explicit temporary_beside(const std::string& path) {
+        fd_ = OpenUnnamedBeside(path, 0600);
+        if (fd_ >= 0) return;
         const std::filesystem::path p(path);
         const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
         name_ = (dir / Joined({".", p.filename().string(), ".XXXXXX"})).string();
@@ -135,10 +138,21 @@ class temporary_beside {
     bool Commit(const std::string& target, bool replace) {
         if (fd_ < 0) return false;
         const bool synced = ::fsync(fd_) == 0;
+        if (name_.empty() && synced) {
+            // Unnamed: linked at the target itself, or beside it and renamed over it.
+            if (!replace) {
+                if (!LinkUnnamedAt(fd_, target)) return false;
+            } else {
+                name_ = LinkUnnamedBeside(fd_, target);
+                if (name_.empty()) return false;
+            }
+        }
         const bool closed = ::close(fd_) == 0;
         fd_ = -1;
         if (!synced || !closed) return false;
-        if (replace) {
+        if (name_.empty()) {
+            // Linked at the target already.
+        } else if (replace) {
             if (::rename(name_.c_str(), target.c_str()) != 0) return false;
         } else {
             if (::link(name_.c_str(), target.c_str()) != 0) return false;

@@ -171,6 +171,9 @@ TEST_F(WorksheetSession, NewWorksheetsAreRefusedBeforeAnythingIsWritten) {
         {"WORKSHEET <VIEW=HORIZ> flat = X;\n", "LOTUS13D", "flat.WKS"},
         {"SET FREQ MONTHLY;\nSET PERIOD 1950M1 2012M7;\nWORKSHEET long = X;\n", "LOTUSEWE",
          "long.WKS"},
+        // 300 months across: past the 256 columns a WKS file holds.
+        {"SET FREQ MONTHLY;\nSET PERIOD 1995M1 2019M12;\nWORKSHEET <FORMAT=ROWS> months = X;\n",
+         "LOTUSEWJ", "months.WKS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -180,6 +183,7 @@ TEST_F(WorksheetSession, NewWorksheetsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ReadWhole("keep.WKS"), "old");
     EXPECT_FALSE(std::filesystem::exists("flat.WKS"));
     EXPECT_FALSE(std::filesystem::exists("long.WKS"));
+    EXPECT_FALSE(std::filesystem::exists("months.WKS"));
     // A several-sheet layout whose columns pass 255 would wrap its addresses.
     std::string names;
     for (int i = 0; i < 300; ++i)

@@ -23,28 +23,41 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 bool IsTemporary(const fs::path& path) {
-    return path.filename().string().rfind(".big.WKS.", 0) == 0;
+    const std::string name = path.filename().string();
+    return name.rfind(".big.WKS.", 0) == 0 || name.rfind(".quorin-", 0) == 0;
 }
 
-// The size of the update being written beside the worksheet, 0 while there is none.
-std::uintmax_t UpdateSize() {
+// The size of the update the engine is writing, 0 while there is none: a hidden file beside
+// the worksheet, or a file without a name that only the engine's descriptors reach.
+std::uintmax_t UpdateSize(pid_t engine) {
+    std::error_code error;
     for (const auto& entry : fs::directory_iterator("."))
         if (IsTemporary(entry.path())) {
-            std::error_code error;
             const std::uintmax_t size = fs::file_size(entry.path(), error);
             return error ? 0 : size;
         }
+    const fs::path folder = fs::current_path();
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(engine) + "/fd", error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (error || target.parent_path() != folder ||
+            target.filename().string().find("(deleted)") == std::string::npos)
+            continue;
+        const std::uintmax_t size = fs::file_size(entry.path(), error);
+        return error ? 0 : size;
+    }
     return 0;
 }
 
 class WorksheetCrash : public fixture::KilledEngineTest {};
 
 TEST_F(WorksheetCrash, KilledInsertLeavesTheWorksheetWhole) {
-    // 300 daily series over some 700 working days: an update of several megabytes.
+    // 250 daily series (a WKS file holds 256 columns) over some 700 working days: an update
+    // of several megabytes.
     const std::string period = "SET FREQ DAILY;\nSET PERIOD 1990:1:1 1992:9:30;\n";
     std::string make = period + "SERIES S1 = 1.5 REPEAT *;\n";
     std::string names = "S1";
-    for (int i = 2; i <= 300; ++i) {
+    for (int i = 2; i <= 250; ++i) {
         make += "SERIES S" + std::to_string(i) + " = S1 * " + std::to_string(i) + ";\n";
         names += ", S" + std::to_string(i);
     }
@@ -58,12 +71,13 @@ TEST_F(WorksheetCrash, KilledInsertLeavesTheWorksheetWhole) {
         SCOPED_TRACE(kill_at);
         Start(insert);
         const bool killed =
-            KillWhen([&] { return UpdateSize() >= kill_at; }, std::chrono::seconds(10));
+            KillWhen([&] { return UpdateSize(pid_) >= kill_at; }, std::chrono::seconds(10));
         ASSERT_TRUE(killed) << "the insert ended before the kill point: "
                             << fixture::ReadWholeFile("engine.out");
         EXPECT_EQ(fixture::ReadWholeFile("big.WKS"), old_sheet);
+        // The update had no name yet: the killed writer leaves nothing behind.
         for (const auto& entry : fs::directory_iterator("."))
-            if (IsTemporary(entry.path())) fs::remove(entry.path());
+            EXPECT_FALSE(IsTemporary(entry.path())) << entry.path();
     }
     // Left to run, the same insert replaces the worksheet.
     Start(insert);

@@ -873,8 +873,10 @@ std::string LayOutNewWorksheet(worksheet_workspace& ws, WorksheetFormat format, 
             return c.column > 255 || c.sheet > 255 || c.row > 32767;
         };
         if (too_far(ws.names_range.last) || too_far(ws.dates_range.last)) return "LOTUSEWI";
-    } else if (ws.names_range.last.column > 32767 || ws.dates_range.last.column > 32767 ||
-               ws.names_range.last.row > 32767 || ws.dates_range.last.row > 32767) {
+    } else if (ws.names_range.last.column > 255 || ws.dates_range.last.column > 255) {
+        // The one-sheet format holds 256 columns: spreadsheet programs cut or wrap the rest.
+        return "LOTUSEWJ";
+    } else if (ws.names_range.last.row > 32767 || ws.dates_range.last.row > 32767) {
         return "LOTUSEWI";
     }
     for (auto& entry : ws.names) {

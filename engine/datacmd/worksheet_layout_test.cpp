@@ -210,6 +210,12 @@ TEST_F(WorksheetScan, SeveralSheetLayoutsBeyondOneByteAreRefused) {
     std::vector<new_sheet_date> dates{{FreqANNUAL, 90}};
     EXPECT_EQ(LayOutNewWorksheet(ws, WorksheetFormat::WK3, 1, 0, names, dates, {}), "LOTUSEWI");
     EXPECT_EQ(LayOutNewWorksheet(ws, WorksheetFormat::WK3, 0, 0, names, dates, {}), "");
+    // The one-sheet format holds 256 columns, the corner's included.
+    EXPECT_EQ(LayOutNewWorksheet(ws, WorksheetFormat::WKS, 1, 0, names, dates, {}), "LOTUSEWJ");
+    EXPECT_EQ(LayOutNewWorksheet(ws, WorksheetFormat::WKS, 0, 0, names, dates, {}), "");
+    names.resize(256);
+    EXPECT_EQ(LayOutNewWorksheet(ws, WorksheetFormat::WKS, 1, 0, names, dates, {}), "LOTUSEWJ");
+    names.resize(255);
     EXPECT_EQ(LayOutNewWorksheet(ws, WorksheetFormat::WKS, 1, 0, names, dates, {}), "");
 }
 

@@ -76,6 +76,18 @@ TEST_F(WriteSession, DumpFileReplacedOrAppendedWithHeaderBlankAndFormFeed) {
     EXPECT_EQ(File("out.LST"), "again\n");
 }
 
+// Only a listing that ran to its end and wrote an object replaces the old file: a name that
+// selects nothing or a layout that fails leaves it byte for byte.
+TEST_F(WriteSession, AFailedOrEmptyListingLeavesTheOldFile) {
+    Run(std::string(OneSeries) + "WRITE GDP ('kept') out;\n");
+    ASSERT_EQ(File("out.LST"), "kept\n");
+    for (const char* command :
+         {"WRITE GPD ('lost') out;\n", "WRITE GDP ('lost', 0T, 'X') out;\n"}) {
+        Run(command);
+        EXPECT_EQ(File("out.LST"), "kept\n") << command;
+    }
+}
+
 TEST_F(WriteSession, DefaultLayoutOfASeriesAndItsDocument) {
     const std::string out = Run("SET DATE 1995:3:15;\n" + std::string(OneSeries) + "WRITE GDP;\n");
     EXPECT_EQ(Written(out),

@@ -442,7 +442,14 @@ void SetCurrentModel(autobj_run& run, autobj_model& m, bool show) {
 }
 
 void TransformSeries(autobj_run& run, autobj_model& m) {
-    m.a = DifferencingPolynomial(m.differences);
+    bool overflow = false;
+    m.a = DifferencingPolynomial(m.differences, &overflow);
+    if (overflow) {
+        // Coefficients past 32 bits would difference the series wrongly without a word.
+        ReportCommandError("BIGDIFF");
+        m.good = false;
+        return;
+    }
     const std::string text = TransformText(m, true, false);
     if (Trace(m)) {
         OutputLine("    Proposed series: ");

@@ -8,14 +8,20 @@
 namespace quorin {
 
 differencing_polynomial DifferencingPolynomial(
-    const std::vector<std::pair<std::int32_t, std::int32_t>>& degree_lag_pairs) {
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& degree_lag_pairs, bool* overflow) {
     differencing_polynomial a{};
     a[0] = 1;
+    if (overflow != nullptr) *overflow = false;
     for (const auto& [degree, lag] : degree_lag_pairs) {
         if (lag < 1 || lag > DifferencingTop) continue;
         for (std::int32_t d = 0; d < degree; ++d)
-            for (std::int32_t j = DifferencingTop; j >= lag; --j)
-                a[static_cast<std::size_t>(j)] -= a[static_cast<std::size_t>(j - lag)];
+            for (std::int32_t j = DifferencingTop; j >= lag; --j) {
+                std::int32_t& place = a[static_cast<std::size_t>(j)];
+                if (__builtin_sub_overflow(place, a[static_cast<std::size_t>(j - lag)], &place)) {
+                    if (overflow != nullptr) *overflow = true;
+                    return a;
+                }
+            }
     }
     return a;
 }

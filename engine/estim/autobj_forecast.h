@@ -19,11 +19,13 @@ struct lag_coefficient {
 };
 
 // a(0..99) of the product of (1 - B^lag)^degree over the (degree, lag) pairs, truncated at
-// degree 99; a lag above 99 leaves the polynomial unchanged.
+// degree 99; a lag above 99 leaves the polynomial unchanged. A coefficient too large for
+// 32 bits sets overflow, when given, and leaves the polynomial unfinished.
 inline constexpr std::int32_t DifferencingTop = 99;
 using differencing_polynomial = std::array<std::int32_t, DifferencingTop + 1>;
 differencing_polynomial DifferencingPolynomial(
-    const std::vector<std::pair<std::int32_t, std::int32_t>>& degree_lag_pairs);
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& degree_lag_pairs,
+    bool* overflow = nullptr);
 // The largest i with a(i) not 0 (0 for the identity).
 std::int32_t PolynomialDegree(const differencing_polynomial& a);
 

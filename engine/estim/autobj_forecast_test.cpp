@@ -46,6 +46,28 @@ TEST(AutobjForecast, DifferencingPolynomialMultipliesThePairs) {
     }
 }
 
+// The middle coefficient of (1 - B)^d is d choose d/2: 33 fits in 32 bits, 34 does not, nor
+// does a product of differences that reaches it. Overflow is told, never wrapped round.
+TEST(AutobjForecast, DifferencingTooDeepForItsCoefficientsIsTold) {
+    struct depth_case {
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+        bool overflow;
+        std::int32_t middle;  // a(middle place) when it fits
+    };
+    const depth_case cases[] = {
+        {{{33, 1}}, false, 1166803110}, {{{34, 1}}, true, 0},      {{{20, 1}, {14, 1}}, true, 0},
+        {{{99, 1}}, true, 0},           {{{10, 12}}, false, -252},  // (1 - B^12)^10: a(60) = -252
+    };
+    for (const depth_case& c : cases) {
+        bool overflow = !c.overflow;
+        const differencing_polynomial a = DifferencingPolynomial(c.pairs, &overflow);
+        EXPECT_EQ(overflow, c.overflow) << c.pairs.front().first;
+        if (!c.overflow) {
+            EXPECT_EQ(a[c.pairs.front().second == 1 ? 16 : 60], c.middle);
+        }
+    }
+}
+
 TEST(AutobjForecast, PsiWeightsAgreeWithR) {
     ExpectClose(PsiWeights({{1, 0.5}, {4, 0.3}}, {{1, 0.4}, {12, -0.2}}, 30), PsiArma, 1e-14);
     const differencing_polynomial first = DifferencingPolynomial({{1, 1}});

@@ -488,7 +488,9 @@ void ImposeCommand() {
     const std::vector<coefficient_place> places = CoefficientPlaces(w);
     const std::int32_t offset = w.matrix_parameters;
     std::vector<double> values(places.size(), NA);
+    // Every place holds a value or the word MISSING: the coefficients are set, none left out.
     bool all_given = true;
+    bool any_weight = false;  // a place of the restriction holds a weight other than 0
     bool prompting = false;
     for (std::size_t i = 0; i < places.size() && Ok(); ++i) {
         EnsureToken();
@@ -503,7 +505,8 @@ void ImposeCommand() {
         ReadYesNoOption(MakeKey8("MISSING"), missing, false);
         if (!missing) ReadRealOption(MakeKey8("VALUE"), values[i], NA, -NA, NA);
         if (!Ok()) return;
-        if (values[i] == NA) all_given = false;
+        if (values[i] == NA && !missing) all_given = false;
+        if (values[i] != NA && values[i] != 0.0) any_weight = true;
         bool comma = false;
         AcceptSymbol(',', comma);
     }
@@ -513,6 +516,11 @@ void ImposeCommand() {
     const bool ends = tokenBuffer.kind == TokEndCommand || tokenBuffer.kind == TokReadFailed;
     if (!ends) ReadRealOption(MakeKey8("SUM"), sum, NA, -NA, NA);
     if (!Ok()) return;
+    if (!all_given && sum == NA) {
+        // A restriction without its right-hand side could never be applied.
+        ReportCommandError("IMPNOSUM");
+        return;
+    }
     if (all_given && sum == NA) {
         ExpectEndOfCommand();
         if (!Ok()) return;
@@ -537,6 +545,10 @@ void ImposeCommand() {
             ReportCommandError("IMPBAD");
             return;
         }
+    }
+    if (!any_weight) {
+        ReportCommandError("IMPNOSUM");
+        return;
     }
     if (w.restriction_count >= RestrictionLimit) {
         ReportCommandError("IMP2MANY");

@@ -410,6 +410,7 @@ void StoreFitStatistics(equation_workspace_type& w, equation_work_record& record
                    .t_statistics = t_values.data(),
                    .lagged_dependent = lag_order,
                    .fixed_first = fixed_first,
+                   .empty = ar_transformed ? 0 : data.empty,
                    .ar_transformed = ar_transformed,
                    .method = status},
                   sums, outcome);

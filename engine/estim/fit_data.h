@@ -61,6 +61,8 @@ struct fit_data_type {
     std::int32_t last = -1;
     std::int32_t retain = 0;
     std::int32_t missing = 0;
+    // Coefficients the linear solution left empty as collinear: they are not estimated.
+    std::int32_t empty = 0;
     std::vector<double> triangle;
     std::vector<double> weighted_sums;  // per position: sum of sqrt(w) times the value
     // Two-stage least squares.

@@ -298,6 +298,7 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     least_squares_solution solution = SolveLeastSquares(problem, work.solver);
 
     data.triangle = std::move(solution.triangle);
+    data.empty = settings.ar_or_ma ? 0 : solution.empty;
     data.weighted_sums = std::move(solution.column_sums);
     data.missing = solution.missing;
     outcome.missing = data.missing;

@@ -338,8 +338,8 @@ void DeriveSummary(equation_work_record& record, const fit_statistics_request& r
         outcome.method = RestrictedMethod(request.method);
     }
     const std::int32_t k_estimated = record.k - (fixed_first ? 1 : 0);
-    const std::int32_t parameters =
-        record.k - restrictions - (ar_transformed ? record.p : 0) - (fixed_first ? 1 : 0);
+    const std::int32_t parameters = record.k - restrictions - (ar_transformed ? record.p : 0) -
+                                    (fixed_first ? 1 : 0) - request.empty;
     summary.parameters = parameters;
     std::int32_t& df = outcome.df;
     df = ne - parameters;

@@ -117,6 +117,7 @@ struct fit_statistics_request {
     std::int32_t lagged_dependent = 0;
     std::int32_t extra_df = 0;
     bool fixed_first = false;     // the first coefficient is held, not estimated
+    std::int32_t empty = 0;       // coefficients dropped as collinear, not estimated
     bool ar_transformed = false;  // the triangle is already the covariance
     FitMethod method = FitMethod::Specified;
 };

@@ -487,6 +487,7 @@ void VarEquationStatistics(var_system_type& s, std::int32_t i,
                    .t_statistics = t_values.data(),
                    .lagged_dependent = lagged,
                    .extra_df = prior_rows,
+                   .empty = fit.empty,
                    .method = method},
                   sums, outcome);
     const fit_summary_type& summary = outcome.summary;
@@ -587,8 +588,22 @@ var_fit_result FitVarEquation(var_system_type& s, std::int32_t i, const var_sett
         problem.prior_weights = prior.weights;
     }
     least_squares_solution solution = SolveLeastSquares(problem);
+    // No period left to fit, or (without a prior to fill them) fewer periods than
+    // coefficients: nothing is stored as fitted.
+    if (solution.rows == 0) {
+        notices.Error("LOTSMISS");
+        notices.MarkErrorLine();
+        notices.Integer(solution.missing, -7);
+        notices.EndLine();
+        return fit;
+    }
+    if (!o.BAYESIAN && solution.rows < s.k) {
+        notices.Error("DFREEDOM");
+        return fit;
+    }
     fit.coefficients = std::move(solution.coefficients);
     fit.missing = solution.missing + solution.prior_missing;
+    fit.empty = solution.empty;
     fit.first = first;
     fit.last = last;
     VarEquationStatistics(s, i, columns, solution.triangle, o, fit);

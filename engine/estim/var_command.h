@@ -95,6 +95,7 @@ struct var_fit_result {
     std::int32_t method = 0;  // the fit code the statistics leave
     std::int32_t df = 0;
     std::int32_t missing = 0;  // rows left out for a missing value or a weight not above 0
+    std::int32_t empty = 0;    // coefficients dropped as collinear, not estimated
     std::int32_t first = 0, last = -1;
     std::int32_t lagged = 0;  // the coefficient place of the lagged dependent variable
     std::vector<double> coefficients;
@@ -107,7 +108,8 @@ struct var_fit_result {
 // The prior's scale factor of every endogenous variable (s.sigma).
 void VarScaleFactors(var_system_type& s, const var_settings& settings);
 // Fits equation i of the system whose data is loaded and whose k is counted; with BAYESIAN
-// the scale factors must be formed first. NODATA.
+// the scale factors must be formed first. NODATA; LOTSMISS when no period is left, DFREEDOM
+// when fewer periods than coefficients are left and no prior fills them.
 var_fit_result EstimateVarEquation(var_system_type& s, std::int32_t i, const var_settings& settings,
                                    notice_sink& notices);
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <string>
 #include <utility>
 
 #include "banks/bank_locks.h"
@@ -629,7 +631,18 @@ bool OpenForRewrite(text_file& file, const filename& at) {
     existing.reset();
     if (!known) return false;
     std::string path = ExistingPath(at);
-    std::string temp = path.substr(0, path.rfind('/') + 1) + ".quorin-XXXXXX";
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    {
+        const int unnamed_fd = OpenUnnamedBeside(path, st.st_mode & 07777);
+        if (unnamed_fd >= 0) {
+            if (!AttachStream(file, unnamed_fd, "w")) return false;
+            file.path = path;
+            file.unnamed = true;
+            file.writing = true;
+            return true;
+        }
+    }
+    std::string temp = folder + ".quorin-XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     int temp_fd = ::mkstemp(pattern.data());
@@ -652,6 +665,34 @@ std::int32_t Written(text_file& file, bool ok) {
 }
 
 }  // namespace
+
+int OpenUnnamedBeside(const std::string& path, unsigned mode) {
+    // Linking the finished file in goes through /proc: without it the file must be named.
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+}
+
+std::string LinkUnnamedBeside(int fd, const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + ".quorin-";
+        for (int i = 0; i < 6; ++i)
+            name.push_back(Letters[random() % (sizeof Letters - 1)]);
+        if (LinkUnnamedAt(fd, name)) return name;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+bool LinkUnnamedAt(int fd, const std::string& path) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
 
 text_file::~text_file() {
     CloseTextFile(*this);
@@ -717,8 +758,15 @@ std::int32_t CloseTextFile(text_file& file) {
     bool ok = !file.failed;
     if (file.writing) {
         ok = std::fflush(file.stream.get()) == 0 && ok;
-        if (!file.temp_path.empty()) ok = ::fsync(::fileno(file.stream.get())) == 0 && ok;
+        if (!file.temp_path.empty() || file.unnamed)
+            ok = ::fsync(::fileno(file.stream.get())) == 0 && ok;
     }
+    if (file.unnamed && ok) {
+        // Named only now that it is whole, under a fresh hidden name renamed over the file.
+        file.temp_path = LinkUnnamedBeside(::fileno(file.stream.get()), file.path);
+        ok = !file.temp_path.empty();
+    }
+    file.unnamed = false;
     ok = std::fclose(file.stream.release()) == 0 && ok;
     if (!file.temp_path.empty()) {
         if (ok) ok = std::rename(file.temp_path.c_str(), file.path.c_str()) == 0;
@@ -735,6 +783,7 @@ std::int32_t CloseTextFile(text_file& file) {
 void AbandonTextFile(text_file& file) {
     if (!file.stream) return;
     std::fclose(file.stream.release());
+    file.unnamed = false;
     if (!file.temp_path.empty()) {
         ::unlink(file.temp_path.c_str());
     } else if (file.writing && file.created) {

@@ -141,6 +141,8 @@ struct text_file_closer {
 
 // A text file being read or written. An existing file that is rewritten gets a replacement
 // written beside it, renamed over it when closed; a failed write leaves the old file whole.
+// The replacement has no name until it is complete where the file system allows, so that a
+// writer killed part-way leaves nothing behind.
 struct text_file {
     text_file() = default;
     text_file(const text_file&) = delete;
@@ -150,10 +152,20 @@ struct text_file {
     std::unique_ptr<std::FILE, text_file_closer> stream;
     std::string path;       // the file's place
     std::string temp_path;  // the replacement being written, when there is one
+    bool unnamed = false;   // the replacement is written without a name
     bool writing = false;
     bool failed = false;   // a write failed
     bool created = false;  // the file did not exist before this writer made it
 };
+
+// Files written without a name until they are whole, so that a writer killed part-way leaves
+// nothing behind. OpenUnnamedBeside: such a file in the folder of path with the mode given,
+// or -1 where the file system does not allow one. LinkUnnamedBeside: gives the file open on
+// fd a fresh hidden name beside path (to be renamed over it); empty when it cannot.
+// LinkUnnamedAt: gives it the name path itself; false when that exists or cannot be made.
+int OpenUnnamedBeside(const std::string& path, unsigned mode);
+std::string LinkUnnamedBeside(int fd, const std::string& path);
+bool LinkUnnamedAt(int fd, const std::string& path);
 
 std::int32_t ResetTextFile(text_file& file, filename& name, std::string_view path_list);
 std::int32_t ReopenTextFile(text_file& file, filename& name, std::string_view path_list);

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "kernel/engine_base.h"
 #include "kernel/machine.h"
@@ -174,10 +176,16 @@ LoginOutcome ReadRemoteLogin(RpcHandle (&pair)[2]) {
     return LoginOutcome::Refused;
 }
 
+// Connections whose login has not begun, waited for side by side; past this many the oldest
+// is dropped.
+constexpr std::size_t MaxPendingLogins = 8;
+
 // Listens for remote logins until one with the configured secret comes; the others are
 // answered (or dropped, when they do not finish in time) and the engine listens on after a
-// pause that doubles with each failure, so that guessing stays slow. The wait for the first
-// client as a whole is bounded like every other wait for a client.
+// pause that doubles with each failure, so that guessing stays slow. A connection is read
+// only once it has sent something: a silent one waits beside the others under its own limit
+// and never holds up the next. The wait for the first client as a whole is bounded like
+// every other wait for a client.
 void CreateServerPipe(const std::string& service, RpcHandle (&pair)[2]) {
     NmpName name;
     if (!FillName(name, service)) ServerFatal(FatalNamedPipe, NMP_INVALID_NAME);
@@ -190,32 +198,62 @@ void CreateServerPipe(const std::string& service, RpcHandle (&pair)[2]) {
     const std::int32_t limit = WaitLimit();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
     std::int32_t pause = ServerLimits.login_pause;
+    struct pending_login {
+        NmpSocket socket = NMP_NO_SOCKET;
+        Clock::time_point deadline;
+    };
+    std::vector<pending_login> pending;
+    const auto drop = [&pending](std::size_t at) {
+        std::uint8_t ignored = 0;
+        NmpClose(pending[at].socket, &ignored);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    const auto milliseconds_until = [](Clock::time_point when) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count(), 0,
+            std::numeric_limits<std::int32_t>::max()));
+    };
     for (;;) {
-        std::int32_t left = -1;
-        if (limit >= 0) {
-            left = static_cast<std::int32_t>(std::max<std::int64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                    .count(),
-                0));
+        for (std::size_t i = pending.size(); i-- > 0;)
+            if (Clock::now() >= pending[i].deadline) drop(i);
+        std::int32_t wait = limit >= 0 ? milliseconds_until(deadline) : -1;
+        if (limit >= 0 && wait == 0) ServerFatal(FatalTimedOut, NMP_TIMED_OUT);
+        std::vector<NmpSocket> list{listening};
+        for (const pending_login& p : pending) {
+            list.push_back(p.socket);
+            const std::int32_t until = std::max(milliseconds_until(p.deadline), 1);
+            wait = wait < 0 ? until : std::min(wait, until);
         }
-        status = WaitForSocket(listening, left);
-        if (status == NMP_TIMED_OUT) ServerFatal(FatalTimedOut, status);
+        list.push_back(NMP_NO_SOCKET);
+        std::uint16_t index = 0;
+        do {
+            NmpSelect(list.data(), wait, &index, &status);
+        } while (status == NMP_INTERRUPTED || status == NMP_SIGNAL_RECEIVED);
+        if (status == NMP_TIMED_OUT) continue;
         if (status != 0) ServerFatal(FatalNamedPipe, status);
-        NmpSocket socket = listening;
-        NmpConnect(&name, &socket, &status);
-        LoginOutcome outcome = LoginOutcome::Abandoned;
-        if (status == 0) {
-            RpcOpen(socket, 0, 0, 0, 0, pair, &status);
-            if (status != 0) ServerFatal(FatalRpc, status);
-            rpc::SetMessageLimit(pair, ServerLimits.message);
-            outcome = ReadRemoteLogin(pair);
-            if (outcome == LoginOutcome::Accepted) break;
-            std::uint8_t ignored = 0;
-            RpcClose(pair, &ignored);
+        if (index == 0) {
+            NmpSocket socket = listening;
+            NmpConnect(&name, &socket, &status);
+            if (status != 0) continue;
+            if (pending.size() >= MaxPendingLogins) drop(0);
+            pending.push_back(
+                {socket, Clock::now() + std::chrono::milliseconds(ServerLimits.message)});
+            continue;
         }
+        const pending_login chosen = pending[static_cast<std::size_t>(index) - 1];
+        pending.erase(pending.begin() + (index - 1));
+        RpcOpen(chosen.socket, 0, 0, 0, 0, pair, &status);
+        if (status != 0) ServerFatal(FatalRpc, status);
+        rpc::SetMessageLimit(pair, std::max(milliseconds_until(chosen.deadline), 1));
+        const LoginOutcome outcome = ReadRemoteLogin(pair);
+        if (outcome == LoginOutcome::Accepted) break;
+        std::uint8_t ignored = 0;
+        RpcClose(pair, &ignored);
         tmgSleep(std::max(pause, 0));
         pause = std::min(pause * 2, std::max(ServerLimits.login_pause_cap, pause));
     }
+    while (!pending.empty())
+        drop(pending.size() - 1);
     std::uint8_t closed = 0;
     NmpClose(listening, &closed);
 }

@@ -222,6 +222,26 @@ TEST_F(WireLoginTest, ListeningEngineOutlastsStalledAndRefusedLogins) {
     EXPECT_EQ(console.find("open sesam"), std::string::npos) << "no password on the console";
 }
 
+// Silent connections wait side by side, each under its own limit: the owner who comes after
+// five of them is let in at once, not after their limits one by one.
+TEST_F(WireLoginTest, SilentConnectionsDoNotHoldTheOwnerOut) {
+    WriteSecret("open sesame\n");
+    StartListening();
+    std::vector<int> silent;
+    for (int i = 0; i < 5; ++i) {
+        silent.push_back(RawConnect(port_));
+        ASSERT_GE(silent.back(), 0) << i;
+    }
+    // Past the probe's pause the engine has accepted them all.
+    std::this_thread::sleep_for(milliseconds(fixture::WireLoginPause) + milliseconds(100));
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(Login(client, port_, "open sesame"), 0);
+    EXPECT_LT(Clock::now() - start, MessageLimit);
+    EXPECT_NE(client.Execute("TELL 'owner in';").output.find("owner in"), std::string::npos);
+    for (const int fd : silent)
+        ::close(fd);
+}
+
 // Guessing stays slow: each refusal doubles the pause before the next login is read.
 TEST_F(WireLoginTest, EachRefusedLoginMakesTheNextOneWaitLonger) {
     WriteSecret("open sesame\n");

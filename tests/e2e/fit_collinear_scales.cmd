@@ -16,6 +16,9 @@ SERIES BCOPY = 3.7*BX;
 SERIES BX2 = BX;
 SERIES SZ = 0.001*Z;
 SERIES SSUM = A + SZ;
+SERIES D2 = 2*X;
+SERIES TX = X/100000;
+SERIES TZ = Z/100000;
 EQUATION E Y = X, X2;
 FIT;
 EQUATION E Y = A, A2;
@@ -38,3 +41,8 @@ EQUATION E Y = X, X2;
 FIT RIDGE 0.5;
 EQUATION E Y = BX, BX2;
 FIT RIDGE 0.5;
+! Figures beside tools/collinear_drop_reference.txt: the dropped one is not counted.
+EQUATION E Y = X, D2;
+FIT;
+EQUATION E Y = TX, TZ;
+FIT;

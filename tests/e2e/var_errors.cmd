@@ -28,4 +28,15 @@ VAR <BAYESIAN YES MVECTOR SHORT> A, B FROM 1 TO 2 EXOG = CONSTANT;
 TELL 'Nothing was stored: #(FROM EQUATION A METHOD)';
 VAR A, B FROM 1 TO 2 EXOG = CONSTANT;
 TELL 'A: #(FROM EQUATION A METHOD); B: #(FROM EQUATION B METHOD)';
+! Fewer periods than coefficients (10 on 7), or none without a missing value: refused, and
+! nothing is stored as fitted.
+DELETE EQUATION A, B;
+SET PERIOD 6 12;
+VAR A, B FROM 1 TO 4 EXOG = CONSTANT, X;
+TELL 'Nothing was stored: #(FROM EQUATION A METHOD)';
+SET PERIOD 1 12;
+SERIES ODD = 1, M, 1, M, 1, M, 1, M, 1, M, 1, M;
+SERIES HALFA = A * ODD;
+VAR HALFA, X FROM 1 TO 1 EXOG = CONSTANT;
+TELL 'Nothing was stored: #(FROM EQUATION HALFA METHOD)';
 STOP;
