@@ -155,19 +155,7 @@ class CrashSafety : public fixture::BankFolderTest {
         return bank;
     }
 
-    // The next session: the bank opens as not closed, the upkeep between commands rebuilds
-    // it, and every object reported complete reads back through the engine and through the
-    // independent reader. Objects written but not yet reported (at most one a run) may be
-    // there too, whole. Then the bank closes and opens again as a closed bank.
-    void RecoverAndCheck(const std::set<std::uint32_t>& done,
-                         const std::set<std::uint32_t>& maybe) {
-        bank_type* bank = OpenCrashBank();
-        ASSERT_NE(bank, nullptr);
-        EXPECT_TRUE(bank->needs_check);
-        AutoCompressBanks(false);
-        ASSERT_EQ(CommandStatus, 1);
-        EXPECT_FALSE(bank->needs_check);
-
+    void ExpectReadable(const std::set<std::uint32_t>& done) {
         for (std::uint32_t n : done) {
             Name16 bank_name = MakeName16("CRASH");
             std::int32_t first = 0;
@@ -182,6 +170,25 @@ class CrashSafety : public fixture::BankFolderTest {
             ASSERT_EQ(label, crash::Label(n));
             ASSERT_EQ(body, crash::Body(n)) << n;
         }
+    }
+
+    // The next session: the bank opens as not closed, the upkeep between commands rebuilds
+    // it, and every object reported complete reads back through the engine and through the
+    // independent reader. Objects written but not yet reported (at most one a run) may be
+    // there too, whole. Then the bank closes and opens again as a closed bank.
+    void RecoverAndCheck(const std::set<std::uint32_t>& done,
+                         const std::set<std::uint32_t>& maybe) {
+        bank_type* bank = OpenCrashBank();
+        ASSERT_NE(bank, nullptr);
+        EXPECT_TRUE(bank->needs_check);
+        // Before any upkeep: a session that only reads must find them all at once.
+        ExpectReadable(done);
+        if (HasFatalFailure()) return;
+        AutoCompressBanks(false);
+        ASSERT_EQ(CommandStatus, 1);
+        EXPECT_FALSE(bank->needs_check);
+        ExpectReadable(done);
+        if (HasFatalFailure()) return;
 
         const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
         EXPECT_EQ(whole.problem, "");

@@ -294,6 +294,7 @@ void ReadBankHeader(int slot) {
     if (open_mark != BankClosedMark || stored_count != bank->block_count) {
         TellBankNotice(&bank_notice_port::not_closed, slot);
         bank->needs_check = true;
+        bank->found_unclosed = true;
     }
 }
 

@@ -43,6 +43,9 @@ struct bank_type {
     bool changed = false;
     bool AUTO = true;
     bool needs_check = false;
+    // Found not closed when opened: a key of the command cut short may link past the end of
+    // the file, and the node reader drops that one entry instead of refusing its node.
+    bool found_unclosed = false;
     bool is_protected = false;
     bool file_writable = false;
     // Created (or cleared) by this session: only such a bank is erased when it is closed

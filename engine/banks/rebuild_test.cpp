@@ -1086,13 +1086,13 @@ TEST_F(Unclosed, AKeyWhoseRecordWasNeverWrittenCostsNoOtherObject) {
 
     bank_type* dead = Snapshot(2);
     ASSERT_NE(dead, nullptr);
-    // Until the rebuild, the node with that key reads as damage.
-    EXPECT_EQ(ReadList("DEAD", "K3", "V1"), "?");
-    EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+    // Before the rebuild, only that key is dropped: its neighbours read at once.
+    EXPECT_EQ(ReadList("DEAD", "K3", "V1"), "kept 3");
+    EXPECT_EQ(BankIo.last_report, BankReport::None);
     screen_.clear();
     AutoCompressBanks(false);
     ASSERT_EQ(CommandStatus, 1);
-    EXPECT_EQ(screen_.str(), " ** Index is corrupt DEAD:*.V1\n");
+    EXPECT_EQ(screen_.str(), "");
     const fixture::WholeBank whole = Whole("DEAD");
     EXPECT_EQ(whole.problem, "");
     EXPECT_EQ(whole.objects.size(), 6u);

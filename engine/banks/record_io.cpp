@@ -324,8 +324,9 @@ void HoldChainBlock(int slot, std::int32_t block, const data_block& buffer, bool
 
 // A node is bad when its frame is wrong, a link leaves the bank, a type byte is unknown or
 // its live keys are out of order. Bad links are zeroed as they are found; a type byte 255
-// (a dead version key) reads as TypeAny.
-bool CheckIndexNode(index_node& node, std::int32_t block_count) {
+// (a dead version key) reads as TypeAny. In a bank found not closed, a record link past the
+// end of the file is the key of a store cut short: that entry alone is dropped.
+bool CheckIndexNode(index_node& node, std::int32_t block_count, bool unclosed = false) {
     if (node.lead[0] != 0 || node.lead[1] != 0) return false;
     if (node.count < 1 || node.count > IndexNodeKeys) return false;
     const int count = node.count;
@@ -337,7 +338,9 @@ bool CheckIndexNode(index_node& node, std::int32_t block_count) {
         }
     }
     for (int i = 0; i < count; ++i) {
-        if (node.data[i] < 0 || node.data[i] > block_count) {
+        if (unclosed && node.data[i] > block_count) {
+            node.data[i] = 0;
+        } else if (node.data[i] < 0 || node.data[i] > block_count) {
             node.data[i] = 0;
             good = false;
         }
@@ -772,7 +775,7 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
     }
     // A cached node passed the check when it was stored, and the check leaves a good node as
     // it is; the bank's block count only grows until the file closes, which empties the cache.
-    if (good && !cached) good = CheckIndexNode(node, bank->block_count);
+    if (good && !cached) good = CheckIndexNode(node, bank->block_count, bank->found_unclosed);
     if (!good) {
         node = EmptyIndexNode();
         ClearIndexCache();

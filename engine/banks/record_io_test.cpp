@@ -963,6 +963,48 @@ TEST_F(RecordIo, BadIndexNodesAreResetAndReportedAndEmptyTheCache) {
     }
 }
 
+// A bank found not closed may hold the key of a store cut short, linked to blocks never
+// written: only that entry goes; its neighbours read at once. A closed bank holding such a
+// link is damaged, and so is any other bad link of an unclosed one.
+TEST_F(RecordIo, AnUnclosedBankDropsOnlyTheEntryLinkedPastItsEnd) {
+    struct Case {
+        const char* name;
+        bool unclosed;
+        void (*spoil)(fixture::Node& node);
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"record past the end, unclosed", true, [](fixture::Node& n) { n.data[1] = 9; }, false},
+        {"record past the end, closed", false, [](fixture::Node& n) { n.data[1] = 9; }, true},
+        {"negative record link, unclosed", true, [](fixture::Node& n) { n.data[1] = -2; }, true},
+        {"child past the end, unclosed", true, [](fixture::Node& n) { n.child[1] = 9; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Bank bank = FixtureOfBlocks(3);
+        fixture::Node spoilt = ThreeKeyNode();
+        c.spoil(spoilt);
+        fixture::WriteNode(bank, 2, spoilt);
+        ASSERT_TRUE(OpenFixture(bank));
+        BankAt(kSlot)->found_unclosed = c.unclosed;
+        index_node node;
+        ReadIndexNode(2, kSlot, node);
+        if (c.damaged) {
+            ExpectDamaged();
+        } else {
+            ASSERT_EQ(CommandStatus, 1);
+            EXPECT_EQ(node.count, 3);
+            EXPECT_EQ(node.data[0], 3);
+            EXPECT_EQ(node.data[1], 0);
+            EXPECT_EQ(node.data[2], 3);
+            EXPECT_EQ(BankIo.cache_used, 1);
+        }
+        CloseAllBanks();
+        CommandStatus = 1;
+        BankIo.last_report = BankReport::None;
+    }
+}
+
 TEST_F(RecordIo, IndexNodesLieAboveTheHeaderAndInsideTheBank) {
     fixture::Bank bank = FixtureOfBlocks(3);
     fixture::WriteNode(bank, 2, ThreeKeyNode());
