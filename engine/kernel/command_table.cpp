@@ -42,6 +42,7 @@
 #include "model/group_handlers.h"
 #include "model/model_build.h"
 #include "model/model_settings.h"
+#include "report/graph_command.h"
 #include "report/group_handlers.h"
 #include "report/print_command.h"
 #include "report/table_options.h"
@@ -65,7 +66,7 @@ void SyntaxSettings(settings_request_type& request) {
 // Rows in code order. The control, display and session-file commands, SET and QUERY run
 // inside the command reader; STOP in the command loop; the others in the group loop, a
 // run of one group at a time. EDIT, FS, FSINDEX, GPRINT and PIECHART have words but no
-// routine and are answered SORRY. GOAL, CHART and the classes of commands not
+// routine and are answered SORRY. GOAL and the classes of commands not
 // built yet get their settings routines with the units that run them.
 constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdABORT, SetControl, false, RunControlCommand, nullptr},
@@ -117,7 +118,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdGENERATE, SetGenerate, true, RunGenerateCommand, nullptr},
     {CmdGOTO, SetControl, false, RunControlCommand, nullptr},
     {CmdGPRINT, SetGprint, false, nullptr, nullptr},
-    {CmdGRAPH, SetGraph, false, RunGraphCommand, nullptr},
+    {CmdGRAPH, SetGraph, false, RunGraphCommand, DefineGraphOptions},
     {CmdHELP, SetDisplay, false, RunDisplayGroup, HelpSettings},
     {CmdIF, SetControl, false, RunControlCommand, nullptr},
     {CmdIMPORT, SetInterchange, false, RunInterchangeCommand, DefineImportOptions},
@@ -190,7 +191,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {ClassNONLINEAR, SetOptionClasses, false, nullptr, DefineNonlinearOptions},
     {ClassDATABANK, SetOptionClasses, false, nullptr, DatabankSettings},
     {ClassCALCULATE, SetOptionClasses, false, nullptr, CalculateSettings},
-    {ClassCHART, SetOptionClasses, false, nullptr, nullptr},
+    {ClassCHART, SetOptionClasses, false, nullptr, ChartSettings},
     {ClassFILE, SetOptionClasses, false, nullptr, FileSettings},
     {ClassREPORT, SetOptionClasses, false, nullptr, ReportSettings},
     {ClassSAVEFILE, SetOptionClasses, false, nullptr, SaveFileSettings},
@@ -229,6 +230,7 @@ void CommandDefaults() {
     ResetTableOptions();
     ResetPrintOptions();
     ResetModelBuildOptions();
+    ResetGraphOptions();
 }
 
 }  // namespace

@@ -37,10 +37,14 @@ struct write_modes_type {
     std::uint8_t MODIFY = ModifyOverlay;
 };
 
-// The graphics settings of the FORMAT class.
+// The graphics settings, shared by the FORMAT and CHART classes.
+enum ChartDevice : std::uint8_t { ChartDeviceNULL = 7 };
 struct graphics_settings_type {
+    std::uint8_t SDEVICE = ChartDeviceNULL;
+    std::int32_t PPORT = 1;
     std::int32_t SPORT = 2;
     filename FONT;  // SIMPLEX.FNT
+    bool BIOS = false;
     bool CENTIMET = false;
 };
 

@@ -637,6 +637,20 @@ void FormatSettings(settings_request_type& request) {
     SettingBool(request, MakeKey8("CENTIMET"), graphics.CENTIMET, false);
 }
 
+void ChartSettings(settings_request_type& request) {
+    static const Key8 devices[] = {MakeKey8("EPSON8"), MakeKey8("EPSON24"),  MakeKey8("DESKJET"),
+                                   MakeKey8("DJ500C"), MakeKey8("PAINTJET"), MakeKey8("HPLASER"),
+                                   MakeKey8("NULL")};
+    graphics_settings_type& graphics = Settings.graphics;
+    SettingChoice(request, MakeKey8("SDEVICE"), graphics.SDEVICE, ChartDeviceNULL, devices, 7);
+    SettingFilename(request, MakeKey8("FONT"), graphics.FONT, DefaultFont());
+    SettingInteger(request, MakeKey8("PPORT"), graphics.PPORT, 1, 1, 2);
+    // FORMAT holds the same serial port, whose default stays 2.
+    SettingInteger(request, MakeKey8("SPORT"), graphics.SPORT, 2, 1, 2);
+    SettingBool(request, MakeKey8("BIOS"), graphics.BIOS, false);
+    SettingBool(request, MakeKey8("CENTIMET"), graphics.CENTIMET, false);
+}
+
 // ---------------------------------------------------------------- the session
 
 void SetAllDefaults() {

@@ -121,6 +121,7 @@ bool AtEndOfCommand();
 
 void GlobalSettings(settings_request_type& request);
 void FormatSettings(settings_request_type& request);
+void ChartSettings(settings_request_type& request);
 
 // ---- the session
 
