@@ -34,6 +34,23 @@ struct table_storage_lease {
 };
 
 // Every column group takes the widths of group 1, laid end to end from position 1.
+// Reads the table file named on the command along PATH; a file that cannot be found is
+// reported by name, and any failure leaves the command failed.
+bool LoadNamedTable(const filename& table_name, const table_read_request& request) {
+    filename found = table_name;
+    const int result = ReadTableFile(found, TableSettings.table.PATH, request);
+    if (result == TableCannotOpen) {
+        ReportMessage("CANTFIND");
+        OutputFilename(table_name);
+        EndOutputLine();
+    }
+    if (result != TableLoaded) {
+        CommandStatus = 0;
+        return false;
+    }
+    return true;
+}
+
 void AlignColumnGroups() {
     if (!ColumnGroupAllocated(1)) return;
     for (int g = 1; g <= TableGroupLimit; ++g) {
@@ -109,19 +126,7 @@ void ExportTable() {
     request.exptable = true;
     request.export_sections = format == FormatRTF || format == FormatHTM;
     request.widen_columns = format != FormatHTM;
-    filename found = table_name;
-    const int result = ReadTableFile(found, TableSettings.table.PATH, request);
-    if (result == TableCannotOpen) {
-        ReportMessage("CANTFIND");
-        OutputFilename(table_name);
-        EndOutputLine();
-        CommandStatus = 0;
-        return;
-    }
-    if (result != TableLoaded) {
-        CommandStatus = 0;
-        return;
-    }
+    if (!LoadNamedTable(table_name, request)) return;
     ApplyTableOptions(values);
     FormatAllCells(false, true);
     if (Table.version >= 1010) AlignColumnGroups();
@@ -267,19 +272,7 @@ void RunTable() {
             return;
         }
         ResetTableState();
-        filename found = table_name;
-        const int result = ReadTableFile(found, TableSettings.table.PATH, table_read_request{});
-        if (result == TableCannotOpen) {
-            ReportMessage("CANTFIND");
-            OutputFilename(table_name);
-            EndOutputLine();
-            CommandStatus = 0;
-            return;
-        }
-        if (result != TableLoaded) {
-            CommandStatus = 0;
-            return;
-        }
+        if (!LoadNamedTable(table_name, table_read_request{})) return;
         ApplyTableOptions(values);
         ProduceTable(table_name, output_values, outcome);
     }
