@@ -22,31 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The size of the replacement the engine is writing, 0 while there is none: a hidden file
-// beside the old one, or a file without a name that only the engine's descriptors reach.
-std::uintmax_t ReplacementSize(pid_t engine) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("."))
-        if (entry.path().filename().string().rfind(".quorin-", 0) == 0) {
-            const std::uintmax_t size = fs::file_size(entry.path(), error);
-            return error ? 0 : size;
-        }
-    const fs::path folder = fs::current_path();
-    for (const auto& entry :
-         fs::directory_iterator("/proc/" + std::to_string(engine) + "/fd", error)) {
-        const fs::path target = fs::read_symlink(entry.path(), error);
-        if (error || target.parent_path() != folder ||
-            target.filename().string().find("(deleted)") == std::string::npos)
-            continue;
-        const std::uintmax_t size = fs::file_size(entry.path(), error);
-        return error ? 0 : size;
-    }
-    return 0;
+bool IsHidden(const fs::path& path) {
+    return path.filename().string().rfind(".quorin-", 0) == 0;
 }
 
 bool HiddenFileLeft() {
     for (const auto& entry : fs::directory_iterator("."))
-        if (entry.path().filename().string().rfind(".quorin-", 0) == 0) return true;
+        if (IsHidden(entry.path())) return true;
     return false;
 }
 
@@ -70,7 +52,8 @@ TEST_F(InterchangeCrash, KilledExportLeavesTheOldFileWhole) {
         { std::ofstream("big.XOF", std::ios::binary) << old_text; }
         Start(export_script);
         const bool killed =
-            KillWhen([&] { return ReplacementSize(pid_) >= kill_at; }, std::chrono::seconds(10));
+            KillWhen([&] { return fixture::ReplacementSize(pid_, IsHidden) >= kill_at; },
+                     std::chrono::seconds(10));
         ASSERT_TRUE(killed) << "the export ended before the kill point: "
                             << fixture::ReadWholeFile("engine.out");
         EXPECT_EQ(fixture::ReadWholeFile("big.XOF"), old_text);

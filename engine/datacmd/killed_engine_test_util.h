@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,6 +35,31 @@ inline std::string ReadWholeFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The size of the replacement engine `engine` is writing in the current folder, 0 while there
+// is none: a hidden file beside the old one (`hidden` tells its name), or a file without a name
+// that only the engine's descriptors reach.
+inline std::uintmax_t ReplacementSize(
+    pid_t engine, const std::function<bool(const std::filesystem::path&)>& hidden) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("."))
+        if (hidden(entry.path())) {
+            const std::uintmax_t size = fs::file_size(entry.path(), error);
+            return error ? 0 : size;
+        }
+    const fs::path folder = fs::current_path();
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(engine) + "/fd", error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (error || target.parent_path() != folder ||
+            target.filename().string().find("(deleted)") == std::string::npos)
+            continue;
+        const std::uintmax_t size = fs::file_size(entry.path(), error);
+        return error ? 0 : size;
+    }
+    return 0;
 }
 
 class KilledEngineTest : public SessionFolderTest {

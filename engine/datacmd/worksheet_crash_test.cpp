@@ -27,28 +27,6 @@ bool IsTemporary(const fs::path& path) {
     return name.rfind(".big.WKS.", 0) == 0 || name.rfind(".quorin-", 0) == 0;
 }
 
-// The size of the update the engine is writing, 0 while there is none: a hidden file beside
-// the worksheet, or a file without a name that only the engine's descriptors reach.
-std::uintmax_t UpdateSize(pid_t engine) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("."))
-        if (IsTemporary(entry.path())) {
-            const std::uintmax_t size = fs::file_size(entry.path(), error);
-            return error ? 0 : size;
-        }
-    const fs::path folder = fs::current_path();
-    for (const auto& entry :
-         fs::directory_iterator("/proc/" + std::to_string(engine) + "/fd", error)) {
-        const fs::path target = fs::read_symlink(entry.path(), error);
-        if (error || target.parent_path() != folder ||
-            target.filename().string().find("(deleted)") == std::string::npos)
-            continue;
-        const std::uintmax_t size = fs::file_size(entry.path(), error);
-        return error ? 0 : size;
-    }
-    return 0;
-}
-
 class WorksheetCrash : public fixture::KilledEngineTest {};
 
 TEST_F(WorksheetCrash, KilledInsertLeavesTheWorksheetWhole) {
@@ -71,7 +49,8 @@ TEST_F(WorksheetCrash, KilledInsertLeavesTheWorksheetWhole) {
         SCOPED_TRACE(kill_at);
         Start(insert);
         const bool killed =
-            KillWhen([&] { return UpdateSize(pid_) >= kill_at; }, std::chrono::seconds(10));
+            KillWhen([&] { return fixture::ReplacementSize(pid_, IsTemporary) >= kill_at; },
+                     std::chrono::seconds(10));
         ASSERT_TRUE(killed) << "the insert ended before the kill point: "
                             << fixture::ReadWholeFile("engine.out");
         EXPECT_EQ(fixture::ReadWholeFile("big.WKS"), old_sheet);
