@@ -12,8 +12,9 @@ constexpr double kBlank = 1e10;
 class Decomposer {
   public:
     Decomposer(const std::vector<double>& series, int first, int last,
-               const DecompositionSettings& settings)
+               const DecompositionSettings& settings, const DecompositionSink& sink)
         : s_(settings),
+          sink_(sink),
           p_(settings.periods),
           f_(first),
           l_(last),
@@ -27,7 +28,7 @@ class Decomposer {
     }
 
     Decomposition Run() {
-        Keep('B', 1, original_);
+        Keep('B', 1, original_, f_, l_);
         for (part_ = 'B'; part_ <= 'D'; ++part_)
             Part();
         return std::move(out_);
@@ -45,8 +46,9 @@ class Decomposer {
         for (int t = n1; t <= n2; ++t)
             out[t] = Ratio(a[t], b[t]);
     }
-    void Keep(char part, int number, const std::vector<double>& values) {
+    void Keep(char part, int number, const std::vector<double>& values, int first, int last) {
         out_.tables[TableName(part, number)] = values;
+        if (sink_) sink_(DecompositionTable{part, number, values, first, last, out_});
     }
     void Seasonal(int n1, int n2, int stage, bool ratios = false) {
         SeasonalSettings settings;
@@ -63,9 +65,8 @@ class Decomposer {
     bool Full(double w) const { return p_ == 4 ? w >= 1.0 : w == 100.0; }
     int Weights() {
         if (p_ == 4) {
-            std::vector<double> sigmas;
-            return QuarterlyExtremeValueWeights(irregular_, weights_, sigmas, n1_, n2_, s_.limits,
-                                                s_.additive);
+            return QuarterlyExtremeValueWeights(irregular_, weights_, out_.yearSigmas, n1_, n2_,
+                                                s_.limits, s_.additive);
         }
         return ExtremeValueWeights(irregular_, weights_, out_.yearSigmas, n1_, n2_, s_.limits,
                                    s_.additive);
@@ -97,7 +98,7 @@ class Decomposer {
                 }
             }
         }
-        Keep('B', offset + 4, table);
+        Keep('B', offset + 4, table, n1_, n2_);
     }
 
     void Part() {
@@ -112,13 +113,13 @@ class Decomposer {
                 sum += 2.0 * modified_[t + j];
             trend_[t] = sum / (2.0 * p_);
         }
-        Keep(part_, 2, trend_);
+        Keep(part_, 2, trend_, n1_, n2_);
         Divide(si_, modified_, trend_, n1_, n2_);
         if (part_ == 'B') {
-            Keep('B', 3, si_);
+            Keep('B', 3, si_, n1_, n2_);
             ReplaceExtremes(0);
         } else {
-            Keep(part_, 4, si_);
+            Keep(part_, 4, si_, n1_, n2_);
         }
         Seasonal(n1_, n2_, stage_);
         for (int k = 1; k <= h; ++k) {
@@ -126,12 +127,12 @@ class Decomposer {
             factors_[l_ - k + 1] = factors_[l_ - k + 1 - p_];
         }
         Divide(sa_, modified_, factors_, f_, l_);
-        Keep(part_, 5, factors_);
-        Keep(part_, 6, sa_);
+        Keep(part_, 5, factors_, f_, l_);
+        Keep(part_, 6, sa_, f_, l_);
         stage_ = 2;
         if (part_ == 'B') out_.trend.trendTerm = 999;
         Trend(sa_);
-        Keep(part_, 7, trend_);
+        Keep(part_, 7, trend_, f_, l_);
         Divide(si_, modified_, trend_, f_, l_);
         n1_ = f_;
         n2_ = l_;
@@ -140,19 +141,19 @@ class Decomposer {
             return;
         }
         if (part_ == 'B') {
-            Keep('B', 8, si_);
+            Keep('B', 8, si_, f_, l_);
             ReplaceExtremes(5);
         } else {
-            Keep('C', 9, si_);
+            Keep('C', 9, si_, f_, l_);
         }
         Seasonal(n1_, n2_, 2);
-        Keep(part_, 10, factors_);
+        Keep(part_, 10, factors_, f_, l_);
         Divide(sa_, original_, factors_, f_, l_);
-        Keep(part_, 11, sa_);
+        Keep(part_, 11, sa_, f_, l_);
         Divide(irregular_, sa_, trend_, f_, l_);
-        Keep(part_, 13, irregular_);
+        Keep(part_, 13, irregular_, f_, l_);
         Weights();
-        Keep(part_, 17, weights_);
+        Keep(part_, 17, weights_, f_, l_);
         // The series modified for extremes: each value moved by its irregular's lost weight.
         for (int t = f_; t <= l_; ++t) {
             const double y = adjusted_[t];
@@ -165,21 +166,21 @@ class Decomposer {
             else if (i != 0)
                 modified_[t] = y * (100.0 + w * (i - 100.0)) / i;
         }
-        Keep(part_ == 'B' ? 'C' : 'D', 1, modified_);
+        Keep(part_ == 'B' ? 'C' : 'D', 1, modified_, f_, l_);
     }
 
     void Final() {
         std::vector<double> unmodified(size_, 0.0);
         Divide(unmodified, adjusted_, trend_, f_, l_);
         Seasonal(f_, l_, 2, true);
-        Keep('D', 8, unmodified);
+        Keep('D', 8, unmodified, f_, l_);
         std::vector<double> replaced(size_, 0.0);
         for (int t = f_; t <= l_; ++t)
             replaced[t] = si_[t] != unmodified[t] ? si_[t] : kBlank;
-        Keep('D', 9, replaced);
+        Keep('D', 9, replaced, f_, l_);
         for (int t = l_ + 1; t <= l_ + p_; ++t)
             factors_[t] = (3.0 * factors_[t - p_] - factors_[t - 2 * p_]) / 2.0;
-        Keep('D', 10, factors_);
+        Keep('D', 10, factors_, f_, l_);
         if (s_.noSeasonalAdjustment) {
             Trend(modified_);
             sa_ = original_;
@@ -188,13 +189,14 @@ class Decomposer {
             Trend(sa_);
             Divide(sa_, adjusted_, factors_, f_, l_);
         }
-        Keep('D', 11, sa_);
-        Keep('D', 12, trend_);
+        Keep('D', 11, sa_, f_, l_);
+        Keep('D', 12, trend_, f_, l_);
         Divide(irregular_, sa_, trend_, f_, l_);
-        Keep('D', 13, irregular_);
+        Keep('D', 13, irregular_, f_, l_);
     }
 
     const DecompositionSettings& s_;
+    const DecompositionSink& sink_;
     const int p_;
     const int f_;
     const int l_;
@@ -217,8 +219,9 @@ std::string TableName(char part, int number) {
 }
 
 Decomposition DecomposeSeriesValues(const std::vector<double>& series, int first, int last,
-                                    const DecompositionSettings& settings) {
-    return Decomposer(series, first, last, settings).Run();
+                                    const DecompositionSettings& settings,
+                                    const DecompositionSink& sink) {
+    return Decomposer(series, first, last, settings, sink).Run();
 }
 
 }  // namespace quorin::seasonal

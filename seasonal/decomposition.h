@@ -1,10 +1,12 @@
 // The numbers of the X-11 decomposition: parts B, C and D from the prior-adjusted series to
 // the final factors with the year ahead (D10), the adjusted series (D11), the trend-cycle
 // (D12) and the irregular (D13). No trading-day or holiday step yet. Nothing here prints:
-// every table computed is handed back under its name ("B 1", "C17", "D10" ...).
+// every table computed is handed back under its name ("B 1", "C17", "D10" ...), and each is
+// also shown to an optional sink at the moment it is complete, in the order of the run.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,8 +31,22 @@ struct Decomposition {
     std::map<std::string, std::vector<double>> tables;
     SeasonalityRatios ratios;  // D 9A
     TrendState trend;          // after D12
+    // Monthly: the sigma of each year (index 1 the year of the step's first position);
+    // quarterly: the sigma of each position.
     std::vector<double> yearSigmas;
 };
+
+// One table as it is completed: its values over first..last (factor tables of part D also
+// one year ahead) and the state of the run at that moment.
+struct DecompositionTable {
+    char part;
+    int number;
+    const std::vector<double>& values;
+    int first;
+    int last;
+    const Decomposition& state;
+};
+using DecompositionSink = std::function<void(const DecompositionTable&)>;
 
 // The table name of part letter and number as printed: "B 1", "C10", "D13".
 std::string TableName(char part, int number);
@@ -38,6 +54,7 @@ std::string TableName(char part, int number);
 // Decomposes series(first..last), a 1-based array. The series must pass the run's checks
 // (positive in the multiplicative mode, at least three years).
 Decomposition DecomposeSeriesValues(const std::vector<double>& series, int first, int last,
-                                    const DecompositionSettings& settings);
+                                    const DecompositionSettings& settings,
+                                    const DecompositionSink& sink = {});
 
 }  // namespace quorin::seasonal

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "seasonal/command_file.h"
+#include "seasonal/decompose_series.h"
 #include "seasonal/series_input.h"
 #include "seasonal/stages.h"
 

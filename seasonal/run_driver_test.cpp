@@ -335,7 +335,9 @@ TEST(RunDriver, SeriesAcrossTheCenturyPrintTheirYearsWhole) {
         }
         EXPECT_NE(o.printout.find(c.period), std::string::npos);
         EXPECT_NE(o.printout.find("CONST CONTRACTS" + c.summary), std::string::npos) << o.printout;
-        EXPECT_EQ(count_of(o.printout, "**"), 0);
+        // No field of B 1 overflows (later tables print blank cells as asterisks).
+        const std::size_t b1 = o.printout.find(" B 1.");
+        EXPECT_EQ(count_of(o.printout.substr(b1, o.printout.find("\n1", b1) - b1), "**"), 0);
     }
 }
 

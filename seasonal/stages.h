@@ -1,5 +1,5 @@
 // The stages a seasonal adjustment run calls after its options and series are in: table
-// storage, prior adjustment, the decomposition, sliding spans and the charts. Each stage
+// storage, prior adjustment, sliding spans and the charts. Each stage
 // grows in its own unit; until then it does what is written here and nothing more.
 #pragma once
 
@@ -16,8 +16,6 @@ bool SetUpSlidingSpans(X11Run& run);
 // Prior monthly, trading-day and holiday factors; none yet.
 void HolidayPass(X11Run& run);
 void PriorAdjustment(X11Run& run);
-// The X-11 decomposition; so far it prints the series as table B 1.
-void DecomposeSeries(X11Run& run);
 void SlidingSpansAnalysis(X11Run& run, const std::string& title);
 // The storage report line of one requested table: 2 ends the run.
 int ReportTableRequest(X11Run& run, int entry);

@@ -152,6 +152,41 @@ void print_summary_and_totals(X11Run& run, int kind, int decimals, const BodySta
     }
 }
 
+// The moving average the overall moving seasonality ratio recommends; none when the user
+// chose the seasonal moving averages.
+const char* recommended_average(const X11Run& run, double msr) {
+    for (int k = 0; k < run.program.periods; ++k) {
+        if (run.codes.SeasonalFilter[static_cast<std::size_t>(k)] != 0) return nullptr;
+    }
+    const bool short_series = run.arrays.LastObs < 180;
+    const float limits[2][4] = {{2.3f, 4.1f, 5.2f, 6.5f}, {2.1f, 3.8f, 5.0f, 6.9f}};
+    const float* t = limits[short_series ? 0 : 1];
+    return msr < t[0]   ? "3-TERM"
+           : msr < t[1] ? " 3 X 3"
+           : msr < t[2] ? " 3 X 5"
+           : msr < t[3] ? " 3 X 9"
+                        : "STABLE";
+}
+
+// The overall moving seasonality ratio under the D 9A rows, kept for the summary, and the
+// moving average it recommends.
+void print_overall_ratio(X11Run& run, std::string_view recommendation) {
+    PrintContext& pc = run.print;
+    double irregular = 0;
+    double seasonal = 0;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(run.program.periods); ++k) {
+        irregular += pc.D9AIrregular[k];
+        seasonal += pc.D9ASeasonal[k];
+    }
+    if (seasonal == 0) return;
+    const double msr = irregular / seasonal;
+    run.write(run.printout(), "(/,4X,'OVERALL MOVING SEASONALITY RATIO : ',12F9.3)", {msr});
+    pc.MovingSeasonalityRatio = msr;
+    pc.MovingSeasonalityRatioSet = true;
+    if (const char* choice = recommended_average(run, msr))
+        run.write(run.printout(), recommendation, {choice});
+}
+
 void print_d9a_block(X11Run& run) {
     std::ostream& out = run.printout();
     PrintContext& pc = run.print;
@@ -172,29 +207,7 @@ void print_d9a_block(X11Run& run) {
         out,
         built("('(6X,4HI   ,12F9.',I1,',/,6X,4HS   ,12F9.',I1,',/,4X,6HRATIO ,12F9.2)')", {d, d}),
         rows);
-    double irregular = 0;
-    double seasonal = 0;
-    for (std::size_t k = 0; k < 12; ++k) {
-        irregular += pc.D9AIrregular[k];
-        seasonal += pc.D9ASeasonal[k];
-    }
-    if (seasonal == 0) return;
-    const double msr = irregular / seasonal;
-    run.write(out, "(/,4X,'OVERALL MOVING SEASONALITY RATIO : ',12F9.3)", {msr});
-    pc.MovingSeasonalityRatio = msr;
-    pc.MovingSeasonalityRatioSet = true;
-    for (int filter : run.codes.SeasonalFilter) {
-        if (filter != 0) return;
-    }
-    const bool short_series = run.arrays.LastObs < 180;
-    const float limits[2][4] = {{2.3f, 4.1f, 5.2f, 6.5f}, {2.1f, 3.8f, 5.0f, 6.9f}};
-    const float* t = limits[short_series ? 0 : 1];
-    const char* choice = msr < t[0]   ? "3-TERM"
-                         : msr < t[1] ? " 3 X 3"
-                         : msr < t[2] ? " 3 X 5"
-                         : msr < t[3] ? " 3 X 9"
-                                      : "STABLE";
-    run.write(out, "(4X,'TRY A ',A6,' MOVING AVERAGE FOR ALL MONTHS')", {choice});
+    print_overall_ratio(run, "(4X,'TRY A ',A6,' MOVING AVERAGE FOR ALL MONTHS')");
 }
 
 const char* const kAdjustedBy[] = {
@@ -711,6 +724,27 @@ void PrintQuarterlyTable(X11Run& run, const std::vector<double>& values, int& fi
         }
     }
     if (run.codes.ChartLevel != 0) ChartAfterTable(run, values, first, last, part[0], number);
+}
+
+void PrintQuarterlyD9A(X11Run& run) {
+    PrintContext& pc = run.print;
+    if (pc.SilentPass) return;
+    std::ostream& out = run.printout();
+    run.write(out,
+              "(' D 9A. YEAR TO YEAR CHANGE IN IRREGULAR AND SEASONAL',' COMPONENTS AND MOVING "
+              "SEASONALITY RATIO',/,23X,'1ST',21X,'2ND',21X,'3RD',21X,'4TH')");
+    const auto d = static_cast<long long>(run.codes.AdditiveFlag ? 2 : 3);
+    const Format row = Format::of(built("('(4X,A6,6X,F10.',I1,',3(14X,F10.',I1,'))')", {d, d}));
+    for (const auto& [label, values] :
+         {std::pair{"  I   ", &pc.D9AIrregular}, std::pair{"  S   ", &pc.D9ASeasonal},
+          std::pair{"RATIO ", &pc.D9ARatio}}) {
+        std::vector<FormatValue> cells{label};
+        for (std::size_t k = 0; k < 4; ++k)
+            cells.emplace_back((*values)[k]);
+        for (const std::string& record : row.write(cells))
+            out << record << '\n';
+    }
+    print_overall_ratio(run, "(4X,'TRY A ',A6,' MOVING AVERAGE FOR ALL QUARTERS')");
 }
 
 }  // namespace quorin::seasonal

@@ -50,4 +50,8 @@ void PrintTable(X11Run& run, int& number, const std::vector<double>& values, int
 void PrintQuarterlyTable(X11Run& run, const std::vector<double>& values, int& first, int& last,
                          int titleType, int number, int decimals, int rowSummary);
 
+// The quarterly D 9A block: the year-to-year changes by quarter, the overall moving
+// seasonality ratio and the recommended moving average.
+void PrintQuarterlyD9A(X11Run& run);
+
 }  // namespace quorin::seasonal
