@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,7 +111,8 @@ TEST(Decomposition, FinalTablesHoldTogether) {
             for (int t = 1; t <= last; ++t)
                 EXPECT_TRUE(d9[t] == 1e10 || d9[t] != d8[t]) << t;
             if (periods == 12) {
-                for (double msr : d.ratios.msr) EXPECT_GT(msr, 0.0);
+                for (double msr : d.ratios.msr)
+                    EXPECT_GT(msr, 0.0);
             }
         }
 }
@@ -137,6 +142,97 @@ TEST(Decomposition, WithoutSeasonalAdjustmentD11IsTheSeries) {
         EXPECT_EQ(d.tables.at("D11")[t], y[t]);
     EXPECT_EQ(TableName('D', 8), "D 8");
     EXPECT_EQ(TableName('C', 17), "C17");
+}
+
+// One case of tests/data/x11/decomposition.txt (tools/gen_x11_decomposition_fixture.R): an
+// independent recomputation of every table of a classic series, 1-based from `first`.
+struct ReferenceCase {
+    std::string series;
+    int periods = 12;
+    int first = 1;
+    int last = 0;
+    bool additive = false;
+    std::map<std::string, std::vector<double>> tables;  // values from `first` on
+};
+
+std::vector<ReferenceCase> ReadReference() {
+    std::vector<ReferenceCase> cases;
+    std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/decomposition.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("case ", 0) == 0) {
+            std::istringstream words(line.substr(5));
+            ReferenceCase c;
+            std::string mode;
+            words >> c.series >> c.periods >> c.first >> c.last >> mode;
+            c.additive = mode == "additive";
+            cases.push_back(c);
+            continue;
+        }
+        // Table names may hold a blank ("B 1"): the name is the first three characters,
+        // or up to the first blank for the D 9A lines.
+        const std::size_t cut = line.rfind("D9A.", 0) == 0 ? 5 : 3;
+        std::istringstream values(line.substr(cut));
+        std::vector<double>& table = cases.back().tables[line.substr(0, cut)];
+        for (double v; values >> v;)
+            table.push_back(v);
+    }
+    return cases;
+}
+
+// Whether two values print alike with d decimals; a value at a decimal tie may not.
+bool PrintAlike(double ours, double reference, int d) {
+    const double scaled = std::fabs(reference) * std::pow(10.0, d);
+    if (std::fabs(scaled - std::floor(scaled) - 0.5) < 1e-6) return true;
+    char a[64], b[64];
+    std::snprintf(a, sizeof a, "%.*f", d, ours);
+    std::snprintf(b, sizeof b, "%.*f", d, reference);
+    return std::string(a) == b;
+}
+
+TEST(Decomposition, AgreesWithAnIndependentRecomputationOnClassicSeries) {
+    const std::vector<ReferenceCase> cases = ReadReference();
+    ASSERT_EQ(cases.size(), 7u);
+    for (const ReferenceCase& c : cases) {
+        const std::string what = c.series + (c.additive ? " additive " : " multiplicative ");
+        const std::vector<double>& input = c.tables.at("B 1");
+        std::vector<double> y(static_cast<std::size_t>(c.last) + 1, 0.0);
+        for (int t = c.first; t <= c.last; ++t)
+            y[t] = input[static_cast<std::size_t>(t - c.first)];
+        DecompositionSettings settings;
+        settings.periods = c.periods;
+        settings.additive = c.additive;
+        const Decomposition d = DecomposeSeriesValues(y, c.first, c.last, settings);
+        EXPECT_EQ(d.tables.size() + 3, c.tables.size()) << what;
+        for (const auto& [name, reference] : c.tables) {
+            std::vector<double> ours;
+            if (name.rfind("D9A.", 0) == 0) {
+                const auto& by_period = name == "D9A.S"   ? d.ratios.seasonalChange
+                                        : name == "D9A.I" ? d.ratios.irregularChange
+                                                          : d.ratios.msr;
+                ours.assign(by_period.begin(), by_period.begin() + c.periods);
+            } else {
+                ASSERT_TRUE(d.tables.count(name)) << what << name;
+                const std::vector<double>& table = d.tables.at(name);
+                ours.assign(table.begin() + c.first,
+                            table.begin() + c.first + static_cast<long>(reference.size()));
+            }
+            ASSERT_EQ(ours.size(), reference.size()) << what << name;
+            // The centred average and the SI ratios of its step hold values only half a
+            // year (two quarters) inside either end.
+            const int number = name[0] == 'D' && name[1] == '9' ? 0 : std::stoi(name.substr(1, 2));
+            const std::size_t inside =
+                number >= 2 && number <= 4 ? static_cast<std::size_t>(c.periods / 2) : 0;
+            int misprinted = 0;
+            for (std::size_t k = inside; k + inside < reference.size(); ++k) {
+                EXPECT_NEAR(ours[k], reference[k], 1e-10 * std::max(1.0, std::fabs(reference[k])))
+                    << what << name << " at " << c.first + static_cast<int>(k);
+                for (int decimals = 0; decimals <= 3; ++decimals)
+                    misprinted += PrintAlike(ours[k], reference[k], decimals) ? 0 : 1;
+            }
+            EXPECT_EQ(misprinted, 0) << what << name;
+        }
+    }
 }
 
 }  // namespace
