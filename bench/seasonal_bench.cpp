@@ -1,6 +1,6 @@
-// One execution of the monthly seasonal adjustment program on a series of 360 months: the
-// command and data files read, the options checked, the series found among other series'
-// records and printed at the full level.
+// One execution of each seasonal adjustment program on its longest series (360 months, 120
+// quarters): the command and data files read, the options checked, the series found among
+// other series' records, decomposed and every table printed at the full level.
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,23 +33,58 @@ std::string data_file() {
     return text;
 }
 
-void BM_MonthlyRunOf360MonthsAtFullPrintout(benchmark::State& state) {
+// Thirty years of quarters with a seasonal pattern and a trend, after another series.
+std::string quarterly_data_file() {
+    std::string text;
+    for (const char* ident : {"OTHER1", "HOUSIN"}) {
+        for (int y = 1960; y <= 1989; ++y) {
+            std::string record;
+            for (int q = 1; q <= 4; ++q) {
+                const int t = (y - 1960) * 4 + q;
+                const std::string v = std::to_string(500 + 3 * t +
+                                                     (q == 1   ? 80
+                                                      : q == 3 ? -60
+                                                               : 0) +
+                                                     (t * 37) % 23);
+                record += std::string(18 - v.size(), ' ') + v;
+            }
+            const std::string year = std::to_string(y % 100);
+            text += record + year + ident + "\n";
+        }
+    }
+    return text;
+}
+
+void run_program(benchmark::State& state, const quorin::seasonal::ProgramTraits& program,
+                 const std::string& commands, const std::string& data) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("seasonal_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    write(folder / "msadj.opt",
-          "FMT\n1\nSER\nCONST CONTRACTS\nINDEC\n1\nBEGYR\n1960\nLSTYR\n1989\nPRTOUT\nF\n");
-    write(folder / "msadj.dat", data_file());
+    const std::string name = program.monthly() ? "msadj" : "qsadj";
+    write(folder / (name + ".opt"), commands);
+    write(folder / (name + ".dat"), data);
     std::ostringstream console;
     for (auto _ : state) {
         console.str("");
-        const int status = quorin::seasonal::RunSeasonalProgram(
-            quorin::seasonal::ProgramTraits::monthly_program(), folder, console);
-        if (status != 0) state.SkipWithError("the run did not complete");
+        if (quorin::seasonal::RunSeasonalProgram(program, folder, console) != 0)
+            state.SkipWithError("the run did not complete");
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_MonthlyRunOf360MonthsAtFullPrintout)->Unit(benchmark::kMicrosecond);
+
+void BM_MonthlyRunOf360MonthsAtFullPrintout(benchmark::State& state) {
+    run_program(state, quorin::seasonal::ProgramTraits::monthly_program(),
+                "FMT\n1\nSER\nCONST CONTRACTS\nINDEC\n1\nBEGYR\n1960\nLSTYR\n1989\nPRTOUT\nF\n",
+                data_file());
+}
+BENCHMARK(BM_MonthlyRunOf360MonthsAtFullPrintout)->Unit(benchmark::kMillisecond);
+
+void BM_QuarterlyRunOf120QuartersAtFullPrintout(benchmark::State& state) {
+    run_program(state, quorin::seasonal::ProgramTraits::quarterly_program(),
+                "FMT\n1\nSER\nHOUSING STARTS\nBEGYR\n1960\nLSTOB\n4\nLSTYR\n1989\nPRTOUT\nF\n",
+                quarterly_data_file());
+}
+BENCHMARK(BM_QuarterlyRunOf120QuartersAtFullPrintout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
