@@ -192,7 +192,7 @@ bool PrintAlike(double ours, double reference, int d) {
 
 TEST(Decomposition, AgreesWithAnIndependentRecomputationOnClassicSeries) {
     const std::vector<ReferenceCase> cases = ReadReference();
-    ASSERT_EQ(cases.size(), 7u);
+    ASSERT_GE(cases.size(), 7u);
     for (const ReferenceCase& c : cases) {
         const std::string what = c.series + (c.additive ? " additive " : " multiplicative ");
         const std::vector<double>& input = c.tables.at("B 1");
