@@ -142,6 +142,7 @@ constexpr caller_use Callers[] = {
     {"DEFLATE2", 'E', 0, false},
     {"DEFLATE3", 'E', 0, false},
     {"MANYROW", 'E', 0, false},
+    {"NOCLIENT", 'E', 0, false},
     {"NOASSIGN", 'E', 0, false},
     {"NOCOMMA", 'E', 0, false},
     {"NOLITERA", 'E', 0, false},

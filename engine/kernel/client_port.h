@@ -39,6 +39,8 @@ struct client_port_type {
     // True when someone can answer a prompt: a client over the link, or a terminal in console
     // mode.
     bool (*user_answers)() = nullptr;
+    // True when the client is over the link, not a console.
+    bool (*over_link)() = nullptr;
     // Before an error is reported: a linked host that asked for it is sent its break byte.
     void (*break_host)() = nullptr;
 };
@@ -97,6 +99,10 @@ inline bool AskClientPort(text_type text, std::string& answer, std::int32_t mode
 
 inline bool ClientUserAnswers() {
     return ClientPort.user_answers != nullptr && ClientPort.user_answers();
+}
+
+inline bool ClientOverLink() {
+    return ClientPort.over_link != nullptr && ClientPort.over_link();
 }
 
 inline void BreakClientHost() {

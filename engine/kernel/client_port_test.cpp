@@ -85,7 +85,15 @@ TEST_F(ClientPortAskTest, TheConsoleHostFillsTheEntryAndHasNoClientToAsk) {
     std::string answer = "left over";
     EXPECT_FALSE(AskClientPort(text.get(), answer, 4));
     EXPECT_EQ(answer, "");
+    EXPECT_FALSE(ClientOverLink());
     ClientConsole = saved;
+}
+
+TEST_F(ClientPortAskTest, WithoutTheEntryNoClientIsOverTheLink) {
+    ClientPort.over_link = nullptr;
+    EXPECT_FALSE(ClientOverLink());
+    ClientPort.over_link = [] { return true; };
+    EXPECT_TRUE(ClientOverLink());
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Group handlers of the report, table and graph commands.
-// Until the commands of this group are built each answers SORRY.
 #include "report/group_handlers.h"
 
 #include "kernel/command_state.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
+#include "report/graph_command.h"
 #include "report/plot_command.h"
 #include "report/print_command.h"
 #include "report/table_command.h"
@@ -26,7 +26,7 @@ void RunPlotCommand() {
         RunPlotOne();
 }
 void RunGraphCommand() {
-    ReportCommandError("SORRY");
+    RunGraphOne();
 }
 void RunTableCommand() {
     if (CommandLoop.current_code == CmdEXPTABLE) {

@@ -478,6 +478,7 @@ void InstallClientPort() {
     p.flush = FlushClientOutput;
     p.flush_busy = FlushClientOutputWhileBusy;
     p.user_answers = ClientUserCanAnswer;
+    p.over_link = OverLink;
     p.break_host = BreakLinkedHost;
 }
 
