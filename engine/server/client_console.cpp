@@ -450,12 +450,13 @@ bool ClientUserCanAnswer() {
     return ClientConsole.input != nullptr && isatty(fileno(ClientConsole.input)) != 0;
 }
 
-// Only a client over the link can answer a request; a console has none.
+// Only a client over the link can answer a request; a console has none. A client lost
+// while it was asked gave no answer: the request did not succeed.
 bool AskLinkedClient(text_type text, std::string& answer, std::int32_t mode) {
     answer.clear();
-    if (!OverLink()) return false;
+    if (!OverLink() || ClientConsole.channel == nullptr) return false;
     AskClient(text, answer, mode);
-    return true;
+    return ClientConsole.channel != nullptr;
 }
 
 void BreakLinkedHost() {
