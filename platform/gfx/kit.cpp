@@ -210,7 +210,10 @@ bool CheckOptions(Attribute attribute, OptionList& options, std::string& error) 
             case Attribute::selectability:
                 if (option.has_value) {
                     const std::string v = NormaliseName(option.value);
-                    if (v != "on" && v != "off") return refuse("the value is on or off");
+                    // "on!" also makes geometry selectable while it is invisible.
+                    const bool forced =
+                        attribute == Attribute::selectability && (v == "on!" || v == "off!");
+                    if (v != "on" && v != "off" && !forced) return refuse("the value is on or off");
                     option.value = v;
                 }
                 break;
@@ -942,6 +945,22 @@ Key Kit::InsertImage(Point3 centre, std::string_view format, int width, int heig
         return kNoKey;
     }
     return AddItem({ItemKind::image, kNoKey, {centre}, {}, std::move(image)});
+}
+
+const Kit::Segment* Kit::FindSegment(Key segment) const {
+    const auto found = segments_.find(segment);
+    return found == segments_.end() ? nullptr : &found->second;
+}
+
+bool Kit::ReplaceImage(Key item, Image image) {
+    const auto found = items_.find(item);
+    if (found == items_.end() || !found->second.image)
+        return Fail("key " + std::to_string(item) + " names no image");
+    if (found->second.image->Width() != image.Width() ||
+        found->second.image->Height() != image.Height())
+        return Fail("an image keeps its size");
+    found->second.image = std::move(image);
+    return true;
 }
 
 const Item* Kit::FindItem(Key item) const {

@@ -180,7 +180,7 @@ class Kit {
     // the line named, when a line cannot be read.
     bool Load(std::string_view scene);
 
-  private:
+    // --- read access for drawing and hit testing ---
     struct Segment {
         std::string name;  // "" for "/"
         Key parent = kNoKey;
@@ -191,7 +191,14 @@ class Kit {
         std::map<Attribute, OptionList> lists;    // option-list attributes
         std::optional<Matrix> matrix;
     };
+    const Segment* FindSegment(Key segment) const;
+    Key Root() const { return root_; }
+    // The merged option list `segment` uses (from "/" down).
+    OptionList NetList(Key segment, Attribute attribute) const;
+    // Gives an image item new pixels of the same size (a driver drawing into it).
+    bool ReplaceImage(Key item, Image image);
 
+  private:
     bool Fail(std::string message) const;
     Segment* OpenSegment();
     const Segment* OpenSegment() const;
@@ -211,7 +218,6 @@ class Kit {
     Key AddItem(Item item);
     Item* PointItem(Key item);
     std::string NetValue(Key segment, Attribute attribute) const;
-    OptionList NetList(Key segment, Attribute attribute) const;
     void DumpSegment(Key segment, bool net, std::string& out) const;
 
     std::map<Key, Segment> segments_;
