@@ -203,8 +203,17 @@ struct Mapping {
     double sx = 1, sy = 1, ox = 0, oy = 0;
     double window_height_px = 1;
     Point ToDevice(const Matrix& m, Point3 p) const {
+        if (IsAffine(m)) {
+            const double x = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3];
+            const double y = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3];
+            return {ox + sx * x, oy - sy * y};
+        }
         const Point3 w = kit::Apply(m, p);
         return {ox + sx * w.x, oy - sy * w.y};
+    }
+    // Modelling matrices are nearly always affine; they then need no division a point.
+    static bool IsAffine(const Matrix& m) {
+        return m[3][0] == 0 && m[3][1] == 0 && m[3][2] == 0 && m[3][3] == 1;
     }
 };
 
@@ -422,12 +431,19 @@ std::vector<Point3> RoundPoints(const Item& item) {
     return out;
 }
 
+std::size_t CodePoints(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 double DistanceToSegment(Point p, Point a, Point b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
 }
 
 double DistanceToFigure(Point p, const std::vector<Point>& pts, bool closed) {
@@ -639,6 +655,12 @@ std::optional<DeviceGeometry> Devices::Device(Key segment) {
         Fail("\"" + d.kind + "\" is no driver");
         return std::nullopt;
     }
+    // The canvas draws in pixels: a device wider than a frame can be is refused here, before
+    // any size is rounded to whole pixels.
+    if (!(d.WidthPixels() <= kMaxFrameSide && d.HeightPixels() <= kMaxFrameSide)) {
+        Fail("a device of " + Real(d.width_cm) + " x " + Real(d.height_cm) + " cm is too large");
+        return std::nullopt;
+    }
     return d;
 }
 
@@ -731,7 +753,12 @@ std::optional<Point3> Devices::Convert(Key segment, CoordinateSystem from, Point
             }
         }
     }
-    return Point3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    const Point3 out{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    if (!(std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z))) {
+        Fail("the point lies beyond the reals in \"" + kit_.FullName(segment) + "\"");
+        return std::nullopt;
+    }
+    return out;
 }
 
 std::optional<Matrix> Devices::WorldToObject(Key segment) {
@@ -784,9 +811,13 @@ class DisplayList {
             const Item* item = kit_.FindItem(item_key);
             Primitive p{item_key, item, style, m, path, 0, items_.size()};
             double z = 0;
+            const bool affine = Mapping::IsAffine(m);
             for (const Point3 q : item->points)
-                z += kit::Apply(m, q).z;
+                z += affine ? m[2][0] * q.x + m[2][1] * q.y + m[2][2] * q.z + m[2][3]
+                            : kit::Apply(m, q).z;
             p.depth = item->points.empty() ? 0 : z / item->points.size();
+            // Sorting needs comparable depths; a depth past the reals lies in the middle.
+            if (!std::isfinite(p.depth)) p.depth = 0;
             items_.push_back(std::move(p));
         }
         for (const Key include : s.includes) {
@@ -1128,8 +1159,14 @@ std::vector<Selection> Devices::Select(Key driver, double x, double y) {
             case ItemKind::text:
                 if (selectable("text")) {
                     const TextStyle ts = MakeTextStyle(s, p.to_world, map, d.dpi);
-                    const auto box =
-                        TextBox(ts, map.ToDevice(p.to_world, item.points[0]), item.text, d.dpi);
+                    const Point at = map.ToDevice(p.to_world, item.points[0]);
+                    // Measuring is dear: no glyph reaches beyond three ems of the anchor a
+                    // character, so a text that far from the click is passed over.
+                    const double em = ts.size_points * d.dpi / 72;
+                    const double reach = 3 * em * (CodePoints(item.text) + 1);
+                    if (std::hypot(click.x - at.x, click.y - at.y) > reach + proximity * px_per_cm)
+                        break;
+                    const auto box = TextBox(ts, at, item.text, d.dpi);
                     distance = InsideEvenOdd(click, box) ? 0 : DistanceToFigure(click, box, true);
                 }
                 break;

@@ -265,6 +265,7 @@ TEST_F(DeviceTest, DeviceSizesPerDriver) {
           Driver("?driver/image/'x'", "use window id = 12345"),
           Driver("?driver/pdf/'b.pdf'", "physical size = (0,10)"),
           Driver("?driver/postscript/'c.ps'", "physical size = (2,10)"),
+          Driver("?driver/png/'huge.png'", "physical size = (1e6,10)"),
           Driver("?driver/cgm/'d.cgm'", "")}) {
         EXPECT_EQ(devices.ShowDeviceInfo(bad, "size"), "") << kit.FullName(bad);
         EXPECT_FALSE(devices.Error().empty());
