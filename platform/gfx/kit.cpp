@@ -340,6 +340,7 @@ void Kit::Reset() {
     include_owner_.clear();
     open_.clear();
     next_key_ = 1;
+    system_options_.clear();
     root_ = NewKey();
     segments_[root_] = Segment{};
     error_.clear();
@@ -737,6 +738,20 @@ bool Kit::Set(Attribute attribute, std::string_view text) {
     }
     s.values[attribute] = *value;
     return true;
+}
+
+bool Kit::DefineSystemOptions(std::string_view text) {
+    if (HasControl(text)) return Fail("a control character in \"" + std::string(text) + "\"");
+    std::string error;
+    const auto options = ParseOptions(text, error);
+    if (!options) return Fail("system options: " + error);
+    if (options->empty()) return Fail("system options: no option");
+    MergeOptions(system_options_, *options);
+    return true;
+}
+
+std::string Kit::ShowSystemOptions() const {
+    return FormatOptions(system_options_);
 }
 
 bool Kit::SetColorByValue(std::string_view kinds, std::string_view space, float r, float g,

@@ -92,6 +92,10 @@ class Kit {
     // Clears everything: only the root "/" is left, nothing open, keys start again.
     void Reset();
     const std::string& Error() const { return error_; }
+    // Kit-wide options ("no info, no warnings, no errors", "C string length = 128"), merged
+    // into what is defined and kept for read-back; Reset clears them.
+    bool DefineSystemOptions(std::string_view text);
+    std::string ShowSystemOptions() const;
 
     // --- segments ---
     // A name is a path of segment names split at "/" outside quotes: absolute from "/", from
@@ -227,6 +231,7 @@ class Kit {
     std::vector<Key> open_;
     Key root_ = kNoKey;
     Key next_key_ = 1;
+    OptionList system_options_;
     mutable std::string error_;
 };
 

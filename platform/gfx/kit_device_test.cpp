@@ -311,6 +311,30 @@ TEST_F(DeviceTest, WindowTargetsReceiveEachFrameAndUnknownOnesFail) {
     EXPECT_FALSE(devices.Update(kit.Find("/driver/msw")));  // not a driver segment
 }
 
+TEST_F(DeviceTest, CanvasTargetsDrawOntoTheirOwnersCanvas) {
+    // A print job's page: the driver draws onto the page's canvas, inside its subscreen.
+    std::string error;
+    auto page = OpenFrame(100, 50, error);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(
+        devices.RegisterCanvas(9, page->GetCanvas(), {100 / 96.0 * 2.54, 50 / 96.0 * 2.54}));
+    const Key printer =
+        Driver("?driver/msw/printer1", "use window ID 2 = 9, subscreen = (0,1,-1,1)");
+    ASSERT_NE(kit.OpenByKey(printer), kNoKey);
+    ASSERT_TRUE(kit.SetColorByValue("faces", "RGB", 0, 0.5f, 0));
+    const Point3 square[] = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+    ASSERT_NE(kit.InsertPolygon(4, square), kNoKey);
+    kit.Close();
+    ASSERT_TRUE(devices.Update(printer)) << devices.Error();
+    const auto rgb = page->RgbFrame();
+    const auto green = [&](int x, int y) { return rgb[(y * 100 + x) * 3 + 1]; };
+    EXPECT_EQ(green(75, 25), 128);  // inside the subscreen
+    EXPECT_EQ(green(25, 25), 255);  // the left half stays white paper
+    EXPECT_EQ(rgb[(25 * 100 + 75) * 3], 0);
+    devices.Unregister(9);
+    EXPECT_FALSE(devices.Update(printer));
+}
+
 TEST_F(DeviceTest, ImageDriverDrawsIntoItsOwnPixelsAfterTheCallerFreedItsBuffer) {
     const Key driver = kit.Open("?driver/image/'temp'");
     Key image = kNoKey;

@@ -550,5 +550,21 @@ TEST_F(KitTest, UnreadableSceneIsRefusedWhole) {
     }
 }
 
+TEST_F(KitTest, SystemOptionsMergeReadBackAndReset) {
+    ASSERT_TRUE(kit.DefineSystemOptions("no info, no warnings, no errors"));
+    ASSERT_TRUE(kit.DefineSystemOptions("no message limit, C string length = 128"));
+    ASSERT_TRUE(kit.DefineSystemOptions("info"));
+    EXPECT_EQ(kit.ShowSystemOptions(),
+              "info, no warnings, no errors, no message limit, c string length = 128");
+    for (const char* bad : {"", "c string length = (1", "= 3", "a\nb"}) {
+        EXPECT_FALSE(kit.DefineSystemOptions(bad)) << bad;
+        EXPECT_FALSE(kit.Error().empty());
+    }
+    EXPECT_EQ(kit.ShowSystemOptions(),
+              "info, no warnings, no errors, no message limit, c string length = 128");
+    kit.Reset();
+    EXPECT_EQ(kit.ShowSystemOptions(), "");
+}
+
 }  // namespace
 }  // namespace quorin::gfx::kit
