@@ -617,6 +617,7 @@ std::optional<DeviceGeometry> Devices::Device(Key segment) {
             Fail("the image driver's \"use window id\" names no image");
             return std::nullopt;
         }
+        d.image = static_cast<Key>(*key);
         d.width_cm = item->image->Width() / d.dpi * kCmPerInch;
         d.height_cm = item->image->Height() / d.dpi * kCmPerInch;
     } else if (d.kind == "postscript" || d.kind == "pdf" || d.kind == "svg" || d.kind == "png") {
@@ -844,14 +845,6 @@ class DisplayList {
     std::shared_ptr<const Style> top_style_ = std::make_shared<Style>();
 };
 
-Key ImageTargetOf(const Kit& kit, Key driver) {
-    const Option* id = nullptr;
-    const OptionList options = kit.NetList(driver, Attribute::driver_options);
-    id = FindOption(options, "use window id");
-    const auto key = id && id->has_value ? ParseReal(id->value) : std::nullopt;
-    return key ? static_cast<Key>(*key) : kNoKey;
-}
-
 std::vector<Point> DevicePoints(const Mapping& map, const Matrix& m,
                                 std::span<const Point3> points) {
     std::vector<Point> out;
@@ -890,7 +883,7 @@ bool Devices::DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas,
         return Fail("key " + std::to_string(driver) + " names no driver");
     const Mapping map = MappingOf(device, origin);
     const double dpi = device.dpi;
-    DisplayList list(kit_, device.kind == "image" ? ImageTargetOf(kit_, driver) : kNoKey);
+    DisplayList list(kit_, device.image);
     Matrix above;
     list.Collect(driver, list.StyleAbove(driver, above), above, "", 0);
 
@@ -999,10 +992,12 @@ bool Devices::Update(Key driver, std::string_view how) {
             if (!frame->WritePng(path)) return fail(frame->Error());
         } else if (d.kind == "image") {
             const auto image = Image::FromRgb(frame->RgbFrame(), width, height);
-            if (!image || !kit_.ReplaceImage(ImageTargetOf(kit_, driver), *image))
+            if (!image || !kit_.ReplaceImage(d.image, *image))
                 return fail("the image driver cannot fill its image");
         } else {
-            target->on_frame(frame->RgbFrame(), width, height);
+            // The callback may unregister its own window.
+            const FrameCallback on_frame = target->on_frame;
+            on_frame(frame->RgbFrame(), width, height);
         }
         return true;
     }
@@ -1030,8 +1025,12 @@ bool Devices::UpdateAll() {
     if (drivers == kNoKey) return true;
     const std::vector<Key> kinds = kit_.FindSegment(drivers)->children;
     for (const Key kind : kinds) {
-        const std::vector<Key> segments = kit_.FindSegment(kind)->children;
+        // A frame callback may have changed the tree meanwhile.
+        const Kit::Segment* kind_segment = kit_.FindSegment(kind);
+        if (!kind_segment) continue;
+        const std::vector<Key> segments = kind_segment->children;
         for (const Key driver : segments) {
+            if (!kit_.FindSegment(driver)) continue;
             if (!Update(driver) && all) {
                 all = false;
                 first = error_;
@@ -1110,7 +1109,7 @@ std::vector<Selection> Devices::Select(Key driver, double x, double y) {
         limit = static_cast<int>(std::clamp(ParseReal(o->value).value_or(3), 0.0, 1e6));
     const double px_per_cm = d.dpi / kCmPerInch;
 
-    DisplayList list(kit_, d.kind == "image" ? ImageTargetOf(kit_, driver) : kNoKey);
+    DisplayList list(kit_, d.image);
     Matrix above;
     list.Collect(driver, list.StyleAbove(driver, above), above, "", 0);
     struct Hit {

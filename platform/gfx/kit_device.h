@@ -40,6 +40,7 @@ struct DeviceGeometry {
     double dpi = 96;       // canvas units an inch
     double margin_cm = 0;  // from the page's edges to the drawable area (PostScript)
     double left = -1, right = 1, bottom = -1, top = 1;  // subscreen, in -1..1
+    Key image = kNoKey;                                 // the image item an image driver draws into
     double WidthPixels() const { return width_cm / 2.54 * dpi; }
     double HeightPixels() const { return height_cm / 2.54 * dpi; }
 };

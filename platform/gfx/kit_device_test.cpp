@@ -311,6 +311,23 @@ TEST_F(DeviceTest, WindowTargetsReceiveEachFrameAndUnknownOnesFail) {
     EXPECT_FALSE(devices.Update(kit.Find("/driver/msw")));  // not a driver segment
 }
 
+TEST_F(DeviceTest, AFrameCallbackMayCloseItsWindowAndChangeTheTree) {
+    const Key first = Driver("?driver/msw/window0", "use window ID = 1");
+    Driver("?driver/msw/window1", "use window ID = 2");
+    Driver("?driver/png2/'x.png'", "");  // a kind no driver has
+    int calls = 0;
+    ASSERT_TRUE(devices.RegisterWindow(1, 8, 8, [&](const auto&, int, int) {
+        ++calls;
+        devices.Unregister(1);  // the window closes while its frame arrives
+        kit.Delete(kit.Find("/driver/msw/window1"));
+        kit.Delete(kit.Find("/driver/png2"));
+    }));
+    ASSERT_TRUE(devices.RegisterWindow(2, 8, 8, [&](const auto&, int, int) { ++calls; }));
+    EXPECT_TRUE(devices.UpdateAll());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(devices.Update(first));
+}
+
 TEST_F(DeviceTest, CanvasTargetsDrawOntoTheirOwnersCanvas) {
     // A print job's page: the driver draws onto the page's canvas, inside its subscreen.
     std::string error;

@@ -70,6 +70,24 @@ const std::vector<Point> kDown = {{-1, 0.8}, {0, -1}, {1, 0.8}};
 const std::vector<Point> kRight = {{-0.8, -1}, {1, 0}, {-0.8, 1}};
 const std::vector<Point> kLeft = {{0.8, -1}, {0.8, 1}, {-1, 0}};
 
+// The outline of a triangle symbol: its two sides ("/\\", "|>", "<|", "\\/"), or them with "*"
+// or "." between; null for anything else.
+const std::vector<Point>* TriangleOf(std::string_view s) {
+    struct Triangle {
+        std::string_view sides;
+        const std::vector<Point>* outline;
+    };
+    static const Triangle kTriangles[] = {
+        {"/\\", &kUp}, {"|>", &kRight}, {"<|", &kLeft}, {"\\/", &kDown}};
+    for (const Triangle& t : kTriangles) {
+        if (s == t.sides) return t.outline;
+        if (s.size() == 3 && (s[1] == '*' || s[1] == '.') && s.front() == t.sides[0] &&
+            s.back() == t.sides[1])
+            return t.outline;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<MarkerFigure> MarkerFigures(std::string_view s) {
@@ -95,20 +113,8 @@ std::vector<MarkerFigure> MarkerFigures(std::string_view s) {
         if (std::string_view(s.front() == '[' ? "*.x" : "*.+").find(s[1]) == std::string_view::npos)
             return {};
         return Framed(s.front() == '[' ? kSquare : kDiamond, false, s[1], 0.85);
-    } else if (s == "/\\" || s == "|>" || s == "<|" || s == "\\/") {
-        const auto& outline = s == "/\\" ? kUp : s == "|>" ? kRight : s == "<|" ? kLeft : kDown;
-        return Framed(outline, false, ' ', 0);
-    } else if (s.size() == 3 && (s[1] == '*' || s[1] == '.') &&
-               (std::string(s.substr(0, 1)) + std::string(s.substr(2)) == "/\\" ||
-                std::string(s.substr(0, 1)) + std::string(s.substr(2)) == "|>" ||
-                std::string(s.substr(0, 1)) + std::string(s.substr(2)) == "<|" ||
-                std::string(s.substr(0, 1)) + std::string(s.substr(2)) == "\\/")) {
-        const std::string frame = std::string(s.substr(0, 1)) + std::string(s.substr(2));
-        const auto& outline = frame == "/\\"  ? kUp
-                              : frame == "|>" ? kRight
-                              : frame == "<|" ? kLeft
-                                              : kDown;
-        return Framed(outline, false, s[1], 0);
+    } else if (const std::vector<Point>* outline = TriangleOf(s)) {
+        return Framed(*outline, false, s.size() == 3 ? s[1] : ' ', 0);
     } else if (s == "#") {
         for (const double at : {-0.35, 0.35}) {
             f.push_back(Line({at, -1}, {at, 1}));
