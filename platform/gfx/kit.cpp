@@ -66,30 +66,6 @@ std::string ExactReal(double value) {
     return buffer;
 }
 
-std::optional<double> ParseReal(std::string_view text) {
-    const std::string copy(Trim(text));
-    if (copy.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// "(a,b,c)" with exactly `count` reals.
-std::optional<std::vector<double>> ParseTuple(std::string_view text, std::size_t count) {
-    text = Trim(text);
-    if (text.size() < 2 || text.front() != '(' || text.back() != ')') return std::nullopt;
-    const auto parts = SplitOutside(text.substr(1, text.size() - 2), ',');
-    if (!parts || parts->size() != count) return std::nullopt;
-    std::vector<double> values;
-    for (const std::string_view part : *parts) {
-        const auto value = ParseReal(part);
-        if (!value) return std::nullopt;
-        values.push_back(*value);
-    }
-    return values;
-}
-
 std::string Tuple(std::span<const double> values) {
     std::string text = "(";
     for (std::size_t i = 0; i < values.size(); ++i) {

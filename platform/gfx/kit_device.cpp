@@ -34,29 +34,6 @@ std::string Real(double value) {
     return buffer;
 }
 
-std::optional<double> ParseReal(std::string_view text) {
-    const std::string copy(Trim(text));
-    if (copy.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<std::vector<double>> ParseTuple(std::string_view text, std::size_t count) {
-    text = Trim(text);
-    if (text.size() < 2 || text.front() != '(' || text.back() != ')') return std::nullopt;
-    const auto parts = SplitOutside(text.substr(1, text.size() - 2), ',');
-    if (!parts || parts->size() != count) return std::nullopt;
-    std::vector<double> values;
-    for (const std::string_view part : *parts) {
-        const auto value = ParseReal(part);
-        if (!value) return std::nullopt;
-        values.push_back(*value);
-    }
-    return values;
-}
-
 const Option* FindOption(const OptionList& list, std::string_view name) {
     for (const Option& o : list)
         if (o.name == name) return &o;
@@ -892,7 +869,10 @@ bool Devices::DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas,
     const double w = device.WidthPixels(), h = device.HeightPixels();
     const Rect window{origin.x + (device.left + 1) / 2 * w, origin.y + (1 - device.top) / 2 * h,
                       (device.right - device.left) / 2 * w, (device.top - device.bottom) / 2 * h};
-    canvas.ClipToRect(window);
+    // Clipping slows every stroke down; a window that is the whole surface needs none.
+    const bool whole = device.left == -1 && device.right == 1 && device.bottom == -1 &&
+                       device.top == 1 && origin.x == 0 && origin.y == 0;
+    if (!whole) canvas.ClipToRect(window);
     const Style& top = list.TopStyle();
     if (!top.window_clear) {
         Pen none;

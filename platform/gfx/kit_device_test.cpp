@@ -22,18 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::OutputPath;
 using testing::PictureDifference;
+using testing::ReadFile;
 using testing::TestDataPath;
 
 // Blurred RMSE (0..1) a scene drawn again may lie from its golden: the same code draws both,
 // so only a library's rounding differs; a changed pattern or colour lies well above.
 constexpr double kGoldenTolerance = 0.01;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class DeviceTest : public ::testing::Test {
   protected:
