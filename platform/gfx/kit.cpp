@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/gfx/fonts.h"
+
 namespace quorin::gfx::kit {
 namespace {
 
@@ -918,6 +920,11 @@ Key Kit::InsertMarker(Point3 p) {
 Key Kit::InsertText(Point3 p, std::string_view text) {
     if (HasControl(text)) {
         Fail("a text is one line");
+        return kNoKey;
+    }
+    // A text the canvas would refuse is refused here, not left to vanish from the picture.
+    if (!IsValidText(text)) {
+        Fail("a text is not UTF-8");
         return kNoKey;
     }
     return AddItem({ItemKind::text, kNoKey, {p}, std::string(text), {}});

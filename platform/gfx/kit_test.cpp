@@ -534,7 +534,8 @@ TEST_F(KitTest, UnreadableSceneIsRefusedWhole) {
         "segment /a\n  line pattern: zigzag\n",     // bad attribute
         "segment /a\n  text: 0 0 0 unquoted\n",
         "segment /a\n  text: 0 0 0 \"open\n",
-        "segment /a\n  image: 0 0 0 2 1 ff00\n",  // too few pixels
+        "segment /a\n  text: 0 0 0 \"caf\xe9\"\n",  // Windows-1252, not UTF-8
+        "segment /a\n  image: 0 0 0 2 1 ff00\n",    // too few pixels
         "segment /a\n  image: 0 0 0 1 1 zz0000\n",
         "segment /a\n  image: 0 0 0 1.5 1 ff0000\n",
         "segment /a\n  matrix: 1 0 0\n",
