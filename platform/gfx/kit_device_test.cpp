@@ -432,6 +432,9 @@ class SelectionTest : public DeviceTest {
 };
 
 TEST_F(SelectionTest, HitsWithinTheProximityOnly) {
+    const auto extent = devices.TextExtent(kit.Owner(text), "Hello");
+    ASSERT_TRUE(extent) << devices.Error();
+    const float half_text = static_cast<float>(extent->first / 2);
     // 0.25 cm is 0.05 world units on this device.
     struct Case {
         Point3 at;
@@ -449,7 +452,10 @@ TEST_F(SelectionTest, HitsWithinTheProximityOnly) {
         {{0.5f + 0.048f, 0, 0}, marker, "marker"},
         {{0.5f, 0.053f, 0}, kNoKey, ""},
         {{0.5f, -0.5f, 0}, text, "text"},  // the centre of its box
-        {{0, -0.8f, 0}, kNoKey, ""},       // never the hidden line
+        // Beside its box, centred on its point: half its width out, then the proximity.
+        {{0.5f + half_text + 0.048f, -0.5f, 0}, text, "text"},
+        {{0.5f + half_text + 0.053f, -0.5f, 0}, kNoKey, ""},
+        {{0, -0.8f, 0}, kNoKey, ""},  // never the hidden line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
