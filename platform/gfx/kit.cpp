@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/gfx/fonts.h"
+
 namespace quorin::gfx::kit {
 namespace {
 
@@ -64,30 +66,6 @@ std::string ExactReal(double value) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
-}
-
-std::optional<double> ParseReal(std::string_view text) {
-    const std::string copy(Trim(text));
-    if (copy.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// "(a,b,c)" with exactly `count` reals.
-std::optional<std::vector<double>> ParseTuple(std::string_view text, std::size_t count) {
-    text = Trim(text);
-    if (text.size() < 2 || text.front() != '(' || text.back() != ')') return std::nullopt;
-    const auto parts = SplitOutside(text.substr(1, text.size() - 2), ',');
-    if (!parts || parts->size() != count) return std::nullopt;
-    std::vector<double> values;
-    for (const std::string_view part : *parts) {
-        const auto value = ParseReal(part);
-        if (!value) return std::nullopt;
-        values.push_back(*value);
-    }
-    return values;
 }
 
 std::string Tuple(std::span<const double> values) {
@@ -210,7 +188,10 @@ bool CheckOptions(Attribute attribute, OptionList& options, std::string& error) 
             case Attribute::selectability:
                 if (option.has_value) {
                     const std::string v = NormaliseName(option.value);
-                    if (v != "on" && v != "off") return refuse("the value is on or off");
+                    // "on!" also makes geometry selectable while it is invisible.
+                    const bool forced =
+                        attribute == Attribute::selectability && (v == "on!" || v == "off!");
+                    if (v != "on" && v != "off" && !forced) return refuse("the value is on or off");
                     option.value = v;
                 }
                 break;
@@ -337,6 +318,7 @@ void Kit::Reset() {
     include_owner_.clear();
     open_.clear();
     next_key_ = 1;
+    system_options_.clear();
     root_ = NewKey();
     segments_[root_] = Segment{};
     error_.clear();
@@ -736,6 +718,20 @@ bool Kit::Set(Attribute attribute, std::string_view text) {
     return true;
 }
 
+bool Kit::DefineSystemOptions(std::string_view text) {
+    if (HasControl(text)) return Fail("a control character in \"" + std::string(text) + "\"");
+    std::string error;
+    const auto options = ParseOptions(text, error);
+    if (!options) return Fail("system options: " + error);
+    if (options->empty()) return Fail("system options: no option");
+    MergeOptions(system_options_, *options);
+    return true;
+}
+
+std::string Kit::ShowSystemOptions() const {
+    return FormatOptions(system_options_);
+}
+
 bool Kit::SetColorByValue(std::string_view kinds, std::string_view space, float r, float g,
                           float b) {
     if (NormaliseName(space) != "rgb") return Fail("colour space \"" + std::string(space) + "\"");
@@ -926,6 +922,11 @@ Key Kit::InsertText(Point3 p, std::string_view text) {
         Fail("a text is one line");
         return kNoKey;
     }
+    // A text the canvas would refuse is refused here, not left to vanish from the picture.
+    if (!IsValidText(text)) {
+        Fail("a text is not UTF-8");
+        return kNoKey;
+    }
     return AddItem({ItemKind::text, kNoKey, {p}, std::string(text), {}});
 }
 
@@ -942,6 +943,22 @@ Key Kit::InsertImage(Point3 centre, std::string_view format, int width, int heig
         return kNoKey;
     }
     return AddItem({ItemKind::image, kNoKey, {centre}, {}, std::move(image)});
+}
+
+const Kit::Segment* Kit::FindSegment(Key segment) const {
+    const auto found = segments_.find(segment);
+    return found == segments_.end() ? nullptr : &found->second;
+}
+
+bool Kit::ReplaceImage(Key item, Image image) {
+    const auto found = items_.find(item);
+    if (found == items_.end() || !found->second.image)
+        return Fail("key " + std::to_string(item) + " names no image");
+    if (found->second.image->Width() != image.Width() ||
+        found->second.image->Height() != image.Height())
+        return Fail("an image keeps its size");
+    found->second.image = std::move(image);
+    return true;
 }
 
 const Item* Kit::FindItem(Key item) const {

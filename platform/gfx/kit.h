@@ -92,6 +92,10 @@ class Kit {
     // Clears everything: only the root "/" is left, nothing open, keys start again.
     void Reset();
     const std::string& Error() const { return error_; }
+    // Kit-wide options ("no info, no warnings, no errors", "C string length = 128"), merged
+    // into what is defined and kept for read-back; Reset clears them.
+    bool DefineSystemOptions(std::string_view text);
+    std::string ShowSystemOptions() const;
 
     // --- segments ---
     // A name is a path of segment names split at "/" outside quotes: absolute from "/", from
@@ -180,7 +184,7 @@ class Kit {
     // the line named, when a line cannot be read.
     bool Load(std::string_view scene);
 
-  private:
+    // --- read access for drawing and hit testing ---
     struct Segment {
         std::string name;  // "" for "/"
         Key parent = kNoKey;
@@ -191,7 +195,14 @@ class Kit {
         std::map<Attribute, OptionList> lists;    // option-list attributes
         std::optional<Matrix> matrix;
     };
+    const Segment* FindSegment(Key segment) const;
+    Key Root() const { return root_; }
+    // The merged option list `segment` uses (from "/" down).
+    OptionList NetList(Key segment, Attribute attribute) const;
+    // Gives an image item new pixels of the same size (a driver drawing into it).
+    bool ReplaceImage(Key item, Image image);
 
+  private:
     bool Fail(std::string message) const;
     Segment* OpenSegment();
     const Segment* OpenSegment() const;
@@ -211,7 +222,6 @@ class Kit {
     Key AddItem(Item item);
     Item* PointItem(Key item);
     std::string NetValue(Key segment, Attribute attribute) const;
-    OptionList NetList(Key segment, Attribute attribute) const;
     void DumpSegment(Key segment, bool net, std::string& out) const;
 
     std::map<Key, Segment> segments_;
@@ -221,6 +231,7 @@ class Kit {
     std::vector<Key> open_;
     Key root_ = kNoKey;
     Key next_key_ = 1;
+    OptionList system_options_;
     mutable std::string error_;
 };
 

@@ -2,6 +2,8 @@
 #include "platform/gfx/kit_options.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 namespace quorin::gfx::kit {
 
@@ -119,6 +121,29 @@ void MergeOptions(OptionList& into, const OptionList& more) {
         }
         if (!replaced) into.push_back(option);
     }
+}
+
+std::optional<double> ParseReal(std::string_view text) {
+    const std::string copy(Trim(text));
+    if (copy.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<double>> ParseTuple(std::string_view text, std::size_t count) {
+    text = Trim(text);
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')') return std::nullopt;
+    const auto parts = SplitOutside(text.substr(1, text.size() - 2), ',');
+    if (!parts || parts->size() != count) return std::nullopt;
+    std::vector<double> values;
+    for (const std::string_view part : *parts) {
+        const auto value = ParseReal(part);
+        if (!value) return std::nullopt;
+        values.push_back(*value);
+    }
+    return values;
 }
 
 }  // namespace quorin::gfx::kit

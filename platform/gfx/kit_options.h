@@ -40,6 +40,11 @@ std::string NormaliseName(std::string_view name);
 // Trims blanks and tabs at both ends.
 std::string_view Trim(std::string_view text);
 
+// A finite real written alone (blanks around it allowed); empty otherwise.
+std::optional<double> ParseReal(std::string_view text);
+// "(a,b,c)" with exactly `count` reals; empty otherwise.
+std::optional<std::vector<double>> ParseTuple(std::string_view text, std::size_t count);
+
 // Splits at `separator` outside quotes and brackets; empty when they are unbalanced.
 std::optional<std::vector<std::string_view>> SplitOutside(std::string_view text, char separator);
 

@@ -534,7 +534,8 @@ TEST_F(KitTest, UnreadableSceneIsRefusedWhole) {
         "segment /a\n  line pattern: zigzag\n",     // bad attribute
         "segment /a\n  text: 0 0 0 unquoted\n",
         "segment /a\n  text: 0 0 0 \"open\n",
-        "segment /a\n  image: 0 0 0 2 1 ff00\n",  // too few pixels
+        "segment /a\n  text: 0 0 0 \"caf\xe9\"\n",  // Windows-1252, not UTF-8
+        "segment /a\n  image: 0 0 0 2 1 ff00\n",    // too few pixels
         "segment /a\n  image: 0 0 0 1 1 zz0000\n",
         "segment /a\n  image: 0 0 0 1.5 1 ff0000\n",
         "segment /a\n  matrix: 1 0 0\n",
@@ -548,6 +549,22 @@ TEST_F(KitTest, UnreadableSceneIsRefusedWhole) {
         EXPECT_NE(kit.Error().find("scene line"), std::string::npos) << kit.Error();
         EXPECT_EQ(kit.Dump(kit.Find("/")), before) << scene;
     }
+}
+
+TEST_F(KitTest, SystemOptionsMergeReadBackAndReset) {
+    ASSERT_TRUE(kit.DefineSystemOptions("no info, no warnings, no errors"));
+    ASSERT_TRUE(kit.DefineSystemOptions("no message limit, C string length = 128"));
+    ASSERT_TRUE(kit.DefineSystemOptions("info"));
+    EXPECT_EQ(kit.ShowSystemOptions(),
+              "info, no warnings, no errors, no message limit, c string length = 128");
+    for (const char* bad : {"", "c string length = (1", "= 3", "a\nb"}) {
+        EXPECT_FALSE(kit.DefineSystemOptions(bad)) << bad;
+        EXPECT_FALSE(kit.Error().empty());
+    }
+    EXPECT_EQ(kit.ShowSystemOptions(),
+              "info, no warnings, no errors, no message limit, c string length = 128");
+    kit.Reset();
+    EXPECT_EQ(kit.ShowSystemOptions(), "");
 }
 
 }  // namespace

@@ -18,15 +18,9 @@ namespace quorin::gfx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
 
 constexpr PageSize kA4{21.0, 29.7};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class PrintJobTest : public ::testing::Test {
   protected:

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::OutputPath;
+using testing::ReadFile;
 using testing::RunTool;
 using testing::Scene;
 using testing::Scenes;
@@ -31,13 +32,6 @@ constexpr double kGoldenTolerance = 0.01;
 constexpr double kRendererTolerance = 0.06;
 
 const PageSize kScenePage{testing::kSceneWidth / 96.0 * 2.54, testing::kSceneHeight / 96.0 * 2.54};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string DrawFrame(const Scene& scene) {
     std::string error;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -64,6 +66,13 @@ double PictureDifference(const std::string& a, const std::string& b) {
 
 std::string OutputPath(const std::string& name) {
     return std::string(QUORIN_GFX_OUTPUT) + "/" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string TestDataPath(const std::string& name) {

@@ -25,6 +25,8 @@ double PictureDifference(const std::string& a, const std::string& b);
 
 // The folder the tests leave their pictures in, for a person to look at.
 std::string OutputPath(const std::string& name);
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 std::string TestDataPath(const std::string& name);
 
 }  // namespace quorin::gfx::testing
