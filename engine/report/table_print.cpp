@@ -383,7 +383,9 @@ std::string PrintedTableText(const table_print_request& request) {
     const int per_page =
         std::max(1, p.page_length - p.top_margin - static_cast<int>(header_probe.size()) -
                         box_lines - static_cast<int>(footer_probe.size()));
-    const int strips = (width + p.page_width - 1) / p.page_width;
+    // Tab-separated lines are read by programs, not cut to paper: one strip, however wide.
+    const int strip_width = tabs ? width : p.page_width;
+    const int strips = (width + strip_width - 1) / strip_width;
 
     std::string out;
     if (printer) out += PrinterInitCodes(request.printer_set);
@@ -397,8 +399,8 @@ std::string PrintedTableText(const table_print_request& request) {
         out += LineEnd;
     };
     auto strip_of = [&](const std::string& text, int strip) {
-        const int from = p.first_position + strip * p.page_width;
-        const int to = std::min(from + p.page_width - 1, p.first_position + width - 1);
+        const int from = p.first_position + strip * strip_width;
+        const int to = std::min(from + strip_width - 1, p.first_position + width - 1);
         if (from > static_cast<int>(text.size())) return std::string();
         return text.substr(static_cast<std::size_t>(from - 1),
                            static_cast<std::size_t>(std::max(to - from + 1, 0)));
@@ -426,7 +428,7 @@ std::string PrintedTableText(const table_print_request& request) {
                     r[static_cast<std::size_t>(p.box_right - 1)] = right;
                     return r;
                 };
-                const int from = p.first_position + strip * p.page_width;
+                const int from = p.first_position + strip * strip_width;
                 emit(strip_of(make_rule(box[0], box[1], box[2]), strip), from);
                 for (int l : headings)
                     emit(strip_of(full_line(l), strip), from);
@@ -435,7 +437,7 @@ std::string PrintedTableText(const table_print_request& request) {
             const std::size_t end =
                 std::min(body.size(), chunk + static_cast<std::size_t>(per_page));
             for (std::size_t k = chunk; k < end; ++k)
-                emit(strip_of(full_line(body[k]), strip), p.first_position + strip * p.page_width);
+                emit(strip_of(full_line(body[k]), strip), p.first_position + strip * strip_width);
             for (const std::string& line :
                  PageTextLines(Table.page_footer, room, p.left_margin, page))
                 out += line + LineEnd;

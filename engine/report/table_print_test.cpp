@@ -139,6 +139,19 @@ TEST_F(TablePrint, WideTablePrintsInStripsWithFormFeeds) {
               " 7     8\r\n");
 }
 
+TEST_F(TablePrint, TabModesAreNotCutIntoStrips) {
+    // A page narrower than the table: the plain modes cut strips, the tab modes keep each line
+    // whole with its tabs, and still turn pages by length.
+    Table.laser.page_width = 10;
+    Table.laser.page_length = 2;
+    Table.current.printer_kind = 2;
+    const std::string whole = "Title\r\nSales\t    5\t   12\r\n\fCosts\t    7\t    8\r\n";
+    EXPECT_EQ(Print(PrintTabs), whole);
+    const std::string printer = Print(PrintTabsPrinter);
+    const std::string codes = PrinterInitCodes(0);
+    EXPECT_EQ(printer, codes + whole + E + "E");
+}
+
 TEST_F(TablePrint, HeaderAndFooterParts) {
     Table.first_page = 3;
     Table.laser.page_width = 40;
