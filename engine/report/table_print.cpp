@@ -196,7 +196,8 @@ void PlaceRowMarks(int line, std::string& text) {
 }
 
 // Tab-separated modes: the blanks before each column's position, back to the previous
-// text, become one tab. Positions are of the piece, which starts at line position from.
+// text, become one tab (a tab follows a ")" standing just before the position). Positions are of
+// the piece, which starts at line position from.
 void TabsBeforeColumns(std::string& text, int from) {
     int g = 0;
     for (int k = 1; k <= TableGroupLimit && g == 0; ++k)
@@ -209,7 +210,13 @@ void TabsBeforeColumns(std::string& text, int from) {
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         const int at = *it;
-        if (at <= 0 || at >= static_cast<int>(text.size()) || text[at - 1] != ' ') continue;
+        if (at <= 0 || at >= static_cast<int>(text.size())) continue;
+        // A negative number's ")" takes the blank after its column: the tab goes after it.
+        if (text[at - 1] == ')') {
+            text.insert(static_cast<std::size_t>(at), 1, '\t');
+            continue;
+        }
+        if (text[at - 1] != ' ') continue;
         int begin = at - 1;
         while (begin > 0 && text[begin - 1] == ' ')
             --begin;

@@ -205,6 +205,12 @@ TEST_F(TablePrint, SuppressedEmptyRowsAndTabsAndMarks) {
               "Title\r\nSales\t \x03 \x04"
               "5\t  \x04"
               "12\r\nCosts\t\t  UN\r\n");
+    // A negative number's ")" in the blank between two cells still ends its field.
+    TableRow(1, 2).mark_before = 0;
+    TableRow(1, 2).negative_style = 1;
+    CellValue(2, 2) = -5;
+    FormatAllCells(false, true);
+    EXPECT_EQ(Print(PrintTabs), "Title\r\nSales\t  \x03(5)\t   12\r\nCosts\t\t  UN\r\n");
 }
 
 }  // namespace
