@@ -958,6 +958,8 @@ def step_table_hand_over(s, fixtures):
                        "SHEET%d.PRI\tHAND.TAB\t%s" % (kind, fields))
         expect_execute(s.a, "", "", 0)
         hand_over("SHEET%d.PRI" % kind)
+    # The series dialog of the tables program: no request, no output, success.
+    expect_execute(s.a, "TABLES <GO> FSSERIES USING HAND;", "", 0)
 
 
 SERVICE_STEPS = [
