@@ -226,6 +226,48 @@ def basic(version):
     return t
 
 
+def store(version=1009):
+    """Typed-in values to store as series: a stored name, a new one, an assignment, a row an
+    earlier store marked, an expression and a table formula (neither stored), labels over two
+    $LABEL cells and a source under $SOURCE; 1995Q3 has no column."""
+    t = Table(version)
+    t.row(1, 1, "!Stored rows", column_group=0)
+    t.row(1, 3, "SALES", decimals=1)
+    t.row(1, 4, "NEWS", decimals=1)
+    t.row(1, 5, "PROFIT = SALES - COSTS", decimals=1)
+    t.row(1, 6, "!MARKED", decimals=1)
+    t.row(1, 7, "SALES*2", decimals=1)
+    t.row(1, 8, "=R3-R4", decimals=1)
+    t.column(1, 1, " ", 1, 12, row_group=0)
+    t.column(1, 2, "$LABEL", 14, 10)
+    t.column(1, 3, "$LABEL", 25, 10)
+    t.column(1, 4, "$SOURCE", 36, 10)
+    for k, q in ((5, "1995Q1"), (6, "1995Q2"), (7, "1995Q4")):
+        t.column(1, k, q, 47 + (k - 5) * 9, 8)
+    t.values = [(3, 5, 10.0), (3, 6, 20.0), (3, 7, 40.0),
+                (4, 5, 1.0), (4, 6, 1.0E+16), (4, 7, 3.0),
+                (5, 5, 5.0), (5, 6, 6.0), (5, 7, 8.0),
+                (6, 5, 7.0),
+                (7, 5, 99.0)]
+    line = lambda *parts: "".join(p.ljust(n) for p, n in parts)
+    t.grid = ["Stored rows", "",
+              line(("Sales", 13), ("Sales of t", 11), ("he year", 11), ("Typed", 11)),
+              line(("News", 13), ("Newly made", 11), ("", 11), ("", 11)),
+              line(("Profit", 13), ("Profit", 11), ("", 11), ("Typed", 11)),
+              line(("Marked", 13), ("", 11), ("", 11), ("", 11)),
+              line(("Doubled", 13))]
+    return t
+
+
+def store_clash(version=1009):
+    """The store table with an annual series named first: storing stops there."""
+    t = store(version)
+    t.rows = [r for r in t.rows if r["row"] not in (3, 4)]
+    t.row(1, 3, "YEARLY.A", decimals=1)
+    t.row(1, 4, "LATER", decimals=1)
+    return t
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

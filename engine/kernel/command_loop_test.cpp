@@ -34,6 +34,15 @@ TEST_F(EngineSession, GroupHandlerRunsConsecutiveCommandsOfItsGroupInOneCall) {
     EXPECT_EQ(CommandLoop.handler_returns, 4u);
 }
 
+TEST_F(EngineSession, TableCommandsShareOneGroupCallEvenAfterAFailedOne) {
+    // EXPTABLE TABLE TABLES | SERIES | EXPTABLE | STOP; the missing files fail each command
+    // alone.
+    const std::string out = Run("EXPTABLE a;\nTABLE b;\nTABLES c;\nSERIES;\nEXPTABLE d;\nSTOP;\n");
+    EXPECT_EQ(CommandLoop.handler_returns, 4u);
+    for (const char* name : {"a.TBL", "b.TAB", "c.TAB", "d.TBL"})
+        EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
+}
+
 TEST_F(EngineSession, EveryCommandEndsWithEndCommand) {
     // Two at start-up, one after each of the four commands.
     Run("PRINT;\nPRINT;\nSERIES;\nPRINT;\nSTOP;\n");

@@ -92,6 +92,47 @@ TEST_F(TableCells, HiddenColumnAndCharacter160) {
     EXPECT_EQ(LineText(3)[0], ' ');
 }
 
+TEST_F(TableCells, HandOverFieldsAndHeldBackTabs) {
+    // Line 4: a stub line (not an entry) with a date code, which is a field of its own, and a
+    // run-on text that keeps its blanks. A trimmed field ending in a lead byte loses it.
+    TableRow(1, 4).text = TableText("$$ stub");
+    Put(4, 14, "$d2");
+    Put(4, 32, "ab\x81");
+    // Line 5: a heading row meets the dated columns, so its texts are trimmed fields; the
+    // blank column 1 of a heading row is not an entry, so its label runs on.
+    TableRow(1, 5).text = TableText("$Y");
+    Put(5, 1, "Year\xA0");
+    Put(5, 18, "1991");
+    Put(5, 27, "1992");
+    Put(5, 32, "ab\x81");
+    // Line 6: no formula-side text, so a label runs on over three columns as one field, and
+    // its three tabs come before the next field.
+    Put(6, 1, "A long title, running on");
+    Put(6, 32, "$T");
+    LeadByteCodePage = 932;
+    // Line 1's formula-side text " title" is not blank: the dated columns give trimmed fields.
+    const std::string expected =
+        "A long title,\trunning\ton\r\n"
+        "Sales        \t5\t(1,234)\t7\r\n"
+        "\r\n"
+        "\t$d2\t\tab\x81      \r\n"
+        "Year         \t1991\t1992\tab \r\n"
+        "A long title, running on       \t\t\t$T\r\n";
+    EXPECT_EQ(HandOverText(), expected);
+}
+
+TEST_F(TableCells, HandOverHiddenColumnsAndEmptyTable) {
+    // Hidden columns are handed over: the client shows them.
+    SetColumnHidden(1, 3, true);
+    Table.fstables = true;
+    EXPECT_EQ(HandOverText(), "A long title,\trunning\ton\r\nSales        \t5\t(1,234)\t7\r\n");
+    for (auto& line : Table.table_lines)
+        line.assign(TableLineWidth, ' ');
+    for (double& v : Table.cell_values)
+        v = NA;
+    EXPECT_EQ(HandOverText(), "");
+}
+
 TEST_F(TableCells, ExtentAndEmptyTable) {
     const table_extent extent = TableExtent();
     EXPECT_EQ(extent.lines, 2);

@@ -33,7 +33,6 @@ struct table_storage_lease {
     ~table_storage_lease() { ReleaseTableStorage(); }
 };
 
-// Every column group takes the widths of group 1, laid end to end from position 1.
 // Reads the table file named on the command along PATH; a file that cannot be found is
 // reported by name, and any failure leaves the command failed.
 bool LoadNamedTable(const filename& table_name, const table_read_request& request) {
@@ -51,6 +50,7 @@ bool LoadNamedTable(const filename& table_name, const table_read_request& reques
     return true;
 }
 
+// Every column group takes the widths of group 1, laid end to end from position 1.
 void AlignColumnGroups() {
     if (!ColumnGroupAllocated(1)) return;
     for (int g = 1; g <= TableGroupLimit; ++g) {
@@ -192,56 +192,91 @@ void ReportNotCreated(const filename& output) {
     EndOutputLine();
 }
 
-void ProduceTable(const filename& table_name, const table_output_values& values,
+// Writes the hand-over file for the client; false when it was not written. It always
+// replaces: the client reads the whole file.
+bool WriteHandOver(filename output) {
+    text_file file;
+    if (RewriteTextFile(file, output, TableSettings.table.PATH) != 0) return false;
+    if (WriteTextString(file, HandOverText()) != 0 || file.failed) {
+        AbandonTextFile(file);
+        return false;
+    }
+    return CloseTextFile(file) == 0;
+}
+
+void ReportOutcome(bool written, std::string_view line, const filename& name,
+                   const filename& output) {
+    if (!written) {
+        ReportNotCreated(output);
+        return;
+    }
+    OutputString(line);
+    OutputFilename(name);
+    EndOutputLine();
+}
+
+struct table_modes {
+    bool fstables = false;
+    bool fsseries = false;
+};
+
+void ProduceTable(const filename& table_name, const table_output_values& values, table_modes modes,
                   table_outcome& outcome) {
     FormatAllCells(false, true);
-    if (Table.version >= 1010) AlignColumnGroups();
+    if (modes.fstables || Table.version >= 1010) AlignColumnGroups();
     if (values.printer != 0) Table.current.printer_kind = values.printer;
     Table.first_page = values.first_page;
-    std::string answer;
-    const bool accepted =
-        AskTableClient("?", RequestAccept, answer) && !answer.empty() && answer[0] == '\x01';
+    bool accepted = false;
+    if (!modes.fstables && !modes.fsseries) {
+        std::string answer;
+        accepted =
+            AskTableClient("?", RequestAccept, answer) && !answer.empty() && answer[0] == '\x01';
+    }
+    if (modes.fsseries) {
+        RemoveStoreMarks();
+        ComputeTable(false);
+        return;
+    }
     if (!ComputeTable(true) || CommandStatus != 1) return;
 
     filename output = TableOutputName(values.priname, table_name, "PRI");
     const filename workbook = TableOutputName(values.workbook, table_name, "XLS");
     const std::string names = FilenameToPath(output) + '\t' + FilenameToPath(table_name);
+    if (modes.fstables) {
+        outcome.request = RequestHandOver;
+        outcome.request_text = FilenameToPath(output);
+        if (!WriteHandOver(output)) ReportNotCreated(output);
+        return;
+    }
     int kind = values.kind;
     if (kind == 0) {
-        if (Table.version >= 1010 && accepted) {
-            // The hand-over file for the client is not written yet.
-            ReportCommandError("SORRY");
-            return;
-        }
+        const bool hand_over = Table.version >= 1010 && accepted;
         outcome.request = Table.version >= 1010 ? RequestPrint : RequestPrintOld;
         outcome.request_text = names;
-        if (WritePrintedTable(output, PrintPrinter, values)) {
-            OutputString("    Printing ");
-            OutputFilename(table_name);
-            EndOutputLine();
-        } else {
-            ReportNotCreated(output);
-        }
+        const bool written =
+            hand_over ? WriteHandOver(output) : WritePrintedTable(output, PrintPrinter, values);
+        ReportOutcome(written, "    Printing ", table_name, output);
         return;
     }
     if (kind == 5 || kind == 6) {
-        if (accepted) {
-            ReportCommandError("SORRY");
+        if (!accepted) {
+            OutputString(" ** Use Tables Obey to save ");
+            OutputFilename(workbook);
+            EndOutputLine();
             return;
         }
-        OutputString(" ** Use Tables Obey to save ");
-        OutputFilename(workbook);
-        EndOutputLine();
+        std::string sheet = values.sheet;
+        sheet.erase(sheet.find_last_not_of(' ') + 1);
+        outcome.request = kind == 5 ? RequestSheetValues : RequestSheetText;
+        outcome.request_text = names + '\t' + FilenameToPath(workbook) + '\t' + sheet + '\t' +
+                               std::to_string(values.row) + '\t' + std::to_string(values.column);
+        ReportOutcome(WriteHandOver(output),
+                      kind == 5 ? "    Saving to Excel " : "    Saving text to Excel ", workbook,
+                      output);
         return;
     }
     if (Table.version >= 1010 && (kind == 1 || kind == 2)) kind += 2;
-    if (WritePrintedTable(output, kind, values)) {
-        OutputString("    Saving ");
-        OutputFilename(output);
-        EndOutputLine();
-    } else {
-        ReportNotCreated(output);
-    }
+    ReportOutcome(WritePrintedTable(output, kind, values), "    Saving ", output, output);
 }
 
 void RunTable() {
@@ -258,12 +293,6 @@ void RunTable() {
     if (!ReadTableOutputOptions(output_values)) return;
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
-    if (fstables || fsseries) {
-        // The hand-over file and the storing of typed values are not offered yet.
-        ReportCommandError("SORRY");
-        return;
-    }
-
     table_outcome outcome;
     {
         table_storage_lease lease;
@@ -272,9 +301,11 @@ void RunTable() {
             return;
         }
         ResetTableState();
+        Table.fstables = fstables;
+        Table.fsseries = fsseries;
         if (!LoadNamedTable(table_name, table_read_request{})) return;
         ApplyTableOptions(values);
-        ProduceTable(table_name, output_values, outcome);
+        ProduceTable(table_name, output_values, {fstables, fsseries}, outcome);
     }
     if (CommandStatus == 1 && outcome.request != RequestNone) {
         std::string answer;

@@ -196,7 +196,8 @@ void PlaceRowMarks(int line, std::string& text) {
 }
 
 // Tab-separated modes: the blanks before each column's position, back to the previous
-// text, become one tab. Positions are of the piece, which starts at line position from.
+// text, become one tab (a tab follows a ")" standing just before the position). Positions are of
+// the piece, which starts at line position from.
 void TabsBeforeColumns(std::string& text, int from) {
     int g = 0;
     for (int k = 1; k <= TableGroupLimit && g == 0; ++k)
@@ -209,7 +210,13 @@ void TabsBeforeColumns(std::string& text, int from) {
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         const int at = *it;
-        if (at <= 0 || at >= static_cast<int>(text.size()) || text[at - 1] != ' ') continue;
+        if (at <= 0 || at >= static_cast<int>(text.size())) continue;
+        // A negative number's ")" takes the blank after its column: the tab goes after it.
+        if (text[at - 1] == ')') {
+            text.insert(static_cast<std::size_t>(at), 1, '\t');
+            continue;
+        }
+        if (text[at - 1] != ' ') continue;
         int begin = at - 1;
         while (begin > 0 && text[begin - 1] == ' ')
             --begin;
@@ -383,7 +390,9 @@ std::string PrintedTableText(const table_print_request& request) {
     const int per_page =
         std::max(1, p.page_length - p.top_margin - static_cast<int>(header_probe.size()) -
                         box_lines - static_cast<int>(footer_probe.size()));
-    const int strips = (width + p.page_width - 1) / p.page_width;
+    // Tab-separated lines are read by programs, not cut to paper: one strip, however wide.
+    const int strip_width = tabs ? width : p.page_width;
+    const int strips = (width + strip_width - 1) / strip_width;
 
     std::string out;
     if (printer) out += PrinterInitCodes(request.printer_set);
@@ -397,8 +406,8 @@ std::string PrintedTableText(const table_print_request& request) {
         out += LineEnd;
     };
     auto strip_of = [&](const std::string& text, int strip) {
-        const int from = p.first_position + strip * p.page_width;
-        const int to = std::min(from + p.page_width - 1, p.first_position + width - 1);
+        const int from = p.first_position + strip * strip_width;
+        const int to = std::min(from + strip_width - 1, p.first_position + width - 1);
         if (from > static_cast<int>(text.size())) return std::string();
         return text.substr(static_cast<std::size_t>(from - 1),
                            static_cast<std::size_t>(std::max(to - from + 1, 0)));
@@ -426,7 +435,7 @@ std::string PrintedTableText(const table_print_request& request) {
                     r[static_cast<std::size_t>(p.box_right - 1)] = right;
                     return r;
                 };
-                const int from = p.first_position + strip * p.page_width;
+                const int from = p.first_position + strip * strip_width;
                 emit(strip_of(make_rule(box[0], box[1], box[2]), strip), from);
                 for (int l : headings)
                     emit(strip_of(full_line(l), strip), from);
@@ -435,7 +444,7 @@ std::string PrintedTableText(const table_print_request& request) {
             const std::size_t end =
                 std::min(body.size(), chunk + static_cast<std::size_t>(per_page));
             for (std::size_t k = chunk; k < end; ++k)
-                emit(strip_of(full_line(body[k]), strip), p.first_position + strip * p.page_width);
+                emit(strip_of(full_line(body[k]), strip), p.first_position + strip * strip_width);
             for (const std::string& line :
                  PageTextLines(Table.page_footer, room, p.left_margin, page))
                 out += line + LineEnd;

@@ -139,6 +139,19 @@ TEST_F(TablePrint, WideTablePrintsInStripsWithFormFeeds) {
               " 7     8\r\n");
 }
 
+TEST_F(TablePrint, TabModesAreNotCutIntoStrips) {
+    // A page narrower than the table: the plain modes cut strips, the tab modes keep each line
+    // whole with its tabs, and still turn pages by length.
+    Table.laser.page_width = 10;
+    Table.laser.page_length = 2;
+    Table.current.printer_kind = 2;
+    const std::string whole = "Title\r\nSales\t    5\t   12\r\n\fCosts\t    7\t    8\r\n";
+    EXPECT_EQ(Print(PrintTabs), whole);
+    const std::string printer = Print(PrintTabsPrinter);
+    const std::string codes = PrinterInitCodes(0);
+    EXPECT_EQ(printer, codes + whole + E + "E");
+}
+
 TEST_F(TablePrint, HeaderAndFooterParts) {
     Table.first_page = 3;
     Table.laser.page_width = 40;
@@ -192,6 +205,12 @@ TEST_F(TablePrint, SuppressedEmptyRowsAndTabsAndMarks) {
               "Title\r\nSales\t \x03 \x04"
               "5\t  \x04"
               "12\r\nCosts\t\t  UN\r\n");
+    // A negative number's ")" in the blank between two cells still ends its field.
+    TableRow(1, 2).mark_before = 0;
+    TableRow(1, 2).negative_style = 1;
+    CellValue(2, 2) = -5;
+    FormatAllCells(false, true);
+    EXPECT_EQ(Print(PrintTabs), "Title\r\nSales\t  \x03(5)\t   12\r\nCosts\t\t  UN\r\n");
 }
 
 }  // namespace

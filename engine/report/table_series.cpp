@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "banks/object_bodies.h"
+#include "banks/targets.h"
+#include "datacmd/series_command.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -34,6 +36,8 @@
 #include "report/table_format.h"
 #include "report/table_formulas.h"
 #include "report/table_model.h"
+#include "report/table_options.h"
+#include "report/table_reader.h"
 
 namespace quorin {
 
@@ -288,9 +292,15 @@ struct cell_place {
     int width;
 };
 
-// Formula-side text prepared for evaluation: blanks outside quotes removed, a trailing "!"
-// part cut, an assignment's expression kept.
-std::string ExpressionOf(const std::string& raw) {
+// Formula-side text of one entry: blanks outside quotes removed, a trailing "!" part cut; an
+// assignment "name=expression" split.
+struct formula_text {
+    std::string name;  // the stored name of an assignment, or the whole text
+    std::string expression;
+    bool assignment = false;
+};
+
+formula_text ReadFormulaText(const std::string& raw) {
     std::string text;
     char quote = 0;
     for (char c : raw) {
@@ -302,11 +312,22 @@ std::string ExpressionOf(const std::string& raw) {
     }
     const auto bang = text.rfind('!');
     if (bang != std::string::npos && bang > 0) text.erase(bang);
+    formula_text out;
     const auto equals = text.find('=');
     if (equals != std::string::npos && equals > 0 &&
-        !(text[0] == '$' && text.size() > 1 && (text[1] == '"' || text[1] == '\'')))
-        text.erase(0, equals + 1);
-    return text;
+        !(text[0] == '$' && text.size() > 1 && (text[1] == '"' || text[1] == '\''))) {
+        out.name = text.substr(0, equals);
+        out.expression = text.substr(equals + 1);
+        out.assignment = true;
+    } else {
+        out.name = text;
+        out.expression = text;
+    }
+    return out;
+}
+
+std::string ExpressionOf(const std::string& raw) {
+    return ReadFormulaText(raw).expression;
 }
 
 const target_node* SingleTarget(expr_node_type* code) {
@@ -893,6 +914,139 @@ class pass_frequency {
     session_type session_;
 };
 
+// ---- store mode: typed-in values saved as series
+
+bool SeriesNameCharacter(char c) {
+    return c == '$' || c == '%' || c == '&' || c == '.' || c == ':' || c == '_' ||
+           (c >= '0' && c <= '9') || (c >= '@' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+struct stored_name {
+    Name16 bank = BlankName16;
+    Name16 name = BlankName16;
+    Name16 version = BlankName16;
+};
+
+// bank:name.version of a plain series name; false for anything else (an expression).
+bool ReadStoredName(const std::string& text, stored_name& out) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), SeriesNameCharacter)) return false;
+    std::string_view rest = text;
+    std::string_view bank;
+    if (const auto colon = rest.find(':'); colon != std::string_view::npos) {
+        bank = rest.substr(0, colon);
+        rest.remove_prefix(colon + 1);
+        if (bank.empty() || rest.find(':') != std::string_view::npos) return false;
+    }
+    std::string_view version;
+    if (const auto dot = rest.find('.'); dot != std::string_view::npos) {
+        version = rest.substr(dot + 1);
+        rest = rest.substr(0, dot);
+    }
+    if (rest.empty() || rest.size() > 15 || bank.size() > 15 || version.size() > 15) return false;
+    out.bank = MakeName16(Upper(bank));
+    out.name = MakeName16(Upper(rest));
+    out.version = MakeName16(Upper(version));
+    return true;
+}
+
+// The grid characters under the entry's cells of one code ($LABEL or $SOURCE), in order.
+std::string TextUnder(const pair_context& p, int entry, const std::vector<date_spec>& specs,
+                      SpecKind kind) {
+    std::string text;
+    for (std::size_t k = 0; k < p.date_entries.size(); ++k) {
+        if (specs[k].kind != kind) continue;
+        const cell_place place = PlaceOf(p, entry, p.date_entries[k]);
+        if (place.position < 1 || place.position > TableLineWidth || place.width <= 0) continue;
+        text += TableLine(place.line)
+                    .substr(static_cast<std::size_t>(place.position - 1),
+                            static_cast<std::size_t>(place.width));
+    }
+    return TrimmedText(text);
+}
+
+// Stores the dated cells of one formula entry as its series over first..last (the dated
+// entries' periods). False when nothing was stored; the command status tells whether an
+// error stops the command.
+bool StoreEntry(const pair_context& p, int entry, const std::vector<date_spec>& specs,
+                std::uint8_t kind, std::int32_t first, std::int32_t last) {
+    const formula_text text = ReadFormulaText(FormulaText(p, entry));
+    stored_name name;
+    if (!ReadStoredName(text.name, name)) return false;
+    const std::int32_t code = FrequencyCodeOf(kind);
+    std::optional<std::string> label;
+    std::optional<std::string> source;
+    bool has_label = false, has_source = false;
+    for (const date_spec& spec : specs) {
+        has_label = has_label || spec.kind == SpecLabel;
+        has_source = has_source || spec.kind == SpecSource;
+    }
+    if (has_label) label = TextUnder(p, entry, specs, SpecLabel);
+    if (TableSettings.table.SOURCE) {
+        if (has_source) source = TextUnder(p, entry, specs, SpecSource);
+        if (text.assignment)
+            source = source && !source->empty() ? *source + ' ' + text.expression : text.expression;
+    }
+    bool written = false;
+    target_save saved;
+    SaveTargets(saved);
+    {
+        target_node* target = nullptr;
+        AddTarget(name.bank, name.name, name.version, target, false, false, ObjectTypeSeries);
+        if (target != nullptr && CommandStatus == 1) LocateTarget(*target);
+        // A copy an earlier command read would outlive the values stored now.
+        if (target != nullptr && CommandStatus == 1) ForgetObjectSeries(*target);
+        if (target != nullptr && CommandStatus == 1 && target->found != 0) {
+            std::string old_label, old_source;
+            std::int32_t frequency = 0, a = 0, b = 0;
+            ReadObjectHeader(*target, old_label, old_source, false, false, true, frequency, a, b);
+            if (CommandStatus == 1 && frequency != code) ReportCommandError("NEWFREQ");
+        }
+        if (target != nullptr && CommandStatus == 1) {
+            ReserveSeriesRange(*target, first, last);
+            const target_slot_lease lease(*target);
+            if (CommandStatus == 1 && target->found != 0) ReadSeriesValues(*target, first, last);
+            series_type* record = SeriesRecord(target->pool_slot);
+            if (record != nullptr && CommandStatus == 1) {
+                record->frequency = code;
+                double* values = record->values();
+                for (std::size_t k = 0; k < p.date_entries.size(); ++k) {
+                    const date_spec& spec = specs[k];
+                    const int d = p.date_entries[k];
+                    if (spec.kind != SpecDate || spec.frequency != kind || CellHidden(p, entry, d))
+                        continue;
+                    const cell_place place = PlaceOf(p, entry, d);
+                    const double v = CellValue(place.line, place.column);
+                    const std::int64_t at =
+                        std::int64_t{spec.period} + spec.offset + record->offset - 1;
+                    if (at >= 0 && at < record->value_count)
+                        values[at] = IsSpecialCellValue(v) ? NA : v;
+                }
+                std::optional<std::string_view> label_view, source_view;
+                if (label) label_view = *label;
+                if (source) source_view = *source;
+                const put_series_result stored = put_series(
+                    *target, first, last, source_view, label_view, Settings.write_modes, false);
+                ShowPutSeries(stored, *target);
+                written = stored.written;
+            }
+        }
+    }
+    RestoreTargets(saved);
+    return written;
+}
+
+// After a group pair the stored entries are marked.
+struct mark_after_pair {
+    const pair_context& p;
+    const std::map<int, bool>& stored;
+    ~mark_after_pair() {
+        for (const auto& [entry, assignment] : stored)
+            MarkStoredEntry(p.transposed ? TableColumn(p.formula_group, entry).text
+                                         : TableRow(p.formula_group, entry).text,
+                            assignment);
+    }
+};
+
 void ComputePair(const pair_context& p) {
     std::vector<const std::string*> texts;
     for (int d : p.date_entries)
@@ -905,6 +1059,8 @@ void ComputePair(const pair_context& p) {
         if (spec.kind == SpecDate) kinds.insert(spec.frequency);
     if (kinds.empty()) kinds.insert(session_kind);
     bool codes_done = false;
+    std::map<int, bool> stored;  // entry: an assignment
+    const mark_after_pair marks{p, stored};
     for (std::uint8_t kind : kinds) {
         std::vector<date_spec> specs = DateSpecs(texts, kind);
         const std::int32_t code = FrequencyCodeOf(kind);
@@ -922,6 +1078,7 @@ void ComputePair(const pair_context& p) {
             last = any ? std::max(last, period) : period;
             any = true;
         }
+        const std::int32_t stored_first = first, stored_last = last;
         const bool codes = !codes_done;
         codes_done = true;
         if (!any || (needs_end && codes)) {
@@ -933,12 +1090,24 @@ void ComputePair(const pair_context& p) {
             last = b;
             first = std::max(first, last - MaxSessionPeriods + 1);
         }
+        if (Table.fsseries && !any) continue;
         pass_frequency pass(code, first, last);
         // Every cell of a dated entry takes its period from here.
         const std::int32_t pass_code = FrequencyCodeOf(kind);
         for (date_spec& spec : specs)
             if (spec.kind == SpecDate && spec.frequency == kind)
                 DateToPeriodAt(spec.date, true, pass_code, spec.period);
+        if (Table.fsseries) {
+            for (int entry : p.formula_entries) {
+                const std::string& text = FormulaText(p, entry);
+                const char c = text[0];
+                if (c == ' ' || c == '*' || c == '!' || c == '~' || c == '=' || c == '$') continue;
+                if (StoreEntry(p, entry, specs, kind, stored_first, stored_last))
+                    stored[entry] = ReadFormulaText(text).assignment;
+                if (CommandStatus != 1) return;
+            }
+            continue;
+        }
         std::map<int, entry_series> series;
         std::vector<std::pair<int, std::string>> batch;
         auto flush = [&] {
@@ -968,6 +1137,22 @@ void ComputePair(const pair_context& p) {
 }
 
 }  // namespace
+
+void MarkStoredEntry(std::string& text, bool assignment) {
+    text = TableText((assignment ? "~" : "!") + text);
+}
+
+void RemoveStoreMarks() {
+    const bool transposed = Table.current.transposed != 0;
+    for (int g = 1; g <= TableGroupLimit; ++g) {
+        if (!(transposed ? ColumnGroupAllocated(g) : RowGroupAllocated(g))) continue;
+        const int count = transposed ? TableColumnLimit : TableRowLimit;
+        for (int e = 1; e <= count; ++e) {
+            std::string& text = transposed ? TableColumn(g, e).text : TableRow(g, e).text;
+            if (!text.empty() && text[0] == '!') text = TableText(text.substr(1) + ' ');
+        }
+    }
+}
 
 bool ComputeTable(bool prefill) {
     formula_error_type error;

@@ -4,11 +4,22 @@
 // formulas run around them.
 #pragma once
 
+#include <string>
+
 namespace quorin {
 
 // Computes the table: with prefill every cell starts missing and the table formulas run
 // after the series cells; without, they run first. Formats every numeric cell. False when
-// the command failed (its error reported).
+// the command failed (its error reported). In store mode (the table's fsseries flag, without
+// prefill) the typed-in values of every entry naming a series (a name, or name=expression)
+// are stored instead, and each stored entry is marked.
 bool ComputeTable(bool prefill);
+
+// A stored entry becomes a comment, so that no later pass stores it again: '!' in front, or
+// '~' for an assignment (its text names an expression, not only the stored series).
+void MarkStoredEntry(std::string& text, bool assignment);
+// Before store mode: every formula-side text beginning with '!' (stored by an earlier run)
+// loses it and gets a blank at its end.
+void RemoveStoreMarks();
 
 }  // namespace quorin

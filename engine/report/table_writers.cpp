@@ -2,11 +2,15 @@
 #include "report/table_writers.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "kernel/machine.h"
 #include "report/table_cells.h"
+#include "report/table_format.h"
 #include "report/table_model.h"
 #include "report/table_reader.h"
 
@@ -218,6 +222,130 @@ bool LooksLikeMarkup(std::string_view text) {
 }
 
 }  // namespace
+
+namespace {
+
+bool NotBlank(const std::string& text) {
+    return text.find_first_not_of(' ') != std::string::npos;
+}
+
+// A formula-side text beginning with "$$" or "!$$" marks a stub line, not an entry.
+bool FormulaSideEntry(const std::string& text) {
+    if (!NotBlank(text)) return false;
+    const std::size_t at = text[0] == '!' ? 1 : 0;
+    return text.compare(at, 2, "$$") != 0;
+}
+
+// Whether a line (rows) or a column has an entry text in any group.
+bool HasEntry(bool rows, int index, bool formula_side) {
+    for (int g = 1; g <= TableGroupLimit; ++g) {
+        if (!(rows ? RowGroupAllocated(g) : ColumnGroupAllocated(g))) continue;
+        const std::string& text = rows ? TableRow(g, index).text : TableColumn(g, index).text;
+        if (formula_side ? FormulaSideEntry(text) : NotBlank(text)) return true;
+    }
+    return false;
+}
+
+// The number text of a numeric cell of any group pair; false when the cell holds none.
+bool HandOverNumber(int line, int column, std::string& text) {
+    for (int e = 1; e <= TableGroupLimit; ++e) {
+        if (!RowGroupAllocated(e)) continue;
+        const int f = TableRow(e, line).column_group;
+        if (!IsNumberCell(line, column, e, f)) continue;
+        text = TrimmedText(NumberCellText(line, f, e, column));
+        return true;
+    }
+    return false;
+}
+
+bool IsDateOrTimeCode(const std::string& text) {
+    std::string upper = TrimmedText(text);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "$DATE" || upper == "$D" || upper == "$TIME" || upper == "$T") return true;
+    return upper.size() == 3 &&
+           (upper.compare(0, 2, "$D") == 0 || upper.compare(0, 2, "$T") == 0) && upper[2] >= '1' &&
+           upper[2] <= '4';
+}
+
+struct hand_over_field {
+    std::string text;
+    bool run_on = false;
+};
+
+// The field of one cell: a number, a computed label cell (entries on both sides) trimmed to
+// the column's positions, or else the column's positions and the blank after them, kept
+// whole to run on into the next field (but for a date or time code).
+hand_over_field HandOverField(const std::string& grid, int line, int column, bool entries) {
+    hand_over_field field;
+    if (HandOverNumber(line, column, field.text)) return field;
+    const table_column_type& col = TableColumn(1, column);
+    const int from = std::clamp(col.position, 1, TableLineWidth + 1);
+    const int to = std::min(col.position + col.width, TableLineWidth);
+    if (from > to) return field;
+    std::string piece =
+        grid.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    if (entries) {
+        piece.resize(
+            std::min<std::size_t>(piece.size(), static_cast<std::size_t>(std::max(col.width, 0))));
+        field.text = TrimmedText(piece);
+    } else if (NotBlank(piece)) {
+        field.run_on = !IsDateOrTimeCode(piece);
+        field.text = field.run_on ? piece : TrimmedText(piece);
+    }
+    return field;
+}
+
+}  // namespace
+
+std::string HandOverText() {
+    std::string out;
+    if (!ColumnGroupAllocated(1)) return out;
+    const bool transposed = Table.current.transposed != 0;
+    std::array<bool, TableColumnLimit> column_entry{};
+    for (int c = 1; c <= TableColumnLimit; ++c)
+        column_entry[c - 1] = HasEntry(false, c, transposed);
+    int empty_lines = 0;
+    for (int line = 1; line <= TableLineLimit; ++line) {
+        const std::string grid = LineText(line);
+        const bool line_entry = HasEntry(true, line, !transposed);
+        std::string fields;
+        int owed = 0;  // tabs owed by the columns so far
+        int held = 0;  // tabs owed by run-on pieces, written before the next other text
+        bool any = false;
+        for (int c = 1; c <= TableColumnLimit; ++c) {
+            const hand_over_field field =
+                HandOverField(grid, line, c, line_entry && column_entry[c - 1]);
+            std::string text = field.text;
+            const bool run_on = field.run_on;
+            if (!text.empty() && IsLeadByte(static_cast<std::uint8_t>(text.back())))
+                text.back() = ' ';
+            if (text.empty()) {
+                ++owed;
+                continue;
+            }
+            if (run_on) {
+                fields.append(static_cast<std::size_t>(owed), '\t');
+                owed = 0;
+                ++held;
+            } else {
+                fields.append(static_cast<std::size_t>(owed + held), '\t');
+                owed = 1;
+                held = 0;
+            }
+            fields += text;
+            any = true;
+        }
+        if (!any) {
+            ++empty_lines;
+            continue;
+        }
+        for (; empty_lines > 0; --empty_lines)
+            out += LineEnd;
+        Line(out, fields);
+    }
+    return out;
+}
 
 bool WriteDelimited(text_file& file, int lines, int columns, char substitute, char separator) {
     const export_cells cells;

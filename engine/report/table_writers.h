@@ -28,6 +28,12 @@ table_extent RtfExtent(table_extent extent);
 bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_options& options);
 bool WriteTableHtml(text_file& file, int lines, int columns, const rich_export_options& options);
 
+// The hand-over file for the client: one line per grid line, one field per column, tabs
+// between. Numbers as their cell texts; computed label cells trimmed; other text pieces run on
+// into the next columns, their tabs held back until the next field. Lines end with CR LF;
+// empty lines at the end are left out.
+std::string HandOverText();
+
 // Cell texts made safe for each format (exposed for tests).
 std::string RtfEscaped(std::string_view text);
 // markup: the text may pass as markup when it holds '<', then '/', then '>'.

@@ -907,6 +907,59 @@ def step_table_requests(s):
     expect_execute(s.a, "\x01", "    Saving NEW.PRI\r\n", 0)
     with open(os.path.join(s.engine.folder, "NEW.PRI"), "rb") as f:
         check_that("tab-separated text", b"Sales\t" in f.read(), "NEW.PRI")
+    step_table_hand_over(s, fixtures)
+
+
+def step_table_hand_over(s, fixtures):
+    """The hand-over file goes with requests 100 (the tables program asked for it), 102 (a
+    newer file the client takes to print) and 105/106 (a sheet): one line a grid line, one
+    field a column; a label running over columns is one field whose tabs follow it."""
+    t = fixtures.basic(1017)
+    # The reader spreads the free line space over the text columns: column 1 is 72 wide, the
+    # others 70, one blank between. The label runs from column 1 into column 3.
+    label = b"Regional sales of the year, " * 6
+    t.grid += [(8, 1, label.decode()), (8, 4, "$DATE")]
+    with open(os.path.join(s.engine.folder, "HAND.TAB"), "wb") as f:
+        f.write(t.encode())
+    expected = (b"Sales table".ljust(73) + b"\r\n"
+                b"\r\n" +
+                b"Sales".ljust(73) + b"\t1.0\t2.0\t3.0\t4.0\r\n" +
+                b"Costs".ljust(73) + b"\t5.0\t6.0\t7.0\t8.0\r\n" +
+                b"Margin".ljust(73) + b"\t(4.0)\t(4.0)\t(4.0)\t(4.0)\r\n"
+                b"\r\n" +
+                b"a     b".ljust(73) + b"\r\n" +
+                label.ljust(73 + 71 + 71) + b"\t\t\t$DATE\r\n")
+
+    def hand_over(name, wanted=expected):
+        with open(os.path.join(s.engine.folder, name), "rb") as f:
+            check("hand-over file %s" % name, f.read(), wanted)
+
+    # The tables program's own call: no 104, only the output name. It keeps the table's text
+    # itself: the file holds the computed cells alone.
+    expect_execute(s.a, "TABLES <GO> FSTABLES USING HAND PRINAME=FIRST;", "", 100, "FIRST.PRI")
+    expect_execute(s.a, "", "", 0)
+    hand_over("FIRST.PRI", b"\r\n\r\n"
+              b"\t1.0\t2.0\t3.0\t4.0\r\n"
+              b"\t5.0\t6.0\t7.0\t8.0\r\n"
+              b"\t(4.0)\t(4.0)\t(4.0)\t(4.0)\r\n")
+    # A newer file the client accepts to print is handed over, not printed.
+    expect_execute(s.a, "TABLE USING HAND PRITYPE=0;", "", 104, "?")
+    expect_execute(s.a, "\x01yes", "    Printing HAND.TAB\r\n", 102, "HAND.PRI\tHAND.TAB")
+    expect_execute(s.a, "", "", 0)
+    hand_over("HAND.PRI")
+    # Sheets: names, the sheet without its trailing blanks, row and column.
+    for kind, line, options, fields in (
+            (5, "    Saving to Excel BOOK.PRI", "WORKBOOK=BOOK", "BOOK.PRI\tSHEET1\t1\t1"),
+            (6, "    Saving text to Excel HAND.XLS", "SHEET='Data  ' ROW=3 COLNAME=AB",
+             "HAND.XLS\tData\t3\t28")):
+        expect_execute(s.a, "TABLE USING HAND PRITYPE=%d PRINAME=SHEET%d %s;"
+                       % (kind, kind, options), "", 104, "?")
+        expect_execute(s.a, "\x01", line + "\r\n", 100 + kind,
+                       "SHEET%d.PRI\tHAND.TAB\t%s" % (kind, fields))
+        expect_execute(s.a, "", "", 0)
+        hand_over("SHEET%d.PRI" % kind)
+    # The series dialog of the tables program: no request, no output, success.
+    expect_execute(s.a, "TABLES <GO> FSSERIES USING HAND;", "", 0)
 
 
 SERVICE_STEPS = [
