@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The dispatcher answers the static-data routines of a source this system lacks.
+extern "C" int32_t CvnGetStaticData();
+
 namespace {
 
 constexpr double M = CVN_MISSING;
@@ -72,6 +75,21 @@ class Bank {
         return rows.empty() ? "<none>" : rows[0];
     }
 };
+
+// The first column of a query's rows as another program reads the database: psql or sqlite3.
+std::string ReadWithClient(bool postgres, const std::string& where, const std::string& sql) {
+    const std::string command =
+        postgres ? "psql -X -A -t -q -h '" + where + "' -U postgres -d quorin -c \"" + sql + "\""
+                 : "sqlite3 '" + where + "' \"" + sql + "\"";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
 
 CvnTimestamp T(int y, int m, int d, int h = 0) {
     return CvnTimestamp{y, m, d, h, 0, 0};
@@ -254,6 +272,23 @@ TEST_P(Driver, ConnectionsAndTheirRefusals) {
     int32_t writeable = -1;
     EXPECT_EQ(CvnGetWriteable(bank.handle, &writeable, err, sizeof err), 0);
     EXPECT_EQ(writeable, 0);
+}
+
+TEST_P(Driver, TheSecondBuildNumbersItsOwnSeries) {
+    Bank three;
+    ASSERT_EQ(three.Connect(Login(), "CVNSQL3.DLL"), 0) << three.Err();
+    ASSERT_EQ(Put("ONE", "V1", T(1990, 1, 1), {1}), 0);
+    std::swap(bank.handle, three.handle);
+    ASSERT_EQ(Put("TWO", "V1", T(1990, 1, 1), {2}), 0) << bank.Err();
+    EXPECT_EQ(Put("TWO", "V1", T(1990, 1, 1), {2}), CVN_SERIES_EXISTS);
+    char description[100];
+    CvnQConnection(bank.handle, description, sizeof description, bank.err, sizeof bank.err);
+    EXPECT_EQ(std::string(description).rfind("CvnSql3:", 0), 0u) << description;
+    std::swap(bank.handle, three.handle);
+    const int one = Number("ONE"), two = Number("TWO");
+    EXPECT_EQ(two, one + 1);
+    EXPECT_EQ(Read(two, T(1990, 1, 1), 1), (std::vector<double>{2}));
+    EXPECT_EQ(CvnGetStaticData(), CVN_NOT_SUPPORTED);
 }
 
 TEST_P(Driver, AMissingDatabaseIsRefusedOrMade) {
@@ -519,13 +554,6 @@ TEST_P(Driver, DocumentsAreKeptPerDescribedType) {
         h.NElements = &n;
         return CvnPutDocument(bank.handle, &h, lines.data(), bank.err, sizeof bank.err);
     };
-    ASSERT_EQ(put("SERIES", {"first", "it's 'quoted'"}), 0) << bank.Err();
-    ASSERT_EQ(put("LIST", {"other"}), 0) << bank.Err();
-    ASSERT_EQ(put("SERIES", {"replaced"}), 0) << bank.Err();
-    const std::string too_long(256, 'x');
-    EXPECT_EQ(put("SERIES", {"ok", too_long.c_str()}), -1);
-    EXPECT_EQ(bank.Err(), "Line 2 is longer than 255 characters\n");
-
     auto lines_of = [&](const char* type, int buffers) {
         Names n("GDP", "V1");
         EXPECT_EQ(CvnFindObject(bank.handle, CVN_DOCUMENT, &n.names, nullptr, type, 0, nullptr,
@@ -553,6 +581,15 @@ TEST_P(Driver, DocumentsAreKeptPerDescribedType) {
             out_lines.emplace_back(lines[i]);
         return out_lines;
     };
+    const char* special = "it's 'quoted' \"x\" 100% a_b [c] ; -- \\ \xe9";
+    ASSERT_EQ(put("SERIES", {"first", special}), 0) << bank.Err();
+    EXPECT_EQ(lines_of("SERIES", 4), (std::vector<std::string>{"first", special}));
+    ASSERT_EQ(put("LIST", {"other"}), 0) << bank.Err();
+    ASSERT_EQ(put("SERIES", {"replaced"}), 0) << bank.Err();
+    const std::string too_long(256, 'x');
+    EXPECT_EQ(put("SERIES", {"ok", too_long.c_str()}), -1);
+    EXPECT_EQ(bank.Err(), "Line 2 is longer than 255 characters\n");
+
     EXPECT_EQ(lines_of("SERIES", 4), (std::vector<std::string>{"replaced"}));
     EXPECT_EQ(lines_of("LIST", 4), (std::vector<std::string>{"other"}));
     ASSERT_EQ(put("LIST", {"a", "b", "c"}), 0);
@@ -641,6 +678,9 @@ TEST_P(Driver, AFailedWriteLeavesTheStoredObjectWhole) {
     ASSERT_EQ(CvnGetListContents(bank.handle, number, text, sizeof text, bank.err, sizeof bank.err),
               0);
     EXPECT_EQ(std::string(text), "keep,these");
+    EXPECT_EQ(ReadWithClient(Postgres(), Postgres() ? folder_ : SqliteFile(),
+                             "SELECT Contents FROM ListContents ORDER BY ItemNumber"),
+              "keep\nthese\n");
 }
 
 TEST_P(Driver, PatternsSelectWhatTheBanksOwnPatternsWould) {

@@ -72,25 +72,7 @@ class PgConnection final : public Connection {
 
     Dialect dialect() const override { return Dialect::postgres; }
 
-    std::string Prepare(std::string_view sql) const override {
-        std::string out;
-        out.reserve(sql.size() + 16);
-        int n = 0;
-        char quote = 0;
-        for (char c : sql) {
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '\'' || c == '"') {
-                quote = c;
-            } else if (c == '?') {
-                out += '$';
-                out += std::to_string(++n);
-                continue;
-            }
-            out += c;
-        }
-        return out;
-    }
+    std::string Prepare(std::string_view sql) const override { return NumberPlaceholders(sql); }
 
     bool Execute(std::string_view sql, const std::vector<Param>& params, Result& out) override {
         std::vector<std::string> texts;
@@ -354,31 +336,11 @@ bool IsLoopback(const std::string& host) {
 }
 
 std::unique_ptr<Connection> OpenPostgres(const Login& login, const Handlers& handlers) {
-    std::string host = login.server;
-    std::string port;
-    if (host.front() != '/') {
-        if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
-            port = host.substr(colon + 1);
-            host.resize(colon);
-        }
-    }
-    std::vector<std::pair<const char*, std::string>> settings = {
-        {"host", host},
-        {"dbname", login.database},
-        {"application_name", login.application},
-        {"client_encoding", "LATIN1"},
-        {"options", "-c datestyle=ISO,YMD"},
-        {"connect_timeout", "30"},
-    };
-    if (!port.empty()) settings.emplace_back("port", port);
-    if (!login.user.empty()) settings.emplace_back("user", login.user);
-    if (!login.password.empty()) settings.emplace_back("password", login.password);
-    if (!IsLoopback(host) && !std::getenv("PGSSLMODE"))
-        settings.emplace_back("sslmode", "verify-full");
+    const auto settings = PostgresSettings(login);
     std::vector<const char*> keys;
     std::vector<const char*> values;
     for (const auto& [k, v] : settings) {
-        keys.push_back(k);
+        keys.push_back(k.c_str());
         values.push_back(v.c_str());
     }
     keys.push_back(nullptr);
@@ -451,6 +413,51 @@ std::unique_ptr<Connection> OpenSqlite(const Login& login, const Handlers& handl
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> PostgresSettings(const Login& login) {
+    std::string host = login.server;
+    std::string port;
+    if (!host.empty() && host.front() != '/') {
+        if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
+            port = host.substr(colon + 1);
+            host.resize(colon);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"host", host},
+        {"dbname", login.database},
+        {"application_name", login.application},
+        {"client_encoding", "LATIN1"},
+        {"options", "-c datestyle=ISO,YMD"},
+        {"connect_timeout", "30"},
+    };
+    if (!port.empty()) settings.emplace_back("port", port);
+    if (!login.user.empty()) settings.emplace_back("user", login.user);
+    if (!login.password.empty()) settings.emplace_back("password", login.password);
+    if (!IsLoopback(host) && !std::getenv("PGSSLMODE"))
+        settings.emplace_back("sslmode", "verify-full");
+    return settings;
+}
+
+std::string NumberPlaceholders(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    char quote = 0;
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?') {
+            out += '$';
+            out += std::to_string(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
 
 int NumberOfSqlState(std::string_view sqlstate) {
     for (const auto& s : kSqlStates)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -80,6 +81,14 @@ class Connection {
 // file (it is never applied to an existing database).
 std::unique_ptr<Connection> Open(const Login& login, const Handlers& handlers,
                                  std::string_view schema_sql);
+
+// The libpq settings a login becomes: the password travels as a setting of its own, and a
+// TCP host other than the loopback is held to a verified TLS connection unless PGSSLMODE
+// says otherwise.
+std::vector<std::pair<std::string, std::string>> PostgresSettings(const Login& login);
+
+// "?" placeholders outside quotes as PostgreSQL's "$1", "$2" ...
+std::string NumberPlaceholders(std::string_view sql);
 
 // The server number an SQLSTATE stands for.
 int NumberOfSqlState(std::string_view sqlstate);
