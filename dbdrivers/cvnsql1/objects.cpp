@@ -171,6 +171,37 @@ int Field(const std::optional<std::string>& v) {
     return v ? std::atoi(v->c_str()) : 0;
 }
 
+// The first steps of every Put: the connection checked, its rows dropped, the header read.
+// Null after the reason was copied out into rc.
+Slot* StartPut(int32_t connection, const CvnObjectHeader* header, int type, PutHeader& h, char* err,
+               int32_t size, int& rc) {
+    Slot* slot = Enter(connection, err, size, rc);
+    if (!slot) return nullptr;
+    slot->DropRows();
+    if (!ReadHeader(header, type, h)) {
+        rc = TheMessages().CopyOut(err, size);
+        return nullptr;
+    }
+    return slot;
+}
+
+int Refuse(const char* why, char* err, int32_t size) {
+    TheMessages().Append(why, -1);
+    return TheMessages().CopyOut(err, size);
+}
+
+// The rest: the old object replaced, the header inserted with the type's counts, the
+// contents written by write(number), committed. Any failure rolls all of it back.
+template <class Write>
+int FinishPut(Slot& slot, int type, const PutHeader& h, const std::vector<std::string>& columns,
+              const std::vector<db::Param>& values, Write write, char* err, int32_t size) {
+    long long number = 0;
+    if (!Replace(slot, type, h) || !InsertHeader(slot, type, h, columns, values, number) ||
+        !write(number) || !Commit(slot))
+        return Stop(slot, err, size);
+    return TheMessages().CopyOut(err, size);
+}
+
 }  // namespace
 
 extern "C" {
@@ -179,43 +210,33 @@ CVN_EXPORT int32_t CvnPutStructure(int32_t connection, const CvnObjectHeader* he
                                    const CvnStructureField* fields, char* errBuff,
                                    int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    slot->DropRows();
-    Messages& m = TheMessages();
     PutHeader h;
-    if (!ReadHeader(header, CVN_STRUCTURE, h)) return m.CopyOut(errBuff, errBuffSize);
+    Slot* slot = StartPut(connection, header, CVN_STRUCTURE, h, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
     const int n = Count(header->NElements);
-    if (n < 0 || (n > 0 && !fields)) {
-        m.Append("Structure without its fields\n", -1);
-        return m.CopyOut(errBuff, errBuffSize);
-    }
+    if (n < 0 || (n > 0 && !fields))
+        return Refuse("Structure without its fields\n", errBuff, errBuffSize);
     for (int i = 0; i < n; ++i) {
         if (!fields[i].name || !fields[i].length || !fields[i].format) {
-            m.Appendf(-1, "Field Number %i out of range\n", i + 1);
-            return m.CopyOut(errBuff, errBuffSize);
+            TheMessages().Appendf(-1, "Field Number %i out of range\n", i + 1);
+            return TheMessages().CopyOut(errBuff, errBuffSize);
         }
     }
-    long long number = 0;
-    if (!Replace(*slot, CVN_STRUCTURE, h) ||
-        !InsertHeader(*slot, CVN_STRUCTURE, h, {"NElements"}, {static_cast<long long>(n)}, number))
-        return Stop(*slot, errBuff, errBuffSize);
-    for (int i = 0; i < n; ++i) {
-        const CvnStructureField& f = fields[i];
-        std::vector<db::Param> params{number, static_cast<long long>(i + 1), StoredName(f.name)};
-        params.emplace_back(f.label ? db::Param(FixedText(f.label, CVN_FIELD_LABEL_SIZE - 1))
-                                    : db::Param(std::string()));
-        params.emplace_back(static_cast<long long>(*f.length));
-        params.emplace_back(std::string(1, *f.format));
-        if (!Run(*slot,
-                 "INSERT INTO StructureFields (ObjectNumber, FieldNumber, Name, Label, Length, "
-                 "Format) "
-                 "VALUES (?,?,?,?,?,?)",
-                 params))
-            return Stop(*slot, errBuff, errBuffSize);
-    }
-    if (!Commit(*slot)) return Stop(*slot, errBuff, errBuffSize);
-    return m.CopyOut(errBuff, errBuffSize);
+    auto write = [&](long long number) {
+        for (int i = 0; i < n; ++i) {
+            const CvnStructureField& f = fields[i];
+            const std::string label = f.label ? FixedText(f.label, CVN_FIELD_LABEL_SIZE - 1) : "";
+            if (!Run(*slot,
+                     "INSERT INTO StructureFields (ObjectNumber, FieldNumber, Name, Label, Length, "
+                     "Format) VALUES (?,?,?,?,?,?)",
+                     {number, static_cast<long long>(i + 1), StoredName(f.name), label,
+                      static_cast<long long>(*f.length), std::string(1, *f.format)}))
+                return false;
+        }
+        return true;
+    };
+    return FinishPut(*slot, CVN_STRUCTURE, h, {"NElements"}, {static_cast<long long>(n)}, write,
+                     errBuff, errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnGetStructureFields(int32_t connection, int32_t objectNumber, int32_t nFields,
@@ -250,38 +271,33 @@ CVN_EXPORT int32_t CvnGetStructureFields(int32_t connection, int32_t objectNumbe
 CVN_EXPORT int32_t CvnPutDocument(int32_t connection, const CvnObjectHeader* header,
                                   const char* const* lines, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    slot->DropRows();
-    Messages& m = TheMessages();
     PutHeader h;
-    if (!ReadHeader(header, CVN_DOCUMENT, h)) return m.CopyOut(errBuff, errBuffSize);
+    Slot* slot = StartPut(connection, header, CVN_DOCUMENT, h, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
     const int n = Count(header->NElements);
-    if (n < 0 || (n > 0 && !lines)) {
-        m.Append("Document without its lines\n", -1);
-        return m.CopyOut(errBuff, errBuffSize);
-    }
+    if (n < 0 || (n > 0 && !lines))
+        return Refuse("Document without its lines\n", errBuff, errBuffSize);
     std::vector<std::string> texts;
     for (int i = 0; i < n; ++i) {
         texts.push_back(lines[i] ? FixedText(lines[i], kLineLimit + 1) : std::string());
         if (texts.back().size() > kLineLimit) {
-            m.Appendf(-1, "Line %i is longer than %i characters\n", i + 1,
-                      static_cast<int>(kLineLimit));
-            return m.CopyOut(errBuff, errBuffSize);
+            TheMessages().Appendf(-1, "Line %i is longer than %i characters\n", i + 1,
+                                  static_cast<int>(kLineLimit));
+            return TheMessages().CopyOut(errBuff, errBuffSize);
         }
     }
-    long long number = 0;
-    if (!Replace(*slot, CVN_DOCUMENT, h) ||
-        !InsertHeader(*slot, CVN_DOCUMENT, h, {"NElements"}, {static_cast<long long>(n)}, number))
-        return Stop(*slot, errBuff, errBuffSize);
-    for (int i = 0; i < n; ++i) {
-        if (!Run(*slot,
-                 "INSERT INTO DocumentFields (ObjectNumber, FieldNumber, Contents) VALUES (?,?,?)",
-                 {number, static_cast<long long>(i + 1), texts[i]}))
-            return Stop(*slot, errBuff, errBuffSize);
-    }
-    if (!Commit(*slot)) return Stop(*slot, errBuff, errBuffSize);
-    return m.CopyOut(errBuff, errBuffSize);
+    auto write = [&](long long number) {
+        for (int i = 0; i < n; ++i) {
+            if (!Run(*slot,
+                     "INSERT INTO DocumentFields (ObjectNumber, FieldNumber, Contents) VALUES "
+                     "(?,?,?)",
+                     {number, static_cast<long long>(i + 1), texts[i]}))
+                return false;
+        }
+        return true;
+    };
+    return FinishPut(*slot, CVN_DOCUMENT, h, {"NElements"}, {static_cast<long long>(n)}, write,
+                     errBuff, errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnGetDocumentStrings(int32_t connection, int32_t objectNumber, int32_t nLines,
@@ -311,36 +327,30 @@ CVN_EXPORT int32_t CvnGetDocumentStrings(int32_t connection, int32_t objectNumbe
 CVN_EXPORT int32_t CvnPutList(int32_t connection, const CvnObjectHeader* header,
                               const char* listText, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    slot->DropRows();
-    Messages& m = TheMessages();
     PutHeader h;
-    if (!ReadHeader(header, CVN_LIST, h)) return m.CopyOut(errBuff, errBuffSize);
+    Slot* slot = StartPut(connection, header, CVN_LIST, h, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
     const std::string text = listText ? listText : "";
     const auto items = ListItems(text);
-    long long number = 0;
-    if (!Replace(*slot, CVN_LIST, h) ||
-        !InsertHeader(*slot, CVN_LIST, h, {"NItems", "NChars"},
-                      {static_cast<long long>(items.size()), static_cast<long long>(text.size())},
-                      number))
-        return Stop(*slot, errBuff, errBuffSize);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const std::string& item = items[k];
-        std::size_t j = 0;
-        do {
-            if (!Run(
-                    *slot,
-                    "INSERT INTO ListContents (ObjectNumber, ItemNumber, SequenceNumber, Contents) "
-                    "VALUES (?,?,?,?)",
-                    {number, static_cast<long long>(k + 1),
-                     static_cast<long long>(j / kListPiece + 1), item.substr(j, kListPiece)}))
-                return Stop(*slot, errBuff, errBuffSize);
-            j += kListPiece;
-        } while (j < item.size());
-    }
-    if (!Commit(*slot)) return Stop(*slot, errBuff, errBuffSize);
-    return m.CopyOut(errBuff, errBuffSize);
+    auto write = [&](long long number) {
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            std::size_t j = 0;
+            do {
+                if (!Run(*slot,
+                         "INSERT INTO ListContents (ObjectNumber, ItemNumber, SequenceNumber, "
+                         "Contents) VALUES (?,?,?,?)",
+                         {number, static_cast<long long>(k + 1),
+                          static_cast<long long>(j / kListPiece + 1),
+                          items[k].substr(j, kListPiece)}))
+                    return false;
+                j += kListPiece;
+            } while (j < items[k].size());
+        }
+        return true;
+    };
+    return FinishPut(*slot, CVN_LIST, h, {"NItems", "NChars"},
+                     {static_cast<long long>(items.size()), static_cast<long long>(text.size())},
+                     write, errBuff, errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnGetListContents(int32_t connection, int32_t objectNumber, char* listText,
@@ -374,37 +384,33 @@ CVN_EXPORT int32_t CvnGetListContents(int32_t connection, int32_t objectNumber, 
 CVN_EXPORT int32_t CvnPutMatrix(int32_t connection, const CvnObjectHeader* header,
                                 const double* cells, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    slot->DropRows();
-    Messages& m = TheMessages();
     PutHeader h;
-    if (!ReadHeader(header, CVN_MATRIX, h)) return m.CopyOut(errBuff, errBuffSize);
+    Slot* slot = StartPut(connection, header, CVN_MATRIX, h, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
     const int rows = Count(header->NRows);
     const int cols = Count(header->NCols);
-    if (rows < 0 || cols < 0 || (rows * static_cast<long long>(cols) > 0 && !cells)) {
-        m.Append("Matrix without its rows and columns\n", -1);
-        return m.CopyOut(errBuff, errBuffSize);
-    }
-    long long number = 0;
-    if (!Replace(*slot, CVN_MATRIX, h) ||
-        !InsertHeader(*slot, CVN_MATRIX, h, {"NRows", "NCols"},
-                      {static_cast<long long>(rows), static_cast<long long>(cols)}, number))
-        return Stop(*slot, errBuff, errBuffSize);
     const long long total = static_cast<long long>(rows) * cols;
-    for (long long at = 0; at < total; at += 300) {
-        const long long n = std::min<long long>(300, total - at);
-        std::string sql = "INSERT INTO MatrixCells (ObjectNumber, Row, Col, CellValue) VALUES ";
-        std::vector<db::Param> params;
-        for (long long k = 0; k < n; ++k) {
-            const long long cell = at + k;
-            sql += k ? ",(?,?,?,?)" : "(?,?,?,?)";
-            params.insert(params.end(), {number, cell / cols + 1, cell % cols + 1, cells[cell]});
+    if (rows < 0 || cols < 0 || (total > 0 && !cells))
+        return Refuse("Matrix without its rows and columns\n", errBuff, errBuffSize);
+    // Cells travel a few hundred to a statement.
+    auto write = [&](long long number) {
+        for (long long at = 0; at < total; at += 300) {
+            const long long n = std::min<long long>(300, total - at);
+            std::string sql = "INSERT INTO MatrixCells (ObjectNumber, Row, Col, CellValue) VALUES ";
+            std::vector<db::Param> params;
+            for (long long k = 0; k < n; ++k) {
+                const long long cell = at + k;
+                sql += k ? ",(?,?,?,?)" : "(?,?,?,?)";
+                params.insert(params.end(),
+                              {number, cell / cols + 1, cell % cols + 1, cells[cell]});
+            }
+            if (!Run(*slot, sql, params)) return false;
         }
-        if (!Run(*slot, sql, params)) return Stop(*slot, errBuff, errBuffSize);
-    }
-    if (!Commit(*slot)) return Stop(*slot, errBuff, errBuffSize);
-    return m.CopyOut(errBuff, errBuffSize);
+        return true;
+    };
+    return FinishPut(*slot, CVN_MATRIX, h, {"NRows", "NCols"},
+                     {static_cast<long long>(rows), static_cast<long long>(cols)}, write, errBuff,
+                     errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnGetMatrixCells(int32_t connection, int32_t objectNumber, int32_t nRows,

@@ -78,6 +78,30 @@ constexpr int kMaxTreeDepth = 200;
 
 const char* kOperators[] = {"=", "<>", "<", "<=", ">", ">="};
 
+// The fields every object carries, with the one value type each compares with, and which
+// tables a condition on it needs.
+struct BuiltIn {
+    int field;
+    const char* column;
+    int type;
+    bool object, series, documentation;
+};
+constexpr BuiltIn kBuiltIns[] = {
+    {-1, "o.LabelString", CVN_TEXT_VALUE, true, false, false},
+    {-2, "o.UpdateTimestamp", CVN_TIME_VALUE, true, false, false},
+    {-3, "SeriesImageString", CVN_TEXT_VALUE, true, true, false},
+    {-4, "FrequencyCode", CVN_INT_VALUE, true, true, false},
+    {-5, "FirstObsTimestamp", CVN_TIME_VALUE, true, true, false},
+    {-6, "LastObsTimestamp", CVN_TIME_VALUE, true, true, false},
+    {-7, "d.UpdateTimestamp", CVN_TIME_VALUE, false, false, true},
+};
+
+const BuiltIn* FindBuiltIn(int field) {
+    for (const auto& f : kBuiltIns)
+        if (f.field == field) return &f;
+    return nullptr;
+}
+
 // Translates a search-control tree into a condition; 0 or the contract's code.
 int Translate(db::Dialect dialect, const CvnSearchNode* node, int depth, std::string& sql,
               std::vector<db::Param>& params, Uses& uses) {
@@ -94,56 +118,26 @@ int Translate(db::Dialect dialect, const CvnSearchNode* node, int depth, std::st
     std::string column;
     std::string field_test;  // the line number a documentation field is on
     int fixed_type = -1;
-    switch (node->field) {
-        case -1:
-            column = "o.LabelString";
-            fixed_type = CVN_TEXT_VALUE;
-            uses.object = true;
-            break;
-        case -2:
-            column = "o.UpdateTimestamp";
-            fixed_type = CVN_TIME_VALUE;
-            uses.object = true;
-            break;
-        case -3:
-            column = "SeriesImageString";
-            fixed_type = CVN_TEXT_VALUE;
-            uses.object = uses.series = true;
-            break;
-        case -4:
-            column = "FrequencyCode";
-            fixed_type = CVN_INT_VALUE;
-            uses.object = uses.series = true;
-            break;
-        case -5:
-            column = "FirstObsTimestamp";
-            fixed_type = CVN_TIME_VALUE;
-            uses.object = uses.series = true;
-            break;
-        case -6:
-            column = "LastObsTimestamp";
-            fixed_type = CVN_TIME_VALUE;
-            uses.object = uses.series = true;
-            break;
-        case -7:
-            column = "d.UpdateTimestamp";
-            fixed_type = CVN_TIME_VALUE;
-            uses.documentation = true;
-            break;
-        default:
-            if (node->field < 1) {
-                TheMessages().Appendf(0, " ** field=%i sType=%i\n", node->field, node->valueType);
-                return CVN_BAD_FIELD;
-            }
-            uses.documentation = true;
-            field_test = "(f.FieldNumber = " + std::to_string(node->field) + ") and ";
-            if (node->valueType == CVN_INT_VALUE)
-                column = "CAST(f.Contents AS INTEGER)";
-            else if (node->valueType == CVN_FLOAT_VALUE)
-                column = dialect == db::Dialect::sqlite ? "CAST(f.Contents AS REAL)"
-                                                        : "CAST(f.Contents AS DOUBLE PRECISION)";
-            else
-                column = "f.Contents";
+    if (const BuiltIn* f = FindBuiltIn(node->field)) {
+        column = f->column;
+        fixed_type = f->type;
+        uses.object = uses.object || f->object;
+        uses.series = uses.series || f->series;
+        uses.documentation = uses.documentation || f->documentation;
+    } else {
+        if (node->field < 1) {
+            TheMessages().Appendf(0, " ** field=%i sType=%i\n", node->field, node->valueType);
+            return CVN_BAD_FIELD;
+        }
+        uses.documentation = true;
+        field_test = "(f.FieldNumber = " + std::to_string(node->field) + ") and ";
+        if (node->valueType == CVN_INT_VALUE)
+            column = "CAST(f.Contents AS INTEGER)";
+        else if (node->valueType == CVN_FLOAT_VALUE)
+            column = dialect == db::Dialect::sqlite ? "CAST(f.Contents AS REAL)"
+                                                    : "CAST(f.Contents AS DOUBLE PRECISION)";
+        else
+            column = "f.Contents";
     }
     if (fixed_type >= 0 && node->valueType != fixed_type) return CVN_BAD_VALUE_FOR_FIELD;
     if (node->valueType < 0 || node->valueType > 3) return CVN_BAD_VALUE_TYPE;
