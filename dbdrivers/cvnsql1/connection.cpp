@@ -81,6 +81,22 @@ Slot* Enter(int32_t connection, char* err, int32_t size, int& rc) {
     return slot;
 }
 
+Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc) {
+    Slot* slot = Enter(connection, err, size, rc);
+    if (slot) slot->DropRows();
+    return slot;
+}
+
+Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,
+               db::Result& rows, char* err, int32_t size, int& rc) {
+    Slot* slot = EnterFresh(connection, err, size, rc);
+    if (slot && !Run(*slot, sql, params, &rows)) {
+        rc = TheMessages().CopyOut(err, size);
+        return nullptr;
+    }
+    return slot;
+}
+
 bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params, db::Result* out) {
     db::Result scratch;
     return slot.conn->Execute(sql, params, out ? *out : scratch);

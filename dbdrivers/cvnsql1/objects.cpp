@@ -160,13 +160,6 @@ std::vector<std::string> ListItems(const std::string& text) {
     return items;
 }
 
-using Reader = void (*)(const db::Result&);
-
-// Runs a read of an object's contents; the rows are the caller's.
-bool ReadContents(Slot& slot, const std::string& sql, long long number, db::Result& r) {
-    return Run(slot, sql, {number}, &r);
-}
-
 int Field(const std::optional<std::string>& v) {
     return v ? std::atoi(v->c_str()) : 0;
 }
@@ -175,9 +168,8 @@ int Field(const std::optional<std::string>& v) {
 // Null after the reason was copied out into rc.
 Slot* StartPut(int32_t connection, const CvnObjectHeader* header, int type, PutHeader& h, char* err,
                int32_t size, int& rc) {
-    Slot* slot = Enter(connection, err, size, rc);
+    Slot* slot = EnterFresh(connection, err, size, rc);
     if (!slot) return nullptr;
-    slot->DropRows();
     if (!ReadHeader(header, type, h)) {
         rc = TheMessages().CopyOut(err, size);
         return nullptr;
@@ -243,16 +235,13 @@ CVN_EXPORT int32_t CvnGetStructureFields(int32_t connection, int32_t objectNumbe
                                          CvnStructureField* fields, char* errBuff,
                                          int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    slot->DropRows();
-    Messages& m = TheMessages();
     db::Result r;
-    if (!ReadContents(*slot,
-                      "SELECT FieldNumber, Name, Label, Length, Format FROM StructureFields WHERE "
-                      "ObjectNumber = ? ORDER BY FieldNumber",
-                      objectNumber, r))
-        return m.CopyOut(errBuff, errBuffSize);
+    if (!ReadRows(connection,
+                  "SELECT FieldNumber, Name, Label, Length, Format FROM StructureFields WHERE "
+                  "ObjectNumber = ? ORDER BY FieldNumber",
+                  {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc))
+        return rc;
+    Messages& m = TheMessages();
     for (const auto& row : r.rows) {
         const int k = Field(row[0]);
         if (k < 1 || k > nFields || !fields) {
@@ -303,16 +292,13 @@ CVN_EXPORT int32_t CvnPutDocument(int32_t connection, const CvnObjectHeader* hea
 CVN_EXPORT int32_t CvnGetDocumentStrings(int32_t connection, int32_t objectNumber, int32_t nLines,
                                          char** lines, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    slot->DropRows();
-    Messages& m = TheMessages();
     db::Result r;
-    if (!ReadContents(*slot,
-                      "SELECT FieldNumber, Contents FROM DocumentFields WHERE ObjectNumber = ? "
-                      "ORDER BY FieldNumber",
-                      objectNumber, r))
-        return m.CopyOut(errBuff, errBuffSize);
+    if (!ReadRows(connection,
+                  "SELECT FieldNumber, Contents FROM DocumentFields WHERE ObjectNumber = ? "
+                  "ORDER BY FieldNumber",
+                  {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc))
+        return rc;
+    Messages& m = TheMessages();
     for (const auto& row : r.rows) {
         const int k = Field(row[0]);
         if (k < 1 || k > nLines || !lines) {
@@ -356,16 +342,13 @@ CVN_EXPORT int32_t CvnPutList(int32_t connection, const CvnObjectHeader* header,
 CVN_EXPORT int32_t CvnGetListContents(int32_t connection, int32_t objectNumber, char* listText,
                                       int32_t size, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    slot->DropRows();
-    Messages& m = TheMessages();
     db::Result r;
-    if (!ReadContents(*slot,
-                      "SELECT ItemNumber, SequenceNumber, Contents FROM ListContents WHERE "
-                      "ObjectNumber = ? ORDER BY ItemNumber, SequenceNumber",
-                      objectNumber, r))
-        return m.CopyOut(errBuff, errBuffSize);
+    if (!ReadRows(connection,
+                  "SELECT ItemNumber, SequenceNumber, Contents FROM ListContents WHERE "
+                  "ObjectNumber = ? ORDER BY ItemNumber, SequenceNumber",
+                  {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc))
+        return rc;
+    Messages& m = TheMessages();
     std::string text;
     std::size_t piece = 0;  // length of the previous piece
     for (const auto& row : r.rows) {
@@ -417,20 +400,17 @@ CVN_EXPORT int32_t CvnGetMatrixCells(int32_t connection, int32_t objectNumber, i
                                      int32_t nCols, double* cells, char* errBuff,
                                      int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    slot->DropRows();
-    Messages& m = TheMessages();
     if (!cells || nRows < 0 || nCols < 0) {
-        m.Append("Matrix without its rows and columns\n", -1);
-        return m.CopyOut(errBuff, errBuffSize);
+        if (!EnterFresh(connection, errBuff, errBuffSize, rc)) return rc;
+        return Refuse("Matrix without its rows and columns\n", errBuff, errBuffSize);
     }
     for (long long k = 0; k < static_cast<long long>(nRows) * nCols; ++k)
         cells[k] = CVN_MISSING;
     db::Result r;
-    if (!ReadContents(*slot, "SELECT Row, Col, CellValue FROM MatrixCells WHERE ObjectNumber = ?",
-                      objectNumber, r))
-        return m.CopyOut(errBuff, errBuffSize);
+    if (!ReadRows(connection, "SELECT Row, Col, CellValue FROM MatrixCells WHERE ObjectNumber = ?",
+                  {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc))
+        return rc;
+    Messages& m = TheMessages();
     for (const auto& row : r.rows) {
         const int i = Field(row[0]);
         const int j = Field(row[1]);
@@ -447,9 +427,8 @@ CVN_EXPORT int32_t CvnGetMatrixCells(int32_t connection, int32_t objectNumber, i
 CVN_EXPORT int32_t CvnDeleteObject(int32_t connection, const CvnNames* names, int32_t objType,
                                    const char* docType, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     if (!TablesOf(objType) || !names) {
         m.Appendf(-1, "Invalid object type %i\n", objType);
@@ -485,9 +464,8 @@ CVN_EXPORT int32_t CvnRenameObject(int32_t connection, const CvnNames* names, in
                                    const char* docType, const char* newName, int32_t* count,
                                    char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     if (count) *count = 0;
     const ObjectTables* t = TablesOf(objType);
@@ -523,9 +501,8 @@ CVN_EXPORT int32_t CvnRenameSeries(int32_t connection, const CvnNames* names, co
 CVN_EXPORT int32_t CvnSqlExec(int32_t connection, const char* statement, char* errBuff,
                               int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     db::Result r;
     if (!slot->conn->ExecuteText(statement ? statement : "", r))

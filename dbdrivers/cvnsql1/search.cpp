@@ -275,9 +275,8 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
                                  int32_t* nTotal, int32_t shouldQuery, int32_t limit, char* errBuff,
                                  int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     if (objType < 1 || objType > 5 || !names) {
         m.Appendf(-1, "Invalid object type %i\n", objType);
@@ -487,9 +486,8 @@ CVN_EXPORT int32_t CvnGetVersionList(int32_t connection, const char* mask, char*
                                      int32_t listSize, int32_t* nVersions, char* errBuff,
                                      int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     if (nVersions) *nVersions = 0;
     if (errBuffSize <= 0 || listSize <= 0 || !list) return 0;

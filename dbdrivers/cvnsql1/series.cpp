@@ -143,9 +143,8 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
                                    int32_t nFields, const CvnObsData* data, char* errBuff,
                                    int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     int n = 0;
     if (!names || !info || !CheckObservations(data, info ? info->FrequencyCode : 0, n))
@@ -226,9 +225,8 @@ CVN_EXPORT int32_t CvnModifySeries(int32_t connection, const CvnNames* names,
                                    const CvnObsData* data, int32_t mode, char* errBuff,
                                    int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     if (!names || mode < 1 || mode > 4) {
         m.Appendf(-1, "Invalid modify mode %i\n", mode);
@@ -343,9 +341,8 @@ CVN_EXPORT int32_t CvnModifySeries(int32_t connection, const CvnNames* names,
 CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, CvnObsRequest* request,
                                    char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     const int code = request ? request->FrequencyCode : 0;
     if (!request || !request->first || !request->last || !ValidTime(*request->first) ||
@@ -383,9 +380,8 @@ CVN_EXPORT int32_t CvnRenameVersion(int32_t connection, const char* oldVersion,
                                     const char* newVersion, int32_t* count, char* errBuff,
                                     int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    slot->DropRows();
     Messages& m = TheMessages();
     if (count) *count = 0;
     db::Result r;

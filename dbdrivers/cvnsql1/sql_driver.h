@@ -64,6 +64,14 @@ Slot* CheckConnection(int32_t connection);
 // Clears the messages and checks the connection; on failure copies out and sets rc.
 Slot* Enter(int32_t connection, char* err, int32_t size, int& rc);
 
+// Enter for a routine that sends statements: the rows a search or pass-through left on the
+// connection are dropped.
+Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc);
+// The first steps of a reader: the connection checked, its rows dropped, the select run.
+// Null after the reason was copied out into rc.
+Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,
+               db::Result& rows, char* err, int32_t size, int& rc);
+
 // Runs a statement; false after the handlers appended the server's lines.
 bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params,
          db::Result* out = nullptr);
