@@ -952,6 +952,13 @@ TEST_P(Driver, PassThroughRunsTheUsersStatement) {
     ASSERT_EQ(bank.Exec("SELECT ObjectName FROM Series"), 0);
     Find("S", "V1");
     EXPECT_EQ(CvnSqlGetRow(bank.handle, row, sizeof row, bank.err, sizeof bank.err), 98);
+    if (Postgres()) {
+        // Statements the driver prepared may be discarded by the user's own text.
+        Find("S", "V1");
+        ASSERT_EQ(Find("S", "V1").size(), 1u);
+        ASSERT_EQ(bank.Exec("DEALLOCATE ALL"), 0) << bank.Err();
+        EXPECT_EQ(Find("S", "V1").size(), 1u) << bank.Err();
+    }
     std::string big(20000, 'x');
     EXPECT_EQ(bank.One("SELECT '" + big + "'").size(), 511u);
 }

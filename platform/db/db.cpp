@@ -83,9 +83,41 @@ class PgConnection final : public Connection {
         for (std::size_t i = 0; i < params.size(); ++i)
             values.push_back(std::holds_alternative<std::monostate>(params[i]) ? nullptr
                                                                                : texts[i].c_str());
-        const std::string text = Prepare(sql);
-        PGresult* r = PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr,
-                                   values.data(), nullptr, nullptr, 0);
+        const int n = static_cast<int>(values.size());
+        PGresult* r = nullptr;
+        std::string key(sql);
+        auto it = prepared_.find(key);
+        if (it == prepared_.end()) {
+            // Prepared on its second run, so that one-off texts cost nothing extra.
+            if (prepared_.size() >= 256) {
+                PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+                prepared_.clear();
+            }
+            prepared_.emplace(std::move(key), std::string());
+        } else if (it->second.empty()) {
+            const std::string name = "q" + std::to_string(++statements_);
+            PGresult* p = PQprepare(conn_, name.c_str(), Prepare(sql).c_str(), n, nullptr);
+            if (PQresultStatus(p) != PGRES_COMMAND_OK) {
+                Take(p, out);  // the text cannot run: tell why
+                PQclear(p);
+                return false;
+            }
+            PQclear(p);
+            it->second = name;
+        }
+        if (it != prepared_.end() && !it->second.empty()) {
+            r = PQexecPrepared(conn_, it->second.c_str(), n, values.data(), nullptr, nullptr, 0);
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            if (state && std::strcmp(state, "26000") == 0) {
+                // A user's own text discarded the prepared statements.
+                PQclear(r);
+                r = nullptr;
+                prepared_.clear();
+            }
+        }
+        if (!r)
+            r = PQexecParams(conn_, Prepare(sql).c_str(), n, nullptr, values.data(), nullptr,
+                             nullptr, 0);
         const bool ok = Take(r, out);
         PQclear(r);
         return ok;
@@ -176,6 +208,8 @@ class PgConnection final : public Connection {
 
     PGconn* conn_;
     Handlers handlers_;
+    std::map<std::string, std::string> prepared_;
+    long long statements_ = 0;
 };
 
 // SQLite: one database file; prepared statements are kept for reuse.
