@@ -119,11 +119,9 @@ void BM_PutNewSeries(benchmark::State& state) {
         if (Put(s.Connection(postgres), "NEW" + std::to_string(++k), values) != 0)
             state.SkipWithError(s.err);
     }
-    state.PauseTiming();
     s.Exec(s.Connection(postgres),
            "DELETE FROM SeriesObs WHERE SeriesNumber IN (SELECT SeriesNumber FROM "
            "Series WHERE ObjectName LIKE 'NEW%'); DELETE FROM Series WHERE ObjectName LIKE 'NEW%'");
-    state.ResumeTiming();
     state.SetLabel(postgres ? "postgres" : "sqlite");
 }
 
@@ -172,9 +170,7 @@ void BM_BareWrite(benchmark::State& state) {
             sqlite3_exec(s.lite_bare, "COMMIT", nullptr, nullptr, nullptr);
         }
     }
-    state.PauseTiming();
     s.Exec(s.Connection(postgres), "DELETE FROM SeriesObs WHERE SeriesNumber > 9999999");
-    state.ResumeTiming();
     state.SetLabel(postgres ? "postgres COPY" : "sqlite prepared inserts");
 }
 

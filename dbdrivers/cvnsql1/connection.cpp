@@ -155,11 +155,23 @@ std::string TimeText(const CvnTimestamp& t) {
 }
 
 bool ParseTime(const std::string& text, CvnTimestamp& t) {
-    CvnTimestamp r{};
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &r.year, &r.month, &r.day, &r.hour,
-                    &r.minute, &r.second) != 6 ||
-        !ValidTime(r))
+    // Both databases give "YYYY-MM-DD HH:MM:SS"; read it by position, as headers come by
+    // the hundred.
+    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':')
         return false;
+    for (int at : kDigits)
+        if (text[at] < '0' || text[at] > '9') return false;
+    auto number = [&](int at, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v * 10 + (text[at + i] - '0');
+        return v;
+    };
+    const CvnTimestamp r{number(0, 4),  number(5, 2),  number(8, 2),
+                         number(11, 2), number(14, 2), number(17, 2)};
+    if (!ValidTime(r)) return false;
     t = r;
     return true;
 }

@@ -260,7 +260,7 @@ void PutNumber(int32_t* target, const std::optional<std::string>& v) {
 bool PutTime(CvnTimestamp* target, const std::optional<std::string>& v) {
     if (!target) return true;
     CvnTimestamp t{};
-    if (!v || !ParseTime(v->substr(0, 19), t)) return false;
+    if (!v || !ParseTime(*v, t)) return false;
     *target = t;
     return true;
 }
