@@ -33,13 +33,21 @@ struct Backend {
     const char* name;
 };
 
+// The SQLite file of the run, in a folder removed when the program ends.
 std::string SqliteFile() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/quorin-cvnsql.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir + "/bank.db";
+    struct Folder {
+        std::string path;
+        Folder() {
+            char pattern[] = "/tmp/quorin-cvnsql.XXXXXX";
+            const char* made = mkdtemp(pattern);
+            path = made ? made : "/tmp";
+        }
+        ~Folder() {
+            if (path != "/tmp") std::filesystem::remove_all(path);
+        }
+    };
+    static const Folder folder;
+    return folder.path + "/bank.db";
 }
 
 // One connection with its message text.
