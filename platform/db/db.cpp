@@ -273,8 +273,8 @@ class SqliteConnection final : public Connection {
 
   private:
     sqlite3_stmt* Statement(std::string_view sql) {
+        if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
         std::string key(sql);
-        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &stmt, nullptr) !=
             SQLITE_OK) {
@@ -361,7 +361,7 @@ class SqliteConnection final : public Connection {
 
     sqlite3* db_;
     Handlers handlers_;
-    std::map<std::string, sqlite3_stmt*> cache_;
+    std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
 };
 
 bool IsLoopback(const std::string& host) {
