@@ -1,0 +1,400 @@
+// Series in the SQL driver: a new series with its values, the four ways of changing one,
+// reading values back and renaming a version. Every observation is stored and matched at
+// the first moment of its period, and a call's observations travel in a few statements.
+#include "dbdrivers/calendar.h"
+#include "dbdrivers/cvnsql1/sql_driver.h"
+
+#include <cstdlib>
+#include <set>
+
+using namespace cvnsql;
+
+namespace {
+
+constexpr int kRowsPerStatement = 500;
+
+bool Missing(double v) {
+    return !(v < CVN_MISSING);
+}
+
+struct Observation {
+    std::string time;
+    double value;
+};
+
+// Inserts (or, with update, replaces) rows of one series, several to a statement; adds the
+// rows written to count.
+bool WriteObservations(Slot& slot, long long series, const std::vector<Observation>& rows,
+                       bool update, long long& count) {
+    for (std::size_t at = 0; at < rows.size(); at += kRowsPerStatement) {
+        const std::size_t n = std::min<std::size_t>(kRowsPerStatement, rows.size() - at);
+        std::string sql = "INSERT INTO SeriesObs (SeriesNumber, ObsTimestamp, ObsValue) VALUES ";
+        std::vector<db::Param> params;
+        params.reserve(3 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            sql += i ? ",(?,?,?)" : "(?,?,?)";
+            params.emplace_back(series);
+            params.emplace_back(rows[at + i].time);
+            params.emplace_back(rows[at + i].value);
+        }
+        if (update)
+            sql +=
+                " ON CONFLICT (SeriesNumber, ObsTimestamp) DO UPDATE SET ObsValue = "
+                "excluded.ObsValue";
+        db::Result r;
+        if (!Run(slot, sql, params, &r)) return false;
+        count += r.affected > 0 ? r.affected : 0;
+    }
+    return true;
+}
+
+bool DeleteObservations(Slot& slot, long long series, const std::vector<std::string>& times,
+                        long long& count) {
+    for (std::size_t at = 0; at < times.size(); at += kRowsPerStatement) {
+        const std::size_t n = std::min<std::size_t>(kRowsPerStatement, times.size() - at);
+        std::string sql = "DELETE FROM SeriesObs WHERE SeriesNumber = ? AND ObsTimestamp IN (";
+        std::vector<db::Param> params{series};
+        for (std::size_t i = 0; i < n; ++i) {
+            sql += i ? ",?" : "?";
+            params.emplace_back(times[at + i]);
+        }
+        sql += ")";
+        db::Result r;
+        if (!Run(slot, sql, params, &r)) return false;
+        count += r.affected > 0 ? r.affected : 0;
+    }
+    return true;
+}
+
+// Checks what a writer is given before anything is sent: a known frequency, real times in
+// order, and a vector that holds every period. Appends the reason and returns false.
+bool CheckObservations(const CvnObsData* data, int code, int& n) {
+    Messages& m = TheMessages();
+    if (!cvn::IsKnownFrequency(code)) {
+        m.Appendf(-1, "Frequency code %i is not supported\n", code);
+        return false;
+    }
+    if (!data || !data->first || !data->last || !ValidTime(*data->first) ||
+        !ValidTime(*data->last)) {
+        m.Append("Invalid observation timestamps\n", -1);
+        return false;
+    }
+    n = CountObs(*data->first, *data->last, code);
+    if (n < 1) {
+        m.Append("Last observation before first\n", -1);
+        return false;
+    }
+    if (!data->values || data->VectorBufferSize < n) {
+        m.Appendf(-1, "Observation count %i exceeds the vector of %i values\n", n,
+                  data->values ? data->VectorBufferSize : 0);
+        return false;
+    }
+    return true;
+}
+
+void AddSeriesFields(const CvnSeriesText* text, int32_t nFields, std::vector<std::string>& columns,
+                     std::vector<db::Param>& params) {
+    if (!text) return;
+    auto add_text = [&](int rank, const char* column, const char* value, int32_t size) {
+        (void)size;
+        if (nFields >= rank && value) {
+            columns.emplace_back(column);
+            params.emplace_back(FixedText(value, 1u << 20));
+        }
+    };
+    auto add_int = [&](int rank, const char* column, const int32_t* value) {
+        if (nFields >= rank && value) {
+            columns.emplace_back(column);
+            params.emplace_back(static_cast<long long>(*value));
+        }
+    };
+    add_text(1, "LabelString", text->label, text->labelSize);
+    add_int(2, "CompactMethodCode", text->CompactMethodCode);
+    add_int(3, "InterpolateMethodCode", text->InterpolateMethodCode);
+    add_int(4, "LineupMethodCode", text->LineupMethodCode);
+    add_int(5, "DecimalPlaces", text->DecimalPlaces);
+    add_text(6, "UnitsName", text->units, text->unitsSize);
+    add_text(7, "SourceName", text->source, text->sourceSize);
+    add_text(8, "SeriesImageString", text->image, text->imageSize);
+}
+
+int Stop(Slot& slot, char* err, int32_t size) {
+    Rollback(slot);
+    return TheMessages().CopyOut(err, size);
+}
+
+// The observations of data from its first period on, each at the first moment of its
+// period; missing values are left out unless keep_missing.
+std::vector<std::pair<std::string, double>> Periods(const CvnObsData& data, int code, int n) {
+    std::vector<std::pair<std::string, double>> out;
+    out.reserve(n);
+    const int p0 = cvn::day2per(*data.first, code);
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(TimeText(cvn::per2day(p0 + i, code)), data.values[i]);
+    return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
+                                   const CvnNewSeriesInfo* info, const CvnSeriesText* text,
+                                   int32_t nFields, const CvnObsData* data, char* errBuff,
+                                   int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = TheMessages();
+    int n = 0;
+    if (!names || !info || !CheckObservations(data, info ? info->FrequencyCode : 0, n))
+        return m.pending ? m.CopyOut(errBuff, errBuffSize)
+                         : (m.Append("Invalid arguments\n", -1), m.CopyOut(errBuff, errBuffSize));
+    const std::string name = StoredName(names->objectName);
+    const std::string version = StoredName(names->versionName);
+    if (!Begin(*slot)) return m.CopyOut(errBuff, errBuffSize);
+
+    std::vector<std::string> columns{"ObjectName", "VersionName", "ReleaseNumber"};
+    std::vector<db::Param> params{name, version, static_cast<long long>(info->ReleaseNumber)};
+    AddSeriesFields(text, nFields, columns, params);
+    columns.insert(columns.end(), {"FrequencyCode", "FirstObsTimestamp", "LastObsTimestamp"});
+    params.emplace_back(static_cast<long long>(info->FrequencyCode));
+    params.emplace_back(TimeText(*data->first));
+    params.emplace_back(TimeText(*data->last));
+    if (CVNSQL_BUILD == 3) {
+        // This build numbers series itself, under a lock held to the end of the transaction.
+        db::Result r;
+        if (slot->conn->dialect() == db::Dialect::postgres &&
+            !Run(*slot, "LOCK TABLE Series IN EXCLUSIVE MODE", {}))
+            return Stop(*slot, errBuff, errBuffSize);
+        if (!Run(*slot, "SELECT COALESCE(MAX(SeriesNumber), 0) + 1 FROM Series", {}, &r) ||
+            r.rows.empty() || !r.rows[0][0]) {
+            m.Append("Failure to pick up new series number ", CVN_NO_NEW_NUMBER);
+            return Stop(*slot, errBuff, errBuffSize);
+        }
+        columns.emplace_back("SeriesNumber");
+        params.emplace_back(std::atoll(r.rows[0][0]->c_str()));
+    }
+    std::string sql = "INSERT INTO Series (";
+    std::string marks;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i ? "," : "") + columns[i];
+        marks += i ? ",?" : "?";
+    }
+    sql += ",UpdateTimestamp) VALUES (" + marks + "," + NowExpression(slot->conn->dialect()) +
+           ") RETURNING SeriesNumber";
+    db::Result inserted;
+    if (!Run(*slot, sql, params, &inserted)) {
+        if (m.pending == db::kDuplicateKey || m.pending == db::kPermissionDenied) {
+            const bool duplicate = m.pending == db::kDuplicateKey;
+            Rollback(*slot);
+            m.Clear();
+            if (duplicate)
+                m.Append("Series already exists\n", CVN_SERIES_EXISTS);
+            else
+                m.Append("Permission Denied on Create Series\n", CVN_DENIED_CREATE);
+            return m.CopyOut(errBuff, errBuffSize);
+        }
+        m.Append("Failure in insert for table Series\n", CVN_INSERT_FAILED);
+        return Stop(*slot, errBuff, errBuffSize);
+    }
+    if (inserted.rows.empty() || !inserted.rows[0][0]) {
+        m.Append("dbsqlexec Failure to pick up new series number ", CVN_NO_NEW_NUMBER);
+        return Stop(*slot, errBuff, errBuffSize);
+    }
+    const long long number = std::atoll(inserted.rows[0][0]->c_str());
+
+    std::vector<Observation> rows;
+    for (auto& [time, value] : Periods(*data, info->FrequencyCode, n))
+        if (!Missing(value)) rows.push_back({std::move(time), value});
+    long long count = 0;
+    if (!WriteObservations(*slot, number, rows, false, count)) {
+        m.Append("obs dbsqlexec failure\n", m.pending);
+        return Stop(*slot, errBuff, errBuffSize);
+    }
+    if (count > 0) m.Appendf(0, "Number of observations inserted: %lli\n", count);
+    if (!Commit(*slot)) {
+        m.Append("Commit failure on put\n", m.pending);
+        return Stop(*slot, errBuff, errBuffSize);
+    }
+    return m.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnModifySeries(int32_t connection, const CvnNames* names,
+                                   const CvnSeriesText* text, int32_t nFields,
+                                   const CvnObsData* data, int32_t mode, char* errBuff,
+                                   int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = TheMessages();
+    if (!names || mode < 1 || mode > 4) {
+        m.Appendf(-1, "Invalid modify mode %i\n", mode);
+        return m.CopyOut(errBuff, errBuffSize);
+    }
+    const std::string name = StoredName(names->objectName);
+    const std::string version = StoredName(names->versionName);
+    if (!Begin(*slot)) return m.CopyOut(errBuff, errBuffSize);
+
+    auto permission_check = [&]() {
+        if (m.pending == db::kPermissionDenied) {
+            Rollback(*slot);
+            m.Clear();
+            m.Append("Permission Denied on Modify Series\n", CVN_DENIED_MODIFY);
+        } else if (m.pending != 0) {
+            Rollback(*slot);
+        }
+        return m.CopyOut(errBuff, errBuffSize);
+    };
+
+    std::vector<std::string> columns;
+    std::vector<db::Param> params;
+    AddSeriesFields(text, nFields, columns, params);
+    if (!columns.empty()) {
+        std::string sql = "UPDATE Series SET ";
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            sql += (i ? ", " : "") + columns[i] + " = ?";
+        sql += " WHERE ObjectName = ? AND VersionName = ?";
+        params.emplace_back(name);
+        params.emplace_back(version);
+        if (!Run(*slot, sql, params)) {
+            if (!m.pending) m.Append("Failure in update for table Series", -1);
+            return permission_check();
+        }
+    }
+    db::Result found;
+    if (!Run(*slot,
+             "SELECT SeriesNumber, FrequencyCode FROM Series WHERE ObjectName = ? AND VersionName "
+             "= ?",
+             {name, version}, &found)) {
+        m.Append("Failure to pick up series number ", m.pending ? m.pending : -1);
+        return permission_check();
+    }
+    if (found.rows.empty() || !found.rows[0][0] || !found.rows[0][1]) {
+        m.Appendf(-1, "Series '%s' version '%s' is not stored\n", name.c_str(), version.c_str());
+        return Stop(*slot, errBuff, errBuffSize);
+    }
+    const long long number = std::atoll(found.rows[0][0]->c_str());
+    const int code = std::atoi(found.rows[0][1]->c_str());
+    int n = 0;
+    if (!CheckObservations(data, code, n)) return Stop(*slot, errBuff, errBuffSize);
+
+    long long deleted = 0, inserted = 0, updated = 0;
+    bool modified = false;
+    if (mode == 3) {
+        db::Result r;
+        if (!Run(*slot, "DELETE FROM SeriesObs WHERE SeriesNumber = ?", {number}, &r)) {
+            if (!m.pending) m.Append("Failure in delete of existing rows for table SeriesObs", -1);
+            return permission_check();
+        }
+        deleted += r.affected > 0 ? r.affected : 0;
+        modified = true;
+    }
+    const auto periods = Periods(*data, code, n);
+    std::set<std::string> stored;
+    if (mode != 3) {
+        db::Result r;
+        if (!Run(*slot,
+                 "SELECT ObsTimestamp FROM SeriesObs WHERE SeriesNumber = ? AND ObsTimestamp >= ? "
+                 "AND ObsTimestamp <= ?",
+                 {number, periods.front().first, periods.back().first}, &r))
+            return permission_check();
+        for (const auto& row : r.rows)
+            if (row[0]) stored.insert(*row[0]);
+    }
+    std::vector<std::string> removals;
+    std::vector<Observation> additions, replacements;
+    for (const auto& [time, value] : periods) {
+        const bool is_stored = stored.count(time) > 0;
+        if (Missing(value)) {
+            if (mode == 1 && is_stored) removals.push_back(time);
+        } else if (!is_stored) {
+            additions.push_back({time, value});
+        } else if (mode != 4) {
+            replacements.push_back({time, value});
+        }
+    }
+    if (!DeleteObservations(*slot, number, removals, deleted) ||
+        !WriteObservations(*slot, number, additions, false, inserted) ||
+        !WriteObservations(*slot, number, replacements, true, updated)) {
+        if (!m.pending) m.Append("Failure in insert for table SeriesObs\n", CVN_INSERT_FAILED);
+        return permission_check();
+    }
+    modified = modified || deleted + inserted + updated > 0;
+    if (!modified) {
+        m.Append("No Modifications\n", 0);
+    } else if (!Run(*slot,
+                    "UPDATE Series SET FirstObsTimestamp = COALESCE((SELECT MIN(ObsTimestamp) FROM "
+                    "SeriesObs WHERE SeriesNumber = ?), FirstObsTimestamp), LastObsTimestamp = "
+                    "COALESCE((SELECT MAX(ObsTimestamp) FROM SeriesObs WHERE SeriesNumber = ?), "
+                    "LastObsTimestamp) WHERE SeriesNumber = ?",
+                    {number, number, number})) {
+        return permission_check();
+    }
+    if (deleted > 0) m.Appendf(0, "Number of observations deleted: %lli\n", deleted);
+    if (inserted > 0) m.Appendf(0, "Number of observations inserted: %lli\n", inserted);
+    if (updated > 0) m.Appendf(0, "Number of observations updated: %lli\n", updated);
+    if (!Commit(*slot)) return Stop(*slot, errBuff, errBuffSize);
+    return m.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, CvnObsRequest* request,
+                                   char* errBuff, int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = TheMessages();
+    const int code = request ? request->FrequencyCode : 0;
+    if (!request || !request->first || !request->last || !ValidTime(*request->first) ||
+        !ValidTime(*request->last) || !cvn::IsKnownFrequency(code)) {
+        m.Append("Invalid observation request\n", -1);
+        return m.CopyOut(errBuff, errBuffSize);
+    }
+    const int p0 = cvn::day2per(*request->first, code);
+    const int p1 = cvn::day2per(*request->last, code);
+    db::Result r;
+    if (!Run(*slot,
+             "SELECT ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = ? AND ObsTimestamp "
+             ">= ? AND ObsTimestamp < ? ORDER BY ObsTimestamp",
+             {static_cast<long long>(seriesNumber), TimeText(cvn::per2day(p0, code)),
+              TimeText(cvn::per2day(p1 + 1, code))},
+             &r))
+        return m.CopyOut(errBuff, errBuffSize);
+    for (const auto& row : r.rows) {
+        CvnTimestamp t{};
+        if (!row[0] || !row[1] || !ParseTime(*row[0], t)) {
+            m.Append("Failure in update date conversion", -1);
+            break;
+        }
+        const int position = cvn::day2per(t, code) - p0;
+        if (position < 0 || position >= request->VectorBufferSize || !request->values) {
+            m.Appendf(-1, "observation offset %i out of range\n", position);
+            break;
+        }
+        request->values[position] = std::strtod(row[1]->c_str(), nullptr);
+    }
+    return m.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnRenameVersion(int32_t connection, const char* oldVersion,
+                                    const char* newVersion, int32_t* count, char* errBuff,
+                                    int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = TheMessages();
+    if (count) *count = 0;
+    db::Result r;
+    if (!Run(*slot, "UPDATE Series SET VersionName = ? WHERE VersionName = ?",
+             {StoredName(newVersion), StoredName(oldVersion)}, &r)) {
+        if (m.pending == db::kPermissionDenied) {
+            m.Clear();
+            m.Append("Permission Denied on Rename Version\n", CVN_DENIED_RENAME_VERSION);
+        }
+        return m.CopyOut(errBuff, errBuffSize);
+    }
+    if (count && r.affected > 0) *count = static_cast<int32_t>(r.affected);
+    return m.CopyOut(errBuff, errBuffSize);
+}
+
+}  // extern "C"

@@ -1,0 +1,115 @@
+// What the SQL driver's routines share: the library's message buffer and pending code, the
+// twenty connection slots, the rows a search or a pass-through leaves on a connection, and
+// the statement helpers that keep every value bound. Not exported.
+#pragma once
+
+#include "dbdrivers/cvn_api.h"
+#include "platform/db/db.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef CVNSQL_BUILD
+#define CVNSQL_BUILD 1
+#endif
+
+namespace cvnsql {
+
+namespace db = quorin::db;
+
+inline constexpr const char* kDriverName = CVNSQL_BUILD == 3 ? "CvnSql3" : "CvnSql1";
+inline constexpr int kSlots = 20;
+
+// The library's one message buffer and pending code.
+struct Messages {
+    std::string buffer;
+    int pending = 0;
+
+    void Clear() {
+        buffer.clear();
+        pending = 0;
+    }
+    // Adds text (cut where the buffer is full) and makes code the pending code.
+    void Append(std::string_view text, int code);
+    // printf-style Append.
+    void Appendf(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Puts the buffer into the caller's text, cut to size; gives the pending code.
+    int CopyOut(char* err, int32_t size) const;
+};
+Messages& TheMessages();
+
+enum class RowsKind { none, search, passthrough };
+
+struct Slot {
+    std::unique_ptr<db::Connection> conn;
+    bool in_use = false;
+    std::string server, user, database;
+    RowsKind kind = RowsKind::none;
+    int search_type = 0;
+    db::Result rows;
+    std::size_t next_row = 0;
+
+    void DropRows() {
+        kind = RowsKind::none;
+        rows = db::Result{};
+        next_row = 0;
+    }
+};
+
+// The slot of a connection in use, or null after appending "Invalid Handle" with 104.
+Slot* CheckConnection(int32_t connection);
+// Clears the messages and checks the connection; on failure copies out and sets rc.
+Slot* Enter(int32_t connection, char* err, int32_t size, int& rc);
+
+// Enter for a routine that sends statements: the rows a search or pass-through left on the
+// connection are dropped.
+Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc);
+// The first steps of a reader: the connection checked, its rows dropped, the select run.
+// Null after the reason was copied out into rc.
+Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,
+               db::Result& rows, char* err, int32_t size, int& rc);
+
+// Runs a statement; false after the handlers appended the server's lines.
+bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params,
+         db::Result* out = nullptr);
+bool Begin(Slot& slot);
+bool Commit(Slot& slot);
+void Rollback(Slot& slot);
+
+// Texts of the contract's buffers: at most max characters, to the first NUL.
+std::string FixedText(const char* text, std::size_t max);
+// A name as stored: at most 16 characters, trailing blanks dropped.
+std::string StoredName(const char* name);
+// Copies text into a caller's buffer of size bytes, cut to size - 1 and NUL-ended.
+void PutText(char* buffer, int64_t size, std::string_view text);
+
+std::string TimeText(const CvnTimestamp& t);
+bool ParseTime(const std::string& text, CvnTimestamp& t);
+bool ValidTime(const CvnTimestamp& t);
+// Periods from first to last with the contract's messages for a negative count.
+int CountObs(const CvnTimestamp& first, const CvnTimestamp& last, int code);
+
+// Header and contents tables of an object type (1 to 5).
+struct ObjectTables {
+    const char* header;
+    const char* contents;
+    const char* key;
+};
+const ObjectTables* TablesOf(int type);
+// The number of the named object (0 when none); false on a failure.
+bool LookUpNumber(Slot& slot, int type, const std::string& name, const std::string& version,
+                  const std::string* type_name, long long& number);
+
+// A LIKE pattern's text with the escape character, "_" and "%" escaped.
+std::string EscapeLike(std::string_view text);
+// The condition that a name or version column meets the engine's name pattern; values go
+// into params. Sets wildcard when the pattern holds one.
+std::string NameCondition(db::Dialect dialect, const std::string& column, const char* pattern,
+                          std::vector<db::Param>& params, bool* wildcard = nullptr);
+
+std::string NowExpression(db::Dialect dialect);
+
+}  // namespace cvnsql
