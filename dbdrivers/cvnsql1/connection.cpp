@@ -154,7 +154,7 @@ std::string TimeText(const CvnTimestamp& t) {
     return text;
 }
 
-bool ParseTime(const std::string& text, CvnTimestamp& t) {
+bool ParseTime(std::string_view text, CvnTimestamp& t) {
     // Both databases give "YYYY-MM-DD HH:MM:SS"; read it by position, as headers come by
     // the hundred.
     static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};

@@ -160,7 +160,7 @@ std::vector<std::string> ListItems(const std::string& text) {
     return items;
 }
 
-int Field(const std::optional<std::string>& v) {
+int Field(const db::Cell& v) {
     return v ? std::atoi(v->c_str()) : 0;
 }
 
@@ -356,7 +356,7 @@ CVN_EXPORT int32_t CvnGetListContents(int32_t connection, int32_t objectNumber, 
         const int sequence = Field(row[1]);
         if (sequence <= 1 && item > 1) text += ',';
         if (sequence > 1 && piece < kListPiece) text.append(kListPiece - piece, ' ');
-        const std::string contents = row[2].value_or("");
+        const std::string contents(row[2].value_or(""));
         text += contents;
         piece = contents.size();
     }

@@ -253,11 +253,11 @@ int Finish(char* err, int32_t size) {
 }
 
 // Header field helpers: texts cut to their buffers, numbers only where a pointer is set.
-void PutNumber(int32_t* target, const std::optional<std::string>& v) {
+void PutNumber(int32_t* target, const db::Cell& v) {
     if (target) *target = v ? std::atoi(v->c_str()) : 0;
 }
 
-bool PutTime(CvnTimestamp* target, const std::optional<std::string>& v) {
+bool PutTime(CvnTimestamp* target, const db::Cell& v) {
     if (!target) return true;
     CvnTimestamp t{};
     if (!v || !ParseTime(*v, t)) return false;
@@ -503,7 +503,7 @@ CVN_EXPORT int32_t CvnGetVersionList(int32_t connection, const char* mask, char*
     bool fits = true;
     int count = 0;
     for (const auto& row : r.rows) {
-        const std::string added = (count ? "," : "") + row[0].value_or("");
+        const std::string added = (count ? "," : "") + std::string(row[0].value_or(""));
         ++count;
         if (nVersions) *nVersions = count;
         if (text.size() + added.size() + 1 > static_cast<std::size_t>(listSize)) {

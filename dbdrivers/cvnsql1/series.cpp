@@ -26,15 +26,17 @@ struct Observation {
 // rows written to count.
 bool WriteObservations(Slot& slot, long long series, const std::vector<Observation>& rows,
                        bool update, long long& count) {
+    // One parameter vector serves every statement; times are bound from rows, not copied.
+    std::vector<db::Param> params;
+    params.reserve(3 * std::min<std::size_t>(kRowsPerStatement, rows.size()));
     for (std::size_t at = 0; at < rows.size(); at += kRowsPerStatement) {
         const std::size_t n = std::min<std::size_t>(kRowsPerStatement, rows.size() - at);
         std::string sql = "INSERT INTO SeriesObs (SeriesNumber, ObsTimestamp, ObsValue) VALUES ";
-        std::vector<db::Param> params;
-        params.reserve(3 * n);
+        params.clear();
         for (std::size_t i = 0; i < n; ++i) {
             sql += i ? ",(?,?,?)" : "(?,?,?)";
             params.emplace_back(series);
-            params.emplace_back(rows[at + i].time);
+            params.emplace_back(std::string_view(rows[at + i].time));
             params.emplace_back(rows[at + i].value);
         }
         if (update)
@@ -300,7 +302,7 @@ CVN_EXPORT int32_t CvnModifySeries(int32_t connection, const CvnNames* names,
                  {number, periods.front().first, periods.back().first}, &r))
             return permission_check();
         for (const auto& row : r.rows)
-            if (row[0]) stored.insert(*row[0]);
+            if (row[0]) stored.emplace(*row[0]);
     }
     std::vector<std::string> removals;
     std::vector<Observation> additions, replacements;

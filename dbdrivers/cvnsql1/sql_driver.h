@@ -87,7 +87,7 @@ std::string StoredName(const char* name);
 void PutText(char* buffer, int64_t size, std::string_view text);
 
 std::string TimeText(const CvnTimestamp& t);
-bool ParseTime(const std::string& text, CvnTimestamp& t);
+bool ParseTime(std::string_view text, CvnTimestamp& t);
 bool ValidTime(const CvnTimestamp& t);
 // Periods from first to last with the contract's messages for a negative count.
 int CountObs(const CvnTimestamp& first, const CvnTimestamp& last, int code);

@@ -59,6 +59,7 @@ std::string ParamText(const Param& p) {
         return text;
     }
     if (const auto* s = std::get_if<std::string>(&p)) return *s;
+    if (const auto* s = std::get_if<std::string_view>(&p)) return std::string(*s);
     return {};
 }
 
@@ -166,17 +167,17 @@ class PgConnection final : public Connection {
         const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             out.columns = PQnfields(r);
-            out.rows.clear();
+            out.rows.Start(out.columns);
             const int n = PQntuples(r);
-            out.rows.reserve(n);
+            out.rows.Reserve(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
-                auto& row = out.rows.emplace_back();
-                row.reserve(out.columns);
+                out.rows.NewRow();
                 for (int j = 0; j < out.columns; ++j) {
                     if (PQgetisnull(r, i, j))
-                        row.emplace_back();
+                        out.rows.AddNull();
                     else
-                        row.emplace_back(std::string(PQgetvalue(r, i, j), PQgetlength(r, i, j)));
+                        out.rows.Add(std::string_view(
+                            PQgetvalue(r, i, j), static_cast<std::size_t>(PQgetlength(r, i, j))));
                 }
             }
             out.statements = 1;
@@ -236,8 +237,10 @@ class SqliteConnection final : public Connection {
             else if (const auto* d = std::get_if<double>(&p))
                 sqlite3_bind_double(stmt, at, *d);
             else if (const auto* s = std::get_if<std::string>(&p))
-                sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()),
-                                  SQLITE_TRANSIENT);
+                // params outlive the run; the bindings are cleared before returning
+                sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+            else if (const auto* s = std::get_if<std::string_view>(&p))
+                sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
             else
                 sqlite3_bind_null(stmt, at);
         }
@@ -293,29 +296,29 @@ class SqliteConnection final : public Connection {
     bool Run(sqlite3_stmt* stmt, Result& out) {
         out.statements = 1;
         out.columns = sqlite3_column_count(stmt);
-        out.rows.clear();
+        out.rows.Start(out.columns);
         for (;;) {
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) return Fail();
-            auto& row = out.rows.emplace_back();
-            row.reserve(out.columns);
+            out.rows.NewRow();
             for (int j = 0; j < out.columns; ++j) {
                 switch (sqlite3_column_type(stmt, j)) {
                     case SQLITE_NULL:
-                        row.emplace_back();
+                        out.rows.AddNull();
                         break;
                     case SQLITE_FLOAT: {
                         char text[40];
-                        std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(stmt, j));
-                        row.emplace_back(text);
+                        const int n = std::snprintf(text, sizeof text, "%.17g",
+                                                    sqlite3_column_double(stmt, j));
+                        out.rows.Add(std::string_view(text, static_cast<std::size_t>(n)));
                         break;
                     }
                     default: {
                         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, j));
-                        row.emplace_back(
-                            std::string(bytes ? bytes : "",
-                                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, j))));
+                        out.rows.Add(std::string_view(
+                            bytes ? bytes : "",
+                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, j))));
                     }
                 }
             }

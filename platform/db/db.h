@@ -53,12 +53,103 @@ struct Login {
     std::string application;
 };
 
-// A bound value: NULL, an integer, a floating value (bound exactly) or text (bytes as given).
-using Param = std::variant<std::monostate, long long, double, std::string>;
+// A bound value: NULL, an integer, a floating value (bound exactly) or text (bytes as given),
+// owned or borrowed from the caller for the length of the call.
+using Param = std::variant<std::monostate, long long, double, std::string, std::string_view>;
+
+// A cell's text: bytes kept by its result, followed there by a NUL.
+struct CellText : std::string_view {
+    const char* c_str() const { return data(); }
+};
+
+// One cell of a result row: NULL or text. It refers to its result, which must outlive it
+// and not change meanwhile.
+class Cell {
+  public:
+    Cell() = default;
+    explicit Cell(std::string_view text) : text_{text}, null_(false) {}
+    bool has_value() const { return !null_; }
+    explicit operator bool() const { return !null_; }
+    const CellText& operator*() const { return text_; }
+    const CellText* operator->() const { return &text_; }
+    std::string_view value_or(std::string_view other) const { return null_ ? other : std::string_view(text_); }
+
+  private:
+    CellText text_{};
+    bool null_ = true;
+};
+
+// The rows of a result, every cell's bytes in one buffer so that reading a row copies
+// nothing per cell.
+class Rows {
+  public:
+    class Row {
+      public:
+        Row(const Rows& rows, std::size_t first) : rows_(&rows), first_(first) {}
+        Cell operator[](std::size_t column) const { return rows_->At(first_ + column); }
+
+      private:
+        const Rows* rows_;
+        std::size_t first_;
+    };
+    class Iterator {
+      public:
+        Iterator(const Rows& rows, std::size_t row) : rows_(&rows), row_(row) {}
+        Row operator*() const { return (*rows_)[row_]; }
+        Iterator& operator++() {
+            ++row_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return row_ != other.row_; }
+
+      private:
+        const Rows* rows_;
+        std::size_t row_;
+    };
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Row operator[](std::size_t row) const { return Row(*this, row * columns_); }
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, count_); }
+
+    // Filling: Start with the column count, then for each row NewRow and one Add or
+    // AddNull per column.
+    void Start(int columns) {
+        columns_ = static_cast<std::size_t>(columns);
+        count_ = 0;
+        text_.clear();
+        cells_.clear();
+    }
+    void NewRow() { ++count_; }
+    void Add(std::string_view bytes) {
+        cells_.push_back({text_.size(), bytes.size()});
+        text_.append(bytes);
+        text_.push_back('\0');
+    }
+    void AddNull() { cells_.push_back({0, kNull}); }
+    void Reserve(std::size_t rows) { cells_.reserve(rows * columns_); }
+
+  private:
+    static constexpr std::size_t kNull = static_cast<std::size_t>(-1);
+    struct Span {
+        std::size_t begin, size;
+    };
+    Cell At(std::size_t cell) const {
+        const Span& s = cells_[cell];
+        if (s.size == kNull) return Cell();
+        return Cell(std::string_view(text_.data() + s.begin, s.size));
+    }
+
+    std::size_t columns_ = 0;
+    std::size_t count_ = 0;
+    std::string text_;
+    std::vector<Span> cells_;
+};
 
 struct Result {
     int columns = 0;
-    std::vector<std::vector<std::optional<std::string>>> rows;
+    Rows rows;
     long long affected = -1;  // rows changed, when the statement tells
     int statements = 0;       // statements run (text of blanks and comments runs none)
 };
