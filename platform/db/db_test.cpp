@@ -100,6 +100,44 @@ TEST_F(DbSqlite, ValuesTravelBoundAndComeBackExactly) {
     EXPECT_GT(reports_[0].severity, 0);
 }
 
+// Cells of many rows share one buffer: each must keep its own bytes, an empty text must
+// differ from NULL, and a borrowed text must be bound as given.
+TEST_F(DbSqlite, CellsKeepTheirBytesAcrossRows) {
+    const std::string borrowed("b\0c\xff", 4);
+    struct Case {
+        long long key;
+        Param text;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {1, std::string("first"), "first"},
+        {2, std::string(), ""},
+        {3, Param{}, std::nullopt},
+        {4, std::string_view(borrowed), borrowed},
+        {5, std::string(300, 'x'), std::string(300, 'x')},
+    };
+    Result r;
+    for (const Case& c : cases)
+        ASSERT_TRUE(conn_->Execute("INSERT INTO t VALUES (?, ?, ?)", {c.key, 1.5, c.text}, r));
+    ASSERT_TRUE(conn_->Execute("SELECT k, s, v FROM t ORDER BY k", {}, r));
+    const Result kept = std::move(r);
+    ASSERT_EQ(kept.rows.size(), cases.size());
+    std::size_t at = 0;
+    for (const auto& row : kept.rows) {
+        const Case& c = cases[at++];
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(std::atoll(row[0]->c_str()), c.key);
+        ASSERT_EQ(row[1].has_value(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(*row[1], *c.expected);
+            EXPECT_EQ(row[1]->c_str()[row[1]->size()], '\0');
+        }
+        EXPECT_EQ(row[1].value_or("none"), c.expected.value_or("none"));
+        EXPECT_EQ(*row[2], "1.5");
+    }
+    EXPECT_TRUE(reports_.empty());
+}
+
 TEST_F(DbSqlite, TextRunsEveryStatementAndKeepsTheLastRows) {
     Result r;
     ASSERT_TRUE(conn_->ExecuteText(
