@@ -1,6 +1,7 @@
 #include "seasonal/decompose_series.h"
 
 #include "seasonal/seasonality_tests.h"
+#include "seasonal/summary_tables.h"
 
 #include <algorithm>
 #include <span>
@@ -254,7 +255,7 @@ bool QuarterlyTablePrinted(char part, int number, int printLevel) {
     }
 }
 
-void DecomposeSeries(X11Run& run) {
+bool DecomposeSeries(X11Run& run) {
     PrintContext& pc = run.print;
     pc.CurrentPart = 1;
     pc.TablePrefix = std::string(8, ' ');
@@ -285,6 +286,9 @@ void DecomposeSeries(X11Run& run) {
     copy_into(a.IrregularWeights, t.at("C17"));
     copy_into(a.YearSigmas, d.yearSigmas);
     copy_into(a.AdjustedSeries, a.PriorAdjustedSeries);
+    // The final combined trading-day factors: only prior ones exist so far.
+    copy_into(a.TradingDayFactors, a.PriorTradingDayFactors);
+    return PrintSummaryTables(run);
 }
 
 }  // namespace quorin::seasonal

@@ -604,7 +604,7 @@ int RunSeasonalProgram(const ProgramTraits& program, const std::filesystem::path
         if (run.codes.HolidayMode == 1) HolidayPass(run);
         PriorAdjustment(run);
     }
-    DecomposeSeries(run);
+    if (!DecomposeSeries(run)) return StopOnSingularSystem(run);
     if (run.codes.SlidingSpansMode != 0) SlidingSpansAnalysis(run, run.state.RunTitle);
     if (run.options.NUMTBL > 0) {
         for (int entry = 0; entry < run.options.NUMTBL; ++entry) {
