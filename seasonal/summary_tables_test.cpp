@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,7 +71,7 @@ struct Outcome {
 // A monthly run at the full printout of value(t) from `firstMonth` of 1985 to `lastMonth`
 // of 1985 + years - 1.
 Outcome MonthlyRun(int years, int firstMonth, int lastMonth, double (*value)(int),
-               const Pairs& extra = {}) {
+                   const Pairs& extra = {}) {
     Pairs options = {{"FMT", "1"},
                      {"SER", "SERIES SUMMARY TEST"},
                      {"BEGYR", "1985"},
@@ -136,6 +140,137 @@ TEST(SummaryTables, MonthlyTablesOfAPartialFirstAndLastYear) {
     EXPECT_EQ(count_of(run.printout, "*** AT THE LEVEL"), 1);
     for (const char* bad : {"nan", "inf", "INF"})
         EXPECT_EQ(count_of(run.printout, bad), 0);
+}
+
+// The printed numbers of a run, as text, read after a label.
+std::vector<std::string> NumbersAfter(const std::string& text, std::size_t at, int count) {
+    std::istringstream in(text.substr(at));
+    std::vector<std::string> out;
+    for (std::string word; static_cast<int>(out.size()) < count && in >> word;) {
+        if (word.find('.') != std::string::npos && word.find_first_of("0123456789") == 0)
+            out.push_back(word);
+        else if (word.size() > 1 && word[0] == '-' && word.find('.') != std::string::npos)
+            out.push_back(word);
+    }
+    return out;
+}
+
+std::string Fixed(double v, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+TEST(SummaryTables, AgreeWithAnIndependentRecomputationOnClassicMonthlySeries) {
+    // Decomposition tables of the classic series and the summary measures recomputed from
+    // them (tools/gen_x11_summary_fixture.R).
+    std::map<std::string, std::map<std::string, std::vector<double>>> reference;
+    std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/summary.txt");
+    std::string key;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        words >> tag;
+        if (tag == "case") {
+            std::string name, mode;
+            words >> name >> mode;
+            key = name + " " + mode;
+            continue;
+        }
+        for (double v; words >> v;)
+            reference[key][tag].push_back(v);
+    }
+    ASSERT_EQ(reference.size(), 4u);
+    std::ifstream cases(std::string(QUORIN_X11_FIXTURES) + "/decomposition.txt");
+    std::string header, first_year_series;
+    int checked = 0;
+    for (std::string line; std::getline(cases, line);) {
+        if (line.rfind("case ", 0) == 0) header = line;
+        if (line.rfind("B 1 ", 0) != 0) continue;
+        std::istringstream h(header.substr(5));
+        std::string name, mode;
+        int periods = 0, first = 0, last = 0;
+        h >> name >> periods >> first >> last >> mode;
+        const std::string id = name + " " + mode;
+        if (periods != 12 || !reference.count(id)) continue;
+        SCOPED_TRACE(id);
+        static const std::map<std::string, int> firstYears = {
+            {"AirPassengers", 1949}, {"UKDriverDeaths", 1969}, {"USAccDeaths", 1973}};
+        const int year = firstYears.at(name);
+        std::istringstream values(line.substr(4));
+        std::vector<long long> all;
+        for (double v; values >> v;)
+            all.push_back(std::llround(v));
+        ASSERT_EQ(first, 1);
+        ASSERT_EQ(all.size() % 12, 0u);
+        std::string data;
+        for (std::size_t y = 0; y < all.size() / 12; ++y)
+            data += monthly_record(
+                        std::vector<long long>(all.begin() + 12 * y, all.begin() + 12 * y + 12),
+                        year + static_cast<int>(y), "SERIES") +
+                    "\n";
+        Pairs options = {{"FMT", "1"},
+                         {"SER", "SERIES CLASSIC"},
+                         {"BEGYR", std::to_string(year)},
+                         {"LSTYR", std::to_string(year + static_cast<int>(all.size() / 12) - 1)},
+                         {"PRTOUT", "L"},
+                         {"ADDMUL", mode == "additive" ? "A" : "M"}};
+        RunFolder folder;
+        folder.write("msadj.opt", command_file(options));
+        folder.write("msadj.dat", data);
+        std::string console;
+        ASSERT_EQ(folder.run(ProgramTraits::monthly_program(), console), kRunCompleted);
+        const std::string out = folder.read("msadj.out");
+        const auto& r = reference.at(id);
+
+        // F 2.A: O, CI, I, C and S of each printed span.
+        const std::size_t a = out.find(" F 2.A:");
+        ASSERT_NE(a, std::string::npos);
+        std::istringstream rows(out.substr(out.find("MOD.I", a) + 5));
+        for (int k : {1, 2, 3, 4, 5, 6, 7, 9, 11, 12}) {
+            int span = 0;
+            rows >> span;
+            EXPECT_EQ(span, k);
+            std::vector<double> row(11);
+            for (double& v : row)
+                rows >> v;
+            for (int c = 0; c < 5; ++c)
+                EXPECT_EQ(Fixed(row[static_cast<std::size_t>(c)], 2),
+                          Fixed(r.at("A")[static_cast<std::size_t>(c * 12 + k - 1)], 2))
+                    << "F 2.A span " << k << " column " << c;
+        }
+        auto compare = [&](const std::string& label, const std::vector<double>& want, int decimals,
+                           const char* what) {
+            const std::size_t at = out.find(label);
+            ASSERT_NE(at, std::string::npos) << label;
+            const std::vector<std::string> got =
+                NumbersAfter(out, at + label.size(), static_cast<int>(want.size()));
+            ASSERT_EQ(got.size(), want.size()) << what;
+            for (std::size_t i = 0; i < want.size(); ++i)
+                EXPECT_EQ(got[i], Fixed(want[i], decimals)) << what << " " << i;
+        };
+        compare("      MCD\n", r.at("C"), 2, "F 2.C");
+        std::vector<double> ic(r.at("D").begin(), r.at("D").begin() + 12);
+        compare("      12\n", ic, 2, "F 2.D");
+        EXPECT_NE(out.find("MONTHS FOR CYCLICAL DOMINANCE  " +
+                           std::string(r.at("D")[12] < 10 ? " " : "") +
+                           std::to_string(static_cast<int>(r.at("D")[12]))),
+                  std::string::npos);
+        const auto& f = r.at("F");
+        const std::size_t shares = out.find("TOTAL\n", out.find(" F 2.F:"));
+        const std::vector<std::string> got = NumbersAfter(out, shares + 6, 6);
+        ASSERT_EQ(got.size(), 6u);
+        EXPECT_EQ(got[0], Fixed(f[0], 2));
+        EXPECT_EQ(got[1], Fixed(f[1], 2));
+        EXPECT_EQ(got[2], Fixed(f[2], 2));
+        EXPECT_EQ(got[5], Fixed(f[3], 2));
+        const char* measures[] = {"M1  = ", "M2  = ", "M4  = ", "M5  = ", "M7  = ",
+                                  "M8  = ", "M9  = ", "M10 = ", "M11 = "};
+        for (std::size_t i = 0; i < 9; ++i)
+            compare(measures[i], {r.at("M")[i]}, 3, measures[i]);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
 }
 
 TEST(SummaryTables, DominantTrendGivesMcdOne) {
