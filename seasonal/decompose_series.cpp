@@ -1,5 +1,8 @@
 #include "seasonal/decompose_series.h"
 
+#include "seasonal/seasonality_tests.h"
+#include "seasonal/summary_tables.h"
+
 #include <algorithm>
 #include <span>
 
@@ -46,6 +49,20 @@ std::pair<int, int> monthly_layout(char part, int number) {
     }
 }
 
+// The tests of the final SI values after D 8, their results kept for the summary tables.
+void KeepSeasonalityTests(X11Run& run, const std::vector<double>& d8, int first, int last) {
+    if (run.codes.HolidayMode == 1) return;
+    const SeasonalityResults r = PrintSeasonalityTests(run, d8, first, last);
+    PrintContext& pc = run.print;
+    pc.StableF = r.stable.f;
+    pc.StableFProbability = r.stable.probability;
+    pc.MovingF = r.moving.f;
+    pc.MovingFProbability = r.moving.probability;
+    pc.T1 = r.combined.t1;
+    pc.T2 = r.combined.t2;
+    pc.CombinedVerdict = r.combined.verdict;
+}
+
 class MonthlyPrinter {
   public:
     explicit MonthlyPrinter(X11Run& run) : run_(run) {}
@@ -69,6 +86,11 @@ class MonthlyPrinter {
             extra = std::span<const double>(table.state.yearSigmas).subspan(1);
         const auto [kind, summary] = monthly_layout(table.part, table.number);
         print(table.number, table.values, table.first, table.last, kind, summary, extra);
+        if (table.part == 'D' && table.number == 8)
+            KeepSeasonalityTests(run_, table.values, table.first, table.last);
+        // Printed here at every chart level: the chart of D11 is not drawn yet.
+        if (table.part == 'D' && table.number == 11 && run_.codes.HolidayMode != 1)
+            PrintResidualSeasonalityTest(run_, table.values, table.first, table.last);
         if (table.number == 1 && table.part != 'B') pc.WeightsWord = " FINAL  ";
         if (table.number == 17) TradingDayTables(table);
     }
@@ -146,12 +168,20 @@ class QuarterlyPrinter {
             pc.D9ARatio = table.state.ratios.msr;
             PrintQuarterlyD9A(run_);
         }
-        if (!QuarterlyTablePrinted(table.part, table.number, run_.codes.PrintLevel)) return;
+        if (!QuarterlyTablePrinted(table.part, table.number, run_.codes.PrintLevel)) {
+            if (table.part == 'D' && table.number == 8)
+                KeepSeasonalityTests(run_, table.values, table.first, table.last);
+            return;
+        }
         const QuarterlyLayout layout = quarterly_layout(table.part, table.number);
         int first = table.first;
         int last = table.last;
         PrintQuarterlyTable(run_, table.values, first, last, layout.titleType, table.number,
                             Decimals(layout.ratios), layout.rowSummary);
+        if (table.part == 'D' && table.number == 8)
+            KeepSeasonalityTests(run_, table.values, table.first, table.last);
+        if (table.number == 11)
+            PrintResidualSeasonalityTest(run_, table.values, table.first, table.last);
         if (table.part == 'D' && table.number == 10) {
             first = table.last + 1;
             last = table.last + 4;
@@ -225,7 +255,7 @@ bool QuarterlyTablePrinted(char part, int number, int printLevel) {
     }
 }
 
-void DecomposeSeries(X11Run& run) {
+bool DecomposeSeries(X11Run& run) {
     PrintContext& pc = run.print;
     pc.CurrentPart = 1;
     pc.TablePrefix = std::string(8, ' ');
@@ -256,6 +286,9 @@ void DecomposeSeries(X11Run& run) {
     copy_into(a.IrregularWeights, t.at("C17"));
     copy_into(a.YearSigmas, d.yearSigmas);
     copy_into(a.AdjustedSeries, a.PriorAdjustedSeries);
+    // The final combined trading-day factors: only prior ones exist so far.
+    copy_into(a.TradingDayFactors, a.PriorTradingDayFactors);
+    return PrintSummaryTables(run);
 }
 
 }  // namespace quorin::seasonal

@@ -15,6 +15,8 @@ DecompositionSettings SettingsOf(const X11Run& run);
 // 0 (short) .. 3 (full).
 bool QuarterlyTablePrinted(char part, int number, int printLevel);
 
-void DecomposeSeries(X11Run& run);
+// The B, C and D iterations, then the E and F tables. False when the variance shares of
+// F 2.F met a singular system: the run must stop.
+bool DecomposeSeries(X11Run& run);
 
 }  // namespace quorin::seasonal

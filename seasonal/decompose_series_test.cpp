@@ -313,8 +313,11 @@ TEST(DecomposeSeries, EverySeriesThatPassedTheChecksCompletes) {
         const Outcome run = RunProgram(c.program, c.options, c.data);
         EXPECT_EQ(run.status, kRunCompleted) << c.what << run.errors;
         EXPECT_EQ(PrintedTables(run.printout), Split(kEveryTable)) << c.what;
-        for (const char* bad : {"nan", "NAN", "inf", "INF"})
-            EXPECT_EQ(count_of(run.printout, bad), 0) << c.what << " " << bad;
+        for (const char* bad : {"nan", "NAN", "inf", "INF"}) {
+            // "CYCLICAL DOMINANCE" of table F 2 holds the letters NAN.
+            const int words = std::string(bad) == "NAN" ? count_of(run.printout, "DOMINANCE") : 0;
+            EXPECT_EQ(count_of(run.printout, bad), words) << c.what << " " << bad;
+        }
         EXPECT_TRUE(run.inputsUnchanged) << c.what;
     }
 }
@@ -326,8 +329,9 @@ TEST(DecomposeSeries, TableRowsPrintTheirYearsWhole) {
     options[3].second = "2006";
     const Outcome run = RunProgram(kMonthly, options, MonthlyData(1995, 12, Monthly));
     ASSERT_EQ(run.status, kRunCompleted) << run.errors;
-    // B 1, C17, D 8, D 9, D10, D11, D12 and D13 each have a row for 2006; D10A one for 2007.
-    EXPECT_EQ(count_of(run.printout, "\n    2006   "), 8);
+    // B 1, C17, D 8, D 9, D10, D11, D12, D13, E 5 and E 6 each have a row for 2006; D10A one
+    // for 2007.
+    EXPECT_EQ(count_of(run.printout, "\n    2006   "), 10);
     EXPECT_EQ(count_of(run.printout, "\n    2007   "), 1);
     EXPECT_EQ(count_of(run.printout, "\n    19 "), 0);
 }

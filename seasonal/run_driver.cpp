@@ -87,6 +87,19 @@ int finish(X11Run& run, int status) {
     return status;
 }
 
+}  // namespace
+
+int StopOnSingularSystem(X11Run& run) {
+    static constexpr char kMessage[] = "MATRIX APPEARS SINGULAR, WILL NOT PROCEED FURTHER";
+    run.console << kMessage << '\n' << "Return code " << kSingularSystem << '\n';
+    run.error("(1X,A)", {std::string(kMessage)});
+    if (run.printout_open) run.printout_file.close();
+    run.error_file.close();
+    return kSingularSystem;
+}
+
+namespace {
+
 // The quarterly table file: the DRIVE text up to its first blank, then the file name.
 std::string drive_table_file(const X11Run& run) {
     const std::string& drive = run.options.DRIVE;
@@ -591,7 +604,7 @@ int RunSeasonalProgram(const ProgramTraits& program, const std::filesystem::path
         if (run.codes.HolidayMode == 1) HolidayPass(run);
         PriorAdjustment(run);
     }
-    DecomposeSeries(run);
+    if (!DecomposeSeries(run)) return StopOnSingularSystem(run);
     if (run.codes.SlidingSpansMode != 0) SlidingSpansAnalysis(run, run.state.RunTitle);
     if (run.options.NUMTBL > 0) {
         for (int entry = 0; entry < run.options.NUMTBL; ++entry) {

@@ -19,6 +19,11 @@ inline constexpr int kSingularSystem = 10;
 int RunSeasonalProgram(const ProgramTraits& program, const std::filesystem::path& folder,
                        std::ostream& console);
 
+// Ends a run whose trend fit met a singular system: the message on the console and in the
+// error file (a caller that reads only the files sees why the run stopped), the return
+// code line; the printout written so far stays. Returns kSingularSystem.
+int StopOnSingularSystem(X11Run& run);
+
 // The option checks in their order, with their messages; exposed for the driver's tests.
 void CheckOptions(X11Run& run);
 // The banner of the printout.

@@ -416,5 +416,23 @@ TEST(RunDriver, QuarterlyChecksCountQuarters) {
     }
 }
 
+TEST(RunDriver, ASingularTrendFitStopsWithItsMessageOnTheConsoleAndInTheErrorFile) {
+    for (const ProgramTraits* program : {&kMonthly, &kQuarterly}) {
+        RunFolder folder;
+        std::ostringstream console;
+        X11Run run(*program, folder.path(), console);
+        run.error_file.open(folder.path() / program->error_file);
+        run.printout_file.open(folder.path() / "printout");
+        run.printout_open = true;
+        run.printout_file << "written so far\n";
+        EXPECT_EQ(StopOnSingularSystem(run), kSingularSystem);
+        EXPECT_EQ(console.str(),
+                  "MATRIX APPEARS SINGULAR, WILL NOT PROCEED FURTHER\nReturn code 10\n");
+        EXPECT_EQ(folder.read(std::string(program->error_file)),
+                  " MATRIX APPEARS SINGULAR, WILL NOT PROCEED FURTHER\n");
+        EXPECT_EQ(folder.read("printout"), "written so far\n");
+    }
+}
+
 }  // namespace
 }  // namespace quorin::seasonal

@@ -163,6 +163,14 @@ struct PrintContext {
     std::array<double, 12> D9ARatio{};
     double MovingSeasonalityRatio = 0;
     bool MovingSeasonalityRatioSet = false;
+    // The tests of the final SI values, read by the summary and quality tables.
+    double StableF = 0;
+    double StableFProbability = 100;
+    double MovingF = 0;
+    double MovingFProbability = 100;
+    double T1 = 0;
+    double T2 = 0;
+    int CombinedVerdict = 0;
     char PartLetter(bool monthly = true) const;
 };
 
