@@ -22,6 +22,9 @@ struct tcp_host_type {
     char read_ahead[ReadAheadSize] = {};
     std::int32_t fill = 0;
     std::int32_t position = 0;
+    // A datagram's pieces go out together at its line end: the host acts on whole lines,
+    // and one write a line keeps small pieces from becoming one packet each.
+    std::string pending;
     DtgSettings settings;
     bool settings_set = false;
 };
@@ -153,6 +156,7 @@ void tcpDvcStop() {
     }
     TcpHost.push_back = -1;
     TcpHost.fill = TcpHost.position = 0;
+    TcpHost.pending.clear();
     // Only a start this device made is given back: the engine's own link shares the layer.
     if (TcpHost.layer_started) {
         std::uint8_t status = NMP_OK;
@@ -168,6 +172,7 @@ void tcpDtgSet(std::int32_t, const DtgSettings* settings) {
 
 void tcpDtgStart(std::uint8_t* ok) {
     EnsureSettings();
+    TcpHost.pending.clear();
     TcpHost.push_back = -1;
     TcpHost.fill = TcpHost.position = 0;
     *ok = 1;
@@ -196,8 +201,16 @@ void tcpSend(std::uint8_t first, std::uint8_t last, std::int32_t count, const ch
         }
         tmgTimerSet(0);
     }
-    if (ok) ok = WriteHost(buffer, count);
-    if (ok && last) ok = WriteHost("\n", 1);
+    if (ok) {
+        TcpHost.pending.append(buffer, static_cast<std::size_t>(std::max(count, 0)));
+        if (last) TcpHost.pending.push_back('\n');
+        if (last || TcpHost.pending.size() >= ReadAheadSize) {
+            ok = WriteHost(TcpHost.pending.data(),
+                           static_cast<std::int32_t>(TcpHost.pending.size()));
+            TcpHost.pending.clear();
+        }
+    }
+    if (!ok) TcpHost.pending.clear();
     if (!ok && !*collide) WriteHost("\n", 1);
     *success = ok ? 1 : 0;
 }

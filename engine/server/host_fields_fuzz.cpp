@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
