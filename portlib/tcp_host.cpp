@@ -223,6 +223,15 @@ void tcpRecv(std::uint8_t, std::int32_t size, char* buffer, std::uint8_t* last, 
     SetTimeLimit();
     char c = 0;
     for (;;) {
+        // What the read-ahead holds is taken in one sweep, up to the line end or the room.
+        if (TcpHost.push_back < 0) {
+            while (TcpHost.position < TcpHost.fill && *count < size) {
+                c = TcpHost.read_ahead[TcpHost.position];
+                if (c == '\n') break;
+                ++TcpHost.position;
+                if (Printable(c)) buffer[(*count)++] = c;
+            }
+        }
         if (!ReadHostChar(c)) {
             tmgTimerSet(0);
             WriteHost("\n", 1);
