@@ -778,6 +778,12 @@ constexpr caller_use Callers[] = {
     {"ET_KIND", 'E', 0, false},
     {"ET_WIDTH", 'M', 0, false},
     {"NOMEM", 'E', 0, false},
+    // The host link's message exchange.
+    {"COMMSYNC", 'E', 0, false},
+    {"COMMTIME", 'E', 0, false},
+    {"COMMTRY", 'E', 0, false},
+    {"HOSTABT", 'E', 0, false},
+    {"HOSTTRY", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

@@ -1,6 +1,6 @@
-// Secret masking: finds the login texts of an input line and hides them. Knows only the
-// option word, the option brackets, the SET word and the quoting rules of the scanner; it
-// parses no command.
+// Secret masking: finds the login texts and host-link secrets of an input line and hides them.
+// Knows only the option word, the option brackets, the SET word and the quoting rules of the
+// scanner; it parses no command.
 #include "kernel/secret_masking.h"
 
 #include <cstddef>
@@ -16,6 +16,15 @@ constexpr std::string_view LoginWord = "LOGIN";
 constexpr std::size_t LoginMinimum = 1;
 // SET reads the options of a class without an option block.
 constexpr std::string_view SetWord = "SET";
+// The host link's secrets: LINK's password and UNLINK's access keys, under any abbreviation
+// of the option word (hiding a word too many only hides an echo).
+constexpr std::string_view LinkWord = "LINK";
+constexpr std::string_view UnlinkWord = "UNLINK";
+constexpr std::size_t UnlinkMinimum = 3;
+constexpr std::string_view LinkSecrets[] = {"PASSWORD"};
+constexpr std::string_view UnlinkSecrets[] = {"READ", "WRITE", "MANAGE"};
+
+enum SecretCommand { OtherCommand, LinkCommand, UnlinkCommand };
 
 bool IsNameChar(char c) {
     return CharTables.name_chars.test(static_cast<unsigned char>(c));
@@ -29,12 +38,31 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool IsLoginWord(std::string_view word) {
-    if (word.size() < LoginMinimum || word.size() > LoginWord.size()) return false;
+// True when word abbreviates full to at least minimum characters.
+bool Abbreviates(std::string_view word, std::string_view full, std::size_t minimum) {
+    if (word.size() < minimum || word.size() > full.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (UpperCase(word[i]) != LoginWord[i]) return false;
+        if (UpperCase(word[i]) != full[i]) return false;
     }
     return true;
+}
+
+SecretCommand CommandOf(std::string_view word) {
+    if (Abbreviates(word, LinkWord, LinkWord.size())) return LinkCommand;
+    if (Abbreviates(word, UnlinkWord, UnlinkMinimum)) return UnlinkCommand;
+    return OtherCommand;
+}
+
+bool IsSecretWord(std::string_view word, SecretCommand command) {
+    if (Abbreviates(word, LoginWord, LoginMinimum)) return true;
+    if (command == LinkCommand) {
+        for (std::string_view secret : LinkSecrets)
+            if (Abbreviates(word, secret, 1)) return true;
+    } else if (command == UnlinkCommand) {
+        for (std::string_view secret : UnlinkSecrets)
+            if (Abbreviates(word, secret, 1)) return true;
+    }
+    return false;
 }
 
 // The index of the quote that closes the quoted text opening at `start`, or the end of the
@@ -93,6 +121,8 @@ std::string MaskSecrets(std::string_view line) {
     bool in_block = false;
     bool in_set = false;
     bool command_start = true;
+    bool class_word = false;  // the word after SET names the class
+    SecretCommand command = OtherCommand;
     std::size_t i = 0;
     while (i < n) {
         const char c = line[i];
@@ -110,7 +140,8 @@ std::string MaskSecrets(std::string_view line) {
             if (c == '<') in_block = true;
             if (c == '>') in_block = false;
             if (c == ';') {
-                in_block = in_set = false;
+                in_block = in_set = class_word = false;
+                command = OtherCommand;
                 command_start = true;
             } else if (!IsBlank(c)) {
                 command_start = false;
@@ -125,9 +156,15 @@ std::string MaskSecrets(std::string_view line) {
         if (command_start) {
             command_start = false;
             in_set = IsSetWord(word);
+            class_word = in_set;
+            command = CommandOf(word);
             if (in_set) continue;
+        } else if (class_word) {
+            class_word = false;
+            command = CommandOf(word);
+            continue;
         }
-        if (!IsLoginWord(word)) continue;
+        if (!IsSecretWord(word, command)) continue;
         std::size_t k = i;
         while (k < n && IsBlank(line[k]))
             ++k;

@@ -8,7 +8,8 @@
 namespace quorin {
 
 // Returns the line with the value that follows every LOGIN option word (any abbreviation
-// OPEN accepts, any case, optional blanks and "=") replaced by as many "*" characters, so
+// OPEN accepts, any case, optional blanks and "="), and in LINK and UNLINK (also after SET)
+// every PASSWORD, READ, WRITE and MANAGE option word, replaced by as many "*" characters, so
 // that every other character keeps its column. A quoted value keeps its quotes and a login
 // text left open is masked to the end of the line. An unquoted value, which must stand apart
 // from the word by a blank or "=", is masked up to the next ">", ";", blank or the end of the

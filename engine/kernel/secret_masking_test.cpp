@@ -75,6 +75,26 @@ TEST_F(SecretMaskingTest, UnquotedLoginValuesAreMaskedUpToABracketSemicolonOrBla
     }
 }
 
+TEST_F(SecretMaskingTest, HostLinkPasswordsAndAccessKeysAreMasked) {
+    const masking_case cases[] = {
+        {"LINK <PASSWORD 'hostpw'> HOSTBANK;", "LINK <PASSWORD '******'> HOSTBANK;"},
+        {"link <pass=hostpw> HOSTBANK;", "link <pass=******> HOSTBANK;"},
+        {"UNLINK <READ 'r1' WRITE=w2 MANAGE m3> HB;", "UNLINK <READ '**' WRITE=** MANAGE **> HB;"},
+        {"UNL <R 'r1'> HB;", "UNL <R '**'> HB;"},
+        {"SET LINK PASSWORD 'pw';", "SET LINK PASSWORD '**';"},
+        {"SET UNLINK MANAGE key;", "SET UNLINK MANAGE ***;"},
+        {"LINK <P 'a'> X; UNLINK <W 'b'> X;", "LINK <P '*'> X; UNLINK <W '*'> X;"},
+    };
+    for (const masking_case& c : cases) {
+        EXPECT_EQ(MaskSecrets(c.line), c.shown) << c.line;
+    }
+    // The words are secrets of those commands only.
+    for (const char* line : {"OPEN <READ 'x'> F;", "SET OPEN PASSWORD 'x';",
+                             "LINK <DRIVER 'x'> HB; OPEN <PASSWORD 'y'> F;", "LIST <P 'x'> L;"}) {
+        EXPECT_EQ(MaskSecrets(line), line) << line;
+    }
+}
+
 TEST_F(SecretMaskingTest, LinesWithoutALoginTextAreUnchanged) {
     const char* lines[] = {
         "",

@@ -33,6 +33,7 @@
 #include "kernel/user_functions.h"
 #include "model/model_objects.h"
 #include "server/client_console.h"
+#include "server/host_datagrams.h"
 #include "server/server.h"
 
 namespace quorin {

@@ -771,9 +771,6 @@ void StopServer() {
 void InitLinkState() {
     HostLink.linked = 0;
 }
-void InitDatagramLink() {
-    HostLink.datagram_started = false;
-}
 void InitHostConversation() {
     HostLink.connection_open = false;
 }
@@ -785,9 +782,6 @@ void DisconnectHostConversation() {
 }
 void StopHostDatagramChannel() {}
 void FinishHostConversation() {}
-void StopDatagramLink() {
-    HostLink.datagram_started = false;
-}
 void UnlinkAtExit() {
     HostLink.linked = 0;
 }

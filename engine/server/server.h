@@ -127,19 +127,16 @@ void ResetOrCloseClient();
 struct host_link_state_type {
     std::uint8_t linked = 0;
     std::uint8_t device = 0;
-    bool datagram_started = false;
     bool connection_open = false;
 };
 extern host_link_state_type HostLink;
 
 void InitLinkState();
-void InitDatagramLink();
 void InitHostConversation();
 void DropHostConnection();
 void DisconnectHostConversation();
 void StopHostDatagramChannel();
 void FinishHostConversation();
-void StopDatagramLink();
 void UnlinkAtExit();
 // Sends the single byte K to a linked host before an error is reported.
 void SendHostBreakByte();

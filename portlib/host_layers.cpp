@@ -1,0 +1,116 @@
+// Dispatch of the remote host's device, datagram and driver layers, and the monitor.
+#include "portlib/host_layers.h"
+
+#include "portlib/console.h"
+#include "portlib/tcp_host.h"
+
+namespace {
+
+constexpr DvcTable TcpDevice = {tcpDvcStart, tcpDvcSet, tcpDvcReset, tcpDvcQuery, tcpDvcStop};
+constexpr DtgTable TcpDatagrams = {tcpDtgSet, tcpDtgStart, tcpSend, tcpRecv, tcpDtgStop};
+
+// The serial line and the web link have no implementation in this build: their types
+// start nothing.
+const DvcTable* DeviceTable(std::uint8_t type) {
+    return type == 3 ? &TcpDevice : nullptr;
+}
+const DtgTable* DatagramTable(std::uint8_t type) {
+    return type == 4 ? &TcpDatagrams : nullptr;
+}
+
+struct host_layers_type {
+    std::uint8_t device_type = 0;
+    const DvcTable* device = nullptr;
+    const DtgTable* datagrams = nullptr;
+    DrvMonitorProc monitor = drvMonitorDefault;
+};
+host_layers_type HostLayers;
+
+}  // namespace
+
+extern "C" {
+
+void dvcStart(std::uint8_t type, const char* settings, std::uint8_t* ok) {
+    HostLayers.device_type = type;
+    const DvcTable* table = DeviceTable(type);
+    if (table == nullptr) {
+        *ok = 0;
+        return;
+    }
+    HostLayers.device = table;
+    *ok = 1;
+    table->start(settings, ok);
+}
+
+void dvcSet(std::int32_t a, std::int32_t b) {
+    if (HostLayers.device != nullptr) HostLayers.device->set(a, b);
+}
+void dvcReset(std::int32_t a) {
+    if (HostLayers.device != nullptr) HostLayers.device->reset(a);
+}
+void dvcQuery(std::uint8_t* type, std::int32_t* b) {
+    *type = HostLayers.device_type;
+    if (HostLayers.device != nullptr) HostLayers.device->query(b);
+}
+void dvcStop() {
+    if (HostLayers.device != nullptr) HostLayers.device->stop();
+}
+
+void dtgSetup(std::uint8_t type, std::uint8_t* ok) {
+    const DtgTable* table = DatagramTable(type);
+    *ok = table != nullptr ? 1 : 0;
+    if (table != nullptr) HostLayers.datagrams = table;
+}
+void dtgSet(std::int32_t a, const DtgSettings* settings) {
+    if (HostLayers.datagrams != nullptr) HostLayers.datagrams->set(a, settings);
+}
+void dtgStart(std::uint8_t* ok) {
+    *ok = 0;
+    if (HostLayers.datagrams != nullptr) HostLayers.datagrams->start(ok);
+}
+void dtgSend(std::uint8_t first, std::uint8_t last, std::int32_t count, const char* buffer,
+             std::uint8_t* success, std::uint8_t* collide) {
+    *success = 0;
+    *collide = 0;
+    if (HostLayers.datagrams != nullptr)
+        HostLayers.datagrams->send(first, last, count, buffer, success, collide);
+}
+void dtgRecv(std::uint8_t first, std::int32_t size, char* buffer, std::uint8_t* last,
+             std::int32_t* count, std::uint8_t* success) {
+    *last = 0;
+    *count = 0;
+    *success = 0;
+    if (HostLayers.datagrams != nullptr)
+        HostLayers.datagrams->recv(first, size, buffer, last, count, success);
+}
+void dtgStop() {
+    if (HostLayers.datagrams != nullptr) HostLayers.datagrams->stop();
+}
+void dtgCleanup() {}
+
+// No terminal driver is built yet: every driver type starts nothing.
+void drvStart(std::uint8_t, std::uint8_t* ok) {
+    *ok = 0;
+}
+void drvStop() {}
+
+void drvMonSetCallback(DrvMonitorProc callback) {
+    HostLayers.monitor = callback != nullptr ? callback : drvMonitorDefault;
+}
+void drvMonClearCallback() {
+    HostLayers.monitor = drvMonitorDefault;
+}
+void drvMonitorDefault(std::int32_t kind, const char* text, std::int32_t) {
+    if (kind == 1) {
+        ConWrite(text);
+    } else if (kind == 2) {
+        ConLine();
+    } else if (kind == 4) {
+        ConWritChar(*text);
+    }
+}
+void drvMonitorEvent(std::int32_t kind, const char* text) {
+    HostLayers.monitor(kind, text, 0);
+}
+
+}  // extern "C"
