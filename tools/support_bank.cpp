@@ -123,7 +123,8 @@ bool WriteAll(const support_sources& sources) {
     return CommandStatus == 1;
 }
 
-// A new, empty file beside the output, from mkstemp.
+// A free name beside the output, found by mkstemp and given back for CreateBank, which
+// makes the bank whole before it takes the name.
 bool MakeTemporary(const fs::path& output, fs::path& temporary) {
     std::string pattern = (output.parent_path() / "SUPPORT-XXXXXX.BNK").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -131,6 +132,7 @@ bool MakeTemporary(const fs::path& output, fs::path& temporary) {
     int fd = ::mkstemps(buffer.data(), 4);
     if (fd < 0) return false;
     ::close(fd);
+    ::unlink(buffer.data());
     temporary = buffer.data();
     return true;
 }

@@ -2,6 +2,7 @@
 #include "banks/bank_file.h"
 
 #include "banks/bank_locks.h"
+#include "kernel/machine.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,11 +12,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorin {
 
 namespace {
+
+bank_file_watch* Watch = nullptr;
 
 char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -141,13 +145,21 @@ bool TransferAll(std::int64_t offset, std::size_t size, Transfer transfer) {
 
 }  // namespace
 
+void SetBankFileWatch(bank_file_watch* watch) {
+    Watch = watch;
+}
+
 BankFile::~BankFile() {
     Close();
 }
 
 BankFile::BankFile(BankFile&& other) noexcept
-    : fd_(other.fd_), writable_(other.writable_), written_(other.written_) {
+    : fd_(other.fd_),
+      writable_(other.writable_),
+      written_(other.written_),
+      private_path_(std::move(other.private_path_)) {
     other.fd_ = -1;
+    other.private_path_.clear();
 }
 
 BankFile& BankFile::operator=(BankFile&& other) noexcept {
@@ -156,7 +168,9 @@ BankFile& BankFile::operator=(BankFile&& other) noexcept {
         fd_ = other.fd_;
         writable_ = other.writable_;
         written_ = other.written_;
+        private_path_ = std::move(other.private_path_);
         other.fd_ = -1;
+        other.private_path_.clear();
     }
     return *this;
 }
@@ -189,12 +203,22 @@ BankFile BankFile::OpenExisting(const std::string& path, bool writable, BankFile
     return file;
 }
 
-BankFile BankFile::CreateNew(const std::string& path, BankFileStatus& status) {
+BankFile BankFile::CreatePrivate(const std::string& path, BankFileStatus& status) {
     BankFile file;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = OpenUnnamedBeside(path, 0666);
     if (fd < 0) {
-        status = StatusOfErrno(errno);
-        return file;
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        std::string pattern = folder + ".quorin-XXXXXX";
+        fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            status = StatusOfErrno(errno);
+            return file;
+        }
+        file.private_path_ = pattern;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     file.fd_ = fd;
     file.writable_ = true;
@@ -205,6 +229,21 @@ BankFile BankFile::CreateNew(const std::string& path, BankFileStatus& status) {
     }
     status = BankFileStatus::Ok;
     return file;
+}
+
+BankFileStatus BankFile::Publish(const std::string& path) {
+    if (fd_ < 0) return BankFileStatus::Failed;
+    // Whole on the disk before anyone can find it by name.
+    if (::fdatasync(fd_) != 0) return BankFileStatus::Failed;
+    if (Watch != nullptr) Watch->AfterSync(*this);
+    const bool linked = private_path_.empty() ? LinkUnnamedAt(fd_, path)
+                                              : ::link(private_path_.c_str(), path.c_str()) == 0;
+    if (!linked) return StatusOfErrno(errno);
+    if (!private_path_.empty()) {
+        ::unlink(private_path_.c_str());
+        private_path_.clear();
+    }
+    return BankFileStatus::Ok;
 }
 
 std::int64_t BankFile::Size() const {
@@ -222,6 +261,7 @@ bool BankFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const {
 
 bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
     if (fd_ < 0 || !writable_ || offset < 0) return false;
+    if (Watch != nullptr) Watch->BeforeWrite(*this, offset, in.size());
     written_ = true;
     return TransferAll(offset, in.size(), [&](std::size_t done, off_t at) {
         return ::pwrite(fd_, in.data() + done, in.size() - done, at);
@@ -230,17 +270,26 @@ bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
 
 bool BankFile::Sync() {
     if (fd_ < 0) return false;
-    return !written_ || ::fsync(fd_) == 0;
+    if (written_ && ::fsync(fd_) != 0) return false;
+    if (Watch != nullptr) Watch->AfterSync(*this);
+    return true;
 }
 
 bool BankFile::SyncData() {
     if (fd_ < 0) return false;
-    return !written_ || ::fdatasync(fd_) == 0;
+    if (written_ && ::fdatasync(fd_) != 0) return false;
+    if (Watch != nullptr) Watch->AfterSync(*this);
+    return true;
 }
 
 bool BankFile::Close() {
     if (fd_ < 0) return true;
+    if (!private_path_.empty()) {
+        ::unlink(private_path_.c_str());
+        private_path_.clear();
+    }
     bool ok = !written_ || ::fsync(fd_) == 0;
+    if (ok && Watch != nullptr) Watch->AfterSync(*this);
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     writable_ = false;

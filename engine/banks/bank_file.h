@@ -14,7 +14,7 @@ namespace quorin {
 enum class BankFileStatus {
     Ok,
     NotFound,  // no such file (or a drive letter, which this system refuses)
-    Exists,    // CreateNew: a file of that name is already there
+    Exists,    // Publish: a file of that name is already there
     Busy,      // another session holds the file
     Failed,    // any other refusal of the system
 };
@@ -34,8 +34,15 @@ class BankFile {
     // Opens an existing file; never creates and never truncates.
     static BankFile OpenExisting(const std::string& path, bool writable, BankFileStatus& status,
                                  bool multiple = false);
-    // Creates a new file, refusing one that already exists (Exists).
-    static BankFile CreateNew(const std::string& path, BankFileStatus& status);
+    // Creates a new file in the folder of path that no other session can find or open: unnamed
+    // where the file system allows, otherwise under a hidden name of its own. It takes the
+    // name path only through Publish, once it is whole, so that no one ever opens a file half
+    // made; closed unpublished, it is gone.
+    static BankFile CreatePrivate(const std::string& path, BankFileStatus& status);
+    // Pushes the private file's blocks to the disk and gives it the name path. Exists when
+    // that name is taken (the file stays private): sessions that create the same name at
+    // once are told apart here, and only one of them gets it.
+    BankFileStatus Publish(const std::string& path);
 
     bool IsOpen() const { return fd_ >= 0; }
     bool Writable() const { return writable_; }
@@ -58,7 +65,19 @@ class BankFile {
     int fd_ = -1;
     bool writable_ = false;
     bool written_ = false;
+    std::string private_path_;  // the hidden name of an unpublished file, when it has one
 };
+
+// Sees the writes and syncs of every bank file, so that a test can keep what a disk would
+// still hold after a power cut. The engine sets none.
+class bank_file_watch {
+  public:
+    virtual ~bank_file_watch() = default;
+    virtual void BeforeWrite(const BankFile& file, std::int64_t offset, std::size_t size) = 0;
+    virtual void AfterSync(const BankFile& file) = 0;
+};
+// The watch (not owned), or nullptr for none.
+void SetBankFileWatch(bank_file_watch* watch);
 
 // The path of a filename record: folder, name, and "." with the extension when it is not
 // blank. Both separators are accepted; the result uses "/".

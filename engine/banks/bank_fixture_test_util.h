@@ -339,9 +339,11 @@ inline Node ReadNode(const Bank& bank, int block) {
 
 class TempFolder {
   public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorin-banks-XXXXXX").string();
+    // In parent, or in the system's folder for temporary files when it is empty.
+    explicit TempFolder(const std::string& parent = "") {
+        const std::filesystem::path in =
+            parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+        std::string pattern = (in / "quorin-banks-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();

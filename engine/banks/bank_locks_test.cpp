@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "banks/bank_file.h"
 #include "banks/bank_fixture_test_util.h"
@@ -85,13 +89,38 @@ TEST_F(BankShares, ClosingTheHolderAdmitsTheNextWriter) {
 TEST_F(BankShares, ANewFileIsHeldExclusivelyUntilItIsClosed) {
     const std::string path = folder_.File("NEW.BNK");
     BankFileStatus status = BankFileStatus::Failed;
-    BankFile created = BankFile::CreateNew(path, status);
+    BankFile created = BankFile::CreatePrivate(path, status);
     ASSERT_EQ(status, BankFileStatus::Ok);
+    EXPECT_FALSE(fixture::Exists(path)) << "no name before it is published";
+    ASSERT_EQ(created.Publish(path), BankFileStatus::Ok);
     BankFile reader = OpenIn(path, Mode::Read, status);
     EXPECT_EQ(status, BankFileStatus::Busy);
     created.Close();
     reader = OpenIn(path, Mode::Read, status);
     EXPECT_EQ(status, BankFileStatus::Ok);
+}
+
+TEST_F(BankShares, OfNewFilesPublishedUnderOneNameOnlyTheFirstGetsIt) {
+    const std::string path = folder_.File("NEW.BNK");
+    BankFileStatus status = BankFileStatus::Failed;
+    BankFile first = BankFile::CreatePrivate(path, status);
+    BankFile second = BankFile::CreatePrivate(path, status);
+    ASSERT_TRUE(first.IsOpen() && second.IsOpen());
+    const std::uint8_t mine[] = {1, 2, 3};
+    const std::uint8_t theirs[] = {7, 8, 9, 10};
+    ASSERT_TRUE(first.WriteAt(0, mine));
+    ASSERT_TRUE(second.WriteAt(0, theirs));
+    EXPECT_EQ(first.Publish(path), BankFileStatus::Ok);
+    EXPECT_EQ(second.Publish(path), BankFileStatus::Exists);
+    second.Close();
+    first.Close();
+    // The loser leaves nothing: not its content under the name, nor a file of its own.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"NEW.BNK", "SHARED.BNK"}));
+    EXPECT_EQ(std::filesystem::file_size(path), sizeof mine);
 }
 
 }  // namespace

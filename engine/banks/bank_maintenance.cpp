@@ -272,18 +272,17 @@ void ReportFileNotFound(const filename& name, bool search, std::string_view path
     }
 }
 
-// Makes the temporary file a new bank is built in, beside path; empty when none could be.
-std::string MakeTemporaryBankFile(const std::string& path) {
+// A fresh name beside path for the new bank to be built under; empty when none could be had.
+// mkstemp finds a free one and it is given back at once: CreateBank makes the bank whole
+// before the name is taken again, and refuses it if another took it meanwhile.
+std::string TemporaryBankName(const std::string& path) {
     std::string pattern = path + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return {};
-    // mkstemp makes it owner-only; a bank file gets the modes any new file would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
+    ::unlink(name.data());
     return std::string(name.data());
 }
 
@@ -397,7 +396,7 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     if (!MakeBankName(target.file, bank_name)) return;
     target.existed = found;
     target.path = AbsoluteBankPath(target.file);
-    target.temp_path = MakeTemporaryBankFile(target.path);
+    target.temp_path = TemporaryBankName(target.path);
     if (target.temp_path.empty()) {
         ReportErrorFile(MakeKey8("BACKPROT"), typed);
         return;
@@ -407,7 +406,6 @@ void OpenTargetBank(target_bank_type& target, bool over) {
     temp.name = target.temp_path.substr(target.temp_path.find_last_of('/') + 1);
     temp.key = target.file.key;
     if (!CreateBank(temp, TargetBankSlot, false, true)) {
-        ::unlink(target.temp_path.c_str());
         CommandStatus = 1;
         ReportErrorFile(MakeKey8("BACKPROT"), typed);
         return;

@@ -4,7 +4,8 @@
 // engine reads it PROTECTed. After each kill the next engine to open the bank reports that it
 // was not closed, and the file holds every object a completed command reported with its new
 // value, the object the killed command was changing with its old value or its new one, and
-// every other object as it was.
+// every other object as it was. A simulated power cut (blocks written since the last sync
+// found as they were, in any mix) loses or damages no object that was on the disk before.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -70,6 +71,8 @@ constexpr int ObjectCount = 30;
 
 class DurabilityCrash : public ::testing::Test {
   protected:
+    explicit DurabilityCrash(const std::string& parent = "") : folder_(parent) {}
+
     void SetUp() override {
         std::string support;
         const std::string missing = fixture::FindSharedEngine(program_, support);
@@ -445,6 +448,121 @@ TEST_F(DurabilityCrash, AFullDiskFailsStoresWithoutLeavingEntriesAndTheBankClose
     const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
     EXPECT_EQ(whole.problem, "");
     EXPECT_EQ(whole.objects.size(), static_cast<std::size_t>(stored));
+}
+
+// The power cut is simulated above the disk: a folder in memory spares the syncs' waits.
+class PowerCut : public DurabilityCrash {
+  protected:
+    PowerCut() : DurabilityCrash(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "") {}
+};
+
+// A power cut at a random write of a session of rewrites and new objects: the image keeps the
+// blocks of the last sync and any mix of those written since. Recovered, it holds every
+// object of the bank as it was before the session with a value the session or the bank gave
+// it, undamaged, and every new object that a later rewrite's sync made durable.
+TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
+#ifndef QUORIN_POWER_CUT_ENGINE
+    GTEST_SKIP() << "the power-cut engine is built with these tests";
+#else
+    const std::string cutter = QUORIN_POWER_CUT_ENGINE;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    constexpr int Rounds = 6;
+    constexpr int NewPerRound = 25;
+    std::string seeding = "OPEN SH;\n";
+    for (int i = 0; i < ObjectCount; ++i)
+        seeding += "SERIES SH:S" + std::to_string(i) + " = 0;\n";
+    const std::string seeded = RunScript(seeding + "CLOSE SH;\nSTOP;\n");
+    ASSERT_FALSE(Has(seeded, " ** ")) << seeded;
+    const std::vector<std::uint8_t> before = fixture::Bank::Load(BankPath()).bytes;
+
+    // Each round rewrites every S series in a loop, then stores new series of its own.
+    std::string script = "OPEN SH;\n";
+    for (int r = 1; r <= Rounds; ++r) {
+        script += "FOR I = 0 TO " + std::to_string(ObjectCount - 1) +
+                  ";\n  SERIES SH:S#I = " + std::to_string(r) + ";\nEND;\n";
+        for (int j = 0; j < NewPerRound; ++j)
+            script += "SERIES SH:N" + std::to_string(r) + "X" + std::to_string(j) + " = " +
+                      std::to_string(r) + ";\n";
+        script += "TELL \"done " + std::to_string(r) + "\";\n";
+    }
+    script += "CLOSE SH;\nSTOP;\n";
+    const std::string session = Script("session.cmd", script);
+    const std::string image = folder_.File("SH.CUT");
+    auto run_cut = [&](long long at, unsigned choice) {
+        std::ofstream(BankPath(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(before.data()),
+                   static_cast<std::streamsize>(before.size()));
+        ::setenv("QUORIN_CUT_BANK", BankPath().c_str(), 1);
+        ::setenv("QUORIN_CUT_IMAGE", image.c_str(), 1);
+        ::setenv("QUORIN_CUT_AT", std::to_string(at).c_str(), 1);
+        ::setenv("QUORIN_CUT_SEED", std::to_string(choice).c_str(), 1);
+        Session cut(cutter, folder_.Path(), session);
+        EXPECT_TRUE(cut.Started());
+        const int status = cut.Finish();
+        for (const char* name :
+             {"QUORIN_CUT_BANK", "QUORIN_CUT_IMAGE", "QUORIN_CUT_AT", "QUORIN_CUT_SEED"})
+            ::unsetenv(name);
+        return std::make_pair(status, cut.Output());
+    };
+    const auto [counted, counted_out] = run_cut(0, 0);
+    ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
+    long long writes = 0;
+    std::ifstream(image) >> writes;
+    ASSERT_GT(writes, 10);
+
+    const char* asked = std::getenv("QUORIN_POWER_CUT_TRIALS");
+    const int trials = asked != nullptr ? std::max(1, std::atoi(asked)) : 6;
+    for (int trial = 0; trial < trials; ++trial) {
+        const long long at = 1 + static_cast<long long>(rng() % static_cast<unsigned>(writes));
+        const unsigned choice = rng();
+        SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
+                     ", blocks chosen by " + std::to_string(choice));
+        const auto [status, out] = run_cut(at, choice);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
+        const std::vector<int> done = DoneCommands(out);
+        const int cut_round = done.empty() ? 1 : done.back() + 1;
+        std::filesystem::copy_file(image, BankPath(),
+                                   std::filesystem::copy_options::overwrite_existing);
+
+        const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
+        const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
+        ASSERT_EQ(whole.problem, "") << recovered;
+        std::map<std::string, int> first_blocks;
+        for (const auto& [id, object] : whole.objects)
+            if (std::get<2>(id) == TypeSeries) first_blocks[std::get<1>(id)] = object.first;
+        const fixture::Bank disk = fixture::Bank::Load(BankPath());
+        auto value_of = [&](const std::string& name) -> std::optional<int> {
+            if (first_blocks.count(name) == 0) return std::nullopt;
+            const fixture::ReadSeries series = fixture::ReadSeriesAt(disk, first_blocks[name]);
+            // A record of another object found through the link is damage too.
+            if (!series.ok || series.values.empty() || fixture::KeyText(series.key) != name)
+                return -1;
+            return static_cast<int>(series.values[0]);
+        };
+        for (int i = 0; i < ObjectCount; ++i) {
+            const std::string name = "S" + std::to_string(i);
+            const std::optional<int> value = value_of(name);
+            ASSERT_TRUE(value.has_value()) << name << " lost\n" << recovered;
+            EXPECT_GE(*value, 0) << name << " damaged\n" << recovered;
+            EXPECT_LE(*value, cut_round) << name;
+        }
+        // A new object is on the disk once a later command's rewrite has synced the bank.
+        for (int r = 1; r <= std::min(cut_round, Rounds); ++r) {
+            for (int j = 0; j < NewPerRound; ++j) {
+                const std::string name = "N" + std::to_string(r) + "X" + std::to_string(j);
+                const std::optional<int> value = value_of(name);
+                if (r + 1 < cut_round) {
+                    ASSERT_TRUE(value.has_value()) << name << " lost";
+                }
+                if (value.has_value()) {
+                    EXPECT_EQ(*value, r) << name;
+                }
+            }
+        }
+    }
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Banks shared between real engine processes: one engine holds a bank MULTIPLE and writes on
 // while another reads it PROTECTed; any other writer is kept out; once the MULTIPLE engine
 // has closed the bank it holds everything, and a PROTECTed reader never changed a byte.
+// Engines started together in one folder each get a WORK bank of their own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -257,6 +264,79 @@ TEST_F(MultipleSharing, AProtectedBankRefusedWritingStaysOpenAsItWas) {
     out = reader.Run("SERIES Y = SHARED:A;\n");
     EXPECT_FALSE(Has(out, " ** ")) << out;
     EXPECT_TRUE(Has(out, "over    3 periods")) << out;
+}
+
+// Engines started at once in one folder race for the WORK bank names. Each must end well with
+// its series in a WORK bank of its own, or, when every name was held, be refused as such;
+// none is refused for a name it could have had, and nothing is left half made. The trial
+// count can be raised by QUORIN_START_RACE_TRIALS for a longer run by hand.
+TEST_F(MultipleSharing, EnginesStartedTogetherEachGetAWorkBankOfTheirOwn) {
+    constexpr int kEngines = 8;
+    const char* asked = std::getenv("QUORIN_START_RACE_TRIALS");
+    const int trials = asked != nullptr ? std::max(1, std::atoi(asked)) : 4;
+    std::string support;
+    ASSERT_EQ(fixture::FindSharedEngine(program_, support), "");
+    std::vector<std::string> scripts;
+    for (int k = 1; k <= kEngines; ++k) {
+        scripts.push_back(folder_.File("R" + std::to_string(k) + ".CMD"));
+        std::ofstream(scripts.back()) << "SERIES R" << k << " = " << k << ";\nSTOP;\n";
+    }
+    const std::vector<std::string> work_names = {"WORK", "WORK1", "WORK2", "WORK3", "WORK4"};
+    int refused_all_held = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const std::string here = folder_.File("T" + std::to_string(trial));
+        std::filesystem::create_directories(here);
+        fixture::PlaceSupportBank(support, here);
+        std::vector<std::unique_ptr<fixture::ConsoleProcess>> engines;
+        for (int k = 0; k < kEngines; ++k)
+            engines.push_back(
+                std::make_unique<fixture::ConsoleProcess>(program_, here, scripts[k]));
+        std::vector<bool> ended_well(kEngines, false);
+        for (int k = 0; k < kEngines; ++k) {
+            ASSERT_TRUE(engines[k]->Started());
+            const int status = engines[k]->Finish();
+            const std::string& out = engines[k]->Output();
+            ended_well[k] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            EXPECT_FALSE(Has(out, "Cannot create WORK bank")) << out;
+            if (!ended_well[k]) {
+                EXPECT_TRUE(Has(out, " ** Cannot open WORK bank")) << out;
+                ++refused_all_held;
+            }
+        }
+        // Where each series is, read from the files after every engine has ended.
+        std::map<std::string, std::vector<std::string>> found_in;
+        std::map<std::string, std::vector<double>> values_of;
+        int banks = 0;
+        for (const std::string& name : work_names) {
+            const std::string path = here + "/" + name + ".BNK";
+            if (!std::filesystem::exists(path)) continue;
+            ++banks;
+            const fixture::Bank bank = fixture::Bank::Load(path);
+            const fixture::WholeBank whole = fixture::ReadWholeBank(bank);
+            EXPECT_EQ(whole.problem, "") << name;
+            for (const auto& [id, object] : whole.objects) {
+                found_in[std::get<1>(id)].push_back(name);
+                values_of[std::get<1>(id)] = SeriesValues(bank, object.first);
+            }
+        }
+        for (int k = 0; k < kEngines; ++k) {
+            const std::string series = "R" + std::to_string(k + 1);
+            if (!ended_well[k]) {
+                EXPECT_EQ(banks, static_cast<int>(work_names.size()))
+                    << "refused while a WORK name was free";
+                continue;
+            }
+            ASSERT_EQ(found_in[series].size(), 1u) << series;
+            ASSERT_FALSE(values_of[series].empty()) << series;
+            EXPECT_EQ(values_of[series].front(), k + 1) << series;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(here))
+            EXPECT_NE(entry.path().filename().string().front(), '.')
+                << "left behind: " << entry.path();
+    }
+    std::cout << trials << " trials of " << kEngines << " engines: " << refused_all_held
+              << " refused with every WORK name held\n";
 }
 
 }  // namespace

@@ -216,7 +216,8 @@ bool OpenBank(const filename& file, int slot, bool protect, bool quiet, bool lis
     return true;
 }
 
-bool CreateBank(const filename& file, int slot, bool announce, bool quiet) {
+bool CreateBank(const filename& file, int slot, bool announce, bool quiet, bool* name_taken) {
+    if (name_taken != nullptr) *name_taken = false;
     if (CommandStatus == 0) return false;
     if (!SlotFree(slot) || file.drive != ' ') {
         FailOpen("LINKFAIL", file, quiet);
@@ -224,17 +225,7 @@ bool CreateBank(const filename& file, int slot, bool announce, bool quiet) {
     }
     std::string path = AbsoluteBankPath(file);
     BankFileStatus status = BankFileStatus::Failed;
-    BankFile handle = BankFile::CreateNew(path, status);
-    const bool made = status == BankFileStatus::Ok;
-    if (status == BankFileStatus::Exists) {
-        // Only a file too short to hold a block may be taken over; a bank never is.
-        handle = BankFile::OpenExisting(path, true, status);
-        if (handle.IsOpen() && handle.Size() >= BankBlockSize) {
-            handle.Close();
-            FailOpen("NOCREATE", file, quiet);
-            return false;
-        }
-    }
+    BankFile handle = BankFile::CreatePrivate(path, status);
     if (!handle.IsOpen()) {
         FailOpen("LINKFAIL", file, quiet);
         return false;
@@ -256,8 +247,16 @@ bool CreateBank(const filename& file, int slot, bool announce, bool quiet) {
     DropMessageTexts();
     WriteBankHeader(slot);
     if (CommandStatus == 0) {
-        if (made && bank->handle.IsFileAt(path)) EraseBankFile(path);
         ReleaseSlot(slot);
+        return false;
+    }
+    // The bank takes its name only now that it is whole: a session that finds the name sees a
+    // bank, and of sessions creating one name at once exactly one gets it.
+    status = bank->handle.Publish(path);
+    if (status != BankFileStatus::Ok) {
+        ReleaseSlot(slot);
+        if (name_taken != nullptr) *name_taken = status == BankFileStatus::Exists;
+        FailOpen(status == BankFileStatus::Exists ? "NOCREATE" : "LINKFAIL", file, quiet);
         return false;
     }
     if (announce) TellBankNotice(&bank_notice_port::created, file);
@@ -537,7 +536,13 @@ void OpenWorkBank(const Key8& name, bool& try_next, bool& failed) {
             return;
         }
         TellBankNotice(&bank_notice_port::work_opened);
-    } else if (!CreateBank(file, 1, true, true)) {
+    } else if (bool taken = false; !CreateBank(file, 1, true, true, &taken)) {
+        if (taken) {
+            // Another session started in this folder created it first.
+            CommandStatus = 1;
+            try_next = true;
+            return;
+        }
         TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::WorkBankNotCreated);
         CommandStatus = 1;
         failed = true;

@@ -101,9 +101,11 @@ void SetOpenBankCount(int count);
 // only clears CommandStatus; otherwise it is an error by key followed by the file name.
 bool OpenBank(const filename& file, int slot, bool protect, bool quiet, bool list, bool multiple,
               bool file_writable);
-// Creates a new bank file (never over an existing bank) in an empty slot and writes its
-// header.
-bool CreateBank(const filename& file, int slot, bool announce, bool quiet);
+// Creates a new bank file in an empty slot, whole with its header before it takes its name;
+// never over an existing file. name_taken, when given, tells that the name was found taken,
+// perhaps by another session creating it at the same moment.
+bool CreateBank(const filename& file, int slot, bool announce, bool quiet,
+                bool* name_taken = nullptr);
 // Opens the file of a descriptor; the block count comes from the file size.
 void OpenBankFile(int slot, const filename& file, bool writable, bool report, bool& error,
                   bool multiple);

@@ -130,15 +130,29 @@ TEST_F(OpenBanks, ANewBankIsOneBlockHoldingItsHeader) {
     EXPECT_TRUE(d.file_writable);
 }
 
-TEST_F(OpenBanks, CreatingOverAnExistingBankIsRefusedAndLeavesItWhole) {
-    FixtureBank().Save(PathOf("OLD"));
-    const std::vector<std::uint8_t> before = OnDisk("OLD").bytes;
-    EXPECT_FALSE(CreateBank(FileAt("OLD"), 3, false, false));
-    EXPECT_EQ(CommandStatus, 0);
-    EXPECT_EQ(screen_.str(), " ** Bank exists already " + PathOf("OLD") + "\n");
-    EXPECT_EQ(FirstErrorKey, MakeKey8("NOCREATE"));
-    EXPECT_EQ(BankAt(3), nullptr);
-    EXPECT_EQ(OnDisk("OLD").bytes, before);
+// Whatever file holds the name, a bank or a file too short for one (another session may be
+// making it), the new bank never takes it over; the file stays as it was.
+TEST_F(OpenBanks, CreatingOverAnExistingFileIsRefusedAndLeavesItWhole) {
+    const std::vector<std::uint8_t> bank = FixtureBank().bytes;
+    const std::vector<std::vector<std::uint8_t>> contents = {
+        bank, {}, std::vector<std::uint8_t>(bank.begin(), bank.begin() + 100)};
+    for (const std::vector<std::uint8_t>& content : contents) {
+        SCOPED_TRACE(content.size());
+        fixture::Bank{content}.Save(PathOf("OLD"));
+        screen_.clear();
+        CommandStatus = 1;
+        ResetMessageRecord();
+        EXPECT_FALSE(CreateBank(FileAt("OLD"), 3, false, false));
+        EXPECT_EQ(CommandStatus, 0);
+        EXPECT_EQ(screen_.str(), " ** Bank exists already " + PathOf("OLD") + "\n");
+        EXPECT_EQ(FirstErrorKey, MakeKey8("NOCREATE"));
+        EXPECT_EQ(BankAt(3), nullptr);
+        EXPECT_EQ(OnDisk("OLD").bytes, content);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"OLD.BNK"}) << "nothing of the new bank stays";
+    }
 }
 
 TEST_F(OpenBanks, ANewFileTakesTheNameAsTypedWithAnUpperCaseExtension) {

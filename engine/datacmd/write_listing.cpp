@@ -710,10 +710,10 @@ void RunWrite() {
     if (CommandStatus == 1 && walk.examined > 0 && run.trailer_list)
         WriteList(run, run.lists[2], true);
     if (run.file_open) {
-        // An old file is replaced only by a listing that ran to its end and wrote an object;
-        // a new file keeps what was written.
+        // An old file is replaced, or added to, only by a listing that ran to its end and
+        // wrote an object; a new file keeps what was written.
         const bool complete = CommandStatus == 1 && BreakFlag.load() == 0 && walk.examined > 0;
-        if (complete || run.file.created || (run.file.temp_path.empty() && !run.file.unnamed)) {
+        if (complete || run.file.created) {
             if (CloseTextFile(run.file) != 0 && CommandStatus == 1) ReportCommandError("BADLST");
         } else {
             AbandonTextFile(run.file);

@@ -76,13 +76,17 @@ TEST_F(WriteSession, DumpFileReplacedOrAppendedWithHeaderBlankAndFormFeed) {
     EXPECT_EQ(File("out.LST"), "again\n");
 }
 
-// Only a listing that ran to its end and wrote an object replaces the old file: a name that
-// selects nothing or a layout that fails leaves it byte for byte.
+// Only a listing that ran to its end and wrote an object replaces the old file or adds to it:
+// a name that selects nothing or a layout that fails leaves it byte for byte, also when the
+// layout fails after lines were added.
 TEST_F(WriteSession, AFailedOrEmptyListingLeavesTheOldFile) {
-    Run(std::string(OneSeries) + "WRITE GDP ('kept') out;\n");
+    Run(std::string(OneSeries) + "SERIES GNP = 4;\nWRITE GDP ('kept') out;\n");
     ASSERT_EQ(File("out.LST"), "kept\n");
     for (const char* command :
-         {"WRITE GPD ('lost') out;\n", "WRITE GDP ('lost', 0T, 'X') out;\n"}) {
+         {"WRITE GPD ('lost') out;\n", "WRITE GDP ('lost', 0T, 'X') out;\n",
+          "WRITE <APPEND> GPD ('lost') out;\n", "WRITE <APPEND> GDP ('lost', 0T, 'X') out;\n",
+          "WRITE <APPEND> GDP, GNP ($NAME, 0T, 'X') out;\n",
+          "WRITE <APPEND> GDP, GNP ($NAME, 249X, $NAME, 1X) out;\n"}) {
         Run(command);
         EXPECT_EQ(File("out.LST"), "kept\n") << command;
     }

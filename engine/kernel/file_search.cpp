@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -613,6 +612,36 @@ bool AttachStream(text_file& file, int fd, const char* mode) {
     return true;
 }
 
+// Opens a replacement for the file at path, written beside it with the mode given: unnamed
+// where the file system allows, otherwise under a hidden name; CloseTextFile renames it over
+// the file.
+bool OpenReplacement(text_file& file, const std::string& path, mode_t mode) {
+    const int unnamed_fd = OpenUnnamedBeside(path, mode);
+    if (unnamed_fd >= 0) {
+        if (!AttachStream(file, unnamed_fd, "w")) return false;
+        file.path = path;
+        file.unnamed = true;
+        file.writing = true;
+        return true;
+    }
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    std::string temp = folder + ".quorin-XXXXXX";
+    std::vector<char> pattern(temp.begin(), temp.end());
+    pattern.push_back('\0');
+    int temp_fd = ::mkstemp(pattern.data());
+    if (temp_fd < 0) return false;
+    ::fchmod(temp_fd, mode);
+    ::fcntl(temp_fd, F_SETFD, FD_CLOEXEC);
+    if (!AttachStream(file, temp_fd, "w")) {
+        ::unlink(pattern.data());
+        return false;
+    }
+    file.path = path;
+    file.temp_path = pattern.data();
+    file.writing = true;
+    return true;
+}
+
 // Opens the file at the place for writing from its start: a file that does not exist is
 // created; an existing one gets a replacement beside it, renamed over it at close.
 bool OpenForRewrite(text_file& file, const filename& at) {
@@ -630,32 +659,23 @@ bool OpenForRewrite(text_file& file, const filename& at) {
     bool known = ::fstat(existing.get(), &st) == 0;
     existing.reset();
     if (!known) return false;
-    std::string path = ExistingPath(at);
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    {
-        const int unnamed_fd = OpenUnnamedBeside(path, st.st_mode & 07777);
-        if (unnamed_fd >= 0) {
-            if (!AttachStream(file, unnamed_fd, "w")) return false;
-            file.path = path;
-            file.unnamed = true;
-            file.writing = true;
-            return true;
-        }
+    return OpenReplacement(file, ExistingPath(at), st.st_mode & 07777);
+}
+
+// Opens a replacement for the file at the place whether or not one is there, taking neither
+// the file nor its name while it is written. A file there that may not be written stays.
+bool OpenForReplace(text_file& file, const filename& at) {
+    if (HasDrive(at) || at.name.empty()) return false;
+    const std::string existing = ExistingPath(at);
+    struct stat st {};
+    if (::stat(existing.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || ::access(existing.c_str(), W_OK) != 0) return false;
+        return OpenReplacement(file, existing, st.st_mode & 07777);
     }
-    std::string temp = folder + ".quorin-XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    int temp_fd = ::mkstemp(pattern.data());
-    if (temp_fd < 0) return false;
-    ::fchmod(temp_fd, st.st_mode & 07777);
-    ::fcntl(temp_fd, F_SETFD, FD_CLOEXEC);
-    if (!AttachStream(file, temp_fd, "w")) {
-        ::unlink(pattern.data());
-        return false;
-    }
-    file.path = path;
-    file.temp_path = pattern.data();
-    file.writing = true;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!OpenReplacement(file, NewPath(at), 0666 & ~mask)) return false;
+    file.created = true;
     return true;
 }
 
@@ -665,34 +685,6 @@ std::int32_t Written(text_file& file, bool ok) {
 }
 
 }  // namespace
-
-int OpenUnnamedBeside(const std::string& path, unsigned mode) {
-    // Linking the finished file in goes through /proc: without it the file must be named.
-    if (::access("/proc/self/fd", X_OK) != 0) return -1;
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                  static_cast<mode_t>(mode));
-}
-
-std::string LinkUnnamedBeside(int fd, const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    static constexpr char Letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = folder + ".quorin-";
-        for (int i = 0; i < 6; ++i)
-            name.push_back(Letters[random() % (sizeof Letters - 1)]);
-        if (LinkUnnamedAt(fd, name)) return name;
-        if (errno != EEXIST) return {};
-    }
-    return {};
-}
-
-bool LinkUnnamedAt(int fd, const std::string& path) {
-    const std::string source = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
 
 text_file::~text_file() {
     CloseTextFile(*this);
@@ -719,6 +711,12 @@ std::int32_t RewriteTextFile(text_file& file, filename& name, std::string_view p
     return TryFileOnPath(false, name, path_list, test) ? 0 : -1;
 }
 
+std::int32_t ReplaceTextFile(text_file& file, filename& name) {
+    CloseTextFile(file);
+    auto test = [&file](filename& at) { return OpenForReplace(file, at); };
+    return TryFileOnPath(false, name, {}, test) ? 0 : -1;
+}
+
 std::int32_t OpenTextOutput(bool append, text_file& file, filename& name,
                             std::string_view path_list) {
     CloseTextFile(file);
@@ -726,9 +724,15 @@ std::int32_t OpenTextOutput(bool append, text_file& file, filename& name,
         if (append) {
             int fd = OpenExisting(at, true);
             if (fd >= 0) {
+                struct stat st {};
+                if (::fstat(fd, &st) != 0) {
+                    ::close(fd);
+                    return false;
+                }
                 if (!AttachStream(file, fd, "a")) return false;
                 file.path = ExistingPath(at);
                 file.writing = true;
+                file.appended_from = st.st_size;
                 return true;
             }
         }
@@ -777,11 +781,19 @@ std::int32_t CloseTextFile(text_file& file) {
     file.writing = false;
     file.failed = false;
     file.created = false;
+    file.appended_from = -1;
     return ok ? 0 : -1;
 }
 
 void AbandonTextFile(text_file& file) {
     if (!file.stream) return;
+    if (file.appended_from >= 0) {
+        // The file as it was before the lines this writer added.
+        // Nothing more can be done when the cut fails: the added lines stay.
+        std::fflush(file.stream.get());
+        if (::ftruncate(::fileno(file.stream.get()), static_cast<off_t>(file.appended_from)) != 0)
+            file.failed = true;
+    }
     std::fclose(file.stream.release());
     file.unnamed = false;
     if (!file.temp_path.empty()) {
@@ -794,6 +806,7 @@ void AbandonTextFile(text_file& file) {
     file.writing = false;
     file.failed = false;
     file.created = false;
+    file.appended_from = -1;
 }
 
 bool ReadTextLine(text_file& file, std::string& line) {

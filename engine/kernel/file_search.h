@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/engine_types.h"
+#include "kernel/machine.h"
 
 namespace quorin {
 
@@ -154,22 +155,18 @@ struct text_file {
     std::string temp_path;  // the replacement being written, when there is one
     bool unnamed = false;   // the replacement is written without a name
     bool writing = false;
-    bool failed = false;   // a write failed
-    bool created = false;  // the file did not exist before this writer made it
+    bool failed = false;              // a write failed
+    bool created = false;             // the file did not exist before this writer made it
+    std::int64_t appended_from = -1;  // an appended file's size before: abandoned, it is cut back
 };
-
-// Files written without a name until they are whole, so that a writer killed part-way leaves
-// nothing behind. OpenUnnamedBeside: such a file in the folder of path with the mode given,
-// or -1 where the file system does not allow one. LinkUnnamedBeside: gives the file open on
-// fd a fresh hidden name beside path (to be renamed over it); empty when it cannot.
-// LinkUnnamedAt: gives it the name path itself; false when that exists or cannot be made.
-int OpenUnnamedBeside(const std::string& path, unsigned mode);
-std::string LinkUnnamedBeside(int fd, const std::string& path);
-bool LinkUnnamedAt(int fd, const std::string& path);
 
 std::int32_t ResetTextFile(text_file& file, filename& name, std::string_view path_list);
 std::int32_t ReopenTextFile(text_file& file, filename& name, std::string_view path_list);
 std::int32_t RewriteTextFile(text_file& file, filename& name, std::string_view path_list);
+// Writes the file whole beside its place and renames it into place at close, whether a file
+// is there or not, holding neither meanwhile: writers that close at once each leave one whole
+// file, the last one's.
+std::int32_t ReplaceTextFile(text_file& file, filename& name);
 std::int32_t OpenTextOutput(bool append, text_file& file, filename& name,
                             std::string_view path_list);
 std::int32_t WriteTextString(text_file& file, std::string_view text);

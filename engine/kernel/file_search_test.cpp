@@ -545,7 +545,8 @@ TEST_F(FileSearchTest, RewrittenTextFileReplacesTheOldOneOnlyWhenClosed) {
     EXPECT_EQ(leftovers, std::vector<std::string>{"notes.LST"});
 }
 
-// A writer that gives up leaves the folder as it found it: the old file whole, or no file.
+// A writer that gives up leaves the folder as it found it: the old file whole (also after
+// lines were appended to it), or no file.
 TEST_F(FileSearchTest, AbandonedTextFileLeavesTheOldFileOrNone) {
     WriteFile(root_ + "/keep.LST", "old text\n");
     filename kept = Name("keep", "LST");
@@ -556,6 +557,11 @@ TEST_F(FileSearchTest, AbandonedTextFileLeavesTheOldFileOrNone) {
     EXPECT_EQ(WriteTextLine(file, "half a new"), 0);
     AbandonTextFile(file);
     EXPECT_EQ(ReadFile(root_ + "/keep.LST"), "old text\n");
+
+    ASSERT_EQ(OpenTextOutput(true, file, kept, ""), 0);
+    EXPECT_EQ(WriteTextLine(file, "lines added"), 0);
+    AbandonTextFile(file);
+    EXPECT_EQ(ReadFile(root_ + "/keep.LST"), "old text\n") << "an abandoned append is cut back";
 
     OpenTextWrite(file, fresh);
     ASSERT_EQ(FileSearch.FileResult, 0);

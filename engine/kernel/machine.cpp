@@ -1,12 +1,14 @@
 // Machine primitives and the break flag.
 #include "kernel/machine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <vector>
 
 #include "portlib/breaks.h"
@@ -83,6 +85,34 @@ bool WithholdWritesFromOthers(std::FILE* file) {
     if (fd < 0 || ::fstat(fd, &info) != 0) return false;
     const mode_t mode = info.st_mode & 07777;
     return (mode & (S_IWGRP | S_IWOTH)) == 0 || ::fchmod(fd, mode & ~(S_IWGRP | S_IWOTH)) == 0;
+}
+
+int OpenUnnamedBeside(const std::string& path, unsigned mode) {
+    // Linking the finished file in goes through /proc: without it the file must be named.
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+}
+
+std::string LinkUnnamedBeside(int fd, const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + ".quorin-";
+        for (int i = 0; i < 6; ++i)
+            name.push_back(Letters[random() % (sizeof Letters - 1)]);
+        if (LinkUnnamedAt(fd, name)) return name;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+bool LinkUnnamedAt(int fd, const std::string& path) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool IsLeadByte(std::uint8_t byte) {

@@ -42,6 +42,15 @@ bool OwnedByUserAlone(const std::string& path);
 // at start-up must pass OwnedByUserAlone whatever the user's umask.
 bool WithholdWritesFromOthers(std::FILE* file);
 
+// Files written without a name until they are whole, so that a writer killed part-way leaves
+// nothing behind. OpenUnnamedBeside: such a file in the folder of path with the mode given,
+// or -1 where the file system does not allow one. LinkUnnamedBeside: gives the file open on
+// fd a fresh hidden name beside path (to be renamed over it); empty when it cannot.
+// LinkUnnamedAt: gives it the name path itself; false when that exists or cannot be made.
+int OpenUnnamedBeside(const std::string& path, unsigned mode);
+std::string LinkUnnamedBeside(int fd, const std::string& path);
+bool LinkUnnamedAt(int fd, const std::string& path);
+
 // Code page whose lead bytes the text writers protect: 932, 936, 949 or 950; 0 for none.
 // Chosen by a setting, never by the system locale.
 extern int LeadByteCodePage;

@@ -275,10 +275,7 @@ void WriteBanksSection(options_writer& out) {
 
 // STORE and STOP: BADOPT when the file can be neither written nor created where it is named.
 void StoreOptions(filename& file, bool variables, bool banks, bool settings) {
-    bool failed = false;
-    bool found = false;
-    CheckWritable(file, false, failed, found);
-    if (failed || !WriteOptionsFile(file, variables, banks, settings)) ReportCommandError("BADOPT");
+    if (!WriteOptionsFile(file, variables, banks, settings)) ReportCommandError("BADOPT");
 }
 
 void ObeyCommand() {
@@ -458,7 +455,9 @@ std::string StoredQuotedText(std::string_view text) {
 
 bool WriteOptionsFile(filename& file, bool variables, bool banks, bool settings) {
     text_file text;
-    if (RewriteTextFile(text, file, "") != 0) return false;
+    // Engines that stop together in one folder write the same file: each writes its own
+    // whole copy and renames it into place.
+    if (ReplaceTextFile(text, file) != 0) return false;
     // The next start takes this file only when no one else may change it.
     if (!WithholdWritesFromOthers(text.stream.get())) text.failed = true;
     options_writer out{text};

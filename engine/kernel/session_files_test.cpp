@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "kernel/console_test_util.h"
 #include "kernel/engine_base.h"
@@ -230,6 +232,37 @@ TEST_F(SessionFilesTest, OptionsFileIsWrittenSoTheNextStartTakesItWhateverTheUma
         ASSERT_TRUE(written) << "umask " << mask;
         EXPECT_TRUE(OwnedByUserAlone((fs::path(folder_) / "S.OPT").string())) << "umask " << mask;
     }
+}
+
+TEST_F(SessionFilesTest, WritersReplacingOneFileAtOnceEachSucceedAndTheLastLeavesItWhole) {
+    // Engines that stop together in one folder: each writer opens before any closes.
+    for (const bool there_before : {false, true}) {
+        if (there_before) WriteFile("S.OPT", "SET REPORT PLACES 4;\n");
+        std::vector<std::unique_ptr<text_file>> writers;
+        for (int i = 0; i < 3; ++i) {
+            writers.push_back(std::make_unique<text_file>());
+            filename file = Named("S", "OPT");
+            ASSERT_EQ(ReplaceTextFile(*writers.back(), file), 0) << i;
+            ASSERT_EQ(WriteTextLine(*writers.back(), "writer " + std::to_string(i)), 0);
+        }
+        EXPECT_EQ(ReadFile("S.OPT"), there_before ? "SET REPORT PLACES 4;\n" : "")
+            << "nothing shows before a writer closes";
+        for (auto& writer : writers)
+            EXPECT_EQ(CloseTextFile(*writer), 0);
+        EXPECT_EQ(ReadFile("S.OPT"), "writer 2\n") << there_before;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            EXPECT_EQ(entry.path().filename(), "S.OPT") << "no temporary file is left";
+        fs::remove(folder_ / "S.OPT");
+    }
+}
+
+TEST_F(SessionFilesTest, AnOptionsFileThatMayNotBeWrittenStays) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind the superuser";
+    WriteFile("S.OPT", "SET REPORT PLACES 4;\n");
+    fs::permissions(folder_ / "S.OPT", fs::perms::owner_read, fs::perm_options::replace);
+    filename file = Named("S", "OPT");
+    EXPECT_FALSE(WriteOptionsFile(file, false, false, false));
+    EXPECT_EQ(ReadFile("S.OPT"), "SET REPORT PLACES 4;\n");
 }
 
 TEST_F(SessionFilesTest, OptionsFileInAMissingFolderIsNotWritten) {
