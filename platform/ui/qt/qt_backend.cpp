@@ -166,7 +166,7 @@ class QtBackend::Impl : public QObject {
         Control* control = nullptr;  // null: the form's window
     };
 
-    Impl() {
+    explicit Impl(UiBackend& owner) {
         if (QApplication::instance() == nullptr) {
             static int argc = 1;
             static char name[] = "quorin";
@@ -176,7 +176,9 @@ class QtBackend::Impl : public QObject {
         clock_.start();
         // Timers run on Qt's clock whenever a Qt loop runs (a modal form, the program's loop).
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [] { App().RunTimers(); });
+        QObject::connect(&timer_, &QTimer::timeout, [&owner] {
+            if (&App().backend() == &owner) App().RunTimers();
+        });
         timer_.start();
     }
 
@@ -503,7 +505,7 @@ class QtBackend::Impl : public QObject {
     QTimer timer_;
 };
 
-QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
+QtBackend::QtBackend() : impl_(std::make_unique<Impl>(*this)) {}
 
 QtBackend::~QtBackend() = default;
 
