@@ -1,14 +1,19 @@
 // uigallery: a form for each kind of control, described as text and loaded into the forms run
 // time. "--dump" prints every form with all its properties (or only the forms named after it);
-// "--list" names them. A toolkit backend shows the same forms as windows.
+// "--list" names them. "--screenshot DIR" shows each through the Qt backend and saves the
+// window as DIR/FORM.png.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/form_description.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 
@@ -25,52 +30,98 @@ const gallery_form_type Gallery[] = {
     {"galButtons", R"(Form galButtons
     Caption = Buttons
 Begin CommandButton btnOK
+    Left = 120
+    Top = 120
     Caption = &OK
     Default = True
 Begin CommandButton btnCancel
+    Left = 120
+    Top = 600
     Caption = Cancel
     Cancel = True
 Begin SSCommand cmd3D
+    Left = 1560
+    Top = 120
+    Width = 1800
     Caption = 3-D &Command
 Begin SSRibbon gpbOpen
+    Left = 1560
+    Top = 600
     ToolTipText = Open a bank
 )"},
     {"galText", R"(Form galText
     Caption = Text and labels
 Begin Label lblName
+    Left = 120
+    Top = 120
     Caption = &Name:
 Begin TextBox txtName
+    Left = 120
+    Top = 420
+    Width = 2400
     Text = WORK
     MaxLength = 8
 Begin TextBox txtPassword
+    Left = 120
+    Top = 900
+    Width = 2400
     PasswordChar = *
 Begin TextBox txtNotes
+    Left = 120
+    Top = 1380
+    Width = 2400
+    Height = 900
     MultiLine = True
     Text = one\r\ntwo
 Begin TextBox txtLink
+    Left = 120
+    Top = 2400
+    Width = 2400
     LinkTopic = WQUORIN|Series
     LinkItem = GridData
 )"},
     {"galChoices", R"(Form galChoices
     Caption = Choices
 Begin CheckBox chkSave
+    Left = 120
+    Top = 120
+    Width = 1800
     Caption = &Save
     Value = 1
 Begin SSCheck chk3D
+    Left = 120
+    Top = 540
+    Width = 2400
     Caption = Append Object&s
 Begin Frame fraWeek
+    Left = 120
+    Top = 1000
+    Width = 2000
+    Height = 1200
     Caption = Week ends on
 Begin OptionButton optDay(0) In fraWeek
+    Left = 120
+    Top = 300
     Caption = Sunday
 Begin OptionButton optDay(1) In fraWeek
+    Left = 120
+    Top = 700
     Caption = Friday
     Value = True
 Begin SSFrame fraSyntax
+    Left = 2280
+    Top = 1000
+    Width = 2000
+    Height = 1200
     Caption = Syntax
 Begin SSOption optArg(0) In fraSyntax
+    Left = 120
+    Top = 300
     Caption = &Ignore
     Value = True
 Begin SSOption optArg(1) In fraSyntax
+    Left = 120
+    Top = 700
     Caption = &Abort
 )"},
     {"galLists", R"(Form galLists
@@ -171,17 +222,34 @@ void Fill(Form& form) {
 int main(int argc, char** argv) {
     bool dump = argc >= 2 && std::strcmp(argv[1], "--dump") == 0;
     bool list = argc >= 2 && std::strcmp(argv[1], "--list") == 0;
-    if (!dump && !list) {
-        std::fprintf(stderr, "usage: uigallery --list | --dump [FORM...]\n");
+    bool shots = argc >= 3 && std::strcmp(argv[1], "--screenshot") == 0;
+    if (!dump && !list && !shots) {
+        std::fprintf(stderr,
+                     "usage: uigallery --list | --dump [FORM...] | --screenshot DIR [FORM...]\n");
         return 2;
     }
-    UiDriver driver;
+    int first_name = shots ? 3 : 2;
+    std::string dir = shots ? argv[2] : "";
+    std::unique_ptr<UiDriver> driver;
+    std::unique_ptr<QtBackend> qt;
+    if (shots) {
+        // Without a display the windows are drawn offscreen.
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        qt = std::make_unique<QtBackend>();
+        App().Reset();
+        App().SetBackend(qt.get());
+    } else {
+        driver = std::make_unique<UiDriver>();
+    }
     for (const auto& g : Gallery)
         App().RegisterForm(g.name, DesignFromText(g.description));
     int status = 0;
     for (const auto& g : Gallery) {
-        bool wanted = argc <= 2;
-        for (int i = 2; i < argc; ++i)
+        bool wanted = argc <= first_name;
+        for (int i = first_name; i < argc; ++i)
             wanted = wanted || std::strcmp(argv[i], g.name) == 0;
         if (!wanted) continue;
         if (list) {
@@ -191,11 +259,29 @@ int main(int argc, char** argv) {
         try {
             Form& form = App().LoadForm(g.name);
             Fill(form);
+            if (shots) {
+                form.Show();
+                App().DoEvents();
+                std::string path = dir + "/" + g.name + ".png";
+                if (qt->Screenshot(form, path)) {
+                    std::printf("%s\n", path.c_str());
+                } else {
+                    std::fprintf(stderr, "uigallery: cannot save %s\n", path.c_str());
+                    status = 1;
+                }
+                App().Unload(form);
+                continue;
+            }
             std::fputs(DumpForm(form).c_str(), stdout);
         } catch (const UiError& e) {
             std::fprintf(stderr, "uigallery: %s\n", e.what());
             status = 1;
         }
+    }
+    if (qt) {
+        App().UnloadAll();
+        App().SetBackend(nullptr);
+        App().Reset();
     }
     return status;
 }

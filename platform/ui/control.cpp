@@ -409,6 +409,17 @@ void Control::UserClick() {
     Raise("Click", events.Click);
 }
 
+void Control::UserMouseDown(int button, int shift, int x, int y) {
+    form_.app().Trace(form_, this, "MouseDown");
+    if (events.MouseDown) events.MouseDown(button, shift, x, y);
+    if (CanTakeFocus() && tab_stop && form_.active_control() != this) form_.SetFocus(*this);
+}
+
+void Control::UserMouseUp(int button, int shift, int x, int y) {
+    form_.app().Trace(form_, this, "MouseUp");
+    if (events.MouseUp) events.MouseUp(button, shift, x, y);
+}
+
 bool Control::TakesKey(int, int) const {
     return false;
 }

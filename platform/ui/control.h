@@ -121,6 +121,9 @@ class Control {
     // What the user does, as the driver and a backend report it: the events of the action in
     // the order the user's action raises them.
     virtual void UserClick();
+    // A mouse button pressed on the control (which takes the focus if it can), and released.
+    void UserMouseDown(int button, int shift, int x, int y);
+    void UserMouseUp(int button, int shift, int x, int y);
     // A key press that reached this control after the form's preview; `ascii` 0 for none.
     // True when the control used the key itself.
     virtual bool TakesKey(int key_code, int shift) const;

@@ -179,13 +179,8 @@ void UiDriver::Focus(Control& control) {
 
 void UiDriver::Mouse(Control& control, int button, int shift, int x, int y) {
     CheckActive(control, "click");
-    Form& form = control.form();
-    form.app().Trace(form, &control, "MouseDown");
-    if (control.events.MouseDown) control.events.MouseDown(button, shift, x, y);
-    if (control.CanTakeFocus() && control.tab_stop && form.active_control() != &control)
-        form.SetFocus(control);
-    form.app().Trace(form, &control, "MouseUp");
-    if (control.events.MouseUp) control.events.MouseUp(button, shift, x, y);
+    control.UserMouseDown(button, shift, x, y);
+    control.UserMouseUp(button, shift, x, y);
 }
 
 void UiDriver::Click(Control& control) {
@@ -203,13 +198,31 @@ void UiDriver::DoubleClick(Control& control) {
     control.Raise("DblClick", control.events.DblClick);
 }
 
-namespace {
+int KeyCodeOfChar(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') return c;
+    return 0;
+}
 
-struct key_stroke_type {
-    int code = 0;
-    int shift = 0;
-    int ascii = 0;
-};
+std::vector<KeyStroke> StrokesOfText(const std::string& utf8, int shift) {
+    std::vector<KeyStroke> strokes;
+    std::string model = ToModelText(utf8);
+    bool dbcs = ModelCodePage() != 1252;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        auto c = static_cast<unsigned char>(model[i]);
+        int ascii = c;
+        if (dbcs && c >= 0x81 && i + 1 < model.size())
+            ascii = (c << 8) | static_cast<unsigned char>(model[++i]);
+        int code = ascii <= 255 ? KeyCodeOfChar(static_cast<unsigned char>(ascii)) : 0;
+        int s = shift | ((c >= 'A' && c <= 'Z') ? ShiftKey : 0);
+        if ((shift & (CtrlKey | AltKey)) != 0) ascii = 0;
+        strokes.push_back({code, s, ascii});
+        shift = 0;
+    }
+    return strokes;
+}
+
+namespace {
 
 struct named_key_type {
     const char* name;
@@ -227,30 +240,13 @@ constexpr named_key_type NamedKeys[] = {
     {"SPACE", KeySpace, 32},
 };
 
-int CodeOfChar(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') return c;
-    return 0;
-}
-
-std::vector<key_stroke_type> ParseKeys(const std::string& keys, UiDriver& driver) {
-    std::vector<key_stroke_type> strokes;
+std::vector<KeyStroke> ParseKeys(const std::string& keys, UiDriver& driver) {
+    std::vector<KeyStroke> strokes;
     int shift = 0;
     auto push_text = [&](const std::string& utf8) {
-        std::string model = ToModelText(utf8);
-        bool dbcs = ModelCodePage() != 1252;
-        for (std::size_t i = 0; i < model.size(); ++i) {
-            auto c = static_cast<unsigned char>(model[i]);
-            int ascii = c;
-            if (dbcs && c >= 0x81 && i + 1 < model.size()) {
-                ascii = (c << 8) | static_cast<unsigned char>(model[++i]);
-            }
-            int code = ascii <= 255 ? CodeOfChar(static_cast<unsigned char>(ascii)) : 0;
-            int s = shift | ((c >= 'A' && c <= 'Z') ? ShiftKey : 0);
-            if ((shift & (CtrlKey | AltKey)) != 0) ascii = 0;
-            strokes.push_back({code, s, ascii});
-            shift = 0;
-        }
+        for (const KeyStroke& stroke : StrokesOfText(utf8, shift))
+            strokes.push_back(stroke);
+        shift = 0;
     };
     for (std::size_t i = 0; i < keys.size();) {
         char c = keys[i];

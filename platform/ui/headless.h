@@ -22,6 +22,18 @@ namespace quorin::ui {
 class Grid;
 class Spread;
 
+// One key stroke as a form takes it (Form::SendKey).
+struct KeyStroke {
+    int code = 0;
+    int shift = 0;
+    int ascii = 0;
+};
+// The key code of a typed character (letters upper-cased, digits, space), 0 for others.
+int KeyCodeOfChar(unsigned char c);
+// The strokes that type UTF-8 text in the model code page (a character the page cannot hold
+// as "?"); `shift` holds for the first stroke only, an upper-case letter adds Shift.
+std::vector<KeyStroke> StrokesOfText(const std::string& utf8, int shift);
+
 // A box as it was shown.
 struct ShownBox {
     std::string text;

@@ -172,6 +172,8 @@ bool Application::Unload(Form& form, int mode) {
 void Application::UnloadAll() {
     for (auto& f : forms_) {
         f->ResetForUnload();
+        // A window of the form must go before the form does.
+        backend_->FormChanged(*f);
         unloaded_.push_back(std::move(f));
     }
     forms_.clear();

@@ -1,0 +1,819 @@
+// The Qt Widgets backend. One unit on purpose: Qt's headers are heavy.
+#include "platform/ui/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/ui/form.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/text_codec.h"
+#include "platform/ui/ui_app.h"
+
+namespace quorin::ui {
+namespace {
+
+int Pixels(int twips) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) / TwipsPerPixel));
+}
+
+QString ToQt(std::string_view model) {
+    std::string utf8 = FromModelText(model);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string FromQt(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    return ToModelText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+QFont ToQFont(const Font& font) {
+    // Fontconfig substitutes an installed family for a face that is not there.
+    QFont qfont(ToQt(font.name));
+    qfont.setPointSizeF(font.size > 0 ? font.size : 8.25);
+    qfont.setBold(font.bold);
+    qfont.setItalic(font.italic);
+    qfont.setUnderline(font.underline);
+    qfont.setStrikeOut(font.strikethrough);
+    return qfont;
+}
+
+int ShiftOf(Qt::KeyboardModifiers modifiers) {
+    int shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= ShiftKey;
+    if (modifiers & Qt::ControlModifier) shift |= CtrlKey;
+    if (modifiers & Qt::AltModifier) shift |= AltKey;
+    return shift;
+}
+
+Qt::KeyboardModifiers ModifiersOf(int shift) {
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    if (shift & ShiftKey) modifiers |= Qt::ShiftModifier;
+    if (shift & CtrlKey) modifiers |= Qt::ControlModifier;
+    if (shift & AltKey) modifiers |= Qt::AltModifier;
+    return modifiers;
+}
+
+int ButtonOf(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton:
+            return LeftButton;
+        case Qt::RightButton:
+            return RightButton;
+        case Qt::MiddleButton:
+            return MiddleButton;
+        default:
+            return 0;
+    }
+}
+
+// Keys that are not typed text: Qt's key, the run time's code and the character the key
+// types (0 for none).
+struct key_map_type {
+    int qt_key;
+    int code;
+    int ascii;
+};
+
+constexpr key_map_type KeyMap[] = {
+    {Qt::Key_Return, KeyReturn, 13},
+    {Qt::Key_Enter, KeyReturn, 13},
+    {Qt::Key_Escape, KeyEscape, 27},
+    {Qt::Key_Tab, KeyTab, 0},
+    {Qt::Key_Backspace, KeyBack, 8},
+    {Qt::Key_Delete, KeyDelete, 0},
+    {Qt::Key_Insert, 45, 0},
+    {Qt::Key_Home, 36, 0},
+    {Qt::Key_End, 35, 0},
+    {Qt::Key_PageUp, 33, 0},
+    {Qt::Key_PageDown, 34, 0},
+    {Qt::Key_Left, KeyLeft, 0},
+    {Qt::Key_Up, KeyUp, 0},
+    {Qt::Key_Right, KeyRight, 0},
+    {Qt::Key_Down, KeyDown, 0},
+    {Qt::Key_F1, KeyF1, 0},
+    {Qt::Key_F2, KeyF1 + 1, 0},
+    {Qt::Key_F3, KeyF1 + 2, 0},
+    {Qt::Key_F4, KeyF1 + 3, 0},
+    {Qt::Key_F5, KeyF1 + 4, 0},
+    {Qt::Key_F6, KeyF1 + 5, 0},
+    {Qt::Key_F7, KeyF1 + 6, 0},
+    {Qt::Key_F8, KeyF1 + 7, 0},
+    {Qt::Key_F9, KeyF1 + 8, 0},
+    {Qt::Key_F10, KeyF1 + 9, 0},
+    {Qt::Key_F11, KeyF1 + 10, 0},
+    {Qt::Key_F12, KeyF1 + 11, 0},
+};
+
+// The widget kinds of the first control kinds; the others show as a plain frame for now.
+bool IsButton(ControlKind kind) {
+    return kind == ControlKind::CommandButton || kind == ControlKind::Command3D ||
+           kind == ControlKind::PictureButton;
+}
+bool IsCheck(ControlKind kind) {
+    return kind == ControlKind::CheckBox || kind == ControlKind::Check3D;
+}
+bool IsOption(ControlKind kind) {
+    return kind == ControlKind::OptionButton || kind == ControlKind::Option3D;
+}
+bool HasWidget(ControlKind kind) {
+    return kind != ControlKind::Timer && kind != ControlKind::Menu;
+}
+
+}  // namespace
+
+class QtBackend::Impl : public QObject {
+  public:
+    struct bound_type {
+        Control* control = nullptr;
+        ControlKind kind{};
+        std::string name;
+        int index = -1;
+        QWidget* widget = nullptr;  // owned by its parent widget
+    };
+    struct window_type {
+        Form* form = nullptr;
+        std::unique_ptr<QWidget> window;
+        std::vector<bound_type> controls;
+        QEventLoop* modal_loop = nullptr;
+    };
+    struct target_type {
+        Form* form = nullptr;
+        Control* control = nullptr;  // null: the form's window
+    };
+
+    explicit Impl(UiBackend& owner) {
+        if (QApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "quorin";
+            static char* argv[] = {name, nullptr};
+            app_ = std::make_unique<QApplication>(argc, argv);
+        }
+        clock_.start();
+        // Timers run on Qt's clock whenever a Qt loop runs (a modal form, the program's loop).
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [&owner] {
+            if (&App().backend() == &owner) App().RunTimers();
+        });
+        timer_.start();
+    }
+
+    ~Impl() override {
+        timer_.stop();
+        targets_.clear();
+        windows_.clear();
+        graveyard_.clear();
+    }
+
+    window_type* Find(const Form& form) {
+        auto it = windows_.find(&form);
+        return it == windows_.end() ? nullptr : it->second.get();
+    }
+
+    const bound_type* FindBound(const Control& control) const {
+        auto it = windows_.find(&control.form());
+        if (it == windows_.end()) return nullptr;
+        for (const bound_type& b : it->second->controls)
+            if (b.control == &control) return &b;
+        return nullptr;
+    }
+
+    window_type& Ensure(Form& form) {
+        if (window_type* found = Find(form)) return *found;
+        auto made = std::make_unique<window_type>();
+        made->form = &form;
+        made->window = std::make_unique<QWidget>();
+        made->window->installEventFilter(this);
+        made->window->setFocusPolicy(Qt::StrongFocus);
+        made->window->move(Pixels(form.left), Pixels(form.top));
+        targets_[made->window.get()] = {&form, nullptr};
+        window_type& result = *made;
+        windows_[&form] = std::move(made);
+        return result;
+    }
+
+    // The window goes; it is freed once no event of it is being handled.
+    void Teardown(const Form& form) {
+        auto it = windows_.find(&form);
+        if (it == windows_.end()) return;
+        window_type& w = *it->second;
+        if (w.modal_loop != nullptr) w.modal_loop->quit();
+        for (const bound_type& b : w.controls)
+            targets_.erase(b.widget);
+        targets_.erase(w.window.get());
+        w.window->hide();
+        graveyard_.push_back(std::move(w.window));
+        windows_.erase(it);
+        FreeGraveyard();
+    }
+
+    void FreeGraveyard() {
+        if (dispatching_ == 0) graveyard_.clear();
+    }
+
+    QWidget* MakeWidget(Control& control, QWidget* parent) {
+        ControlKind kind = control.kind();
+        QWidget* widget = nullptr;
+        if (IsButton(kind)) {
+            widget = new QPushButton(parent);
+        } else if (kind == ControlKind::Label) {
+            auto* label = new QLabel(parent);
+            label->setTextFormat(Qt::PlainText);
+            widget = label;
+        } else if (kind == ControlKind::TextBox) {
+            auto* edit = new QLineEdit(parent);
+            edit->setContextMenuPolicy(Qt::NoContextMenu);
+            widget = edit;
+        } else if (IsCheck(kind)) {
+            widget = new QCheckBox(parent);
+        } else if (IsOption(kind)) {
+            auto* option = new QRadioButton(parent);
+            // The model keeps each container's option buttons exclusive.
+            option->setAutoExclusive(false);
+            widget = option;
+        } else if (kind == ControlKind::Frame || kind == ControlKind::Frame3D) {
+            widget = new QGroupBox(parent);
+        } else {
+            auto* frame = new QFrame(parent);
+            frame->setFrameShape(QFrame::StyledPanel);
+            widget = frame;
+        }
+        widget->installEventFilter(this);
+        targets_[widget] = {&control.form(), &control};
+        return widget;
+    }
+
+    void Mirror(Control& control, QWidget* widget) {
+        widget->setGeometry(Pixels(control.left), Pixels(control.top), Pixels(control.width),
+                            Pixels(control.height));
+        widget->setEnabled(control.enabled());
+        widget->setFont(ToQFont(control.font));
+        widget->setToolTip(ToQt(control.tool_tip_text));
+        ControlKind kind = control.kind();
+        QSignalBlocker quiet(widget);
+        if (IsButton(kind)) {
+            auto* button = static_cast<QPushButton*>(widget);
+            button->setText(ToQt(control.caption));
+            if (kind == ControlKind::PictureButton) {
+                button->setCheckable(true);
+                button->setChecked(static_cast<CommandButton&>(control).value());
+            }
+        } else if (kind == ControlKind::Label) {
+            auto& label = static_cast<Label&>(control);
+            auto* qlabel = static_cast<QLabel*>(widget);
+            qlabel->setText(ToQt(label.caption));
+            qlabel->setWordWrap(label.word_wrap);
+            qlabel->setAlignment(label.alignment == 1   ? Qt::AlignRight
+                                 : label.alignment == 2 ? Qt::AlignHCenter
+                                                        : Qt::AlignLeft);
+        } else if (kind == ControlKind::TextBox) {
+            auto& box = static_cast<TextBox&>(control);
+            auto* edit = static_cast<QLineEdit*>(widget);
+            QString text = ToQt(box.text());
+            if (edit->text() != text) edit->setText(text);
+            edit->setEchoMode(box.password_char != 0 ? QLineEdit::Password : QLineEdit::Normal);
+            edit->setReadOnly(box.locked);
+            // Selection in characters of the model text (one byte each in the default page).
+            QString before = ToQt(box.text().substr(
+                0, static_cast<std::size_t>(
+                       std::clamp<int>(box.sel_start(), 0, static_cast<int>(box.text().size())))));
+            if (box.sel_length() > 0)
+                edit->setSelection(static_cast<int>(before.size()), box.sel_length());
+            else
+                edit->setCursorPosition(static_cast<int>(before.size()));
+        } else if (IsCheck(kind)) {
+            auto& check = static_cast<CheckBox&>(control);
+            auto* qcheck = static_cast<QCheckBox*>(widget);
+            qcheck->setText(ToQt(check.caption));
+            qcheck->setTristate(kind == ControlKind::CheckBox);
+            int value = check.value();
+            qcheck->setCheckState(value == 2   ? Qt::PartiallyChecked
+                                  : value != 0 ? Qt::Checked
+                                               : Qt::Unchecked);
+        } else if (IsOption(kind)) {
+            auto* option = static_cast<QRadioButton*>(widget);
+            option->setText(ToQt(control.caption));
+            option->setChecked(static_cast<OptionButton&>(control).value());
+        } else if (kind == ControlKind::Frame || kind == ControlKind::Frame3D) {
+            static_cast<QGroupBox*>(widget)->setTitle(ToQt(control.caption));
+        }
+        widget->setVisible(control.visible);
+    }
+
+    // Sets the window and its widgets from the model; widgets of controls that are gone go.
+    void Sync(window_type& w) {
+        Form& form = *w.form;
+        QWidget* window = w.window.get();
+        window->setWindowTitle(ToQt(form.caption));
+        window->setEnabled(form.enabled());
+        window->resize(Pixels(form.width()), Pixels(form.height()));
+        std::vector<Control*> current = form.Controls();
+        std::vector<bound_type> kept;
+        for (bound_type& b : w.controls) {
+            bool alive = std::any_of(current.begin(), current.end(), [&](Control* c) {
+                return c == b.control && c->kind() == b.kind && c->name() == b.name &&
+                       c->index() == b.index;
+            });
+            if (alive) {
+                kept.push_back(b);
+            } else {
+                targets_.erase(b.widget);
+                b.widget->hide();
+                b.widget->deleteLater();
+            }
+        }
+        w.controls = std::move(kept);
+        for (Control* c : current) {
+            if (!HasWidget(c->kind())) continue;
+            QWidget* parent = window;
+            if (Control* container = c->container())
+                for (const bound_type& b : w.controls)
+                    if (b.control == container) parent = b.widget;
+            auto it = std::find_if(w.controls.begin(), w.controls.end(),
+                                   [&](const bound_type& b) { return b.control == c; });
+            QWidget* widget = nullptr;
+            if (it == w.controls.end()) {
+                widget = MakeWidget(*c, parent);
+                w.controls.push_back({c, c->kind(), c->name(), c->index(), widget});
+            } else {
+                widget = it->widget;
+                if (widget->parentWidget() != parent) widget->setParent(parent);
+            }
+            Mirror(*c, widget);
+        }
+        if (Control* active = form.active_control())
+            for (const bound_type& b : w.controls)
+                if (b.control == active && b.widget->isVisible() && !b.widget->hasFocus())
+                    b.widget->setFocus(Qt::OtherFocusReason);
+    }
+
+    void SyncAll() {
+        // Only forms the run time still holds are looked at.
+        for (Form* form : App().Forms())
+            if (window_type* w = Find(*form); w != nullptr && form->loaded() && form->visible())
+                Sync(*w);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto it = targets_.find(object);
+        if (it == targets_.end()) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Close:
+                break;
+            default:
+                return false;
+        }
+        target_type target = it->second;
+        ++dispatching_;
+        try {
+            Dispatch(object, target, event);
+        } catch (...) {
+            --dispatching_;
+            throw;
+        }
+        --dispatching_;
+        SyncAll();
+        FreeGraveyard();
+        return true;
+    }
+
+    // What the user did, reported into the model; the window is set again afterwards.
+    void Dispatch(QObject* object, const target_type& target, QEvent* event) {
+        Form& form = *target.form;
+        Control* control = target.control;
+        auto still_there = [&] { return targets_.count(object) != 0 && form.loaded(); };
+        switch (event->type()) {
+            case QEvent::Close:
+                event->ignore();
+                // The close box asks QueryUnload like any unload the user starts.
+                if (control == nullptr) form.app().Unload(form, UnloadFromControlMenu);
+                return;
+            case QEvent::ShortcutOverride:
+                // Every key reaches the form; Qt's own shortcuts stay out of it.
+                event->accept();
+                return;
+            case QEvent::KeyPress:
+                if (form.enabled()) Key(form, static_cast<QKeyEvent&>(*event));
+                return;
+            case QEvent::KeyRelease:
+                return;
+            default:
+                break;
+        }
+        if (control == nullptr || !form.enabled() || !control->EffectivelyEnabled() ||
+            !control->EffectivelyVisible())
+            return;
+        auto& mouse = static_cast<QMouseEvent&>(*event);
+        int button = ButtonOf(mouse.button());
+        int shift = ShiftOf(mouse.modifiers());
+        QPoint at = mouse.position().toPoint();
+        int x = at.x() * TwipsPerPixel, y = at.y() * TwipsPerPixel;
+        if (event->type() == QEvent::MouseButtonPress) {
+            control->UserMouseDown(button, shift, x, y);
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            control->Raise("DblClick", control->events.DblClick);
+            swallow_release_ = object;
+        } else {
+            control->UserMouseUp(button, shift, x, y);
+            bool inside = qobject_cast<QWidget*>(object)->rect().contains(at);
+            if (swallow_release_ == object) {
+                swallow_release_ = nullptr;
+            } else if (button == LeftButton && inside && still_there() &&
+                       control->EffectivelyEnabled()) {
+                control->UserClick();
+            }
+        }
+    }
+
+    void Key(Form& form, const QKeyEvent& key) {
+        int shift = ShiftOf(key.modifiers());
+        int qt_key = key.key();
+        if (qt_key == Qt::Key_Backtab) {
+            form.SendKey(KeyTab, shift | ShiftKey, 0);
+            return;
+        }
+        for (const key_map_type& k : KeyMap) {
+            if (k.qt_key != qt_key) continue;
+            form.SendKey(k.code, shift, (shift & (CtrlKey | AltKey)) != 0 ? 0 : k.ascii);
+            return;
+        }
+        if ((shift & (CtrlKey | AltKey)) != 0) {
+            // Letters and digits with Ctrl or Alt: shortcuts and access keys, no character.
+            if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) ||
+                (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9))
+                form.SendKey(qt_key, shift, 0);
+            return;
+        }
+        QString text = key.text();
+        if (text.isEmpty() || !text.at(0).isPrint()) return;
+        QByteArray utf8 = text.toUtf8();
+        for (const KeyStroke& stroke :
+             StrokesOfText(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                           shift & ~ShiftKey)) {
+            if (!form.loaded() || !form.visible()) break;
+            form.SendKey(stroke.code, stroke.shift | (shift & ShiftKey), stroke.ascii);
+        }
+    }
+
+    // Where the window system sends keys: the widget of the focused control, else the window.
+    QWidget* KeyTarget(Form& form) {
+        window_type* w = Find(form);
+        if (w == nullptr) return nullptr;
+        if (Control* active = form.active_control())
+            for (const bound_type& b : w->controls)
+                if (b.control == active) return b.widget;
+        return w->window.get();
+    }
+
+    std::unique_ptr<QApplication> app_;
+    std::map<const Form*, std::unique_ptr<window_type>> windows_;
+    std::map<QObject*, target_type> targets_;
+    std::vector<std::unique_ptr<QWidget>> graveyard_;
+    QObject* swallow_release_ = nullptr;
+    int dispatching_ = 0;
+    QElapsedTimer clock_;
+    QTimer timer_;
+};
+
+QtBackend::QtBackend() : impl_(std::make_unique<Impl>(*this)) {}
+
+QtBackend::~QtBackend() = default;
+
+void QtBackend::FormChanged(Form& form) {
+    if (!form.loaded()) {
+        impl_->Teardown(form);
+        return;
+    }
+    if (!form.visible()) {
+        if (Impl::window_type* w = impl_->Find(form)) {
+            w->window->hide();
+            if (w->modal_loop != nullptr) w->modal_loop->quit();
+        }
+        return;
+    }
+    Impl::window_type& w = impl_->Ensure(form);
+    impl_->Sync(w);
+    if (!w.window->isVisible()) {
+        w.window->setWindowModality(form.modal() ? Qt::ApplicationModal : Qt::NonModal);
+        w.window->show();
+    }
+}
+
+void QtBackend::RunModal(Form& form) {
+    Impl::window_type* w = impl_->Find(form);
+    if (w == nullptr || !form.loaded() || !form.visible()) return;
+    QEventLoop loop;
+    w->modal_loop = &loop;
+    loop.exec();
+    if (Impl::window_type* again = impl_->Find(form); again != nullptr) again->modal_loop = nullptr;
+}
+
+int QtBackend::MessageBox(const std::string& text, const std::string& title, std::uint32_t style) {
+    QMessageBox box;
+    box.setText(ToQt(text));
+    box.setWindowTitle(ToQt(title));
+    switch (style & 0xF0u) {
+        case 16:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case 32:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case 48:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case 64:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
+    }
+    // The buttons of each button set with the answer each gives.
+    struct answer_type {
+        QMessageBox::StandardButton button;
+        int answer;
+    };
+    std::vector<answer_type> buttons;
+    switch (style & 0xFu) {
+        case 1:
+            buttons = {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}};
+            break;
+        case 2:
+            buttons = {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
+            break;
+        case 3:
+            buttons = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}};
+            break;
+        case 4:
+            buttons = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}};
+            break;
+        case 5:
+            buttons = {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}};
+            break;
+        default:
+            buttons = {{QMessageBox::Ok, 1}};
+            break;
+    }
+    for (const answer_type& b : buttons)
+        box.addButton(b.button);
+    std::size_t chosen_default = (style >> 8) & 0x3u;
+    if (chosen_default >= buttons.size()) chosen_default = 0;
+    box.setDefaultButton(buttons[chosen_default].button);
+    auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const answer_type& b : buttons)
+        if (b.button == clicked) return b.answer;
+    // Closed without a button: Cancel where there is one, else the default.
+    for (const answer_type& b : buttons)
+        if (b.button == QMessageBox::Cancel) return b.answer;
+    return buttons[chosen_default].answer;
+}
+
+FileDialogAnswer QtBackend::ChooseFile(const FileDialogRequest& request) {
+    QFileDialog dialog;
+    // Qt's own dialog, so that tests and any desktop behave alike.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setWindowTitle(ToQt(request.title));
+    // Patterns match without regard to case.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    QStringList filters;
+    QStringList parts = ToQt(request.filter).split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        filters << parts[i] + " (" + patterns + ")";
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        int index = std::clamp(request.filter_index, 1, static_cast<int>(filters.size()));
+        dialog.selectNameFilter(filters[index - 1]);
+    }
+    if (!request.init_dir.empty()) dialog.setDirectory(ToQt(request.init_dir));
+    if (!request.file_name.empty()) dialog.selectFile(ToQt(request.file_name));
+    FileDialogAnswer answer;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
+    answer.cancelled = false;
+    answer.file_name = FromQt(dialog.selectedFiles().first());
+    qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    answer.filter_index = chosen >= 0 ? static_cast<int>(chosen) + 1 : request.filter_index;
+    return answer;
+}
+
+bool QtBackend::ChooseColor(Color& color, long) {
+    QColor initial((color & 0x80000000u) != 0 ? 0 : static_cast<int>(color & 0xff),
+                   static_cast<int>((color >> 8) & 0xff), static_cast<int>((color >> 16) & 0xff));
+    QColor chosen =
+        QColorDialog::getColor(initial, nullptr, QString(), QColorDialog::DontUseNativeDialog);
+    if (!chosen.isValid()) return false;
+    color = Rgb(chosen.red(), chosen.green(), chosen.blue());
+    return true;
+}
+
+bool QtBackend::ChooseFont(Font& font, Color&, long) {
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), nullptr, QString(),
+                                        QFontDialog::DontUseNativeDialog);
+    if (!ok) return false;
+    font.name = FromQt(chosen.family());
+    font.size = chosen.pointSizeF();
+    font.bold = chosen.bold();
+    font.italic = chosen.italic();
+    font.underline = chosen.underline();
+    font.strikethrough = chosen.strikeOut();
+    return true;
+}
+
+bool QtBackend::ChoosePrint(PrintSettings&, long) {
+    // No print dialog yet: the user is taken to have cancelled it.
+    return false;
+}
+
+bool QtBackend::TrackPopup(Form& form, const std::string& menu, std::string& item_name,
+                           int& item_index) {
+    QMenu popup;
+    std::vector<std::pair<QAction*, Control*>> actions;
+    for (Control* c : form.Controls()) {
+        auto* item = dynamic_cast<Menu*>(c);
+        if (item == nullptr || !item->visible || UpperAscii(item->parent) != UpperAscii(menu))
+            continue;
+        QAction* action = popup.addAction(ToQt(item->caption));
+        action->setEnabled(item->enabled());
+        action->setCheckable(item->checked);
+        action->setChecked(item->checked);
+        actions.emplace_back(action, item);
+    }
+    QAction* chosen = popup.exec(QCursor::pos());
+    for (const auto& [action, item] : actions) {
+        if (action != chosen) continue;
+        item_name = item->name();
+        item_index = item->index();
+        return true;
+    }
+    return false;
+}
+
+void QtBackend::Beep() {
+    QApplication::beep();
+}
+
+void QtBackend::Pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    impl_->SyncAll();
+    impl_->FreeGraveyard();
+}
+
+std::int64_t QtBackend::Now() {
+    return impl_->clock_.elapsed();
+}
+
+int QtBackend::TextWidth(const Font& font, std::string_view text) {
+    QFontMetrics metrics(ToQFont(font));
+    return metrics.horizontalAdvance(ToQt(text)) * TwipsPerPixel;
+}
+
+int QtBackend::TextHeight(const Font& font) {
+    QFontMetrics metrics(ToQFont(font));
+    return metrics.height() * TwipsPerPixel;
+}
+
+void QtBackend::SendClick(Control& control) {
+    const Impl::bound_type* bound = impl_->FindBound(control);
+    if (bound == nullptr) return;
+    QWidget* widget = bound->widget;
+    QPointF at = QRectF(widget->rect()).center();
+    QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    // The press may have taken the control away.
+    bound = impl_->FindBound(control);
+    if (bound == nullptr) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(bound->widget, &release);
+}
+
+void QtBackend::SendText(Form& form, const std::string& utf8) {
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QWidget* target = impl_->KeyTarget(form);
+        if (target == nullptr) return;
+        QString one(text[i]);
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) one += text[++i];
+        bool upper = one.size() == 1 && one[0].isUpper();
+        int key = one.size() == 1 && one[0].isLetterOrNumber() && one[0].unicode() < 128
+                      ? static_cast<int>(one.toUpper()[0].unicode())
+                      : static_cast<int>(Qt::Key_unknown);
+        Qt::KeyboardModifiers modifiers = upper ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, one);
+        QCoreApplication::sendEvent(target, &press);
+        if ((target = impl_->KeyTarget(form)) == nullptr) return;
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, one);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+void QtBackend::SendKey(Form& form, int key_code, int shift) {
+    int qt_key = Qt::Key_unknown;
+    QString text;
+    for (const key_map_type& k : KeyMap) {
+        if (k.code != key_code) continue;
+        qt_key = k.qt_key;
+        if (k.ascii != 0) text = QString(QChar(k.ascii));
+        break;
+    }
+    if (qt_key == Qt::Key_Tab && (shift & ShiftKey) != 0) qt_key = Qt::Key_Backtab;
+    if (qt_key == Qt::Key_unknown &&
+        ((key_code >= 'A' && key_code <= 'Z') || (key_code >= '0' && key_code <= '9')))
+        qt_key = key_code;
+    QWidget* target = impl_->KeyTarget(form);
+    if (target == nullptr || qt_key == Qt::Key_unknown) return;
+    QKeyEvent press(QEvent::KeyPress, qt_key, ModifiersOf(shift), text);
+    QCoreApplication::sendEvent(target, &press);
+    if ((target = impl_->KeyTarget(form)) == nullptr) return;
+    QKeyEvent release(QEvent::KeyRelease, qt_key, ModifiersOf(shift), text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void QtBackend::SendClose(Form& form) {
+    if (Impl::window_type* w = impl_->Find(form)) w->window->close();
+}
+
+bool QtBackend::WidgetShown(const Control& control) const {
+    const Impl::bound_type* bound = impl_->FindBound(control);
+    return bound != nullptr && bound->widget->isVisible();
+}
+
+std::string QtBackend::WidgetText(const Control& control) const {
+    const Impl::bound_type* bound = impl_->FindBound(control);
+    if (bound == nullptr) return {};
+    QWidget* widget = bound->widget;
+    QString text;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        text = edit->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        text = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        text = label->text();
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        text = group->title();
+    return text.toUtf8().toStdString();
+}
+
+int QtBackend::WidgetState(const Control& control) const {
+    const Impl::bound_type* bound = impl_->FindBound(control);
+    if (bound == nullptr) return -1;
+    if (auto* check = qobject_cast<QCheckBox*>(bound->widget)) {
+        switch (check->checkState()) {
+            case Qt::Checked:
+                return 1;
+            case Qt::PartiallyChecked:
+                return 2;
+            default:
+                return 0;
+        }
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(bound->widget))
+        return button->isChecked() ? 1 : 0;
+    return -1;
+}
+
+bool QtBackend::Screenshot(Form& form, const std::string& png_path) {
+    Impl::window_type* w = impl_->Find(form);
+    if (w == nullptr || !w->window->isVisible()) return false;
+    impl_->Sync(*w);
+    return w->window->grab().save(QString::fromStdString(png_path), "PNG");
+}
+
+}  // namespace quorin::ui

@@ -1,0 +1,66 @@
+// The Qt Widgets backend: every shown form is a top-level window and its controls are widgets
+// that mirror the model's fields. The model stays the truth: what the user does in a window
+// is reported into the forms layer (Control::UserClick, Form::SendKey …), which raises the
+// events, and the widgets are then set again from the model. Qt's own signals while the
+// backend sets a widget are ignored. Qt's headers stay inside this unit.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/backend.h"
+
+namespace quorin::ui {
+
+class Control;
+
+class QtBackend : public UiBackend {
+  public:
+    // Makes the process's Qt application when there is none; the platform plugin is Qt's
+    // choice (QT_QPA_PLATFORM).
+    QtBackend();
+    ~QtBackend() override;
+    QtBackend(const QtBackend&) = delete;
+    QtBackend& operator=(const QtBackend&) = delete;
+
+    void RunModal(Form& form) override;
+    int MessageBox(const std::string& text, const std::string& title, std::uint32_t style) override;
+    FileDialogAnswer ChooseFile(const FileDialogRequest& request) override;
+    bool ChooseColor(Color& color, long flags) override;
+    bool ChooseFont(Font& font, Color& color, long flags) override;
+    bool ChoosePrint(PrintSettings& settings, long flags) override;
+    bool TrackPopup(Form& form, const std::string& menu, std::string& item_name,
+                    int& item_index) override;
+    void Beep() override;
+    void Pump() override;
+    std::int64_t Now() override;
+    void FormChanged(Form& form) override;
+    int TextWidth(const Font& font, std::string_view text) override;
+    int TextHeight(const Font& font) override;
+
+    // Input as the window system delivers it, for tests and tools: a left click in the middle
+    // of the control's widget, UTF-8 text typed into the widget that has the focus, and one
+    // key (a run-time key code with its shift state).
+    void SendClick(Control& control);
+    void SendText(Form& form, const std::string& utf8);
+    void SendKey(Form& form, int key_code, int shift = 0);
+    // The window manager's close box.
+    void SendClose(Form& form);
+
+    // Whether the control has a widget, it is shown, and what it shows as text (UTF-8: a
+    // button's or label's caption, a text box's text) or as its state (check: 0 1 2, option:
+    // 0 1); for tests that the widget mirrors the model.
+    bool WidgetShown(const Control& control) const;
+    std::string WidgetText(const Control& control) const;
+    int WidgetState(const Control& control) const;
+
+    // Saves the form's window, as shown, as a PNG; false when it is not shown or the file
+    // cannot be written.
+    bool Screenshot(Form& form, const std::string& png_path);
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorin::ui
