@@ -1,0 +1,230 @@
+// The compiled model file written by COMPILE, read back record by record: into chunks of
+// another size, the same records come out; a model that no longer matches its MODEL object
+// is refused; damage inside the records gives its key.
+#include "model/compiled_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/console_test_util.h"
+#include "kernel/expressions.h"
+#include "kernel/memory_pools.h"
+#include "model/model_compile.h"
+#include "model/model_objects.h"
+
+namespace quorin {
+namespace {
+
+const std::string Klein =
+    "SET DATE 2020:6:1;\n"
+    "SET FREQUENCY ANNUAL;\n"
+    "SET PERIOD 1920 1925;\n"
+    "SERIES C = 39.8, 41.9, 45.0, 49.2, 50.6, 52.6;\n"
+    "SERIES P = 12.7, 12.4, 16.9, 18.4, 19.4, 20.1;\n"
+    "SERIES WP = 28.8, 25.5, 29.3, 34.1, 33.9, 35.4;\n"
+    "SERIES WG = 2.2, 2.7, 2.9, 2.9, 3.1, 3.2;\n"
+    "SERIES X = 44.9, 45.6, 50.1, 57.2, 57.1, 61.0;\n"
+    "SERIES T = 3.4, 7.7, 3.9, 4.7, 3.8, 5.5;\n"
+    "SET EQUATION AUTOFIT NO;\n"
+    "EQUATION CONS C = P FROM 0 TO 1, (WP + WG);\n"
+    "IMPOSE 0.1, 0.2, 0.8, 16.0;\n"
+    "EQUATION <CONSTANT NO> PID P = (X - T - WP);\n"
+    "EQUATION <CONSTANT NO> XID X = (IF T > 4 THEN C ELSE C + 1);\n"
+    "MODEL KLEIN = CONS, PID, XID;\n";
+
+std::string Name(const model_symbol_type* s) {
+    return s == nullptr ? "-" : std::string(reinterpret_cast<const char*>(s->key.data()), 15);
+}
+
+// What a compiled model holds, as text: equal texts are equal models.
+std::string Describe(const compiled_model_type& m) {
+    std::string out = "mode " + std::to_string(m.mode) + " n " + std::to_string(m.members) + " " +
+                      std::string(m.solution.data(), 16) + "\n";
+    for (const model_symbol_type* s = m.symbols; s != nullptr; s = s->next)
+        out += "symbol " + Name(s) + " " + std::to_string(s->kind) + " " +
+               std::to_string(s->lag_low) + ".." + std::to_string(s->lag_high) + " @" +
+               std::to_string(s->current_index) + "\n";
+    for (const model_equation_type& e : m.equations) {
+        out += "equation " + std::to_string(e.number) + " " + std::string(e.name.data(), 15) +
+               (e.linear ? " linear" : " code") + (e.generated ? " generated" : "") + " explains " +
+               Name(e.explained) + "\n";
+        for (const linear_term_type& t : e.terms)
+            out += "  term " + std::to_string(t.lag) + " " + Name(t.variable) + " " +
+                   std::to_string(t.coefficient) + "\n";
+        for (const double c : e.extra)
+            out += "  extra " + std::to_string(c) + "\n";
+        for (const expr_node_type* code : {e.code, e.normalizing}) {
+            out += "  code";
+            std::vector<const expr_node_type*> nodes;
+            for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node))
+                nodes.push_back(node);
+            for (const expr_node_type* node : nodes) {
+                out += " " + std::to_string(node->kind);
+                if (node->kind == ExprSymbol || node->kind == ExprSymbolLag)
+                    out += ":" + Name(NodeAs<expr_symbol_node>(node).symbol) + "/" +
+                           std::to_string(NodeAs<expr_symbol_node>(node).lag);
+                if (node->kind == ExprThen || node->kind == ExprElse) {
+                    const expr_node_type* target = NodeAs<expr_jump_node>(node).target;
+                    out += ">" + std::to_string(std::find(nodes.begin(), nodes.end(), target) -
+                                                nodes.begin());
+                }
+                if (node->kind == ExprInteger || node->kind == ExprReal)
+                    out += "=" + std::to_string(NodeAs<expr_constant_node>(node).value);
+            }
+            out += "\n";
+        }
+    }
+    for (const model_entry_type& e : m.entries) {
+        out += "entry " + Name(e.variable) + " eq " + std::to_string(e.equation) + " inputs";
+        for (const std::int32_t i : e.inputs)
+            out += " " + std::to_string(i);
+        out += " eqs";
+        for (const std::int32_t k : e.equations)
+            out += " " + std::to_string(k);
+        out += "\n";
+    }
+    for (const model_block_type& b : m.blocks)
+        out += "block " + std::to_string(b.count) + (b.simultaneous ? " s" : " r") + "\n";
+    return out;
+}
+
+class CompiledModelRecords : public fixture::SupportSessionTest {
+  protected:
+    // The image of the file a session wrote, decoded again into a fresh code memory.
+    model_image_type ReadImage() {
+        InitMemoryPools();
+        InitExpressions();
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(ReadModelImageFile("KLEIN.MDL", 1u << 24, bytes));
+        model_image_type image;
+        EXPECT_EQ(std::string(DecodeModelImage(bytes, 65024, image).data(), 8),
+                  std::string(8, ' '));
+        return image;
+    }
+};
+
+TEST_F(CompiledModelRecords, ReadIntoChunksOfAnotherSizeGivesTheSameRecords) {
+    const std::string out = Run(Klein);
+    ASSERT_NE(out.find("In the model"), std::string::npos) << out;
+    model_image_type image = ReadImage();
+    compiled_model_type first;
+    ASSERT_EQ(DecodeCompiledModel(image, first), BlankKey8);
+    const std::string described = Describe(first);
+    // The generated variable of (WP + WG), its equation after the three of the model, and
+    // the jump of the identity with IF.
+    EXPECT_NE(described.find("equation 4 "), std::string::npos) << described;
+    EXPECT_NE(described.find(" generated"), std::string::npos) << described;
+    EXPECT_NE(described.find(" 57>"), std::string::npos) << described;
+    EXPECT_EQ(first.entries.size(), 4u) << described;
+    // Small chunks spread the records over many chunks with other bases.
+    for (const std::uint32_t usable : {200u, 333u, 4096u}) {
+        model_image_type moved;
+        Key8 failure = BlankKey8;
+        ASSERT_TRUE(EncodeCompiledModel(first, 1, usable, moved, failure));
+        EXPECT_GT(moved.chunk_bases.size(), usable < 1000 ? 2u : 0u);
+        const std::vector<std::uint8_t> bytes = EncodeModelImage(moved);
+        model_image_type decoded;
+        ASSERT_EQ(DecodeModelImage(bytes, 65024, decoded), BlankKey8);
+        compiled_model_type again;
+        ASSERT_EQ(DecodeCompiledModel(decoded, again), BlankKey8) << usable;
+        EXPECT_EQ(Describe(again), described) << usable;
+    }
+}
+
+TEST_F(CompiledModelRecords, DamageInsideTheRecordsGivesItsKey) {
+    Run(Klein);
+    const model_image_type good = ReadImage();
+    compiled_model_type model;
+    ASSERT_EQ(DecodeCompiledModel(good, model), BlankKey8);
+    struct damage_case {
+        const char* what;
+        void (*damage)(model_image_type&);
+        const char* key;
+    };
+    const damage_case cases[] = {
+        {"an entry reference in no chunk", [](model_image_type& i) { i.entry_refs[0] = 4; },
+         "CODERELO"},
+        {"an entry record running past its chunk's end",
+         [](model_image_type& i) { i.entry_refs[0] = i.chunk_bases[0] + i.usable - 2; },
+         "CODERELO"},
+        {"a symbol list that loops",
+         [](model_image_type& i) {
+             // The first symbol's next link points back at itself.
+             std::size_t chunk = 0;
+             std::uint32_t offset = 0;
+             ASSERT_TRUE(LocateModelReference(i, i.first_symbol, chunk, offset));
+             const std::size_t at = chunk * i.usable + offset + 28;
+             std::memcpy(i.code.data() + at, &i.first_symbol, 4);
+         },
+         "BADMODEL"},
+        {"an equation numbered out of place",
+         [](model_image_type& i) { std::swap(i.equation_refs[0], i.equation_refs[1]); },
+         "BADMODEL"},
+    };
+    for (const damage_case& c : cases) {
+        model_image_type image = good;
+        c.damage(image);
+        compiled_model_type out;
+        EXPECT_EQ(DecodeCompiledModel(image, out), MakeKey8(c.key)) << c.what;
+        EXPECT_TRUE(out.entries.empty() && out.equations.empty()) << c.what;
+    }
+}
+
+TEST_F(CompiledModelRecords, TheModelObjectMustStillMatch) {
+    Run(Klein);
+    const model_image_type image = ReadImage();
+    compiled_model_type model;
+    ASSERT_EQ(DecodeCompiledModel(image, model), BlankKey8);
+    const auto member = [](const char* name, bool active) {
+        return model_member_type{MakeName16(name), MakeName16("NULL"), active, 0};
+    };
+    struct match_case {
+        const char* what;
+        std::vector<model_member_type> members;
+        const char* key;
+    };
+    const match_case cases[] = {
+        {"the same equations, one excluded since",
+         {member("CONS", true), member("PID", false), member("XID", true)},
+         ""},
+        {"one equation fewer", {member("CONS", true), member("PID", true)}, "MDLMATCH"},
+        {"another equation",
+         {member("CONS", true), member("PID", true), member("OTHER", true)},
+         "MDLMATCH"},
+    };
+    for (const match_case& c : cases) {
+        EXPECT_EQ(MatchModelMembers(c.members, model), MakeKey8(c.key)) << c.what;
+    }
+    // The active flags come from the MODEL object.
+    ASSERT_EQ(MatchModelMembers(cases[0].members, model), BlankKey8);
+    EXPECT_FALSE(model.equations[1].active);
+    EXPECT_TRUE(model.equations[0].active);
+}
+
+TEST(GeneratedNames, NumberTextAndCommonLag) {
+    struct name_case {
+        const char* text;
+        std::uint32_t number;
+        const char* kept;  // bytes 5 to 15
+    };
+    const name_case cases[] = {
+        {"(WP + WG)", 10, "(WP + WG)  "},
+        {"log(x.1) - y.12 * 3", 20, "LOG(X) - Y "},  // digits after the first "." go
+        {"averylongitemtextthatiscut", 27, "AVERYLONGIT"},
+    };
+    for (const name_case& c : cases) {
+        const Name16 name = GeneratedName(c.text, c.number);
+        std::uint32_t number = 0;
+        std::memcpy(&number, name.data(), 4);
+        EXPECT_EQ(number, c.number) << c.text;
+        EXPECT_EQ(std::string(name.data() + 4, 11), c.kept) << c.text;
+    }
+    EXPECT_EQ(GeneratedNameStart("(WP + WG)"), 9u);
+    EXPECT_EQ(GeneratedNameStart(std::string(200, 'x')), 80u);
+}
+
+}  // namespace
+}  // namespace quorin
