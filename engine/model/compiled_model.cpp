@@ -164,6 +164,8 @@ Key8 CheckModelCode(const expr_node_type* code) {
                 break;
             case ExprThen:
             case ExprElse: {
+                // An ELSE closes the branch of its own THEN, which jumps to the node after it.
+                if (node.kind == ExprElse) std::erase(open_jumps, i + 1);
                 const expr_node_type* target = NodeAs<expr_jump_node>(&node).target;
                 const auto found = index.find(target);
                 if (target != nullptr && found == index.end()) return MakeKey8("NOMOVE");

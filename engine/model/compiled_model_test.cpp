@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "kernel/command_state.h"
 #include "kernel/console_test_util.h"
 #include "kernel/expressions.h"
 #include "kernel/memory_pools.h"
+#include "kernel/startup.h"
+#include "model/model_build.h"
 #include "model/model_compile.h"
 #include "model/model_objects.h"
 
@@ -202,6 +208,73 @@ TEST_F(CompiledModelRecords, TheModelObjectMustStillMatch) {
     ASSERT_EQ(MatchModelMembers(cases[0].members, model), BlankKey8);
     EXPECT_FALSE(model.equations[1].active);
     EXPECT_TRUE(model.equations[0].active);
+}
+
+// The engine started on the folder a session left, as a command of the next group would find
+// it, and the compiled model retrieved from its file.
+class RetrievedModel : public CompiledModelRecords {
+  protected:
+    std::string Retrieve(const model_body_type* replaced) {
+        char* buffer = nullptr;
+        std::size_t length = 0;
+        std::FILE* out = open_memstream(&buffer, &length);
+        std::FILE* in = std::fopen("/dev/null", "r");
+        ClientConsole.input = in;
+        ClientConsole.output = out;
+        StartAllUnits();
+        ModelObjects.current.name = MakeName16("KLEIN");
+        ResetModelBuildState();
+        SyncModelBuildState();
+        if (replaced != nullptr) WriteModelObject(ModelBuildState.model, "", *replaced);
+        retrieved_ = ReadCompiledModel();
+        status_ = CommandStatus;
+        entries_ = ModelBuildState.compiled.entries.size();
+        if (!ModelBuildState.compiled.equations.empty())
+            second_active_ = ModelBuildState.compiled.equations[1].active;
+        CommandStatus = 1;
+        StopAllUnits();
+        std::fclose(out);
+        std::fclose(in);
+        ClientConsole.input = stdin;
+        ClientConsole.output = stdout;
+        std::string text(buffer, length);
+        std::free(buffer);
+        return text;
+    }
+    bool retrieved_ = false;
+    int status_ = 0;
+    std::size_t entries_ = 0;
+    bool second_active_ = true;
+};
+
+TEST_F(RetrievedModel, TheFileGivesTheModelBackWhileItsObjectMatches) {
+    Run(Klein);
+    std::string out = Retrieve(nullptr);
+    EXPECT_TRUE(retrieved_) << out;
+    EXPECT_EQ(entries_, 4u);
+    EXPECT_NE(out.find("Retrieving compiled model from file"), std::string::npos) << out;
+
+    // Excluded since the compile: the flag of the MODEL object holds.
+    model_body_type body;
+    body.members = {{MakeName16("CONS"), MakeName16("NULL"), true, 1},
+                    {MakeName16("PID"), MakeName16("NULL"), false, 2},
+                    {MakeName16("XID"), MakeName16("NULL"), true, 3}};
+    out = Retrieve(&body);
+    EXPECT_TRUE(retrieved_) << out;
+    EXPECT_FALSE(second_active_);
+
+    // An equation fewer: compiled again, or nothing.
+    body.members.pop_back();
+    out = Retrieve(&body);
+    EXPECT_FALSE(retrieved_);
+    EXPECT_EQ(status_, 0);
+    EXPECT_NE(out.find("no longer matches"), std::string::npos) << out;
+
+    // No file at all.
+    std::filesystem::remove("KLEIN.MDL");
+    out = Retrieve(nullptr);
+    EXPECT_FALSE(retrieved_);
+    EXPECT_NE(out.find("KLEIN.MDL"), std::string::npos) << out;
 }
 
 TEST(GeneratedNames, NumberTextAndCommonLag) {

@@ -26,6 +26,7 @@
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
 #include "kernel/output.h"
+#include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
 #include "model/causal_order.h"
@@ -46,6 +47,8 @@ constexpr std::int32_t EquationsPerVariable = 4;
 constexpr std::size_t GeneratedTextScan = 80;
 constexpr std::size_t GeneratedTextKept = 11;
 constexpr std::int32_t LinearLagTop = 99;
+// The largest compiled model file read: every table full and 2,000 chunks of code memory.
+constexpr std::size_t CompiledFileLimit = std::size_t{1} << 28;
 
 bool Ok() {
     return CommandStatus == 1 && BreakFlag.load() == 0;
@@ -124,6 +127,7 @@ struct compile_run {
         CompileExpressionText(code, StringToText(text), static_cast<std::int16_t>(first),
                               static_cast<std::int16_t>(last));
         SetCompileMode(mode);
+        if (CommandStatus != 1) OutputLine(" ** in " + EquationText(name, version));
         if (CommandStatus != 1 || code == nullptr) return nullptr;
         const Key8 refused = CheckModelCode(code);
         if (!IsBlankName(refused)) {
@@ -748,6 +752,45 @@ void CompileCurrentModel() {
     // The compiled model stays in the code memory for the rest of the group.
     KeepCommandMark();
     WritePendingModelObject();
+}
+
+bool ReadCompiledModel() {
+    model_build_state_type& s = ModelBuildState;
+    if (CommandStatus != 1) return false;
+    s.compiled_state = 0;
+    s.compiled = compiled_model_type{};
+    ClearSeriesPool();
+    OutputLine("    Retrieving compiled model from file");
+    filename file = s.compiled_file;
+    std::vector<std::uint8_t> bytes;
+    if (!FindFile(file, "", false) ||
+        !ReadModelImageFile(FilenameToPath(file), CompiledFileLimit, bytes)) {
+        ReportCommandError("LINKFAIL");
+        OutputString(FilenameToPath(s.compiled_file));
+        EndOutputLine();
+        return false;
+    }
+    target_node* object = nullptr;
+    ReadModelObject(s.model, s.caption, s.body, object);
+    if (CommandStatus != 1) return false;
+    model_image_type image;
+    Key8 failure = DecodeModelImage(bytes, PoolChunkSize(PoolCode), image);
+    compiled_model_type m;
+    if (IsBlankName(failure)) failure = DecodeCompiledModel(image, m);
+    if (IsBlankName(failure)) failure = MatchModelMembers(s.body.members, m);
+    if (!IsBlankName(failure)) {
+        ReportCommandError(failure);
+        return false;
+    }
+    m.model = s.model;
+    if (m.mode == 1) {
+        m.solution = ModelSettings.solve.SOLUTION;
+        m.addfactor = ModelSettings.solve.ADDFACTO;
+    }
+    s.compiled = std::move(m);
+    s.compiled_state = 2;
+    KeepCommandMark();
+    return true;
 }
 
 }  // namespace quorin

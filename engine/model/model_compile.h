@@ -19,6 +19,11 @@ struct model_symbol_type;
 // Compiles the current model (ModelBuildState.model) with the COMPILE settings.
 void CompileCurrentModel();
 
+// Retrieves the current model's compiled form from its compiled model file into the code
+// memory, where it stays for the rest of the group. The MODEL object must still list the
+// equations compiled (MDLMATCH); its active flags hold. False after an error.
+bool ReadCompiledModel();
+
 // The name of the generated variable of an expression item: the 32-bit number in its first
 // four bytes, then up to 11 characters of the text (its first 80 characters upper-cased,
 // every "." left out and, after the first ".", every digit left out).
