@@ -210,6 +210,68 @@ TEST_F(CompiledModelRecords, TheModelObjectMustStillMatch) {
     EXPECT_TRUE(model.equations[0].active);
 }
 
+// What COMPILE made of a model, read back from its file.
+class CompiledForms : public CompiledModelRecords {
+  protected:
+    std::string Compiled(const std::string& session) {
+        const std::string out = Run(session);
+        model_image_type image = ReadImage();
+        compiled_model_type model;
+        EXPECT_EQ(DecodeCompiledModel(image, model), BlankKey8) << out;
+        return Describe(model);
+    }
+};
+
+TEST_F(CompiledForms, CorrectKeepsTheAutoregressiveTermsAndTheOwnResidual) {
+    const std::string model =
+        "SET DATE 2020:6:1;\n"
+        "SET EQUATION AUTOFIT NO;\n"
+        "EQUATION ARX Y = X AR FROM 1 TO 2;\n"
+        "IMPOSE 0.5, 3.0, 0.25, 0.125;\n"
+        "MODEL <AUTO NO> KLEIN = ARX;\n";
+    struct correct_case {
+        const char* option;
+        const char* terms;
+    };
+    const correct_case cases[] = {
+        {"NO", "  term 0 X               0.500000\n  extra 3.000000\n"},
+        {"YES",
+         "  term 101 Y               0.250000\n  term 102 Y               0.125000\n"
+         "  term 100 Y               1.000000\n  term 0 X               0.500000\n"
+         "  extra 3.000000\n"},
+    };
+    for (const correct_case& c : cases) {
+        const std::string described = Compiled(model + "COMPILE <CORRECT " + c.option + ">;\n");
+        EXPECT_NE(described.find(c.terms), std::string::npos) << c.option << "\n" << described;
+        std::filesystem::remove("WORK.BNK");
+    }
+}
+
+TEST_F(CompiledForms, ExpressionItemsShareAGeneratedVariableAndLoseTheirCommonLag) {
+    const std::string described = Compiled(
+        "SET DATE 2020:6:1;\n"
+        "SET EQUATION AUTOFIT NO;\n"
+        "EQUATION A1 A = (X[-1] + Y[-2]);\n"
+        "IMPOSE 2.0, 1.0;\n"
+        "EQUATION B1 B = (X[-1] + Y[-2]), (Y + Z);\n"
+        "IMPOSE 3.0, 4.0, 1.0;\n"
+        "MODEL <AUTO NO> KLEIN = A1, B1;\n"
+        "COMPILE;\n");
+    // One generated variable for the lagged item, read a period back by both equations; its
+    // code reads X now and Y one period back.
+    EXPECT_NE(described.find("code 14:X              /0 15:Y              /1 20 52"),
+              std::string::npos)
+        << described;
+    EXPECT_EQ(described.find("equation 5"), std::string::npos) << described;
+    EXPECT_NE(described.find("equation 4 "), std::string::npos) << described;
+    const std::size_t a1 = described.find("equation 1 A1");
+    const std::size_t b1 = described.find("equation 2 B1");
+    ASSERT_NE(a1, std::string::npos);
+    ASSERT_NE(b1, std::string::npos);
+    EXPECT_NE(described.find("  term 1 ", a1), std::string::npos) << described;
+    EXPECT_LT(described.find("  term 1 ", b1), described.find("equation 3", b1)) << described;
+}
+
 // The engine started on the folder a session left, as a command of the next group would find
 // it, and the compiled model retrieved from its file.
 class RetrievedModel : public CompiledModelRecords {
