@@ -498,7 +498,7 @@ Key8 DecodeCompiledModel(const model_image_type& image, compiled_model_type& mod
     if (r.failed) return r.failure;
 
     // Symbols, made afresh in the code memory in key order.
-    Expressions.context.list_head_b = nullptr;
+    ClearModelSymbols();
     std::unordered_map<std::uint32_t, model_symbol_type*> symbols;
     std::size_t walked = 0;
     for (std::uint32_t at = image.first_symbol; at != 0 && !r.failed; ++walked) {
