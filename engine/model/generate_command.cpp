@@ -9,6 +9,7 @@
 #include "banks/bank_format.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "datacmd/series_command.h"
 #include "datacmd/series_conversion.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -76,11 +77,7 @@ void RecomputeSeries(const target_node& series, const std::string& source,
             const put_series_result stored =
                 put_series(*target, first, last, std::string_view(source), std::string_view(label),
                            Settings.write_modes, false);
-            if (!stored.failure.empty()) OutputLine(stored.failure);
-            if (stored.refused) {
-                OutputTargetEntry(*target);
-                EndOutputLine();
-            }
+            ShowPutSeries(stored, *target);
             if (stored.written) ReportSample(stored.first, stored.last, stored.missing, false);
         }
     }
