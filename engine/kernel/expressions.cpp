@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -329,8 +330,13 @@ void StartCommandCompile() {
     if (!Expressions.new_command) return;
     Expressions.new_command = false;
     Expressions.context.list_head_a = nullptr;
-    Expressions.context.list_head_b = nullptr;
+    ClearModelSymbols();
     Expressions.symbol_counter = 0;
+}
+
+void ClearModelSymbols() {
+    Expressions.context.list_head_b = nullptr;
+    Expressions.context.symbol_index.clear();
 }
 
 // ---- Model symbols ----------------------------------------------------------------------
@@ -340,17 +346,16 @@ void AddSymbolName(const Name16& name, std::uint8_t kind, bool read, model_symbo
     for (int i = 0; i < 15; ++i)
         key[i] = static_cast<std::uint8_t>(UpperCase(name[i]));
     key[15] = ObjectTypeSeries;
-    model_symbol_type** link = &Expressions.context.list_head_b;
-    while (*link != nullptr) {
-        int order = std::memcmp((*link)->key.data(), key.data(), key.size());
-        if (order == 0) {
-            entry = *link;
-            entry->read &= read ? 1 : 0;
-            return;
-        }
-        if (order > 0) break;
-        link = &(*link)->next;
+    auto& index = Expressions.context.symbol_index;
+    const auto found = index.lower_bound(key);
+    if (found != index.end() && found->first == key) {
+        entry = found->second;
+        entry->read &= read ? 1 : 0;
+        return;
     }
+    // The new symbol goes after the greatest key below its own.
+    model_symbol_type** link =
+        found == index.begin() ? &Expressions.context.list_head_b : &std::prev(found)->second->next;
     void* block = nullptr;
     if (!PoolAlloc(PoolCode, sizeof(model_symbol_type), block)) {
         FreeUnusedSeries();
@@ -363,6 +368,7 @@ void AddSymbolName(const Name16& name, std::uint8_t kind, bool read, model_symbo
     entry->read = read ? 1 : 0;
     entry->next = *link;
     *link = entry;
+    index.emplace_hint(found, key, entry);
     ++Expressions.symbol_counter;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <type_traits>
 
 #include "kernel/engine_types.h"
@@ -220,7 +221,10 @@ struct loaded_function_type {
 struct expression_context_type {
     loaded_function_type* list_head_a = nullptr;  // FUNCTION objects loaded this command
     model_symbol_type* list_head_b = nullptr;     // model symbols, sorted by key
-    std::uint8_t mode = 0;                        // CompileMode
+    // The same symbols by key, so that a model of thousands of variables is not walked
+    // from the head for every name.
+    std::map<std::array<std::uint8_t, 16>, model_symbol_type*> symbol_index;
+    std::uint8_t mode = 0;  // CompileMode
 };
 
 enum CompileMode : std::uint8_t { CompileDefault = 0, CompileModel = 1 };
@@ -283,6 +287,8 @@ std::uint32_t ExprNodeSize(std::uint8_t kind, std::uint8_t function);
 // The node after this one; nullptr after an end node of a list that has no successor.
 expr_node_type* NextExprNode(const expr_node_type* node);
 
+// Forgets the model symbols (their memory goes with the code memory).
+void ClearModelSymbols();
 // Finds or enters a model symbol; the read flag is and-merged.
 void AddSymbolName(const Name16& name, std::uint8_t kind, bool read, model_symbol_type*& entry);
 

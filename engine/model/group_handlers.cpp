@@ -2,10 +2,13 @@
 // Commands of a group not built yet answer SORRY.
 #include "model/group_handlers.h"
 
+#include "kernel/command_state.h"
 #include "kernel/engine_base.h"
+#include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
+#include "model/generate_command.h"
 #include "model/model_build.h"
 
 namespace quorin {
@@ -14,7 +17,12 @@ void RunSimulationCommand() {
     ReportCommandError("SORRY");
 }
 void RunGenerateCommand() {
-    ReportCommandError("SORRY");
+    // UPDATE is not available yet.
+    if (CommandLoop.current_code == CmdGENERATE) {
+        GenerateCommand();
+    } else {
+        ReportCommandError("SORRY");
+    }
 }
 
 void StartModelBuildGroup() {

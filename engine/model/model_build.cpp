@@ -29,7 +29,7 @@
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
-#include "model/model_equations.h"
+#include "model/model_compile.h"
 #include "model/model_settings.h"
 
 namespace quorin {
@@ -57,99 +57,6 @@ object_name_type CurrentModel() {
     object_name_type model = ModelObjects.current;
     if (IsBlankName(model.version)) model.version = ModelDefaultVersion();
     return model;
-}
-
-// A message about one equation of the model, the equation named after it; the command goes
-// on so that every faulty equation is told.
-void EquationMessage(const char* key, const model_member_type& member) {
-    ReportMessage(key);
-    OutputString("EQUATION " + std::string(TrimRightName(member.name)) + "." +
-                 std::string(TrimRightName(member.version)));
-    EndOutputLine();
-}
-
-// The numbers no member carries are told with DUPLEQN and stop the compile.
-bool NumberedMembers(const model_body_type& body, std::vector<model_member_type>& members) {
-    bool complete = true;
-    for (const std::int32_t k : NumberModelMembers(body, members)) {
-        if (BreakFlag.load() != 0) break;
-        ReportMessage("DUPLEQN");
-        OutputInteger(k, -7);
-        EndOutputLine();
-        complete = false;
-    }
-    if (!complete || BreakFlag.load() != 0) {
-        ReportCommandError(BlankKey8);
-        return false;
-    }
-    return true;
-}
-
-// Reads every equation of the model and tells each one a model cannot take: not estimated,
-// without its normalization, too many terms, a variable explained more than four times,
-// another frequency. One faulty equation or more fails the compile with BADEQNS.
-void CheckModelEquations(const std::vector<model_member_type>& members) {
-    const std::int32_t frequency = Settings.session.frequency_code;
-    std::map<std::string, int> explained;  // equations by the variable they explain
-    int failed = 0;
-    for (const model_member_type& m : members) {
-        if (CommandStatus != 1 || BreakFlag.load() != 0) return;
-        target_node* node = nullptr;
-        if (!LookupObject(BlankName16, m.name, m.version, node, TypeEquation)) {
-            if (CommandStatus != 1) return;
-            EquationMessage("CANTFIND", m);
-            ++failed;
-            continue;
-        }
-        OpenObjectNoLabel(*node);
-        equation_head_type head;
-        equation_body_type body;
-        ReadEquationHead(true, head);
-        ReadEquationBody(false, head, body);
-        if (CommandStatus != 1) return;
-        const model_equation_plan plan = PlanModelEquation(
-            head, body, ModelSettings.compile.CORRECT, PeriodsPerYearOf(head.frequency));
-        bool ok = true;
-        if (plan.moving_average) EquationMessage("MAIGNORE", m);
-        if (plan.form == model_equation_form::must_estimate) {
-            EquationMessage("MUSTEST", m);
-            ok = false;
-        }
-        if (plan.form == model_equation_form::linear && plan.too_many_terms) {
-            EquationMessage("CLIMIT", m);
-            ok = false;
-        }
-        if (plan.normalizing_missing) {
-            EquationMessage("MUSTNORM", m);
-            ok = false;
-        }
-        if (++explained[std::string(NameKey(plan.explained))] > 4) {
-            ReportMessage("MANYVART");
-            OutputString(std::string(TrimRightName(plan.explained)));
-            EndOutputLine();
-            ok = false;
-        }
-        if (head.frequency != frequency) {
-            EquationMessage("BADFREQ", m);
-            ok = false;
-        }
-        if (!ok) ++failed;
-    }
-    if (failed > 0) ReportCommandError("BADEQNS");
-}
-
-// The model's equations are read and checked; making their code is not built yet, so a
-// sound model stops there with SORRY.
-void CompileModel() {
-    model_build_state_type& s = ModelBuildState;
-    target_node* object = nullptr;
-    ReadModelObject(s.model, s.caption, s.body, object);
-    if (CommandStatus != 1) return;
-    std::vector<model_member_type> members;
-    if (!NumberedMembers(s.body, members)) return;
-    CheckModelEquations(members);
-    if (CommandStatus != 1) return;
-    ReportCommandError("SORRY");
 }
 
 }  // namespace
@@ -327,7 +234,7 @@ void ModelCommand() {
     s.compiled_file = file;
     if (ModelSettings.model.AUTO) {
         SetWildcardMode(false);
-        CompileModel();
+        CompileCurrentModel();
     }
     if (CommandStatus != 1) ModelObjects.current = old_model;
 }
@@ -339,7 +246,7 @@ void CompileCommand() {
     if (CommandStatus == 1) ExpectEndOfCommand();
     SyncModelBuildState();
     WritePendingModelObject();
-    if (CommandStatus == 1) CompileModel();
+    if (CommandStatus == 1) CompileCurrentModel();
     ModelSettings.compile = saved;
     ModelSettings.solve = solve;
 }

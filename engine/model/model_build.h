@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/engine_types.h"
+#include "model/compiled_model.h"
 #include "model/model_objects.h"
 
 namespace quorin {
@@ -25,7 +26,8 @@ struct model_build_state_type {
     std::uint8_t model_state = 0;
     // 0 none, 2 compiled.
     std::uint8_t compiled_state = 0;
-    filename compiled_file;  // NAME.MDL in the working folder
+    filename compiled_file;        // NAME.MDL in the working folder
+    compiled_model_type compiled;  // while compiled_state is 2
 };
 extern model_build_state_type ModelBuildState;
 
