@@ -25,11 +25,12 @@ bool Write(const std::string& path, const char* description, const std::function
 }
 
 void Shapes(HDC dc) {
-    HPEN red = CreatePen(PS_SOLID, 4, RGB(200, 0, 0));
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
     HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 160));
     HBRUSH green = CreateSolidBrush(RGB(0, 170, 0));
-    LOGBRUSH hatched{BS_HATCHED, RGB(120, 0, 120), HS_DIAGCROSS};
-    HBRUSH hatch = CreateBrushIndirect(&hatched);
+    // The reference converter draws wide pens thin and hatches solid: neither is used here.
+    LOGBRUSH purple{BS_SOLID, RGB(120, 0, 120), 0};
+    HBRUSH hatch = CreateBrushIndirect(&purple);
     SelectObject(dc, red);
     MoveToEx(dc, 10, 10, nullptr);
     LineTo(dc, 290, 10);

@@ -72,7 +72,7 @@ std::vector<std::uint8_t> EmfBuilder::Bytes() const {
         total += static_cast<std::uint32_t>(r.size() * 4);
     all[0][12] = total;
     all[0][13] = static_cast<std::uint32_t>(all.size());
-    all[0][14] = 1;
+    all[0][14] = 16;
     std::vector<std::uint8_t> bytes;
     for (const auto& r : all)
         for (const std::uint32_t v : r)

@@ -11,7 +11,8 @@ namespace quorin::gfx::testing {
 
 class EmfBuilder {
   public:
-    // Frame in 0.01 mm; bounds in device units.
+    // Frame in 0.01 mm; the reference device has 96 pixels an inch, so with the default
+    // mapping a logical unit is a pixel of a 96-dpi picture; 16 object handles.
     EmfBuilder(std::int32_t frame_right = 2540, std::int32_t frame_bottom = 1270);
     // A record of `type` whose body (after the type and size words) is `words`.
     EmfBuilder& Add(std::uint32_t type, std::initializer_list<std::uint32_t> words);
