@@ -93,4 +93,20 @@ inline void WritePpm(const std::string& path, int width, int height,
     out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
 }
 
+// A metafile of frame 25.4 mm x 12.7 mm on a 96-dpi reference device: a black square over the
+// left half.
+inline std::vector<std::uint8_t> HalfBlackMetafile() {
+    const std::uint32_t words[] = {1, 88, 0, 0, 95, 47, 0, 0, 2540, 1270, 0x464D4520, 0x10000,
+                                   88 + 12 + 24 + 20, 4, 0, 0, 0, 0, 960, 960, 254, 254, 37, 12,
+                                   0x80000004,            // the black stock
+                                                          // brush
+                                   43, 24, 0, 0, 48, 48,  // a rectangle
+                                   14, 20, 0, 16, 20};
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    return bytes;
+}
+
 }  // namespace picture::testing

@@ -98,12 +98,14 @@ HRESULT ImgKit::LoadInto(const char* member, const std::string& path, std::int32
     picture_type type = kUnknown;
     const HRESULT loaded = Guarded([&] { return LoadPictureFile(path, picture, type); });
     if (Failed(loaded)) return Fail(loaded, member, "cannot load the picture");
-    // A GIF is drawn through a DC: with a zero DC argument a new one of the picture's size
-    // is made and returned.
-    if (type == kGif && hdc != nullptr && *hdc == 0) {
+    // A GIF or metafile is drawn through a DC: with a zero DC argument a new one of the
+    // picture's size is made and returned. A metafile is drawn into the DC as well.
+    if ((type == kGif || type == kEmf) && hdc != nullptr && *hdc == 0) {
         const HRESULT made = CreatePictureDc(picture.width, picture.height, *hdc);
         if (Failed(made)) return Fail(made, member, "cannot make a picture of that size");
     }
+    if (type == kEmf && hdc != nullptr)
+        CopyPiece(*DcPicture(*hdc), picture, {0, 0, 0, 0, picture.width, picture.height});
     *bmp = AddBitmap(std::move(picture));
     if (*bmp == 0) return Fail(E_OUTOFMEMORY, member, "no handle left");
     return S_OK;

@@ -219,6 +219,29 @@ TEST_F(ImgKitTest, BmpFileHoldsTheDcPictureAndLoadsBack) {
     kit.FreeHDC(hdc);
 }
 
+TEST_F(ImgKitTest, AMetafileLoadsDrawnIntoItsBitmapAndItsDc) {
+    const std::string emf = folder.file("half.emf");
+    testing::WriteBytes(emf, testing::HalfBlackMetafile());
+    std::int32_t hdc = 0, bmp = 0;
+    ASSERT_EQ(kit.LoadPictureEx(emf, &hdc, &bmp), S_OK);
+    ASSERT_NE(DcPicture(hdc), nullptr);
+    ASSERT_NE(FindBitmap(bmp), nullptr);
+    EXPECT_EQ(DcPicture(hdc)->width, 96);
+    EXPECT_EQ(DcPicture(hdc)->height, 48);
+    EXPECT_EQ(DcPicture(hdc)->bits, FindBitmap(bmp)->bits);
+    EXPECT_EQ(FindBitmap(bmp)->at(10, 10)[0], 0);
+    EXPECT_EQ(FindBitmap(bmp)->at(60, 10)[0], 255);
+    // Into a DC given, over what it holds, from its top-left corner.
+    std::int32_t given = NewPicture(100, 50), second = 0;
+    ASSERT_EQ(kit.LoadPictureEx(emf, &given, &second), S_OK);
+    EXPECT_EQ(DcPicture(given)->at(60, 10)[1], 255);
+    EXPECT_EQ(DcPicture(given)->at(98, 49)[1], 0);
+    for (const std::int32_t b : {bmp, second})
+        EXPECT_EQ(kit.DeletePicture(b), S_OK);
+    kit.FreeHDC(hdc);
+    kit.FreeHDC(given);
+}
+
 TEST_F(ImgKitTest, LoadingGivesBitmapsAndForAGifADcWhenAskedFor) {
     const std::int32_t source = NewPicture(4, 3);
     // Colours the GIF masks leave as they are, so that the loaded picture is the same.

@@ -3,6 +3,8 @@
 
 #include "picture/imgkit/bmp_loader.h"
 #include "picture/imgkit/gif_decoder.h"
+#include "platform/gfx/emf_player.h"
+#include "platform/gfx/surface.h"
 
 #include <cstring>
 #include <fstream>
@@ -39,6 +41,32 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
+// Draws a metafile at its frame's size in pixels at the screen's 96 dots an inch, on white.
+HRESULT DrawMetafile(std::vector<std::uint8_t> bytes, bitmap& picture) {
+    namespace emf = quorin::gfx::emf;
+    std::string error;
+    const auto doc = emf::Document::Read(std::move(bytes), error);
+    if (!doc) return E_FAIL;
+    const emf::SizeL size =
+        emf::PictureSize(doc->Head(), static_cast<int>(quorin::gfx::kScreenDpi));
+    if (!PictureSizeAllowed(size.cx, size.cy)) return E_FAIL;
+    auto frame = quorin::gfx::OpenFrame(size.cx, size.cy, error);
+    if (!frame) return E_FAIL;
+    if (!emf::PlayMetafile(*doc, frame->GetCanvas(), {0, 0, double(size.cx), double(size.cy)},
+                           error))
+        return E_FAIL;
+    const std::vector<std::uint8_t> rgb = frame->RgbFrame();
+    const HRESULT made = MakeBitmap(size.cx, size.cy, picture);
+    if (made != S_OK) return made;
+    for (std::int32_t y = 0; y < size.cy; ++y)
+        for (std::int32_t x = 0; x < size.cx; ++x) {
+            const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * size.cx + x) * 3;
+            std::uint8_t* q = picture.at(x, y);
+            q[0] = p[2], q[1] = p[1], q[2] = p[0];
+        }
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT LoadPictureFile(const std::string& path, bitmap& picture, picture_type& type) {
@@ -55,7 +83,7 @@ HRESULT LoadPictureFile(const std::string& path, bitmap& picture, picture_type& 
         case kBmp:
             return LoadBmp(bytes, picture);
         case kEmf:
-            return E_NOTIMPL;
+            return DrawMetafile(std::move(bytes), picture);
         default:
             return E_FAIL;
     }

@@ -232,6 +232,29 @@ TEST(BmpLoader, DamagedFilesFail) {
         LoadBmp(std::span(good.data(), size), picture);
 }
 
+TEST(PictureLoading, AMetafileIsDrawnAtItsFrameSize) {
+    testing::scratch_folder folder;
+    testing::WriteBytes(folder.file("half.emf"), testing::HalfBlackMetafile());
+    bitmap picture;
+    picture_type type = kUnknown;
+    ASSERT_EQ(LoadPictureFile(folder.file("half.emf"), picture, type), S_OK);
+    EXPECT_EQ(type, kEmf);
+    ASSERT_EQ(picture.width, 96);
+    ASSERT_EQ(picture.height, 48);
+    const struct {
+        int x, y;
+        std::uint8_t value;
+    } probes[] = {{10, 10, 0}, {40, 40, 0}, {60, 10, 255}, {90, 40, 255}};
+    for (const auto& p : probes)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(picture.at(p.x, p.y)[c], p.value) << p.x << "," << p.y;
+    // Cut short, it is damage.
+    auto cut = testing::HalfBlackMetafile();
+    cut.resize(cut.size() - 20);
+    testing::WriteBytes(folder.file("cut.emf"), cut);
+    EXPECT_EQ(LoadPictureFile(folder.file("cut.emf"), picture, type), E_FAIL);
+}
+
 TEST(PictureLoading, FilesLoadByTheirTypeAndOthersFail) {
     testing::scratch_folder folder;
     const auto rgb = testing::RgbOf({0xFFFFFF, 0x0000FC});
@@ -249,8 +272,8 @@ TEST(PictureLoading, FilesLoadByTheirTypeAndOthersFail) {
         HRESULT result;
         picture_type type;
     } cases[] = {
-        {"a.gif", S_OK, kGif},      {"a.jpg", E_FAIL, kJpeg},      {"a.txt", E_FAIL, kUnknown},
-        {"a.emf", E_NOTIMPL, kEmf}, {"missing", E_FAIL, kUnknown},
+        {"a.gif", S_OK, kGif},   {"a.jpg", E_FAIL, kJpeg},      {"a.txt", E_FAIL, kUnknown},
+        {"a.emf", E_FAIL, kEmf}, {"missing", E_FAIL, kUnknown},
     };
     for (const auto& c : cases) {
         bitmap picture;
