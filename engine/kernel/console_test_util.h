@@ -200,13 +200,10 @@ class MessageKeys {
     std::map<std::pair<Key8, std::uint8_t>, std::string> texts_;
 };
 
-// Runs a whole engine session of squor32 in console mode on the input and gives back what it
-// wrote to the client. Empty input is a console that is at its end at once.
-inline std::string RunSession(std::string input) {
-    char arg0[] = "squor32";
-    char arg1[] = "-c";
-    char* argv[] = {arg0, arg1, nullptr};
-    SetProgramArguments(2, argv);
+// Starts every unit on console streams reading `input` (empty: a console at its end at once),
+// runs `body` in the started engine, stops the units and gives back what the engine wrote.
+template <class Body>
+std::string RunInStartedEngine(std::string input, Body body) {
     std::FILE* in =
         input.empty() ? std::fopen("/dev/null", "r") : fmemopen(input.data(), input.size(), "r");
     char* buffer = nullptr;
@@ -215,7 +212,7 @@ inline std::string RunSession(std::string input) {
     ClientConsole.input = in;
     ClientConsole.output = out;
     StartAllUnits();
-    RunCommandLoop();
+    body();
     StopAllUnits();
     std::fclose(out);
     std::fclose(in);
@@ -224,6 +221,16 @@ inline std::string RunSession(std::string input) {
     std::string text(buffer, length);
     std::free(buffer);
     return text;
+}
+
+// Runs a whole engine session of squor32 in console mode on the input and gives back what it
+// wrote to the client. Empty input is a console that is at its end at once.
+inline std::string RunSession(std::string input) {
+    char arg0[] = "squor32";
+    char arg1[] = "-c";
+    char* argv[] = {arg0, arg1, nullptr};
+    SetProgramArguments(2, argv);
+    return RunInStartedEngine(std::move(input), [] { RunCommandLoop(); });
 }
 
 // A test that runs in a fresh temporary folder as the current folder, removed afterwards;

@@ -277,31 +277,18 @@ TEST_F(CompiledForms, ExpressionItemsShareAGeneratedVariableAndLoseTheirCommonLa
 class RetrievedModel : public CompiledModelRecords {
   protected:
     std::string Retrieve(const model_body_type* replaced) {
-        char* buffer = nullptr;
-        std::size_t length = 0;
-        std::FILE* out = open_memstream(&buffer, &length);
-        std::FILE* in = std::fopen("/dev/null", "r");
-        ClientConsole.input = in;
-        ClientConsole.output = out;
-        StartAllUnits();
-        ModelObjects.current.name = MakeName16("KLEIN");
-        ResetModelBuildState();
-        SyncModelBuildState();
-        if (replaced != nullptr) WriteModelObject(ModelBuildState.model, "", *replaced);
-        retrieved_ = ReadCompiledModel();
-        status_ = CommandStatus;
-        entries_ = ModelBuildState.compiled.entries.size();
-        if (!ModelBuildState.compiled.equations.empty())
-            second_active_ = ModelBuildState.compiled.equations[1].active;
-        CommandStatus = 1;
-        StopAllUnits();
-        std::fclose(out);
-        std::fclose(in);
-        ClientConsole.input = stdin;
-        ClientConsole.output = stdout;
-        std::string text(buffer, length);
-        std::free(buffer);
-        return text;
+        return fixture::RunInStartedEngine("", [&] {
+            ModelObjects.current.name = MakeName16("KLEIN");
+            ResetModelBuildState();
+            SyncModelBuildState();
+            if (replaced != nullptr) WriteModelObject(ModelBuildState.model, "", *replaced);
+            retrieved_ = ReadCompiledModel();
+            status_ = CommandStatus;
+            entries_ = ModelBuildState.compiled.entries.size();
+            if (!ModelBuildState.compiled.equations.empty())
+                second_active_ = ModelBuildState.compiled.equations[1].active;
+            CommandStatus = 1;
+        });
     }
     bool retrieved_ = false;
     int status_ = 0;
