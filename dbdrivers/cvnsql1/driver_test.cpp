@@ -144,8 +144,8 @@ class Driver : public testing::TestWithParam<std::string> {
         CvnTimestamp last = first;
         const int p = cvn::day2per(first, code) + static_cast<int>(values.size()) - 1;
         last = cvn::per2day(p, code);
-        char label_text[100];
-        std::strncpy(label_text, label, sizeof label_text);
+        char label_text[100] = {};
+        std::strncpy(label_text, label, sizeof label_text - 1);
         CvnSeriesText text{};
         text.label = label_text;
         text.labelSize = sizeof label_text;
@@ -553,8 +553,8 @@ TEST_P(Driver, ListsKeepTheirItemsQuotesAndBlanks) {
 TEST_P(Driver, DocumentsAreKeptPerDescribedType) {
     auto put = [&](const char* type, std::vector<const char*> lines) {
         CvnObjectHeader h{};
-        char name[] = "GDP", version[] = "V1", type_name[17];
-        std::strncpy(type_name, type, sizeof type_name);
+        char name[] = "GDP", version[] = "V1", type_name[17] = {};
+        std::strncpy(type_name, type, sizeof type_name - 1);
         int32_t n = static_cast<int32_t>(lines.size());
         h.objectName = name;
         h.versionName = version;
