@@ -10,18 +10,6 @@
 
 namespace quorin {
 
-namespace {
-
-filename TransputDefault() {
-    filename f;
-    f.name = "OFFLINE";
-    f.extension = MakeName16("LST");
-    f.key = MakeKey8("TRANSPUT");
-    return f;
-}
-
-}  // namespace
-
 // The settings routines of the output classes. The variables are shared: GLOBAL and FORMAT
 // name some of them too.
 
@@ -51,7 +39,7 @@ void SaveFileSettings(settings_request_type& request) {
         SettingBool(request, MakeKey8("APPEND"), s.APPEND, false);
     }
     SettingChoice(request, MakeKey8("CAPTURE"), s.CAPTURE, CaptureOutput, capture_choices, 4);
-    SettingFilename(request, MakeKey8("TRANSPUT"), s.TRANSPUT, TransputDefault());
+    SettingFilename(request, MakeKey8("TRANSPUT"), s.TRANSPUT, DefaultTransput());
     SettingBool(request, MakeKey8("EJECT"), s.EJECT, false);
     SettingBool(request, MakeKey8("ERROR"), s.capture_ERROR, true);
     SettingBool(request, MakeKey8("MESSAGE"), s.capture_MESSAGE, true);

@@ -76,6 +76,16 @@ struct filename {
     Key8 key = MakeKey8("X_______");
 };
 
+// A setting's default file: a bare name with its extension, known to the settings by key.
+inline filename DefaultFileName(std::string_view name, std::string_view extension,
+                                std::string_view key) {
+    filename f;
+    f.name = std::string(name);
+    f.extension = MakeName16(extension);
+    f.key = MakeKey8(key);
+    return f;
+}
+
 // An object reference as read from a command: bank:name.version.
 struct object_name_type {
     std::uint8_t no_bank = 1;

@@ -125,14 +125,6 @@ bool OpenCaptureFile(const cg_output_type& s) {
     return true;
 }
 
-filename DefaultTransput() {
-    filename f;
-    f.name = "OFFLINE";
-    f.extension = MakeName16("LST");
-    f.key = MakeKey8("TRANSPUT");
-    return f;
-}
-
 std::string CurrentDirectory() {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::current_path(ec);
@@ -171,6 +163,10 @@ std::string_view Name16Text(const Name16& name) {
 }  // namespace
 
 // ---- settings ---------------------------------------------------------------------------
+
+filename DefaultTransput() {
+    return DefaultFileName("OFFLINE", "LST", "TRANSPUT");
+}
 
 void InitOutput() {
     CloseCaptureFile();

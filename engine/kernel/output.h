@@ -88,6 +88,8 @@ struct output_unit_type {
 };
 extern output_unit_type Output;
 
+// The capture file a session starts with, and TRANSPUT's default.
+filename DefaultTransput();
 void InitOutput();
 void OutputDefaults();
 void ApplyOutputSettings();

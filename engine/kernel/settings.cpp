@@ -37,14 +37,6 @@ Name16 NullVersion() {
     return v;
 }
 
-filename DefaultFont() {
-    filename f;
-    f.name = "SIMPLEX";
-    f.extension = MakeName16("FNT");
-    f.key = MakeKey8("FONT");
-    return f;
-}
-
 std::string YesNoText(bool value) {
     return KeywordText(value ? KwYes : KwNo);
 }
@@ -633,7 +625,8 @@ void FormatSettings(settings_request_type& request) {
     SettingBool(request, MakeKey8("MONITOR"), Settings.MONITOR, false);
     graphics_settings_type& graphics = Settings.graphics;
     SettingInteger(request, MakeKey8("SPORT"), graphics.SPORT, 2, 1, 2);
-    SettingFilename(request, MakeKey8("FONT"), graphics.FONT, DefaultFont());
+    SettingFilename(request, MakeKey8("FONT"), graphics.FONT,
+                    DefaultFileName("SIMPLEX", "FNT", "FONT"));
     SettingBool(request, MakeKey8("CENTIMET"), graphics.CENTIMET, false);
 }
 
@@ -643,7 +636,8 @@ void ChartSettings(settings_request_type& request) {
                                    MakeKey8("NULL")};
     graphics_settings_type& graphics = Settings.graphics;
     SettingChoice(request, MakeKey8("SDEVICE"), graphics.SDEVICE, ChartDeviceNULL, devices, 7);
-    SettingFilename(request, MakeKey8("FONT"), graphics.FONT, DefaultFont());
+    SettingFilename(request, MakeKey8("FONT"), graphics.FONT,
+                    DefaultFileName("SIMPLEX", "FNT", "FONT"));
     SettingInteger(request, MakeKey8("PPORT"), graphics.PPORT, 1, 1, 2);
     // FORMAT holds the same serial port, whose default stays 2.
     SettingInteger(request, MakeKey8("SPORT"), graphics.SPORT, 2, 1, 2);

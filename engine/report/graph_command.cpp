@@ -24,18 +24,6 @@ namespace quorin {
 
 graph_options_type GraphOptions;
 
-namespace {
-
-filename DefaultPanel() {
-    filename f;
-    f.name = "QUORIN";
-    f.extension = MakeName16("GRA");
-    f.key = MakeKey8("PANEL");
-    return f;
-}
-
-}  // namespace
-
 void DefineGraphOptions(settings_request_type& request) {
     static const Key8 fonts[] = {MakeKey8("COURIER"), MakeKey8("HELVETIC"), MakeKey8("TIMES")};
     static const Key8 printers[] = {
@@ -53,7 +41,7 @@ void DefineGraphOptions(settings_request_type& request) {
     SettingChoice(request, MakeKey8("PR1PORT"), o.PR1PORT, GraphLPT1, ports, 5);
     SettingChoice(request, MakeKey8("PR2PORT"), o.PR2PORT, GraphLPT1, ports, 5);
     SettingChoice(request, MakeKey8("PR3PORT"), o.PR3PORT, GraphLPT1, ports, 5);
-    SettingFilename(request, MakeKey8("PANEL"), o.PANEL, DefaultPanel());
+    SettingFilename(request, MakeKey8("PANEL"), o.PANEL, DefaultFileName("QUORIN", "GRA", "PANEL"));
     SettingBool(request, MakeKey8("MULTIPLE"), o.MULTIPLE, false);
     SettingBool(request, MakeKey8("DISPLAY"), o.DISPLAY, true);
     SettingBool(request, MakeKey8("PRINT"), o.PRINT, false);
