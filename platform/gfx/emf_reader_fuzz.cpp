@@ -10,13 +10,7 @@
 #include "platform/gfx/emf_reader.h"
 #include "platform/gfx/surface.h"
 
-#include "gfx_lsan_suppressions.h"
-
 using namespace quorin::gfx::emf;
-
-extern "C" const char* __lsan_default_suppressions() {
-    return kGfxLsanSuppressions;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;

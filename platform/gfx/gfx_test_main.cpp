@@ -1,15 +1,9 @@
 // The gfx test program's start: the fonts are pinned to the test's own fontconfig file
-// before fontconfig first starts, and LeakSanitizer learns of the font libraries' caches.
+// before fontconfig first starts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-
-#include "gfx_lsan_suppressions.h"
-
-extern "C" const char* __lsan_default_suppressions() {
-    return kGfxLsanSuppressions;
-}
 
 int main(int argc, char** argv) {
     setenv("FONTCONFIG_FILE", QUORIN_GFX_TESTDATA "/fonts.conf", 1);
