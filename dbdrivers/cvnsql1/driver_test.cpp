@@ -692,8 +692,9 @@ TEST_P(Driver, AFailedWriteLeavesTheStoredObjectWhole) {
 }
 
 TEST_P(Driver, PatternsSelectWhatTheBanksOwnPatternsWould) {
-    const char* stored[] = {"GDP", "GDPX", "GD_P", "GDXP",    "GD%P", "A'B", "A\"B",  "A[B]",
-                            "A;B", "A--B", "A\\B", "CAF\xc9", "CAFE", "G",   "GDPXYZ"};
+    const char* stored[] = {"GDP",  "GDPX",   "GD_P",   "GDXP",      "GD%P",    "A'B",  "A\"B",
+                            "A[B]", "A;B",    "A--B",   "A\\B",      "CAF\xc9", "CAFE", "G",
+                            "GDQ",  "GDPXYZ", "Z\xffQ", "\xff\xffQ", "[Q"};
     for (const char* name : stored)
         ASSERT_EQ(Put(name, "V1", T(1990, 1, 1), {1}), 0) << name << bank.Err();
     ASSERT_EQ(Put("GDP", "V_2", T(1990, 1, 1), {1}), 0);
@@ -708,7 +709,7 @@ TEST_P(Driver, PatternsSelectWhatTheBanksOwnPatternsWould) {
         {"GD_P", {"GD_P"}},
         {"GD%P", {"GD%P"}},
         {"GD_P?", {"GD_P"}},
-        {"GD??", {"GD%P", "GDP", "GDPX", "GDXP", "GD_P"}},
+        {"GD??", {"GD%P", "GDP", "GDPX", "GDQ", "GDXP", "GD_P"}},
         {"GD?P", {"GD%P", "GDXP", "GD_P"}},
         {"GDP????????????", {"GDP", "GDPX", "GDPXYZ"}},
         {"GDP*", {"GDP", "GDPX", "GDPXYZ"}},
@@ -722,6 +723,13 @@ TEST_P(Driver, PatternsSelectWhatTheBanksOwnPatternsWould) {
         {"CAF\xc9", {"CAF\xc9"}},
         {"CAF?", {"CAFE", "CAF\xc9"}},
         {"GDP' OR '1'='1", {}},
+        // A pattern's literal head bounds the names searched; a head ending in the highest
+        // byte has no next text of its length.
+        {"GDP?", {"GDP", "GDPX"}},
+        {"Z\xff?", {"Z\xffQ"}},
+        {"Z*", {"Z\xffQ"}},
+        {"\xff\xff?", {"\xff\xffQ"}},
+        {"[*", {"[Q"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);

@@ -207,12 +207,33 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// The literal text a name pattern starts with, up to its first wildcard, as the pattern's
+// condition compares it.
+std::string LiteralHead(const char* pattern) {
+    std::string head;
+    for (unsigned char c : FixedText(pattern, CVN_NAME_SIZE - 1)) {
+        if (c == '?' || c == '*') break;
+        if (c > ' ' && c != 127) head += static_cast<char>(c);
+    }
+    return head;
+}
+
+// The first text after every text that starts with head, in byte order; empty when there is
+// none (head is all 0xFF bytes).
+std::string FirstAfterHead(std::string head) {
+    while (!head.empty() && static_cast<unsigned char>(head.back()) == 0xFF)
+        head.pop_back();
+    if (!head.empty()) head.back() = static_cast<char>(static_cast<unsigned char>(head.back()) + 1);
+    return head;
+}
+
 // The condition on names, versions and document type shared by the count and the select.
 std::string NameConditions(db::Dialect dialect, int type, const CvnNames& names,
                            const CvnNames* upper, const std::string& doc_type, bool range,
                            std::vector<db::Param>& params) {
     const std::string a = Alias(type);
     std::string sql;
+    bool name_bounded = range && upper;
     if (range && upper) {
         params.emplace_back(Lower(StoredName(names.objectName)));
         params.emplace_back(Upper(StoredName(upper->objectName)));
@@ -232,9 +253,35 @@ std::string NameConditions(db::Dialect dialect, int type, const CvnNames& names,
         }
         sql += ")";
     } else {
-        sql = NameCondition(dialect, a + ".ObjectName", names.objectName, params);
+        bool wild = false;
+        std::vector<db::Param> pattern_params;
+        const std::string pattern =
+            NameCondition(dialect, a + ".ObjectName", names.objectName, pattern_params, &wild);
+        // The pattern's literal head bounds the names, so the name index is searched
+        // (SQLite's own prefix search does not take LIKE with ESCAPE). Byte order is SQLite's
+        // default text order; a server's collation may not be, so only there.
+        const std::string head =
+            wild && dialect == db::Dialect::sqlite ? LiteralHead(names.objectName) : "";
+        if (!head.empty()) {
+            sql = a + ".ObjectName >= ? AND ";
+            params.emplace_back(head);
+            if (const std::string after = FirstAfterHead(head); !after.empty()) {
+                sql += a + ".ObjectName < ? AND ";
+                params.emplace_back(after);
+            }
+            sql = "(" + sql + pattern + ")";
+        } else {
+            sql = pattern;
+        }
+        params.insert(params.end(), pattern_params.begin(), pattern_params.end());
+        name_bounded = !head.empty();
     }
-    sql += " AND " + NameCondition(dialect, a + ".VersionName", names.versionName, params);
+    // Without statistics SQLite prefers the version index's equality to a name range on the
+    // name index, then reads every object of that version and sorts them: a "+" keeps the
+    // version test out of the choice of index.
+    const std::string version_column =
+        (dialect == db::Dialect::sqlite && name_bounded ? "+" : "") + a + ".VersionName";
+    sql += " AND " + NameCondition(dialect, version_column, names.versionName, params);
     if (type == CVN_DOCUMENT) {
         sql += " AND d.TypeName = ?";
         params.emplace_back(doc_type);
