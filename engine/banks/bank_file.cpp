@@ -207,18 +207,16 @@ BankFile BankFile::CreatePrivate(const std::string& path, BankFileStatus& status
     BankFile file;
     int fd = OpenUnnamedBeside(path, 0666);
     if (fd < 0) {
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        std::string pattern = folder + ".quorin-XXXXXX";
-        fd = ::mkstemp(pattern.data());
+        std::string name;
+        fd = OpenHiddenBeside(path, name);
         if (fd < 0) {
             status = StatusOfErrno(errno);
             return file;
         }
-        file.private_path_ = pattern;
+        file.private_path_ = name;
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     file.fd_ = fd;
     file.writable_ = true;

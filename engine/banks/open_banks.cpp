@@ -553,6 +553,8 @@ void OpenWorkBank(const Key8& name, bool& try_next, bool& failed) {
 }
 
 bool OpenStartupBanks() {
+    // A writer killed where no unnamed file could be made left its hidden temporary here.
+    SweepStaleTemporaries(".");
     CloseAllBanks();
     InitRecordIo();
     BankTable = bank_table_type{};

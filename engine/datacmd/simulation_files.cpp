@@ -166,17 +166,9 @@ class replacement_file {
             ::fchmod(unnamed, mode);
             return true;
         }
-        const std::size_t slash = path.rfind('/');
-        std::string pattern =
-            (slash == std::string::npos ? std::string{} : path.substr(0, slash + 1)) +
-            ".quorin-sim-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = ::mkstemp(name.data());
+        const int fd = OpenHiddenBeside(path, temp_);
         if (fd < 0) return false;
-        temp_ = name.data();
         fd_.reset(fd);
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             ::fchmod(fd, st.st_mode & 07777);

@@ -120,11 +120,7 @@ class temporary_beside {
     explicit temporary_beside(const std::string& path) {
         fd_ = OpenUnnamedBeside(path, 0600);
         if (fd_ >= 0) return;
-        const std::filesystem::path p(path);
-        const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
-        name_ = (dir / Joined({".", p.filename().string(), ".XXXXXX"})).string();
-        fd_ = ::mkstemp(name_.data());
-        if (fd_ < 0) name_.clear();
+        fd_ = OpenHiddenBeside(path, name_);
     }
     ~temporary_beside() {
         if (fd_ >= 0) ::close(fd_);

@@ -624,20 +624,16 @@ bool OpenReplacement(text_file& file, const std::string& path, mode_t mode) {
         file.writing = true;
         return true;
     }
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    std::string temp = folder + ".quorin-XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    int temp_fd = ::mkstemp(pattern.data());
+    std::string temp;
+    const int temp_fd = OpenHiddenBeside(path, temp);
     if (temp_fd < 0) return false;
     ::fchmod(temp_fd, mode);
-    ::fcntl(temp_fd, F_SETFD, FD_CLOEXEC);
     if (!AttachStream(file, temp_fd, "w")) {
-        ::unlink(pattern.data());
+        ::unlink(temp.c_str());
         return false;
     }
     file.path = path;
-    file.temp_path = pattern.data();
+    file.temp_path = temp;
     file.writing = true;
     return true;
 }

@@ -1,6 +1,7 @@
 // Machine primitives and the break flag.
 #include "kernel/machine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,21 +88,97 @@ bool WithholdWritesFromOthers(std::FILE* file) {
     return (mode & (S_IWGRP | S_IWOTH)) == 0 || ::fchmod(fd, mode & ~(S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+
+// A temporary in use holds a shared lock on a byte no bank share uses; the sweep asks whether
+// any lock is held on the file at all.
+constexpr off_t InUseByte = off_t{1} << 61;
+
+void MarkInUse(int fd) {
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = InUseByte;
+    lock.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+bool HeldByAnyone(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;  // to the end of every possible file
+    return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+constexpr std::string_view HiddenPrefix = ".quorin-";
+constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+}  // namespace
+
 int OpenUnnamedBeside(const std::string& path, unsigned mode) {
     // Linking the finished file in goes through /proc: without it the file must be named.
     if (::access("/proc/self/fd", X_OK) != 0) return -1;
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                  static_cast<mode_t>(mode));
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    // Once linked beside its target it has a hidden name until renamed: marked as in use.
+    if (fd >= 0) MarkInUse(fd);
+    return fd;
+}
+
+int OpenHiddenBeside(const std::string& path, std::string& name) {
+    std::string pattern =
+        path.substr(0, path.rfind('/') + 1) + std::string(HiddenPrefix) + "XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    MarkInUse(fd);
+    name = pattern;
+    return fd;
+}
+
+bool IsHiddenTemporaryName(std::string_view name) {
+    if (name.substr(0, HiddenPrefix.size()) != HiddenPrefix) return false;
+    name.remove_prefix(HiddenPrefix.size());
+    if (name.size() != 6) return false;
+    return name.find_first_not_of(Letters) == std::string_view::npos;
+}
+
+void SweepStaleTemporaries(const std::string& folder) {
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    DIR* listing = ::fdopendir(dir);
+    if (listing == nullptr) {
+        ::close(dir);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsHiddenTemporaryName(entry->d_name)) continue;
+        const int fd =
+            ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat info {};
+        const bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                           info.st_uid == ::geteuid() && now - info.st_mtime >= 60 &&
+                           !HeldByAnyone(fd);
+        struct stat named {};
+        // The name must still be the file just looked at.
+        if (stale && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == info.st_dev && named.st_ino == info.st_ino)
+            ::unlinkat(dir, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
 }
 
 std::string LinkUnnamedBeside(int fd, const std::string& path) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    static constexpr char Letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = folder + ".quorin-";
+        std::string name = folder + std::string(HiddenPrefix);
         for (int i = 0; i < 6; ++i)
             name.push_back(Letters[random() % (sizeof Letters - 1)]);
         if (LinkUnnamedAt(fd, name)) return name;

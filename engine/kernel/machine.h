@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorin {
@@ -50,6 +51,17 @@ bool WithholdWritesFromOthers(std::FILE* file);
 int OpenUnnamedBeside(const std::string& path, unsigned mode);
 std::string LinkUnnamedBeside(int fd, const std::string& path);
 bool LinkUnnamedAt(int fd, const std::string& path);
+
+// Where a file system allows no unnamed file, the writer uses a hidden temporary instead:
+// ".quorin-" and six letters in the folder of path, close-on-exec, with the same mark of use
+// as an unnamed file (a lock held while it is open, which the sweep below respects). Returns
+// the descriptor and sets name, or -1 (errno set).
+int OpenHiddenBeside(const std::string& path, std::string& name);
+// Removes what killed writers left in folder: hidden temporaries of our pattern, owned by
+// this user, that no open file holds and that have not changed for a minute. Never follows
+// a link; anything else of that name stays.
+void SweepStaleTemporaries(const std::string& folder);
+bool IsHiddenTemporaryName(std::string_view name);
 
 // Code page whose lead bytes the text writers protect: 932, 936, 949 or 950; 0 for none.
 // Chosen by a setting, never by the system locale.

@@ -271,7 +271,7 @@ def killed_load_leaves_the_old_file(engine):
             check(complete, "a killed LOAD left a file that is neither old nor complete")
             outcomes.add("new")
         for leftover in os.listdir(engine.folder):
-            if leftover.startswith(".quorin-sim-"):
+            if leftover.startswith(".quorin-"):
                 os.unlink(engine.path(leftover))
     print("killed LOAD outcomes:", sorted(outcomes))
     check("old" in outcomes, "a LOAD killed early leaves the old file")
