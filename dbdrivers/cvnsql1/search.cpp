@@ -207,15 +207,30 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The literal text a name pattern starts with, up to its first wildcard, as the pattern's
-// condition compares it.
-std::string LiteralHead(const char* pattern) {
+// A name pattern as its literal head (the text before its first wildcard, as the pattern's
+// condition compares it) and what follows: only a run of "?" (then length is the pattern's
+// length), one "*" alone, or anything else.
+struct PatternHead {
     std::string head;
-    for (unsigned char c : FixedText(pattern, CVN_NAME_SIZE - 1)) {
-        if (c == '?' || c == '*') break;
-        if (c > ' ' && c != 127) head += static_cast<char>(c);
-    }
-    return head;
+    enum { questions, star, other } rest = other;
+    long long length = 0;
+};
+
+PatternHead HeadOfPattern(const char* pattern) {
+    std::string kept;
+    for (unsigned char c : FixedText(pattern, CVN_NAME_SIZE - 1))
+        if (c > ' ' && c != 127) kept += static_cast<char>(c);
+    PatternHead result;
+    const std::size_t first = kept.find_first_of("?*");
+    result.head = kept.substr(0, first);
+    result.length = static_cast<long long>(kept.size());
+    if (first == std::string::npos) return result;
+    const std::string rest = kept.substr(first);
+    if (rest == "*")
+        result.rest = PatternHead::star;
+    else if (rest.find_first_not_of('?') == std::string::npos)
+        result.rest = PatternHead::questions;
+    return result;
 }
 
 // The first text after every text that starts with head, in byte order; empty when there is
@@ -258,14 +273,28 @@ std::string NameConditions(db::Dialect dialect, int type, const CvnNames& names,
         const std::string pattern =
             NameCondition(dialect, a + ".ObjectName", names.objectName, pattern_params, &wild);
         // The pattern's literal head bounds the names, so the name index is searched
-        // (SQLite's own prefix search does not take LIKE with ESCAPE). Byte order is SQLite's
-        // default text order; a server's collation may not be, so only there.
-        const std::string head =
-            wild && dialect == db::Dialect::sqlite ? LiteralHead(names.objectName) : "";
-        if (!head.empty()) {
+        // (SQLite's own prefix search does not take LIKE with ESCAPE); a head followed only by
+        // "?"s or one "*" needs nothing more than the bounds and a length. Byte order is
+        // SQLite's default text order; a server's collation may not be, so only there.
+        const PatternHead parts = wild && dialect == db::Dialect::sqlite
+                                      ? HeadOfPattern(names.objectName)
+                                      : PatternHead{};
+        const std::string& head = parts.head;
+        const std::string after = head.empty() ? std::string() : FirstAfterHead(head);
+        if (!after.empty() && parts.rest != PatternHead::other) {
+            sql = "(" + a + ".ObjectName >= ? AND " + a + ".ObjectName < ?";
+            params.emplace_back(head);
+            params.emplace_back(after);
+            if (parts.rest == PatternHead::questions) {
+                sql += " AND length(CAST(" + a + ".ObjectName AS BLOB)) <= ?";
+                params.emplace_back(parts.length);
+            }
+            sql += ")";
+            pattern_params.clear();
+        } else if (!head.empty()) {
             sql = a + ".ObjectName >= ? AND ";
             params.emplace_back(head);
-            if (const std::string after = FirstAfterHead(head); !after.empty()) {
+            if (!after.empty()) {
                 sql += a + ".ObjectName < ? AND ";
                 params.emplace_back(after);
             }
