@@ -11,8 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "seasonal/x11_test_util.h"
+
 namespace quorin::seasonal {
 namespace {
+
+using testing::Agrees;
+using testing::PrintedCells;
+using testing::Words;
 
 const std::string kFixtures = QUORIN_X11_FIXTURES;
 
@@ -21,14 +27,6 @@ std::string ReadText(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
 }
 
 // The tables of one case of decomposition.txt by name ("B 1", "D10"), from position first.
@@ -73,37 +71,6 @@ std::map<std::string, std::vector<double>> SummaryCase(const std::string& name) 
             r[words[0]].push_back(std::stod(words[k]));
     }
     return r;
-}
-
-// The printed year rows of a table: cells by position (1 at the first period of firstYear),
-// as printed text; asterisk fields are left out.
-std::map<int, std::string> PrintedCells(const std::string& printout, const std::string& name,
-                                        int periods, int firstYear) {
-    std::map<int, std::string> cells;
-    const std::size_t heading = printout.find("\n " + name + ".");
-    if (heading == std::string::npos) return cells;
-    std::istringstream lines(printout.substr(printout.find("YEAR", heading)));
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        const std::vector<std::string> words = Words(line);
-        if (words.size() != static_cast<std::size_t>(periods) + 2 || words[0].size() != 4) break;
-        const int year = std::stoi(words[0]);
-        for (int p = 1; p <= periods; ++p) {
-            const std::string& cell = words[static_cast<std::size_t>(p)];
-            if (cell.find('*') == std::string::npos) cells[(year - firstYear) * periods + p] = cell;
-        }
-    }
-    return cells;
-}
-
-// A printed number agrees with a value when the value rounds to it at the printed decimals.
-bool Agrees(const std::string& printed, double value) {
-    const std::size_t point = printed.find('.');
-    const int decimals =
-        point == std::string::npos ? 0 : static_cast<int>(printed.size() - point - 1);
-    const double half = 0.5 * std::pow(10.0, -decimals);
-    return std::abs(std::stod(printed) - value) <= half * (1 + 1e-9) + 1e-9 * std::abs(value);
 }
 
 // The printed numbers after a label, with the decimals they carry.
