@@ -20,7 +20,6 @@ using testing::command_file;
 using testing::count_of;
 using testing::monthly_record;
 using testing::PrintedCells;
-using testing::RunFolder;
 using testing::Words;
 
 // One case of tests/data/x11/prior.txt (tools/gen_x11_prior_fixture.R).
@@ -111,15 +110,11 @@ TEST(PriorAdjustment, TradingDayFactorsOfTheWorkedCases) {
     EXPECT_DOUBLE_EQ(late[14], 28 / 28.25 * 100);
 }
 
-// A monthly run of AirPassengers labelled from `firstYear`, March of the first year to
-// October of the twelfth, with prior daily weights.
-struct Outcome {
-    int status = -1;
-    std::string printout;
-};
+// A monthly run of AirPassengers labelled 1995 to 2006, March of the first year to October
+// of the last, with prior daily weights.
 
-Outcome RunWithPriorWeights(const std::array<double, 7>& weights, const std::string& lom,
-                            const std::string& level) {
+testing::ProgramRun RunWithPriorWeights(const std::array<double, 7>& weights,
+                                        const std::string& lom, const std::string& level) {
     std::ifstream cases(std::string(QUORIN_X11_FIXTURES) + "/decomposition.txt");
     std::string line;
     std::getline(cases, line);
@@ -145,14 +140,7 @@ Outcome RunWithPriorWeights(const std::array<double, 7>& weights, const std::str
         std::snprintf(w, sizeof w, "%.4f", weights[d]);
         options.emplace_back("PTDWT(" + std::to_string(d + 1) + ")", w);
     }
-    RunFolder folder;
-    folder.write("msadj.opt", command_file(options));
-    folder.write("msadj.dat", data);
-    std::string console;
-    Outcome r;
-    r.status = folder.run(ProgramTraits::monthly_program(), console);
-    r.printout = folder.read("msadj.out");
-    return r;
+    return testing::RunInFolder(ProgramTraits::monthly_program(), command_file(options), data);
 }
 
 TEST(PriorAdjustment, PriorWeightsAdjustTheSeriesBeforePartB) {
@@ -161,7 +149,7 @@ TEST(PriorAdjustment, PriorWeightsAdjustTheSeriesBeforePartB) {
          {std::pair<std::string, std::string>{"lom", "Y"}, {"plain", "N"}}) {
         SCOPED_TRACE(name);
         const PriorCase& c = CaseNamed(cases, name);
-        const Outcome run = RunWithPriorWeights(c.weights, lom, "S");
+        const testing::ProgramRun run = RunWithPriorWeights(c.weights, lom, "S");
         ASSERT_EQ(run.status, kRunCompleted);
         const std::string& out = run.printout;
         // A 1 and A 4 at every level, before B 1, which is the prior-adjusted series.
@@ -255,16 +243,16 @@ TEST(PriorAdjustment, HolidayFactorsBecomePriorMonthlyFactors) {
 }
 
 TEST(PriorAdjustment, WithoutPriorWeightsThereAreNoATables) {
-    RunFolder folder;
-    folder.write("msadj.opt", command_file({{"FMT", "1"},
-                                            {"SER", "SERIES"},
-                                            {"BEGYR", "1985"},
-                                            {"LSTYR", "1994"},
-                                            {"PRTOUT", "F"}}));
-    folder.write("msadj.dat", testing::monthly_series("SERIES", 1985, 1994));
-    std::string console;
-    ASSERT_EQ(folder.run(ProgramTraits::monthly_program(), console), kRunCompleted);
-    const std::string out = folder.read("msadj.out");
+    const testing::ProgramRun run =
+        testing::RunInFolder(ProgramTraits::monthly_program(),
+                             command_file({{"FMT", "1"},
+                                           {"SER", "SERIES"},
+                                           {"BEGYR", "1985"},
+                                           {"LSTYR", "1994"},
+                                           {"PRTOUT", "F"}}),
+                             testing::monthly_series("SERIES", 1985, 1994));
+    ASSERT_EQ(run.status, kRunCompleted);
+    const std::string& out = run.printout;
     EXPECT_EQ(count_of(out, "\n A "), 0);
     EXPECT_EQ(count_of(out, "PRIOR ADJUSTED"), 0);
 }

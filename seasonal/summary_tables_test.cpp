@@ -18,7 +18,6 @@ namespace {
 using testing::command_file;
 using testing::count_of;
 using testing::monthly_record;
-using testing::RunFolder;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -63,10 +62,7 @@ TEST(SummaryTables, CyclicalDominanceAverageWindows) {
     }
 }
 
-struct Outcome {
-    int status = -1;
-    std::string printout;
-};
+using Outcome = testing::ProgramRun;
 
 // A monthly run at the full printout of value(t) from `firstMonth` of 1985 to `lastMonth`
 // of 1985 + years - 1.
@@ -87,14 +83,7 @@ Outcome MonthlyRun(int years, int firstMonth, int lastMonth, double (*value)(int
             values.push_back(std::llround(value(y * 12 + m)));
         data += monthly_record(values, 1985 + y, "SERIES") + "\n";
     }
-    RunFolder folder;
-    folder.write("msadj.opt", command_file(options));
-    folder.write("msadj.dat", data);
-    std::string console;
-    Outcome r;
-    r.status = folder.run(ProgramTraits::monthly_program(), console);
-    r.printout = folder.read("msadj.out");
-    return r;
+    return testing::RunInFolder(ProgramTraits::monthly_program(), command_file(options), data);
 }
 
 double Seasonal(int t) {
@@ -184,30 +173,48 @@ Reference SummaryReference() {
     return reference;
 }
 
+// The B 1 series of the classic cases of tests/data/x11/decomposition.txt.
+struct ClassicCase {
+    std::string name, mode;
+    int periods = 0, first = 0, last = 0;
+    std::vector<double> values;  // from position first
+};
+std::vector<ClassicCase> ClassicCases(int periods) {
+    std::vector<ClassicCase> cases;
+    std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/decomposition.txt");
+    std::string header;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("case ", 0) == 0) header = line;
+        if (line.rfind("B 1 ", 0) != 0) continue;
+        ClassicCase c;
+        std::istringstream h(header.substr(5));
+        h >> c.name >> c.periods >> c.first >> c.last >> c.mode;
+        if (c.periods != periods) continue;
+        std::istringstream values(line.substr(4));
+        for (double v; values >> v;)
+            c.values.push_back(v);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 TEST(SummaryTables, AgreeWithAnIndependentRecomputationOnClassicMonthlySeries) {
     // Decomposition tables of the classic series and the summary measures recomputed from
     // them (tools/gen_x11_summary_fixture.R).
     const Reference reference = SummaryReference();
     ASSERT_EQ(reference.size(), 7u);
-    std::ifstream cases(std::string(QUORIN_X11_FIXTURES) + "/decomposition.txt");
-    std::string header, first_year_series;
     int checked = 0;
-    for (std::string line; std::getline(cases, line);) {
-        if (line.rfind("case ", 0) == 0) header = line;
-        if (line.rfind("B 1 ", 0) != 0) continue;
-        std::istringstream h(header.substr(5));
-        std::string name, mode;
-        int periods = 0, first = 0, last = 0;
-        h >> name >> periods >> first >> last >> mode;
+    for (const ClassicCase& c : ClassicCases(12)) {
+        const std::string &name = c.name, &mode = c.mode;
+        const int first = c.first;
         const std::string id = name + " " + mode;
-        if (periods != 12 || !reference.count(id)) continue;
+        if (!reference.count(id)) continue;
         SCOPED_TRACE(id);
         static const std::map<std::string, int> firstYears = {
             {"AirPassengers", 1949}, {"UKDriverDeaths", 1969}, {"USAccDeaths", 1973}};
         const int year = firstYears.at(name);
-        std::istringstream values(line.substr(4));
         std::vector<long long> all;
-        for (double v; values >> v;)
+        for (double v : c.values)
             all.push_back(std::llround(v));
         ASSERT_EQ(first, 1);
         ASSERT_EQ(all.size() % 12, 0u);
@@ -223,12 +230,10 @@ TEST(SummaryTables, AgreeWithAnIndependentRecomputationOnClassicMonthlySeries) {
                          {"LSTYR", std::to_string(year + static_cast<int>(all.size() / 12) - 1)},
                          {"PRTOUT", "L"},
                          {"ADDMUL", mode == "additive" ? "A" : "M"}};
-        RunFolder folder;
-        folder.write("msadj.opt", command_file(options));
-        folder.write("msadj.dat", data);
-        std::string console;
-        ASSERT_EQ(folder.run(ProgramTraits::monthly_program(), console), kRunCompleted);
-        const std::string out = folder.read("msadj.out");
+        const Outcome run =
+            testing::RunInFolder(ProgramTraits::monthly_program(), command_file(options), data);
+        ASSERT_EQ(run.status, kRunCompleted) << run.errors;
+        const std::string& out = run.printout;
         const auto& r = reference.at(id);
 
         // F 2.A: O, CI, I, C and S of each printed span.
@@ -298,25 +303,18 @@ std::string QuarterlyRecords(const std::vector<long long>& values, int firstYear
 
 TEST(SummaryTables, AgreeWithAnIndependentRecomputationOnClassicQuarterlySeries) {
     const Reference reference = SummaryReference();
-    std::ifstream cases(std::string(QUORIN_X11_FIXTURES) + "/decomposition.txt");
-    std::string header;
     int checked = 0;
-    for (std::string line; std::getline(cases, line);) {
-        if (line.rfind("case ", 0) == 0) header = line;
-        if (line.rfind("B 1 ", 0) != 0) continue;
-        std::istringstream h(header.substr(5));
-        std::string name, mode;
-        int periods = 0, first = 0, last = 0;
-        h >> name >> periods >> first >> last >> mode;
+    for (const ClassicCase& c : ClassicCases(4)) {
+        const std::string &name = c.name, &mode = c.mode;
+        const int first = c.first, last = c.last;
         const std::string id = name + " " + mode;
-        if (periods != 4 || !reference.count(id)) continue;
+        if (!reference.count(id)) continue;
         SCOPED_TRACE(id);
         const int year = name == "UKgas" ? 1960 : 1971;
         // Tenths as whole numbers, read back with one implied decimal; the quarters before
         // the first and after the last observation hold 1.
         std::vector<long long> all(static_cast<std::size_t>(first - 1), 1);
-        std::istringstream values(line.substr(4));
-        for (double v; values >> v;)
+        for (double v : c.values)
             all.push_back(std::llround(v * 10));
         while (all.size() % 4 != 0)
             all.push_back(1);
@@ -330,13 +328,10 @@ TEST(SummaryTables, AgreeWithAnIndependentRecomputationOnClassicQuarterlySeries)
                          {"INDEC", "1"},
                          {"PRTOUT", "F"},
                          {"ADDMUL", mode == "additive" ? "A" : "M"}};
-        RunFolder folder;
-        folder.write("qsadj.opt", command_file(options));
-        folder.write("qsadj.dat", QuarterlyRecords(all, year));
-        std::string console;
-        ASSERT_EQ(folder.run(ProgramTraits::quarterly_program(), console), kRunCompleted)
-            << folder.read("qsadj.err");
-        const std::string out = folder.read("qsadj.out");
+        const Outcome run = testing::RunInFolder(
+            ProgramTraits::quarterly_program(), command_file(options), QuarterlyRecords(all, year));
+        ASSERT_EQ(run.status, kRunCompleted) << run.errors;
+        const std::string& out = run.printout;
         const auto& r = reference.at(id);
 
         // F 2.A: O, CI, I, C and S; F 2.B: the shares, their total and the ratio.
@@ -422,14 +417,8 @@ Outcome QuarterlyRun(int years, int firstQuarter, int lastQuarter, double (*valu
     std::vector<long long> values;
     for (int t = 1; t <= 4 * years; ++t)
         values.push_back(std::llround(value(t)));
-    RunFolder folder;
-    folder.write("qsadj.opt", command_file(options));
-    folder.write("qsadj.dat", QuarterlyRecords(values, 1985));
-    std::string console;
-    Outcome r;
-    r.status = folder.run(ProgramTraits::quarterly_program(), console);
-    r.printout = folder.read("qsadj.out");
-    return r;
+    return testing::RunInFolder(ProgramTraits::quarterly_program(), command_file(options),
+                                QuarterlyRecords(values, 1985));
 }
 
 double SeasonalQuarters(int t) {

@@ -56,6 +56,31 @@ class RunFolder {
     std::filesystem::path path_;
 };
 
+// What one execution of a program in a fresh folder left.
+struct ProgramRun {
+    int status = -1;
+    std::string printout;
+    std::string errors;
+    bool inputsUnchanged = false;  // the command and data files as they were written
+};
+
+// Runs the program on the given command and data files in a fresh folder.
+inline ProgramRun RunInFolder(const ProgramTraits& program, const std::string& commands,
+                              const std::string& data) {
+    RunFolder folder;
+    const std::string name = program.monthly() ? "msadj" : "qsadj";
+    folder.write(name + ".opt", commands);
+    folder.write(name + ".dat", data);
+    std::string console;
+    ProgramRun r;
+    r.status = folder.run(program, console);
+    r.printout = folder.read(name + ".out");
+    r.errors = folder.read(name + ".err");
+    r.inputsUnchanged =
+        folder.read(name + ".opt") == commands && folder.read(name + ".dat") == data;
+    return r;
+}
+
 // Keyword and value record pairs of a command file.
 inline std::string command_file(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::string text;
