@@ -161,6 +161,8 @@ class QuarterlyPrinter {
         if (table.number == 2) pc.QuarterWord = std::string(6, ' ');
         if (table.number == 17) pc.QuarterWord = table.part == 'B' ? "PRELIM" : "FINAL ";
         if (table.number == 5 || table.number == 10) pc.MovingAverageWord = AverageWord(table);
+        if (table.number == 7 || (table.part == 'D' && table.number == 12))
+            pc.ICRatio = table.state.trend.finalICRatio;
         if (table.part == 'D' && table.number == 8) {
             pc.QuarterWord = "FINAL ";
             pc.D9AIrregular = table.state.ratios.irregularChange;
@@ -190,10 +192,7 @@ class QuarterlyPrinter {
     }
 
   private:
-    int Decimals(bool ratios) const {
-        const int d = run_.options.OUTDEC;
-        return ratios && d == 0 && !run_.codes.AdditiveFlag ? 2 : d;
-    }
+    int Decimals(bool ratios) const { return QuarterlyDecimals(run_, ratios); }
 
     // The seasonal moving average named in the title of the seasonal factors.
     std::string AverageWord(const DecompositionTable& table) const {

@@ -67,27 +67,10 @@ double Step(int t) {
     return t < 20 ? 50.0 : 5000.0;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string printout;
-    std::string errors;
-    bool inputsUnchanged = false;
-};
+using Outcome = testing::ProgramRun;
 
 Outcome RunProgram(const ProgramTraits& program, const Pairs& options, const std::string& data) {
-    RunFolder folder;
-    const std::string name = program.monthly() ? "msadj" : "qsadj";
-    const std::string commands = command_file(options);
-    folder.write(name + ".opt", commands);
-    folder.write(name + ".dat", data);
-    std::string console;
-    Outcome run;
-    run.status = folder.run(program, console);
-    run.printout = folder.read(name + ".out");
-    run.errors = folder.read(name + ".err");
-    run.inputsUnchanged =
-        folder.read(name + ".opt") == commands && folder.read(name + ".dat") == data;
-    return run;
+    return testing::RunInFolder(program, command_file(options), data);
 }
 
 Pairs MonthlyOptions(const std::string& level, int years = 10) {

@@ -211,17 +211,21 @@ QualityResult QualityMeasures(const QualityInputs& in) {
     return r;
 }
 
+void PrintSummaryPageHeading(X11Run& run) {
+    if (run.program.monthly()) {
+        run.PrintPageHeading();
+        return;
+    }
+    ++run.state.PageNumber;
+    run.write(run.printout(), "('1',17X,A80,1X,'PAGE ',I2,', SERIES ',A15)",
+              {run.state.RunTitle, static_cast<long long>(run.state.PageNumber),
+               fixed_text(run.options.SER, 15)});
+}
+
 void PrintQualityStatistics(X11Run& run, const QualityResult& r) {
     const bool monthly = run.program.monthly();
     auto& out = run.printout();
-    if (monthly) {
-        run.PrintPageHeading();
-    } else {
-        ++run.state.PageNumber;
-        run.write(out, "('1',17X,A80,1X,'PAGE ',I2,', SERIES ',A15)",
-                  {run.state.RunTitle, static_cast<long long>(run.state.PageNumber),
-                   fixed_text(run.options.SER, 15)});
-    }
+    PrintSummaryPageHeading(run);
     run.write(out, "(/,/,' F 3. MONITORING AND QUALITY ASSESSMENT STATISTICS')");
     run.write(out,
               "('0',6X,'ALL THE MEASURES BELOW ARE IN THE RANGE FROM 0 TO 3 WITH AN ACCEPTANCE "

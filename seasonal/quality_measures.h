@@ -55,6 +55,10 @@ struct QualityResult {
 
 QualityResult QualityMeasures(const QualityInputs& in);
 
+// The page heading of the closing pages (F 2.F, F 3): the run's own heading, the quarterly
+// one with the page number raised before it is printed.
+void PrintSummaryPageHeading(X11Run& run);
+
 // Table F 3 with the page heading, the measures, the verdict and the failed count.
 void PrintQualityStatistics(X11Run& run, const QualityResult& result);
 

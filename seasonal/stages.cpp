@@ -11,8 +11,6 @@ bool SetUpSlidingSpans(X11Run&) {
 
 void HolidayPass(X11Run&) {}
 
-void PriorAdjustment(X11Run&) {}
-
 void SlidingSpansAnalysis(X11Run&, const std::string&) {}
 
 int ReportTableRequest(X11Run&, int) {

@@ -531,6 +531,11 @@ void PrintTable(X11Run& run, int& number, const std::vector<double>& values, int
     }
 }
 
+int QuarterlyDecimals(const X11Run& run, bool ratios) {
+    const int d = run.options.OUTDEC;
+    return ratios && d == 0 && !run.codes.AdditiveFlag ? 2 : d;
+}
+
 void PrintQuarterlyTable(X11Run& run, const std::vector<double>& values, int& first, int& last,
                          int titleType, int number, int decimals, int rowSummary) {
     PrintContext& pc = run.print;

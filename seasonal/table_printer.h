@@ -46,6 +46,10 @@ std::string MonthlyTableTitle(const X11Run& run, int number);
 void PrintTable(X11Run& run, int& number, const std::vector<double>& values, int& first, int& last,
                 int kind, int rowSummary, std::span<const double> extra = {});
 
+// The decimals of a quarterly table: OUTDEC, or 2 for a ratio table (factors, SI ratios,
+// irregulars, changes) of a multiplicative run when OUTDEC is 0.
+int QuarterlyDecimals(const X11Run& run, bool ratios);
+
 // Prints one quarterly table with the quarterly layouts.
 void PrintQuarterlyTable(X11Run& run, const std::vector<double>& values, int& first, int& last,
                          int titleType, int number, int decimals, int rowSummary);

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +56,31 @@ class RunFolder {
     std::filesystem::path path_;
 };
 
+// What one execution of a program in a fresh folder left.
+struct ProgramRun {
+    int status = -1;
+    std::string printout;
+    std::string errors;
+    bool inputsUnchanged = false;  // the command and data files as they were written
+};
+
+// Runs the program on the given command and data files in a fresh folder.
+inline ProgramRun RunInFolder(const ProgramTraits& program, const std::string& commands,
+                              const std::string& data) {
+    RunFolder folder;
+    const std::string name = program.monthly() ? "msadj" : "qsadj";
+    folder.write(name + ".opt", commands);
+    folder.write(name + ".dat", data);
+    std::string console;
+    ProgramRun r;
+    r.status = folder.run(program, console);
+    r.printout = folder.read(name + ".out");
+    r.errors = folder.read(name + ".err");
+    r.inputsUnchanged =
+        folder.read(name + ".opt") == commands && folder.read(name + ".dat") == data;
+    return r;
+}
+
 // Keyword and value record pairs of a command file.
 inline std::string command_file(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::string text;
@@ -93,6 +120,45 @@ inline int count_of(const std::string& text, const std::string& part) {
     for (std::size_t k = text.find(part); k != std::string::npos; k = text.find(part, k + 1))
         ++n;
     return n;
+}
+
+inline std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// The printed year rows of a table: cells by position (1 at the first period of firstYear),
+// as printed text; asterisk fields are left out.
+inline std::map<int, std::string> PrintedCells(const std::string& printout, const std::string& name,
+                                               int periods, int firstYear) {
+    std::map<int, std::string> cells;
+    const std::size_t heading = printout.find("\n " + name + ".");
+    if (heading == std::string::npos) return cells;
+    std::istringstream lines(printout.substr(printout.find("YEAR", heading)));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() != static_cast<std::size_t>(periods) + 2 || words[0].size() != 4) break;
+        const int year = std::stoi(words[0]);
+        for (int p = 1; p <= periods; ++p) {
+            const std::string& cell = words[static_cast<std::size_t>(p)];
+            if (cell.find('*') == std::string::npos) cells[(year - firstYear) * periods + p] = cell;
+        }
+    }
+    return cells;
+}
+
+// A printed number agrees with a value when the value rounds to it at the printed decimals.
+inline bool Agrees(const std::string& printed, double value) {
+    const std::size_t point = printed.find('.');
+    const int decimals =
+        point == std::string::npos ? 0 : static_cast<int>(printed.size() - point - 1);
+    const double half = 0.5 * std::pow(10.0, -decimals);
+    return std::abs(std::stod(printed) - value) <= half * (1 + 1e-9) + 1e-9 * std::abs(value);
 }
 
 }  // namespace quorin::seasonal::testing

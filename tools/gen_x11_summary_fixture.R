@@ -1,9 +1,10 @@
-# Writes tests/data/x11/summary.txt: the summary measures of monthly runs recomputed from the
-# descriptions alone, on the B, C and D tables of tests/data/x11/decomposition.txt (which
+# Writes tests/data/x11/summary.txt: the summary measures of monthly and quarterly runs
+# recomputed from the descriptions alone, on the B, C and D tables of tests/data/x11/decomposition.txt (which
 # our decomposition reproduces to 1e-10): the average absolute changes over spans of F 2.A,
 # the durations of run of F 2.C, the I/C ratios and months for cyclical dominance of F 2.D,
 # the variance shares of F 2.F (trend fitted with lm) and the measures M1, M2, M4, M5, M7
-# to M11 (M7 from the F values of anova).
+# to M11 (M7 from the F values of anova). Quarterly cases add the shares of F 2.B and the
+# annual-total quotients of E 4.
 # Run once: Rscript tools/gen_x11_summary_fixture.R > tests/data/x11/summary.txt
 lines <- readLines("tests/data/x11/decomposition.txt")
 fmt <- function(v) paste(sprintf("%.17g", v), collapse = " ")
@@ -14,7 +15,6 @@ for (h in heads) {
   head <- strsplit(lines[h], " ")[[1]]
   name <- head[2]; p <- as.integer(head[3]); n1 <- as.integer(head[4]); n2 <- as.integer(head[5])
   add <- head[6] == "additive"
-  if (p != 12) next
   end <- c(heads, length(lines) + 1)[match(h, heads) + 1] - 1
   table <- function(title) {
     l <- lines[h:end][startsWith(lines[h:end], paste0(title, " "))][1]
@@ -28,10 +28,11 @@ for (h in heads) {
   E1[pos][zero] <- if (add) S[pos][zero] + C[pos][zero] else S[pos][zero] * C[pos][zero] / 100
   E2[pos][zero] <- C[pos][zero]; E3[pos][zero] <- neutral
   change <- function(x, k) { t <- n1:(n2 - k); d <- x[t + k] - x[t]; if (add) d else d / x[t] * 100 }
-  absmean <- function(x) sapply(1:12, function(k) mean(abs(change(x, k))))
+  absmean <- function(x) sapply(1:p, function(k) mean(abs(change(x, k))))
   aO <- absmean(O); aI <- absmean(I); aC <- absmean(C); aS <- absmean(S); aCI <- absmean(CI)
   ic <- aI / aC
-  q <- which(ic >= 1); mcd <- if (length(q)) min(max(q) + 1, 12) else 1
+  q <- if (p == 12) which(ic >= 1) else which(ic[1:3] > f32(0.995))
+  mcd <- if (length(q)) min(max(q) + 1, p) else 1
   h2 <- (mcd + 2) %/% 2
   ft <- (n1 + mcd %/% 2):(n2 - (mcd - 1) %/% 2)
   F1 <- numeric(length(O)); for (t in ft) F1[t] <- mean(CI[(t - h2 + 1):(t - h2 + mcd)])
@@ -50,13 +51,17 @@ for (h in heads) {
     sh <- c(sum(log(E3[pos] / 100)^2), ss0(log(C[pos] / tf)), sum(log(S[pos] / 100)^2)) / total
   }
   # measures
+  g <- 12 / p
   sq <- c(aI[3], aC[3], aS[3])^2
   m1 <- 10 * sq[1] / sum(sq)
+  v2 <- aI^2 + aC^2 + aS^2
+  qshares <- cbind(100 * aI^2 / v2, 100 * aC^2 / v2, 100 * aS^2 / v2, 100, 100 * v2 / aO^2)
+  if (p == 4) m1 <- qshares[1, 1] / 10
   m2 <- 10 * sh[1] / 100
   m4 <- abs(3 * (N - 1) / runs[2] - 2 * (N - 1)) / (f32(2.577) * sqrt(f32(1.6) * N - f32(2.9)))
   v <- if (mcd == 1) min(max(1 + (ic[1] - 1) / (ic[1] - ic[2]), 0.5), 1) else
-    if (mcd == 12 && ic[12] >= ic[11]) 15.5 else mcd + (ic[mcd] - 1) / (ic[mcd - 1] - ic[mcd])
-  m5 <- (v - 0.5) * 0.2
+    if (mcd == p && ic[p] >= ic[p - 1]) g * 15.5 else mcd + (ic[mcd] - 1) / (ic[mcd - 1] - ic[mcd])
+  m5 <- (g * v - 0.5) * 0.2
   fs <- anova(lm(D8[pos] ~ factor((pos - 1) %% p)))[1, "F value"]
   cy <- (((n1 + p - 2) %/% p) * p + 1):((n2 %/% p) * p)
   vv <- abs(D8[cy] - neutral)
@@ -82,4 +87,12 @@ for (h in heads) {
   cat("D", fmt(ic), mcd, "\n")
   cat("F", fmt(c(sh, sum(sh))), "\n")
   cat("M", fmt(m), "\n")
+  if (p == 4) {
+    cat("B", fmt(t(qshares)), "\n")
+    years <- ((n1 + 2) %/% 4):(n2 %/% 4 - 1)
+    e4 <- sapply(years, function(y) { i <- y * 4 + 1:4
+      if (add) c(sum(O[i]) - sum(CI[i]), sum(E1[i]) - sum(E2[i]))
+      else c(sum(O[i]) / sum(CI[i]), sum(E1[i]) / sum(E2[i])) })
+    cat("E", fmt(e4), "\n")
+  }
 }
