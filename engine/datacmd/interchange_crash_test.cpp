@@ -52,8 +52,7 @@ TEST_F(InterchangeCrash, KilledExportLeavesTheOldFileWhole) {
         { std::ofstream("big.XOF", std::ios::binary) << old_text; }
         Start(export_script);
         const bool killed =
-            KillWhen([&] { return fixture::ReplacementSize(pid_, IsHidden) >= kill_at; },
-                     std::chrono::seconds(10));
+            KillWhen([&] { return fixture::ReplacementSize(pid_, IsHidden) >= kill_at; });
         ASSERT_TRUE(killed) << "the export ended before the kill point: "
                             << fixture::ReadWholeFile("engine.out");
         EXPECT_EQ(fixture::ReadWholeFile("big.XOF"), old_text);

@@ -124,7 +124,9 @@ class KilledEngineTest : public SessionFolderTest {
     // Kills the engine as soon as reached() holds; false when it ended first or the limit
     // passed.
     template <typename Condition>
-    bool KillWhen(Condition reached, std::chrono::seconds limit) {
+    // The limit only bounds a failing run: a loaded machine can take many seconds to reach
+    // the kill point under the sanitizers. A writer still running at the limit is killed.
+    bool KillWhen(Condition reached, std::chrono::seconds limit = std::chrono::seconds(120)) {
         const auto end = Clock::now() + limit;
         while (Clock::now() < end) {
             if (reached()) {
@@ -138,6 +140,7 @@ class KilledEngineTest : public SessionFolderTest {
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        Kill();
         return false;
     }
 

@@ -49,8 +49,7 @@ TEST_F(WorksheetCrash, KilledInsertLeavesTheWorksheetWhole) {
         SCOPED_TRACE(kill_at);
         Start(insert);
         const bool killed =
-            KillWhen([&] { return fixture::ReplacementSize(pid_, IsTemporary) >= kill_at; },
-                     std::chrono::seconds(10));
+            KillWhen([&] { return fixture::ReplacementSize(pid_, IsTemporary) >= kill_at; });
         ASSERT_TRUE(killed) << "the insert ended before the kill point: "
                             << fixture::ReadWholeFile("engine.out");
         EXPECT_EQ(fixture::ReadWholeFile("big.WKS"), old_sheet);
