@@ -79,12 +79,6 @@ std::string ErrorText(Hresult result) {
     }
 }
 
-CallResult CallResult::Value(Variant value) {
-    CallResult r;
-    r.value = std::move(value);
-    return r;
-}
-
 CallResult CallResult::Fail(Hresult result, std::string description, std::string source) {
     CallResult r;
     r.hresult = result;
@@ -126,31 +120,37 @@ const Variant& Arg(Args args, std::size_t index) {
     return index < args.size() ? args[index] : missing;
 }
 
-CallResult Dispatch::Invoke(DispId id, unsigned kinds, Args args) {
-    const MemberTable& table = Members();
-    const Member* member = table.Find(id, kinds);
-    if (!member) return CallResult::Fail(hr::MemberNotFound, {}, table.prog_id());
-    if (args.size() > member->params.size())
-        return CallResult::Fail(hr::BadParamCount, {}, table.prog_id());
-    for (std::size_t i = 0; i < member->params.size(); ++i) {
-        const Param& p = member->params[i];
+namespace {
+
+// Checks and converts the arguments in place: hr::Ok, or the failure.
+Hresult PrepareArguments(const Member& member, Args args) {
+    if (args.size() > member.params.size()) return hr::BadParamCount;
+    for (std::size_t i = 0; i < member.params.size(); ++i) {
+        const Param& p = member.params[i];
         const bool given = i < args.size() && !args[i].Target().is_missing();
         if (!given) {
             if (p.optional) continue;
-            return CallResult::Fail(i < args.size() ? hr::ParamNotOptional : hr::BadParamCount, {},
-                                    table.prog_id());
+            return i < args.size() ? hr::ParamNotOptional : hr::BadParamCount;
         }
         Variant& target = args[i].Target();
         if (p.type == VarType::Variant || target.type() == p.type) continue;
         Variant converted;
-        const Hresult r = ChangeType(target, p.type, converted);
-        if (r != hr::Ok) return CallResult::Fail(r, {}, table.prog_id());
+        if (const Hresult r = ChangeType(target, p.type, converted); r != hr::Ok) return r;
         target = std::move(converted);
     }
+    return hr::Ok;
+}
+
+}  // namespace
+
+CallResult Dispatch::Invoke(DispId id, unsigned kinds, Args args) {
+    const MemberTable& table = Members();
+    const Member* member = table.Find(id, kinds);
+    const Hresult prepared = member ? PrepareArguments(*member, args) : hr::MemberNotFound;
+    if (prepared != hr::Ok) return CallResult::Fail(prepared, {}, table.prog_id());
     try {
-        CallResult result = member->handler(*this, args);
-        if (!result.ok() && result.source.empty()) result.source = table.prog_id();
-        return result;
+        // Returned as it is made: the hot path copies nothing.
+        return member->handler(*this, args);
     } catch (const std::bad_alloc&) {
         return CallResult::Fail(hr::OutOfMemory, {}, table.prog_id());
     } catch (const std::exception& e) {
@@ -158,6 +158,10 @@ CallResult Dispatch::Invoke(DispId id, unsigned kinds, Args args) {
     } catch (...) {
         return CallResult::Fail(hr::Fail, "Unexpected failure in " + member->name, table.prog_id());
     }
+}
+
+CallResult Dispatch::Fail(Hresult result, std::string description) const {
+    return CallResult::Fail(result, std::move(description), Members().prog_id());
 }
 
 CallResult Dispatch::Call(std::string_view name, std::vector<Variant> args) {

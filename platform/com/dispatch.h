@@ -37,7 +37,11 @@ struct CallResult {
     bool ok() const { return hresult >= 0; }
     std::int32_t number() const { return ErrorNumber(hresult); }
 
-    static CallResult Value(Variant value);
+    static CallResult Value(Variant value) {
+        CallResult r;
+        r.value = std::move(value);
+        return r;
+    }
     // An error; an empty description takes the layer's text for the HRESULT.
     static CallResult Fail(Hresult result, std::string description = {}, std::string source = {});
 };
@@ -54,6 +58,8 @@ class Dispatch;
 // argument given by reference stays a reference (its target converted); write through
 // Target(). Fewer arguments than parameters means the last ones were left out.
 using Args = std::span<Variant>;
+// A handler's result passes to the caller unchanged; its errors name their source when made
+// with Dispatch::Fail.
 using Handler = CallResult (*)(Dispatch& self, Args args);
 
 struct Member {
@@ -93,6 +99,9 @@ class Dispatch : public std::enable_shared_from_this<Dispatch> {
     CallResult Call(std::string_view name, std::vector<Variant> args = {});
     CallResult Get(std::string_view name, std::vector<Variant> args = {});
     CallResult Put(std::string_view name, Variant value);
+
+    // An error of this object for a handler to return: its ProgID is the source.
+    CallResult Fail(Hresult result, std::string description = {}) const;
 };
 
 // The argument at `index`, or a missing value when it was left out.

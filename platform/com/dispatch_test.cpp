@@ -62,8 +62,8 @@ const MemberTable& Calc::Members() const {
              "Convert",
              Method,
              {},
-             [](Dispatch&, Args) {
-                 return CallResult::Fail(OwnFailure, "ConvertFiles: ERROR_ZERO_FILE_SIZE");
+             [](Dispatch& s, Args) {
+                 return s.Fail(OwnFailure, "ConvertFiles: ERROR_ZERO_FILE_SIZE");
              }},
             {9,
              "Throw",

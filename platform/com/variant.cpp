@@ -9,75 +9,41 @@
 
 namespace quorin::com {
 
-Variant Variant::Null() {
-    Variant v;
-    v.type_ = VarType::Null;
-    return v;
-}
-Variant Variant::Missing() {
-    Variant v;
-    v.type_ = VarType::Missing;
-    return v;
-}
-Variant Variant::Bool(bool value) {
-    Variant v;
-    v.type_ = VarType::Bool;
-    v.int_ = value ? -1 : 0;
-    return v;
-}
-Variant Variant::I2(std::int16_t value) {
-    Variant v;
-    v.type_ = VarType::I2;
-    v.int_ = value;
-    return v;
-}
-Variant Variant::I4(std::int32_t value) {
-    Variant v;
-    v.type_ = VarType::I4;
-    v.int_ = value;
-    return v;
-}
-Variant Variant::R8(double value) {
-    Variant v;
-    v.type_ = VarType::R8;
-    v.real_ = value;
-    return v;
-}
-Variant Variant::Date(double serial) {
-    Variant v;
-    v.type_ = VarType::Date;
-    v.real_ = serial;
-    return v;
-}
 Variant Variant::Str(std::string text) {
-    Variant v;
-    v.type_ = VarType::Str;
-    v.text_ = std::move(text);
-    return v;
-}
-Variant Variant::Error(std::int32_t code) {
-    Variant v;
-    v.type_ = VarType::Error;
-    v.int_ = code;
+    Variant v(VarType::Str);
+    v.owned_ = std::move(text);
     return v;
 }
 Variant Variant::Object(DispatchPtr object) {
-    Variant v;
-    v.type_ = VarType::Object;
-    v.object_ = std::move(object);
+    Variant v(VarType::Object);
+    v.owned_ = std::move(object);
     return v;
 }
 Variant Variant::Array(std::shared_ptr<SafeArray> array) {
-    Variant v;
-    v.type_ = VarType::Array;
-    v.array_ = std::move(array);
+    Variant v(VarType::Array);
+    v.owned_ = std::move(array);
     return v;
 }
 Variant Variant::Ref(Variant& target) {
-    Variant v;
-    v.type_ = VarType::ByRef;
+    Variant v(VarType::ByRef);
     v.ref_ = &target;
     return v;
+}
+
+const std::string& Variant::text() const {
+    static const std::string none;
+    const auto* p = std::get_if<std::string>(&owned_);
+    return p ? *p : none;
+}
+const DispatchPtr& Variant::object() const {
+    static const DispatchPtr none;
+    const auto* p = std::get_if<DispatchPtr>(&owned_);
+    return p ? *p : none;
+}
+const std::shared_ptr<SafeArray>& Variant::array() const {
+    static const std::shared_ptr<SafeArray> none;
+    const auto* p = std::get_if<std::shared_ptr<SafeArray>>(&owned_);
+    return p ? *p : none;
 }
 
 std::shared_ptr<SafeArray> SafeArray::Make(std::vector<Bound> bounds) {

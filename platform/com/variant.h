@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quorin::com {
@@ -39,15 +40,15 @@ enum class VarType : std::uint16_t {
 class Variant {
   public:
     Variant() = default;
-    static Variant Null();
-    static Variant Missing();
-    static Variant Bool(bool value);
-    static Variant I2(std::int16_t value);
-    static Variant I4(std::int32_t value);
-    static Variant R8(double value);
-    static Variant Date(double serial);
+    static Variant Null() { return Variant(VarType::Null); }
+    static Variant Missing() { return Variant(VarType::Missing); }
+    static Variant Bool(bool value) { return Variant(VarType::Bool, value ? -1 : 0); }
+    static Variant I2(std::int16_t value) { return Variant(VarType::I2, value); }
+    static Variant I4(std::int32_t value) { return Variant(VarType::I4, value); }
+    static Variant R8(double value) { return Variant(VarType::R8, 0, value); }
+    static Variant Date(double serial) { return Variant(VarType::Date, 0, serial); }
+    static Variant Error(std::int32_t code) { return Variant(VarType::Error, code); }
     static Variant Str(std::string text);
-    static Variant Error(std::int32_t code);
     static Variant Object(DispatchPtr object);
     static Variant Array(std::shared_ptr<SafeArray> array);
     static Variant Ref(Variant& target);
@@ -60,21 +61,22 @@ class Variant {
     bool bool_value() const { return int_ != 0; }
     std::int32_t int_value() const { return static_cast<std::int32_t>(int_); }
     double real_value() const { return real_; }
-    const std::string& text() const { return text_; }
-    const DispatchPtr& object() const { return object_; }
-    const std::shared_ptr<SafeArray>& array() const { return array_; }
+    const std::string& text() const;
+    const DispatchPtr& object() const;
+    const std::shared_ptr<SafeArray>& array() const;
     // The variant a by-reference value points at; the variant itself otherwise.
     Variant& Target() { return ref_ ? ref_->Target() : *this; }
     const Variant& Target() const { return ref_ ? ref_->Target() : *this; }
 
   private:
+    explicit Variant(VarType type, std::int64_t i = 0, double r = 0)
+        : type_(type), int_(i), real_(r) {}
     VarType type_ = VarType::Empty;
     std::int64_t int_ = 0;
     double real_ = 0;
-    std::string text_;
-    DispatchPtr object_;
-    std::shared_ptr<SafeArray> array_;
     Variant* ref_ = nullptr;
+    // Only the types that own something keep it here, so that numbers copy and move cheaply.
+    std::variant<std::monostate, std::string, DispatchPtr, std::shared_ptr<SafeArray>> owned_;
 };
 
 // An array of one or two dimensions, each with its lower bound, elements in column-major
