@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "platform/dde/socket_dir.h"
+#include "platform/ui/ui_app.h"
 
 namespace quorin::dde {
 
@@ -41,9 +42,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
+    return ui::UpperAscii(std::move(text));
 }
 
 Frame Make(FrameKind kind, std::vector<std::string> fields = {}, std::uint32_t transaction = 0) {

@@ -113,6 +113,28 @@ TEST_F(Peers, ExecuteRequestPokeAndTheirRefusals) {
     EXPECT_EQ(none.Execute("x"), ErrorNoConversation);
 }
 
+TEST_F(Peers, AWaitingCallServesTheProgramThatCallsBack) {
+    Start("server", "Peer");
+    Hub& hub = Dde();
+    std::string error;
+    ASSERT_TRUE(hub.StartServer("Front", error)) << error;
+    std::vector<std::string> received;
+    TopicHandlers back;
+    back.execute = [&](const std::string& text) {
+        received.push_back(text);
+        return true;
+    };
+    hub.SetTopic("Back", back);
+    Conversation c;
+    ASSERT_EQ(c.Open("Peer", "Test"), 0);
+    EXPECT_EQ(c.Execute("call front"), 0);
+    EXPECT_EQ(received, std::vector<std::string>{"from peer"});
+    c.Close();
+    hub.RemoveTopic("Back");
+    hub.StopServer();
+    EXPECT_FALSE(hub.serving());
+}
+
 TEST_F(Peers, LinksDeliverChangesInOrderAndNotices) {
     Start("server", "Peer");
     Conversation c;
@@ -333,6 +355,8 @@ TEST_F(Peers, AFormsTextBoxFollowsAnotherProgramsGridData) {
     link.SetMode(ModeManual);
     ASSERT_EQ(link.Request(), 0);
     EXPECT_EQ(box.text(), "typed here");
+    link.item = "NoSuchControl";
+    EXPECT_EQ(link.Poke(), ErrorRefused);
     link.SetMode(ModeNone);
     ui::App().Reset();
 }

@@ -157,7 +157,11 @@ int FormSource::SetMode(int mode) {
     };
     h.poke = [this](const std::string& item, const std::string& data) {
         ui::Control* c = form_.Find(item);
-        if (!c) return false;
+        if (!c) {
+            // A client poking an item the form does not have: refused, and the form is told.
+            if (LinkError) LinkError(ErrorRefused);
+            return false;
+        }
         if (c->kind() == ui::ControlKind::TextBox) {
             static_cast<ui::TextBox*>(c)->SetText(data);  // raises Change, which updates links
         } else {

@@ -70,6 +70,7 @@ class FormSource {
 
     std::function<void(bool& cancel)> LinkOpen;
     std::function<void()> LinkClose;
+    // A client poked an item the form does not have (285).
     std::function<void(int number)> LinkError;
 
   private:

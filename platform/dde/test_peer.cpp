@@ -46,6 +46,11 @@ void ServeTest(dde::Hub& hub) {
         else if (text.rfind("note ", 0) == 0) {
             values["Note"] = text.substr(5);
             hub.ItemChanged("test", "NOTE");
+        } else if (text.rfind("call ", 0) == 0) {
+            // Calls back the program that is waiting for this answer.
+            dde::Conversation back;
+            if (back.Open(text.substr(5), "Back") != 0 || back.Execute("from peer") != 0)
+                return false;
         }
         values["Last"] = text;
         return true;
