@@ -21,3 +21,45 @@ HolidayDateNumbers HolidayDatesOf(int year);
 std::vector<int> HolidayDatePositions(int firstYear, int yearCount);
 
 }  // namespace quorin::seasonal
+
+namespace quorin::seasonal {
+
+// The arrays of the holiday estimation by period position (1 = January of the first year).
+struct HolidayArrays {
+    std::vector<double> factors;    // H 1: first..last + 12, 100 where no holiday acts
+    std::vector<double> irregular;  // the irregular; second months of estimated pairs mirrored
+    std::vector<int> dates;         // date numbers at both months of each pair
+    std::vector<double> residuals;  // residuals of the Labor Day and Thanksgiving fits
+};
+
+// What the holiday estimation decides: it takes the states as the options set them.
+struct HolidayOutcome {
+    int easterAdjustment = 0;   // 1 estimate Easter; set to 0 when a window has no year
+    int easterGap = 0;          // 1..4: the Easter window without any year
+    int laborDayState = 0;      // 0 none, 1 always, 2 when significant; -1 not applied
+    int thanksgivingState = 0;  // as laborDayState
+    double laborDayF = 0.0;
+    int laborDayDf = 0;
+    bool laborDayEstimated = true;  // false: too few months or all dates equal
+    double thanksgivingF = 0.0;
+    int thanksgivingDf = 0;
+    bool thanksgivingEstimated = true;
+};
+
+// One Labor Day or Thanksgiving fit over the holiday months holidayMonth, +12, ... up to
+// last; monthBeforeStart is 0 or the skipped holiday month just before the series starts.
+// A fit that cannot be made (fewer than three months, all dates equal) leaves the factors
+// at 100, sets state to -1 and returns false.
+bool FitHolidayRegression(HolidayArrays& arrays, int holidayMonth, int monthBeforeStart, int last,
+                          double& fValue, int& degreesOfFreedom, int& state);
+
+// The Easter factors from the March positions holidayMonth, +12, ... up to last.
+void EstimateEasterFactors(HolidayArrays& arrays, int holidayMonth, int monthBeforeStart, int last,
+                           HolidayOutcome& outcome);
+
+// Sets up the dates of yearCount years from firstYear and runs the three estimations on
+// arrays.irregular over first..last; arrays.factors must be 100 over first..last + 12.
+void EstimateHolidayFactors(HolidayArrays& arrays, int yearCount, int first, int firstYear,
+                            int last, HolidayOutcome& outcome);
+
+}  // namespace quorin::seasonal
