@@ -1,9 +1,11 @@
 // The Qt Widgets backend. One unit on purpose: Qt's headers are heavy.
 #include "platform/ui/qt/qt_backend.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -14,7 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -26,11 +30,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "platform/ui/form.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
 
@@ -160,6 +166,12 @@ class QtBackend::Impl : public QObject {
         std::unique_ptr<QWidget> window;
         std::vector<bound_type> controls;
         QEventLoop* modal_loop = nullptr;
+        // The menu bar (none when the form has no menu) with each menu's action and, for a
+        // menu that drops items, its drop-down; `menu_shape` tells when to build it again.
+        QMenuBar* bar = nullptr;
+        std::map<const Control*, QAction*> menu_actions;
+        std::map<const Control*, QMenu*> drop_downs;
+        std::string menu_shape;
     };
     struct target_type {
         Form* form = nullptr;
@@ -222,9 +234,7 @@ class QtBackend::Impl : public QObject {
         if (it == windows_.end()) return;
         window_type& w = *it->second;
         if (w.modal_loop != nullptr) w.modal_loop->quit();
-        for (const bound_type& b : w.controls)
-            targets_.erase(b.widget);
-        targets_.erase(w.window.get());
+        std::erase_if(targets_, [&](const auto& t) { return t.second.form == &form; });
         w.window->hide();
         graveyard_.push_back(std::move(w.window));
         windows_.erase(it);
@@ -257,21 +267,77 @@ class QtBackend::Impl : public QObject {
             widget = option;
         } else if (kind == ControlKind::Frame || kind == ControlKind::Frame3D) {
             widget = new QGroupBox(parent);
+        } else if (kind == ControlKind::ComboBox) {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(static_cast<ComboBox&>(control).style != 2);
+            if (combo->lineEdit() != nullptr) {
+                combo->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+                Register(combo->lineEdit(), control);
+            }
+            // The list drops down as Qt draws it; the item chosen goes to the model.
+            QObject::connect(combo, &QComboBox::activated, this, [this, &control](int i) {
+                Act(control.form(), [&] {
+                    auto& model = static_cast<ComboBox&>(control);
+                    if (i >= 0 && i < model.list_count()) model.UserChoose(i);
+                });
+            });
+            widget = combo;
+        } else if (kind == ControlKind::ListBox) {
+            auto* list = new QListWidget(parent);
+            list->setSelectionMode(QAbstractItemView::MultiSelection);
+            list->setFocusPolicy(Qt::StrongFocus);
+            // Clicks land on the list's viewport.
+            Register(list->viewport(), control);
+            widget = list;
         } else {
             auto* frame = new QFrame(parent);
             frame->setFrameShape(QFrame::StyledPanel);
             widget = frame;
         }
-        widget->installEventFilter(this);
-        targets_[widget] = {&control.form(), &control};
+        Register(widget, control);
         return widget;
     }
 
-    void Mirror(Control& control, QWidget* widget) {
-        widget->setGeometry(Pixels(control.left), Pixels(control.top), Pixels(control.width),
-                            Pixels(control.height));
+    void Register(QObject* object, Control& control) {
+        object->installEventFilter(this);
+        targets_[object] = {&control.form(), &control};
+    }
+
+    // Runs what a Qt signal reported as the user's act on the form, then sets the windows
+    // again from the model.
+    void Act(Form& form, const std::function<void()>& act) {
+        if (!form.loaded() || !form.enabled()) return;
+        ++dispatching_;
+        try {
+            act();
+        } catch (...) {
+            --dispatching_;
+            throw;
+        }
+        --dispatching_;
+        SyncAll();
+        FreeGraveyard();
+    }
+
+    // Sets a list widget's items when they differ from the model's.
+    static void MirrorItems(const ListBox& model, const std::function<int()>& count,
+                            const std::function<QString(int)>& text,
+                            const std::function<void()>& clear,
+                            const std::function<void(const QString&)>& add) {
+        bool same = count() == model.list_count();
+        for (int i = 0; same && i < model.list_count(); ++i)
+            same = text(i) == ToQt(model.List(i));
+        if (same) return;
+        clear();
+        for (int i = 0; i < model.list_count(); ++i)
+            add(ToQt(model.List(i)));
+    }
+
+    void Mirror(Control& control, QWidget* widget, int top_offset) {
+        widget->setGeometry(Pixels(control.left), Pixels(control.top) + top_offset,
+                            Pixels(control.width), Pixels(control.height));
         widget->setEnabled(control.enabled());
-        widget->setFont(ToQFont(control.font));
+        if (QFont font = ToQFont(control.font); widget->font() != font) widget->setFont(font);
         widget->setToolTip(ToQt(control.tool_tip_text));
         ControlKind kind = control.kind();
         QSignalBlocker quiet(widget);
@@ -320,6 +386,30 @@ class QtBackend::Impl : public QObject {
             option->setChecked(static_cast<OptionButton&>(control).value());
         } else if (kind == ControlKind::Frame || kind == ControlKind::Frame3D) {
             static_cast<QGroupBox*>(widget)->setTitle(ToQt(control.caption));
+        } else if (kind == ControlKind::ListBox) {
+            auto& model = static_cast<ListBox&>(control);
+            auto* list = static_cast<QListWidget*>(widget);
+            MirrorItems(
+                model, [list] { return list->count(); },
+                [list](int i) { return list->item(i)->text(); }, [list] { list->clear(); },
+                [list](const QString& t) { list->addItem(t); });
+            for (int i = 0; i < model.list_count(); ++i)
+                list->item(i)->setSelected(model.Selected(i));
+            if (model.list_index() >= 0 && list->currentRow() != model.list_index()) {
+                list->setCurrentRow(model.list_index(), QItemSelectionModel::NoUpdate);
+                list->scrollToItem(list->currentItem());
+            }
+        } else if (kind == ControlKind::ComboBox) {
+            auto& model = static_cast<ComboBox&>(control);
+            auto* combo = static_cast<QComboBox*>(widget);
+            MirrorItems(
+                model, [combo] { return combo->count(); },
+                [combo](int i) { return combo->itemText(i); }, [combo] { combo->clear(); },
+                [combo](const QString& t) { combo->addItem(t); });
+            if (combo->currentIndex() != model.list_index())
+                combo->setCurrentIndex(model.list_index());
+            if (combo->isEditable() && combo->currentText() != ToQt(model.text()))
+                combo->setEditText(ToQt(model.text()));
         }
         widget->setVisible(control.visible);
     }
@@ -332,6 +422,7 @@ class QtBackend::Impl : public QObject {
         window->setEnabled(form.enabled());
         window->resize(Pixels(form.width()), Pixels(form.height()));
         std::vector<Control*> current = form.Controls();
+        int top_offset = SyncMenus(w, current);
         std::vector<bound_type> kept;
         for (bound_type& b : w.controls) {
             bool alive = std::any_of(current.begin(), current.end(), [&](Control* c) {
@@ -363,12 +454,103 @@ class QtBackend::Impl : public QObject {
                 widget = it->widget;
                 if (widget->parentWidget() != parent) widget->setParent(parent);
             }
-            Mirror(*c, widget);
+            Mirror(*c, widget, parent == window ? top_offset : 0);
         }
         if (Control* active = form.active_control())
             for (const bound_type& b : w.controls)
                 if (b.control == active && b.widget->isVisible() && !b.widget->hasFocus())
                     b.widget->setFocus(Qt::OtherFocusReason);
+    }
+
+    // Builds the menu bar when the form's menus are not those it shows (never while a menu is
+    // open), then sets each item from its menu; the height the bar takes from the client area.
+    int SyncMenus(window_type& w, const std::vector<Control*>& current) {
+        std::vector<Menu*> menus;
+        std::string shape;
+        for (Control* c : current)
+            if (auto* m = dynamic_cast<Menu*>(c)) {
+                menus.push_back(m);
+                shape += std::to_string(reinterpret_cast<std::uintptr_t>(m)) + ":" +
+                         UpperAscii(m->parent) + ":" + (m->caption == "-" ? "-" : "") + ";";
+            }
+        if (shape != w.menu_shape && QApplication::activePopupWidget() == nullptr) {
+            w.menu_shape = shape;
+            w.menu_actions.clear();
+            w.drop_downs.clear();
+            delete w.bar;
+            w.bar = nullptr;
+            if (!menus.empty()) {
+                w.bar = new QMenuBar(w.window.get());
+                AddMenus(w, *w.form, w.bar, std::string(), menus);
+            }
+        }
+        if (w.bar == nullptr) return 0;
+        bool any = false;
+        for (auto& [control, action] : w.menu_actions) {
+            const auto& m = static_cast<const Menu&>(*control);
+            if (!action->isSeparator()) action->setText(ToQt(m.caption));
+            action->setEnabled(m.enabled());
+            action->setVisible(m.visible);
+            action->setCheckable(m.checked);
+            action->setChecked(m.checked);
+            any = any || (m.visible && m.parent.empty());
+        }
+        w.bar->setVisible(any);
+        if (!any) return 0;
+        int height = w.bar->sizeHint().height();
+        w.bar->setGeometry(0, 0, w.window->width(), height);
+        return height;
+    }
+
+    void AddMenus(window_type& w, Form& form, QWidget* into, const std::string& parent,
+                  const std::vector<Menu*>& menus) {
+        for (Menu* m : menus) {
+            if (UpperAscii(m->parent) != UpperAscii(parent)) continue;
+            bool drops = std::any_of(menus.begin(), menus.end(), [m](const Menu* other) {
+                return UpperAscii(other->parent) == UpperAscii(m->name());
+            });
+            QAction* action = nullptr;
+            if (drops) {
+                auto* drop = new QMenu(ToQt(m->caption), into);
+                action = drop->menuAction();
+                w.drop_downs[m] = drop;
+                if (parent.empty()) {
+                    // Opening a menu of the bar with the mouse raises its Click; from the
+                    // keyboard the model has raised it already.
+                    QObject::connect(drop, &QMenu::aboutToShow, this, [this, &form, m] {
+                        if (!opening_from_model_ && Alive(form, m))
+                            Act(form, [m] { m->Raise("Click", m->events.Click); });
+                    });
+                }
+                AddMenus(w, form, drop, m->name(), menus);
+            } else {
+                action = new QAction(ToQt(m->caption), into);
+                action->setSeparator(m->caption == "-");
+                QObject::connect(action, &QAction::triggered, this, [this, &form, m] {
+                    if (Alive(form, m)) Act(form, [m] { m->UserChoose(); });
+                });
+            }
+            into->addAction(action);
+            w.menu_actions[m] = action;
+        }
+    }
+
+    // Whether the control is still one of the loaded form's.
+    static bool Alive(const Form& form, const Control* control) {
+        if (!form.loaded()) return false;
+        std::vector<Control*> current = form.Controls();
+        return std::find(current.begin(), current.end(), control) != current.end();
+    }
+
+    void OpenMenu(Form& form, Menu& menu) {
+        window_type* w = Find(form);
+        if (w == nullptr || !w->window->isVisible()) return;
+        Sync(*w);
+        auto it = w->menu_actions.find(&menu);
+        if (w->bar == nullptr || it == w->menu_actions.end()) return;
+        opening_from_model_ = true;
+        w->bar->setActiveAction(it->second);
+        opening_from_model_ = false;
     }
 
     void SyncAll() {
@@ -394,6 +576,10 @@ class QtBackend::Impl : public QObject {
                 return false;
         }
         target_type target = it->second;
+        // A combo box's list drops down as Qt draws it; the press is also the model's.
+        bool qt_too = qobject_cast<QComboBox*>(object) != nullptr &&
+                      (event->type() == QEvent::MouseButtonPress ||
+                       event->type() == QEvent::MouseButtonRelease);
         ++dispatching_;
         try {
             Dispatch(object, target, event);
@@ -404,7 +590,7 @@ class QtBackend::Impl : public QObject {
         --dispatching_;
         SyncAll();
         FreeGraveyard();
-        return true;
+        return !qt_too;
     }
 
     // What the user did, reported into the model; the window is set again afterwards.
@@ -450,7 +636,16 @@ class QtBackend::Impl : public QObject {
                 swallow_release_ = nullptr;
             } else if (button == LeftButton && inside && still_there() &&
                        control->EffectivelyEnabled()) {
-                control->UserClick();
+                if (control->kind() == ControlKind::ListBox) {
+                    // The item under the mouse is chosen with the click's shift state.
+                    auto* view =
+                        qobject_cast<QListWidget*>(qobject_cast<QWidget*>(object)->parentWidget());
+                    int row = view != nullptr ? view->indexAt(at).row() : -1;
+                    auto& list = static_cast<ListBox&>(*control);
+                    if (row >= 0 && row < list.list_count()) list.UserChoose(row, shift);
+                } else if (control->kind() != ControlKind::ComboBox) {
+                    control->UserClick();
+                }
             }
         }
     }
@@ -500,6 +695,7 @@ class QtBackend::Impl : public QObject {
     std::map<QObject*, target_type> targets_;
     std::vector<std::unique_ptr<QWidget>> graveyard_;
     QObject* swallow_release_ = nullptr;
+    bool opening_from_model_ = false;
     int dispatching_ = 0;
     QElapsedTimer clock_;
     QTimer timer_;
@@ -526,7 +722,14 @@ void QtBackend::FormChanged(Form& form) {
     if (!w.window->isVisible()) {
         w.window->setWindowModality(form.modal() ? Qt::ApplicationModal : Qt::NonModal);
         w.window->show();
+        // A form shown is the active one; without a window manager nobody else gives it the
+        // keyboard.
+        w.window->activateWindow();
     }
+}
+
+void QtBackend::OpenMenu(Form& form, Menu& menu) {
+    impl_->OpenMenu(form, menu);
 }
 
 void QtBackend::RunModal(Form& form) {
@@ -708,20 +911,7 @@ int QtBackend::TextHeight(const Font& font) {
 }
 
 void QtBackend::SendClick(Control& control) {
-    const Impl::bound_type* bound = impl_->FindBound(control);
-    if (bound == nullptr) return;
-    QWidget* widget = bound->widget;
-    QPointF at = QRectF(widget->rect()).center();
-    QPointF global = widget->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    // The press may have taken the control away.
-    bound = impl_->FindBound(control);
-    if (bound == nullptr) return;
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(bound->widget, &release);
+    SendItemClick(control, -1);
 }
 
 void QtBackend::SendText(Form& form, const std::string& utf8) {
@@ -755,8 +945,15 @@ void QtBackend::SendKey(Form& form, int key_code, int shift) {
     }
     if (qt_key == Qt::Key_Tab && (shift & ShiftKey) != 0) qt_key = Qt::Key_Backtab;
     if (qt_key == Qt::Key_unknown &&
-        ((key_code >= 'A' && key_code <= 'Z') || (key_code >= '0' && key_code <= '9')))
+        ((key_code >= 'A' && key_code <= 'Z') || (key_code >= '0' && key_code <= '9'))) {
         qt_key = key_code;
+        if ((shift & (CtrlKey | AltKey)) == 0) text = QString(QChar(key_code)).toLower();
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QKeyEvent press(QEvent::KeyPress, qt_key, ModifiersOf(shift), text);
+        QCoreApplication::sendEvent(popup, &press);
+        return;
+    }
     QWidget* target = impl_->KeyTarget(form);
     if (target == nullptr || qt_key == Qt::Key_unknown) return;
     QKeyEvent press(QEvent::KeyPress, qt_key, ModifiersOf(shift), text);
@@ -807,6 +1004,68 @@ int QtBackend::WidgetState(const Control& control) const {
     if (auto* button = qobject_cast<QAbstractButton*>(bound->widget))
         return button->isChecked() ? 1 : 0;
     return -1;
+}
+
+namespace {
+
+// The widget that takes a control's clicks and the point in it: a list's item is in its
+// viewport.
+QWidget* ClickPoint(QWidget* widget, int item, QPoint& at) {
+    if (auto* list = qobject_cast<QListWidget*>(widget); list != nullptr && item >= 0) {
+        if (item >= list->count()) return nullptr;
+        list->scrollToItem(list->item(item));
+        at = list->visualItemRect(list->item(item)).center();
+        return list->viewport();
+    }
+    at = widget->rect().center();
+    return widget;
+}
+
+void SendMouse(QWidget* widget, QPoint at, QEvent::Type type) {
+    QPointF global = widget->mapToGlobal(QPointF(at));
+    Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+void QtBackend::SendItemClick(Control& control, int item, bool double_click) {
+    const QEvent::Type steps[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+    for (int i = 0; i < (double_click ? 4 : 2); ++i) {
+        // Each step may have taken the control away.
+        const Impl::bound_type* bound = impl_->FindBound(control);
+        if (bound == nullptr) return;
+        QPoint at;
+        QWidget* widget = ClickPoint(bound->widget, item, at);
+        if (widget == nullptr) return;
+        SendMouse(widget, at, steps[i]);
+    }
+}
+
+bool QtBackend::ScreenPoint(const Control& control, int& x, int& y, int item) const {
+    const Impl::bound_type* bound = impl_->FindBound(control);
+    if (bound == nullptr || !bound->widget->isVisible()) return false;
+    QPoint local;
+    QWidget* widget = ClickPoint(bound->widget, item, local);
+    if (widget == nullptr) return false;
+    QPoint at = widget->mapToGlobal(local);
+    x = at.x();
+    y = at.y();
+    return true;
+}
+
+unsigned long long QtBackend::WindowId(const Form& form) const {
+    Impl::window_type* w = impl_->Find(form);
+    if (w == nullptr || !w->window->isVisible()) return 0;
+    return static_cast<unsigned long long>(w->window->winId());
+}
+
+void QtBackend::Settle() {
+    QGuiApplication::sync();
+    Pump();
 }
 
 bool QtBackend::Screenshot(Form& form, const std::string& png_path) {

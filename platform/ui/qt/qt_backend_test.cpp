@@ -1,17 +1,33 @@
 // The Qt backend against the headless one: the same user acts, made once through the driver
 // and once as window-system input into real widgets, must raise the same events and leave the
 // same model; the widgets must show what the model holds. Runs on Qt's offscreen platform.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "platform/ui/form_description.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
@@ -27,11 +43,127 @@ namespace {
 using Trace = std::vector<std::string>;
 
 QtBackend* qt_backend = nullptr;
+// Real windows on an X server (Xvfb), where xdotool can act as the user.
+bool on_x_server = false;
+
+// Starts xdotool (no shell) as the user of the X server; 0 when it cannot start.
+pid_t StartXdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int started = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : 0;
+}
+
+// Waits for it while the windows go on being served, then handles everything the server sent.
+// False when it failed or took more than 10 s.
+bool WaitXdotool(pid_t pid) {
+    if (pid == 0) return false;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        qt_backend->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    qt_backend->Settle();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Xdotool(std::vector<std::string> args) {
+    return WaitXdotool(StartXdotool(std::move(args)));
+}
+
+void CheckX(bool ok) {
+    EXPECT_TRUE(ok) << "xdotool failed";
+}
+
+// xdotool's click (or double click) in the middle of a control or a list's item.
+void XClick(const Control& control, int item, bool twice) {
+    // Two acts' clicks are two clicks, not a double click: the second waits out the interval.
+    static auto last = std::chrono::steady_clock::time_point();
+    auto apart = std::chrono::milliseconds(QApplication::doubleClickInterval() + 100);
+    while (std::chrono::steady_clock::now() - last < apart) {
+        qt_backend->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(qt_backend->ScreenPoint(control, x, y, item)) << control.Path();
+    EXPECT_TRUE(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                         twice ? "2" : "1", "--delay", "50", "1"}));
+    last = std::chrono::steady_clock::now();
+}
+
+// Answers the next message box with the key of one of its buttons, as soon as it is shown.
+void AnswerNextBoxWithKey(char letter) {
+    auto tries = std::make_shared<int>(500);
+    auto timer = std::make_shared<std::function<void()>>();
+    *timer = [letter, tries, timer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QKeyEvent press(QEvent::KeyPress, std::toupper(letter), Qt::NoModifier,
+                            QString(QChar(letter)));
+            QCoreApplication::sendEvent(box, &press);
+            *timer = nullptr;
+        } else if (--*tries > 0) {
+            QTimer::singleShot(10, *timer);
+        } else {
+            *timer = nullptr;
+        }
+    };
+    QTimer::singleShot(0, *timer);
+}
+
+// The X key name of a run-time key code.
+std::string XKeyName(int code, int shift) {
+    std::string name;
+    switch (code) {
+        case KeyReturn:
+            name = "Return";
+            break;
+        case KeyEscape:
+            name = "Escape";
+            break;
+        case KeyTab:
+            name = "Tab";
+            break;
+        case KeyBack:
+            name = "BackSpace";
+            break;
+        case KeyDelete:
+            name = "Delete";
+            break;
+        case KeyLeft:
+            name = "Left";
+            break;
+        case KeyDown:
+            name = "Down";
+            break;
+        default:
+            name = std::string(
+                1, static_cast<char>(code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code));
+            break;
+    }
+    if (shift & ShiftKey) name = "shift+" + name;
+    if (shift & AltKey) name = "alt+" + name;
+    if (shift & CtrlKey) name = "ctrl+" + name;
+    return name;
+}
 
 // A dialog with every control kind the backend draws as its own widget.
 void BuildDialog(Form& form) {
     form.caption = "Options";
-    form.Resize(4500, 3000);
+    form.Resize(6000, 4200);
     auto& ok = form.Add<CommandButton>(ControlKind::CommandButton, "cmdOK");
     ok.caption = "OK";
     ok.left = 3000, ok.top = 120;
@@ -59,9 +191,28 @@ void BuildDialog(Form& form) {
     auto& apart = form.Add(ControlKind::OptionButton, "optApart");
     apart.caption = "Apart";
     apart.left = 3000, apart.top = 1500;
+    auto& fonts = form.Add<ListBox>(ControlKind::ListBox, "lstFont");
+    fonts.left = 3000, fonts.top = 2000, fonts.width = 2400, fonts.height = 1200;
+    for (const char* face : {"Arial", "Courier New", "Times New Roman"})
+        fonts.AddItem(face);
+    auto add_menu = [&form](const char* name, const char* caption, const char* parent) {
+        auto& menu = form.Add<Menu>(ControlKind::Menu, name);
+        menu.caption = caption;
+        menu.parent = parent;
+    };
+    add_menu("mnuFile", "&File", "");
+    add_menu("mnuOpen", "&Open...", "mnuFile");
+    add_menu("mnuSep", "-", "mnuFile");
+    add_menu("mnuExit", "E&xit", "mnuFile");
+    add_menu("mnuHelp", "&Help", "");
+    add_menu("mnuAbout", "&About", "mnuHelp");
 }
 
+// The trace being recorded, for handlers that add what they saw.
+Trace* current_trace = nullptr;
+
 void TraceInto(Trace& trace) {
+    current_trace = &trace;
     App().SetEventTrace([&trace](const Form& form, const Control* control, std::string_view event) {
         std::string who =
             control == nullptr
@@ -74,7 +225,7 @@ void TraceInto(Trace& trace) {
 
 // One act of the user. Keys name the key for the driver ("{ENTER}") and give its code.
 struct act_type {
-    enum Kind { Click, Focus, Type, Key, Close } kind;
+    enum Kind { Click, Focus, Type, Key, Close, Item, DoubleItem, MenuPick, Answer } kind;
     std::string control;
     int index = -1;
     std::string text = {};
@@ -96,6 +247,25 @@ act_type Pressed(std::string name, int key, int shift = 0) {
 }
 act_type Closed() {
     return {act_type::Close, ""};
+}
+act_type ItemOf(std::string control, int item, bool twice = false) {
+    return {twice ? act_type::DoubleItem : act_type::Item, std::move(control), item};
+}
+// A menu item chosen by its letter while its menu is dropped down.
+act_type MenuPicked(std::string menu, char letter) {
+    return {act_type::MenuPick, std::move(menu), -1, std::string(1, letter)};
+}
+// The next message box is answered with a button's letter (headless: with its answer).
+act_type BoxAnswered(int answer, char letter) {
+    return {act_type::Answer, "", -1, std::string(1, letter), answer};
+}
+
+// A click on OK asks a question and notes the answer.
+void AskOnOK(Form& form) {
+    form.Get("cmdOK").events.Click = [] {
+        int answer = platform::ShowMessageBox("Save the changes?", "Quorin box", 3);
+        current_trace->push_back("answer:" + std::to_string(answer));
+    };
 }
 
 // What one run leaves: the events and the form's fields.
@@ -137,6 +307,22 @@ outcome_type RunHeadless(const std::vector<act_type>& acts,
             case act_type::Close:
                 driver.Close(form);
                 break;
+            case act_type::Item:
+            case act_type::DoubleItem: {
+                Control& list = form.Get(act.control);
+                driver.Choose(list, act.index);
+                if (act.kind == act_type::DoubleItem) {
+                    list.Raise("DblClick", list.events.DblClick);
+                    list.UserMouseUp(LeftButton, 0, 0, 0);
+                }
+                break;
+            }
+            case act_type::MenuPick:
+                driver.ChooseMenu(form, act.control);
+                break;
+            case act_type::Answer:
+                driver.AnswerBox(act.key);
+                break;
         }
     }
     out.loaded = form.loaded();
@@ -145,7 +331,10 @@ outcome_type RunHeadless(const std::vector<act_type>& acts,
     return out;
 }
 
-outcome_type RunQt(const std::vector<act_type>& acts, const std::function<void(Form&)>& prepare) {
+// Acts as window-system events sent to the widgets, or (real) as xdotool's input through the
+// X server into the windows.
+outcome_type RunQt(const std::vector<act_type>& acts, const std::function<void(Form&)>& prepare,
+                   bool real = false) {
     outcome_type out;
     App().Reset();
     App().SetBackend(qt_backend);
@@ -155,29 +344,69 @@ outcome_type RunQt(const std::vector<act_type>& acts, const std::function<void(F
     if (prepare) prepare(form);
     form.Show();
     App().DoEvents();
+    if (real) {
+        EXPECT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form))}));
+    }
     out.trace.clear();
+    pid_t pending_answer = 0;
     for (const act_type& act : acts) {
         switch (act.kind) {
             case act_type::Click: {
                 Control& control = form.Get(act.control, act.index);
                 EXPECT_TRUE(qt_backend->WidgetShown(control)) << control.Path();
-                qt_backend->SendClick(control);
+                if (real)
+                    XClick(control, -1, false);
+                else
+                    qt_backend->SendClick(control);
                 break;
             }
             case act_type::Focus:
                 form.SetFocus(form.Get(act.control));
                 break;
             case act_type::Type:
-                qt_backend->SendText(form, act.text);
+                if (real)
+                    CheckX(Xdotool({"type", "--delay", "5", "--", act.text}));
+                else
+                    qt_backend->SendText(form, act.text);
                 break;
             case act_type::Key:
-                qt_backend->SendKey(form, act.key, act.shift);
+                if (real)
+                    CheckX(Xdotool({"key", XKeyName(act.key, act.shift)}));
+                else
+                    qt_backend->SendKey(form, act.key, act.shift);
                 break;
             case act_type::Close:
                 qt_backend->SendClose(form);
                 break;
+            case act_type::Item:
+            case act_type::DoubleItem: {
+                Control& list = form.Get(act.control);
+                bool twice = act.kind == act_type::DoubleItem;
+                if (real)
+                    XClick(list, act.index, twice);
+                else
+                    qt_backend->SendItemClick(list, act.index, twice);
+                break;
+            }
+            case act_type::MenuPick:
+                if (real)
+                    CheckX(Xdotool({"key", act.text}));
+                else
+                    qt_backend->SendKey(form, std::toupper(act.text[0]));
+                break;
+            case act_type::Answer:
+                if (real)
+                    pending_answer = StartXdotool({"search", "--sync", "--name", "^Quorin box$",
+                                                   "windowfocus", "--sync", "%1", "key", act.text});
+                else
+                    AnswerNextBoxWithKey(act.text[0]);
+                break;
         }
         App().DoEvents();
+        if (real && act.kind != act_type::Answer && pending_answer != 0) {
+            EXPECT_TRUE(WaitXdotool(pending_answer));
+            pending_answer = 0;
+        }
     }
     out.loaded = form.loaded();
     out.dump = DumpIfLoaded(form);
@@ -205,6 +434,9 @@ TEST(QtBackendTest, UserActsRaiseTheSameEventsAsHeadless) {
         const char* what;
         std::vector<act_type> acts;
         std::function<void(Form&)> prepare;
+        // Also typed by xdotool: only keys the X server's keyboard has (xdotool would have to
+        // remap a key for the others, faster than a client can follow).
+        bool by_xdotool = true;
     };
     const std::vector<Case> cases = {
         {"command button clicked", {ClickOn("cmdOK")}, nullptr},
@@ -216,6 +448,11 @@ TEST(QtBackendTest, UserActsRaiseTheSameEventsAsHeadless) {
         {"label clicked", {ClickOn("lblName")}, nullptr},
         {"text typed, outside ASCII and outside the code page",
          {FocusOn("txtName"), Typed("aB \xc3\xa9\xe2\x82\xac\xd0\xb6")},
+         nullptr,
+         false},
+        // The X server's own keyboard has a key for ± (outside ASCII, in the code page).
+        {"text typed with a key outside ASCII",
+         {FocusOn("txtName"), Typed("x \xc2\xb1 1")},
          nullptr},
         {"backspace and delete in a text box",
          {FocusOn("txtName"), Typed("abc"), Pressed("{BS}", KeyBack), Pressed("{LEFT}", KeyLeft),
@@ -241,6 +478,13 @@ TEST(QtBackendTest, UserActsRaiseTheSameEventsAsHeadless) {
         {"a disabled frame's option buttons ignore the click",
          {Pressed("{TAB}", KeyTab)},
          [](Form& form) { form.Get("fraSize").SetEnabled(false); }},
+        {"a list item chosen, another double-clicked",
+         {ItemOf("lstFont", 1), ItemOf("lstFont", 2, true)},
+         nullptr},
+        {"a menu opened by its Alt key and an item chosen",
+         {FocusOn("txtName"), Pressed("%f", 'F', AltKey), MenuPicked("mnuOpen", 'o')},
+         nullptr},
+        {"a message box answered", {BoxAnswered(7, 'n'), ClickOn("cmdOK")}, AskOnOK},
         {"the close box asks QueryUnload and unloads", {Closed()}, nullptr},
         {"a cancelled close keeps the form",
          {Closed(), ClickOn("cmdOK")},
@@ -262,6 +506,13 @@ TEST(QtBackendTest, UserActsRaiseTheSameEventsAsHeadless) {
         EXPECT_EQ(qt.trace, headless.trace);
         EXPECT_EQ(qt.loaded, headless.loaded);
         EXPECT_EQ(qt.dump, headless.dump);
+        if (on_x_server && c.by_xdotool) {
+            // The same through the X server, with xdotool as the user.
+            outcome_type x = RunQt(c.acts, c.prepare, true);
+            EXPECT_EQ(x.trace, headless.trace) << "xdotool";
+            EXPECT_EQ(x.loaded, headless.loaded) << "xdotool";
+            EXPECT_EQ(x.dump, headless.dump) << "xdotool";
+        }
     }
 }
 
@@ -384,8 +635,13 @@ TEST_F(QtFormTest, ScreenshotHasTheFormsSizeAndIsNotBlank) {
 }  // namespace quorin::ui
 
 int main(int argc, char** argv) {
-    // The tests never depend on the caller's display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The tests never depend on the caller's display: offscreen, or "--xcb" on the X server the
+    // test's own xvfb-run started.
+    bool xcb = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--xcb") xcb = true;
+    setenv("QT_QPA_PLATFORM", xcb ? "xcb" : "offscreen", 1);
+    quorin::ui::on_x_server = xcb;
     std::filesystem::create_directories(QUORIN_UI_QT_OUTPUT);
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
