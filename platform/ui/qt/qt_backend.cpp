@@ -1,6 +1,7 @@
 // The Qt Widgets backend. One unit on purpose: Qt's headers are heavy.
 #include "platform/ui/qt/qt_backend.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,8 +38,10 @@
 #include <vector>
 
 #include "platform/ui/form.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
 
@@ -149,6 +154,148 @@ bool IsOption(ControlKind kind) {
 bool HasWidget(ControlKind kind) {
     return kind != ControlKind::Timer && kind != ControlKind::Menu;
 }
+
+QColor ToQColor(Color color) {
+    // System colours (the high bit set) are the palette's: none given here.
+    if ((color & 0x80000000u) != 0) return {};
+    return QColor(static_cast<int>(color & 0xff), static_cast<int>((color >> 8) & 0xff),
+                  static_cast<int>((color >> 16) & 0xff));
+}
+
+Qt::Alignment ToQtAlignment(int h_align, int v_align) {
+    Qt::Alignment a = h_align == 1   ? Qt::AlignRight
+                      : h_align == 2 ? Qt::AlignHCenter
+                                     : Qt::AlignLeft;
+    return a | (v_align == 1 ? Qt::AlignBottom : v_align == 2 ? Qt::AlignVCenter : Qt::AlignTop);
+}
+
+// The spreadsheet grid's cells as Qt sees them, read from the model when a cell is drawn (row
+// 0 and column 0 of the model are the headers): nothing is copied.
+class SheetModel : public QAbstractTableModel {
+  public:
+    explicit SheetModel(Spread& sheet, QObject* parent)
+        : QAbstractTableModel(parent),
+          sheet_(sheet),
+          rows_(sheet.max_rows()),
+          cols_(sheet.max_cols()) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : cols_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        int col = index.column() + 1, row = index.row() + 1;
+        if (!index.isValid() || col > sheet_.max_cols() || row > sheet_.max_rows()) return {};
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                if (sheet_.CellType(col, row) == CellCheckBox) return {};
+                return ToQt(sheet_.GetText(col, row));
+            case Qt::CheckStateRole:
+                if (sheet_.CellType(col, row) != CellCheckBox) return {};
+                return sheet_.GetText(col, row) == "1" ? Qt::Checked : Qt::Unchecked;
+            case Qt::FontRole:
+                if (auto font = sheet_.CellStyle(col, row).font) return ToQFont(*font);
+                return {};
+            case Qt::BackgroundRole:
+                if (auto color = sheet_.CellStyle(col, row).back_color;
+                    color && ToQColor(*color).isValid())
+                    return QBrush(ToQColor(*color));
+                return {};
+            case Qt::ForegroundRole:
+                if (auto color = sheet_.CellStyle(col, row).fore_color;
+                    color && ToQColor(*color).isValid())
+                    return QBrush(ToQColor(*color));
+                return {};
+            case Qt::TextAlignmentRole: {
+                SpreadStyle style = sheet_.CellStyle(col, row);
+                return static_cast<int>(
+                    ToQtAlignment(style.h_align.value_or(0), style.v_align.value_or(2)));
+            }
+            default:
+                return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        bool columns = orientation == Qt::Horizontal;
+        int col = columns ? section + 1 : 0, row = columns ? 0 : section + 1;
+        if (col > sheet_.max_cols() || row > sheet_.max_rows()) return {};
+        std::string text = sheet_.GetText(col, row);
+        if (!text.empty()) return ToQt(text);
+        if (!columns) return section + 1;
+        // Columns are lettered A … Z, AA … by default.
+        QString letters;
+        for (int n = section + 1; n > 0; n = (n - 1) / 26)
+            letters.prepend(QChar('A' + (n - 1) % 26));
+        return letters;
+    }
+
+    // The model may have changed anywhere: the view draws again what it shows; a new size
+    // starts the table again.
+    bool Refresh() {
+        if (rows_ != sheet_.max_rows() || cols_ != sheet_.max_cols()) {
+            beginResetModel();
+            rows_ = sheet_.max_rows();
+            cols_ = sheet_.max_cols();
+            endResetModel();
+            return true;
+        }
+        if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+        return false;
+    }
+
+  private:
+    Spread& sheet_;
+    int rows_, cols_;
+};
+
+// The plain grid's cells; its fixed rows and columns are drawn as headers are.
+class GridModel : public QAbstractTableModel {
+  public:
+    explicit GridModel(Grid& grid, QObject* parent)
+        : QAbstractTableModel(parent), grid_(grid), rows_(grid.rows()), cols_(grid.cols()) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : cols_;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        int row = index.row(), col = index.column();
+        if (!index.isValid() || row >= grid_.rows() || col >= grid_.cols()) return {};
+        bool fixed = row < grid_.fixed_rows() || col < grid_.fixed_cols();
+        switch (role) {
+            case Qt::DisplayRole:
+                return ToQt(grid_.TextMatrix(row, col));
+            case Qt::BackgroundRole:
+                if (fixed) return QApplication::palette().button();
+                return {};
+            case Qt::TextAlignmentRole: {
+                int a = grid_.ColAlignment(col);
+                return static_cast<int>(ToQtAlignment(a == 1 ? 1 : a == 2 ? 2 : 0, 2));
+            }
+            default:
+                return {};
+        }
+    }
+    bool Refresh() {
+        if (rows_ != grid_.rows() || cols_ != grid_.cols()) {
+            beginResetModel();
+            rows_ = grid_.rows();
+            cols_ = grid_.cols();
+            endResetModel();
+            return true;
+        }
+        if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+        return false;
+    }
+
+  private:
+    Grid& grid_;
+    int rows_, cols_;
+};
 
 }  // namespace
 
@@ -282,6 +429,21 @@ class QtBackend::Impl : public QObject {
                 });
             });
             widget = combo;
+        } else if (auto* sheet = dynamic_cast<Spread*>(&control)) {
+            auto* view = new QTableView(parent);
+            auto* model = new SheetModel(*sheet, view);
+            view->setModel(model);
+            SizeSheet(*sheet, *view);
+            PrepareTable(*view, control);
+            widget = view;
+        } else if (auto* grid = dynamic_cast<Grid*>(&control)) {
+            auto* view = new QTableView(parent);
+            view->setModel(new GridModel(*grid, view));
+            view->horizontalHeader()->hide();
+            view->verticalHeader()->hide();
+            SizeGrid(*grid, *view);
+            PrepareTable(*view, control);
+            widget = view;
         } else if (kind == ControlKind::ListBox) {
             auto* list = new QListWidget(parent);
             list->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -296,6 +458,30 @@ class QtBackend::Impl : public QObject {
         }
         Register(widget, control);
         return widget;
+    }
+
+    void PrepareTable(QTableView& view, Control& control) {
+        view.setSelectionMode(QAbstractItemView::NoSelection);
+        view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view.setFocusPolicy(Qt::StrongFocus);
+        view.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        Register(view.viewport(), control);
+    }
+
+    static void SizeSheet(Spread& sheet, QTableView& view) {
+        view.verticalHeader()->setDefaultSectionSize(Pixels(sheet.RowHeight(0)));
+        for (const auto& [row, height] : sheet.set_row_heights())
+            if (row >= 1 && row <= sheet.max_rows())
+                view.verticalHeader()->resizeSection(row - 1, Pixels(height));
+        for (int c = 1; c <= sheet.max_cols(); ++c)
+            view.horizontalHeader()->resizeSection(c - 1, Pixels(sheet.ColWidth(c)));
+    }
+
+    static void SizeGrid(Grid& grid, QTableView& view) {
+        for (int c = 0; c < grid.cols(); ++c)
+            view.horizontalHeader()->resizeSection(c, Pixels(grid.ColWidth(c)));
+        for (int r = 0; r < grid.rows(); ++r)
+            view.verticalHeader()->resizeSection(r, Pixels(grid.RowHeight(r)));
     }
 
     void Register(QObject* object, Control& control) {
@@ -331,6 +517,14 @@ class QtBackend::Impl : public QObject {
         clear();
         for (int i = 0; i < model.list_count(); ++i)
             add(ToQt(model.List(i)));
+    }
+
+    static void MirrorCurrent(QTableView& view, int row, int col) {
+        QModelIndex current = view.model()->index(row, col);
+        if (current.isValid() && view.currentIndex() != current) {
+            view.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+            view.scrollTo(current);
+        }
     }
 
     void Mirror(Control& control, QWidget* widget, int top_offset) {
@@ -399,6 +593,17 @@ class QtBackend::Impl : public QObject {
                 list->setCurrentRow(model.list_index(), QItemSelectionModel::NoUpdate);
                 list->scrollToItem(list->currentItem());
             }
+        } else if (auto* sheet = dynamic_cast<Spread*>(&control)) {
+            auto* view = static_cast<QTableView*>(widget);
+            if (static_cast<SheetModel*>(view->model())->Refresh()) SizeSheet(*sheet, *view);
+            view->setShowGrid(sheet->grid_show_horiz || sheet->grid_show_vert);
+            view->horizontalHeader()->setVisible(sheet->display_col_headers);
+            view->verticalHeader()->setVisible(sheet->display_row_headers);
+            MirrorCurrent(*view, sheet->active_row() - 1, sheet->active_col() - 1);
+        } else if (auto* grid = dynamic_cast<Grid*>(&control)) {
+            auto* view = static_cast<QTableView*>(widget);
+            if (static_cast<GridModel*>(view->model())->Refresh()) SizeGrid(*grid, *view);
+            MirrorCurrent(*view, grid->row(), grid->col());
         } else if (kind == ControlKind::ComboBox) {
             auto& model = static_cast<ComboBox&>(control);
             auto* combo = static_cast<QComboBox*>(widget);
@@ -626,8 +831,19 @@ class QtBackend::Impl : public QObject {
         int x = at.x() * TwipsPerPixel, y = at.y() * TwipsPerPixel;
         if (event->type() == QEvent::MouseButtonPress) {
             control->UserMouseDown(button, shift, x, y);
+            auto* table = qobject_cast<QTableView*>(qobject_cast<QWidget*>(object)->parentWidget());
+            auto* sheet = dynamic_cast<Spread*>(control);
+            QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
+            if (button == RightButton && sheet != nullptr && cell.isValid() && still_there())
+                sheet->UserRightClickCell(cell.column() + 1, cell.row() + 1);
         } else if (event->type() == QEvent::MouseButtonDblClick) {
-            control->Raise("DblClick", control->events.DblClick);
+            auto* table = qobject_cast<QTableView*>(qobject_cast<QWidget*>(object)->parentWidget());
+            auto* sheet = dynamic_cast<Spread*>(control);
+            QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
+            if (sheet != nullptr && cell.isValid())
+                sheet->UserDoubleClickCell(cell.column() + 1, cell.row() + 1);
+            else
+                control->Raise("DblClick", control->events.DblClick);
             swallow_release_ = object;
         } else {
             control->UserMouseUp(button, shift, x, y);
@@ -636,7 +852,17 @@ class QtBackend::Impl : public QObject {
                 swallow_release_ = nullptr;
             } else if (button == LeftButton && inside && still_there() &&
                        control->EffectivelyEnabled()) {
-                if (control->kind() == ControlKind::ListBox) {
+                auto* table =
+                    qobject_cast<QTableView*>(qobject_cast<QWidget*>(object)->parentWidget());
+                QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
+                if (table != nullptr) {
+                    if (!cell.isValid()) {
+                    } else if (auto* sheet = dynamic_cast<Spread*>(control)) {
+                        sheet->UserClickCell(cell.column() + 1, cell.row() + 1, shift);
+                    } else if (auto* grid = dynamic_cast<Grid*>(control)) {
+                        grid->UserClickCell(cell.row(), cell.column(), LeftButton, shift);
+                    }
+                } else if (control->kind() == ControlKind::ListBox) {
                     // The item under the mouse is chosen with the click's shift state.
                     auto* view =
                         qobject_cast<QListWidget*>(qobject_cast<QWidget*>(object)->parentWidget());
@@ -1030,6 +1256,53 @@ void SendMouse(QWidget* widget, QPoint at, QEvent::Type type) {
 }
 
 }  // namespace
+
+namespace {
+
+// The model index of a grid's cell: the spreadsheet grid's row and column 0 are headers.
+QModelIndex CellIndex(const Control& control, const QTableView& view, int row, int col) {
+    if (dynamic_cast<const Spread*>(&control) != nullptr)
+        return view.model()->index(row - 1, col - 1);
+    return view.model()->index(row, col);
+}
+
+}  // namespace
+
+void QtBackend::SendCellClick(Control& control, int row, int col, int button) {
+    const Impl::bound_type* bound = impl_->FindBound(control);
+    auto* view = bound != nullptr ? qobject_cast<QTableView*>(bound->widget) : nullptr;
+    if (view == nullptr) return;
+    QModelIndex cell = CellIndex(control, *view, row, col);
+    if (!cell.isValid()) return;
+    view->scrollTo(cell);
+    QPoint at = view->visualRect(cell).center();
+    Qt::MouseButton qt_button = button == RightButton ? Qt::RightButton : Qt::LeftButton;
+    QPointF global = view->viewport()->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, qt_button, qt_button,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    bound = impl_->FindBound(control);
+    if (bound == nullptr) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, qt_button, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+}
+
+std::string QtBackend::WidgetCell(const Control& control, int row, int col) const {
+    const Impl::bound_type* bound = impl_->FindBound(control);
+    auto* view = bound != nullptr ? qobject_cast<QTableView*>(bound->widget) : nullptr;
+    if (view == nullptr) return {};
+    QModelIndex cell = CellIndex(control, *view, row, col);
+    QVariant check = cell.data(Qt::CheckStateRole);
+    if (check.isValid()) return check.toInt() == Qt::Checked ? "1" : "0";
+    return cell.data(Qt::DisplayRole).toString().toUtf8().toStdString();
+}
+
+int QtBackend::WidgetRows(const Control& control) const {
+    const Impl::bound_type* bound = impl_->FindBound(control);
+    auto* view = bound != nullptr ? qobject_cast<QTableView*>(bound->widget) : nullptr;
+    return view == nullptr ? -1 : view->model()->rowCount();
+}
 
 void QtBackend::SendItemClick(Control& control, int item, bool double_click) {
     const QEvent::Type steps[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,

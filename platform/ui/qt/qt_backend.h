@@ -46,6 +46,8 @@ class QtBackend : public UiBackend {
     void SendClick(Control& control);
     // A click (or a double click) in the middle of item `item` of a list box.
     void SendItemClick(Control& control, int item, bool double_click = false);
+    // A click with a button on a grid's cell (row and column as the grid numbers them).
+    void SendCellClick(Control& control, int row, int col, int button = LeftButton);
     void SendText(Form& form, const std::string& utf8);
     void SendKey(Form& form, int key_code, int shift = 0);
     // The window manager's close box.
@@ -57,6 +59,10 @@ class QtBackend : public UiBackend {
     bool WidgetShown(const Control& control) const;
     std::string WidgetText(const Control& control) const;
     int WidgetState(const Control& control) const;
+    // What a grid's view shows in a cell (UTF-8; a check cell as "0"/"1") and how many rows
+    // and columns it has; -1 when the control is no grid.
+    std::string WidgetCell(const Control& control, int row, int col) const;
+    int WidgetRows(const Control& control) const;
 
     // Where the middle of the control's widget (or of a list box's item) is on the screen, in
     // pixels; false when it has

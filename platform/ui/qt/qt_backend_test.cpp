@@ -25,10 +25,12 @@
 #include <QTimer>
 
 #include "platform/ui/form_description.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
@@ -601,6 +603,51 @@ TEST_F(QtFormTest, ControlsLoadedAndUnloadedAtRunTimeGetAndLoseTheirWidgets) {
     trace.clear();
     qt_backend->SendClick(form().Get("optSize", 1));
     EXPECT_EQ(trace.back(), "optSize(1):Click");
+}
+
+// The grids' views read the cells from the model: a block filled from code shows without a
+// copy, a check cell shows its state, a new size shows; a click on a cell moves the model's
+// current cell and raises its events.
+TEST_F(QtFormTest, GridsShowTheModelsCellsAndReportClicksOnThem) {
+    auto& sheet = form().Add<Spread>(ControlKind::Spread, "sprd");
+    sheet.left = 120, sheet.top = 2700, sheet.width = 2800, sheet.height = 1300;
+    sheet.SetMaxCols(3);
+    sheet.SetMaxRows(4);
+    auto& grid = form().Add<Grid>(ControlKind::Grid, "grd");
+    grid.left = 3000, grid.top = 3300, grid.width = 2800, grid.height = 800;
+    grid.SetRows(3);
+    grid.SetCols(3);
+    App().DoEvents();
+    sheet.SetBlockText(1, 1, 2, 2, "a\tb\r\nc\td\xe9\r\n");
+    SpreadStyle check;
+    check.cell_type = CellCheckBox;
+    sheet.SetStyle(3, 1, check);
+    sheet.SetText(3, 1, "1");
+    grid.SetTextMatrix(2, 1, "x");
+    App().DoEvents();
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 1, 1), "a");
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 2, 2), "d\xc3\xa9");
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 1, 3), "1");
+    EXPECT_EQ(qt_backend->WidgetCell(grid, 2, 1), "x");
+    EXPECT_EQ(qt_backend->WidgetRows(sheet), 4);
+    sheet.SetMaxRows(8000);
+    App().DoEvents();
+    EXPECT_EQ(qt_backend->WidgetRows(sheet), 8000);
+    std::vector<std::string> cells;
+    sheet.sheet_events.Click = [&cells](int col, int row) {
+        cells.push_back(std::to_string(col) + "," + std::to_string(row));
+    };
+    trace.clear();
+    qt_backend->SendCellClick(sheet, 2, 2);
+    EXPECT_EQ(sheet.active_col(), 2);
+    EXPECT_EQ(sheet.active_row(), 2);
+    EXPECT_EQ(cells, (std::vector<std::string>{"2,2"}));
+    qt_backend->SendCellClick(grid, 2, 1);
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_EQ(grid.col(), 1);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "grd:RowColChange"), trace.end());
+    std::string path = std::string(QUORIN_UI_QT_OUTPUT) + "/grids.png";
+    EXPECT_TRUE(qt_backend->Screenshot(form(), path));
 }
 
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
