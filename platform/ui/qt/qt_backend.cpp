@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +25,18 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 #include <algorithm>
@@ -60,6 +68,13 @@ QString ToQt(std::string_view model) {
 std::string FromQt(const QString& text) {
     QByteArray utf8 = text.toUtf8();
     return ToModelText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+// A multi-line box's text: lines end in CR LF in the model, in LF in Qt.
+QString ToQtLines(std::string_view model) {
+    QString text = ToQt(model);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
 }
 
 QFont ToQFont(const Font& font) {
@@ -150,6 +165,22 @@ bool IsCheck(ControlKind kind) {
 }
 bool IsOption(ControlKind kind) {
     return kind == ControlKind::OptionButton || kind == ControlKind::Option3D;
+}
+// Whether a click on the control itself is its Click; the others raise theirs when an item,
+// a tab or a value is chosen.
+bool ClicksItself(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::ComboBox:
+        case ControlKind::HScrollBar:
+        case ControlKind::VScrollBar:
+        case ControlKind::TabStrip:
+        case ControlKind::SpinButton:
+        case ControlKind::DirList:
+        case ControlKind::DriveList:
+            return false;
+        default:
+            return true;
+    }
 }
 bool HasWidget(ControlKind kind) {
     return kind != ControlKind::Timer && kind != ControlKind::Menu;
@@ -401,7 +432,7 @@ class QtBackend::Impl : public QObject {
             auto* label = new QLabel(parent);
             label->setTextFormat(Qt::PlainText);
             widget = label;
-        } else if (kind == ControlKind::TextBox) {
+        } else if (kind == ControlKind::TextBox && !static_cast<TextBox&>(control).multi_line) {
             auto* edit = new QLineEdit(parent);
             edit->setContextMenuPolicy(Qt::NoContextMenu);
             widget = edit;
@@ -444,6 +475,65 @@ class QtBackend::Impl : public QObject {
             SizeGrid(*grid, *view);
             PrepareTable(*view, control);
             widget = view;
+        } else if (kind == ControlKind::TextBox && static_cast<TextBox&>(control).multi_line) {
+            auto* edit = new QPlainTextEdit(parent);
+            edit->setContextMenuPolicy(Qt::NoContextMenu);
+            Register(edit->viewport(), control);
+            widget = edit;
+        } else if (kind == ControlKind::TabStrip) {
+            // The tabs along the top of a page area that holds the tab strip's controls.
+            auto* area = new QFrame(parent);
+            area->setFrameShape(QFrame::StyledPanel);
+            auto* bar = new QTabBar(area);
+            bar->setObjectName("tabs");
+            bar->setFocusPolicy(Qt::NoFocus);
+            Register(bar, control);
+            widget = area;
+        } else if (kind == ControlKind::SpinButton) {
+            auto* spin = new QWidget(parent);
+            for (Qt::ArrowType arrow : {Qt::UpArrow, Qt::DownArrow}) {
+                auto* button = new QToolButton(spin);
+                button->setArrowType(arrow);
+                button->setObjectName(arrow == Qt::UpArrow ? "up" : "down");
+                Register(button, control);
+            }
+            widget = spin;
+        } else if (kind == ControlKind::HScrollBar || kind == ControlKind::VScrollBar) {
+            auto* bar = new QScrollBar(
+                kind == ControlKind::HScrollBar ? Qt::Horizontal : Qt::Vertical, parent);
+            // The bar moves as Qt moves it; the value it takes goes to the model.
+            QObject::connect(bar, &QScrollBar::valueChanged, this, [this, &control](int v) {
+                Act(control.form(), [&] {
+                    auto& model = static_cast<ScrollBar&>(control);
+                    if (v >= std::min(model.min, model.max) && v <= std::max(model.min, model.max))
+                        model.SetValue(v);
+                });
+            });
+            widget = bar;
+        } else if (kind == ControlKind::TreeView) {
+            auto* tree = new QTreeWidget(parent);
+            tree->setHeaderHidden(true);
+            tree->setSelectionMode(QAbstractItemView::SingleSelection);
+            Register(tree->viewport(), control);
+            widget = tree;
+        } else if (kind == ControlKind::Panel3D) {
+            auto* panel = new QLabel(parent);
+            panel->setTextFormat(Qt::PlainText);
+            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            panel->setAlignment(Qt::AlignCenter);
+            widget = panel;
+        } else if (kind == ControlKind::PictureBox) {
+            auto* picture = new QLabel(parent);
+            picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            picture->setFrameStyle(QFrame::Box | QFrame::Sunken);
+            widget = picture;
+        } else if (kind == ControlKind::DriveList) {
+            auto* drives = new QComboBox(parent);
+            widget = drives;
+        } else if (kind == ControlKind::DirList) {
+            auto* dirs = new QListWidget(parent);
+            Register(dirs->viewport(), control);
+            widget = dirs;
         } else if (kind == ControlKind::ListBox) {
             auto* list = new QListWidget(parent);
             list->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -484,6 +574,16 @@ class QtBackend::Impl : public QObject {
             view.verticalHeader()->resizeSection(r, Pixels(grid.RowHeight(r)));
     }
 
+    // Whether the widget is the one the control's properties ask for (a multi-line text box,
+    // a combo box with an editable text).
+    static bool WidgetFits(const Control& control, const QWidget& widget) {
+        if (auto* box = dynamic_cast<const TextBox*>(&control))
+            return box->multi_line == (qobject_cast<const QPlainTextEdit*>(&widget) != nullptr);
+        if (auto* combo = dynamic_cast<const ComboBox*>(&control))
+            return (combo->style != 2) == static_cast<const QComboBox&>(widget).isEditable();
+        return true;
+    }
+
     void Register(QObject* object, Control& control) {
         object->installEventFilter(this);
         targets_[object] = {&control.form(), &control};
@@ -519,6 +619,61 @@ class QtBackend::Impl : public QObject {
             add(ToQt(model.List(i)));
     }
 
+    // The nodes as the model holds them, in its order under each parent; built again when the
+    // keys, texts or parents differ.
+    static void MirrorTree(TreeView& model, QTreeWidget& tree) {
+        QStringList shape;
+        std::vector<std::string> keys;
+        std::function<void(const std::string&)> walk = [&](const std::string& parent) {
+            for (const std::string& key : model.Children(parent)) {
+                const TreeView::node_type& node = model.Node(key);
+                shape << ToQt(key) << ToQt(node.text) << ToQt(parent);
+                keys.push_back(key);
+                walk(key);
+            }
+        };
+        walk("");
+        if (tree.property("shape").toStringList() != shape) {
+            tree.setProperty("shape", shape);
+            tree.clear();
+            std::map<std::string, QTreeWidgetItem*> items;
+            for (const std::string& key : keys) {
+                const TreeView::node_type& node = model.Node(key);
+                auto parent = items.find(node.parent);
+                auto* item = parent == items.end() ? new QTreeWidgetItem(&tree)
+                                                   : new QTreeWidgetItem(parent->second);
+                item->setText(0, ToQt(node.text));
+                item->setData(0, Qt::UserRole, ToQt(key));
+                items[key] = item;
+            }
+        }
+        for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it) {
+            QByteArray key = (*it)->data(0, Qt::UserRole).toString().toUtf8();
+            std::string model_key = ToModelText(
+                std::string_view(key.constData(), static_cast<std::size_t>(key.size())));
+            if (!model.HasNode(model_key)) continue;
+            (*it)->setExpanded(model.Node(model_key).expanded);
+            bool chosen = model.selected() == model_key;
+            if (chosen && tree.currentItem() != *it) tree.setCurrentItem(*it);
+            (*it)->setSelected(chosen);
+        }
+    }
+
+    // A click on a node chooses it; on the branch mark left of it, opens or closes it.
+    static void ClickNode(TreeView& model, QTreeWidget& tree, QPoint at) {
+        QTreeWidgetItem* item = tree.itemAt(at);
+        if (item == nullptr) return;
+        QByteArray key = item->data(0, Qt::UserRole).toString().toUtf8();
+        std::string model_key =
+            ToModelText(std::string_view(key.constData(), static_cast<std::size_t>(key.size())));
+        if (!model.HasNode(model_key)) return;
+        if (at.x() < tree.visualItemRect(item).left()) {
+            model.Node(model_key).expanded = !model.Node(model_key).expanded;
+            return;
+        }
+        model.UserClickNode(model_key);
+    }
+
     static void MirrorCurrent(QTableView& view, int row, int col) {
         QModelIndex current = view.model()->index(row, col);
         if (current.isValid() && view.currentIndex() != current) {
@@ -550,6 +705,24 @@ class QtBackend::Impl : public QObject {
             qlabel->setAlignment(label.alignment == 1   ? Qt::AlignRight
                                  : label.alignment == 2 ? Qt::AlignHCenter
                                                         : Qt::AlignLeft);
+        } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
+            auto& box = static_cast<TextBox&>(control);
+            QString text = ToQtLines(box.text());
+            if (lines->toPlainText() != text) lines->setPlainText(text);
+            lines->setReadOnly(box.locked);
+            // Positions count characters, a line end (CR LF in the model) as one.
+            auto position = [&box](int model_offset) {
+                std::string before = box.text().substr(
+                    0, static_cast<std::size_t>(
+                           std::clamp<int>(model_offset, 0, static_cast<int>(box.text().size()))));
+                return static_cast<int>(ToQtLines(before).size());
+            };
+            QTextCursor cursor = lines->textCursor();
+            cursor.setPosition(position(box.sel_start()));
+            if (box.sel_length() > 0)
+                cursor.setPosition(position(box.sel_start() + box.sel_length()),
+                                   QTextCursor::KeepAnchor);
+            lines->setTextCursor(cursor);
         } else if (kind == ControlKind::TextBox) {
             auto& box = static_cast<TextBox&>(control);
             auto* edit = static_cast<QLineEdit*>(widget);
@@ -593,6 +766,77 @@ class QtBackend::Impl : public QObject {
                 list->setCurrentRow(model.list_index(), QItemSelectionModel::NoUpdate);
                 list->scrollToItem(list->currentItem());
             }
+        } else if (kind == ControlKind::TabStrip) {
+            auto& tabs = static_cast<TabStrip&>(control);
+            auto* bar = widget->findChild<QTabBar*>("tabs");
+            bool same = bar->count() == static_cast<int>(tabs.tabs.size());
+            for (int i = 0; same && i < bar->count(); ++i)
+                same = bar->tabText(i) == ToQt(tabs.tabs[static_cast<std::size_t>(i)]);
+            if (!same) {
+                while (bar->count() > 0)
+                    bar->removeTab(0);
+                for (const std::string& t : tabs.tabs)
+                    bar->addTab(ToQt(t));
+            }
+            if (bar->currentIndex() != tabs.tab()) bar->setCurrentIndex(tabs.tab());
+            bar->setGeometry(0, 0, widget->width(), bar->sizeHint().height());
+        } else if (kind == ControlKind::SpinButton) {
+            auto* up = widget->findChild<QToolButton*>("up");
+            auto* down = widget->findChild<QToolButton*>("down");
+            int w = widget->width(), h = widget->height();
+            up->setGeometry(0, 0, w, h / 2);
+            down->setGeometry(0, h / 2, w, h - h / 2);
+        } else if (kind == ControlKind::HScrollBar || kind == ControlKind::VScrollBar) {
+            auto& model = static_cast<ScrollBar&>(control);
+            auto* bar = static_cast<QScrollBar*>(widget);
+            bar->setRange(std::min(model.min, model.max), std::max(model.min, model.max));
+            bar->setSingleStep(model.small_change);
+            bar->setPageStep(model.large_change);
+            bar->setInvertedAppearance(model.min > model.max);
+            if (bar->value() != model.value()) bar->setValue(model.value());
+        } else if (kind == ControlKind::TreeView) {
+            MirrorTree(static_cast<TreeView&>(control), *static_cast<QTreeWidget*>(widget));
+        } else if (kind == ControlKind::Panel3D) {
+            static_cast<QLabel*>(widget)->setText(ToQt(control.caption));
+        } else if (kind == ControlKind::PictureBox) {
+            const Picture& picture = static_cast<PictureBox&>(control).picture;
+            // Pixels are set again only when the picture is another one.
+            auto key =
+                static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(picture.pixels.data())) ^
+                (static_cast<qulonglong>(picture.width) << 48) ^
+                (static_cast<qulonglong>(picture.height) << 32);
+            if (widget->property("picture").toULongLong() != key || picture.empty()) {
+                widget->setProperty("picture", QVariant(key));
+                auto* label = static_cast<QLabel*>(widget);
+                if (picture.empty()) {
+                    label->clear();
+                } else {
+                    QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()),
+                                 picture.width, picture.height,
+                                 static_cast<qsizetype>(picture.width) * 4, QImage::Format_ARGB32);
+                    label->setPixmap(QPixmap::fromImage(image.copy()));
+                }
+            }
+        } else if (kind == ControlKind::DriveList) {
+            auto* drives = static_cast<QComboBox*>(widget);
+            if (drives->count() != 1) {
+                drives->clear();
+                drives->addItem(ToQt(static_cast<DriveList&>(control).drive()));
+            }
+        } else if (kind == ControlKind::DirList) {
+            auto& dirs = static_cast<DirList&>(control);
+            auto* list = static_cast<QListWidget*>(widget);
+            QStringList wanted{ToQt(dirs.path())};
+            for (const std::string& f : dirs.folders())
+                wanted << "    " + ToQt(f);
+            bool same = list->count() == wanted.size();
+            for (int i = 0; same && i < list->count(); ++i)
+                same = list->item(i)->text() == wanted[i];
+            if (!same) {
+                list->clear();
+                list->addItems(wanted);
+            }
+            list->setCurrentRow(dirs.list_index + 1);
         } else if (auto* sheet = dynamic_cast<Spread*>(&control)) {
             auto* view = static_cast<QTableView*>(widget);
             if (static_cast<SheetModel*>(view->model())->Refresh()) SizeSheet(*sheet, *view);
@@ -616,7 +860,8 @@ class QtBackend::Impl : public QObject {
             if (combo->isEditable() && combo->currentText() != ToQt(model.text()))
                 combo->setEditText(ToQt(model.text()));
         }
-        widget->setVisible(control.visible);
+        // A control on a tab strip's page shows only while its tab is chosen.
+        widget->setVisible(control.EffectivelyVisible());
     }
 
     // Sets the window and its widgets from the model; widgets of controls that are gone go.
@@ -637,7 +882,8 @@ class QtBackend::Impl : public QObject {
             if (alive) {
                 kept.push_back(b);
             } else {
-                targets_.erase(b.widget);
+                std::erase_if(targets_,
+                              [&b](const auto& t) { return t.second.control == b.control; });
                 b.widget->hide();
                 b.widget->deleteLater();
             }
@@ -655,9 +901,15 @@ class QtBackend::Impl : public QObject {
             if (it == w.controls.end()) {
                 widget = MakeWidget(*c, parent);
                 w.controls.push_back({c, c->kind(), c->name(), c->index(), widget});
-            } else {
+            } else if (WidgetFits(*c, *it->widget)) {
                 widget = it->widget;
                 if (widget->parentWidget() != parent) widget->setParent(parent);
+            } else {
+                // A property that decides the widget changed: the widget is made again.
+                std::erase_if(targets_, [c](const auto& t) { return t.second.control == c; });
+                it->widget->hide();
+                it->widget->deleteLater();
+                widget = it->widget = MakeWidget(*c, parent);
             }
             Mirror(*c, widget, parent == window ? top_offset : 0);
         }
@@ -782,7 +1034,8 @@ class QtBackend::Impl : public QObject {
         }
         target_type target = it->second;
         // A combo box's list drops down as Qt draws it; the press is also the model's.
-        bool qt_too = qobject_cast<QComboBox*>(object) != nullptr &&
+        bool qt_too = (qobject_cast<QComboBox*>(object) != nullptr ||
+                       qobject_cast<QScrollBar*>(object) != nullptr) &&
                       (event->type() == QEvent::MouseButtonPress ||
                        event->type() == QEvent::MouseButtonRelease);
         ++dispatching_;
@@ -840,8 +1093,13 @@ class QtBackend::Impl : public QObject {
             auto* table = qobject_cast<QTableView*>(qobject_cast<QWidget*>(object)->parentWidget());
             auto* sheet = dynamic_cast<Spread*>(control);
             QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
+            auto* dirs = dynamic_cast<DirList*>(control);
+            auto* view = qobject_cast<QListWidget*>(qobject_cast<QWidget*>(object)->parentWidget());
+            int row = dirs != nullptr && view != nullptr ? view->indexAt(at).row() : -1;
             if (sheet != nullptr && cell.isValid())
                 sheet->UserDoubleClickCell(cell.column() + 1, cell.row() + 1);
+            else if (row >= 1 && row <= static_cast<int>(dirs->folders().size()))
+                dirs->UserOpen(row - 1);
             else
                 control->Raise("DblClick", control->events.DblClick);
             swallow_release_ = object;
@@ -855,7 +1113,21 @@ class QtBackend::Impl : public QObject {
                 auto* table =
                     qobject_cast<QTableView*>(qobject_cast<QWidget*>(object)->parentWidget());
                 QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
-                if (table != nullptr) {
+                if (auto* bar = qobject_cast<QTabBar*>(object)) {
+                    int tab = bar->tabAt(at);
+                    if (tab >= 0) static_cast<TabStrip&>(*control).SetTab(tab);
+                } else if (auto* arrow = qobject_cast<QToolButton*>(object)) {
+                    auto& spin = static_cast<SpinButton&>(*control);
+                    if (arrow->arrowType() == Qt::UpArrow)
+                        spin.Up();
+                    else
+                        spin.Down();
+                } else if (auto* tree = qobject_cast<QTreeWidget*>(
+                               qobject_cast<QWidget*>(object)->parentWidget())) {
+                    ClickNode(static_cast<TreeView&>(*control), *tree, at);
+                } else if (control->kind() == ControlKind::DirList) {
+                    // A folder opens with a double click.
+                } else if (table != nullptr) {
                     if (!cell.isValid()) {
                     } else if (auto* sheet = dynamic_cast<Spread*>(control)) {
                         sheet->UserClickCell(cell.column() + 1, cell.row() + 1, shift);
@@ -869,7 +1141,7 @@ class QtBackend::Impl : public QObject {
                     int row = view != nullptr ? view->indexAt(at).row() : -1;
                     auto& list = static_cast<ListBox&>(*control);
                     if (row >= 0 && row < list.list_count()) list.UserChoose(row, shift);
-                } else if (control->kind() != ControlKind::ComboBox) {
+                } else if (ClicksItself(control->kind())) {
                     control->UserClick();
                 }
             }
@@ -1205,6 +1477,16 @@ std::string QtBackend::WidgetText(const Control& control) const {
     QString text;
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         text = edit->text();
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget))
+        text = lines->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    else if (auto* list = qobject_cast<QListWidget*>(widget))
+        text = list->currentItem() != nullptr ? list->currentItem()->text() : QString();
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        text = combo->currentText();
+    else if (auto* tree = qobject_cast<QTreeWidget*>(widget))
+        text = tree->currentItem() != nullptr ? tree->currentItem()->text(0) : QString();
+    else if (auto* bar = widget->findChild<QTabBar*>("tabs"))
+        text = bar->tabText(bar->currentIndex());
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
         text = button->text();
     else if (auto* label = qobject_cast<QLabel*>(widget))
@@ -1229,6 +1511,8 @@ int QtBackend::WidgetState(const Control& control) const {
     }
     if (auto* button = qobject_cast<QAbstractButton*>(bound->widget))
         return button->isChecked() ? 1 : 0;
+    if (auto* bar = qobject_cast<QScrollBar*>(bound->widget)) return bar->value();
+    if (auto* bar = bound->widget->findChild<QTabBar*>("tabs")) return bar->currentIndex();
     return -1;
 }
 
@@ -1237,11 +1521,34 @@ namespace {
 // The widget that takes a control's clicks and the point in it: a list's item is in its
 // viewport.
 QWidget* ClickPoint(QWidget* widget, int item, QPoint& at) {
-    if (auto* list = qobject_cast<QListWidget*>(widget); list != nullptr && item >= 0) {
+    if (item < 0) {
+        at = widget->rect().center();
+        return widget;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(widget)) {
         if (item >= list->count()) return nullptr;
         list->scrollToItem(list->item(item));
         at = list->visualItemRect(list->item(item)).center();
         return list->viewport();
+    }
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        // Nodes count in the order they are drawn, children after their parent.
+        QTreeWidgetItemIterator it(tree);
+        for (int i = 0; i < item && *it != nullptr; ++i)
+            ++it;
+        if (*it == nullptr) return nullptr;
+        tree->scrollToItem(*it);
+        at = tree->visualItemRect(*it).center();
+        return tree->viewport();
+    }
+    if (auto* bar = widget->findChild<QTabBar*>("tabs")) {
+        if (item >= bar->count()) return nullptr;
+        at = bar->tabRect(item).center();
+        return bar;
+    }
+    if (auto* arrow = widget->findChild<QToolButton*>(item == 0 ? "up" : "down")) {
+        at = arrow->rect().center();
+        return arrow;
     }
     at = widget->rect().center();
     return widget;

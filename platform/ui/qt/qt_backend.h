@@ -44,7 +44,8 @@ class QtBackend : public UiBackend {
     // key (a run-time key code with its shift state); while a menu is dropped down, the key
     // goes to it.
     void SendClick(Control& control);
-    // A click (or a double click) in the middle of item `item` of a list box.
+    // A click (or a double click) in the middle of an item: a list's item, a tree's node in
+    // the order drawn, a tab, a spin button's arrow (0 up, 1 down).
     void SendItemClick(Control& control, int item, bool double_click = false);
     // A click with a button on a grid's cell (row and column as the grid numbers them).
     void SendCellClick(Control& control, int row, int col, int button = LeftButton);
@@ -54,8 +55,9 @@ class QtBackend : public UiBackend {
     void SendClose(Form& form);
 
     // Whether the control has a widget, it is shown, and what it shows as text (UTF-8: a
-    // button's or label's caption, a text box's text) or as its state (check: 0 1 2, option:
-    // 0 1); for tests that the widget mirrors the model.
+    // button's or label's caption, a text box's text, a list's, combo's or tree's current
+    // item, the chosen tab) or as its state (check: 0 1 2, option: 0 1, a scroll bar's value,
+    // the chosen tab); for tests that the widget mirrors the model.
     bool WidgetShown(const Control& control) const;
     std::string WidgetText(const Control& control) const;
     int WidgetState(const Control& control) const;

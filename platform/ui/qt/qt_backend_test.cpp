@@ -650,6 +650,90 @@ TEST_F(QtFormTest, GridsShowTheModelsCellsAndReportClicksOnThem) {
     EXPECT_TRUE(qt_backend->Screenshot(form(), path));
 }
 
+// Every other kind is a widget of its own that shows the model and reports the user's acts
+// into it.
+TEST_F(QtFormTest, EveryKindShowsTheModelAndReportsTheUsersActs) {
+    Form& f = form();
+    f.Resize(9000, 7000);
+    auto place = [](Control& c, int left, int top, int width, int height) -> Control& {
+        c.left = left, c.top = top, c.width = width, c.height = height;
+        return c;
+    };
+    auto& notes = static_cast<TextBox&>(
+        place(f.Add<TextBox>(ControlKind::TextBox, "txtNotes"), 6000, 120, 2800, 900));
+    notes.multi_line = true;
+    auto& tabs = static_cast<TabStrip&>(
+        place(f.Add<TabStrip>(ControlKind::TabStrip, "tabPages"), 6000, 1100, 2800, 1200));
+    tabs.tabs = {"Series", "Bank"};
+    auto& on_bank = place(f.Add(ControlKind::Label, "lblBank", -1, &tabs), 120, 500, 1500, 300);
+    on_bank.caption = "On the bank page";
+    on_bank.tab_page = 1;
+    auto& spin = place(f.Add(ControlKind::SpinButton, "spnCount"), 6000, 2400, 255, 500);
+    auto& scroll = static_cast<ScrollBar&>(
+        place(f.Add<ScrollBar>(ControlKind::HScrollBar, "hsbZoom"), 6500, 2400, 2300, 255));
+    scroll.min = 0, scroll.max = 100;
+    auto& tree = static_cast<TreeView&>(
+        place(f.Add<TreeView>(ControlKind::TreeView, "tvwGraph"), 6000, 3000, 2800, 1500));
+    tree.AddNode("", "g1", "Graph 1").expanded = true;
+    tree.AddNode("g1", "g1.t", "Title");
+    tree.AddNode("", "g2", "Graph 2");
+    place(f.Add(ControlKind::Panel3D, "pnlStatus"), 120, 4700, 5000, 400).caption = "Ready";
+    auto& picture = static_cast<PictureBox&>(
+        place(f.Add<PictureBox>(ControlKind::PictureBox, "picLogo"), 6000, 4600, 900, 900));
+    picture.SetPixels(8, 6, std::vector<std::uint32_t>(48, 0xff0000));
+    auto root = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "folders";
+    std::filesystem::create_directories(root / "alpha");
+    std::filesystem::create_directories(root / "beta");
+    auto& dirs = static_cast<DirList&>(
+        place(f.Add<DirList>(ControlKind::DirList, "dirData"), 120, 5200, 3000, 1200));
+    dirs.SetPath(root.string());
+    place(f.Add(ControlKind::DriveList, "drvData"), 3300, 5200, 1500, 315);
+    App().DoEvents();
+    for (Control* c : f.Controls()) {
+        if (c->kind() != ControlKind::Menu && c != &on_bank) {
+            EXPECT_TRUE(qt_backend->WidgetShown(*c)) << c->Path();
+        }
+    }
+
+    notes.SetText("one\r\ntwo");
+    scroll.SetValue(40);
+    App().DoEvents();
+    EXPECT_EQ(qt_backend->WidgetText(notes), "one\r\ntwo");
+    EXPECT_EQ(qt_backend->WidgetState(scroll), 40);
+    EXPECT_EQ(qt_backend->WidgetText(tree), "");
+    EXPECT_FALSE(qt_backend->WidgetShown(on_bank));
+
+    trace.clear();
+    f.SetFocus(notes);
+    notes.SetSelStart(static_cast<int>(notes.text().size()));
+    qt_backend->SendKey(f, KeyReturn);
+    qt_backend->SendText(f, "3");
+    EXPECT_EQ(notes.text(), "one\r\ntwo\r\n3");
+    EXPECT_EQ(qt_backend->WidgetText(notes), "one\r\ntwo\r\n3");
+
+    qt_backend->SendItemClick(tabs, 1);
+    EXPECT_EQ(tabs.tab(), 1);
+    EXPECT_EQ(qt_backend->WidgetState(tabs), 1);
+    EXPECT_TRUE(qt_backend->WidgetShown(on_bank));
+    qt_backend->SendItemClick(spin, 0);
+    qt_backend->SendItemClick(spin, 1);
+    qt_backend->SendItemClick(tree, 1);
+    EXPECT_EQ(tree.selected(), "g1.t");
+    EXPECT_EQ(qt_backend->WidgetText(tree), "Title");
+    qt_backend->SendItemClick(dirs, 1, true);
+    EXPECT_EQ(std::filesystem::path(dirs.path()), root / "alpha");
+    Trace acts;
+    for (const std::string& e : trace)
+        if (e.find("Focus") == std::string::npos && e.find("Mouse") == std::string::npos &&
+            e.find("Key") == std::string::npos)
+            acts.push_back(e);
+    EXPECT_EQ(acts,
+              (Trace{"txtNotes:Change", "txtNotes:Change", "tabPages:Click", "spnCount:SpinUp",
+                     "spnCount:SpinDown", "tvwGraph:NodeClick", "dirData:Change"}));
+    std::string path = std::string(QUORIN_UI_QT_OUTPUT) + "/kinds.png";
+    EXPECT_TRUE(qt_backend->Screenshot(f, path));
+}
+
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
     Font font;
     font.name = "Arial";
