@@ -6,6 +6,7 @@
 // the widget showing it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -129,6 +130,7 @@ void Unshow() {
 // The fill, then one pump: the view is told that its cells changed and paints those it shows.
 void ShownSheetFromBlockText(benchmark::State& state) {
     const std::string& text = BlockText();
+    double pump_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Form& form = ShownForm();
@@ -140,13 +142,21 @@ void ShownSheetFromBlockText(benchmark::State& state) {
         App().DoEvents();
         state.ResumeTiming();
         sheet.SetBlockText(1, 1, Cols, Rows, text);
+        auto pump_start = std::chrono::steady_clock::now();
         App().DoEvents();
-        benchmark::DoNotOptimize(qt_backend->WidgetCell(sheet, 1, 1));
+        pump_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             pump_start)
+                       .count();
+        if (qt_backend->WidgetCell(sheet, Rows, Cols) != sheet.GetText(Cols, Rows) ||
+            sheet.GetText(Cols, Rows).empty())
+            state.SkipWithError("the view does not show the last cell");
         state.PauseTiming();
         Unshow();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    // The part of it that the window adds: the view told of the change and painted.
+    state.counters["pump_ms"] = pump_ms / static_cast<double>(state.iterations());
 }
 BENCHMARK(ShownSheetFromBlockText)->Unit(benchmark::kMillisecond);
 
