@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -45,6 +47,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
@@ -328,6 +331,62 @@ class GridModel : public QAbstractTableModel {
     int rows_, cols_;
 };
 
+// The clipboard's formats as MIME types; text and the link travel as UTF-8.
+struct mime_type {
+    int format;
+    const char* mime;
+    bool text;
+};
+constexpr mime_type MimeTypes[] = {
+    {ClipText, "text/plain;charset=utf-8", true},
+    {ClipRtf, "text/rtf", false},
+    {ClipPng, "image/png", false},
+    {ClipEnhancedMetafile, "image/x-emf", false},
+    {ClipMetafile, "image/x-wmf", false},
+    {ClipLink, "application/x-quorin-link", true},
+};
+
+class QtClipboard : public SystemClipboard {
+  public:
+    void Put(const std::map<int, std::string>& formats) override {
+        auto data = std::make_unique<QMimeData>();
+        for (const mime_type& m : MimeTypes) {
+            auto it = formats.find(m.format);
+            if (it == formats.end()) continue;
+            if (m.format == ClipText) {
+                data->setText(ToQt(it->second));
+                continue;
+            }
+            std::string bytes = m.text ? FromModelText(it->second) : it->second;
+            data->setData(m.mime, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        }
+        // The clipboard takes the data over.
+        QGuiApplication::clipboard()->setMimeData(data.release());
+    }
+
+    bool Take(std::map<int, std::string>& formats) override {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (data == nullptr) return false;
+        for (const mime_type& m : MimeTypes) {
+            if (m.format == ClipText) {
+                if (data->hasText()) formats[ClipText] = FromQt(data->text());
+                continue;
+            }
+            if (!data->hasFormat(m.mime)) continue;
+            QByteArray bytes = data->data(m.mime);
+            std::string raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            if (m.text) {
+                // Another program's bytes: invalid UTF-8 becomes replacement characters, and
+                // those "?" in the code page.
+                raw = FromQt(QString::fromUtf8(bytes));
+                raw = raw.substr(0, raw.find('\0'));
+            }
+            formats[m.format] = std::move(raw);
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 class QtBackend::Impl : public QObject {
@@ -363,6 +422,7 @@ class QtBackend::Impl : public QObject {
             static char* argv[] = {name, nullptr};
             app_ = std::make_unique<QApplication>(argc, argv);
         }
+        TheClipboard().SetSystem(&clipboard_);
         clock_.start();
         // Timers run on Qt's clock whenever a Qt loop runs (a modal form, the program's loop).
         timer_.setInterval(10);
@@ -373,6 +433,7 @@ class QtBackend::Impl : public QObject {
     }
 
     ~Impl() override {
+        TheClipboard().SetSystem(nullptr);
         timer_.stop();
         targets_.clear();
         windows_.clear();
@@ -1189,6 +1250,7 @@ class QtBackend::Impl : public QObject {
     }
 
     std::unique_ptr<QApplication> app_;
+    QtClipboard clipboard_;
     std::map<const Form*, std::unique_ptr<window_type>> windows_;
     std::map<QObject*, target_type> targets_;
     std::vector<std::unique_ptr<QWidget>> graveyard_;

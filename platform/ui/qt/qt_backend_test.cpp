@@ -12,18 +12,23 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTimer>
 
+#include "platform/ui/clipboard.h"
 #include "platform/ui/form_description.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
@@ -81,6 +86,32 @@ bool WaitXdotool(pid_t pid) {
     }
     qt_backend->Settle();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program (no shell) with `input` on its standard input and returns its output, while
+// the windows (and the clipboard) go on being served; nullopt when it failed or took 10 s.
+std::optional<std::string> RunServed(std::vector<std::string> args, const std::string& input) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT);
+    std::string in_path = (folder / "run_in").string(), out_path = (folder / "run_out").string();
+    FILE* in = std::fopen(in_path.c_str(), "wb");
+    if (in == nullptr) return std::nullopt;
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fclose(in);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0 || !WaitXdotool(pid)) return std::nullopt;
+    std::ifstream out(out_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(out), {});
 }
 
 bool Xdotool(std::vector<std::string> args) {
@@ -734,6 +765,109 @@ TEST_F(QtFormTest, EveryKindShowsTheModelAndReportsTheUsersActs) {
     EXPECT_TRUE(qt_backend->Screenshot(f, path));
 }
 
+// The clipboard is the system's: our formats go out as MIME types (text in UTF-8 from the
+// code page), and what another program put comes back; bytes that are not UTF-8, formats we
+// do not know and large data are read without harm.
+TEST_F(QtFormTest, TheClipboardIsTheSystemsBothWays) {
+    Clipboard& ours = TheClipboard();
+    ours.Clear();
+    ours.SetText(
+        "Gr\xf6\xdf"
+        "e \x80");
+    ours.SetData(ClipRtf, "{\\rtf1 Gr\\'f6\\'dfe}");
+    ours.SetText("squor32|WORK!GDP", ClipLink);
+    ours.SetData(ClipPng, std::string("\x89PNG\r\n\x1a\n\0\x01", 10));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text().toUtf8().toStdString(),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e \xe2\x82\xac");
+    EXPECT_EQ(data->data("text/rtf").toStdString(), "{\\rtf1 Gr\\'f6\\'dfe}");
+    EXPECT_EQ(data->data("application/x-quorin-link").toStdString(), "squor32|WORK!GDP");
+    EXPECT_EQ(data->data("image/png").size(), 10);
+
+    auto other = std::make_unique<QMimeData>();
+    other->setData("text/plain", QByteArray("ok \xff\xfe \xd0\xb6 \xc3\xa9"));
+    other->setData("application/x-unknown", QByteArray(4 << 20, 'x'));
+    QGuiApplication::clipboard()->setMimeData(other.release());
+    EXPECT_EQ(ours.GetText(), "ok ?? ? \xe9");
+    EXPECT_FALSE(ours.HasFormat(ClipRtf));
+    EXPECT_FALSE(ours.HasFormat(ClipLink));
+    // A text box pastes what the other program put.
+    auto& name = form().Get<TextBox>("txtName");
+    name.Paste();
+    EXPECT_EQ(name.text(), "ok ?? ? \xe9");
+}
+
+// Round trips with xclip, another X client: text and RTF both ways.
+TEST_F(QtFormTest, TheClipboardTravelsToAndFromXclip) {
+    if (!on_x_server) GTEST_SKIP() << "needs an X server";
+    Clipboard& ours = TheClipboard();
+    ours.Clear();
+    ours.SetText(
+        "Gr\xf6\xdf"
+        "e");
+    ours.SetData(ClipRtf, "{\\rtf1 one}");
+    EXPECT_EQ(RunServed({"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, ""),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e");
+    EXPECT_EQ(RunServed({"xclip", "-selection", "clipboard", "-o", "-t", "text/rtf"}, ""),
+              "{\\rtf1 one}");
+    // xclip owns the clipboard while it serves; it ends after the requests a read makes.
+    pid_t xclip = 0;
+    for (const auto& [mime, bytes] :
+         {std::pair<std::string, std::string>{"UTF8_STRING", "caf\xc3\xa9 \xe2\x82\xac"},
+          {"text/rtf", "{\\rtf1 two}"}}) {
+        SCOPED_TRACE(mime);
+        std::string in_path = std::string(QUORIN_UI_QT_OUTPUT) + "/xclip_in";
+        std::ofstream(in_path, std::ios::binary) << bytes;
+        std::vector<std::string> args = {"xclip", "-quiet", "-selection", "clipboard",
+                                         "-t",    mime,     "-i",         in_path};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawnp(&xclip, "xclip", nullptr, nullptr, argv.data(), environ), 0);
+        // Once xclip owns the selection, what we read is its.
+        bool seen = false;
+        for (int i = 0; i < 500 && !seen; ++i) {
+            qt_backend->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            seen = mime == "text/rtf" ? ours.HasFormat(ClipRtf) : ours.GetText() == "caf\xe9 \x80";
+        }
+        EXPECT_TRUE(seen);
+        if (mime == "text/rtf") {
+            EXPECT_EQ(ours.GetData(ClipRtf), "{\\rtf1 two}");
+        }
+        kill(xclip, SIGTERM);
+        waitpid(xclip, nullptr, 0);
+    }
+}
+
+// The link format between two of our processes: the other one puts it, we read it.
+TEST_F(QtFormTest, TheLinkTravelsBetweenTwoOfOurProcesses) {
+    if (!on_x_server) GTEST_SKIP() << "needs an X server";
+    TheClipboard().Clear();
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args = {self, "--xcb", "--put-link", "squor32|WORK!CPI \xc3\xa9"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t other = 0;
+    ASSERT_EQ(posix_spawn(&other, self.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    std::string link;
+    for (int i = 0; i < 1000 && link.empty(); ++i) {
+        qt_backend->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        link = TheClipboard().GetText(ClipLink);
+    }
+    EXPECT_EQ(link, "squor32|WORK!CPI \xe9");
+    // It serves until it is told to stop.
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
+}
+
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
     Font font;
     font.name = "Arial";
@@ -773,6 +907,17 @@ int main(int argc, char** argv) {
         if (std::string_view(argv[i]) == "--xcb") xcb = true;
     setenv("QT_QPA_PLATFORM", xcb ? "xcb" : "offscreen", 1);
     quorin::ui::on_x_server = xcb;
+    if (argc == 4 && std::string_view(argv[2]) == "--put-link") {
+        // The other process of the link test: puts the link and serves it until it is
+        // stopped (at most 10 s).
+        quorin::ui::QtBackend backend;
+        quorin::ui::TheClipboard().SetText(quorin::ui::ToModelText(argv[3]), quorin::ui::ClipLink);
+        for (int i = 0; i < 1000; ++i) {
+            backend.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
     std::filesystem::create_directories(QUORIN_UI_QT_OUTPUT);
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
