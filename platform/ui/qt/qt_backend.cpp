@@ -735,6 +735,21 @@ class QtBackend::Impl : public QObject {
         model.UserClickNode(model_key);
     }
 
+    // A colour given as red, green and blue paints the widget; a system colour (the high bit)
+    // is the desktop's own, which the widget's palette already is.
+    static void MirrorColours(Color back_color, Color fore_color, QWidget& widget) {
+        // Every role is set, so that nothing is inherited from the form.
+        QPalette palette = QApplication::palette(&widget);
+        QColor back = ToQColor(back_color), fore = ToQColor(fore_color);
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            palette.setColor(role, back.isValid() ? back : palette.color(role));
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, fore.isValid() ? fore : palette.color(role));
+        if (widget.palette() != palette) widget.setPalette(palette);
+        widget.setAutoFillBackground(back.isValid());
+    }
+
     static void MirrorCurrent(QTableView& view, int row, int col) {
         QModelIndex current = view.model()->index(row, col);
         if (current.isValid() && view.currentIndex() != current) {
@@ -921,6 +936,7 @@ class QtBackend::Impl : public QObject {
             if (combo->isEditable() && combo->currentText() != ToQt(model.text()))
                 combo->setEditText(ToQt(model.text()));
         }
+        MirrorColours(control.back_color, control.fore_color, *widget);
         // A control on a tab strip's page shows only while its tab is chosen.
         widget->setVisible(control.EffectivelyVisible());
     }
@@ -930,6 +946,7 @@ class QtBackend::Impl : public QObject {
         Form& form = *w.form;
         QWidget* window = w.window.get();
         window->setWindowTitle(ToQt(form.caption));
+        MirrorColours(form.back_color, SystemButtonText, *window);
         window->setEnabled(form.enabled());
         window->resize(Pixels(form.width()), Pixels(form.height()));
         std::vector<Control*> current = form.Controls();
@@ -1095,10 +1112,21 @@ class QtBackend::Impl : public QObject {
         }
         target_type target = it->second;
         // A combo box's list drops down as Qt draws it; the press is also the model's.
-        bool qt_too = (qobject_cast<QComboBox*>(object) != nullptr ||
-                       qobject_cast<QScrollBar*>(object) != nullptr) &&
-                      (event->type() == QEvent::MouseButtonPress ||
-                       event->type() == QEvent::MouseButtonRelease);
+        // Text boxes place the cursor and select with the mouse as Qt does; the selection
+        // made goes to the model before the release is reported.
+        auto* line = qobject_cast<QLineEdit*>(object);
+        auto* lines =
+            object->parent() != nullptr ? qobject_cast<QPlainTextEdit*>(object->parent()) : nullptr;
+        if ((line != nullptr || lines != nullptr) && target.control != nullptr &&
+            (event->type() == QEvent::MouseButtonRelease ||
+             event->type() == QEvent::MouseButtonDblClick))
+            TakeSelection(static_cast<TextBox&>(*target.control), line, lines);
+        bool qt_too =
+            (qobject_cast<QComboBox*>(object) != nullptr ||
+             qobject_cast<QScrollBar*>(object) != nullptr || line != nullptr || lines != nullptr) &&
+            (event->type() == QEvent::MouseButtonPress ||
+             event->type() == QEvent::MouseButtonRelease ||
+             event->type() == QEvent::MouseButtonDblClick);
         ++dispatching_;
         try {
             Dispatch(object, target, event);
@@ -1110,6 +1138,34 @@ class QtBackend::Impl : public QObject {
         SyncAll();
         FreeGraveyard();
         return !qt_too;
+    }
+
+    // The selection the user made in a text box's widget, into the model (positions count
+    // the model's characters: a line end is two there, one in Qt).
+    static void TakeSelection(TextBox& box, QLineEdit* line, QPlainTextEdit* lines) {
+        QString text;
+        int start = 0, end = 0;
+        if (line != nullptr) {
+            text = line->text();
+            start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            end = line->hasSelectedText() ? line->selectionEnd() : start;
+        } else {
+            text = lines->toPlainText();
+            QTextCursor cursor = lines->textCursor();
+            start = cursor.selectionStart();
+            end = cursor.selectionEnd();
+        }
+        auto model_offset = [&text](int position) {
+            QString before = text.left(position);
+            before.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+            return static_cast<int>(FromQt(before).size());
+        };
+        if (FromQt(line != nullptr ? text
+                                   : QString(text).replace(QStringLiteral("\n"),
+                                                           QStringLiteral("\r\n"))) != box.text())
+            return;
+        box.SetSelStart(model_offset(start));
+        box.SetSelLength(model_offset(end) - model_offset(start));
     }
 
     // What the user did, reported into the model; the window is set again afterwards.

@@ -868,6 +868,50 @@ TEST_F(QtFormTest, TheLinkTravelsBetweenTwoOfOurProcesses) {
     waitpid(other, nullptr, 0);
 }
 
+// Colours given as red, green and blue paint the widgets; system colours leave the desktop's.
+// A selection the user makes with the mouse is the model's SelStart and SelLength.
+TEST_F(QtFormTest, ColoursShowAndTheUsersSelectionIsReported) {
+    auto& name = form().Get<TextBox>("txtName");
+    name.back_color = Rgb(255, 0, 0);
+    name.fore_color = Rgb(0, 0, 255);
+    form().back_color = Rgb(0, 128, 0);
+    name.SetText("caf\xe9 au lait");
+    App().DoEvents();
+    std::string path = std::string(QUORIN_UI_QT_OUTPUT) + "/colours.png";
+    ASSERT_TRUE(qt_backend->Screenshot(form(), path));
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(path, picture));
+    auto count = [&picture](std::uint32_t rgb) {
+        return std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                             [rgb](std::uint32_t p) { return (p & 0xffffff) == rgb; });
+    };
+    // The box is red where no text is, and most of it has none; blue text; a green form.
+    EXPECT_GT(count(0xff0000), (name.width / TwipsPerPixel) * (name.height / TwipsPerPixel) / 3);
+    EXPECT_GT(
+        std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                      [](std::uint32_t p) { return (p & 0xff) > 150 && ((p >> 8) & 0xff) < 80; }),
+        5);
+    // The buttons keep the desktop's face, grey.
+    EXPECT_LT(count(0x008000), picture.width * picture.height * 9 / 10);
+    EXPECT_GT(count(0x008000), picture.width * picture.height / 3);
+    EXPECT_EQ(picture.pixels[static_cast<std::size_t>(picture.width * (picture.height - 2) + 2)] &
+                  0xffffff,
+              0x008000u);
+
+    // A click past the text puts the cursor at its end; a double click on a word selects it
+    // as Qt does; the model hears of both.
+    name.SetSelStart(0);
+    qt_backend->SendClick(name);
+    EXPECT_EQ(name.sel_start(), static_cast<int>(name.text().size()));
+    EXPECT_EQ(name.sel_length(), 0);
+    const std::string word(40, 'x');
+    name.SetText("caf\xe9 " + word);
+    App().DoEvents();
+    qt_backend->SendItemClick(name, -1, true);
+    EXPECT_EQ(name.sel_text(), word);
+    EXPECT_EQ(name.sel_start(), 5);
+}
+
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
     Font font;
     font.name = "Arial";
