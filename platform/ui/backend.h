@@ -39,6 +39,7 @@ struct PrintSettings {
     int from_page = 0, to_page = 0, min_page = 0, max_page = 0;
     int orientation = 1;  // 1 portrait, 2 landscape
     std::string destination;
+    bool to_file = false;  // print to a file instead of the destination
 };
 
 class UiBackend {

@@ -8,11 +8,14 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -28,10 +31,12 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextCursor>
@@ -48,6 +53,7 @@
 #include <vector>
 
 #include "platform/ui/clipboard.h"
+#include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
@@ -1472,9 +1478,94 @@ bool QtBackend::ChooseFont(Font& font, Color&, long) {
     return true;
 }
 
-bool QtBackend::ChoosePrint(PrintSettings&, long) {
-    // No print dialog yet: the user is taken to have cancelled it.
-    return false;
+namespace {
+
+// The print queues CUPS knows, one a line of `lpstat -e` (run without a shell); none when it
+// lists none or cannot run.
+QStringList PrintDestinations() {
+    QProcess lpstat;
+    lpstat.setProcessChannelMode(QProcess::SeparateChannels);
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-e")});
+    if (!lpstat.waitForFinished(3000) || lpstat.exitStatus() != QProcess::NormalExit ||
+        lpstat.exitCode() != 0) {
+        lpstat.kill();
+        lpstat.waitForFinished(1000);
+        return {};
+    }
+    QStringList names;
+    for (const QString& line : QString::fromLocal8Bit(lpstat.readAllStandardOutput()).split(u'\n'))
+        if (QString name = line.trimmed(); !name.isEmpty()) names << name;
+    return names;
+}
+
+}  // namespace
+
+bool QtBackend::ChoosePrint(PrintSettings& settings, long flags) {
+    QDialog dialog;
+    dialog.setObjectName("printDialog");
+    dialog.setWindowTitle((flags & PrintSetup) != 0 ? "Print Setup" : "Print");
+    auto* layout = new QFormLayout(&dialog);
+    auto* printer = new QComboBox(&dialog);
+    printer->setObjectName("printer");
+    printer->addItems(PrintDestinations());
+    if (int at = printer->findText(ToQt(settings.destination)); at >= 0)
+        printer->setCurrentIndex(at);
+    layout->addRow("&Printer:", printer);
+    auto* to_file = new QCheckBox("Print to &file", &dialog);
+    to_file->setObjectName("toFile");
+    to_file->setChecked(settings.to_file);
+    layout->addRow(to_file);
+    auto* all = new QRadioButton("&All", &dialog);
+    auto* selection = new QRadioButton("S&election", &dialog);
+    auto* pages = new QRadioButton("P&ages", &dialog);
+    all->setObjectName("rangeAll");
+    selection->setObjectName("rangeSelection");
+    pages->setObjectName("rangePages");
+    selection->setEnabled((flags & PrintNoSelection) == 0);
+    pages->setEnabled((flags & PrintNoPageNums) == 0);
+    (settings.range == 1 ? selection : settings.range == 2 ? pages : all)->setChecked(true);
+    auto* from = new QSpinBox(&dialog);
+    auto* to = new QSpinBox(&dialog);
+    from->setObjectName("fromPage");
+    to->setObjectName("toPage");
+    int low = std::max(settings.min_page, 0);
+    int high = settings.max_page > low ? settings.max_page : 9999;
+    from->setRange(low, high);
+    to->setRange(low, high);
+    from->setValue(settings.from_page);
+    to->setValue(settings.to_page);
+    layout->addRow(all);
+    layout->addRow(selection);
+    layout->addRow(pages);
+    layout->addRow("&From:", from);
+    layout->addRow("&To:", to);
+    auto* copies = new QSpinBox(&dialog);
+    copies->setObjectName("copies");
+    copies->setRange(1, 9999);
+    copies->setValue(std::max(settings.copies, 1));
+    layout->addRow("&Copies:", copies);
+    auto* collate = new QCheckBox("C&ollate", &dialog);
+    collate->setObjectName("collate");
+    collate->setChecked(settings.collate);
+    layout->addRow(collate);
+    auto* landscape = new QCheckBox("&Landscape", &dialog);
+    landscape->setObjectName("landscape");
+    landscape->setChecked(settings.orientation == 2);
+    layout->addRow(landscape);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    settings.destination = FromQt(printer->currentText());
+    settings.to_file = to_file->isChecked();
+    settings.range = selection->isChecked() ? 1 : pages->isChecked() ? 2 : 0;
+    settings.from_page = from->value();
+    settings.to_page = to->value();
+    settings.copies = copies->value();
+    settings.collate = collate->isChecked();
+    settings.orientation = landscape->isChecked() ? 2 : 1;
+    return true;
 }
 
 bool QtBackend::TrackPopup(Form& form, const std::string& menu, std::string& item_name,

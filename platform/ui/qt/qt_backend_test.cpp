@@ -22,13 +22,26 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include "platform/ui/clipboard.h"
+#include "platform/ui/common_dialog.h"
 #include "platform/ui/form_description.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
@@ -136,6 +149,28 @@ void XClick(const Control& control, int item, bool twice) {
     EXPECT_TRUE(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
                          twice ? "2" : "1", "--delay", "50", "1"}));
     last = std::chrono::steady_clock::now();
+}
+
+// Acts on the next modal dialog of type T as soon as it is shown, as the user would.
+template <typename T>
+void WhenShown(std::function<void(T&)> act) {
+    auto tries = std::make_shared<int>(500);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [act, tries, step] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(*dialog);
+            // A dialog the act left open is closed after a while: a test never hangs.
+            QTimer::singleShot(3000, [open = QPointer<QDialog>(dialog)] {
+                if (open != nullptr && open->isVisible()) open->done(0);
+            });
+            *step = nullptr;
+        } else if (--*tries > 0) {
+            QTimer::singleShot(10, *step);
+        } else {
+            *step = nullptr;
+        }
+    };
+    QTimer::singleShot(0, *step);
 }
 
 // Answers the next message box with the key of one of its buttons, as soon as it is shown.
@@ -910,6 +945,158 @@ TEST_F(QtFormTest, ColoursShowAndTheUsersSelectionIsReported) {
     qt_backend->SendItemClick(name, -1, true);
     EXPECT_EQ(name.sel_text(), word);
     EXPECT_EQ(name.sel_start(), 5);
+}
+
+// Message boxes: each button set answered from the keyboard gives its answer.
+TEST_F(QtFormTest, MessageBoxesAnswerWithTheButtonChosen) {
+    struct Case {
+        std::uint32_t style;
+        int qt_key;
+        char text;
+        int answer;
+    };
+    const Case cases[] = {
+        {0, Qt::Key_Return, '\r', 1},
+        {1, Qt::Key_Escape, 0, 2},
+        {3, Qt::Key_N, 'n', 7},
+        {4, Qt::Key_Y, 'y', 6},
+        {4 | 256, Qt::Key_Return, '\r', 7},
+        {2 | 256, Qt::Key_Return, '\r', 4},
+        {5 | 48, Qt::Key_Escape, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        WhenShown<QMessageBox>([&c](QMessageBox& box) {
+            QKeyEvent press(QEvent::KeyPress, c.qt_key, Qt::NoModifier,
+                            c.text != 0 ? QString(QChar(c.text)) : QString());
+            QCoreApplication::sendEvent(&box, &press);
+        });
+        EXPECT_EQ(platform::ShowMessageBox("Go on?", "Quorin box", c.style), c.answer);
+    }
+}
+
+// The file dialog is Qt's own: patterns match names in any case, the name chosen and its
+// filter come back, and Cancel with CancelError raises the error.
+TEST_F(QtFormTest, TheFileDialogFiltersWithoutCaseAndAnswers) {
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "files";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"A.TXT", "b.txt", "c.dat"})
+        std::ofstream(folder / name) << "x";
+    CommonDialog dialog;
+    dialog.filter = "Text files (*.txt)|*.txt|All files|*.*";
+    dialog.init_dir = folder.string();
+    dialog.dialog_title = "Open a list";
+    QStringList shown;
+    WhenShown<QFileDialog>([&shown](QFileDialog& d) {
+        auto* view = d.findChild<QListView*>("listView");
+        // The folder is read in the background.
+        for (int i = 0;
+             i < 300 && view != nullptr && view->model()->rowCount(view->rootIndex()) < 2; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (view != nullptr)
+            for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        // The name typed, then the dialog's Open button.
+        if (auto* name = d.findChild<QLineEdit*>("fileNameEdit")) name->setText("A.TXT");
+        if (auto* box = d.findChild<QDialogButtonBox*>("buttonBox"))
+            box->button(QDialogButtonBox::Open)->click();
+    });
+    dialog.ShowOpen();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"A.TXT", "b.txt"}));
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_EQ(std::filesystem::path(dialog.file_name), folder / "A.TXT");
+    EXPECT_EQ(dialog.filter_index, 1);
+    dialog.cancel_error = true;
+    WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    EXPECT_THROW(dialog.ShowOpen(), UiError);
+}
+
+TEST_F(QtFormTest, TheColourAndFontDialogsAnswer) {
+    CommonDialog dialog;
+    WhenShown<QColorDialog>([](QColorDialog& d) {
+        d.setCurrentColor(QColor(10, 20, 30));
+        d.accept();
+    });
+    dialog.ShowColor();
+    EXPECT_EQ(dialog.color, Rgb(10, 20, 30));
+    dialog.font.name = "Arial";
+    dialog.font.size = 10;
+    dialog.flags = FontEffects;
+    WhenShown<QFontDialog>([](QFontDialog& d) {
+        QFont font("DejaVu Sans", 14, QFont::Bold);
+        font.setUnderline(true);
+        d.setCurrentFont(font);
+        d.accept();
+    });
+    dialog.ShowFont();
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_DOUBLE_EQ(dialog.font.size, 14);
+    EXPECT_TRUE(dialog.font.bold);
+    EXPECT_TRUE(dialog.font.underline);
+    WhenShown<QFontDialog>([](QFontDialog& d) { d.reject(); });
+    dialog.ShowFont();
+    EXPECT_TRUE(dialog.cancelled());
+}
+
+// The print dialog offers the queues `lpstat -e` lists (a stand-in lpstat here) and print to
+// file; what the user sets comes back in the settings and the flags.
+TEST_F(QtFormTest, ThePrintDialogOffersTheQueuesAndPrintToFile) {
+    auto bin = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "lpstat") << "#!/bin/sh\nprintf 'office\\nlab_color\\n'\n";
+    std::filesystem::permissions(bin / "lpstat", std::filesystem::perms::owner_all);
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    CommonDialog dialog;
+    dialog.flags = PrintNoSelection;
+    dialog.print.min_page = 1;
+    dialog.print.max_page = 9;
+    QStringList queues;
+    bool selection_offered = true;
+    WhenShown<QDialog>([&](QDialog& d) {
+        auto* printer = d.findChild<QComboBox*>("printer");
+        for (int i = 0; printer != nullptr && i < printer->count(); ++i)
+            queues << printer->itemText(i);
+        selection_offered = d.findChild<QRadioButton*>("rangeSelection")->isEnabled();
+        printer->setCurrentIndex(1);
+        d.findChild<QCheckBox*>("toFile")->setChecked(true);
+        d.findChild<QRadioButton*>("rangePages")->setChecked(true);
+        d.findChild<QSpinBox*>("fromPage")->setValue(5);
+        d.findChild<QSpinBox*>("toPage")->setValue(2);
+        d.findChild<QSpinBox*>("copies")->setValue(3);
+        d.findChild<QCheckBox*>("landscape")->setChecked(true);
+        d.accept();
+    });
+    dialog.ShowPrinter();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(queues, (QStringList{"office", "lab_color"}));
+    EXPECT_FALSE(selection_offered);
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_EQ(dialog.print.destination, "lab_color");
+    EXPECT_TRUE(dialog.print.to_file);
+    EXPECT_EQ(dialog.print.range, 2);
+    EXPECT_EQ(dialog.print.from_page, 2);
+    EXPECT_EQ(dialog.print.to_page, 5);
+    EXPECT_EQ(dialog.print.copies, 3);
+    EXPECT_EQ(dialog.print.orientation, 2);
+    EXPECT_NE(dialog.flags & PrintToFile, 0);
+    EXPECT_NE(dialog.flags & PrintPageNums, 0);
+    // No queue listed: none offered.
+    std::ofstream(bin / "lpstat") << "#!/bin/sh\nexit 1\n";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    int offered = -1;
+    WhenShown<QDialog>([&offered](QDialog& d) {
+        offered = d.findChild<QComboBox*>("printer")->count();
+        d.reject();
+    });
+    dialog.ShowPrinter();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(offered, 0);
+    EXPECT_TRUE(dialog.cancelled());
 }
 
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
