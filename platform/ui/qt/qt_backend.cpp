@@ -782,7 +782,12 @@ class QtBackend::Impl : public QObject {
         } else if (kind == ControlKind::Label) {
             auto& label = static_cast<Label&>(control);
             auto* qlabel = static_cast<QLabel*>(widget);
-            qlabel->setText(ToQt(label.caption));
+            // "&" marks the access key (underlined by the desktop elsewhere), "&&" is one "&".
+            QString caption = ToQt(label.caption);
+            caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+            caption.remove(u'&');
+            caption.replace(u'\x01', u'&');
+            qlabel->setText(caption);
             qlabel->setWordWrap(label.word_wrap);
             qlabel->setAlignment(label.alignment == 1   ? Qt::AlignRight
                                  : label.alignment == 2 ? Qt::AlignHCenter
