@@ -209,19 +209,43 @@ Qt::Alignment ToQtAlignment(int h_align, int v_align) {
     return a | (v_align == 1 ? Qt::AlignBottom : v_align == 2 ? Qt::AlignVCenter : Qt::AlignTop);
 }
 
-// The spreadsheet grid's cells as Qt sees them, read from the model when a cell is drawn (row
-// 0 and column 0 of the model are the headers): nothing is copied.
-class SheetModel : public QAbstractTableModel {
+// A grid's cells as a table: its size is read again (and the view started again) when the
+// grid's size changes; otherwise the view is told that anything may have changed and draws
+// again what it shows.
+class CellTable : public QAbstractTableModel {
   public:
-    explicit SheetModel(Spread& sheet, QObject* parent)
-        : QAbstractTableModel(parent),
-          sheet_(sheet),
-          rows_(sheet.max_rows()),
-          cols_(sheet.max_cols()) {}
-
+    using QAbstractTableModel::QAbstractTableModel;
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
     int columnCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : cols_;
+    }
+    // True when the size changed.
+    bool Refresh() {
+        if (rows_ != SourceRows() || cols_ != SourceCols()) {
+            beginResetModel();
+            rows_ = SourceRows();
+            cols_ = SourceCols();
+            endResetModel();
+            return true;
+        }
+        if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+        return false;
+    }
+
+  protected:
+    virtual int SourceRows() const = 0;
+    virtual int SourceCols() const = 0;
+
+  private:
+    int rows_ = 0, cols_ = 0;
+};
+
+// The spreadsheet grid's cells as Qt sees them, read from the model when a cell is drawn (row
+// 0 and column 0 of the model are the headers): nothing is copied.
+class SheetModel : public CellTable {
+  public:
+    explicit SheetModel(Spread& sheet, QObject* parent) : CellTable(parent), sheet_(sheet) {
+        Refresh();
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -273,35 +297,18 @@ class SheetModel : public QAbstractTableModel {
         return letters;
     }
 
-    // The model may have changed anywhere: the view draws again what it shows; a new size
-    // starts the table again.
-    bool Refresh() {
-        if (rows_ != sheet_.max_rows() || cols_ != sheet_.max_cols()) {
-            beginResetModel();
-            rows_ = sheet_.max_rows();
-            cols_ = sheet_.max_cols();
-            endResetModel();
-            return true;
-        }
-        if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
-        return false;
-    }
+  protected:
+    int SourceRows() const override { return sheet_.max_rows(); }
+    int SourceCols() const override { return sheet_.max_cols(); }
 
   private:
     Spread& sheet_;
-    int rows_, cols_;
 };
 
 // The plain grid's cells; its fixed rows and columns are drawn as headers are.
-class GridModel : public QAbstractTableModel {
+class GridModel : public CellTable {
   public:
-    explicit GridModel(Grid& grid, QObject* parent)
-        : QAbstractTableModel(parent), grid_(grid), rows_(grid.rows()), cols_(grid.cols()) {}
-
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
-    int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : cols_;
-    }
+    explicit GridModel(Grid& grid, QObject* parent) : CellTable(parent), grid_(grid) { Refresh(); }
     QVariant data(const QModelIndex& index, int role) const override {
         int row = index.row(), col = index.column();
         if (!index.isValid() || row >= grid_.rows() || col >= grid_.cols()) return {};
@@ -320,21 +327,13 @@ class GridModel : public QAbstractTableModel {
                 return {};
         }
     }
-    bool Refresh() {
-        if (rows_ != grid_.rows() || cols_ != grid_.cols()) {
-            beginResetModel();
-            rows_ = grid_.rows();
-            cols_ = grid_.cols();
-            endResetModel();
-            return true;
-        }
-        if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
-        return false;
-    }
+
+  protected:
+    int SourceRows() const override { return grid_.rows(); }
+    int SourceCols() const override { return grid_.cols(); }
 
   private:
     Grid& grid_;
-    int rows_, cols_;
 };
 
 // The clipboard's formats as MIME types; text and the link travel as UTF-8.
@@ -926,14 +925,14 @@ class QtBackend::Impl : public QObject {
             list->setCurrentRow(dirs.list_index + 1);
         } else if (auto* sheet = dynamic_cast<Spread*>(&control)) {
             auto* view = static_cast<QTableView*>(widget);
-            if (static_cast<SheetModel*>(view->model())->Refresh()) SizeSheet(*sheet, *view);
+            if (static_cast<CellTable*>(view->model())->Refresh()) SizeSheet(*sheet, *view);
             view->setShowGrid(sheet->grid_show_horiz || sheet->grid_show_vert);
             view->horizontalHeader()->setVisible(sheet->display_col_headers);
             view->verticalHeader()->setVisible(sheet->display_row_headers);
             MirrorCurrent(*view, sheet->active_row() - 1, sheet->active_col() - 1);
         } else if (auto* grid = dynamic_cast<Grid*>(&control)) {
             auto* view = static_cast<QTableView*>(widget);
-            if (static_cast<GridModel*>(view->model())->Refresh()) SizeGrid(*grid, *view);
+            if (static_cast<CellTable*>(view->model())->Refresh()) SizeGrid(*grid, *view);
             MirrorCurrent(*view, grid->row(), grid->col());
         } else if (kind == ControlKind::ComboBox) {
             auto& model = static_cast<ComboBox&>(control);

@@ -66,13 +66,19 @@ QtBackend* qt_backend = nullptr;
 // Real windows on an X server (Xvfb), where xdotool can act as the user.
 bool on_x_server = false;
 
+// The argument vector of a program's words (they must outlive it).
+std::vector<char*> Argv(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Starts xdotool (no shell) as the user of the X server; 0 when it cannot start.
 pid_t StartXdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Argv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -104,10 +110,7 @@ bool WaitXdotool(pid_t pid) {
 // Runs a program (no shell) with `input` on its standard input and returns its output, while
 // the windows (and the clipboard) go on being served; nullopt when it failed or took 10 s.
 std::optional<std::string> RunServed(std::vector<std::string> args, const std::string& input) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Argv(args);
     auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT);
     std::string in_path = (folder / "run_in").string(), out_path = (folder / "run_out").string();
     FILE* in = std::fopen(in_path.c_str(), "wb");
@@ -858,10 +861,7 @@ TEST_F(QtFormTest, TheClipboardTravelsToAndFromXclip) {
         std::ofstream(in_path, std::ios::binary) << bytes;
         std::vector<std::string> args = {"xclip", "-quiet", "-selection", "clipboard",
                                          "-t",    mime,     "-i",         in_path};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = Argv(args);
         ASSERT_EQ(posix_spawnp(&xclip, "xclip", nullptr, nullptr, argv.data(), environ), 0);
         // Once xclip owns the selection, what we read is its.
         bool seen = false;
@@ -885,10 +885,7 @@ TEST_F(QtFormTest, TheLinkTravelsBetweenTwoOfOurProcesses) {
     TheClipboard().Clear();
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {self, "--xcb", "--put-link", "squor32|WORK!CPI \xc3\xa9"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Argv(args);
     pid_t other = 0;
     ASSERT_EQ(posix_spawn(&other, self.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     std::string link;
