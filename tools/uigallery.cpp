@@ -127,46 +127,98 @@ Begin SSOption optArg(1) In fraSyntax
     {"galLists", R"(Form galLists
     Caption = Lists
 Begin ListBox lstSingle
+    Left = 120
+    Top = 120
+    Width = 1800
+    Height = 1200
     List = GDP\tCPI\tM1
     ListIndex = 1
 Begin ListBox lstExtended
+    Left = 2100
+    Top = 120
+    Width = 1800
+    Height = 1200
     MultiSelect = 2
     Sorted = True
     List = c\ta\tb
 Begin ComboBox cmbScroll
+    Left = 120
+    Top = 1500
+    Width = 1800
+    Height = 315
     Style = 2
     List = Partial\tNone\tFull
     ListIndex = 0
 Begin ComboBox cmbHold
+    Left = 2100
+    Top = 1500
+    Width = 1800
+    Height = 315
     Text = 60
 )"},
     {"galPanels", R"(Form galPanels
     Caption = Panels and tabs
 Begin SSPanel pnlStatus
+    Left = 120
+    Top = 2700
+    Width = 4400
+    Height = 375
     Caption = Ready
     BevelOuter = 1
 Begin SSTab tabOpen
+    Left = 120
+    Top = 120
+    Width = 2800
+    Height = 1800
     Tabs = Banks\tDatabase
 Begin SpinButton spnDecimals
+    Left = 3100
+    Top = 120
+    Width = 255
+    Height = 500
 Begin HScrollBar hsbMissing
+    Left = 120
+    Top = 2100
+    Width = 2800
+    Height = 255
     Max = 99
     LargeChange = 10
 Begin VScrollBar vsbRows
+    Left = 3500
+    Top = 120
+    Width = 255
+    Height = 1800
 )"},
     {"galTree", R"(Form galTree
     Caption = Tree
 Begin TreeView tvwParts
+    Left = 120
+    Top = 120
+    Width = 3000
+    Height = 2400
 )"},
     {"galPictures", R"(Form galPictures
     Caption = Pictures and timers
 Begin PictureBox picLogo
+    Left = 120
+    Top = 120
+    Width = 1200
+    Height = 1200
 Begin Timer tmrLogo
     Interval = 5000
 )"},
     {"galFolders", R"(Form galFolders
     Caption = Select Path
 Begin DriveListBox drvDrive
+    Left = 120
+    Top = 120
+    Width = 3000
+    Height = 315
 Begin DirListBox dirPath
+    Left = 120
+    Top = 600
+    Width = 3000
+    Height = 2000
 )"},
     {"galMenus", R"(Form galMenus
     Caption = Menus
@@ -187,9 +239,17 @@ Begin Menu mnuRecent(0)
     {"galGrids", R"(Form galGrids
     Caption = Grids
 Begin Grid grdMatrix
+    Left = 120
+    Top = 120
+    Width = 3600
+    Height = 1300
     Rows = 4
     Cols = 3
 Begin vaSpread sprdSeries
+    Left = 120
+    Top = 1550
+    Width = 4400
+    Height = 1400
     MaxCols = 3
     MaxRows = 4
     ColsFrozen = 1

@@ -13,6 +13,7 @@
 namespace quorin::ui {
 
 class Form;
+class Menu;
 
 struct FileDialogRequest {
     bool save = false;
@@ -38,6 +39,7 @@ struct PrintSettings {
     int from_page = 0, to_page = 0, min_page = 0, max_page = 0;
     int orientation = 1;  // 1 portrait, 2 landscape
     std::string destination;
+    bool to_file = false;  // print to a file instead of the destination
 };
 
 class UiBackend {
@@ -61,6 +63,9 @@ class UiBackend {
     virtual std::int64_t Now() = 0;
     // The form was shown, hidden, moved or unloaded.
     virtual void FormChanged(Form&) {}
+    // A menu of the form's bar was opened from the keyboard (its Click has run): its items
+    // drop down for the user to choose from.
+    virtual void OpenMenu(Form&, Menu&) {}
     // Width and height in twips of one line of text in a font. The default is the fixed
     // metrics that make layout exact without a window system: a character advances
     // size × 10 twips (rounded), a line is size × 24 twips high; bold adds a tenth.

@@ -244,6 +244,7 @@ void CommonDialog::ShowPrinter() {
     else if ((flags & PrintPageNums) != 0)
         settings.range = 2;
     settings.collate = (flags & PrintCollate) != 0 || settings.collate;
+    settings.to_file = (flags & PrintToFile) != 0 || settings.to_file;
     settings.destination = DestinationHook() ? DestinationHook()() : std::string();
     if (!App().backend().ChoosePrint(settings, flags)) {
         Cancelled();
@@ -256,7 +257,8 @@ void CommonDialog::ShowPrinter() {
         std::swap(settings.from_page, settings.to_page);
     if (settings.orientation != 2) settings.orientation = 1;
     print = settings;
-    flags &= ~(PrintSelection | PrintPageNums | PrintCollate);
+    flags &= ~(PrintSelection | PrintPageNums | PrintCollate | PrintToFile);
+    if (print.to_file) flags |= PrintToFile;
     if (print.range == 1) flags |= PrintSelection;
     if (print.range == 2) flags |= PrintPageNums;
     if (print.collate) flags |= PrintCollate;

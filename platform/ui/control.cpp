@@ -878,6 +878,15 @@ char Menu::AccessKey() const {
     return AccessLetter(caption);
 }
 
+bool Menu::UserChoose() {
+    for (Menu* m = this; m != nullptr;) {
+        if (!m->enabled() || !m->visible) return false;
+        m = m->parent.empty() ? nullptr : dynamic_cast<Menu*>(form().Find(m->parent));
+    }
+    Raise("Click", events.Click);
+    return true;
+}
+
 bool Menu::Property(const std::string& n, const std::string* set, std::string* get) {
     if (n == "CHECKED") return FlagField(n, set, get, checked);
     if (n == "SHORTCUT") return TextField(set, get, shortcut);

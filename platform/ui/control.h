@@ -355,6 +355,9 @@ class Menu : public Control {
     bool checked = false;
     std::string shortcut;  // "^O", "{F1}" …
     char AccessKey() const;
+    // The user chose this item: Click, when it and every menu it drops from are enabled and
+    // visible; false (nothing raised) otherwise.
+    bool UserChoose();
 
   protected:
     bool Property(const std::string& n, const std::string* set, std::string* get) override;

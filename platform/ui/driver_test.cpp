@@ -247,6 +247,62 @@ TEST_F(DriverTest, ListsCombosTreesTabsAndMenusAreChosenAsTheUserDoes) {
                         "tvw:NodeClick", "tab:Click", "mnuOpen:Click"}));
 }
 
+// Alt and a letter: a button with that letter first, else the menu of the bar with it, which
+// raises its Click; hidden or disabled menus and items' letters take nothing.
+TEST_F(DriverTest, AltAndAMenusLetterOpensThatMenu) {
+    Form& form = App().NewForm("frmMenus");
+    auto add_menu = [&form](const char* name, const char* caption, const char* parent) -> Menu& {
+        auto& menu = form.Add<Menu>(ControlKind::Menu, name);
+        menu.caption = caption;
+        menu.parent = parent;
+        return menu;
+    };
+    add_menu("mnuFile", "&File", "");
+    add_menu("mnuOpen", "&Open", "mnuFile");
+    add_menu("mnuEdit", "&Edit", "").SetEnabled(false);
+    add_menu("mnuView", "&View", "").visible = false;
+    add_menu("mnuTools", "&Tools", "");
+    auto& button = form.Add<CommandButton>(ControlKind::CommandButton, "cmdTest");
+    button.caption = "&Test";
+    form.Add<TextBox>(ControlKind::TextBox, "txtNote");
+    form.Show();
+    form.SetFocus(form.Get("txtNote"));
+    Take();
+    struct Case {
+        const char* keys;
+        Trace events;
+    };
+    const Case cases[] = {
+        {"%f", {"mnuFile:Click"}},   {"%o", {"txtNote:KeyDown"}},  // an item's letter only counts
+                                                                   // in its open menu
+        {"%e", {"txtNote:KeyDown"}}, {"%v", {"txtNote:KeyDown"}}, {"%t", {"cmdTest:Click"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        form.SetFocus(form.Get("txtNote"));
+        Take();
+        driver().Keys(form, c.keys);
+        Trace t = Take();
+        std::erase_if(t, [](const std::string& e) {
+            return e.find("Focus") != std::string::npos || e.find("KeyUp") != std::string::npos;
+        });
+        EXPECT_EQ(t, c.events);
+    }
+}
+
+TEST_F(DriverTest, ADoubleClickEndsWithTheSecondRelease) {
+    Form& form = App().NewForm("frmDouble");
+    auto& list = form.Add<ListBox>(ControlKind::ListBox, "lstItems");
+    list.AddItem("a");
+    form.Show();
+    Take();
+    driver().DoubleClick(list);
+    Trace t = Take();
+    std::erase_if(t, [](const std::string& e) { return e.find("Focus") != std::string::npos; });
+    EXPECT_EQ(t, (Trace{"lstItems:MouseDown", "lstItems:MouseUp", "lstItems:Click",
+                        "lstItems:DblClick", "lstItems:MouseUp"}));
+}
+
 TEST_F(DriverTest, APopupMenuWithRunTimeItemsRunsTheChosenOne) {
     Form& form = App().NewForm("frmPopup");
     form.Add<Menu>(ControlKind::Menu, "mnuPopup").visible = false;

@@ -354,7 +354,7 @@ void Form::SendKey(int key_code, int shift, int ascii) {
             return;
         }
     }
-    // Alt and a caption's "&" letter presses that button.
+    // Alt and a caption's "&" letter presses that button, else opens that menu of the bar.
     if ((shift & AltKey) != 0 && key_code >= 'A' && key_code <= 'Z') {
         for (Control* c : TabOrder()) {
             auto* button = dynamic_cast<CommandButton*>(c);
@@ -363,6 +363,16 @@ void Form::SendKey(int key_code, int shift, int ascii) {
                 button->UserClick();
                 return;
             }
+        }
+        for (const auto& c : controls_) {
+            auto* menu = dynamic_cast<Menu*>(c.get());
+            if (menu == nullptr || !menu->parent.empty() || menu->AccessKey() != key_code ||
+                !menu->visible || !menu->EffectivelyEnabled())
+                continue;
+            menu->Raise("Click", menu->events.Click);
+            if (loaded_ && visible_ && menu->visible && menu->EffectivelyEnabled())
+                app_.backend().OpenMenu(*this, *menu);
+            return;
         }
     }
     int key = key_code;

@@ -196,6 +196,8 @@ void UiDriver::Click(Control& control) {
 void UiDriver::DoubleClick(Control& control) {
     Click(control);
     control.Raise("DblClick", control.events.DblClick);
+    // The second press is the double click; its release is a MouseUp of its own.
+    control.UserMouseUp(LeftButton, 0, 0, 0);
 }
 
 int KeyCodeOfChar(unsigned char c) {

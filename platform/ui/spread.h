@@ -94,6 +94,8 @@ class Spread : public Control {
     void SetColWidth(int col, int twips);
     int RowHeight(int row) const;
     void SetRowHeight(int row, int twips);
+    // The rows whose height was set, with it (a view sizes them without asking each row).
+    const std::unordered_map<int, int>& set_row_heights() const { return row_heights_; }
 
     bool protect = true;
     int cols_frozen = 0, rows_frozen = 0;

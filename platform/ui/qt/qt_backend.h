@@ -35,24 +35,46 @@ class QtBackend : public UiBackend {
     void Pump() override;
     std::int64_t Now() override;
     void FormChanged(Form& form) override;
+    void OpenMenu(Form& form, Menu& menu) override;
     int TextWidth(const Font& font, std::string_view text) override;
     int TextHeight(const Font& font) override;
 
     // Input as the window system delivers it, for tests and tools: a left click in the middle
     // of the control's widget, UTF-8 text typed into the widget that has the focus, and one
-    // key (a run-time key code with its shift state).
+    // key (a run-time key code with its shift state); while a menu is dropped down, the key
+    // goes to it.
     void SendClick(Control& control);
+    // A click (or a double click) in the middle of an item: a list's item, a tree's node in
+    // the order drawn, a tab, a spin button's arrow (0 up, 1 down).
+    void SendItemClick(Control& control, int item, bool double_click = false);
+    // A click with a button on a grid's cell (row and column as the grid numbers them).
+    void SendCellClick(Control& control, int row, int col, int button = LeftButton);
     void SendText(Form& form, const std::string& utf8);
     void SendKey(Form& form, int key_code, int shift = 0);
     // The window manager's close box.
     void SendClose(Form& form);
 
     // Whether the control has a widget, it is shown, and what it shows as text (UTF-8: a
-    // button's or label's caption, a text box's text) or as its state (check: 0 1 2, option:
-    // 0 1); for tests that the widget mirrors the model.
+    // button's or label's caption, a text box's text, a list's, combo's or tree's current
+    // item, the chosen tab) or as its state (check: 0 1 2, option: 0 1, a scroll bar's value,
+    // the chosen tab); for tests that the widget mirrors the model.
     bool WidgetShown(const Control& control) const;
     std::string WidgetText(const Control& control) const;
     int WidgetState(const Control& control) const;
+    // What a grid's view shows in a cell (UTF-8; a check cell as "0"/"1") and how many rows
+    // and columns it has; -1 when the control is no grid.
+    std::string WidgetCell(const Control& control, int row, int col) const;
+    int WidgetRows(const Control& control) const;
+
+    // Where the middle of the control's widget (or of a list box's item) is on the screen, in
+    // pixels; false when it has
+    // no shown widget. The X window of a shown form (0 when none), for tools that act as the
+    // user through the window system.
+    bool ScreenPoint(const Control& control, int& x, int& y, int item = -1) const;
+    unsigned long long WindowId(const Form& form) const;
+    // Handles everything the window system has sent so far: a round trip with it, then the
+    // events (what Pump does, after the round trip).
+    void Settle();
 
     // Saves the form's window, as shown, as a PNG; false when it is not shown or the file
     // cannot be written.

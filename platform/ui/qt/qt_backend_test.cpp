@@ -1,18 +1,54 @@
 // The Qt backend against the headless one: the same user acts, made once through the driver
 // and once as window-system input into real widgets, must raise the same events and leave the
 // same model; the widgets must show what the model holds. Runs on Qt's offscreen platform.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "platform/ui/clipboard.h"
+#include "platform/ui/common_dialog.h"
 #include "platform/ui/form_description.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
@@ -27,11 +63,178 @@ namespace {
 using Trace = std::vector<std::string>;
 
 QtBackend* qt_backend = nullptr;
+// Real windows on an X server (Xvfb), where xdotool can act as the user.
+bool on_x_server = false;
+
+// The argument vector of a program's words (they must outlive it).
+std::vector<char*> Argv(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts xdotool (no shell) as the user of the X server; 0 when it cannot start.
+pid_t StartXdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    std::vector<char*> argv = Argv(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int started = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : 0;
+}
+
+// Waits for it while the windows go on being served, then handles everything the server sent.
+// False when it failed or took more than 10 s.
+bool WaitXdotool(pid_t pid) {
+    if (pid == 0) return false;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        qt_backend->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    qt_backend->Settle();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program (no shell) with `input` on its standard input and returns its output, while
+// the windows (and the clipboard) go on being served; nullopt when it failed or took 10 s.
+std::optional<std::string> RunServed(std::vector<std::string> args, const std::string& input) {
+    std::vector<char*> argv = Argv(args);
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT);
+    std::string in_path = (folder / "run_in").string(), out_path = (folder / "run_out").string();
+    FILE* in = std::fopen(in_path.c_str(), "wb");
+    if (in == nullptr) return std::nullopt;
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fclose(in);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0 || !WaitXdotool(pid)) return std::nullopt;
+    std::ifstream out(out_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(out), {});
+}
+
+bool Xdotool(std::vector<std::string> args) {
+    return WaitXdotool(StartXdotool(std::move(args)));
+}
+
+void CheckX(bool ok) {
+    EXPECT_TRUE(ok) << "xdotool failed";
+}
+
+// xdotool's click (or double click) in the middle of a control or a list's item.
+void XClick(const Control& control, int item, bool twice) {
+    // Two acts' clicks are two clicks, not a double click: the second waits out the interval.
+    static auto last = std::chrono::steady_clock::time_point();
+    auto apart = std::chrono::milliseconds(QApplication::doubleClickInterval() + 100);
+    while (std::chrono::steady_clock::now() - last < apart) {
+        qt_backend->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(qt_backend->ScreenPoint(control, x, y, item)) << control.Path();
+    EXPECT_TRUE(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                         twice ? "2" : "1", "--delay", "50", "1"}));
+    last = std::chrono::steady_clock::now();
+}
+
+// Acts on the next modal dialog of type T as soon as it is shown, as the user would.
+template <typename T>
+void WhenShown(std::function<void(T&)> act) {
+    auto tries = std::make_shared<int>(500);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [act, tries, step] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(*dialog);
+            // A dialog the act left open is closed after a while: a test never hangs.
+            QTimer::singleShot(3000, [open = QPointer<QDialog>(dialog)] {
+                if (open != nullptr && open->isVisible()) open->done(0);
+            });
+            *step = nullptr;
+        } else if (--*tries > 0) {
+            QTimer::singleShot(10, *step);
+        } else {
+            *step = nullptr;
+        }
+    };
+    QTimer::singleShot(0, *step);
+}
+
+// Answers the next message box with the key of one of its buttons, as soon as it is shown.
+void AnswerNextBoxWithKey(char letter) {
+    auto tries = std::make_shared<int>(500);
+    auto timer = std::make_shared<std::function<void()>>();
+    *timer = [letter, tries, timer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QKeyEvent press(QEvent::KeyPress, std::toupper(letter), Qt::NoModifier,
+                            QString(QChar(letter)));
+            QCoreApplication::sendEvent(box, &press);
+            *timer = nullptr;
+        } else if (--*tries > 0) {
+            QTimer::singleShot(10, *timer);
+        } else {
+            *timer = nullptr;
+        }
+    };
+    QTimer::singleShot(0, *timer);
+}
+
+// The X key name of a run-time key code.
+std::string XKeyName(int code, int shift) {
+    std::string name;
+    switch (code) {
+        case KeyReturn:
+            name = "Return";
+            break;
+        case KeyEscape:
+            name = "Escape";
+            break;
+        case KeyTab:
+            name = "Tab";
+            break;
+        case KeyBack:
+            name = "BackSpace";
+            break;
+        case KeyDelete:
+            name = "Delete";
+            break;
+        case KeyLeft:
+            name = "Left";
+            break;
+        case KeyDown:
+            name = "Down";
+            break;
+        default:
+            name = std::string(
+                1, static_cast<char>(code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code));
+            break;
+    }
+    if (shift & ShiftKey) name = "shift+" + name;
+    if (shift & AltKey) name = "alt+" + name;
+    if (shift & CtrlKey) name = "ctrl+" + name;
+    return name;
+}
 
 // A dialog with every control kind the backend draws as its own widget.
 void BuildDialog(Form& form) {
     form.caption = "Options";
-    form.Resize(4500, 3000);
+    form.Resize(6000, 4200);
     auto& ok = form.Add<CommandButton>(ControlKind::CommandButton, "cmdOK");
     ok.caption = "OK";
     ok.left = 3000, ok.top = 120;
@@ -59,9 +262,28 @@ void BuildDialog(Form& form) {
     auto& apart = form.Add(ControlKind::OptionButton, "optApart");
     apart.caption = "Apart";
     apart.left = 3000, apart.top = 1500;
+    auto& fonts = form.Add<ListBox>(ControlKind::ListBox, "lstFont");
+    fonts.left = 3000, fonts.top = 2000, fonts.width = 2400, fonts.height = 1200;
+    for (const char* face : {"Arial", "Courier New", "Times New Roman"})
+        fonts.AddItem(face);
+    auto add_menu = [&form](const char* name, const char* caption, const char* parent) {
+        auto& menu = form.Add<Menu>(ControlKind::Menu, name);
+        menu.caption = caption;
+        menu.parent = parent;
+    };
+    add_menu("mnuFile", "&File", "");
+    add_menu("mnuOpen", "&Open...", "mnuFile");
+    add_menu("mnuSep", "-", "mnuFile");
+    add_menu("mnuExit", "E&xit", "mnuFile");
+    add_menu("mnuHelp", "&Help", "");
+    add_menu("mnuAbout", "&About", "mnuHelp");
 }
 
+// The trace being recorded, for handlers that add what they saw.
+Trace* current_trace = nullptr;
+
 void TraceInto(Trace& trace) {
+    current_trace = &trace;
     App().SetEventTrace([&trace](const Form& form, const Control* control, std::string_view event) {
         std::string who =
             control == nullptr
@@ -74,7 +296,7 @@ void TraceInto(Trace& trace) {
 
 // One act of the user. Keys name the key for the driver ("{ENTER}") and give its code.
 struct act_type {
-    enum Kind { Click, Focus, Type, Key, Close } kind;
+    enum Kind { Click, Focus, Type, Key, Close, Item, DoubleItem, MenuPick, Answer } kind;
     std::string control;
     int index = -1;
     std::string text = {};
@@ -96,6 +318,25 @@ act_type Pressed(std::string name, int key, int shift = 0) {
 }
 act_type Closed() {
     return {act_type::Close, ""};
+}
+act_type ItemOf(std::string control, int item, bool twice = false) {
+    return {twice ? act_type::DoubleItem : act_type::Item, std::move(control), item};
+}
+// A menu item chosen by its letter while its menu is dropped down.
+act_type MenuPicked(std::string menu, char letter) {
+    return {act_type::MenuPick, std::move(menu), -1, std::string(1, letter)};
+}
+// The next message box is answered with a button's letter (headless: with its answer).
+act_type BoxAnswered(int answer, char letter) {
+    return {act_type::Answer, "", -1, std::string(1, letter), answer};
+}
+
+// A click on OK asks a question and notes the answer.
+void AskOnOK(Form& form) {
+    form.Get("cmdOK").events.Click = [] {
+        int answer = platform::ShowMessageBox("Save the changes?", "Quorin box", 3);
+        current_trace->push_back("answer:" + std::to_string(answer));
+    };
 }
 
 // What one run leaves: the events and the form's fields.
@@ -137,6 +378,22 @@ outcome_type RunHeadless(const std::vector<act_type>& acts,
             case act_type::Close:
                 driver.Close(form);
                 break;
+            case act_type::Item:
+            case act_type::DoubleItem: {
+                Control& list = form.Get(act.control);
+                driver.Choose(list, act.index);
+                if (act.kind == act_type::DoubleItem) {
+                    list.Raise("DblClick", list.events.DblClick);
+                    list.UserMouseUp(LeftButton, 0, 0, 0);
+                }
+                break;
+            }
+            case act_type::MenuPick:
+                driver.ChooseMenu(form, act.control);
+                break;
+            case act_type::Answer:
+                driver.AnswerBox(act.key);
+                break;
         }
     }
     out.loaded = form.loaded();
@@ -145,7 +402,10 @@ outcome_type RunHeadless(const std::vector<act_type>& acts,
     return out;
 }
 
-outcome_type RunQt(const std::vector<act_type>& acts, const std::function<void(Form&)>& prepare) {
+// Acts as window-system events sent to the widgets, or (real) as xdotool's input through the
+// X server into the windows.
+outcome_type RunQt(const std::vector<act_type>& acts, const std::function<void(Form&)>& prepare,
+                   bool real = false) {
     outcome_type out;
     App().Reset();
     App().SetBackend(qt_backend);
@@ -155,29 +415,69 @@ outcome_type RunQt(const std::vector<act_type>& acts, const std::function<void(F
     if (prepare) prepare(form);
     form.Show();
     App().DoEvents();
+    if (real) {
+        EXPECT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form))}));
+    }
     out.trace.clear();
+    pid_t pending_answer = 0;
     for (const act_type& act : acts) {
         switch (act.kind) {
             case act_type::Click: {
                 Control& control = form.Get(act.control, act.index);
                 EXPECT_TRUE(qt_backend->WidgetShown(control)) << control.Path();
-                qt_backend->SendClick(control);
+                if (real)
+                    XClick(control, -1, false);
+                else
+                    qt_backend->SendClick(control);
                 break;
             }
             case act_type::Focus:
                 form.SetFocus(form.Get(act.control));
                 break;
             case act_type::Type:
-                qt_backend->SendText(form, act.text);
+                if (real)
+                    CheckX(Xdotool({"type", "--delay", "5", "--", act.text}));
+                else
+                    qt_backend->SendText(form, act.text);
                 break;
             case act_type::Key:
-                qt_backend->SendKey(form, act.key, act.shift);
+                if (real)
+                    CheckX(Xdotool({"key", XKeyName(act.key, act.shift)}));
+                else
+                    qt_backend->SendKey(form, act.key, act.shift);
                 break;
             case act_type::Close:
                 qt_backend->SendClose(form);
                 break;
+            case act_type::Item:
+            case act_type::DoubleItem: {
+                Control& list = form.Get(act.control);
+                bool twice = act.kind == act_type::DoubleItem;
+                if (real)
+                    XClick(list, act.index, twice);
+                else
+                    qt_backend->SendItemClick(list, act.index, twice);
+                break;
+            }
+            case act_type::MenuPick:
+                if (real)
+                    CheckX(Xdotool({"key", act.text}));
+                else
+                    qt_backend->SendKey(form, std::toupper(act.text[0]));
+                break;
+            case act_type::Answer:
+                if (real)
+                    pending_answer = StartXdotool({"search", "--sync", "--name", "^Quorin box$",
+                                                   "windowfocus", "--sync", "%1", "key", act.text});
+                else
+                    AnswerNextBoxWithKey(act.text[0]);
+                break;
         }
         App().DoEvents();
+        if (real && act.kind != act_type::Answer && pending_answer != 0) {
+            EXPECT_TRUE(WaitXdotool(pending_answer));
+            pending_answer = 0;
+        }
     }
     out.loaded = form.loaded();
     out.dump = DumpIfLoaded(form);
@@ -205,6 +505,9 @@ TEST(QtBackendTest, UserActsRaiseTheSameEventsAsHeadless) {
         const char* what;
         std::vector<act_type> acts;
         std::function<void(Form&)> prepare;
+        // Also typed by xdotool: only keys the X server's keyboard has (xdotool would have to
+        // remap a key for the others, faster than a client can follow).
+        bool by_xdotool = true;
     };
     const std::vector<Case> cases = {
         {"command button clicked", {ClickOn("cmdOK")}, nullptr},
@@ -216,6 +519,11 @@ TEST(QtBackendTest, UserActsRaiseTheSameEventsAsHeadless) {
         {"label clicked", {ClickOn("lblName")}, nullptr},
         {"text typed, outside ASCII and outside the code page",
          {FocusOn("txtName"), Typed("aB \xc3\xa9\xe2\x82\xac\xd0\xb6")},
+         nullptr,
+         false},
+        // The X server's own keyboard has a key for ± (outside ASCII, in the code page).
+        {"text typed with a key outside ASCII",
+         {FocusOn("txtName"), Typed("x \xc2\xb1 1")},
          nullptr},
         {"backspace and delete in a text box",
          {FocusOn("txtName"), Typed("abc"), Pressed("{BS}", KeyBack), Pressed("{LEFT}", KeyLeft),
@@ -241,6 +549,13 @@ TEST(QtBackendTest, UserActsRaiseTheSameEventsAsHeadless) {
         {"a disabled frame's option buttons ignore the click",
          {Pressed("{TAB}", KeyTab)},
          [](Form& form) { form.Get("fraSize").SetEnabled(false); }},
+        {"a list item chosen, another double-clicked",
+         {ItemOf("lstFont", 1), ItemOf("lstFont", 2, true)},
+         nullptr},
+        {"a menu opened by its Alt key and an item chosen",
+         {FocusOn("txtName"), Pressed("%f", 'F', AltKey), MenuPicked("mnuOpen", 'o')},
+         nullptr},
+        {"a message box answered", {BoxAnswered(7, 'n'), ClickOn("cmdOK")}, AskOnOK},
         {"the close box asks QueryUnload and unloads", {Closed()}, nullptr},
         {"a cancelled close keeps the form",
          {Closed(), ClickOn("cmdOK")},
@@ -262,6 +577,13 @@ TEST(QtBackendTest, UserActsRaiseTheSameEventsAsHeadless) {
         EXPECT_EQ(qt.trace, headless.trace);
         EXPECT_EQ(qt.loaded, headless.loaded);
         EXPECT_EQ(qt.dump, headless.dump);
+        if (on_x_server && c.by_xdotool) {
+            // The same through the X server, with xdotool as the user.
+            outcome_type x = RunQt(c.acts, c.prepare, true);
+            EXPECT_EQ(x.trace, headless.trace) << "xdotool";
+            EXPECT_EQ(x.loaded, headless.loaded) << "xdotool";
+            EXPECT_EQ(x.dump, headless.dump) << "xdotool";
+        }
     }
 }
 
@@ -352,6 +674,428 @@ TEST_F(QtFormTest, ControlsLoadedAndUnloadedAtRunTimeGetAndLoseTheirWidgets) {
     EXPECT_EQ(trace.back(), "optSize(1):Click");
 }
 
+// The grids' views read the cells from the model: a block filled from code shows without a
+// copy, a check cell shows its state, a new size shows; a click on a cell moves the model's
+// current cell and raises its events.
+TEST_F(QtFormTest, GridsShowTheModelsCellsAndReportClicksOnThem) {
+    auto& sheet = form().Add<Spread>(ControlKind::Spread, "sprd");
+    sheet.left = 120, sheet.top = 2700, sheet.width = 2800, sheet.height = 1300;
+    sheet.SetMaxCols(3);
+    sheet.SetMaxRows(4);
+    auto& grid = form().Add<Grid>(ControlKind::Grid, "grd");
+    grid.left = 3000, grid.top = 3300, grid.width = 2800, grid.height = 800;
+    grid.SetRows(3);
+    grid.SetCols(3);
+    App().DoEvents();
+    sheet.SetBlockText(1, 1, 2, 2, "a\tb\r\nc\td\xe9\r\n");
+    SpreadStyle check;
+    check.cell_type = CellCheckBox;
+    sheet.SetStyle(3, 1, check);
+    sheet.SetText(3, 1, "1");
+    grid.SetTextMatrix(2, 1, "x");
+    App().DoEvents();
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 1, 1), "a");
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 2, 2), "d\xc3\xa9");
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 1, 3), "1");
+    EXPECT_EQ(qt_backend->WidgetCell(grid, 2, 1), "x");
+    EXPECT_EQ(qt_backend->WidgetRows(sheet), 4);
+    sheet.SetMaxRows(8000);
+    App().DoEvents();
+    EXPECT_EQ(qt_backend->WidgetRows(sheet), 8000);
+    std::vector<std::string> cells;
+    sheet.sheet_events.Click = [&cells](int col, int row) {
+        cells.push_back(std::to_string(col) + "," + std::to_string(row));
+    };
+    trace.clear();
+    qt_backend->SendCellClick(sheet, 2, 2);
+    EXPECT_EQ(sheet.active_col(), 2);
+    EXPECT_EQ(sheet.active_row(), 2);
+    EXPECT_EQ(cells, (std::vector<std::string>{"2,2"}));
+    qt_backend->SendCellClick(grid, 2, 1);
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_EQ(grid.col(), 1);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "grd:RowColChange"), trace.end());
+    std::string path = std::string(QUORIN_UI_QT_OUTPUT) + "/grids.png";
+    EXPECT_TRUE(qt_backend->Screenshot(form(), path));
+}
+
+// Every other kind is a widget of its own that shows the model and reports the user's acts
+// into it.
+TEST_F(QtFormTest, EveryKindShowsTheModelAndReportsTheUsersActs) {
+    Form& f = form();
+    f.Resize(9000, 7000);
+    auto place = [](Control& c, int left, int top, int width, int height) -> Control& {
+        c.left = left, c.top = top, c.width = width, c.height = height;
+        return c;
+    };
+    auto& notes = static_cast<TextBox&>(
+        place(f.Add<TextBox>(ControlKind::TextBox, "txtNotes"), 6000, 120, 2800, 900));
+    notes.multi_line = true;
+    auto& tabs = static_cast<TabStrip&>(
+        place(f.Add<TabStrip>(ControlKind::TabStrip, "tabPages"), 6000, 1100, 2800, 1200));
+    tabs.tabs = {"Series", "Bank"};
+    auto& on_bank = place(f.Add(ControlKind::Label, "lblBank", -1, &tabs), 120, 500, 1500, 300);
+    on_bank.caption = "On the bank page";
+    on_bank.tab_page = 1;
+    auto& spin = place(f.Add(ControlKind::SpinButton, "spnCount"), 6000, 2400, 255, 500);
+    auto& scroll = static_cast<ScrollBar&>(
+        place(f.Add<ScrollBar>(ControlKind::HScrollBar, "hsbZoom"), 6500, 2400, 2300, 255));
+    scroll.min = 0, scroll.max = 100;
+    auto& tree = static_cast<TreeView&>(
+        place(f.Add<TreeView>(ControlKind::TreeView, "tvwGraph"), 6000, 3000, 2800, 1500));
+    tree.AddNode("", "g1", "Graph 1").expanded = true;
+    tree.AddNode("g1", "g1.t", "Title");
+    tree.AddNode("", "g2", "Graph 2");
+    place(f.Add(ControlKind::Panel3D, "pnlStatus"), 120, 4700, 5000, 400).caption = "Ready";
+    auto& picture = static_cast<PictureBox&>(
+        place(f.Add<PictureBox>(ControlKind::PictureBox, "picLogo"), 6000, 4600, 900, 900));
+    picture.SetPixels(8, 6, std::vector<std::uint32_t>(48, 0xff0000));
+    auto root = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "folders";
+    std::filesystem::create_directories(root / "alpha");
+    std::filesystem::create_directories(root / "beta");
+    auto& dirs = static_cast<DirList&>(
+        place(f.Add<DirList>(ControlKind::DirList, "dirData"), 120, 5200, 3000, 1200));
+    dirs.SetPath(root.string());
+    place(f.Add(ControlKind::DriveList, "drvData"), 3300, 5200, 1500, 315);
+    App().DoEvents();
+    for (Control* c : f.Controls()) {
+        if (c->kind() != ControlKind::Menu && c != &on_bank) {
+            EXPECT_TRUE(qt_backend->WidgetShown(*c)) << c->Path();
+        }
+    }
+
+    notes.SetText("one\r\ntwo");
+    scroll.SetValue(40);
+    App().DoEvents();
+    EXPECT_EQ(qt_backend->WidgetText(notes), "one\r\ntwo");
+    EXPECT_EQ(qt_backend->WidgetState(scroll), 40);
+    EXPECT_EQ(qt_backend->WidgetText(tree), "");
+    EXPECT_FALSE(qt_backend->WidgetShown(on_bank));
+
+    trace.clear();
+    f.SetFocus(notes);
+    notes.SetSelStart(static_cast<int>(notes.text().size()));
+    qt_backend->SendKey(f, KeyReturn);
+    qt_backend->SendText(f, "3");
+    EXPECT_EQ(notes.text(), "one\r\ntwo\r\n3");
+    EXPECT_EQ(qt_backend->WidgetText(notes), "one\r\ntwo\r\n3");
+
+    qt_backend->SendItemClick(tabs, 1);
+    EXPECT_EQ(tabs.tab(), 1);
+    EXPECT_EQ(qt_backend->WidgetState(tabs), 1);
+    EXPECT_TRUE(qt_backend->WidgetShown(on_bank));
+    qt_backend->SendItemClick(spin, 0);
+    qt_backend->SendItemClick(spin, 1);
+    qt_backend->SendItemClick(tree, 1);
+    EXPECT_EQ(tree.selected(), "g1.t");
+    EXPECT_EQ(qt_backend->WidgetText(tree), "Title");
+    qt_backend->SendItemClick(dirs, 1, true);
+    EXPECT_EQ(std::filesystem::path(dirs.path()), root / "alpha");
+    Trace acts;
+    for (const std::string& e : trace)
+        if (e.find("Focus") == std::string::npos && e.find("Mouse") == std::string::npos &&
+            e.find("Key") == std::string::npos)
+            acts.push_back(e);
+    EXPECT_EQ(acts,
+              (Trace{"txtNotes:Change", "txtNotes:Change", "tabPages:Click", "spnCount:SpinUp",
+                     "spnCount:SpinDown", "tvwGraph:NodeClick", "dirData:Change"}));
+    std::string path = std::string(QUORIN_UI_QT_OUTPUT) + "/kinds.png";
+    EXPECT_TRUE(qt_backend->Screenshot(f, path));
+}
+
+// The clipboard is the system's: our formats go out as MIME types (text in UTF-8 from the
+// code page), and what another program put comes back; bytes that are not UTF-8, formats we
+// do not know and large data are read without harm.
+TEST_F(QtFormTest, TheClipboardIsTheSystemsBothWays) {
+    Clipboard& ours = TheClipboard();
+    ours.Clear();
+    ours.SetText(
+        "Gr\xf6\xdf"
+        "e \x80");
+    ours.SetData(ClipRtf, "{\\rtf1 Gr\\'f6\\'dfe}");
+    ours.SetText("squor32|WORK!GDP", ClipLink);
+    ours.SetData(ClipPng, std::string("\x89PNG\r\n\x1a\n\0\x01", 10));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text().toUtf8().toStdString(),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e \xe2\x82\xac");
+    EXPECT_EQ(data->data("text/rtf").toStdString(), "{\\rtf1 Gr\\'f6\\'dfe}");
+    EXPECT_EQ(data->data("application/x-quorin-link").toStdString(), "squor32|WORK!GDP");
+    EXPECT_EQ(data->data("image/png").size(), 10);
+
+    auto other = std::make_unique<QMimeData>();
+    other->setData("text/plain", QByteArray("ok \xff\xfe \xd0\xb6 \xc3\xa9"));
+    other->setData("application/x-unknown", QByteArray(4 << 20, 'x'));
+    QGuiApplication::clipboard()->setMimeData(other.release());
+    EXPECT_EQ(ours.GetText(), "ok ?? ? \xe9");
+    EXPECT_FALSE(ours.HasFormat(ClipRtf));
+    EXPECT_FALSE(ours.HasFormat(ClipLink));
+    // A text box pastes what the other program put.
+    auto& name = form().Get<TextBox>("txtName");
+    name.Paste();
+    EXPECT_EQ(name.text(), "ok ?? ? \xe9");
+}
+
+// Round trips with xclip, another X client: text and RTF both ways.
+TEST_F(QtFormTest, TheClipboardTravelsToAndFromXclip) {
+    if (!on_x_server) GTEST_SKIP() << "needs an X server";
+    Clipboard& ours = TheClipboard();
+    ours.Clear();
+    ours.SetText(
+        "Gr\xf6\xdf"
+        "e");
+    ours.SetData(ClipRtf, "{\\rtf1 one}");
+    EXPECT_EQ(RunServed({"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, ""),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e");
+    EXPECT_EQ(RunServed({"xclip", "-selection", "clipboard", "-o", "-t", "text/rtf"}, ""),
+              "{\\rtf1 one}");
+    // xclip owns the clipboard while it serves; it ends after the requests a read makes.
+    pid_t xclip = 0;
+    for (const auto& [mime, bytes] :
+         {std::pair<std::string, std::string>{"UTF8_STRING", "caf\xc3\xa9 \xe2\x82\xac"},
+          {"text/rtf", "{\\rtf1 two}"}}) {
+        SCOPED_TRACE(mime);
+        std::string in_path = std::string(QUORIN_UI_QT_OUTPUT) + "/xclip_in";
+        std::ofstream(in_path, std::ios::binary) << bytes;
+        std::vector<std::string> args = {"xclip", "-quiet", "-selection", "clipboard",
+                                         "-t",    mime,     "-i",         in_path};
+        std::vector<char*> argv = Argv(args);
+        ASSERT_EQ(posix_spawnp(&xclip, "xclip", nullptr, nullptr, argv.data(), environ), 0);
+        // Once xclip owns the selection, what we read is its.
+        bool seen = false;
+        for (int i = 0; i < 500 && !seen; ++i) {
+            qt_backend->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            seen = mime == "text/rtf" ? ours.HasFormat(ClipRtf) : ours.GetText() == "caf\xe9 \x80";
+        }
+        EXPECT_TRUE(seen);
+        if (mime == "text/rtf") {
+            EXPECT_EQ(ours.GetData(ClipRtf), "{\\rtf1 two}");
+        }
+        kill(xclip, SIGTERM);
+        waitpid(xclip, nullptr, 0);
+    }
+}
+
+// The link format between two of our processes: the other one puts it, we read it.
+TEST_F(QtFormTest, TheLinkTravelsBetweenTwoOfOurProcesses) {
+    if (!on_x_server) GTEST_SKIP() << "needs an X server";
+    TheClipboard().Clear();
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args = {self, "--xcb", "--put-link", "squor32|WORK!CPI \xc3\xa9"};
+    std::vector<char*> argv = Argv(args);
+    pid_t other = 0;
+    ASSERT_EQ(posix_spawn(&other, self.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    std::string link;
+    for (int i = 0; i < 1000 && link.empty(); ++i) {
+        qt_backend->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        link = TheClipboard().GetText(ClipLink);
+    }
+    EXPECT_EQ(link, "squor32|WORK!CPI \xe9");
+    // It serves until it is told to stop.
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
+}
+
+// Colours given as red, green and blue paint the widgets; system colours leave the desktop's.
+// A selection the user makes with the mouse is the model's SelStart and SelLength.
+TEST_F(QtFormTest, ColoursShowAndTheUsersSelectionIsReported) {
+    auto& name = form().Get<TextBox>("txtName");
+    name.back_color = Rgb(255, 0, 0);
+    name.fore_color = Rgb(0, 0, 255);
+    form().back_color = Rgb(0, 128, 0);
+    name.SetText("caf\xe9 au lait");
+    App().DoEvents();
+    std::string path = std::string(QUORIN_UI_QT_OUTPUT) + "/colours.png";
+    ASSERT_TRUE(qt_backend->Screenshot(form(), path));
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(path, picture));
+    auto count = [&picture](std::uint32_t rgb) {
+        return std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                             [rgb](std::uint32_t p) { return (p & 0xffffff) == rgb; });
+    };
+    // The box is red where no text is, and most of it has none; blue text; a green form.
+    EXPECT_GT(count(0xff0000), (name.width / TwipsPerPixel) * (name.height / TwipsPerPixel) / 3);
+    EXPECT_GT(
+        std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                      [](std::uint32_t p) { return (p & 0xff) > 150 && ((p >> 8) & 0xff) < 80; }),
+        5);
+    // The buttons keep the desktop's face, grey.
+    EXPECT_LT(count(0x008000), picture.width * picture.height * 9 / 10);
+    EXPECT_GT(count(0x008000), picture.width * picture.height / 3);
+    EXPECT_EQ(picture.pixels[static_cast<std::size_t>(picture.width * (picture.height - 2) + 2)] &
+                  0xffffff,
+              0x008000u);
+
+    // A click past the text puts the cursor at its end; a double click on a word selects it
+    // as Qt does; the model hears of both.
+    name.SetSelStart(0);
+    qt_backend->SendClick(name);
+    EXPECT_EQ(name.sel_start(), static_cast<int>(name.text().size()));
+    EXPECT_EQ(name.sel_length(), 0);
+    const std::string word(40, 'x');
+    name.SetText("caf\xe9 " + word);
+    App().DoEvents();
+    qt_backend->SendItemClick(name, -1, true);
+    EXPECT_EQ(name.sel_text(), word);
+    EXPECT_EQ(name.sel_start(), 5);
+}
+
+// Message boxes: each button set answered from the keyboard gives its answer.
+TEST_F(QtFormTest, MessageBoxesAnswerWithTheButtonChosen) {
+    struct Case {
+        std::uint32_t style;
+        int qt_key;
+        char text;
+        int answer;
+    };
+    const Case cases[] = {
+        {0, Qt::Key_Return, '\r', 1},
+        {1, Qt::Key_Escape, 0, 2},
+        {3, Qt::Key_N, 'n', 7},
+        {4, Qt::Key_Y, 'y', 6},
+        {4 | 256, Qt::Key_Return, '\r', 7},
+        {2 | 256, Qt::Key_Return, '\r', 4},
+        {5 | 48, Qt::Key_Escape, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        WhenShown<QMessageBox>([&c](QMessageBox& box) {
+            QKeyEvent press(QEvent::KeyPress, c.qt_key, Qt::NoModifier,
+                            c.text != 0 ? QString(QChar(c.text)) : QString());
+            QCoreApplication::sendEvent(&box, &press);
+        });
+        EXPECT_EQ(platform::ShowMessageBox("Go on?", "Quorin box", c.style), c.answer);
+    }
+}
+
+// The file dialog is Qt's own: patterns match names in any case, the name chosen and its
+// filter come back, and Cancel with CancelError raises the error.
+TEST_F(QtFormTest, TheFileDialogFiltersWithoutCaseAndAnswers) {
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "files";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"A.TXT", "b.txt", "c.dat"})
+        std::ofstream(folder / name) << "x";
+    CommonDialog dialog;
+    dialog.filter = "Text files (*.txt)|*.txt|All files|*.*";
+    dialog.init_dir = folder.string();
+    dialog.dialog_title = "Open a list";
+    QStringList shown;
+    WhenShown<QFileDialog>([&shown](QFileDialog& d) {
+        auto* view = d.findChild<QListView*>("listView");
+        // The folder is read in the background.
+        for (int i = 0;
+             i < 300 && view != nullptr && view->model()->rowCount(view->rootIndex()) < 2; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (view != nullptr)
+            for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        // The name typed, then the dialog's Open button.
+        if (auto* name = d.findChild<QLineEdit*>("fileNameEdit")) name->setText("A.TXT");
+        if (auto* box = d.findChild<QDialogButtonBox*>("buttonBox"))
+            box->button(QDialogButtonBox::Open)->click();
+    });
+    dialog.ShowOpen();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"A.TXT", "b.txt"}));
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_EQ(std::filesystem::path(dialog.file_name), folder / "A.TXT");
+    EXPECT_EQ(dialog.filter_index, 1);
+    dialog.cancel_error = true;
+    WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    EXPECT_THROW(dialog.ShowOpen(), UiError);
+}
+
+TEST_F(QtFormTest, TheColourAndFontDialogsAnswer) {
+    CommonDialog dialog;
+    WhenShown<QColorDialog>([](QColorDialog& d) {
+        d.setCurrentColor(QColor(10, 20, 30));
+        d.accept();
+    });
+    dialog.ShowColor();
+    EXPECT_EQ(dialog.color, Rgb(10, 20, 30));
+    dialog.font.name = "Arial";
+    dialog.font.size = 10;
+    dialog.flags = FontEffects;
+    WhenShown<QFontDialog>([](QFontDialog& d) {
+        QFont font("DejaVu Sans", 14, QFont::Bold);
+        font.setUnderline(true);
+        d.setCurrentFont(font);
+        d.accept();
+    });
+    dialog.ShowFont();
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_DOUBLE_EQ(dialog.font.size, 14);
+    EXPECT_TRUE(dialog.font.bold);
+    EXPECT_TRUE(dialog.font.underline);
+    WhenShown<QFontDialog>([](QFontDialog& d) { d.reject(); });
+    dialog.ShowFont();
+    EXPECT_TRUE(dialog.cancelled());
+}
+
+// The print dialog offers the queues `lpstat -e` lists (a stand-in lpstat here) and print to
+// file; what the user sets comes back in the settings and the flags.
+TEST_F(QtFormTest, ThePrintDialogOffersTheQueuesAndPrintToFile) {
+    auto bin = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "lpstat") << "#!/bin/sh\nprintf 'office\\nlab_color\\n'\n";
+    std::filesystem::permissions(bin / "lpstat", std::filesystem::perms::owner_all);
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    CommonDialog dialog;
+    dialog.flags = PrintNoSelection;
+    dialog.print.min_page = 1;
+    dialog.print.max_page = 9;
+    QStringList queues;
+    bool selection_offered = true;
+    WhenShown<QDialog>([&](QDialog& d) {
+        auto* printer = d.findChild<QComboBox*>("printer");
+        for (int i = 0; printer != nullptr && i < printer->count(); ++i)
+            queues << printer->itemText(i);
+        selection_offered = d.findChild<QRadioButton*>("rangeSelection")->isEnabled();
+        printer->setCurrentIndex(1);
+        d.findChild<QCheckBox*>("toFile")->setChecked(true);
+        d.findChild<QRadioButton*>("rangePages")->setChecked(true);
+        d.findChild<QSpinBox*>("fromPage")->setValue(5);
+        d.findChild<QSpinBox*>("toPage")->setValue(2);
+        d.findChild<QSpinBox*>("copies")->setValue(3);
+        d.findChild<QCheckBox*>("landscape")->setChecked(true);
+        d.accept();
+    });
+    dialog.ShowPrinter();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(queues, (QStringList{"office", "lab_color"}));
+    EXPECT_FALSE(selection_offered);
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_EQ(dialog.print.destination, "lab_color");
+    EXPECT_TRUE(dialog.print.to_file);
+    EXPECT_EQ(dialog.print.range, 2);
+    EXPECT_EQ(dialog.print.from_page, 2);
+    EXPECT_EQ(dialog.print.to_page, 5);
+    EXPECT_EQ(dialog.print.copies, 3);
+    EXPECT_EQ(dialog.print.orientation, 2);
+    EXPECT_NE(dialog.flags & PrintToFile, 0);
+    EXPECT_NE(dialog.flags & PrintPageNums, 0);
+    // No queue listed: none offered.
+    std::ofstream(bin / "lpstat") << "#!/bin/sh\nexit 1\n";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    int offered = -1;
+    WhenShown<QDialog>([&offered](QDialog& d) {
+        offered = d.findChild<QComboBox*>("printer")->count();
+        d.reject();
+    });
+    dialog.ShowPrinter();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(offered, 0);
+    EXPECT_TRUE(dialog.cancelled());
+}
+
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
     Font font;
     font.name = "Arial";
@@ -384,8 +1128,24 @@ TEST_F(QtFormTest, ScreenshotHasTheFormsSizeAndIsNotBlank) {
 }  // namespace quorin::ui
 
 int main(int argc, char** argv) {
-    // The tests never depend on the caller's display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The tests never depend on the caller's display: offscreen, or "--xcb" on the X server the
+    // test's own xvfb-run started.
+    bool xcb = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--xcb") xcb = true;
+    setenv("QT_QPA_PLATFORM", xcb ? "xcb" : "offscreen", 1);
+    quorin::ui::on_x_server = xcb;
+    if (argc == 4 && std::string_view(argv[2]) == "--put-link") {
+        // The other process of the link test: puts the link and serves it until it is
+        // stopped (at most 10 s).
+        quorin::ui::QtBackend backend;
+        quorin::ui::TheClipboard().SetText(quorin::ui::ToModelText(argv[3]), quorin::ui::ClipLink);
+        for (int i = 0; i < 1000; ++i) {
+            backend.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
     std::filesystem::create_directories(QUORIN_UI_QT_OUTPUT);
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
