@@ -24,6 +24,7 @@
 #include "kernel/session.h"
 #include "kernel/texts.h"
 #include "report/table_cells.h"
+#include "report/table_command.h"
 #include "report/table_format.h"
 #include "report/table_model.h"
 #include "report/table_print.h"
@@ -217,7 +218,7 @@ bool ExportOnce(table_output output = table_output::Csv) {
     request.widen_columns = output != table_output::Html;
     bool ok = ReadTableFile(name, "", request) == TableLoaded;
     if (ok) {
-        FormatAllCells(false, true);
+        FormatLoadedTable(true);
         ok = ComputeTable(true);
     }
     if (ok) {

@@ -50,7 +50,8 @@ bool LoadNamedTable(const filename& table_name, const table_read_request& reques
     return true;
 }
 
-// Every column group takes the widths of group 1, laid end to end from position 1.
+}  // namespace
+
 void AlignColumnGroups() {
     if (!ColumnGroupAllocated(1)) return;
     for (int g = 1; g <= TableGroupLimit; ++g) {
@@ -60,6 +61,17 @@ void AlignColumnGroups() {
         LayColumnsEndToEnd(g);
     }
 }
+
+void FormatLoadedTable(bool align) {
+    const column_layout loaded = ColumnLayout();
+    if (align) AlignColumnGroups();
+    const column_layout computed = ColumnLayout();
+    SetColumnLayout(loaded);
+    FormatCellsBeforeComputing(computed);
+    SetColumnLayout(computed);
+}
+
+namespace {
 
 // Writes the formatted table; false after an error was reported.
 bool WriteExport(std::uint8_t format, const filename& output) {
@@ -128,8 +140,7 @@ void ExportTable() {
     request.widen_columns = format != FormatHTM;
     if (!LoadNamedTable(table_name, request)) return;
     ApplyTableOptions(values);
-    FormatAllCells(false, true);
-    if (Table.version >= 1010) AlignColumnGroups();
+    FormatLoadedTable(Table.version >= 1010);
     if (!ComputeTable(true) || CommandStatus != 1) return;
     if (!WriteExport(format, output)) return;
     ReportMessage("ET_FILE");
@@ -222,8 +233,13 @@ struct table_modes {
 
 void ProduceTable(const filename& table_name, const table_output_values& values, table_modes modes,
                   table_outcome& outcome) {
-    FormatAllCells(false, true);
-    if (modes.fstables || Table.version >= 1010) AlignColumnGroups();
+    const bool align = modes.fstables || Table.version >= 1010;
+    if (modes.fsseries) {
+        FormatAllCells(false, true);
+        if (align) AlignColumnGroups();
+    } else {
+        FormatLoadedTable(align);
+    }
     if (values.printer != 0) Table.current.printer_kind = values.printer;
     Table.first_page = values.first_page;
     bool accepted = false;

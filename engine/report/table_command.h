@@ -14,6 +14,11 @@ void RunExptableCommand();
 void RunTableOnce();
 // The output file of an EXPTABLE without FILE: the table file's folder and its own name up
 // to its first '.', with the format's extension.
+// Every column group takes the widths of group 1, laid end to end from position 1.
+void AlignColumnGroups();
+// Formats the loaded table's cells and, when align, lays its column groups out as group 1,
+// before the table is computed from missing values.
+void FormatLoadedTable(bool align);
 filename DefaultExportName(const filename& table_file, std::string_view extension);
 
 }  // namespace quorin

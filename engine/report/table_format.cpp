@@ -242,8 +242,42 @@ void FormatCell(int line, int column_group, int row_group, int column) {
     FormatCellOf(line, column_group, row_group, column, true);
 }
 
-void FormatAllCells(bool clear, bool keep_marks) {
+namespace {
+
+// Lines a heading may read while the table is computed: its "X" item takes the whole line.
+// A heading row reads its own line; a heading column reads the lines it crosses.
+std::array<bool, TableLineLimit> LinesHeadingsRead() {
+    std::array<bool, TableLineLimit> read{};
     const bool transposed = Table.current.transposed != 0;
+    for (int g = 1; g <= TableGroupLimit; ++g) {
+        if (transposed) {
+            if (!ColumnGroupAllocated(g)) continue;
+            for (int c = 1; c <= TableColumnLimit; ++c)
+                if (TableColumn(g, c).text.starts_with('$')) read.fill(true);
+        } else if (RowGroupAllocated(g)) {
+            for (int line = 1; line <= TableLineLimit; ++line)
+                if (TableRow(g, line).text.starts_with('$')) read[line - 1] = true;
+        }
+    }
+    return read;
+}
+
+bool RewritesEverySpecialValue(const table_row_type& row, const table_column_type& column,
+                               int selection) {
+    const auto shown = [](int style) { return style >= 1 && style <= 5; };
+    if (!Table.group_selected[selection - 1]) return true;
+    return shown(FormatOf(row, column).missing_style) && shown(Table.current.un_style) &&
+           shown(Table.current.nc_style);
+}
+
+// Formats every number cell; with a layout to come, leaves out the cells that formatting
+// again in that layout, after any values are computed, provably rewrites to the same grid:
+// the cell keeps its place, its line holds no attribute mark (so no text carries one) and no
+// heading reads it, and every missing or special value it can take has a text.
+void FormatNumberCells(const column_layout* computed) {
+    const bool transposed = Table.current.transposed != 0;
+    std::array<bool, TableLineLimit> read{};
+    if (computed != nullptr) read = LinesHeadingsRead();
     for (int j = 1; j <= TableGroupLimit; ++j) {
         if (!RowGroupAllocated(j)) continue;
         for (int i = 1; i <= TableGroupLimit; ++i) {
@@ -260,21 +294,45 @@ void FormatAllCells(bool clear, bool keep_marks) {
                 // The row's side of IsNumberCell, once for the whole line.
                 const bool row_counts = transposed ? DateSideCountsAsNumber(row.text)
                                                    : FormulaSideCountsAsNumber(row.text);
+                if (!row_counts) continue;
                 // Formatting only moves a line's marks within it, so a line without any
                 // gains none during the pass.
                 const std::string& grid = TableLine(line);
-                const bool marks_possible =
-                    !clear && std::any_of(grid.begin(), grid.end(), [](char ch) {
-                        return IsAttributeMark(static_cast<unsigned char>(ch));
-                    });
+                const bool marks_possible = std::any_of(grid.begin(), grid.end(), [](char ch) {
+                    return IsAttributeMark(static_cast<unsigned char>(ch));
+                });
+                const bool may_skip = computed != nullptr && !marks_possible && !read[line - 1];
+                for (int c = 1; c <= TableColumnLimit; ++c) {
+                    const table_column_type& col = TableColumn(i, c);
+                    if (col.row_group != j || ColumnHidden(i, c) || !column_counts[c - 1]) continue;
+                    if (may_skip &&
+                        (*computed)[i - 1][c - 1] == column_place{col.position, col.width} &&
+                        RewritesEverySpecialValue(row, col, transposed ? i : j))
+                        continue;
+                    FormatCellOf(line, i, j, c, marks_possible);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void FormatAllCells(bool clear, bool keep_marks) {
+    if (!clear) {
+        FormatNumberCells(nullptr);
+        return;
+    }
+    for (int j = 1; j <= TableGroupLimit; ++j) {
+        if (!RowGroupAllocated(j)) continue;
+        for (int i = 1; i <= TableGroupLimit; ++i) {
+            if (!ColumnGroupAllocated(i)) continue;
+            for (int line = 1; line <= TableLineLimit; ++line) {
+                const table_row_type& row = TableRow(j, line);
+                if (row.column_group != i) continue;
                 for (int c = 1; c <= TableColumnLimit; ++c) {
                     const table_column_type& col = TableColumn(i, c);
                     if (col.row_group != j || ColumnHidden(i, c)) continue;
-                    if (!clear) {
-                        if (row_counts && column_counts[c - 1])
-                            FormatCellOf(line, i, j, c, marks_possible);
-                        continue;
-                    }
                     const std::string& formula = Table.current.transposed ? col.text : row.text;
                     if (formula.rfind("$$", 0) == 0 || formula.rfind("!$$", 0) == 0) continue;
                     std::string probe = formula;
@@ -292,6 +350,10 @@ void FormatAllCells(bool clear, bool keep_marks) {
             }
         }
     }
+}
+
+void FormatCellsBeforeComputing(const column_layout& computed) {
+    FormatNumberCells(&computed);
 }
 
 namespace {

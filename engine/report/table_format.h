@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/engine_types.h"
+#include "report/table_model.h"
 
 namespace quorin {
 
@@ -23,6 +24,9 @@ void FormatCell(int line, int column_group, int row_group, int column);
 // Every numeric cell of every group pair: formatted, or blanked when clear (keeping the
 // attribute marks when keep_marks).
 void FormatAllCells(bool clear, bool keep_marks);
+// FormatAllCells(false, ...) before the table is computed from missing values and formatted
+// again in the computed layout, leaving out the cells that formatting provably rewrites.
+void FormatCellsBeforeComputing(const column_layout& computed);
 
 // Date styles 1 to 6 and time styles 1 to 3; any other style gives an empty text.
 std::string FormatDate(const period_date_type& date, int style);

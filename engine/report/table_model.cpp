@@ -148,6 +148,29 @@ void LayColumnsEndToEnd(int group) {
     }
 }
 
+column_layout ColumnLayout() {
+    column_layout layout{};
+    for (int g = 1; g <= TableGroupLimit; ++g) {
+        if (!ColumnGroupAllocated(g)) continue;
+        for (int c = 1; c <= TableColumnLimit; ++c) {
+            const auto& column = TableColumn(g, c);
+            layout[g - 1][c - 1] = {column.position, column.width};
+        }
+    }
+    return layout;
+}
+
+void SetColumnLayout(const column_layout& layout) {
+    for (int g = 1; g <= TableGroupLimit; ++g) {
+        if (!ColumnGroupAllocated(g)) continue;
+        for (int c = 1; c <= TableColumnLimit; ++c) {
+            auto& column = TableColumn(g, c);
+            column.position = layout[g - 1][c - 1].position;
+            column.width = layout[g - 1][c - 1].width;
+        }
+    }
+}
+
 double& CellValue(int line, int column) {
     assert(line >= 1 && line <= TableLineLimit && column >= 1 && column <= TableColumnLimit);
     return Table.cell_values[(line - 1) * TableColumnLimit + (column - 1)];

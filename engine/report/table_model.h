@@ -233,6 +233,17 @@ table_column_type& TableColumn(int group, int column);
 // Positions of a column group laid end to end from 1, one blank between columns.
 void LayColumnsEndToEnd(int group);
 
+// Where the columns of every group lie; unallocated groups are all zero.
+struct column_place {
+    std::int32_t position = 0;
+    std::int32_t width = 0;
+    bool operator==(const column_place&) const = default;
+};
+using column_layout = std::array<std::array<column_place, TableColumnLimit>, TableGroupLimit>;
+column_layout ColumnLayout();
+// Puts back the positions and widths of the allocated groups.
+void SetColumnLayout(const column_layout& layout);
+
 // Lines and columns count from 1.
 double& CellValue(int line, int column);
 std::string& TableLine(int line);
