@@ -32,6 +32,7 @@ class TableFormat : public ::testing::Test {
         fixture::StartKernelUnits();
         ASSERT_TRUE(AllocateTableStorage(false));
         ResetTableState();
+        Table.fstables = false;  // the file's flag outlives a reset; another test may set it
         AllocateRowGroup(1);
         AllocateColumnGroup(1);
         TableRow(1, 1).text = TableText("SALES");
