@@ -234,6 +234,12 @@ int32_t CvnSqlExec(int32_t connection, const char* statement, CVN_ERR);
 int32_t CvnSqlGetRow(int32_t connection, char* row, int32_t size, CVN_ERR);
 int32_t CvnGetWriteable(int32_t connection, int32_t* writeable, CVN_ERR);
 
+/* Static data of a source that has them (a date "yyyy/mm/dd" with the dated form). */
+int32_t CvnGetStaticData(int32_t connection, char* result, int32_t resultSize, const char* code,
+                         const char* dataType, CVN_ERR);
+int32_t CvnGetStaticDataDated(int32_t connection, char* result, int32_t resultSize,
+                              const char* code, const char* dataType, const char* date, CVN_ERR);
+
 /* Only the dispatching library exports these two: the engine's forms of the readers of
  * structures and documents, with the same arguments. */
 int32_t CvnGetStructureFields2(int32_t connection, int32_t objectNumber, int32_t nFields,

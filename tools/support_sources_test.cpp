@@ -212,6 +212,8 @@ constexpr caller_use Callers[] = {
     {"PROTECT", 'E', 0, false},
     {"EXTSTRUC", 'E', 0, true},
     {"EXTWRDOC", 'E', 0, true},
+    {"EXTLIST", 'E', 0, true},
+    {"EXTWTMAT", 'E', 0, true},
     {"LINKFAIL", 'E', 0, true},
     {"LINKOLDF", 'E', 0, true},
     {"MANYFILE", 'E', 0, false},

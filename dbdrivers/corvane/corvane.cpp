@@ -307,11 +307,18 @@ CVN_EXPORT int32_t CvnGetDocumentStrings2(int32_t connection, int32_t objectNumb
 }
 
 // Static data come from a source this system does not have; nothing is read or written.
-CVN_EXPORT int32_t CvnGetStaticData() {
+CVN_EXPORT int32_t CvnGetStaticData(int32_t, char* result, int32_t resultSize, const char*,
+                                    const char*, CVN_ERR) {
+    if (result != nullptr && resultSize > 0) result[0] = '\0';
+    if (errBuff != nullptr && errBuffSize > 0)
+        std::snprintf(errBuff, static_cast<std::size_t>(errBuffSize),
+                      "Static data are not available from this data source\n");
     return CVN_NOT_SUPPORTED;
 }
-CVN_EXPORT int32_t CvnGetStaticDataDated() {
-    return CVN_NOT_SUPPORTED;
+CVN_EXPORT int32_t CvnGetStaticDataDated(int32_t connection, char* result, int32_t resultSize,
+                                         const char* code, const char* dataType, const char*,
+                                         CVN_ERR) {
+    return CvnGetStaticData(connection, result, resultSize, code, dataType, errBuff, errBuffSize);
 }
 
 }  // extern "C"

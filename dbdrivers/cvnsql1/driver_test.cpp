@@ -15,9 +15,6 @@
 #include <string>
 #include <vector>
 
-// The dispatcher answers the static-data routines of a source this system lacks.
-extern "C" int32_t CvnGetStaticData();
-
 namespace {
 
 constexpr double M = CVN_MISSING;
@@ -296,7 +293,14 @@ TEST_P(Driver, TheSecondBuildNumbersItsOwnSeries) {
     const int one = Number("ONE"), two = Number("TWO");
     EXPECT_EQ(two, one + 1);
     EXPECT_EQ(Read(two, T(1990, 1, 1), 1), (std::vector<double>{2}));
-    EXPECT_EQ(CvnGetStaticData(), CVN_NOT_SUPPORTED);
+    // The static-data routines of a source this system lacks: 999 with a message.
+    char result[20] = "x";
+    char message[100] = {};
+    EXPECT_EQ(CvnGetStaticData(bank.handle, result, sizeof result, "code", "MNEM", message,
+                               sizeof message),
+              CVN_NOT_SUPPORTED);
+    EXPECT_STREQ(result, "");
+    EXPECT_STRNE(message, "");
 }
 
 TEST_P(Driver, AMissingDatabaseIsRefusedOrMade) {

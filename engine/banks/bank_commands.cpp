@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "banks/bank_file.h"
+#include "banks/database_link.h"
 #include "banks/index.h"
 #include "banks/object_commands.h"
 #include "banks/open_banks.h"
@@ -428,9 +429,17 @@ void OpenCommand() {
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
     if (o.EXTERNAL) {
-        // Database banks are reached through the database link, which this build lacks:
-        // the connection fails as a failed connection does.
-        ReportErrorFile(MakeKey8("LINKFAIL"), items.front().file);
+        std::vector<database_open_request> requests;
+        for (const open_item& item : items)
+            requests.push_back({item.file, item.bank_name});
+        database_open_options options;
+        options.PRIMARY = o.PRIMARY;
+        options.PROTECT = o.PROTECT;
+        options.AUTO = o.AUTO;
+        options.login = o.LOGIN;
+        options.driver = o.DRIVER;
+        OpenExternalBanks(requests, options);
+        MarkFirstSearchBank();
         return;
     }
     PlanOpenBanks(items, o);
@@ -477,8 +486,10 @@ void CloseCommand() {
     }
     // The highest slot first, so that the slots still to close keep their numbers.
     std::sort(slots.rbegin(), slots.rend());
-    for (int slot : slots)
+    for (int slot : slots) {
+        DisconnectDatabaseBank(slot);
         CloseBankSlot(slot);
+    }
     RecomputeSearchRanks();
     MarkFirstSearchBank();
 }

@@ -14,6 +14,7 @@
 
 #include "banks/bank_commands.h"
 #include "banks/bank_file.h"
+#include "banks/database_link.h"
 #include "banks/open_banks.h"
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
@@ -660,6 +661,35 @@ void CountNativeBank(object_selection& s, int slot) {
     WarnBankSize(slot, true);
 }
 
+// A database bank is counted by its driver, type by type; versions from its version list.
+void CountDatabaseBank(object_selection& s, int slot) {
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr) return;
+    ResetCounts(s);
+    const database_search_names search = MapExternalObjectNames(
+        s.names.name, s.names.low, s.names.mask, s.versions.name, s.versions.low, s.versions.mask,
+        s.names.range_high, s.names.mode, s.versions.mode);
+    if (s.type == TypeVersion) {
+        std::string list;
+        std::int32_t count = 0;
+        if (!DatabaseVersionList(slot, search.name, list, count)) return;
+        s.counts[TypeVersion] = count;
+    } else {
+        for (std::uint8_t code = 2; code <= 28 && CommandStatus == 1; ++code) {
+            if (DatabaseTypeCode(code) == 0) continue;
+            const bool document = code % 2 == 1;
+            const std::uint8_t base = document ? static_cast<std::uint8_t>(code - 1) : code;
+            if (s.type != TypeAny && base != s.type) continue;
+            if (document ? !s.document : !s.data) continue;
+            std::int32_t count = 0;
+            if (!SearchDatabaseObjects(slot, code, search, 0, &count, nullptr)) return;
+            s.counts[code] += count;
+        }
+    }
+    if (CommandStatus != 1) return;
+    PrintTypeCounts(s, bank->bank_name);
+}
+
 }  // namespace
 
 void RunCount() {
@@ -683,10 +713,12 @@ void RunCount() {
             const bank_type* bank = BankAt(slot);
             if (bank == nullptr) continue;
             const bool counted = named ? slot == named_slot : InSearchList(slot) && slot != 2;
-            // Database banks are reached only through the database link, which this build
-            // does not have: none can be open.
-            if (!counted || bank->external) continue;
-            CountNativeBank(s, slot);
+            if (!counted) continue;
+            if (bank->external) {
+                CountDatabaseBank(s, slot);
+            } else {
+                CountNativeBank(s, slot);
+            }
         }
         if (MoreItems(MakeKey8("ITEMS"), items, 32767) != 0) break;
     }

@@ -113,6 +113,7 @@ void InstallBankNoticeLines() {
     port.counted = CountLine;
     port.totalled = TotalLine;
     port.kept = ReportBankKept;
+    port.database_line = [](std::string_view line) { OutputLine(line); };
     SetBankNotices(std::move(port));
 }
 

@@ -37,6 +37,8 @@ struct bank_notice_port {
     std::function<void()> counting;
     std::function<void(std::string_view head, std::int64_t count)> counted;
     std::function<void(std::int64_t objects)> totalled;
+    // A line of what a database driver said, lead included (not an error).
+    std::function<void(std::string_view line)> database_line;
     // A rebuild in place that stopped short left the bank's old index in force.
     std::function<void(std::string_view bank)> kept;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "banks/database_link.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -454,6 +455,42 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
     WalkSelectedObjects(slot, versions, version_filter, bank->index_root, collect_version);
 }
 
+// Collects from one database bank: a search for each type the operand takes, whose rows
+// are matched again as a native bank would match their keys.
+void CollectDatabaseObjects(collection_control& control, operand_type& operand, int slot,
+                            const name_pattern& names, const name_pattern& versions) {
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr || control.type == TypeVersion) return;
+    const Name16 target_bank = operand.name.no_bank != 0 ? BlankName16 : bank->bank_name;
+    const database_search_names search =
+        MapExternalObjectNames(names.name, names.low, names.mask, versions.name, versions.low,
+                               versions.mask, names.range_high, names.mode, versions.mode);
+    std::vector<std::uint8_t> codes;
+    if (search.type != TypeAny) {
+        codes.push_back(search.type);
+    } else {
+        for (std::uint8_t code = 1; code < TypeAny; ++code) {
+            if (DatabaseTypeCode(code) == 0) continue;
+            const bool document = code % 2 == 1;
+            if (document ? !control.document : !control.data) continue;
+            const std::uint8_t base = document ? static_cast<std::uint8_t>(code - 1) : code;
+            if (control.type != TypeAny && base != control.type) continue;
+            codes.push_back(code);
+        }
+    }
+    for (std::uint8_t code : codes) {
+        SearchDatabaseObjects(
+            slot, code, search, 0, nullptr,
+            [&](const Name16& name, const Name16& version, std::uint8_t type, std::int32_t index) {
+                const BankKey key = KeyOfName(name, type);
+                const BankKey version_key = KeyOfName(version, TypeVersion);
+                if (!KeyMatches(names, key) || !KeyMatches(versions, version_key)) return true;
+                return CollectObject(control, operand, slot, target_bank, version_key, key, index);
+            });
+        if (control.limit_reached || CommandStatus != 1) return;
+    }
+}
+
 // Reads one operand: bank:name.version and an optional "-" and last name of a range.
 bool ReadObjectOperand(const collection_control& control, const Key8& object_key,
                        operand_type& operand) {
@@ -519,10 +556,11 @@ void CollectOperand(collection_control& control, operand_type& operand) {
             ReportCommandError("PROTECT");
             return;
         }
-        // Database banks are reached only through the database link, which this build
-        // does not have: none can be open.
-        if (bank->external) continue;
-        CollectBankObjects(control, operand, slot, names, versions);
+        if (bank->external) {
+            CollectDatabaseObjects(control, operand, slot, names, versions);
+        } else {
+            CollectBankObjects(control, operand, slot, names, versions);
+        }
         if (control.limit_reached) return;
         if (exact && operand.found_any) break;
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "banks/bank_format.h"
+#include "banks/database_link.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -57,6 +58,12 @@ int PrimarySlot() {
 
 int BankSlotOf(const target_node& target) {
     return target.bank_slot != 0 ? target.bank_slot : PrimarySlot();
+}
+
+// Whether the target's bank (the primary bank when it has none) is a database bank.
+bool InDatabaseBank(const target_node& target) {
+    const bank_type* bank = BankAt(BankSlotOf(target));
+    return bank != nullptr && bank->external;
 }
 
 void DropPoolRecord(series_type* record) {
@@ -281,9 +288,29 @@ put_series_result put_series(target_node& target, std::int32_t first, std::int32
         return {};
     }
     if (bank->external) {
-        // Database banks store series through the database link, which is not there yet.
-        ReportExternalBank(slot);
-        return {};
+        if (bank->is_protected || protect_bank) {
+            // The stored copy stays: the series becomes a new object of the primary bank.
+            series_type* record = SeriesRecord(target.pool_slot);
+            record->bank_slot = 0;
+            record->record_block = 0;
+            record->first_in_search = 1;
+            target.bank_slot = 0;
+            target.record = 0;
+            target.found = 0;
+            const bank_type* primary = BankAt(PrimarySlot());
+            if (primary != nullptr && !primary->external)
+                return WriteSeriesRecord(target, first, last, source, label, modes, false);
+        }
+        const database_series_write written =
+            WriteExternalSeries(target, first, last, source, label, modes);
+        put_series_result result;
+        result.written = written.written;
+        result.created = written.created;
+        result.refused = written.refused;
+        result.first = written.first;
+        result.last = written.last;
+        result.missing = written.missing;
+        return result;
     }
     return WriteSeriesRecord(target, first, last, source, label, modes, protect_bank);
 }
@@ -450,6 +477,13 @@ void ReadObjectHeader(const target_node& target, std::string& label, std::string
     first = 0;
     last = 0;
     if (CommandStatus == 0) return;
+    if (InDatabaseBank(target)) {
+        ReadExternalSeriesHeader(target, read_label ? &label : nullptr,
+                                 read_source ? &source : nullptr, first, last, frequency);
+        if (CommandStatus != 0)
+            ObjectBodies.head = stored_series_head{true, frequency, first, last};
+        return;
+    }
     if (open) {
         OpenObjectStream(BankIo.read_header, target.key, target.record, read_label,
                          target.bank_slot);
@@ -481,6 +515,10 @@ void ReadSeriesValues(const target_node& target, std::int32_t first, std::int32_
     const stored_series_head head = ObjectBodies.head;
     // The values are read once: a second call would start in the middle of them.
     ObjectBodies.head.valid = false;
+    if (InDatabaseBank(target)) {
+        ReadExternalSeriesValues(target, first, last);
+        return;
+    }
     const std::int64_t from = std::max(first, head.first);
     const std::int64_t to = std::min(last, head.last);
     if (from <= to) {
@@ -499,6 +537,10 @@ void ReadSeriesValues(const target_node& target, std::int32_t first, std::int32_
 }
 
 void OpenObjectRecord(const target_node& target, std::string& label, std::int32_t& date) {
+    if (InDatabaseBank(target)) {
+        ReadExternalObjectHeader(target, label, date);
+        return;
+    }
     OpenObjectWithLabel(target, label, date);
 }
 
@@ -526,6 +568,9 @@ void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t
         if (rows < 0 || columns < 0 || rows > INT16_MAX || columns > INT16_MAX ||
             count > static_cast<std::int64_t>(values.size())) {
             ReportWriteError(BankSlotOf(target));
+        } else if (InDatabaseBank(target)) {
+            WriteExternalMatrix(target, label, rows, columns,
+                                values.first(static_cast<std::size_t>(count)));
         } else {
             BeginObjectWrite(target, label);
             WriteRecordShort(static_cast<std::int16_t>(rows));
@@ -593,10 +638,13 @@ void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int3
 }
 
 void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t& columns) {
-    (void)target;
     rows = 0;
     columns = 0;
     if (CommandStatus == 0) return;
+    if (InDatabaseBank(target)) {
+        ReadExternalMatrixSize(target, rows, columns);
+        return;
+    }
     const std::int32_t r = ReadRecordShort();
     const std::int32_t c = ReadRecordShort();
     if (CommandStatus == 0) return;
@@ -611,9 +659,17 @@ void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t&
 
 void ReadMatrixValues(const target_node& target, std::int32_t rows, std::int32_t columns,
                       int matrix_slot) {
-    (void)target;
     if (CommandStatus == 0 || rows < 0 || columns < 0) return;
     const std::int64_t count = std::int64_t{rows} * columns;
+    if (InDatabaseBank(target)) {
+        std::vector<double> cells(static_cast<std::size_t>(count));
+        ReadExternalMatrix(target, cells);
+        series_type* matrix = SeriesRecord(matrix_slot);
+        if (CommandStatus == 0 || matrix == nullptr) return;
+        std::copy_n(cells.begin(), std::min<std::int64_t>(count, matrix->value_count),
+                    matrix->values());
+        return;
+    }
     if (!CheckStoredCount(count, ValueWidth)) return;
     series_type* matrix = SeriesRecord(matrix_slot);
     for (std::int64_t i = 0; i < count && CommandStatus != 0; ++i) {
@@ -644,7 +700,7 @@ void LoadMatrixRecord(target_node& target, int slot, std::int32_t version_index,
 
 void ReadMatrix(target_node& target, std::string& label, std::int32_t& date) {
     if (CommandStatus == 0) return;
-    OpenObjectWithLabel(target, label, date);
+    OpenObjectRecord(target, label, date);
     std::int32_t rows = 0;
     std::int32_t columns = 0;
     ReadMatrixSize(target, rows, columns);
@@ -665,6 +721,10 @@ std::string_view WriteList(target_node& target, std::string_view label, std::str
     if (CommandStatus == 0) return {};
     if (target.bank_slot > BankTable.count)
         return FailPutSeries("DF NOT SET IN PSERIES FOR put_series");
+    if (InDatabaseBank(target)) {
+        WriteExternalList(target, label, list);
+        return {};
+    }
     BeginObjectWrite(target, label);
     WriteRecordString(list);
     FlushRecordBlock(false);
@@ -675,6 +735,14 @@ std::string_view WriteList(target_node& target, std::string_view label, std::str
 void ReadList(const target_node& target, text_type& text, bool keep) {
     text = nullptr;
     if (CommandStatus == 0) return;
+    if (InDatabaseBank(target)) {
+        std::string list;
+        ReadExternalList(target, list);
+        if (CommandStatus == 0) return;
+        text = StringToText(list);
+        if (keep) DetachText(text);
+        return;
+    }
     OpenObjectNoLabel(target);
     text = ReadRecordText();
     if (CommandStatus == 0) {
@@ -690,6 +758,10 @@ void WriteDocument(target_node& target, std::span<const std::string> lines) {
         ReportWriteError(BankSlotOf(target));
         return;
     }
+    if (InDatabaseBank(target)) {
+        WriteExternalDocument(target, lines);
+        return;
+    }
     BeginObjectWrite(target, "");
     WriteRecordShort(static_cast<std::int16_t>(lines.size()));
     for (const std::string& line : lines)
@@ -701,6 +773,10 @@ void WriteDocument(target_node& target, std::span<const std::string> lines) {
 void ReadDocument(const target_node& target, std::vector<std::string>& lines) {
     lines.clear();
     if (CommandStatus == 0) return;
+    if (InDatabaseBank(target)) {
+        ReadExternalDocument(target, lines);
+        return;
+    }
     OpenObjectNoLabel(target);
     const std::int32_t count = ReadRecordShort();
     // Each line takes at least its 4-byte length.
@@ -715,6 +791,13 @@ void WriteStructure(target_node& target, std::span<const structure_field> fields
     if (CommandStatus == 0) return;
     if (fields.size() > static_cast<std::size_t>(MaxStructureFields)) {
         ReportWriteError(BankSlotOf(target));
+        return;
+    }
+    if (InDatabaseBank(target)) {
+        std::vector<database_field> crossing;
+        for (const structure_field& field : fields)
+            crossing.push_back({field.name, field.label, field.length, field.format});
+        WriteExternalStructure(target, crossing);
         return;
     }
     BeginObjectWrite(target, "");
@@ -734,6 +817,13 @@ void WriteStructure(target_node& target, std::span<const structure_field> fields
 void ReadStructure(const target_node& target, std::vector<structure_field>& fields) {
     fields.clear();
     if (CommandStatus == 0) return;
+    if (InDatabaseBank(target)) {
+        std::vector<database_field> crossing;
+        ReadExternalStructure(target, crossing);
+        for (database_field& field : crossing)
+            fields.push_back({field.name, std::move(field.label), field.length, field.format});
+        return;
+    }
     OpenObjectNoLabel(target);
     const std::int32_t stored = ReadRecordShort();
     if (CommandStatus == 0) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "banks/bank_commands.h"
+#include "banks/database_link.h"
 #include "banks/index.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
@@ -263,6 +264,41 @@ void CopySeriesObject(target_node& source, target_node& destination, bool respec
                   destination);
 }
 
+// An object copied to or from a database bank: read by its type's reader, written by its
+// type's writer, since there are no blocks to copy.
+void CopyObjectBody(target_node& source, target_node& destination) {
+    std::string label;
+    std::int32_t date = 0;
+    const std::uint8_t type = source.type;
+    if (type == TypeMatrix) {
+        ReadMatrix(source, label, date);
+        const series_type* matrix = SeriesRecord(source.pool_slot);
+        if (CommandStatus == 0 || matrix == nullptr) return;
+        WriteMatrix(destination, label, matrix->rows, false, source.pool_slot, matrix->columns);
+        return;
+    }
+    OpenObjectRecord(source, label, date);
+    if (CommandStatus == 0) return;
+    if (type == TypeList) {
+        text_type text = nullptr;
+        ReadList(source, text, false);
+        if (CommandStatus == 0) return;
+        WriteList(destination, label, TextToString(text));
+    } else if (type == TypeStructure) {
+        std::vector<structure_field> fields;
+        ReadStructure(source, fields);
+        WriteStructure(destination, fields);
+    } else if (type % 2 == 1) {
+        std::vector<std::string> lines;
+        ReadDocument(source, lines);
+        WriteDocument(destination, lines);
+    } else {
+        CheckExternalType(destination.bank_slot != 0 && BankAt(destination.bank_slot)->external
+                              ? destination
+                              : source);
+    }
+}
+
 void CopyObject(target_node& source, target_node& destination, bool respect) {
     const bank_type* bank = BankAt(destination.bank_slot);
     if (bank == nullptr) return;
@@ -271,8 +307,12 @@ void CopyObject(target_node& source, target_node& destination, bool respect) {
         return;
     }
     if (CheckExternalType(destination)) return;
-    if (source.type == TypeSeries && respect) {
+    const bank_type* from = BankAt(source.bank_slot);
+    const bool external = bank->external || (from != nullptr && from->external);
+    if (source.type == TypeSeries && (respect || external)) {
         CopySeriesObject(source, destination, respect);
+    } else if (external) {
+        CopyObjectBody(source, destination);
     } else {
         CopyRecordBlocks(source, destination);
     }
@@ -426,7 +466,13 @@ void DeleteCommand() {
         if (CommandStatus != 1) break;
         const int slot = target->bank_slot;
         bank_type* bank = BankAt(slot);
-        if (bank == nullptr || bank->external) continue;
+        if (bank == nullptr) continue;
+        if (bank->external) {
+            DeleteExternalObject(*target);
+            if (CommandStatus != 1) break;
+            ++(target->type % 2 == 1 ? documents : objects);
+            continue;
+        }
         const std::int32_t root = VersionRoot(slot, KeyOfName(VersionOf(*target), TypeVersion));
         if (CommandStatus != 1) break;
         std::int32_t data = 0;
@@ -496,12 +542,13 @@ bool RenameObject(const object_name_type& old, const Name16& new_name, std::uint
     int slot = 0;
     if (CheckRenameBank(old, slot, note, type) != 0) return false;
     bank_type* bank = BankAt(slot);
-    if (bank->external) {
-        if (note) RenameNote("CANTFIND", bank->bank_name, type, old.name);
-        return false;
-    }
     const std::uint8_t base = type % 2 == 1 ? static_cast<std::uint8_t>(type - 1) : type;
     const Name16 version = IsBlank(old.version) ? DefaultVersion(base) : old.version;
+    if (bank->external) {
+        const int renamed = RenameExternalObject(slot, old.name, version, type, new_name);
+        if (renamed == 0 && note) RenameNote("CANTFIND", bank->bank_name, type, old.name);
+        return renamed > 0;
+    }
     const std::int32_t root = VersionRoot(slot, KeyOfName(version, TypeVersion));
     if (CommandStatus != 1) return false;
     const BankKey old_key = KeyOfName(old.name, type);
@@ -563,7 +610,12 @@ bool RenameVersion(const object_name_type& old, const Name16& new_name) {
     int slot = 0;
     if (CheckRenameBank(old, slot, true, TypeVersion) != 0) return false;
     bank_type* bank = BankAt(slot);
-    if (bank->external || bank->index_root <= 0) {
+    if (bank->external) {
+        const int renamed = RenameExternalVersion(slot, old.name, new_name);
+        if (renamed == 0) RenameNote("CANTFIND", bank->bank_name, TypeVersion, old.name);
+        return renamed > 0;
+    }
+    if (bank->index_root <= 0) {
         RenameNote("CANTFIND", bank->bank_name, TypeVersion, old.name);
         return false;
     }

@@ -39,7 +39,12 @@ struct bank_type {
     std::int32_t lock_limit = 0;
     bool multiple = false;
     bool external = false;
+    // A database bank: its connection while connected, and what it was opened with. The
+    // login holds a password: it is never shown, logged or written to a file.
     std::int32_t connection = 0;
+    bool connected = false;
+    std::string login;
+    filename driver;
     bool changed = false;
     bool AUTO = true;
     bool needs_check = false;

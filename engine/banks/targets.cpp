@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "banks/index.h"
@@ -48,13 +49,6 @@ bool Matches(const target_node& node, int slot, bool listed) {
 
 bool Pending(const target_node& node, int slot, bool listed) {
     return Matches(node, slot, listed) && node.found == 0 && node.record != 0;
-}
-
-// Database banks answer through the database link, which is not part of this unit; until it
-// is there they hold nothing.
-void LocateDatabaseTargets(int slot, bool listed) {
-    (void)slot;
-    (void)listed;
 }
 
 // One descent of an index tree (LocateTargetsInIndex) walks runs of the sorted list: the list
@@ -122,16 +116,29 @@ class DescentLease {
     descent_scratch* scratch_ = nullptr;
 };
 
+database_lookup_port DatabaseLookup;
+
+void LocateDatabaseTargets(int slot, bool listed) {
+    if (DatabaseLookup.locate) DatabaseLookup.locate(slot, listed);
+}
+
 bool FindExternalObjectKey(const BankKey& version_key, const BankKey& key, int slot,
                            std::int32_t& index) {
-    (void)version_key;
-    (void)key;
-    (void)slot;
     index = 0;
-    return false;
+    if (!DatabaseLookup.find) return false;
+    auto name_of = [](const BankKey& k) {
+        Name16 name = BlankName16;
+        std::copy(k.begin(), k.end() - 1, name.begin());
+        return name;
+    };
+    return DatabaseLookup.find(name_of(key), name_of(version_key), slot, index, KeyTypeByte(key));
 }
 
 }  // namespace
+
+void SetDatabaseLookup(database_lookup_port port) {
+    DatabaseLookup = std::move(port);
+}
 
 void InitTargetMemory() {
     TargetMemory = target_memory_type{};

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -25,6 +26,18 @@ struct index_path {
     int position = 0;
     std::int32_t data = 0;  // data link of the key found, 0 when not found
 };
+
+// How the object directory reaches database banks: the database link installs it when it
+// starts. Without it a database bank holds nothing.
+struct database_lookup_port {
+    // Resolves the pending targets of the command against the database bank in slot.
+    std::function<void(int slot, bool listed)> locate;
+    // Finds one object: its header index, false when not found.
+    std::function<bool(const Name16& name, const Name16& version, int slot, std::int32_t& index,
+                       std::uint8_t type)>
+        find;
+};
+void SetDatabaseLookup(database_lookup_port port);
 
 // Start-up: an empty object list, and the bank search installed for the language floor.
 void InitTargetMemory();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/database_link.h"
 #include "banks/equation_bodies.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
@@ -266,7 +267,11 @@ void DisplaySeries(const target_node& node, const display_frame& frame) {
         first = std::max(first, stored_first);
         last = std::min(last, stored_last);
         std::vector<double> values;
-        if (last >= first) {
+        const bank_type* bank = BankAt(node.bank_slot);
+        if (last >= first && bank != nullptr && bank->external) {
+            values.resize(static_cast<std::size_t>(last - first + 1));
+            ReadExternalObservations(node, first, values);
+        } else if (last >= first) {
             if (first > stored_first) SkipRecordItems(8, first - stored_first);
             for (std::int32_t p = first; p <= last && CommandStatus == 1; ++p)
                 values.push_back(ReadRecordReal());
@@ -343,14 +348,21 @@ std::int32_t LabelWidth(const display_axis& axis, const display_frame& frame) {
 }
 
 void DisplayMatrix(const target_node& node, const std::string& label, const display_frame& frame) {
-    OpenObjectNoLabel(node);
+    const bank_type* bank = BankAt(node.bank_slot);
+    const bool external = bank != nullptr && bank->external;
+    if (!external) OpenObjectNoLabel(node);
     std::int32_t rows = 0;
     std::int32_t columns = 0;
     ReadMatrixSize(node, rows, columns);
     if (CommandStatus == 0) return;
     std::vector<double> values;
+    if (external) {
+        values.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+        ReadExternalMatrix(node, values);
+    }
     values.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-    for (std::int64_t i = 0; i < std::int64_t{rows} * columns && CommandStatus == 1; ++i)
+    for (std::int64_t i = 0; i < std::int64_t{rows} * columns && CommandStatus == 1 && !external;
+         ++i)
         values.push_back(ReadRecordReal());
     if (CommandStatus == 0) return;
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/database_link.h"
 #include "banks/equation_bodies.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
@@ -560,6 +561,50 @@ void RefuseDatabaseRequest() {
     ReportCommandError("NODBLINK");
 }
 
+// SQLEXEC, SQLMSG, ANYROWS, NEXTROW and STATIC of a database bank.
+void ReadDatabaseFact(int slot, int fact, std::string& out) {
+    auto read_text = [](std::string& text) {
+        text_type value = nullptr;
+        ReadTextOption(MakeKey8("SQLTEXT"), value);
+        if (!Ok()) return false;
+        if (value == nullptr) {
+            ReportBadArgument();
+            return false;
+        }
+        text = TextToString(value);
+        return true;
+    };
+    switch (fact) {
+        case 4: {
+            std::string statement;
+            if (read_text(statement)) out = DatabaseSqlExec(slot, statement);
+            break;
+        }
+        case 5:
+            out = DatabaseLink.sql_messages;
+            break;
+        case 6:
+            out = DatabaseSqlGetRow(slot);
+            break;
+        case 7:
+            out = DatabaseLink.sql_row;
+            break;
+        default: {
+            std::string code;
+            std::string data_type;
+            if (!read_text(code) || !read_text(data_type)) break;
+            text_type date = nullptr;
+            ReadTextOption(MakeKey8("SQLTEXT"), date);
+            if (!Ok()) break;
+            const std::string date_text = date != nullptr ? TextToString(date) : std::string();
+            out = DatabaseStaticData(
+                slot, code, data_type,
+                date != nullptr ? std::optional<std::string_view>(date_text) : std::nullopt);
+            break;
+        }
+    }
+}
+
 void ReadBankSource(std::string& out) {
     Name16 name = BlankName16;
     ReadName16Option(MakeKey8("BANKNAME"), name, true);
@@ -594,7 +639,11 @@ void ReadBankSource(std::string& out) {
         case 6:
         case 7:
         case 8:
-            RefuseDatabaseRequest();
+            if (!bank->external) {
+                RefuseDatabaseRequest();
+                break;
+            }
+            ReadDatabaseFact(slot, fact, out);
             break;
         default:
             ReportBadArgument();

@@ -248,7 +248,13 @@ std::string OpenLine(const bank_type& bank, bool primary) {
     }
     if (primary) option("PRIMARY");
     if (bank.is_protected) option("PROTECT");
-    if (bank.external) option("EXTERNAL");
+    if (bank.external) {
+        option("EXTERNAL");
+        if (!bank.driver.name.empty()) {
+            option("DRIVER");
+            options += BankFileText(bank.driver) + ' ';
+        }
+    }
     std::string line = CommandWord(CmdOPEN) + ' ';
     if (!options.empty()) line += '<' + options + "> ";
     line += BankFileText(bank.file) + ' ' + OptionWord(CmdOPEN, MakeKey8("AS")) + ' ' +

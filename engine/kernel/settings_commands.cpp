@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "banks/database_link.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
@@ -264,10 +265,12 @@ void QueryBanks() {
         std::int64_t w = 0;
         const filename& file = bank->file;
         if (bank->external) {
+            // The driver's own description: it shows no password.
+            const std::string text = DatabaseConnectionText(BankTable.order[position]);
             OutputChar('"');
-            OutputString(file.name);
+            OutputString(text);
             OutputChar('"');
-            w = static_cast<std::int64_t>(file.name.size()) + 2;
+            w = static_cast<std::int64_t>(text.size()) + 2;
         } else {
             OutputFilename(file);
             w = (file.drive != ' ' ? 2 : 0) + static_cast<std::int64_t>(file.directory.size()) +

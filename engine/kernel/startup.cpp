@@ -97,8 +97,9 @@ void StopAllUnits() {
     UnlinkAtExit();
     Output.settings.OFFLINE = false;
     ApplyOutputSettings();
-    CloseAllBanks();
+    // Database banks first: their descriptors go with their connections.
     CloseDatabaseLink();
+    CloseAllBanks();
     EndClientConsole();
     StopServer();
     for (int pool = PoolSources; pool <= PoolCode; ++pool)

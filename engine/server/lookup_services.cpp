@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/database_link.h"
 #include "banks/equation_bodies.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
@@ -239,8 +240,23 @@ void ListBankObjects(RpcHandle* channel) {
         std::uint8_t type = 0;
         const int slot = FindBankSlot(UpperName(bank_text));
         const bank_type* bank = BankAt(slot);
-        // Database banks answer through the database library, which this build lacks.
-        if (TypeOfKindIndex(kind, type) && slot != 0 && bank != nullptr && !bank->external) {
+        if (TypeOfKindIndex(kind, type) && bank != nullptr && bank->external) {
+            // A database bank lists what its driver finds.
+            std::string names;
+            std::int32_t found = 0;
+            if (type == TypeVersion) {
+                DatabaseVersionList(slot, "*", names, found);
+            } else {
+                Name16 version = UpperName(version_text);
+                if (IsBlankName(version)) version = DefaultVersion(type);
+                FindDatabaseObject(slot, version, type, found, names, 0);
+            }
+            if (CommandStatus == 1) {
+                out.PutString(names);
+                count = found;
+                status = FinalStatus(true);
+            }
+        } else if (TypeOfKindIndex(kind, type) && slot != 0 && bank != nullptr) {
             index_walk walk;
             walk.slot = slot;
             walk.type = type;

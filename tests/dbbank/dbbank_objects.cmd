@@ -1,0 +1,53 @@
+! Objects of a database bank: series under the write modes, the other types copied in and
+! out, deleting, and the facts BANK gives of it.
+OPEN <PRIMARY> NATIVE;
+OPEN <EXTERNAL LOGIN='@LOGIN@' DRIVER=CvnSql1> SOURCE AS DB;
+SET PERIOD 1980 1985;
+SERIES DB:GDP 'Gross domestic product' = 1, 2, 3;
+SERIES <CREATE YES> DB:GDP = 9;
+SERIES <OVERWRITE NO> DB:GDP = 9;
+SET DATABANK UPDATE YES;
+SERIES DB:NEW = 9;
+SET DATABANK UPDATE NO;
+SET DATABANK MODIFY EXTEND;
+SERIES DB:GDP = M, 20, M, 40;
+SET DATABANK MODIFY OVERLAY;
+SERIES DB:GDP = 100, M;
+PRINT DB:GDP;
+SET DATABANK MODIFY REPLACE;
+SERIES DB:GDP = 7, 8;
+SET DATABANK MODIFY OVERLAY;
+PRINT DB:GDP;
+! Every type a database bank stores, copied in from the native bank and back.
+SERIES Q = 1.5, M, -2.25, 10000000000;
+LIST L 'Colours' = RED, WHITE, "Sky blue";
+MATRIX MX 'A matrix' = [1.5, 2] | [M, -4.25];
+STRUCTURE SERIES UNIT 'Unit of measure' 7 A, DECIMALS 'Decimals shown' 2 I;
+DOCUMENT SERIES Q (UNIT='dollars', DECIMALS=2);
+COPY Q AS DB:Q;
+COPY LIST L AS DB:L;
+COPY MATRIX MX AS DB:MX;
+COPY STRUCTURE SERIES AS DB:SERIES;
+COPY <DATA NO> Q AS DB:Q;
+COPY DB:Q AS Q2;
+COPY LIST DB:L AS L2;
+COPY MATRIX DB:MX AS MX2;
+COPY STRUCTURE DB:SERIES AS S2;
+COPY <DATA NO> DB:Q AS Q2;
+PRINT Q, Q2;
+DISPLAY L2, MX2, S2;
+DISPLAY Q2;
+! Deleting.
+DELETE DB:GDP;
+PRINT DB:GDP;
+DELETE LIST DB:L;
+! What BANK tells of a database bank, and refuses of a native one.
+TELL 'exec #(BANK DB SQLEXEC "SELECT ObjectName FROM Series ORDER BY ObjectName")';
+TELL 'rows #(BANK DB ANYROWS) #(BANK DB NEXTROW)';
+TELL 'rows #(BANK DB ANYROWS) #(BANK DB NEXTROW)';
+TELL 'rows #(BANK DB ANYROWS) #(BANK DB NEXTROW)';
+TELL 'exec #(BANK DB SQLEXEC "SELECT 1 FROM nowhere")';
+TELL 'rows #(BANK DB ANYROWS)';
+TELL 'static #(BANK DB STATIC "code" "MNEM")';
+TELL 'native #(BANK NATIVE SQLEXEC "SELECT 1")';
+STOP;
