@@ -144,7 +144,7 @@ void tcpDvcStart(const char* settings, std::uint8_t* ok) {
     *ok = 1;
 }
 
-void tcpDvcSet(std::int32_t, std::int32_t) {}
+void tcpDvcSet(std::int32_t, const void*) {}
 void tcpDvcReset(std::int32_t) {}
 void tcpDvcQuery(std::int32_t*) {}
 

@@ -113,7 +113,7 @@ TEST(HostLayers, TypesWithoutATableStartNothing) {
     }
     dtgSetup(4, &ok);
     EXPECT_EQ(ok, 1);
-    drvStart(0, &ok);
+    drvStart(4, &ok);
     EXPECT_EQ(ok, 0);
 }
 
