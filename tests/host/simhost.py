@@ -169,7 +169,7 @@ class Line:
             self.log(">", data)
         self.write(data)
 
-    def read_line(self, echo=True, limit=None):
+    def read_line(self, echo=True, limit=None, log=True):
         """A line of the engine without its end; None when it stays silent too long."""
         deadline = time.monotonic() + (limit or self.time_limit)
         while True:
@@ -178,7 +178,7 @@ class Line:
                     line, self.pending = self.pending[:i], self.pending[i + 1:]
                     if echo:
                         self.echo(line + bytes([b]))
-                    self.log("<", line)
+                    self.log("<", line if log else b"(not written)")
                     return line.decode("latin-1")
             left = deadline - time.monotonic()
             if left <= 0:
@@ -484,7 +484,7 @@ class HostProgram:
                     if r.boolean():
                         value = r.name()
                         keys.append(key + ("=blank" if not value.strip() else "=given"))
-            self.line.note("unlink %s %s" % (name, " ".join(keys)).rstrip())
+            self.line.note(("unlink %s %s" % (name, " ".join(keys))).rstrip())
             names.append(name)
         w.small(len(names))
         for name in names:
@@ -562,8 +562,11 @@ def tcp_sessions(args, faults, transcript):
             HostProgram(line, args, faults).run()
         except Stalled:
             line.note("stalling")
-            while line.read_some(max(0.0, deadline - time.monotonic())) is not None:
-                pass
+            try:
+                while line.read_some(max(0.0, deadline - time.monotonic())) is not None:
+                    pass
+            except Closed:
+                line.note("connection closed")
         except (Closed, OSError, socket.timeout):
             line.note("connection closed")
         finally:
@@ -584,7 +587,7 @@ def pty_session(args, faults, transcript):
             line.send("\r\nQUORIN HOST\r\nlogin: ")
             user = line.read_line(echo=True)
             line.send("Password: ")
-            password = line.read_line(echo=False)
+            password = line.read_line(echo=False, log=False)
             if user != args.user or password != args.password:
                 line.note("log-in of %s refused" % user)
                 line.send("\r\nLogin incorrect\r\n")
