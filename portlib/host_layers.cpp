@@ -2,19 +2,26 @@
 #include "portlib/host_layers.h"
 
 #include "portlib/console.h"
+#include "portlib/serial_line.h"
 #include "portlib/tcp_host.h"
 
 namespace {
 
+constexpr DvcTable SerialDevice = {asyStart, asySet, asyReset, asyQuery, asyStop};
 constexpr DvcTable TcpDevice = {tcpDvcStart, tcpDvcSet, tcpDvcReset, tcpDvcQuery, tcpDvcStop};
+constexpr DtgTable SerialDatagrams = {ttyDtgSet, ttyDtgStart, ttySend, ttyRecv, ttyDtgStop};
 constexpr DtgTable TcpDatagrams = {tcpDtgSet, tcpDtgStart, tcpSend, tcpRecv, tcpDtgStop};
+constexpr DrvTable SerialDriver = {ttyDrvStart, ttyDrvSet,   ttyType,     ttyPress,
+                                   ttyCollect,  ttyRetrieve, ttyMonitor,  ttyRefresh,
+                                   ttyMessage,  ttyDrvStop,  ttyEvtHandle};
 
-// The serial line and the web link have no implementation in this build: their types
-// start nothing.
+// The web link has no implementation in this build: its types start nothing.
 const DvcTable* DeviceTable(std::uint8_t type) {
+    if (type == 0) return &SerialDevice;
     return type == 3 ? &TcpDevice : nullptr;
 }
 const DtgTable* DatagramTable(std::uint8_t type) {
+    if (type == 0) return &SerialDatagrams;
     return type == 4 ? &TcpDatagrams : nullptr;
 }
 
@@ -22,6 +29,7 @@ struct host_layers_type {
     std::uint8_t device_type = 0;
     const DvcTable* device = nullptr;
     const DtgTable* datagrams = nullptr;
+    const DrvTable* driver = nullptr;
     DrvMonitorProc monitor = drvMonitorDefault;
 };
 host_layers_type HostLayers;
@@ -42,7 +50,7 @@ void dvcStart(std::uint8_t type, const char* settings, std::uint8_t* ok) {
     table->start(settings, ok);
 }
 
-void dvcSet(std::int32_t a, std::int32_t b) {
+void dvcSet(std::int32_t a, const void* b) {
     if (HostLayers.device != nullptr) HostLayers.device->set(a, b);
 }
 void dvcReset(std::int32_t a) {
@@ -88,11 +96,48 @@ void dtgStop() {
 }
 void dtgCleanup() {}
 
-// No terminal driver is built yet: every driver type starts nothing.
-void drvStart(std::uint8_t, std::uint8_t* ok) {
-    *ok = 0;
+void drvStart(std::uint8_t type, std::uint8_t* ok) {
+    if (type != 0) {
+        *ok = 0;
+        return;
+    }
+    HostLayers.driver = &SerialDriver;
+    *ok = 1;
+    SerialDriver.start();
 }
-void drvStop() {}
+void drvSet(std::int32_t a, const void* settings) {
+    if (HostLayers.driver != nullptr) HostLayers.driver->set(a, settings);
+}
+void drvType(std::int32_t count, const char* text) {
+    if (HostLayers.driver != nullptr) HostLayers.driver->type(count, text);
+}
+void drvPress(std::uint8_t key) {
+    if (HostLayers.driver != nullptr) HostLayers.driver->press(key);
+}
+void drvCollect(std::int32_t count, char* buffer, std::int32_t ms, std::int32_t* n) {
+    *n = 0;
+    if (HostLayers.driver != nullptr) HostLayers.driver->collect(count, buffer, ms, n);
+}
+void drvRetrieve(std::int32_t count, char* buffer, std::int32_t* cursor, std::int32_t* n) {
+    *n = 0;
+    if (HostLayers.driver != nullptr) HostLayers.driver->retrieve(count, buffer, cursor, n);
+}
+void drvMonitor(std::uint8_t on) {
+    if (HostLayers.driver != nullptr) HostLayers.driver->monitor(on);
+}
+void drvRefresh() {
+    if (HostLayers.driver != nullptr) HostLayers.driver->refresh();
+}
+void drvMessage(std::int32_t count, const char* text, std::uint8_t bar, std::uint8_t end) {
+    if (HostLayers.driver != nullptr) HostLayers.driver->message(count, text, bar, end);
+}
+void drvStop() {
+    if (HostLayers.driver != nullptr) HostLayers.driver->stop();
+}
+void drvEvtHandle(EvtHandle* handle) {
+    *handle = 0;
+    if (HostLayers.driver != nullptr) HostLayers.driver->event_handle(handle);
+}
 
 void drvMonSetCallback(DrvMonitorProc callback) {
     HostLayers.monitor = callback != nullptr ? callback : drvMonitorDefault;

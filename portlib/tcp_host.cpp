@@ -144,7 +144,7 @@ void tcpDvcStart(const char* settings, std::uint8_t* ok) {
     *ok = 1;
 }
 
-void tcpDvcSet(std::int32_t, std::int32_t) {}
+void tcpDvcSet(std::int32_t, const void*) {}
 void tcpDvcReset(std::int32_t) {}
 void tcpDvcQuery(std::int32_t*) {}
 
@@ -173,8 +173,9 @@ void tcpDtgSet(std::int32_t, const DtgSettings* settings) {
 void tcpDtgStart(std::uint8_t* ok) {
     EnsureSettings();
     TcpHost.pending.clear();
-    TcpHost.push_back = -1;
-    TcpHost.fill = TcpHost.position = 0;
+    // What the host already sent stays: a host shows its prompt as soon as it is ready,
+    // often in the same packet as the line before, and the engine restarts the exchange
+    // between command groups. Thrown away, that prompt would never come again.
     *ok = 1;
 }
 

@@ -12,7 +12,7 @@ extern "C" {
 
 // settings: "host;service;user;password;command" (at most 256 characters are read).
 void tcpDvcStart(const char* settings, std::uint8_t* ok);
-void tcpDvcSet(std::int32_t a, std::int32_t b);
+void tcpDvcSet(std::int32_t a, const void* b);
 void tcpDvcReset(std::int32_t a);
 void tcpDvcQuery(std::int32_t* b);
 void tcpDvcStop();

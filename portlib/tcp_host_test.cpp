@@ -113,7 +113,7 @@ TEST(HostLayers, TypesWithoutATableStartNothing) {
     }
     dtgSetup(4, &ok);
     EXPECT_EQ(ok, 1);
-    drvStart(0, &ok);
+    drvStart(4, &ok);
     EXPECT_EQ(ok, 0);
 }
 
@@ -184,6 +184,20 @@ class TcpDatagrams : public ::testing::Test {
 
     int host_ = -1;
 };
+
+TEST_F(TcpDatagrams, RestartKeepsWhatTheHostAlreadySent) {
+    Host("^reply\n.", false);
+    Piece piece = Receive(80);
+    EXPECT_EQ(piece.text, "^reply");
+    std::uint8_t ok = 0;
+    tcpDtgStop();
+    tcpDtgStart(&ok);
+    std::uint8_t success = 0;
+    std::uint8_t collide = 1;
+    tcpSend(1, 1, 2, "^H", &success, &collide);
+    EXPECT_EQ(success, 1);
+    EXPECT_EQ(Sent(), "^H\n");
+}
 
 TEST_F(TcpDatagrams, PromptWaitSkipsLineEnds) {
     Host("\r\n.");

@@ -798,6 +798,21 @@ constexpr caller_use Callers[] = {
     {"COMMTRY", 'E', 0, false},
     {"HOSTABT", 'E', 0, false},
     {"HOSTTRY", 'E', 0, false},
+    // The host link's commands, COMMUNICATE and the session scripts.
+    {"BADRCV", 'E', 0, false},
+    {"COMABORT", 'E', 0, false},
+    {"COMDRVCH", 'E', 0, false},
+    {"COMFAIL", 'E', 0, false},
+    {"CONDROP", 'M', 0, false},
+    {"CONFAIL", 'E', 0, false},
+    {"CONNECT", 'E', 0, false},
+    {"FILERR", 'E', 0, true},
+    {"LINKED", 'M', 0, false},
+    {"NLINK", 'M', 0, true},
+    {"NOSRVSUP", 'E', 0, false},
+    {"NUNLINK", 'M', 0, true},
+    {"TIMEOUT", 'E', 0, false},
+    {"UNLINKED", 'M', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

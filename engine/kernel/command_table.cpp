@@ -47,6 +47,7 @@
 #include "report/print_command.h"
 #include "report/table_options.h"
 #include "report/tabulate_command.h"
+#include "server/host_communicate.h"
 #include "server/host_link.h"
 
 namespace quorin {
@@ -83,18 +84,18 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdCLEAR, SetBank, false, RunBankCommand, nullptr},
     {CmdCLOSE, SetBank, true, RunBankCommand, nullptr},
     {CmdCOLLAPSE, SetSeriesConversion, false, RunSeriesConversionCommand, DefineCollapseOptions},
-    {CmdCOMMUNICATE, SetCommunicate, false, RunCommunicateCommand, nullptr},
+    {CmdCOMMUNICATE, SetCommunicate, false, RunCommunicateCommand, DefineCommunicateOptions},
     {CmdCOMPARE, SetSimulation, false, RunSimulationCommand, nullptr},
     {CmdCOMPILE, SetModelBuild, false, RunModelBuildCommand, DefineCompileOptions},
     {CmdCOMPRESS, SetBankMaintenance, false, RunBankMaintenanceCommand, DefineCompressOptions},
-    {CmdCONNECT, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdCONNECT, SetHostLink, false, RunHostLinkCommand, DefineConnectOptions},
     {CmdCOPY, SetBank, true, RunBankCommand, CopySettings},
     {CmdCOUNT, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineCountOptions},
     {CmdDATAFILE, SetAnalysis, false, RunAnalysisCommand, DefineDatafileOptions},
     {CmdDBREAD, SetDocument, false, RunDocumentCommand, DefineDbreadOptions},
     {CmdDBWRITE, SetDocument, true, RunDocumentCommand, DefineDbwriteOptions},
     {CmdDELETE, SetBank, true, RunBankCommand, DeleteSettings},
-    {CmdDISCONN, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdDISCONN, SetHostLink, false, RunHostLinkCommand, DefineDisconnOptions},
     {CmdDISPLAY, SetDisplay, true, RunDisplayGroup, nullptr},
     {CmdDOCUMENT, SetDocument, true, RunDocumentCommand, DefineDocumentOptions},
     {CmdDROP, SetEquation, false, RunEquationCommand, DefineDropOptions},
@@ -128,7 +129,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdINSERT, SetWorksheet, false, RunWorksheetCommand, DefineInsertOptions},
     {CmdINTERFACE, SetSystem, false, RunSystemGroup, nullptr},
     {CmdINTERPOLATE, SetSeriesConversion, false, RunSeriesConversionCommand, nullptr},
-    {CmdLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdLINK, SetHostLink, false, RunHostLinkCommand, DefineLinkOptions},
     {CmdLIST, SetDisplay, false, RunDisplayGroup, ListSettings},
     {CmdLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdMATRIX, SetMatrix, false, RunMatrixCommand, DefineMatrixOptions},
@@ -146,7 +147,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdPROCEDURE, SetControl, false, RunControlCommand, ProcedureSettings},
     {CmdQUERY, NoCommandSet, false, QueryCommand, nullptr},
     {CmdRANK, SetIndex, false, RunIndexCommand, DefineRankOptions},
-    {CmdRECEIVE, SetHostLink, true, RunHostLinkCommand, nullptr},
+    {CmdRECEIVE, SetHostLink, true, RunHostLinkCommand, DefineReceiveOptions},
     {CmdREMOTE, SetHostLink, false, RunHostLinkCommand, nullptr},
     {CmdRENAME, SetBank, false, RunBankCommand, RenameSettings},
     {CmdREPEAT, SetControl, false, RunControlCommand, nullptr},
@@ -155,7 +156,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdRETURN, SetControl, false, RunControlCommand, nullptr},
     {CmdSCATTER, SetPlot, false, RunPlotCommand, nullptr},
     {CmdSEARCH, SetDocument, true, RunDocumentCommand, DefineSearchOptions},
-    {CmdSEND, SetHostLink, true, RunHostLinkCommand, nullptr},
+    {CmdSEND, SetHostLink, true, RunHostLinkCommand, DefineSendOptions},
     {CmdSERIES, SetSeriesConversion, false, RunSeriesConversionCommand, DefineSeriesOptions},
     {CmdSET, NoCommandSet, false, SetCommand, nullptr},
     {CmdSHOW, SetEquation, false, RunEquationCommand, DefineShowOptions},
@@ -175,7 +176,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdTEST, SetEquation, false, RunEquationCommand, DefineTestOptions},
     {CmdTRACE, SetSimulation, false, RunSimulationCommand, nullptr},
     {CmdUNASSIGN, SetControl, true, RunControlCommand, UnassignSettings},
-    {CmdUNLINK, SetHostLink, false, RunHostLinkCommand, nullptr},
+    {CmdUNLINK, SetHostLink, false, RunHostLinkCommand, DefineUnlinkOptions},
     {CmdUNLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdUNTIL, SetControl, false, RunControlCommand, nullptr},
     {CmdUPDATE, SetGenerate, false, RunGenerateCommand, nullptr},
@@ -203,6 +204,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
 constexpr command_group_type CommandGroups[] = {
     {SetWorksheet, nullptr, EndWorksheetGroup},
     {SetModelBuild, StartModelBuildGroup, EndModelBuildGroup},
+    {SetHostLink, StartHostLinkGroup, EndHostLinkGroup},
 };
 
 constexpr bool TableInCodeOrder() {

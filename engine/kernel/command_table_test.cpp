@@ -11,6 +11,7 @@
 #include "kernel/memory_pools.h"
 #include "kernel/object_lists.h"
 #include "model/group_handlers.h"
+#include "server/host_link.h"
 
 namespace quorin {
 namespace {
@@ -80,6 +81,9 @@ TEST(CommandTable, GroupsWithStateAcrossTheirCommandsHaveHooks) {
     const command_group_type models = CommandGroupHooks(SetModelBuild);
     EXPECT_EQ(models.start, StartModelBuildGroup);
     EXPECT_EQ(models.end, EndModelBuildGroup);
+    const command_group_type host = CommandGroupHooks(SetHostLink);
+    EXPECT_EQ(host.start, StartHostLinkGroup);
+    EXPECT_EQ(host.end, EndHostLinkGroup);
     for (int set : {SetBank, SetGenerate, SetSimulation, SetPrint}) {
         EXPECT_EQ(CommandGroupHooks(set).start, nullptr) << set;
         EXPECT_EQ(CommandGroupHooks(set).end, nullptr) << set;

@@ -33,7 +33,9 @@
 #include "kernel/user_functions.h"
 #include "model/model_objects.h"
 #include "server/client_console.h"
+#include "server/host_communicate.h"
 #include "server/host_datagrams.h"
+#include "server/host_link.h"
 #include "server/server.h"
 
 namespace quorin {

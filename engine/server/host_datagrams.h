@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/engine_types.h"
+
 namespace quorin {
 
 enum CommDriver : std::uint8_t {
@@ -25,7 +27,7 @@ enum CommErrcheck : std::uint8_t { ErrcheckOn = 1, ErrcheckOff = 2, ErrcheckAuto
 // The COMMUNICATE settings, defaults as at start-up.
 struct cc_comm_type {
     std::uint8_t driver = DriverTty;
-    std::string profile = "PROMPT";
+    filename profile = DefaultFileName("PROMPT", "TCP", "PROFILE");
     std::uint8_t async = 1;
     std::int32_t port = 1;
     std::int32_t baud = 1200;
@@ -41,7 +43,7 @@ struct cc_comm_type {
     std::uint8_t errcheck = ErrcheckAuto;
     bool show = false;
     bool mode3270 = false;
-    std::string gateway = "OFF";
+    filename gateway = DefaultFileName("OFF", "", "GATEWAY");
     bool reset = true;
 };
 extern cc_comm_type CommSettings;

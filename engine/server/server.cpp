@@ -768,23 +768,6 @@ void StopServer() {
     }
 }
 
-void InitLinkState() {
-    HostLink.linked = 0;
-}
-void InitHostConversation() {
-    HostLink.connection_open = false;
-}
-void DropHostConnection() {
-    HostLink.connection_open = false;
-}
-void DisconnectHostConversation() {
-    HostLink.connection_open = false;
-}
-void StopHostDatagramChannel() {}
-void FinishHostConversation() {}
-void UnlinkAtExit() {
-    HostLink.linked = 0;
-}
 void SendHostBreakByte() {}
 
 }  // namespace quorin

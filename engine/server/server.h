@@ -131,13 +131,6 @@ struct host_link_state_type {
 };
 extern host_link_state_type HostLink;
 
-void InitLinkState();
-void InitHostConversation();
-void DropHostConnection();
-void DisconnectHostConversation();
-void StopHostDatagramChannel();
-void FinishHostConversation();
-void UnlinkAtExit();
 // Sends the single byte K to a linked host before an error is reported.
 void SendHostBreakByte();
 
