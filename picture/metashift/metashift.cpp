@@ -12,6 +12,7 @@
 #include <glob.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -217,7 +218,11 @@ bool Convert(const std::string& source, const std::string& destination, const se
         if (run.width != -1) width = run.width;
         if (run.height != -1) height = run.height;
     }
-    const auto cx = static_cast<std::int32_t>(width), cy = static_cast<std::int32_t>(height);
+    // Cut to integers; a size beyond 32 bits (damaged bounds) is refused by GetHDC below.
+    const auto side = [](double v) {
+        return static_cast<std::int32_t>(std::clamp(v, -1.0, 2147483647.0));
+    };
+    const std::int32_t cx = side(width), cy = side(height);
 
     ImgKit kit;
     if (run.format == "EPS") {
