@@ -171,6 +171,16 @@ TEST_F(ClipboardMembers, DrawingWhatTheClipboardHolds) {
         EXPECT_EQ(Differing(p, 0, 0, 200, 10, white), 0);
         EXPECT_EQ(Differing(p, 0, 50, 200, 60, white), 0);
     }
+    // Over a picture of two colours, what lies away from the text keeps its colour.
+    {
+        bitmap& p = NewPicture(200, 60, white);
+        EXPECT_EQ(kit.FillRectangle(Last(), 0, 0, 100, 60, red), S_OK);
+        EXPECT_EQ(kit.CopyFromClipboard(Last(), 0, 0, 200, 60), E_ABORT);
+        EXPECT_EQ(Differing(p, 0, 0, 20, 60, red), 0);
+        EXPECT_EQ(Differing(p, 180, 0, 200, 60, white), 0);
+        EXPECT_EQ(Differing(p, 0, 0, 200, 15, red) + Differing(p, 100, 0, 200, 15, white),
+                  100 * 15);
+    }
     // Other formats only: the other message, also E_ABORT.
     {
         ui::TheClipboard().SetText("text");

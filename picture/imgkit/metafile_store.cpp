@@ -42,19 +42,41 @@ template <typename Draw>
 HRESULT DrawThroughFrame(bitmap& target, const picture_rect& rect, Draw&& draw) {
     const visible_part part = VisiblePart(target, rect);
     if (part.empty()) return S_OK;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(part.width) * part.height * 3);
-    for (std::int32_t y = 0; y < part.height; ++y)
-        for (std::int32_t x = 0; x < part.width; ++x) {
-            const std::uint8_t* p = target.at(part.left + x, part.top + y);
-            std::uint8_t* q = rgb.data() + (static_cast<std::size_t>(y) * part.width + x) * 3;
-            q[0] = p[2], q[1] = p[1], q[2] = p[0];
-        }
     std::string error;
     auto frame = quorin::gfx::OpenFrame(part.width, part.height, error);
-    const auto seed = quorin::gfx::Image::FromRgb(rgb, part.width, part.height);
-    if (!frame || !seed) return E_OUTOFMEMORY;
+    if (!frame) return E_OUTOFMEMORY;
     quorin::gfx::Canvas& canvas = frame->GetCanvas();
-    if (!canvas.DrawImage(*seed, {0, 0, double(part.width), double(part.height)})) return E_FAIL;
+    const quorin::gfx::Rect all{0, 0, double(part.width), double(part.height)};
+    // A part of one colour (a rectangle just filled, the usual case) is seeded by a fill;
+    // any other by drawing its pixels, which costs far more.
+    const std::uint32_t first = target.colour(part.left, part.top);
+    bool uniform = true;
+    for (std::int32_t y = 0; uniform && y < part.height; ++y)
+        for (std::int32_t x = 0; uniform && x < part.width; ++x)
+            uniform = target.colour(part.left + x, part.top + y) == first;
+    std::vector<std::uint8_t> rgb;
+    if (uniform) {
+        quorin::gfx::Pen none;
+        none.visible = false;
+        quorin::gfx::Brush fill;
+        fill.color = {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(first >> 8),
+                      static_cast<std::uint8_t>(first >> 16)};
+        canvas.Save();
+        const bool filled = canvas.SetPen(none) && canvas.SetBrush(fill) && canvas.Rectangle(all);
+        canvas.Restore();
+        if (!filled) return E_FAIL;
+    } else {
+        rgb.resize(static_cast<std::size_t>(part.width) * part.height * 3);
+        for (std::int32_t y = 0; y < part.height; ++y)
+            for (std::int32_t x = 0; x < part.width; ++x) {
+                const std::uint8_t* p = target.at(part.left + x, part.top + y);
+                std::uint8_t* q = rgb.data() + (static_cast<std::size_t>(y) * part.width + x) * 3;
+                q[0] = p[2], q[1] = p[1], q[2] = p[0];
+            }
+        const auto seed = quorin::gfx::Image::FromRgb(rgb, part.width, part.height);
+        if (!seed) return E_OUTOFMEMORY;
+        if (!canvas.DrawImage(*seed, all)) return E_FAIL;
+    }
     const quorin::gfx::Rect whole{double(rect.x - part.left), double(rect.y - part.top),
                                   double(rect.cx), double(rect.cy)};
     if (!draw(canvas, whole)) return E_FAIL;
