@@ -5,6 +5,7 @@
 #pragma once
 
 #include "picture/imgkit/results.h"
+#include "platform/gfx/emf_reader.h"
 
 #include <array>
 #include <cstdint>
@@ -91,12 +92,15 @@ class ImgKit {
     // 13: a GIF is drawn through *hdc, or through a new DC returned in *hdc when it is 0.
     HRESULT LoadPictureEx(const std::string& path, std::int32_t* hdc, std::int32_t* bmp);
 
-    // 14 to 22: the clipboard, metafile and EPS members, not built yet.
+    // 14 to 22: the clipboard (the process's, platform/ui), metafiles and EPS files.
     HRESULT OpenClipboard(std::int32_t hWnd = 0);
     HRESULT CloseClipboard();
     HRESULT CopyFromClipboard(std::int32_t hdc, std::int32_t x, std::int32_t y, std::int32_t cx,
                               std::int32_t cy);
     HRESULT SaveMetafileFromClipbrd(const std::string& bstrFilePath);
+    // 18, 22: the preview is the file preview_path names (none when empty); the sizes are
+    // not used. 19: mfHandle is a handle of a metafile read by ReadMetafileFile and
+    // AddMetafile (metafile_store.h).
     HRESULT SaveMetafileFromClipboardToEPS(const std::string& bstrFilePath,
                                            const std::string& bstrDriverName,
                                            const std::string& preview_path, std::int32_t* lSizeX,
@@ -116,10 +120,20 @@ class ImgKit {
 
   private:
     HRESULT Fail(HRESULT result, const char* member, const char* reason);
+    HRESULT FailWith(HRESULT result, std::string description);
+    // Reads the clipboard's metafile into clipboard_metafile_; the failure results and texts
+    // of the clipboard members (the system's texts for the EPS members).
+    HRESULT FetchClipboardMetafile(const char* member, bool system_texts);
+    // An EPS path result as a result with its "ConvertFiles: ..." description.
+    HRESULT EpsResult(std::int32_t error);
+    HRESULT ClipboardToEps(const char* member, const std::string& path, const std::string& driver,
+                           const std::string& preview_path, bool gzip);
     HRESULT LoadInto(const char* member, const std::string& path, std::int32_t* hdc,
                      std::int32_t* bmp);
 
     std::int32_t jpgQuality_ = 50;
+    bool clipboard_open_ = false;
+    quorin::gfx::emf::Document clipboard_metafile_;
     imgkit_error_info error_;
 };
 

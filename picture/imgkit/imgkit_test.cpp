@@ -324,22 +324,5 @@ TEST_F(ImgKitTest, AddFrameTwiceGivesThreeImages) {
     kit.FreeHDC(hdc);
 }
 
-TEST_F(ImgKitTest, ClipboardMetafileAndEpsMembersAreNotImplementedYet) {
-    std::int32_t a = 0, b = 0, c = 0, d = 0;
-    const HRESULT results[] = {
-        kit.OpenClipboard(),
-        kit.CloseClipboard(),
-        kit.CopyFromClipboard(1, 0, 0, 1, 1),
-        kit.SaveMetafileFromClipbrd("x.emf"),
-        kit.SaveMetafileFromClipboardToEPS("x.eps", "driver", "", &a, &b),
-        kit.SaveEPS(0, "x.eps", "driver"),
-        kit.GetRecordsTypes(&a, &b, &c, &d),
-        kit.SaveMetafileFromClipbrdToGZEMF("x.gz"),
-        kit.SaveMetafileFromClipboardToGZEPS("x.eps.gz", "driver", "", &a, &b),
-    };
-    for (HRESULT result : results)
-        EXPECT_EQ(result, E_NOTIMPL);
-}
-
 }  // namespace
 }  // namespace picture

@@ -179,15 +179,11 @@ void DrawBackground(bitmap& target, const bitmap& source, std::int32_t type) {
     }
 }
 
-namespace {
-
 std::int32_t NextHandle() {
     // Handles are never reused, so a stale one names nothing rather than a newer picture.
     if (PictureTables.last_handle == INT32_MAX) return 0;
     return ++PictureTables.last_handle;
 }
-
-}  // namespace
 
 HRESULT CreatePictureDc(std::int64_t x, std::int64_t y, std::int32_t& hdc) {
     picture_dc dc;

@@ -83,6 +83,9 @@ struct picture_tables {
 };
 extern picture_tables PictureTables;
 
+// A handle never given before (DCs, bitmaps and metafiles share the counter); 0 when none is
+// left.
+std::int32_t NextHandle();
 // A new DC holding a zero-filled x by y picture; results as MakeBitmap.
 HRESULT CreatePictureDc(std::int64_t x, std::int64_t y, std::int32_t& hdc);
 // The DC's picture; null when hdc names no DC.

@@ -9,6 +9,9 @@
 #include <new>
 
 #include <tiffio.h>
+#include <zlib.h>
+
+#include <cerrno>
 
 namespace picture {
 namespace {
@@ -110,6 +113,40 @@ HRESULT WriteJpegFile(const std::string& path, const std::uint8_t* rgb, std::int
                       std::int32_t height, std::int32_t quality) {
     return write_jpeg_file(path, quality, width, height, rgb) == jpeg_result::written ? S_OK
                                                                                       : E_FAIL;
+}
+
+std::vector<std::uint8_t> GzipBytes(const std::uint8_t* bytes, std::size_t count) {
+    z_stream stream{};
+    // 15 window bits plus 16 ask for the gzip wrapper instead of zlib's.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return {};
+    std::vector<std::uint8_t> out;
+    std::uint8_t chunk[65536];
+    std::size_t left = count;
+    stream.next_in = const_cast<std::uint8_t*>(bytes);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        // avail_in is 32 bits wide: a larger input goes in by pieces.
+        if (stream.avail_in == 0 && left > 0) {
+            stream.avail_in = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+            left -= stream.avail_in;
+        }
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        status = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+        if (status == Z_BUF_ERROR) status = Z_OK;  // no progress possible yet: feed more
+    }
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) return {};
+    return out;
+}
+
+int WriteGzipFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
+    const std::vector<std::uint8_t> packed = GzipBytes(bytes, count);
+    if (packed.empty()) return ENOMEM;
+    return replace_file(path, packed);
 }
 
 }  // namespace picture

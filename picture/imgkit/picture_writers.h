@@ -1,4 +1,4 @@
-// The BMP, TIFF and JPEG files of the picture object (GIF has its own encoder). Each file
+// The BMP, TIFF, JPEG and gzip files of the picture object (GIF has its own encoder). Each file
 // is written beside its target and renamed over it.
 #pragma once
 
@@ -21,5 +21,11 @@ HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int
 // A baseline JPEG file from packed RGB rows; E_FAIL when it cannot be written.
 HRESULT WriteJpegFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
                       std::int32_t height, std::int32_t quality);
+
+// The bytes as one gzip member (deflate at the default level); empty when zlib fails.
+std::vector<std::uint8_t> GzipBytes(const std::uint8_t* bytes, std::size_t count);
+// The bytes gzip-compressed into a file: 0 or the errno of the failed step (ENOMEM when zlib
+// cannot compress).
+int WriteGzipFile(const std::string& path, const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace picture

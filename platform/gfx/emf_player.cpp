@@ -664,6 +664,19 @@ class Player {
             case 39:
                 Keep(r.U32(8), BrushOf(r.U32(12), r.U32(16), r.U32(20)));
                 break;
+            case 95: {  // ExtCreatePen: a user style takes its dashes from the style array
+                Pen pen;
+                SetPenFromLogPen(pen, r.U32(28), r.U32(32), r.U32(40));
+                if ((r.U32(28) & 0xF) == 7) {
+                    const std::uint32_t count = r.U32(48);
+                    for (std::uint32_t i = 0; i < count && 52 + 4 * std::size_t{i} + 4 <= r.Size();
+                         ++i)
+                        pen.dashes.push_back(std::max(1.0, double(r.U32(52 + 4 * i))));
+                    if (pen.dashes.size() % 2 != 0) pen.dashes.push_back(pen.dashes.back());
+                }
+                Keep(r.U32(8), pen);
+                break;
+            }
             case 40:
                 if (r.U32(8) < objects_.size()) objects_[r.U32(8)] = NullObject{};
                 break;
