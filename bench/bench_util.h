@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,15 @@ inline void RunQuietSession(std::string& input) {
     std::fclose(in);
     ClientConsole.input = stdin;
     ClientConsole.output = stdout;
+}
+
+// The wall time of one whole session of text, in seconds.
+inline double SessionSeconds(const std::string& text) {
+    std::string input = text;
+    const auto start = std::chrono::steady_clock::now();
+    RunQuietSession(input);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count();
 }
 
 // Times whole sessions of the same input, each on a fresh WORK bank; items_per_session is

@@ -9,7 +9,6 @@
 // model's equations and the generated ones together, at most 25,000.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -36,14 +35,6 @@ std::string ModelInput(int n) {
     return input;
 }
 
-double SessionSeconds(const std::string& text) {
-    std::string input = text;
-    const auto start = std::chrono::steady_clock::now();
-    bench::RunQuietSession(input);
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    return spent.count();
-}
-
 const std::string Empty = "SET MODEL MODNAME BIG;\nSTOP;\n";
 const std::string Compile = "SET MODEL MODNAME BIG;\nCOMPILE <ORDER YES>;\nSTOP;\n";
 const std::string Display = "SET MODEL MODNAME BIG;\nDISPLAY BIG;\nSTOP;\n";
@@ -58,12 +49,12 @@ void ModelSession(benchmark::State& state, bool compile) {
         state.SkipWithError("no session folder");
         return;
     }
-    SessionSeconds(ModelInput(n));
+    bench::SessionSeconds(ModelInput(n));
     double total = 0.0;
     for (auto _ : state) {
-        const double without = SessionSeconds(Empty);
+        const double without = bench::SessionSeconds(Empty);
         // The ordering rewrites the MODEL object; the next compile starts from that order.
-        const double with = SessionSeconds(compile ? Compile : Display);
+        const double with = bench::SessionSeconds(compile ? Compile : Display);
         const double spent = std::max(with - without, 1e-9);
         total += spent;
         state.SetIterationTime(spent);

@@ -42,6 +42,7 @@
 #include "model/group_handlers.h"
 #include "model/model_build.h"
 #include "model/model_settings.h"
+#include "model/update_command.h"
 #include "report/graph_command.h"
 #include "report/group_handlers.h"
 #include "report/print_command.h"
@@ -179,7 +180,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdUNLINK, SetHostLink, false, RunHostLinkCommand, DefineUnlinkOptions},
     {CmdUNLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
     {CmdUNTIL, SetControl, false, RunControlCommand, nullptr},
-    {CmdUPDATE, SetGenerate, false, RunGenerateCommand, nullptr},
+    {CmdUPDATE, SetGenerate, false, RunGenerateCommand, DefineUpdateOptions},
     {CmdVAR, SetEstimation, false, RunEstimationCommand, DefineVarOptions},
     {CmdVIEW, SetDisplay, false, RunDisplayGroup, nullptr},
     {CmdWHILE, SetControl, false, RunControlCommand, nullptr},
@@ -232,6 +233,7 @@ void CommandDefaults() {
     ResetTableOptions();
     ResetPrintOptions();
     ResetModelBuildOptions();
+    ResetGenerateOptions();
     ResetGraphOptions();
 }
 

@@ -4,7 +4,6 @@
 #include "kernel/expressions.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -1432,41 +1431,15 @@ void CompileExpressionText(expr_node_type*& code, text_type text, std::int16_t s
         ReportCommandError("NOQUOTE");
         return;
     }
-    // The scanner as it stands is put back afterwards: the token, its characters and the
-    // source stack (the pushed text is read to its end mark and popped again).
-    const token_type saved_token = tokenBuffer;
-    const char saved_current = Scanner.current;
-    const char saved_previous = Scanner.previous;
-    char saved_text[TokenTextSize];
-    std::memcpy(saved_text, Scanner.token_text, sizeof saved_text);
-    const int saved_length = Scanner.token_length;
-    const std::uint32_t saved_count = Scanner.token_count;
-    const int saved_word_length = Scanner.word_length;
-    state_type* const saved_top = InputState.top;
-
-    source += " ;";
-    text_type pushed = StringToText(source);
-    if (PushInputSource(SourceMacro)) {
-        InputState.top->text = pushed;
-        InputState.cursor = text_cursor{pushed, 0};
-        tokenBuffer = token_type{};
-        Scanner.current = ' ';
+    // The scanner as it stands is put back afterwards.
+    ScanTextAsInput(source, [&]() {
         text_type quoted = nullptr;
         ReadExpressionOption(MakeKey8("EXPRTEXT"), code, quoted, end_shift, start_shift);
         if (code != nullptr && tokenBuffer.kind != TokEndCommand) {
             ReportCommandError("BADEXPRS");
             code = nullptr;
         }
-        while (InputState.top != saved_top && InputState.top != nullptr)
-            PopInputSource();
-    }
-    tokenBuffer = saved_token;
-    Scanner.current = saved_current;
-    Scanner.previous = saved_previous;
-    std::memcpy(Scanner.token_text, saved_text, sizeof saved_text);
-    Scanner.token_length = saved_length;
-    Scanner.token_count = saved_count;
-    Scanner.word_length = saved_word_length;
+    });
 }
 
 }  // namespace quorin

@@ -1145,6 +1145,37 @@ void AppendTokenText(text_cursor& text, std::uint8_t previous_kind) {
     TerminateText(text);
 }
 
+void ScanTextAsInput(std::string_view text, const std::function<void()>& read) {
+    const token_type saved_token = tokenBuffer;
+    const char saved_current = Scanner.current;
+    const char saved_previous = Scanner.previous;
+    char saved_text[TokenTextSize];
+    std::memcpy(saved_text, Scanner.token_text, sizeof saved_text);
+    const int saved_length = Scanner.token_length;
+    const std::uint32_t saved_count = Scanner.token_count;
+    const int saved_word_length = Scanner.word_length;
+    state_type* const saved_top = InputState.top;
+
+    text_type pushed = StringToText(std::string(text) + " ;");
+    if (PushInputSource(SourceMacro)) {
+        InputState.top->text = pushed;
+        InputState.cursor = text_cursor{pushed, 0};
+        tokenBuffer = token_type{};
+        Scanner.current = ' ';
+        read();
+        // The text is read to its end mark or left part-way: either way its source goes.
+        while (InputState.top != saved_top && InputState.top != nullptr)
+            PopInputSource();
+    }
+    tokenBuffer = saved_token;
+    Scanner.current = saved_current;
+    Scanner.previous = saved_previous;
+    std::memcpy(Scanner.token_text, saved_text, sizeof saved_text);
+    Scanner.token_length = saved_length;
+    Scanner.token_count = saved_count;
+    Scanner.word_length = saved_word_length;
+}
+
 std::string_view TokenTextAsTyped() {
     int n = std::clamp(Scanner.token_length - 1, 0, TokenTextSize);
     return std::string_view(Scanner.token_text, static_cast<std::size_t>(n));

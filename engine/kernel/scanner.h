@@ -135,6 +135,10 @@ void SaveScannerModes(scanner_modes_type& modes);
 void RestoreScannerModes(const scanner_modes_type& modes);
 void SkipBlanks(int& failure);
 void NextToken();
+// Reads a text with the scanner as an input of its own: read runs with the text pushed as a
+// scanned source that ends in " ;", no token pending and a blank as the current character.
+// Afterwards the token, the scanner's characters and the source stack are as they were.
+void ScanTextAsInput(std::string_view text, const std::function<void()>& read);
 bool TokenIn(TokenKindSet kinds);
 // Reads the next token unless one is still pending (not yet consumed) in tokenBuffer.
 void EnsureToken();

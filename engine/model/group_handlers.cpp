@@ -1,5 +1,5 @@
 // Group handlers of the model commands and the hooks around a run of MODEL and COMPILE.
-// Commands of a group not built yet answer SORRY.
+// The simulation group is not built yet and answers SORRY.
 #include "model/group_handlers.h"
 
 #include "kernel/command_state.h"
@@ -10,6 +10,7 @@
 #include "kernel/object_lists.h"
 #include "model/generate_command.h"
 #include "model/model_build.h"
+#include "model/update_command.h"
 
 namespace quorin {
 
@@ -17,11 +18,10 @@ void RunSimulationCommand() {
     ReportCommandError("SORRY");
 }
 void RunGenerateCommand() {
-    // UPDATE is not available yet.
     if (CommandLoop.current_code == CmdGENERATE) {
         GenerateCommand();
     } else {
-        ReportCommandError("SORRY");
+        UpdateCommand();
     }
 }
 

@@ -1,5 +1,5 @@
 ! GENERATE computes series again from their source texts, in the order named, keeping source
-! and label; a series without a source is told; UPDATE is not available yet.
+! and label; a series without a source is told.
 SET DATE 2020:6:1;
 SET PERIOD 1 5;
 SERIES X = 1, 2, 3, 4, 5;
@@ -16,4 +16,3 @@ SERIES X = 1, 1, 1, 1, 1;
 GENERATE G1, Y;
 PRINT Y, G1;
 GENERATE NOSUCH;
-UPDATE BANK WORK;

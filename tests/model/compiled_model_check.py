@@ -17,13 +17,13 @@ Usage: compiled_model_check.py SQUOR32
 import os
 import random
 import re
-import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 
 import networkx as nx
+
+from engine_session import run_engine
 
 KLEIN = """SET DATE 2020:6:1;
 SET FREQUENCY ANNUAL;
@@ -51,16 +51,6 @@ EQUATION <CONSTANT NO> PID P = (X - T - WP);
 EQUATION <CONSTANT NO> KID K = (K[-1] + I);
 MODEL <AUTO NO> KLEIN = CONS, INV, WAGE, XID, PID, KID;
 """
-
-
-def run_engine(engine, folder, script):
-    support = os.path.join(os.path.dirname(os.path.abspath(engine)), "support", "SUPPORT.BNK")
-    os.makedirs(os.path.join(folder, "support"), exist_ok=True)
-    shutil.copy(support, os.path.join(folder, "support"))
-    env = dict(os.environ, APATH="support")
-    done = subprocess.run([engine, "-c"], input=script.encode(), cwd=folder, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
-    return done.stdout.decode("latin-1")
 
 
 class ModelFile:
