@@ -16,6 +16,7 @@
 
 #include "banks/bank_format.h"
 #include "banks/bank_notices.h"
+#include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -1156,17 +1157,7 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
         f = std::min<std::int64_t>(f, series->first_held);
         l = std::max<std::int64_t>(l, series->last_held);
     }
-    bool refused = true;
-    if (exists && modes.CREATE) {
-        ReportCommandError("CREATE");
-    } else if (exists && !modes.OVERWRIT) {
-        ReportCommandError("EXISTS");
-    } else if (!exists && modes.UPDATE) {
-        ReportCommandError("UPDATE");
-    } else {
-        refused = false;
-    }
-    if (refused) {
+    if (!WriteAllowedByModes(modes, exists)) {
         drop();
         outcome.refused = true;
         return outcome;

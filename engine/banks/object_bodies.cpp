@@ -315,6 +315,19 @@ put_series_result put_series(target_node& target, std::int32_t first, std::int32
     return WriteSeriesRecord(target, first, last, source, label, modes, protect_bank);
 }
 
+bool WriteAllowedByModes(const write_modes_type& modes, bool exists) {
+    if (exists && modes.CREATE) {
+        ReportCommandError("CREATE");
+    } else if (exists && !modes.OVERWRIT) {
+        ReportCommandError("EXISTS");
+    } else if (!exists && modes.UPDATE) {
+        ReportCommandError("UPDATE");
+    } else {
+        return true;
+    }
+    return false;
+}
+
 put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
                                     std::optional<std::string_view> source,
                                     std::optional<std::string_view> label,
@@ -339,17 +352,7 @@ put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std
         l = std::max<std::int64_t>(l, series->last_held);
     }
 
-    bool refused = true;
-    if (exists && modes.CREATE) {
-        ReportCommandError("CREATE");
-    } else if (exists && !modes.OVERWRIT) {
-        ReportCommandError("EXISTS");
-    } else if (!exists && modes.UPDATE) {
-        ReportCommandError("UPDATE");
-    } else {
-        refused = false;
-    }
-    if (refused) {
+    if (!WriteAllowedByModes(modes, exists)) {
         DropPoolRecord(series);
         put_series_result refused;
         refused.refused = true;

@@ -64,6 +64,10 @@ struct put_series_result {
     bool refused = false;
 };
 
+// Whether the write modes let an object be written where one is stored (exists) or not; when
+// they do not, the refusal (CREATE, EXISTS or UPDATE) is reported as the command's error.
+bool WriteAllowedByModes(const write_modes_type& modes, bool exists);
+
 // Stores the target's pool series over first..last under the write modes, in the series'
 // bank (the primary bank when it has none). With protect_bank the series' own bank is
 // treated as protected: its stored copy stays and the series becomes a new object of the
