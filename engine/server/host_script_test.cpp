@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/engine_base.h"
 #include "server/host_link.h"
 
 namespace quorin {
@@ -91,9 +92,9 @@ TEST(HostConversation, CapabilitySlotsAndVersionCode) {
     EXPECT_EQ(CapabilityIndex('C'), 1);
     EXPECT_EQ(CapabilityIndex('X'), 9);
     EXPECT_EQ(CapabilityIndex('F'), 10);
-    const std::int32_t code = EngineVersionCode();
-    EXPECT_GE(code, 200000);
-    EXPECT_LT(code, 300000);
+    // The code is computed from the product's version field, which the units' start fills.
+    InitProductIdentity();
+    EXPECT_EQ(EngineVersionCode(), 200000 + 20000 + 3000 + 0 + ('/' - 'A'));  // "2.30/(..."
 }
 
 }  // namespace
