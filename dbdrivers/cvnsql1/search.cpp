@@ -19,17 +19,22 @@ std::string EscapeLike(std::string_view text) {
     return out;
 }
 
+// A name pattern's characters as they are compared: blanks and control characters dropped.
+std::string KeptPatternText(const char* pattern) {
+    std::string kept;
+    for (unsigned char c : FixedText(pattern, CVN_NAME_SIZE - 1))
+        if (c > ' ' && c != 127) kept += static_cast<char>(c);
+    return kept;
+}
+
 // The engine's name patterns are positional over a blank-padded name: "?" also matches a
 // blank, so a trailing run of "?" matches a name that ends anywhere inside the run. Names
 // are stored without trailing blanks, so such a run becomes "%" bounded by length.
 std::string NameCondition(db::Dialect dialect, const std::string& column, const char* pattern,
                           std::vector<db::Param>& params, bool* wildcard) {
-    const std::string raw = FixedText(pattern, CVN_NAME_SIZE - 1);
-    const bool wild = raw.find_first_of("?*") != std::string::npos;
+    const std::string kept = KeptPatternText(pattern);
+    const bool wild = kept.find_first_of("?*") != std::string::npos;
     if (wildcard) *wildcard = wild;
-    std::string kept;
-    for (unsigned char c : raw)
-        if (c > ' ' && c != 127) kept += static_cast<char>(c);
     if (!wild) {
         params.emplace_back(kept);
         return column + " = ?";
@@ -217,9 +222,7 @@ struct PatternHead {
 };
 
 PatternHead HeadOfPattern(const char* pattern) {
-    std::string kept;
-    for (unsigned char c : FixedText(pattern, CVN_NAME_SIZE - 1))
-        if (c > ' ' && c != 127) kept += static_cast<char>(c);
+    const std::string kept = KeptPatternText(pattern);
     PatternHead result;
     const std::size_t first = kept.find_first_of("?*");
     result.head = kept.substr(0, first);
