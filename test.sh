@@ -17,9 +17,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build" -j "$jobs"
 
 # The optimised tree with its tests and the benchmarks is compiled too (never timed here), so
-# that neither rots unseen: an optimiser finds warnings that a debug build does not.
+# that neither rots unseen: an optimiser finds warnings that a debug build does not. It carries
+# no debug information: with it the tree is as large as the sanitizer tree, and a small disk
+# ran full.
 optimised="$root/build/optimised"
-cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=ON -DQUORIN_BENCH=ON -DQUORIN_WERROR=ON >/dev/null
 cmake --build "$optimised" -j "$jobs"
 
