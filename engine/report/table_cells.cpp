@@ -64,19 +64,11 @@ std::string GridPiece(int line, int from, int to) {
 }
 
 // A negative number's closing parenthesis just after a column ending at end.
-bool ClosedAfter(int line, int end) {
-    return end < TableLineWidth && TableLine(line)[end] == ')';
+bool ClosedAfter(const std::string& grid, int end) {
+    return end < TableLineWidth && grid[static_cast<std::size_t>(end)] == ')';
 }
-
-// Drops the blanks around what out holds from position first on.
-void TrimFrom(std::string& out, std::size_t first) {
-    const auto last = out.find_last_not_of(' ');
-    if (last == std::string::npos || last < first) {
-        out.resize(first);
-        return;
-    }
-    out.resize(last + 1);
-    out.erase(first, out.find_first_not_of(' ', first) - first);
+bool ClosedAfter(int line, int end) {
+    return ClosedAfter(TableLine(line), end);
 }
 
 }  // namespace
@@ -179,10 +171,21 @@ void export_cells::AppendText(int line, int column, int column_count, std::strin
     }
     const span& s = spans_[column - 1];
     if (!s.present) return;
+    // The span's text without its blanks around, read in place; a closing parenthesis after
+    // the column ends the text, keeping any blanks before it.
+    const std::string& grid = TableLine(line);
+    const bool closed = ClosedAfter(grid, s.end);
+    auto from = static_cast<std::size_t>(s.start - 1);
+    auto to = static_cast<std::size_t>(s.end);
+    while (from < to && ReadsAsBlank(grid, from))
+        ++from;
+    while (!closed && to > from && ReadsAsBlank(grid, to - 1))
+        --to;
     const std::size_t first = out.size();
-    AppendGridPiece(line, s.start, s.end, out);
-    if (ClosedAfter(line, s.end)) out += ')';
-    TrimFrom(out, first);
+    out.append(grid, from, to - from);
+    for (auto i = out.find('\xa0', first); i != std::string::npos; i = out.find('\xa0', i + 1))
+        if (ReadsAsBlank(grid, from + i - first)) out[i] = ' ';
+    if (closed) out += ')';
 }
 
 std::string ExportCellText(int line, int column, int column_count) {

@@ -190,8 +190,12 @@ TEST_F(TableCells, DelimitedFormatsReplaceTheirSeparator) {
 }
 
 TEST_F(TableCells, WholeTablePassGivesTheCellByCellTexts) {
-    // A mark, a lead byte before character 160, a hidden column and a label over a number.
-    Put(2, 16, "\xa0");
+    // A mark, a lead byte before character 160, a hidden column and a label over a number;
+    // a closing parenthesis after blanks, and after a column of blanks only.
+    Put(2, 14,
+        "  \xa0"
+        "7    )");
+    Put(2, 23, "\xa0       )");
     Put(3, 1, "x\x81\xa0y");
     Put(3, 14, "  \xa0 lab");
     SetColumnHidden(1, 4, true);

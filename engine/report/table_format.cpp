@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
 
 #include "kernel/number_text.h"
 #include "kernel/session.h"
@@ -47,6 +51,18 @@ struct cell_format {
     std::int32_t missing_style;
 };
 
+// The row's format, which a column without format values of its own keeps.
+cell_format RowFormat(const table_row_type& row) {
+    return {std::clamp<std::int32_t>(row.decimals, 0, 20), row.thousands != 0, row.currency != 0,
+            row.negative_style, row.missing_style};
+}
+
+bool HasOwnFormat(const table_column_type& column) {
+    const auto& own = column.flags;
+    return own[OwnDecimals] || own[OwnThousands] || own[OwnCurrency] || own[OwnNegative] ||
+           own[OwnMissing];
+}
+
 cell_format FormatOf(const table_row_type& row, const table_column_type& column) {
     const auto& own = column.flags;
     cell_format f{};
@@ -59,46 +75,132 @@ cell_format FormatOf(const table_row_type& row, const table_column_type& column)
     return f;
 }
 
-std::size_t LeadingBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? text.size() : first;
+// A cell's text: its w characters and the one after, laid out in place.
+struct cell_text {
+    std::array<char, TableLineWidth + 1> chars;
+    int size = 0;  // w + 1, or 0 when the cell keeps its old text
+
+    char* data() { return chars.data(); }
+    std::string_view view() const { return {chars.data(), static_cast<std::size_t>(size)}; }
+};
+
+std::size_t LeadingBlanks(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && text[n] == ' ')
+        ++n;
+    return n;
 }
 
-bool HasDigitOneToNine(const std::string& text) {
-    return text.find_first_of("123456789") != std::string::npos;
+bool HasDigitOneToNine(std::string_view text) {
+    return text.find_first_of("123456789") != std::string_view::npos;
 }
 
-std::string ZeroDash(int w) {
-    return std::string(w - 2, ' ') + "-- ";
+// Blanks, then the tail, filling w + 1 characters; false when the tail is longer.
+bool RightAligned(cell_text& out, int w, std::string_view tail) {
+    const std::size_t size = static_cast<std::size_t>(w) + 1;
+    if (tail.size() > size) return false;
+    std::fill_n(out.data(), size - tail.size(), ' ');
+    std::copy(tail.begin(), tail.end(), out.data() + (size - tail.size()));
+    out.size = static_cast<int>(size);
+    return true;
 }
 
-// The missing and special texts; empty when the style leaves the cell as it was.
-std::string SpecialText(double v, int w, int style) {
-    const char* code = v == TableUN ? "UN" : v == TableNC ? "NC" : "NA";
+void Asterisks(cell_text& out, int w) {
+    std::fill_n(out.data(), w, '*');
+    out.chars[static_cast<std::size_t>(w)] = ' ';
+    out.size = w + 1;
+}
+
+// Texts too wide for a narrow column give asterisks, as numbers do.
+void ShownRightAligned(cell_text& out, int w, std::string_view tail) {
+    if (!RightAligned(out, w, tail)) Asterisks(out, w);
+}
+
+// The missing and special texts; size 0 when the style leaves the cell as it was.
+void SpecialText(double v, int w, int style, cell_text& out) {
+    const char* code = v == TableUN ? "UN " : v == TableNC ? "NC " : "NA ";
+    out.size = 0;
     switch (style) {
         case 1:
-            return std::string(w + 1, ' ');
+            RightAligned(out, w, {});
+            break;
         case 2:
-            return std::string(w, '-') + ' ';
+            std::fill_n(out.data(), w, '-');
+            out.chars[static_cast<std::size_t>(w)] = ' ';
+            out.size = w + 1;
+            break;
         case 3:
-            return std::string(w - 2, ' ') + code + ' ';
+            ShownRightAligned(out, w, code);
+            break;
         case 4:
-            return std::string(w - 3, ' ') + "... ";
+            ShownRightAligned(out, w, "... ");
+            break;
         case 5:
-            return std::string(w - 2, ' ') + "NA ";
+            ShownRightAligned(out, w, "NA ");
+            break;
         default:
-            return {};
+            break;
     }
 }
 
-// The number laid out in w characters plus the one after, or asterisks.
-std::string NumberText(double v, int w, const cell_format& f, int zero_style) {
-    if (v == 0.0 && zero_style == 2) return ZeroDash(w);
-    std::string text;
-    bool ok = false;
-    FormatRealFixed(w, f.decimals, text, ok, std::fabs(v));
-    bool fits = ok && static_cast<int>(text.size()) == w;
-    if (fits && zero_style == 2 && !HasDigitOneToNine(text)) return ZeroDash(w);
+const std::array<double, 21>& PowersOfTen() {
+    static const std::array<double, 21> powers = [] {
+        std::array<double, 21> p{};
+        for (int i = 0; i < 21; ++i)
+            p[static_cast<std::size_t>(i)] = Power10(i);
+        return p;
+    }();
+    return powers;
+}
+
+// The fixed-point digits of a > 0 in d decimals, right-aligned in the first w characters,
+// straight from the rounded integer where FormatRealFixed takes it the same way (the ordinary
+// magnitudes, an integer not ending in 9) and the text fits; false leaves it to that routine.
+bool QuickFixedDigits(double a, int w, int d, char* text) {
+    const auto& powers = PowersOfTen();
+    if (!(a > 0.0 && a < 1e14)) return false;
+    // A field too narrow for the integer part gives a text longer than w below, as the
+    // rounded integer has at least the integer part's places.
+    const double m = a * powers[static_cast<std::size_t>(d)];
+    if (!(m < 1e14)) return false;
+    auto whole = static_cast<std::uint64_t>(m + 0.500000000001);
+    if (whole % 10 == 9) return false;
+    // The digits from the last, the point before the last d of them; below one a zero
+    // stands before the point.
+    char laid[48];
+    char* const end = laid + sizeof laid;
+    char* at = end;
+    if (d > 0) {
+        for (int k = 0; k < d; ++k, whole /= 10)
+            *--at = static_cast<char>('0' + whole % 10);
+        *--at = '.';
+    }
+    do {
+        *--at = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    const auto length = static_cast<int>(end - at);
+    if (length > w) return false;
+    std::copy(at, end, std::fill_n(text, w - length, ' '));
+    return true;
+}
+
+// The number laid out in w characters plus the one after, or asterisks; quick takes the
+// digits by QuickFixedDigits where it can.
+void NumberText(double v, int w, const cell_format& f, int zero_style, bool quick, cell_text& out) {
+    if (v == 0.0 && zero_style == 2) return ShownRightAligned(out, w, "-- ");
+    char* text = out.data();
+    const auto width = static_cast<std::size_t>(w);
+    bool fits = quick && QuickFixedDigits(std::fabs(v), w, f.decimals, text);
+    if (!fits) {
+        std::string digits;
+        bool ok = false;
+        FormatRealFixed(w, f.decimals, digits, ok, std::fabs(v));
+        fits = ok && digits.size() == width;
+        if (fits) std::copy(digits.begin(), digits.end(), text);
+    }
+    if (fits && zero_style == 2 && !HasDigitOneToNine({text, width}))
+        return ShownRightAligned(out, w, "-- ");
     if (fits && f.thousands) {
         int p = f.decimals == 0 ? w - 3 : w - f.decimals - 4;  // 1-based
         double magnitude = std::fabs(v);
@@ -107,25 +209,25 @@ std::string NumberText(double v, int w, const cell_format& f, int zero_style) {
                 fits = false;
                 break;
             }
-            std::copy(text.begin() + 1, text.begin() + p, text.begin());
+            std::copy(text + 1, text + p, text);
             text[p - 1] = ',';
             p -= 4;
             magnitude /= 1000.0;
         }
     }
     if (fits && f.currency) {
-        const std::size_t j = LeadingBlanks(text);
+        const std::size_t j = LeadingBlanks({text, width});
         if (j == 0)
             fits = false;
         else
             text[j - 1] = '$';
     }
-    text += ' ';
-    if (fits) {
-        const std::size_t j = LeadingBlanks(text);
-        const bool negative = v < 0.0;
-        const int n = f.negative_style;
-        if ((negative || n == 2) && j < 1) fits = false;
+    text[w] = ' ';
+    const bool negative = v < 0.0;
+    const int n = f.negative_style;
+    if (fits && (negative || n == 2)) {
+        const std::size_t j = LeadingBlanks({text, width + 1});
+        if (j < 1) fits = false;
         if (fits && !negative && n == 2) {
             text[j - 1] = '(';
             text[w] = ')';
@@ -146,8 +248,8 @@ std::string NumberText(double v, int w, const cell_format& f, int zero_style) {
             }
         }
     }
-    if (!fits) return std::string(w, '*') + ' ';
-    return text;
+    if (!fits) return Asterisks(out, w);
+    out.size = w + 1;
 }
 
 int LargestRowDecimals(int row_group) {
@@ -171,30 +273,49 @@ bool IsNumberCell(int line, int column, int row_group, int column_group) {
     return FormulaSideCountsAsNumber(formula) && DateSideCountsAsNumber(date);
 }
 
-std::string NumberCellText(int line, int column_group, int row_group, int column) {
-    const table_row_type& row = TableRow(row_group, line);
-    const table_column_type& col = TableColumn(column_group, column);
+namespace {
+
+// The text of a number cell holding v; selection is the group whose selection decides whether
+// missing and special values show.
+void NumberCellInto(double v, const table_row_type& row, const table_column_type& col,
+                    const cell_format& f, int selection, bool quick, cell_text& out) {
     const int w = col.width;
-    const double v = CellValue(line, column);
-    const cell_format f = FormatOf(row, col);
     if (IsSpecialCellValue(v)) {
         int style = v == TableUN   ? Table.current.un_style
                     : v == TableNC ? Table.current.nc_style
                                    : f.missing_style;
-        const int selection = Table.current.transposed ? column_group : row_group;
         if (!Table.group_selected[selection - 1]) style = 1;
-        return SpecialText(v, w, style);
+        return SpecialText(v, w, style, out);
     }
-    std::string text = NumberText(v, w, f, row.zero_style);
+    NumberText(v, w, f, row.zero_style, quick, out);
     if (Table.current.decimal_comma) {
-        for (char& c : text) {
+        for (char& c : std::span(out.data(), static_cast<std::size_t>(out.size))) {
             if (c == ',')
                 c = '.';
             else if (c == '.')
                 c = ',';
         }
     }
-    return text;
+}
+
+int Selection(int column_group, int row_group) {
+    return Table.current.transposed ? column_group : row_group;
+}
+
+bool WidthFitsALine(int w) {
+    return w >= 0 && w <= TableLineWidth;
+}
+
+}  // namespace
+
+std::string NumberCellText(int line, int column_group, int row_group, int column) {
+    const table_row_type& row = TableRow(row_group, line);
+    const table_column_type& col = TableColumn(column_group, column);
+    if (!WidthFitsALine(col.width)) return {};
+    cell_text text;
+    NumberCellInto(CellValue(line, column), row, col, FormatOf(row, col),
+                   Selection(column_group, row_group), false, text);
+    return std::string(text.view());
 }
 
 namespace {
@@ -203,43 +324,86 @@ bool IsAttributeMark(unsigned char c) {
     return c >= 1 && c <= 20;
 }
 
-// FormatCell; marks_possible false when the line is known to hold no attribute mark.
-void FormatCellOf(int line, int column_group, int row_group, int column, bool marks_possible) {
-    const table_column_type& col = TableColumn(column_group, column);
+// Whether any character of the text is an attribute mark, eight at a time.
+bool HoldsAttributeMark(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t low7 = ones * 127;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, text.data() + i, 8);
+        // A high bit for each byte above 0 and below 21, none for any other.
+        const std::uint64_t low = x & low7;
+        if ((((ones * (127 + 21) - low) & ~x & (low + ones * (127 - 0))) & (ones * 128)) != 0)
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (IsAttributeMark(static_cast<unsigned char>(text[i]))) return true;
+    return false;
+}
+
+// What the cells of one row group and column group share.
+struct group_pair {
+    int row_group;
+    int column_group;
+    int largest_row_decimals;  // for alignment on the point
+};
+
+group_pair GroupPair(int row_group, int column_group) {
+    return {row_group, column_group,
+            Table.current.number_alignment == 3 ? LargestRowDecimals(row_group) : 0};
+}
+
+// FormatCell with the cell's row, column and format at hand; marks_possible false when the
+// line is known to hold no attribute mark.
+void WriteNumberCell(int line, int column, const group_pair& pair, const table_row_type& row,
+                     const table_column_type& col, const cell_format& f, bool marks_possible) {
     const int w = col.width;
-    if (col.position < 1 || col.position + w > TableLineWidth) return;
-    std::string text = NumberCellText(line, column_group, row_group, column);
-    if (text.empty()) return;
+    if (col.position < 1 || w < 0 || col.position + w > TableLineWidth) return;
+    cell_text cell;
+    NumberCellInto(CellValue(line, column), row, col, f,
+                   Selection(pair.column_group, pair.row_group), true, cell);
+    if (cell.size == 0) return;
+    char* text = cell.data();
     std::string& grid = TableLine(line);
     const std::size_t at = static_cast<std::size_t>(col.position - 1);
+    const auto width = static_cast<std::size_t>(w);
 
     char mark = 0;
-    for (int i = 0; i < w && marks_possible; ++i) {
+    for (std::size_t i = 0; i < width && marks_possible; ++i) {
         const auto c = static_cast<unsigned char>(grid[at + i]);
         if (IsAttributeMark(c)) mark = static_cast<char>(c);
     }
-    const std::size_t blanks = LeadingBlanks(text);
-    if (mark != 0 && blanks > 0) text[blanks - 1] = mark;
+    if (mark != 0) {
+        const std::size_t blanks = LeadingBlanks(cell.view());
+        if (blanks > 0) text[blanks - 1] = mark;
+    }
 
     const int alignment = Table.current.number_alignment;
     std::size_t shift = 0;
     if (alignment == 1) {
-        shift = LeadingBlanks(text);
+        shift = LeadingBlanks(cell.view());
     } else if (alignment == 3 && !col.flags[OwnDecimals]) {
-        const int d = std::clamp(TableRow(row_group, line).decimals, 0, 20);
-        shift = static_cast<std::size_t>(LargestRowDecimals(row_group) - d + (d == 0 ? 1 : 0));
-        shift = std::min(shift, LeadingBlanks(text));
+        const int d = std::clamp(row.decimals, 0, 20);
+        shift = static_cast<std::size_t>(pair.largest_row_decimals - d + (d == 0 ? 1 : 0));
+        shift = std::min(shift, LeadingBlanks(cell.view()));
     }
-    if (shift > 0) text = text.substr(shift) + std::string(shift, ' ');
+    if (shift > 0) {
+        std::copy(text + shift, text + width + 1, text);
+        std::fill(text + width + 1 - shift, text + width + 1, ' ');
+    }
 
-    std::copy(text.begin(), text.begin() + w, grid.begin() + static_cast<std::ptrdiff_t>(at));
-    if (static_cast<unsigned char>(grid[at + w]) > 31) grid[at + w] = text[w];
+    std::copy(text, text + width, grid.begin() + static_cast<std::ptrdiff_t>(at));
+    if (static_cast<unsigned char>(grid[at + width]) > 31) grid[at + width] = text[width];
 }
 
 }  // namespace
 
 void FormatCell(int line, int column_group, int row_group, int column) {
-    FormatCellOf(line, column_group, row_group, column, true);
+    const table_row_type& row = TableRow(row_group, line);
+    const table_column_type& col = TableColumn(column_group, column);
+    WriteNumberCell(line, column, GroupPair(row_group, column_group), row, col, FormatOf(row, col),
+                    true);
 }
 
 namespace {
@@ -262,12 +426,10 @@ std::array<bool, TableLineLimit> LinesHeadingsRead() {
     return read;
 }
 
-bool RewritesEverySpecialValue(const table_row_type& row, const table_column_type& column,
-                               int selection) {
+bool RewritesEverySpecialValue(const cell_format& f, int selection) {
     const auto shown = [](int style) { return style >= 1 && style <= 5; };
     if (!Table.group_selected[selection - 1]) return true;
-    return shown(FormatOf(row, column).missing_style) && shown(Table.current.un_style) &&
-           shown(Table.current.nc_style);
+    return shown(f.missing_style) && shown(Table.current.un_style) && shown(Table.current.nc_style);
 }
 
 // Formats every number cell; with a layout to come, leaves out the cells that formatting
@@ -282,34 +444,50 @@ void FormatNumberCells(const column_layout* computed) {
         if (!RowGroupAllocated(j)) continue;
         for (int i = 1; i <= TableGroupLimit; ++i) {
             if (!ColumnGroupAllocated(i)) continue;
+            const group_pair pair = GroupPair(j, i);
+            const table_row_group& rows = *Table.row_groups[j - 1];
+            const table_column_group& columns = *Table.column_groups[i - 1];
+            const int selection = Selection(i, j);
+            // The columns of this pair whose side of IsNumberCell holds, which have a format of
+            // their own, and which keep their place in the computed layout.
             std::array<bool, TableColumnLimit> column_counts{};
+            std::array<bool, TableColumnLimit> own_format{};
+            std::array<bool, TableColumnLimit> keeps_place{};
             for (int c = 1; c <= TableColumnLimit; ++c) {
-                const std::string& text = TableColumn(i, c).text;
-                column_counts[c - 1] =
-                    transposed ? FormulaSideCountsAsNumber(text) : DateSideCountsAsNumber(text);
+                const table_column_type& col = columns[c - 1];
+                column_counts[c - 1] = col.row_group == j && !ColumnHidden(i, c) &&
+                                       (transposed ? FormulaSideCountsAsNumber(col.text)
+                                                   : DateSideCountsAsNumber(col.text));
+                own_format[c - 1] = HasOwnFormat(col);
+                keeps_place[c - 1] =
+                    computed != nullptr &&
+                    (*computed)[i - 1][c - 1] == column_place{col.position, col.width};
             }
             for (int line = 1; line <= TableLineLimit; ++line) {
-                const table_row_type& row = TableRow(j, line);
+                const table_row_type& row = rows[line - 1];
                 if (row.column_group != i) continue;
                 // The row's side of IsNumberCell, once for the whole line.
                 const bool row_counts = transposed ? DateSideCountsAsNumber(row.text)
                                                    : FormulaSideCountsAsNumber(row.text);
                 if (!row_counts) continue;
+                const cell_format row_format = RowFormat(row);
                 // Formatting only moves a line's marks within it, so a line without any
                 // gains none during the pass.
                 const std::string& grid = TableLine(line);
-                const bool marks_possible = std::any_of(grid.begin(), grid.end(), [](char ch) {
-                    return IsAttributeMark(static_cast<unsigned char>(ch));
-                });
+                const bool marks_possible = HoldsAttributeMark(grid);
                 const bool may_skip = computed != nullptr && !marks_possible && !read[line - 1];
+                const bool row_rewrites =
+                    may_skip && RewritesEverySpecialValue(row_format, selection);
                 for (int c = 1; c <= TableColumnLimit; ++c) {
-                    const table_column_type& col = TableColumn(i, c);
-                    if (col.row_group != j || ColumnHidden(i, c) || !column_counts[c - 1]) continue;
-                    if (may_skip &&
-                        (*computed)[i - 1][c - 1] == column_place{col.position, col.width} &&
-                        RewritesEverySpecialValue(row, col, transposed ? i : j))
+                    if (!column_counts[c - 1]) continue;
+                    const table_column_type& col = columns[c - 1];
+                    const bool own = own_format[c - 1];
+                    if (may_skip && keeps_place[c - 1] &&
+                        (own ? RewritesEverySpecialValue(FormatOf(row, col), selection)
+                             : row_rewrites))
                         continue;
-                    FormatCellOf(line, i, j, c, marks_possible);
+                    WriteNumberCell(line, c, pair, row, col, own ? FormatOf(row, col) : row_format,
+                                    marks_possible);
                 }
             }
         }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernel/console_test_util.h"
 #include "kernel/engine_base.h"
@@ -92,6 +95,114 @@ TEST_F(TableFormat, NumberLayouts) {
     }
 }
 
+// Formatting into the grid takes most digits straight from the rounded integer; the cell
+// text by the general digit walk must be the same for every layout.
+TEST_F(TableFormat, GridTextsMatchTheGeneralDigitWalk) {
+    std::vector<double> values = {0.0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  0.05,
+                                  0.005,
+                                  0.125,
+                                  0.0000001,
+                                  1e-20,
+                                  9.995,
+                                  99.995,
+                                  999.995,
+                                  999.9999,
+                                  1000.0,
+                                  1234.5,
+                                  12345.675,
+                                  1234567.891,
+                                  9999999.5,
+                                  123456789012.5,
+                                  99999999999999.9,
+                                  1e13 + 0.5,
+                                  1e14,
+                                  1e15,
+                                  1e20,
+                                  0.1 + 0.2,
+                                  1.0 / 3.0,
+                                  2.0 / 3.0,
+                                  19.0,
+                                  199.99,
+                                  0.0049999999999,
+                                  4.4999999999999};
+    std::uint64_t state = 88172645463325252ULL;  // a fixed xorshift sequence over magnitudes
+    for (int i = 0; i < 40; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+        values.push_back(unit * std::pow(10.0, static_cast<double>(i % 16) - 4.0));
+    }
+    const std::size_t positive = values.size();
+    for (std::size_t i = 0; i < positive; ++i)
+        values.push_back(-values[i]);
+
+    struct style_case {
+        bool thousands, currency;
+        int negative, zero_style;
+        bool comma;
+    };
+    const style_case styles[] = {
+        {false, false, 0, 1, false}, {true, false, 0, 1, false}, {false, true, 1, 1, false},
+        {true, true, 2, 2, false},   {true, false, 1, 2, true},  {false, false, 2, 1, true},
+    };
+    const int widths[] = {3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 30, 75};
+    auto& col = TableColumn(1, 2);
+    auto& row = TableRow(1, 1);
+    for (const style_case& style : styles) {
+        row.thousands = style.thousands;
+        row.currency = style.currency;
+        row.negative_style = static_cast<std::uint8_t>(style.negative);
+        row.zero_style = static_cast<std::uint8_t>(style.zero_style);
+        Table.current.decimal_comma = style.comma;
+        for (const int width : widths) {
+            col.width = width;
+            LayColumnsEndToEnd(1);
+            const auto at = static_cast<std::size_t>(col.position - 1);
+            for (int decimals = 0; decimals <= 20; ++decimals) {
+                row.decimals = decimals;
+                for (const double v : values) {
+                    CellValue(1, 2) = v;
+                    TableLine(1).assign(TableLineWidth, ' ');
+                    FormatCell(1, 1, 1, 2);
+                    const std::string reference = NumberCellText(1, 1, 1, 2);
+                    ASSERT_EQ(TableLine(1).substr(at, reference.size()), reference)
+                        << "value " << v << " width " << width << " decimals " << decimals
+                        << " style " << (&style - styles);
+                }
+            }
+        }
+    }
+}
+
+// Columns narrower than a zero dash or a special text show asterisks, as a number too wide
+// does.
+TEST_F(TableFormat, NarrowColumnsShowAsterisksForTextsTooWide) {
+    struct narrow_case {
+        double v;
+        int width, zero_style, missing_style;
+        const char* text;
+    };
+    const narrow_case cases[] = {
+        {0.0, 1, 2, 1, "* "}, {0.0, 2, 2, 1, "-- "}, {NA, 1, 1, 3, "* "},  {NA, 2, 1, 3, "NA "},
+        {NA, 2, 1, 4, "** "}, {NA, 3, 1, 4, "... "}, {NA, 1, 1, 5, "* "},  {TableUN, 1, 1, 3, "* "},
+        {NA, 1, 1, 2, "- "},  {NA, 1, 1, 1, "  "},   {7.0, 1, 1, 1, "7 "}, {0.0, 0, 2, 1, " "},
+    };
+    for (const narrow_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.v));
+        TableRow(1, 1).zero_style = static_cast<std::uint8_t>(c.zero_style);
+        TableRow(1, 1).missing_style = c.missing_style;
+        Table.current.un_style = c.missing_style;
+        TableLine(1).assign(TableLineWidth, ' ');
+        EXPECT_EQ(Cell(c.v, c.width), c.text);
+        EXPECT_EQ(NumberCellText(1, 1, 1, 2), c.text);
+    }
+}
+
 TEST_F(TableFormat, SpecialValuesByStyle) {
     struct special_case {
         double v;
@@ -145,6 +256,26 @@ TEST_F(TableFormat, AttributeMarkAndAlignment) {
     TableRow(1, 5).decimals = 2;
     TableLine(1).assign(TableLineWidth, ' ');
     EXPECT_EQ(Cell(12, 8), "   12    ");
+}
+
+// Formatting the whole table looks for marks over each line before its cells; a mark at any
+// place of the line, whatever its alignment, must be found.
+TEST_F(TableFormat, EveryCellPassKeepsMarksAnywhereOnTheLine) {
+    auto& col = TableColumn(1, 2);
+    col.width = 6;
+    CellValue(1, 2) = 12;
+    for (const char mark : {'\x01', '\x14'}) {
+        for (int position = 1; position <= TableLineWidth - 6; ++position) {
+            if (position > 24 && position < TableLineWidth - 24) continue;
+            SCOPED_TRACE(std::to_string(position) + " " + std::to_string(mark));
+            col.position = position;
+            TableLine(1).assign(TableLineWidth, ' ');
+            TableLine(1)[static_cast<std::size_t>(position + 4)] = mark;  // its last place
+            FormatAllCells(false, true);
+            EXPECT_EQ(TableLine(1).substr(static_cast<std::size_t>(position - 1), 7),
+                      std::string("   ") + mark + "12 ");
+        }
+    }
 }
 
 TEST_F(TableFormat, ClosingParenthesisOnlyOverPrintableText) {

@@ -206,8 +206,8 @@ std::vector<date_spec> DateSpecs(const std::vector<const std::string*>& texts,
             continue;
         }
         std::string text;
-        for (char c : Upper(raw))
-            if (c != ' ') text += c;
+        for (const char c : raw)
+            if (c != ' ') text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const auto dot = text.find('.');
         std::string code = text.substr(0, dot);
         if (dot != std::string::npos && dot + 1 < text.size()) {
@@ -302,14 +302,19 @@ struct formula_text {
 
 formula_text ReadFormulaText(const std::string& raw) {
     std::string text;
+    text.reserve(raw.size());
     char quote = 0;
-    for (char c : raw) {
+    // The blanks padding the text change no quote: they stay only inside an open one.
+    const std::size_t end = raw.find_last_not_of(' ') + 1;
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = raw[i];
         if (quote == 0 && (c == '"' || c == '\''))
             quote = c;
         else if (c == quote)
             quote = 0;
         if (c != ' ' || quote != 0) text += c;
     }
+    if (quote != 0) text.append(raw.size() - end, ' ');
     const auto bang = text.rfind('!');
     if (bang != std::string::npos && bang > 0) text.erase(bang);
     formula_text out;

@@ -353,9 +353,11 @@ bool WriteDelimited(text_file& file, int lines, int columns, char substitute, ch
     out.reserve(static_cast<std::size_t>(lines) * (TableLineWidth + 2));
     for (int l = 1; l <= lines; ++l) {
         for (int c = 1; c <= columns; ++c) {
-            const auto first = static_cast<std::ptrdiff_t>(out.size());
+            const std::size_t first = out.size();
             cells.AppendText(l, c, columns, out);
-            std::replace(out.begin() + first, out.end(), separator, substitute);
+            for (auto at = out.find(separator, first); at != std::string::npos;
+                 at = out.find(separator, at + 1))
+                out[at] = substitute;
             if (c < columns) out += separator;
         }
         out += LineEnd;
