@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontMetrics>
@@ -48,16 +49,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <vector>
 
+#include "platform/dde/dde.h"
+#include "platform/dde/form_links.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
@@ -394,6 +399,30 @@ class QtClipboard : public SystemClipboard {
 
 }  // namespace
 
+std::string HtmlHelpPage(const std::string& help_file) {
+    if (help_file.empty()) return {};
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(help_file, error);
+    if (error) return {};
+    for (const char* extension : {".html", ".htm", ".HTML", ".HTM"}) {
+        std::filesystem::path page = file;
+        page.replace_extension(extension);
+        if (page != file && std::filesystem::is_regular_file(page, error)) return page.string();
+    }
+    return {};
+}
+
+namespace {
+
+// The desktop's browser shows the page, started without a shell; the path is absolute, so it is
+// never taken for an option.
+void OpenHtmlHelp(const std::string& file, int) {
+    const std::string page = HtmlHelpPage(file);
+    if (!page.empty()) QProcess::startDetached("xdg-open", {QFile::decodeName(page.c_str())});
+}
+
+}  // namespace
+
 class QtBackend::Impl : public QObject {
   public:
     struct bound_type {
@@ -430,14 +459,28 @@ class QtBackend::Impl : public QObject {
         TheClipboard().SetSystem(&clipboard_);
         clock_.start();
         // Timers run on Qt's clock whenever a Qt loop runs (a modal form, the program's loop).
+        // Conversations with other programs are served there too.
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [&owner] {
+            dde::Dde().Pump(0);
             if (&App().backend() == &owner) App().RunTimers();
         });
         timer_.start();
+        // While a call to another program waits for its answer, the windows go on.
+        dde::Dde().SetEventPump([&owner] {
+            owner.Pump();
+            if (&App().backend() == &owner) App().RunTimers();
+        });
+        dde::BindFormLinks();
+        // F1 opens the HTML page of the help file unless the program has its own help.
+        HelpService previous = SetHelpService(nullptr);
+        own_help_ = !previous;
+        SetHelpService(previous ? std::move(previous) : OpenHtmlHelp);
     }
 
     ~Impl() override {
+        if (own_help_) SetHelpService(nullptr);
+        dde::Dde().SetEventPump(nullptr);
         TheClipboard().SetSystem(nullptr);
         timer_.stop();
         targets_.clear();
@@ -1323,6 +1366,7 @@ class QtBackend::Impl : public QObject {
     QObject* swallow_release_ = nullptr;
     bool opening_from_model_ = false;
     int dispatching_ = 0;
+    bool own_help_ = false;
     QElapsedTimer clock_;
     QTimer timer_;
 };
@@ -1602,6 +1646,7 @@ void QtBackend::Beep() {
 
 void QtBackend::Pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    dde::Dde().Pump(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     impl_->SyncAll();
     impl_->FreeGraveyard();

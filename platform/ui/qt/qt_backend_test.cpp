@@ -2,6 +2,7 @@
 // and once as window-system input into real widgets, must raise the same events and leave the
 // same model; the widgets must show what the model holds. Runs on Qt's offscreen platform.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -40,6 +41,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form_description.h"
@@ -47,6 +49,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
@@ -1096,6 +1099,208 @@ TEST_F(QtFormTest, ThePrintDialogOffersTheQueuesAndPrintToFile) {
     EXPECT_TRUE(dialog.cancelled());
 }
 
+// The page F1 opens when the program has no help of its own: the help file's name as .html or
+// .htm beside it.
+TEST(QtHelp, TheHelpPageIsNamedAfterTheHelpFile) {
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "help";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "sub");
+    for (const char* name : {"WQUORIN6.HLP", "WQUORIN6.html", "ZOLTLIB.hlp", "ZOLTLIB.HTM",
+                             "ALONE.HLP", "sub/WQUORIN6.html"})
+        std::ofstream(folder / name) << "x";
+    struct Case {
+        std::string help_file;
+        std::string page;
+    };
+    const Case cases[] = {
+        {(folder / "WQUORIN6.HLP").string(), (folder / "WQUORIN6.html").string()},
+        {(folder / "ZOLTLIB.hlp").string(), (folder / "ZOLTLIB.HTM").string()},
+        {(folder / "ALONE.HLP").string(), ""},
+        {(folder / "MISSING.HLP").string(), ""},
+        {(folder / "sub").string(), ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HtmlHelpPage(c.help_file), c.page) << c.help_file;
+    // A relative name is taken from the current folder, and the page is named absolutely.
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    EXPECT_EQ(HtmlHelpPage("WQUORIN6.HLP"), (folder / "WQUORIN6.html").string());
+    std::filesystem::current_path(previous);
+}
+
+// F1 in a window opens the help file's page with xdg-open (a stand-in here that notes what it
+// was given); without a page nothing is started, and a program's own help service is kept.
+TEST_F(QtFormTest, F1OpensTheHelpPageWithXdgOpen) {
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "f1";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "bin");
+    const auto noted = folder / "opened.txt";
+    std::ofstream(folder / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << noted.string() << "'\n";
+    std::filesystem::permissions(folder / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    std::ofstream(folder / "WQUORIN6.HLP") << "x";
+    std::ofstream(folder / "WQUORIN6.html") << "<html></html>";
+    std::ofstream(folder / "NOPAGE.HLP") << "x";
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
+    auto lines = [&noted] {
+        std::vector<std::string> read;
+        std::ifstream in(noted);
+        for (std::string line; std::getline(in, line);)
+            read.push_back(line);
+        return read;
+    };
+    auto press_f1 = [this] {
+        if (on_x_server) {
+            EXPECT_TRUE(Xdotool(
+                {"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form()))}));
+            CheckX(Xdotool({"key", "F1"}));
+        } else {
+            qt_backend->SendKey(form(), KeyF1);
+        }
+    };
+    auto wait_for = [&lines](std::size_t count) {
+        for (int i = 0; i < 500 && lines().size() < count; ++i) {
+            qt_backend->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    SetHelpFile((folder / "WQUORIN6.HLP").string());
+    press_f1();
+    wait_for(1);
+    SetHelpFile((folder / "NOPAGE.HLP").string());
+    press_f1();
+    SetHelpFile((folder / "WQUORIN6.HLP").string());
+    press_f1();
+    wait_for(2);
+    const std::string opened = "1|" + (folder / "WQUORIN6.html").string();
+    EXPECT_EQ(lines(), (std::vector<std::string>{opened, opened}));
+    // A program's own service is the one F1 calls.
+    std::vector<int> asked;
+    HelpService ours = SetHelpService([&asked](const std::string&, int context) {
+        asked.push_back(context);
+    });
+    form().help_context_id = 1100;
+    press_f1();
+    EXPECT_EQ(asked, std::vector<int>{1100});
+    SetHelpService(std::move(ours));
+    form().help_context_id = 0;
+    SetHelpFile("");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(lines().size(), 2u);
+}
+
+// A private folder for the conversations' sockets, and peer programs to talk to.
+class QtConversationTest : public QtFormTest {
+  protected:
+    void SetUp() override {
+        QtFormTest::SetUp();
+        char pattern[] = "/tmp/ui_qt_dde_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        runtime_ = pattern;
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        service_ = "uiqt" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        for (pid_t pid : peers_) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        dde::Dde().StopServer();
+        std::filesystem::remove_all(runtime_);
+        QtFormTest::TearDown();
+    }
+    // Starts a program; with `ready`, waits for it to say "ready".
+    pid_t Start(std::vector<std::string> args, bool ready) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv = Argv(args);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (ready) {
+            char said[16] = {};
+            pollfd p{out[0], POLLIN, 0};
+            EXPECT_EQ(poll(&p, 1, 20000), 1);
+            EXPECT_GT(read(out[0], said, sizeof said - 1), 0);
+            EXPECT_STREQ(said, "ready\n");
+        }
+        close(out[0]);
+        peers_.push_back(pid);
+        return pid;
+    }
+    // Its exit status once it ended by itself (the windows are served meanwhile); -1 after 10 s.
+    int Reap(pid_t pid) {
+        int status = 0;
+        for (int i = 0; i < 1000; ++i) {
+            qt_backend->Pump();
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(peers_, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    std::string runtime_, service_;
+    std::vector<pid_t> peers_;
+};
+
+// A modal form's loop serves this program's topics: another program's execute reaches it and
+// ends the form.
+TEST_F(QtConversationTest, AWindowsLoopServesTheProgramsConversations) {
+    std::string error;
+    ASSERT_TRUE(dde::Dde().StartServer(service_, error)) << error;
+    Form& dialog = App().NewForm("frmWaiting");
+    dialog.caption = "Waiting";
+    std::vector<std::string> executed;
+    dde::TopicHandlers topic;
+    topic.execute = [&](const std::string& text) {
+        executed.push_back(text);
+        if (dialog.loaded()) App().Unload(dialog);
+        return true;
+    };
+    dde::Dde().SetTopic("Back", topic);
+    bool gave_up = false;
+    QTimer::singleShot(10000, [&] {
+        gave_up = true;
+        if (App().FindForm("frmWaiting") != nullptr) App().Unload(dialog);
+    });
+    const pid_t caller =
+        Start({"/proc/self/exe", "--dde-execute", service_, "Back", "close the dialog"}, false);
+    dialog.Show(true);
+    EXPECT_FALSE(gave_up);
+    EXPECT_EQ(executed, std::vector<std::string>{"close the dialog"});
+    EXPECT_EQ(Reap(caller), 0);
+}
+
+// While a call to another program waits, the windows go on: Qt's events are handled and the
+// form's timers run.
+TEST_F(QtConversationTest, TheWindowsGoOnWhileACallWaits) {
+    const std::string peer = service_ + "peer";
+    const pid_t server = Start({QUORIN_DDE_PEER, "server", peer}, true);
+    auto& tick = form().Add<Timer>(ControlKind::Timer, "tmrTick");
+    int ticks = 0;
+    tick.events.Timer = [&ticks] { ++ticks; };
+    tick.SetInterval(50);
+    bool qt_event = false;
+    QTimer::singleShot(100, [&qt_event] { qt_event = true; });
+    dde::Conversation conversation;
+    ASSERT_EQ(conversation.Open(peer, "Test"), 0);
+    ASSERT_EQ(conversation.Execute("sleep 800"), 0);
+    EXPECT_TRUE(qt_event);
+    EXPECT_GE(ticks, 3);
+    tick.SetInterval(0);
+    EXPECT_EQ(conversation.Execute("quit"), 0);
+    EXPECT_EQ(Reap(server), 0);
+}
+
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
     Font font;
     font.name = "Arial";
@@ -1135,6 +1340,12 @@ int main(int argc, char** argv) {
         if (std::string_view(argv[i]) == "--xcb") xcb = true;
     setenv("QT_QPA_PLATFORM", xcb ? "xcb" : "offscreen", 1);
     quorin::ui::on_x_server = xcb;
+    if (argc == 5 && std::string_view(argv[1]) == "--dde-execute") {
+        // The other program of the conversation test: one execute on SERVICE's TOPIC.
+        quorin::dde::Conversation conversation;
+        if (conversation.Open(argv[2], argv[3]) != 0) return 2;
+        return conversation.Execute(argv[4]) == 0 ? 0 : 1;
+    }
     if (argc == 4 && std::string_view(argv[2]) == "--put-link") {
         // The other process of the link test: puts the link and serves it until it is
         // stopped (at most 10 s).
