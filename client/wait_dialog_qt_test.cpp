@@ -145,11 +145,25 @@ class WaitDialogQtTest : public ::testing::Test {
             if (!qt_backend->ScreenPoint(*owner_box_, box_x, box_y) ||
                 !qt_backend->ScreenPoint(cancel, cancel_x, cancel_y))
                 return;
-            // The owner takes nothing meanwhile: a click into its text box and typing change
-            // nothing. The pause keeps the two clicks from making a double click.
-            xdotool_ = StartXdotool({"mousemove", Px(box_x), Px(box_y), "click", "1", "type",
-                                     "typed", "sleep", "0.7", "mousemove", Px(cancel_x),
-                                     Px(cancel_y), "click", "1"});
+            if (typing_ == 0) {
+                // The owner takes nothing meanwhile: a click into its text box and typing
+                // change nothing.
+                typing_ = StartXdotool({"mousemove", Px(box_x), Px(box_y), "click", "1", "type",
+                                        "--delay", "20", "typed"});
+                if (typing_ == 0) typing_ = -1;
+                return;
+            }
+            int status = 0;
+            if (typing_ > 0) {
+                if (waitpid(typing_, &status, WNOHANG) == 0) return;
+                typed_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                typed_at_ = std::chrono::steady_clock::now();
+                typing_ = -1;
+            }
+            // Apart from the first click by more than the double-click interval.
+            if (std::chrono::steady_clock::now() - typed_at_ < std::chrono::milliseconds(700))
+                return;
+            xdotool_ = StartXdotool({"mousemove", Px(cancel_x), Px(cancel_y), "click", "1"});
             if (xdotool_ == 0) xdotool_ = -1;
         });
         watcher_->start();
@@ -177,6 +191,10 @@ class WaitDialogQtTest : public ::testing::Test {
     ui::TextBox* owner_box_ = nullptr;
     std::unique_ptr<QTimer> watcher_;
     pid_t xdotool_ = 0;
+    // xdotool's click into the owner and typing, before the click on Cancel.
+    pid_t typing_ = 0;
+    bool typed_ = false;
+    std::chrono::steady_clock::time_point typed_at_;
     std::chrono::steady_clock::time_point started_;
     std::int64_t shown_after_ = -1;
     std::string label_text_, button_text_;
@@ -193,6 +211,7 @@ TEST_F(WaitDialogQtTest, ALongCommandShowsTheDialogAndACancelClickInterruptsIt) 
     const auto took = std::chrono::steady_clock::now() - started_;
     watcher_->stop();
     ASSERT_GT(xdotool_, 0) << "the dialog never showed with its Cancel";
+    EXPECT_TRUE(typed_) << "xdotool failed";
     EXPECT_TRUE(ReapXdotool(xdotool_)) << "xdotool failed";
     // Shown after five seconds of the wait, not before; the click ended the command long before
     // its minute.
