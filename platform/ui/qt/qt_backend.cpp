@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -38,6 +39,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextCursor>
@@ -56,6 +61,7 @@
 
 #include "platform/dde/dde.h"
 #include "platform/dde/form_links.h"
+#include "platform/ui/block_text.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
@@ -260,6 +266,9 @@ class SheetModel : public CellTable {
             case Qt::DisplayRole:
             case Qt::EditRole:
                 if (sheet_.CellType(col, row) == CellCheckBox) return {};
+                // The cell being edited shows what the user has typed so far.
+                if (sheet_.edit_mode() && col == sheet_.active_col() && row == sheet_.active_row())
+                    return ToQt(sheet_.edit_text());
                 return ToQt(sheet_.GetText(col, row));
             case Qt::CheckStateRole:
                 if (sheet_.CellType(col, row) != CellCheckBox) return {};
@@ -307,6 +316,70 @@ class SheetModel : public CellTable {
     int SourceCols() const override { return sheet_.max_cols(); }
 
   private:
+    Spread& sheet_;
+};
+
+// Draws what a plain item view does not: button and combo cells as their controls, the cell
+// being edited as an editor, and each cell's borders.
+class SheetDelegate : public QStyledItemDelegate {
+  public:
+    SheetDelegate(Spread& sheet, QObject* parent) : QStyledItemDelegate(parent), sheet_(sheet) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const int col = index.column() + 1, row = index.row() + 1;
+        if (col > sheet_.max_cols() || row > sheet_.max_rows()) return;
+        const SpreadStyle style = sheet_.CellStyle(col, row);
+        const int type = style.cell_type.value_or(CellEdit);
+        QStyle* qstyle = option.widget != nullptr ? option.widget->style() : QApplication::style();
+        if (type == CellButton) {
+            QStyleOptionButton button;
+            button.rect = option.rect.adjusted(1, 1, -1, -1);
+            button.text = ToQt(style.type_text.value_or(sheet_.GetText(col, row)));
+            button.state = option.state | QStyle::State_Enabled |
+                           (sheet_.GetText(col, row) == "1" ? QStyle::State_On : QStyle::State_Off);
+            qstyle->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+        } else if (type == CellCombo) {
+            QStyleOptionComboBox combo;
+            combo.rect = option.rect.adjusted(0, 0, -1, -1);
+            combo.currentText = ToQt(sheet_.GetText(col, row));
+            combo.state = option.state | QStyle::State_Enabled;
+            combo.editable = false;
+            qstyle->drawComplexControl(QStyle::CC_ComboBox, &combo, painter, option.widget);
+            qstyle->drawControl(QStyle::CE_ComboBoxLabel, &combo, painter, option.widget);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
+        if (sheet_.edit_mode() && col == sheet_.active_col() && row == sheet_.active_row()) {
+            painter->save();
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+            painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+            painter->restore();
+        }
+        PaintBorders(*painter, option.rect, style);
+    }
+
+  private:
+    static void PaintBorders(QPainter& painter, QRect rect, const SpreadStyle& style) {
+        const int sides = style.border_sides.value_or(0);
+        if (sides == 0) return;
+        QColor color = style.border_color ? ToQColor(*style.border_color) : QColor(Qt::black);
+        if (!color.isValid()) color = Qt::black;
+        // 2 dashes, 3 dots, 4 dash-dot, 5 dash-dot-dot; anything else a solid line.
+        static constexpr Qt::PenStyle Styles[] = {Qt::SolidLine,   Qt::SolidLine,
+                                                  Qt::DashLine,    Qt::DotLine,
+                                                  Qt::DashDotLine, Qt::DashDotDotLine};
+        const int s = style.border_style.value_or(1);
+        painter.save();
+        painter.setPen(QPen(color, 1, s >= 0 && s <= 5 ? Styles[s] : Qt::SolidLine));
+        const QRect r = rect.adjusted(0, 0, -1, -1);
+        if (sides & 1) painter.drawLine(r.topLeft(), r.bottomLeft());
+        if (sides & 2) painter.drawLine(r.topRight(), r.bottomRight());
+        if (sides & 4) painter.drawLine(r.topLeft(), r.topRight());
+        if (sides & 8) painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.restore();
+    }
+
     Spread& sheet_;
 };
 
@@ -573,6 +646,7 @@ class QtBackend::Impl : public QObject {
             auto* view = new QTableView(parent);
             auto* model = new SheetModel(*sheet, view);
             view->setModel(model);
+            view->setItemDelegate(new SheetDelegate(*sheet, view));
             SizeSheet(*sheet, *view);
             PrepareTable(*view, control);
             widget = view;
@@ -973,6 +1047,7 @@ class QtBackend::Impl : public QObject {
             view->horizontalHeader()->setVisible(sheet->display_col_headers);
             view->verticalHeader()->setVisible(sheet->display_row_headers);
             MirrorCurrent(*view, sheet->active_row() - 1, sheet->active_col() - 1);
+            SyncFrozen(*sheet, *view);
         } else if (auto* grid = dynamic_cast<Grid*>(&control)) {
             auto* view = static_cast<QTableView*>(widget);
             if (static_cast<CellTable*>(view->model())->Refresh()) SizeGrid(*grid, *view);
@@ -1301,6 +1376,8 @@ class QtBackend::Impl : public QObject {
                     if (!cell.isValid()) {
                     } else if (auto* sheet = dynamic_cast<Spread*>(control)) {
                         sheet->UserClickCell(cell.column() + 1, cell.row() + 1, shift);
+                        if (still_there())
+                            DropComboCell(*sheet, *table, cell.column() + 1, cell.row() + 1);
                     } else if (auto* grid = dynamic_cast<Grid*>(control)) {
                         grid->UserClickCell(cell.row(), cell.column(), LeftButton, shift);
                     }
@@ -1345,6 +1422,95 @@ class QtBackend::Impl : public QObject {
                            shift & ~ShiftKey)) {
             if (!form.loaded() || !form.visible()) break;
             form.SendKey(stroke.code, stroke.shift | (shift & ShiftKey), stroke.ascii);
+        }
+    }
+
+    // A click on a combo cell that became the active one drops its list; the item chosen goes
+    // to the model.
+    void DropComboCell(Spread& sheet, QTableView& table, int col, int row) {
+        if (sheet.CellType(col, row) != CellCombo || sheet.IsLocked(col, row) ||
+            sheet.active_col() != col || sheet.active_row() != row)
+            return;
+        QMenu list(&table);
+        list.setObjectName("comboCellList");
+        int i = 0;
+        ForEachBlockCell(
+            sheet.CellStyle(col, row).type_text.value_or(""),
+            [&](int, int, std::string_view item) { list.addAction(ToQt(item))->setData(i++); });
+        if (i == 0) return;
+        const QRect cell = table.visualRect(table.model()->index(row - 1, col - 1));
+        list.setMinimumWidth(cell.width());
+        QAction* chosen = list.exec(table.viewport()->mapToGlobal(cell.bottomLeft()));
+        if (chosen != nullptr && sheet.form().loaded())
+            sheet.UserChooseComboItem(col, row, chosen->data().toInt());
+    }
+
+    // The spreadsheet grid's frozen rows and columns stay in place: views of the same cells
+    // over the top and left of the grid, following its scrolling the other way only.
+    void SyncFrozen(Spread& sheet, QTableView& main) {
+        const int rows = std::clamp(sheet.rows_frozen, 0, sheet.max_rows());
+        const int cols = std::clamp(sheet.cols_frozen, 0, sheet.max_cols());
+        int col_span = 0, row_span = 0;
+        for (int c = 0; c < cols; ++c)
+            col_span += main.columnWidth(c);
+        for (int r = 0; r < rows; ++r)
+            row_span += main.rowHeight(r);
+        const int f = main.frameWidth();
+        const QRect port = main.viewport()->geometry();
+        struct part_type {
+            const char* name;
+            bool shown;
+            QRect place;
+            bool follows_rows, follows_cols;
+        };
+        const part_type parts[] = {
+            {"frozenCols", cols > 0, QRect(f, f, port.x() - f + col_span, port.bottom() + 1 - f),
+             true, false},
+            {"frozenRows", rows > 0, QRect(f, f, port.right() + 1 - f, port.y() - f + row_span),
+             false, true},
+            {"frozenCorner", rows > 0 && cols > 0,
+             QRect(f, f, port.x() - f + col_span, port.y() - f + row_span), false, false},
+        };
+        for (const part_type& part : parts) {
+            auto* view = main.findChild<QTableView*>(part.name, Qt::FindDirectChildrenOnly);
+            if (!part.shown) {
+                if (view != nullptr) view->hide();
+                continue;
+            }
+            if (view == nullptr) {
+                view = new QTableView(&main);
+                view->setObjectName(part.name);
+                view->setModel(main.model());
+                view->setItemDelegate(main.itemDelegate());
+                view->setFrameShape(QFrame::NoFrame);
+                view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                PrepareTable(*view, sheet);
+                view->setFocusPolicy(Qt::NoFocus);
+                if (part.follows_rows)
+                    QObject::connect(main.verticalScrollBar(), &QScrollBar::valueChanged,
+                                     view->verticalScrollBar(), &QScrollBar::setValue);
+                if (part.follows_cols)
+                    QObject::connect(main.horizontalScrollBar(), &QScrollBar::valueChanged,
+                                     view->horizontalScrollBar(), &QScrollBar::setValue);
+                SizeSheet(sheet, *view);
+            } else if (view->model()->rowCount() != main.model()->rowCount() ||
+                       view->horizontalHeader()->sectionSize(0) != main.columnWidth(0)) {
+                SizeSheet(sheet, *view);
+            }
+            view->setShowGrid(main.showGrid());
+            view->horizontalHeader()->setVisible(main.horizontalHeader()->isVisible());
+            view->verticalHeader()->setVisible(main.verticalHeader()->isVisible());
+            view->horizontalHeader()->setFixedHeight(main.horizontalHeader()->height());
+            view->verticalHeader()->setFixedWidth(main.verticalHeader()->width());
+            view->setGeometry(part.place);
+            view->verticalScrollBar()->setValue(
+                part.follows_rows ? main.verticalScrollBar()->value() : 0);
+            view->horizontalScrollBar()->setValue(
+                part.follows_cols ? main.horizontalScrollBar()->value() : 0);
+            view->show();
+            view->raise();
+            view->viewport()->update();
         }
     }
 

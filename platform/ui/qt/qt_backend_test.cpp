@@ -2,8 +2,8 @@
 // and once as window-system input into real widgets, must raise the same events and leave the
 // same model; the widgets must show what the model holds. Runs on Qt's offscreen platform.
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,12 +33,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTimer>
 
 #include "platform/dde/dde.h"
@@ -49,8 +52,8 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/services.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
@@ -722,6 +725,131 @@ TEST_F(QtFormTest, GridsShowTheModelsCellsAndReportClicksOnThem) {
     EXPECT_TRUE(qt_backend->Screenshot(form(), path));
 }
 
+// The spreadsheet grid keeps its frozen rows and columns in place while the rest scrolls, draws
+// cell borders and its button, combo and check cells as controls, drops a combo cell's list
+// and shows what is typed into a cell while it is being edited.
+TEST_F(QtFormTest, TheSpreadsheetGridFreezesDrawsBordersAndEditsInCells) {
+    Form& frm = App().NewForm("frmSheet");
+    frm.caption = "Sheet";
+    frm.Resize(7500, 4500);
+    auto& sheet = frm.Add<Spread>(ControlKind::Spread, "sprd");
+    sheet.left = 0, sheet.top = 0, sheet.width = 7300, sheet.height = 4000;
+    sheet.SetMaxCols(12);
+    sheet.SetMaxRows(60);
+    std::string block;
+    for (int r = 1; r <= 60; ++r) {
+        for (int c = 1; c <= 12; ++c)
+            block += (c > 1 ? "\t" : "") + std::string("r") + std::to_string(r) + "c" +
+                     std::to_string(c);
+        block += "\r\n";
+    }
+    sheet.SetBlockText(1, 1, 12, 60, block);
+    sheet.cols_frozen = 1;
+    sheet.rows_frozen = 2;
+    // Cells are locked by default; these the user may change.
+    sheet.protect = false;
+    SpreadStyle border;
+    border.border_sides = 15;
+    border.border_color = Rgb(255, 0, 0);
+    sheet.SetStyle(3, 4, border);
+    SpreadStyle combo;
+    combo.cell_type = CellCombo;
+    combo.type_text = "low\tmid\thigh";
+    sheet.SetStyle(2, 5, combo);
+    sheet.SetText(2, 5, "low");
+    SpreadStyle button;
+    button.cell_type = CellButton;
+    button.type_text = "Go";
+    sheet.SetStyle(3, 5, button);
+    SpreadStyle check;
+    check.cell_type = CellCheckBox;
+    sheet.SetStyle(4, 5, check);
+    sheet.SetText(4, 5, "1");
+    frm.Show();
+    App().DoEvents();
+    qt_backend->Settle();
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Sheet") window = w;
+    ASSERT_NE(window, nullptr);
+    auto* cols = window->findChild<QTableView*>("frozenCols");
+    auto* rows = window->findChild<QTableView*>("frozenRows");
+    auto* corner = window->findChild<QTableView*>("frozenCorner");
+    ASSERT_TRUE(cols != nullptr && rows != nullptr && corner != nullptr);
+    auto* main = qobject_cast<QTableView*>(cols->parentWidget());
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(cols->isVisible() && rows->isVisible() && corner->isVisible());
+    const std::string picture = std::string(QUORIN_UI_QT_OUTPUT) + "/sheet.png";
+    ASSERT_TRUE(qt_backend->Screenshot(frm, picture));
+    Picture shown;
+    ASSERT_TRUE(LoadPicture(picture, shown));
+    // The bordered cell's four sides, in red.
+    EXPECT_GT(std::count_if(shown.pixels.begin(), shown.pixels.end(),
+                            [](std::uint32_t p) { return (p & 0xffffff) == 0xff0000; }),
+              100)
+        << "no red border drawn";
+    // Scrolled: the frozen column follows up and down only, the frozen rows across only.
+    main->verticalScrollBar()->setValue(20);
+    main->horizontalScrollBar()->setValue(4);
+    App().DoEvents();
+    EXPECT_EQ(cols->verticalScrollBar()->value(), 20);
+    EXPECT_EQ(cols->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(rows->horizontalScrollBar()->value(), 4);
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(corner->verticalScrollBar()->value() + corner->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(
+        qt_backend->Screenshot(frm, std::string(QUORIN_UI_QT_OUTPUT) + "/sheet_scrolled.png"));
+    // A click on the frozen column lands on the row shown there.
+    const QPoint at = cols->visualRect(cols->model()->index(24, 0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, cols->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(cols->viewport(), &event);
+    }
+    App().DoEvents();
+    EXPECT_EQ(sheet.active_col(), 1);
+    EXPECT_EQ(sheet.active_row(), 25);
+    main->verticalScrollBar()->setValue(0);
+    main->horizontalScrollBar()->setValue(0);
+    App().DoEvents();
+    // The combo cell's list drops; the third item is chosen from the keyboard.
+    TraceInto(trace);
+    trace.clear();
+    auto choose_third = std::make_shared<std::function<void()>>();
+    int tries = 300;
+    *choose_third = [choose_third, &tries] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &press);
+            }
+        } else if (--tries > 0) {
+            QTimer::singleShot(10, *choose_third);
+        }
+    };
+    QTimer::singleShot(0, *choose_third);
+    qt_backend->SendCellClick(sheet, 5, 2);
+    *choose_third = nullptr;
+    EXPECT_EQ(sheet.GetText(2, 5), "high");
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 5, 2), "high");
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "sprd:Change"), trace.end());
+    qt_backend->SendCellClick(sheet, 5, 3);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "sprd:ButtonClicked"), trace.end());
+    // Typing into a text cell: the cell shows the text being typed, Enter keeps it.
+    qt_backend->SendCellClick(sheet, 3, 2);
+    qt_backend->SendText(frm, "42");
+    App().DoEvents();
+    EXPECT_TRUE(sheet.edit_mode());
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 3, 2), "42");
+    EXPECT_EQ(sheet.GetText(2, 3), "r3c2");
+    ASSERT_TRUE(
+        qt_backend->Screenshot(frm, std::string(QUORIN_UI_QT_OUTPUT) + "/sheet_editing.png"));
+    qt_backend->SendKey(frm, KeyReturn);
+    EXPECT_EQ(sheet.GetText(2, 3), "42");
+    App().Unload(frm);
+}
+
 // Every other kind is a widget of its own that shows the model and reports the user's acts
 // into it.
 TEST_F(QtFormTest, EveryKindShowsTheModelAndReportsTheUsersActs) {
@@ -1153,8 +1281,8 @@ TEST_F(QtFormTest, F1OpensTheHelpPageWithXdgOpen) {
     };
     auto press_f1 = [this] {
         if (on_x_server) {
-            EXPECT_TRUE(Xdotool(
-                {"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form()))}));
+            EXPECT_TRUE(
+                Xdotool({"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form()))}));
             CheckX(Xdotool({"key", "F1"}));
         } else {
             qt_backend->SendKey(form(), KeyF1);
@@ -1178,9 +1306,8 @@ TEST_F(QtFormTest, F1OpensTheHelpPageWithXdgOpen) {
     EXPECT_EQ(lines(), (std::vector<std::string>{opened, opened}));
     // A program's own service is the one F1 calls.
     std::vector<int> asked;
-    HelpService ours = SetHelpService([&asked](const std::string&, int context) {
-        asked.push_back(context);
-    });
+    HelpService ours =
+        SetHelpService([&asked](const std::string&, int context) { asked.push_back(context); });
     form().help_context_id = 1100;
     press_f1();
     EXPECT_EQ(asked, std::vector<int>{1100});
