@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -516,6 +518,10 @@ class QtBackend::Impl : public QObject {
         std::map<const Control*, QAction*> menu_actions;
         std::map<const Control*, QMenu*> drop_downs;
         std::string menu_shape;
+        // An MDI parent's area for its children; an MDI child's frame in its parent's area
+        // (null: it is a window of its own).
+        QMdiArea* mdi_area = nullptr;
+        QMdiSubWindow* frame = nullptr;
     };
     struct target_type {
         Form* form = nullptr;
@@ -557,6 +563,8 @@ class QtBackend::Impl : public QObject {
         TheClipboard().SetSystem(nullptr);
         timer_.stop();
         targets_.clear();
+        for (auto& [form, w] : windows_)
+            Unframe(*w);
         windows_.clear();
         graveyard_.clear();
     }
@@ -588,11 +596,41 @@ class QtBackend::Impl : public QObject {
         return result;
     }
 
+    // An MDI child's window leaves its parent's area; the frame is freed with the graveyard.
+    void Unframe(window_type& w) {
+        if (w.frame == nullptr) return;
+        if (QMdiArea* area = w.frame->mdiArea()) area->removeSubWindow(w.frame);
+        w.frame->hide();
+        w.frame->setWidget(nullptr);
+        w.window->setParent(nullptr);
+        w.window->hide();
+        graveyard_.emplace_back(w.frame);
+        w.frame = nullptr;
+    }
+
+    // An MDI child goes into the area of the application's MDI parent once that is shown; its
+    // frame takes the form's client size and, at first, its place.
+    void Frame(window_type& w) {
+        Form& form = *w.form;
+        if (!form.mdi_child || w.frame != nullptr) return;
+        Form* parent = form.app().mdi_parent();
+        window_type* pw = parent != nullptr ? Find(*parent) : nullptr;
+        if (pw == nullptr || pw->mdi_area == nullptr) return;
+        w.frame = pw->mdi_area->addSubWindow(w.window.get());
+        w.frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        w.frame->move(Pixels(form.left), Pixels(form.top));
+    }
+
     // The window goes; it is freed once no event of it is being handled.
     void Teardown(const Form& form) {
         auto it = windows_.find(&form);
         if (it == windows_.end()) return;
         window_type& w = *it->second;
+        Unframe(w);
+        if (w.mdi_area != nullptr)
+            for (auto& [other, child] : windows_)
+                if (child->frame != nullptr && child->frame->mdiArea() == w.mdi_area)
+                    Unframe(*child);
         if (w.modal_loop != nullptr) w.modal_loop->quit();
         std::erase_if(targets_, [&](const auto& t) { return t.second.form == &form; });
         w.window->hide();
@@ -1076,9 +1114,28 @@ class QtBackend::Impl : public QObject {
         window->setWindowTitle(ToQt(form.caption));
         MirrorColours(form.back_color, SystemButtonText, *window);
         window->setEnabled(form.enabled());
-        window->resize(Pixels(form.width()), Pixels(form.height()));
+        const QSize client(Pixels(form.width()), Pixels(form.height()));
+        if (w.frame != nullptr) {
+            // The frame's title and borders around the client size.
+            w.frame->setWindowTitle(window->windowTitle());
+            if (w.frame->layout() != nullptr) w.frame->layout()->activate();
+            if (!w.frame->isMaximized() && !w.frame->isMinimized() && window->size() != client)
+                w.frame->resize(client + (w.frame->size() - window->size()));
+        } else {
+            window->resize(client);
+        }
         std::vector<Control*> current = form.Controls();
         int top_offset = SyncMenus(w, current);
+        if (form.is_mdi_parent) {
+            if (w.mdi_area == nullptr) {
+                w.mdi_area = new QMdiArea(window);
+                w.mdi_area->setObjectName("mdiArea");
+            }
+            w.mdi_area->setGeometry(0, top_offset, client.width(),
+                                    std::max(0, client.height() - top_offset));
+            w.mdi_area->lower();
+            w.mdi_area->show();
+        }
         std::vector<bound_type> kept;
         for (bound_type& b : w.controls) {
             bool alive = std::any_of(current.begin(), current.end(), [&](Control* c) {
@@ -1548,13 +1605,27 @@ void QtBackend::FormChanged(Form& form) {
     }
     if (!form.visible()) {
         if (Impl::window_type* w = impl_->Find(form)) {
+            if (w->frame != nullptr) w->frame->hide();
             w->window->hide();
             if (w->modal_loop != nullptr) w->modal_loop->quit();
         }
         return;
     }
     Impl::window_type& w = impl_->Ensure(form);
+    impl_->Frame(w);
     impl_->Sync(w);
+    if (w.frame != nullptr) {
+        if (!w.frame->isVisible()) {
+            w.window->show();
+            w.frame->show();
+        }
+        const int state = form.window_state();
+        if (state == WindowMaximized && !w.frame->isMaximized()) w.frame->showMaximized();
+        if (state == WindowMinimized && !w.frame->isMinimized()) w.frame->showMinimized();
+        if (state == WindowNormal && (w.frame->isMaximized() || w.frame->isMinimized()))
+            w.frame->showNormal();
+        return;
+    }
     if (!w.window->isVisible()) {
         w.window->setWindowModality(form.modal() ? Qt::ApplicationModal : Qt::NonModal);
         w.window->show();

@@ -33,6 +33,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -1426,6 +1428,69 @@ TEST_F(QtConversationTest, TheWindowsGoOnWhileACallWaits) {
     tick.SetInterval(0);
     EXPECT_EQ(conversation.Execute("quit"), 0);
     EXPECT_EQ(Reap(server), 0);
+}
+
+// MDI children live in their parent's area: framed at their client size, clicked like any
+// window, closed by their frame's close box through QueryUnload, maximized on request, and
+// asked before their parent goes.
+TEST_F(QtFormTest, MdiChildrenLiveInTheirParentsArea) {
+    Form& main = App().NewForm("frmMdi");
+    main.is_mdi_parent = true;
+    main.caption = "Quorin main";
+    main.Resize(9000, 6000);
+    main.Show();
+    auto make_child = [](const std::string& name, int left) -> Form& {
+        Form& child = App().NewForm(name);
+        child.mdi_child = true;
+        child.caption = name;
+        child.left = left, child.top = 300;
+        child.Resize(3600, 2400);
+        auto& go = child.Add<CommandButton>(ControlKind::CommandButton, "cmdGo");
+        go.caption = "Go";
+        go.left = 600, go.top = 600;
+        child.Show();
+        return child;
+    };
+    Form& first = make_child("frmFirst", 300);
+    Form& second = make_child("frmSecond", 4500);
+    std::vector<int> asked;
+    second.events.QueryUnload = [&asked](bool&, int mode) { asked.push_back(mode); };
+    App().DoEvents();
+    qt_backend->Settle();
+    QMdiArea* area = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Quorin main") area = w->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    EXPECT_EQ(area->subWindowList()[0]->windowTitle(), "frmFirst");
+    // Not a window of its own.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_FALSE(std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+        return w->isVisible() && w->windowTitle() == "frmFirst";
+    }));
+    const std::string child_picture = std::string(QUORIN_UI_QT_OUTPUT) + "/mdi_child.png";
+    ASSERT_TRUE(qt_backend->Screenshot(first, child_picture));
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(child_picture, picture));
+    EXPECT_EQ(picture.width, 3600 / TwipsPerPixel);
+    EXPECT_EQ(picture.height, 2400 / TwipsPerPixel);
+    EXPECT_TRUE(qt_backend->Screenshot(main, std::string(QUORIN_UI_QT_OUTPUT) + "/mdi.png"));
+    trace.clear();
+    qt_backend->SendClick(first.Get("cmdGo"));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "cmdGo:Click"), trace.end());
+    // The frame's close box unloads the child like a window's.
+    area->subWindowList()[0]->close();
+    App().DoEvents();
+    EXPECT_EQ(App().FindForm("frmFirst"), nullptr);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    second.SetWindowState(WindowMaximized);
+    App().DoEvents();
+    EXPECT_TRUE(area->subWindowList()[0]->isMaximized());
+    App().Unload(main);
+    App().DoEvents();
+    EXPECT_EQ(asked, std::vector<int>{UnloadMdiParent});
+    EXPECT_EQ(App().FindForm("frmSecond"), nullptr);
+    EXPECT_EQ(App().FindForm("frmMdi"), nullptr);
 }
 
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
