@@ -45,6 +45,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
@@ -201,6 +202,35 @@ void AnswerNextBoxWithKey(char letter) {
         }
     };
     QTimer::singleShot(0, *timer);
+}
+
+// xdotool presses keys in the next modal dialog as soon as it is shown on the X server; a
+// dialog still open 5 s later is closed, so that no test hangs.
+struct x_answer_type {
+    QTimer poll;
+    pid_t pid = 0;
+};
+std::unique_ptr<x_answer_type> XKeysInNextDialog(std::vector<std::string> keys) {
+    auto answer = std::make_unique<x_answer_type>();
+    x_answer_type* a = answer.get();
+    a->poll.setInterval(20);
+    QObject::connect(&a->poll, &QTimer::timeout, [a, keys] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible() || dialog->windowHandle() == nullptr ||
+            !dialog->windowHandle()->isExposed())
+            return;
+        a->poll.stop();
+        std::vector<std::string> args = {"windowfocus", "--sync",  std::to_string(dialog->winId()),
+                                         "key",         "--delay", "60"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        a->pid = StartXdotool(args);
+        QTimer::singleShot(5000, dialog, [dialog] {
+            if (auto* d = qobject_cast<QDialog*>(dialog); d != nullptr && d->isVisible())
+                d->done(0);
+        });
+    });
+    a->poll.start();
+    return answer;
 }
 
 // The X key name of a run-time key code.
@@ -1491,6 +1521,59 @@ TEST_F(QtFormTest, MdiChildrenLiveInTheirParentsArea) {
     EXPECT_EQ(asked, std::vector<int>{UnloadMdiParent});
     EXPECT_EQ(App().FindForm("frmSecond"), nullptr);
     EXPECT_EQ(App().FindForm("frmMdi"), nullptr);
+}
+
+// The standard dialogs in real windows, answered from the keyboard by xdotool.
+TEST_F(QtFormTest, TheStandardDialogsAnswerTheKeyboardOnTheXServer) {
+    if (!on_x_server) GTEST_SKIP() << "needs an X server";
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "xfiles";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"A.TXT", "notes.txt"})
+        std::ofstream(folder / name) << "x";
+    CommonDialog dialog;
+    dialog.filter = "Text files (*.txt)|*.txt";
+    dialog.init_dir = folder.string();
+    dialog.dialog_title = "Open a list";
+    // A name typed and Enter.
+    auto answer = XKeysInNextDialog({"n", "o", "t", "e", "s", "period", "t", "x", "t", "Return"});
+    dialog.ShowOpen();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_EQ(std::filesystem::path(dialog.file_name), folder / "notes.txt");
+    answer = XKeysInNextDialog({"Escape"});
+    dialog.ShowOpen();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_TRUE(dialog.cancelled());
+    // Colour and font: Enter takes what the dialog shows, Esc cancels.
+    dialog.color = Rgb(10, 120, 200);
+    answer = XKeysInNextDialog({"Return"});
+    dialog.ShowColor();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_EQ(dialog.color, Rgb(10, 120, 200));
+    answer = XKeysInNextDialog({"Escape"});
+    dialog.ShowColor();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_TRUE(dialog.cancelled());
+    dialog.font.name = "DejaVu Sans";
+    dialog.font.size = 12;
+    answer = XKeysInNextDialog({"Return"});
+    dialog.ShowFont();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_DOUBLE_EQ(dialog.font.size, 12);
+    answer = XKeysInNextDialog({"Escape"});
+    dialog.ShowFont();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_TRUE(dialog.cancelled());
+    // A message box: its buttons' keys.
+    answer = XKeysInNextDialog({"y"});
+    EXPECT_EQ(platform::ShowMessageBox("Go on?", "Quorin box", 4), 6);
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    answer = XKeysInNextDialog({"Escape"});
+    EXPECT_EQ(platform::ShowMessageBox("Go on?", "Quorin box", 3), 2);
+    EXPECT_TRUE(WaitXdotool(answer->pid));
 }
 
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
