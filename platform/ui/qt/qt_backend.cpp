@@ -225,6 +225,22 @@ Qt::Alignment ToQtAlignment(int h_align, int v_align) {
 // A grid's cells as a table: its size is read again (and the view started again) when the
 // grid's size changes; otherwise the view is told that anything may have changed and draws
 // again what it shows.
+// A menu item's caption with its shortcut in the menu's second column ("^S" shows "Ctrl+S");
+// only shown: the model runs the shortcut, never Qt.
+QString MenuText(const Menu& item) {
+    QString text = ToQt(item.caption);
+    std::string_view keys = item.shortcut;
+    if (keys.empty() || item.parent.empty()) return text;
+    QString shown;
+    for (; !keys.empty() && (keys[0] == '^' || keys[0] == '+' || keys[0] == '%');
+         keys.remove_prefix(1))
+        shown += keys[0] == '^' ? "Ctrl+" : keys[0] == '+' ? "Shift+" : "Alt+";
+    if (keys.size() > 2 && keys.front() == '{' && keys.back() == '}')
+        keys = keys.substr(1, keys.size() - 2);
+    if (keys.empty()) return text;
+    return text + "\t" + shown + ToQt(keys);
+}
+
 class CellTable : public QAbstractTableModel {
   public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -1208,7 +1224,7 @@ class QtBackend::Impl : public QObject {
         bool any = false;
         for (auto& [control, action] : w.menu_actions) {
             const auto& m = static_cast<const Menu&>(*control);
-            if (!action->isSeparator()) action->setText(ToQt(m.caption));
+            if (!action->isSeparator()) action->setText(MenuText(m));
             action->setEnabled(m.enabled());
             action->setVisible(m.visible);
             action->setCheckable(m.checked);
@@ -1861,7 +1877,7 @@ bool QtBackend::TrackPopup(Form& form, const std::string& menu, std::string& ite
         auto* item = dynamic_cast<Menu*>(c);
         if (item == nullptr || !item->visible || UpperAscii(item->parent) != UpperAscii(menu))
             continue;
-        QAction* action = popup.addAction(ToQt(item->caption));
+        QAction* action = popup.addAction(MenuText(*item));
         action->setEnabled(item->enabled());
         action->setCheckable(item->checked);
         action->setChecked(item->checked);

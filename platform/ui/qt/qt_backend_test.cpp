@@ -36,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -1574,6 +1575,28 @@ TEST_F(QtFormTest, TheStandardDialogsAnswerTheKeyboardOnTheXServer) {
     answer = XKeysInNextDialog({"Escape"});
     EXPECT_EQ(platform::ShowMessageBox("Go on?", "Quorin box", 3), 2);
     EXPECT_TRUE(WaitXdotool(answer->pid));
+}
+
+// Menu items show their shortcuts beside the caption; the model, not Qt, runs them.
+TEST_F(QtFormTest, MenuItemsShowTheirShortcuts) {
+    form().Get<Menu>("mnuOpen").shortcut = "^O";
+    form().Get<Menu>("mnuExit").shortcut = "+{F2}";
+    App().DoEvents();
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Options")
+            if (auto* bar = w->findChild<QMenuBar*>())
+                for (QAction* top : bar->actions()) {
+                    shown << top->text();
+                    if (top->menu() != nullptr)
+                        for (QAction* item : top->menu()->actions())
+                            if (!item->isSeparator()) shown << item->text();
+                }
+    EXPECT_EQ(shown,
+              (QStringList{"&File", "&Open...\tCtrl+O", "E&xit\tShift+F2", "&Help", "&About"}));
+    trace.clear();
+    qt_backend->SendKey(form(), 'O', CtrlKey);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "mnuOpen:Click"), trace.end());
 }
 
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
