@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "client/srvlink.h"
+#include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
 #include "client/wait_dialog.h"
 #include "client/wq_session.h"
@@ -169,21 +170,12 @@ class WaitDialogQtTest : public ::testing::Test {
         watcher_->start();
     }
 
-    struct reply_type {
-        SrvResultCode result = 0xEEEE;
-        std::int16_t mode = -99;
-        std::string output;
-    };
     // One command inside a blocking period owned by the main form.
-    reply_type Execute(const char* command) {
-        reply_type r;
-        std::vector<char> request(1024);
+    fixture::execute_result Execute(const char* command) {
         started_ = std::chrono::steady_clock::now();
         EXPECT_EQ(SrvBeginBlocking(owner_), 0);
-        r.result = SrvExecute(&handle_, command, 64000, block_.text,
-                              static_cast<std::uint16_t>(request.size()), request.data(), &r.mode);
+        fixture::execute_result r = fixture::Execute(&handle_, command);
         SrvEndBlocking();
-        if (r.result == 0) r.output = block_.text;
         return r;
     }
 
@@ -207,7 +199,7 @@ class WaitDialogQtTest : public ::testing::Test {
 
 TEST_F(WaitDialogQtTest, ALongCommandShowsTheDialogAndACancelClickInterruptsIt) {
     Watch(true);
-    reply_type r = Execute("SYSTEM 'sleep 60';");
+    fixture::execute_result r = Execute("SYSTEM 'sleep 60';");
     const auto took = std::chrono::steady_clock::now() - started_;
     watcher_->stop();
     ASSERT_GT(xdotool_, 0) << "the dialog never showed with its Cancel";
@@ -239,7 +231,7 @@ TEST_F(WaitDialogQtTest, ALongCommandShowsTheDialogAndACancelClickInterruptsIt) 
 
 TEST_F(WaitDialogQtTest, AShortCommandNeverShowsTheDialog) {
     Watch(false);
-    reply_type r = Execute("TELL 'quick';");
+    fixture::execute_result r = Execute("TELL 'quick';");
     qt_backend->Settle();
     watcher_->stop();
     ASSERT_EQ(r.result, 0);
