@@ -615,6 +615,8 @@ class QtBackend::Impl : public QObject {
     // An MDI child's window leaves its parent's area; the frame is freed with the graveyard.
     void Unframe(window_type& w) {
         if (w.frame == nullptr) return;
+        targets_.erase(w.frame);
+        w.frame->removeEventFilter(this);
         if (QMdiArea* area = w.frame->mdiArea()) area->removeSubWindow(w.frame);
         w.frame->hide();
         w.frame->setWidget(nullptr);
@@ -634,6 +636,9 @@ class QtBackend::Impl : public QObject {
         if (pw == nullptr || pw->mdi_area == nullptr) return;
         w.frame = pw->mdi_area->addSubWindow(w.window.get());
         w.frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Its close box asks QueryUnload; the frame's own close never runs.
+        w.frame->installEventFilter(this);
+        targets_[w.frame] = {&form, nullptr};
         w.frame->move(Pixels(form.left), Pixels(form.top));
     }
 
@@ -1299,6 +1304,9 @@ class QtBackend::Impl : public QObject {
     bool eventFilter(QObject* object, QEvent* event) override {
         auto it = targets_.find(object);
         if (it == targets_.end()) return false;
+        // An MDI frame's own buttons and borders are Qt's; only its close is the form's.
+        if (qobject_cast<QMdiSubWindow*>(object) != nullptr && event->type() != QEvent::Close)
+            return false;
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
