@@ -361,5 +361,74 @@ TEST_F(Peers, AFormsTextBoxFollowsAnotherProgramsGridData) {
     ui::App().Reset();
 }
 
+// LinkMode set by name, as form descriptions and programs set it, opens and closes the box's
+// link; the link's events are the box's.
+TEST_F(Peers, LinkModeSetByNameOpensAndClosesTheBoxsLink) {
+    Start("forms", "Front");
+    BindFormLinks();
+    ui::Form& form = ui::App().NewForm("frmClient");
+    auto& box = form.Add<ui::TextBox>(ui::ControlKind::TextBox, "txtGridClient");
+    box.multi_line = true;
+    std::vector<std::string> events;
+    box.events.LinkOpen = [&] { events.push_back("open"); };
+    box.events.LinkClose = [&] { events.push_back("close"); };
+    box.events.LinkError = [&](int n) { events.push_back("error " + std::to_string(n)); };
+    box.events.Change = [&] { events.push_back("change " + box.text()); };
+    // Links that cannot open refuse the set with their number and leave the mode 0.
+    struct Refused {
+        const char* topic;
+        const char* mode;
+        int number;
+    };
+    for (const Refused& r :
+         {Refused{"front", "1", ErrorNoAnswer}, Refused{"nosuch|Series", "1", ErrorNoAnswer},
+          Refused{"front|NoTopic", "2", ErrorNoAnswer}}) {
+        SCOPED_TRACE(r.topic);
+        box.Set("LinkTopic", r.topic);
+        try {
+            box.Set("LinkMode", r.mode);
+            ADD_FAILURE() << "the set was taken";
+        } catch (const ui::UiError& e) {
+            EXPECT_EQ(e.code(), r.number);
+        }
+        EXPECT_EQ(box.Get("LinkMode"), "0");
+    }
+    EXPECT_TRUE(events.empty());
+    Conversation source;
+    ASSERT_EQ(source.Open("front", "Series"), 0);
+    box.Set("LinkTopic", "front|Series");
+    box.Set("LinkItem", "GridData");
+    box.Set("LinkMode", "1");
+    EXPECT_EQ(box.link_mode, ModeAutomatic);
+    ASSERT_EQ(source.Execute("fill 2"), 0);
+    for (int i = 0; i < 200 && box.text() != "row 2\r\n"; ++i)
+        Dde().Pump(10);
+    box.Set("LinkMode", "0");
+    EXPECT_EQ(box.Get("LinkMode"), "0");
+    ASSERT_EQ(source.Execute("fill 3"), 0);
+    for (int i = 0; i < 20; ++i)
+        Dde().Pump(5);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"open", "change row 1\r\n", "change row 2\r\n", "close"}));
+    // A box unloaded with its link open takes the link with it.
+    ui::Form& other = ui::App().NewForm("frmOther");
+    auto& manual = other.Add<ui::TextBox>(ui::ControlKind::TextBox, "txtManual");
+    manual.Set("LinkTopic", "front|Series");
+    manual.Set("LinkMode", "2");
+    EXPECT_EQ(manual.link_mode, ModeManual);
+    ui::App().Unload(other);
+    // The source ends: the open link closes and says so.
+    box.Set("LinkMode", "1");
+    events.clear();
+    ASSERT_EQ(source.Execute("quit"), 0);
+    EXPECT_EQ(Wait(peers_.back()), 0);
+    for (int i = 0; i < 50 && box.link_mode != ModeNone; ++i)
+        Dde().Pump(10);
+    EXPECT_EQ(box.link_mode, ModeNone);
+    EXPECT_EQ(events, std::vector<std::string>{"close"});
+    ui::SetLinkModeHandler(nullptr);
+    ui::App().Reset();
+}
+
 }  // namespace
 }  // namespace quorin::dde

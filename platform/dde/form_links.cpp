@@ -13,7 +13,49 @@ std::string ControlText(const ui::Control& c) {
     return c.caption;
 }
 
+// The link of a box whose LinkMode was set by name; owned by the box.
+struct BoundLink : ui::LinkBinding {
+    explicit BoundLink(ui::TextBox& box) : link(box) {
+        ui::Control& c = box;
+        link.LinkOpen = [&c] { c.Raise("LinkOpen", c.events.LinkOpen); };
+        link.LinkClose = [&c] { c.Raise("LinkClose", c.events.LinkClose); };
+        link.LinkNotify = [&c] { c.Raise("LinkNotify", c.events.LinkNotify); };
+        // A failure while the mode is being set is the set's error, not an event.
+        link.LinkError = [&c, this](int number) {
+            if (setting) return;
+            c.Raise("LinkError", [&c, number] {
+                if (c.events.LinkError) c.events.LinkError(number);
+            });
+        };
+    }
+    ControlLink link;
+    bool setting = false;
+};
+
+int OpenOrCloseLink(ui::TextBox& box, int mode) {
+    auto* bound = dynamic_cast<BoundLink*>(box.link_binding.get());
+    if (bound == nullptr) {
+        if (mode == ModeNone) {
+            box.link_mode = ModeNone;
+            return 0;
+        }
+        auto made = std::make_unique<BoundLink>(box);
+        bound = made.get();
+        box.link_binding = std::move(made);
+    }
+    bound->link.topic = box.link_topic;
+    bound->link.item = box.link_item;
+    bound->setting = true;
+    const int result = bound->link.SetMode(mode);
+    bound->setting = false;
+    return result;
+}
+
 }  // namespace
+
+void BindFormLinks() {
+    ui::SetLinkModeHandler(OpenOrCloseLink);
+}
 
 ControlLink::ControlLink(ui::Control& control) : control_(control) {
     if (control.kind() == ui::ControlKind::TextBox) {

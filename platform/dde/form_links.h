@@ -53,6 +53,12 @@ class ControlLink {
     std::unique_ptr<Conversation> conversation_;
 };
 
+// Makes a text box's LinkMode, set by name (Control::Set, form descriptions, the driver), open
+// and close its link with the box's LinkTopic and LinkItem; the link raises the box's
+// LinkOpen, LinkClose, LinkNotify and LinkError events. A link that cannot be opened refuses
+// the set with its error number.
+void BindFormLinks();
+
 // A form as a link source under its LinkTopic while its LinkMode is 1.
 class FormSource {
   public:

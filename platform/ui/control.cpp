@@ -691,8 +691,32 @@ bool TextBox::Property(const std::string& n, const std::string* set, std::string
     }
     if (n == "LINKTOPIC") return TextField(set, get, link_topic);
     if (n == "LINKITEM") return TextField(set, get, link_item);
-    if (n == "LINKMODE") return IntField(n, set, get, link_mode, 0, 3);
+    if (n == "LINKMODE")
+        return IntSetter(
+            n, set, get, [this](int v) { SetLinkMode(v); }, link_mode, 0, 3);
     return Control::Property(n, set, get);
+}
+
+namespace {
+
+LinkModeHandler& LinkHandler() {
+    static LinkModeHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+LinkModeHandler SetLinkModeHandler(LinkModeHandler handler) {
+    return std::exchange(LinkHandler(), std::move(handler));
+}
+
+void TextBox::SetLinkMode(int mode) {
+    if (!LinkHandler()) {
+        link_mode = mode;
+        return;
+    }
+    if (const int number = LinkHandler()(*this, mode); number != 0)
+        Refuse(number, "LinkMode", "the link failed with error " + std::to_string(number));
 }
 
 void TextBox::ListProperties(std::vector<std::string>& names) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,9 @@ bool KindFromTypeName(const std::string& name, ControlKind& kind);
 // still traced (see SetEventTrace).
 struct ControlEvents {
     std::function<void()> Click, DblClick, Change, GotFocus, LostFocus, Timer, SpinUp, SpinDown,
-        Scroll, RowColChange, SelChange, LinkNotify, LinkClose;
+        Scroll, RowColChange, SelChange, LinkOpen, LinkNotify, LinkClose;
+    // A link of the control failed with this error number.
+    std::function<void(int number)> LinkError;
     std::function<void(int&key, int shift)> KeyDown, KeyUp;
     std::function<void(int& ascii)> KeyPress;
     std::function<void(int button, int shift, int x, int y)> MouseDown, MouseUp, MouseMove;
@@ -213,6 +216,18 @@ class Label : public Control {
     void ListProperties(std::vector<std::string>& names) const override;
 };
 
+// State a link handler keeps for a control.
+class LinkBinding {
+  public:
+    virtual ~LinkBinding() = default;
+};
+
+class TextBox;
+// Opens (modes 1 to 3) or closes (0) the box's link after its LinkMode is set by name: 0, or an
+// error number. The conversations layer installs it; without one the mode is only kept.
+using LinkModeHandler = std::function<int(TextBox& box, int mode)>;
+LinkModeHandler SetLinkModeHandler(LinkModeHandler handler);
+
 class TextBox : public Control {
   public:
     using Control::Control;
@@ -230,10 +245,15 @@ class TextBox : public Control {
     bool multi_line = false;
     char password_char = 0;
     bool locked = false;
-    // The hand-off layer drives these: a link's topic ("program|topic"), item and mode
-    // (0 none, 1 automatic, 2 manual, 3 notify).
+    // A link's topic ("program|topic"), item and mode (0 none, 1 automatic, 2 manual,
+    // 3 notify). Setting LinkMode by name opens or closes the link through the installed link
+    // handler; its state lives in `link_binding`, so that it goes with the box.
     std::string link_topic, link_item;
     int link_mode = 0;
+    std::unique_ptr<LinkBinding> link_binding;
+    // Through the link handler when one is installed (it sets link_mode); refused with the
+    // handler's error number when the link cannot be opened.
+    void SetLinkMode(int mode);
 
     void Cut();
     void Copy() const;

@@ -117,6 +117,8 @@ class Spread : public Control {
     bool HasBlock() const;
     void SetSelection(int c1, int r1, int c2, int r2);
     bool edit_mode() const { return editing_; }
+    // What the user has typed into the active cell while editing.
+    const std::string& edit_text() const { return edit_text_; }
 
     // The user's acts.
     void UserClickCell(int col, int row, int shift = 0);

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontMetrics>
@@ -24,11 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -37,6 +41,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextCursor>
@@ -48,16 +56,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <vector>
 
+#include "platform/dde/dde.h"
+#include "platform/dde/form_links.h"
+#include "platform/ui/block_text.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
@@ -212,6 +225,22 @@ Qt::Alignment ToQtAlignment(int h_align, int v_align) {
 // A grid's cells as a table: its size is read again (and the view started again) when the
 // grid's size changes; otherwise the view is told that anything may have changed and draws
 // again what it shows.
+// A menu item's caption with its shortcut in the menu's second column ("^S" shows "Ctrl+S");
+// only shown: the model runs the shortcut, never Qt.
+QString MenuText(const Menu& item) {
+    QString text = ToQt(item.caption);
+    std::string_view keys = item.shortcut;
+    if (keys.empty() || item.parent.empty()) return text;
+    QString shown;
+    for (; !keys.empty() && (keys[0] == '^' || keys[0] == '+' || keys[0] == '%');
+         keys.remove_prefix(1))
+        shown += keys[0] == '^' ? "Ctrl+" : keys[0] == '+' ? "Shift+" : "Alt+";
+    if (keys.size() > 2 && keys.front() == '{' && keys.back() == '}')
+        keys = keys.substr(1, keys.size() - 2);
+    if (keys.empty()) return text;
+    return text + "\t" + shown + ToQt(keys);
+}
+
 class CellTable : public QAbstractTableModel {
   public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -255,6 +284,9 @@ class SheetModel : public CellTable {
             case Qt::DisplayRole:
             case Qt::EditRole:
                 if (sheet_.CellType(col, row) == CellCheckBox) return {};
+                // The cell being edited shows what the user has typed so far.
+                if (sheet_.edit_mode() && col == sheet_.active_col() && row == sheet_.active_row())
+                    return ToQt(sheet_.edit_text());
                 return ToQt(sheet_.GetText(col, row));
             case Qt::CheckStateRole:
                 if (sheet_.CellType(col, row) != CellCheckBox) return {};
@@ -302,6 +334,70 @@ class SheetModel : public CellTable {
     int SourceCols() const override { return sheet_.max_cols(); }
 
   private:
+    Spread& sheet_;
+};
+
+// Draws what a plain item view does not: button and combo cells as their controls, the cell
+// being edited as an editor, and each cell's borders.
+class SheetDelegate : public QStyledItemDelegate {
+  public:
+    SheetDelegate(Spread& sheet, QObject* parent) : QStyledItemDelegate(parent), sheet_(sheet) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const int col = index.column() + 1, row = index.row() + 1;
+        if (col > sheet_.max_cols() || row > sheet_.max_rows()) return;
+        const SpreadStyle style = sheet_.CellStyle(col, row);
+        const int type = style.cell_type.value_or(CellEdit);
+        QStyle* qstyle = option.widget != nullptr ? option.widget->style() : QApplication::style();
+        if (type == CellButton) {
+            QStyleOptionButton button;
+            button.rect = option.rect.adjusted(1, 1, -1, -1);
+            button.text = ToQt(style.type_text.value_or(sheet_.GetText(col, row)));
+            button.state = option.state | QStyle::State_Enabled |
+                           (sheet_.GetText(col, row) == "1" ? QStyle::State_On : QStyle::State_Off);
+            qstyle->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+        } else if (type == CellCombo) {
+            QStyleOptionComboBox combo;
+            combo.rect = option.rect.adjusted(0, 0, -1, -1);
+            combo.currentText = ToQt(sheet_.GetText(col, row));
+            combo.state = option.state | QStyle::State_Enabled;
+            combo.editable = false;
+            qstyle->drawComplexControl(QStyle::CC_ComboBox, &combo, painter, option.widget);
+            qstyle->drawControl(QStyle::CE_ComboBoxLabel, &combo, painter, option.widget);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
+        if (sheet_.edit_mode() && col == sheet_.active_col() && row == sheet_.active_row()) {
+            painter->save();
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+            painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+            painter->restore();
+        }
+        PaintBorders(*painter, option.rect, style);
+    }
+
+  private:
+    static void PaintBorders(QPainter& painter, QRect rect, const SpreadStyle& style) {
+        const int sides = style.border_sides.value_or(0);
+        if (sides == 0) return;
+        QColor color = style.border_color ? ToQColor(*style.border_color) : QColor(Qt::black);
+        if (!color.isValid()) color = Qt::black;
+        // 2 dashes, 3 dots, 4 dash-dot, 5 dash-dot-dot; anything else a solid line.
+        static constexpr Qt::PenStyle Styles[] = {Qt::SolidLine,   Qt::SolidLine,
+                                                  Qt::DashLine,    Qt::DotLine,
+                                                  Qt::DashDotLine, Qt::DashDotDotLine};
+        const int s = style.border_style.value_or(1);
+        painter.save();
+        painter.setPen(QPen(color, 1, s >= 0 && s <= 5 ? Styles[s] : Qt::SolidLine));
+        const QRect r = rect.adjusted(0, 0, -1, -1);
+        if (sides & 1) painter.drawLine(r.topLeft(), r.bottomLeft());
+        if (sides & 2) painter.drawLine(r.topRight(), r.bottomRight());
+        if (sides & 4) painter.drawLine(r.topLeft(), r.topRight());
+        if (sides & 8) painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.restore();
+    }
+
     Spread& sheet_;
 };
 
@@ -394,6 +490,30 @@ class QtClipboard : public SystemClipboard {
 
 }  // namespace
 
+std::string HtmlHelpPage(const std::string& help_file) {
+    if (help_file.empty()) return {};
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(help_file, error);
+    if (error) return {};
+    for (const char* extension : {".html", ".htm", ".HTML", ".HTM"}) {
+        std::filesystem::path page = file;
+        page.replace_extension(extension);
+        if (page != file && std::filesystem::is_regular_file(page, error)) return page.string();
+    }
+    return {};
+}
+
+namespace {
+
+// The desktop's browser shows the page, started without a shell; the path is absolute, so it is
+// never taken for an option.
+void OpenHtmlHelp(const std::string& file, int) {
+    const std::string page = HtmlHelpPage(file);
+    if (!page.empty()) QProcess::startDetached("xdg-open", {QFile::decodeName(page.c_str())});
+}
+
+}  // namespace
+
 class QtBackend::Impl : public QObject {
   public:
     struct bound_type {
@@ -414,6 +534,10 @@ class QtBackend::Impl : public QObject {
         std::map<const Control*, QAction*> menu_actions;
         std::map<const Control*, QMenu*> drop_downs;
         std::string menu_shape;
+        // An MDI parent's area for its children; an MDI child's frame in its parent's area
+        // (null: it is a window of its own).
+        QMdiArea* mdi_area = nullptr;
+        QMdiSubWindow* frame = nullptr;
     };
     struct target_type {
         Form* form = nullptr;
@@ -430,17 +554,33 @@ class QtBackend::Impl : public QObject {
         TheClipboard().SetSystem(&clipboard_);
         clock_.start();
         // Timers run on Qt's clock whenever a Qt loop runs (a modal form, the program's loop).
+        // Conversations with other programs are served there too.
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [&owner] {
+            dde::Dde().Pump(0);
             if (&App().backend() == &owner) App().RunTimers();
         });
         timer_.start();
+        // While a call to another program waits for its answer, the windows go on.
+        dde::Dde().SetEventPump([&owner] {
+            owner.Pump();
+            if (&App().backend() == &owner) App().RunTimers();
+        });
+        dde::BindFormLinks();
+        // F1 opens the HTML page of the help file unless the program has its own help.
+        HelpService previous = SetHelpService(nullptr);
+        own_help_ = !previous;
+        SetHelpService(previous ? std::move(previous) : OpenHtmlHelp);
     }
 
     ~Impl() override {
+        if (own_help_) SetHelpService(nullptr);
+        dde::Dde().SetEventPump(nullptr);
         TheClipboard().SetSystem(nullptr);
         timer_.stop();
         targets_.clear();
+        for (auto& [form, w] : windows_)
+            Unframe(*w);
         windows_.clear();
         graveyard_.clear();
     }
@@ -472,11 +612,46 @@ class QtBackend::Impl : public QObject {
         return result;
     }
 
+    // An MDI child's window leaves its parent's area; the frame is freed with the graveyard.
+    void Unframe(window_type& w) {
+        if (w.frame == nullptr) return;
+        targets_.erase(w.frame);
+        w.frame->removeEventFilter(this);
+        if (QMdiArea* area = w.frame->mdiArea()) area->removeSubWindow(w.frame);
+        w.frame->hide();
+        w.frame->setWidget(nullptr);
+        w.window->setParent(nullptr);
+        w.window->hide();
+        graveyard_.emplace_back(w.frame);
+        w.frame = nullptr;
+    }
+
+    // An MDI child goes into the area of the application's MDI parent once that is shown; its
+    // frame takes the form's client size and, at first, its place.
+    void Frame(window_type& w) {
+        Form& form = *w.form;
+        if (!form.mdi_child || w.frame != nullptr) return;
+        Form* parent = form.app().mdi_parent();
+        window_type* pw = parent != nullptr ? Find(*parent) : nullptr;
+        if (pw == nullptr || pw->mdi_area == nullptr) return;
+        w.frame = pw->mdi_area->addSubWindow(w.window.get());
+        w.frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Its close box asks QueryUnload; the frame's own close never runs.
+        w.frame->installEventFilter(this);
+        targets_[w.frame] = {&form, nullptr};
+        w.frame->move(Pixels(form.left), Pixels(form.top));
+    }
+
     // The window goes; it is freed once no event of it is being handled.
     void Teardown(const Form& form) {
         auto it = windows_.find(&form);
         if (it == windows_.end()) return;
         window_type& w = *it->second;
+        Unframe(w);
+        if (w.mdi_area != nullptr)
+            for (auto& [other, child] : windows_)
+                if (child->frame != nullptr && child->frame->mdiArea() == w.mdi_area)
+                    Unframe(*child);
         if (w.modal_loop != nullptr) w.modal_loop->quit();
         std::erase_if(targets_, [&](const auto& t) { return t.second.form == &form; });
         w.window->hide();
@@ -530,6 +705,7 @@ class QtBackend::Impl : public QObject {
             auto* view = new QTableView(parent);
             auto* model = new SheetModel(*sheet, view);
             view->setModel(model);
+            view->setItemDelegate(new SheetDelegate(*sheet, view));
             SizeSheet(*sheet, *view);
             PrepareTable(*view, control);
             widget = view;
@@ -930,6 +1106,7 @@ class QtBackend::Impl : public QObject {
             view->horizontalHeader()->setVisible(sheet->display_col_headers);
             view->verticalHeader()->setVisible(sheet->display_row_headers);
             MirrorCurrent(*view, sheet->active_row() - 1, sheet->active_col() - 1);
+            SyncFrozen(*sheet, *view);
         } else if (auto* grid = dynamic_cast<Grid*>(&control)) {
             auto* view = static_cast<QTableView*>(widget);
             if (static_cast<CellTable*>(view->model())->Refresh()) SizeGrid(*grid, *view);
@@ -958,9 +1135,28 @@ class QtBackend::Impl : public QObject {
         window->setWindowTitle(ToQt(form.caption));
         MirrorColours(form.back_color, SystemButtonText, *window);
         window->setEnabled(form.enabled());
-        window->resize(Pixels(form.width()), Pixels(form.height()));
+        const QSize client(Pixels(form.width()), Pixels(form.height()));
+        if (w.frame != nullptr) {
+            // The frame's title and borders around the client size.
+            w.frame->setWindowTitle(window->windowTitle());
+            if (w.frame->layout() != nullptr) w.frame->layout()->activate();
+            if (!w.frame->isMaximized() && !w.frame->isMinimized() && window->size() != client)
+                w.frame->resize(client + (w.frame->size() - window->size()));
+        } else {
+            window->resize(client);
+        }
         std::vector<Control*> current = form.Controls();
         int top_offset = SyncMenus(w, current);
+        if (form.is_mdi_parent) {
+            if (w.mdi_area == nullptr) {
+                w.mdi_area = new QMdiArea(window);
+                w.mdi_area->setObjectName("mdiArea");
+            }
+            w.mdi_area->setGeometry(0, top_offset, client.width(),
+                                    std::max(0, client.height() - top_offset));
+            w.mdi_area->lower();
+            w.mdi_area->show();
+        }
         std::vector<bound_type> kept;
         for (bound_type& b : w.controls) {
             bool alive = std::any_of(current.begin(), current.end(), [&](Control* c) {
@@ -1033,7 +1229,7 @@ class QtBackend::Impl : public QObject {
         bool any = false;
         for (auto& [control, action] : w.menu_actions) {
             const auto& m = static_cast<const Menu&>(*control);
-            if (!action->isSeparator()) action->setText(ToQt(m.caption));
+            if (!action->isSeparator()) action->setText(MenuText(m));
             action->setEnabled(m.enabled());
             action->setVisible(m.visible);
             action->setCheckable(m.checked);
@@ -1108,6 +1304,9 @@ class QtBackend::Impl : public QObject {
     bool eventFilter(QObject* object, QEvent* event) override {
         auto it = targets_.find(object);
         if (it == targets_.end()) return false;
+        // An MDI frame's own buttons and borders are Qt's; only its close is the form's.
+        if (qobject_cast<QMdiSubWindow*>(object) != nullptr && event->type() != QEvent::Close)
+            return false;
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
@@ -1258,6 +1457,8 @@ class QtBackend::Impl : public QObject {
                     if (!cell.isValid()) {
                     } else if (auto* sheet = dynamic_cast<Spread*>(control)) {
                         sheet->UserClickCell(cell.column() + 1, cell.row() + 1, shift);
+                        if (still_there())
+                            DropComboCell(*sheet, *table, cell.column() + 1, cell.row() + 1);
                     } else if (auto* grid = dynamic_cast<Grid*>(control)) {
                         grid->UserClickCell(cell.row(), cell.column(), LeftButton, shift);
                     }
@@ -1305,6 +1506,95 @@ class QtBackend::Impl : public QObject {
         }
     }
 
+    // A click on a combo cell that became the active one drops its list; the item chosen goes
+    // to the model.
+    void DropComboCell(Spread& sheet, QTableView& table, int col, int row) {
+        if (sheet.CellType(col, row) != CellCombo || sheet.IsLocked(col, row) ||
+            sheet.active_col() != col || sheet.active_row() != row)
+            return;
+        QMenu list(&table);
+        list.setObjectName("comboCellList");
+        int i = 0;
+        ForEachBlockCell(
+            sheet.CellStyle(col, row).type_text.value_or(""),
+            [&](int, int, std::string_view item) { list.addAction(ToQt(item))->setData(i++); });
+        if (i == 0) return;
+        const QRect cell = table.visualRect(table.model()->index(row - 1, col - 1));
+        list.setMinimumWidth(cell.width());
+        QAction* chosen = list.exec(table.viewport()->mapToGlobal(cell.bottomLeft()));
+        if (chosen != nullptr && sheet.form().loaded())
+            sheet.UserChooseComboItem(col, row, chosen->data().toInt());
+    }
+
+    // The spreadsheet grid's frozen rows and columns stay in place: views of the same cells
+    // over the top and left of the grid, following its scrolling the other way only.
+    void SyncFrozen(Spread& sheet, QTableView& main) {
+        const int rows = std::clamp(sheet.rows_frozen, 0, sheet.max_rows());
+        const int cols = std::clamp(sheet.cols_frozen, 0, sheet.max_cols());
+        int col_span = 0, row_span = 0;
+        for (int c = 0; c < cols; ++c)
+            col_span += main.columnWidth(c);
+        for (int r = 0; r < rows; ++r)
+            row_span += main.rowHeight(r);
+        const int f = main.frameWidth();
+        const QRect port = main.viewport()->geometry();
+        struct part_type {
+            const char* name;
+            bool shown;
+            QRect place;
+            bool follows_rows, follows_cols;
+        };
+        const part_type parts[] = {
+            {"frozenCols", cols > 0, QRect(f, f, port.x() - f + col_span, port.bottom() + 1 - f),
+             true, false},
+            {"frozenRows", rows > 0, QRect(f, f, port.right() + 1 - f, port.y() - f + row_span),
+             false, true},
+            {"frozenCorner", rows > 0 && cols > 0,
+             QRect(f, f, port.x() - f + col_span, port.y() - f + row_span), false, false},
+        };
+        for (const part_type& part : parts) {
+            auto* view = main.findChild<QTableView*>(part.name, Qt::FindDirectChildrenOnly);
+            if (!part.shown) {
+                if (view != nullptr) view->hide();
+                continue;
+            }
+            if (view == nullptr) {
+                view = new QTableView(&main);
+                view->setObjectName(part.name);
+                view->setModel(main.model());
+                view->setItemDelegate(main.itemDelegate());
+                view->setFrameShape(QFrame::NoFrame);
+                view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                PrepareTable(*view, sheet);
+                view->setFocusPolicy(Qt::NoFocus);
+                if (part.follows_rows)
+                    QObject::connect(main.verticalScrollBar(), &QScrollBar::valueChanged,
+                                     view->verticalScrollBar(), &QScrollBar::setValue);
+                if (part.follows_cols)
+                    QObject::connect(main.horizontalScrollBar(), &QScrollBar::valueChanged,
+                                     view->horizontalScrollBar(), &QScrollBar::setValue);
+                SizeSheet(sheet, *view);
+            } else if (view->model()->rowCount() != main.model()->rowCount() ||
+                       view->horizontalHeader()->sectionSize(0) != main.columnWidth(0)) {
+                SizeSheet(sheet, *view);
+            }
+            view->setShowGrid(main.showGrid());
+            view->horizontalHeader()->setVisible(main.horizontalHeader()->isVisible());
+            view->verticalHeader()->setVisible(main.verticalHeader()->isVisible());
+            view->horizontalHeader()->setFixedHeight(main.horizontalHeader()->height());
+            view->verticalHeader()->setFixedWidth(main.verticalHeader()->width());
+            view->setGeometry(part.place);
+            view->verticalScrollBar()->setValue(
+                part.follows_rows ? main.verticalScrollBar()->value() : 0);
+            view->horizontalScrollBar()->setValue(
+                part.follows_cols ? main.horizontalScrollBar()->value() : 0);
+            view->show();
+            view->raise();
+            view->viewport()->update();
+        }
+    }
+
     // Where the window system sends keys: the widget of the focused control, else the window.
     QWidget* KeyTarget(Form& form) {
         window_type* w = Find(form);
@@ -1323,6 +1613,7 @@ class QtBackend::Impl : public QObject {
     QObject* swallow_release_ = nullptr;
     bool opening_from_model_ = false;
     int dispatching_ = 0;
+    bool own_help_ = false;
     QElapsedTimer clock_;
     QTimer timer_;
 };
@@ -1338,13 +1629,27 @@ void QtBackend::FormChanged(Form& form) {
     }
     if (!form.visible()) {
         if (Impl::window_type* w = impl_->Find(form)) {
+            if (w->frame != nullptr) w->frame->hide();
             w->window->hide();
             if (w->modal_loop != nullptr) w->modal_loop->quit();
         }
         return;
     }
     Impl::window_type& w = impl_->Ensure(form);
+    impl_->Frame(w);
     impl_->Sync(w);
+    if (w.frame != nullptr) {
+        if (!w.frame->isVisible()) {
+            w.window->show();
+            w.frame->show();
+        }
+        const int state = form.window_state();
+        if (state == WindowMaximized && !w.frame->isMaximized()) w.frame->showMaximized();
+        if (state == WindowMinimized && !w.frame->isMinimized()) w.frame->showMinimized();
+        if (state == WindowNormal && (w.frame->isMaximized() || w.frame->isMinimized()))
+            w.frame->showNormal();
+        return;
+    }
     if (!w.window->isVisible()) {
         w.window->setWindowModality(form.modal() ? Qt::ApplicationModal : Qt::NonModal);
         w.window->show();
@@ -1580,7 +1885,7 @@ bool QtBackend::TrackPopup(Form& form, const std::string& menu, std::string& ite
         auto* item = dynamic_cast<Menu*>(c);
         if (item == nullptr || !item->visible || UpperAscii(item->parent) != UpperAscii(menu))
             continue;
-        QAction* action = popup.addAction(ToQt(item->caption));
+        QAction* action = popup.addAction(MenuText(*item));
         action->setEnabled(item->enabled());
         action->setCheckable(item->checked);
         action->setChecked(item->checked);
@@ -1602,6 +1907,7 @@ void QtBackend::Beep() {
 
 void QtBackend::Pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    dde::Dde().Pump(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     impl_->SyncAll();
     impl_->FreeGraveyard();

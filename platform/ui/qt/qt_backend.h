@@ -14,6 +14,11 @@ namespace quorin::ui {
 
 class Control;
 
+// The HTML page F1 opens (with xdg-open) when the program installed no help service of its own:
+// the help file's name with .html or .htm (either case) beside it, as an absolute path; empty
+// when there is none.
+std::string HtmlHelpPage(const std::string& help_file);
+
 class QtBackend : public UiBackend {
   public:
     // Makes the process's Qt application when there is none; the platform plugin is Qt's

@@ -3,6 +3,7 @@
 // same model; the widgets must show what the model holds. Runs on Qt's offscreen platform.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,14 +33,22 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTimer>
+#include <QWindow>
 
+#include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form_description.h"
@@ -48,6 +57,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
@@ -193,6 +203,35 @@ void AnswerNextBoxWithKey(char letter) {
         }
     };
     QTimer::singleShot(0, *timer);
+}
+
+// xdotool presses keys in the next modal dialog as soon as it is shown on the X server; a
+// dialog still open 5 s later is closed, so that no test hangs.
+struct x_answer_type {
+    QTimer poll;
+    pid_t pid = 0;
+};
+std::unique_ptr<x_answer_type> XKeysInNextDialog(std::vector<std::string> keys) {
+    auto answer = std::make_unique<x_answer_type>();
+    x_answer_type* a = answer.get();
+    a->poll.setInterval(20);
+    QObject::connect(&a->poll, &QTimer::timeout, [a, keys] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible() || dialog->windowHandle() == nullptr ||
+            !dialog->windowHandle()->isExposed())
+            return;
+        a->poll.stop();
+        std::vector<std::string> args = {"windowfocus", "--sync",  std::to_string(dialog->winId()),
+                                         "key",         "--delay", "60"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        a->pid = StartXdotool(args);
+        QTimer::singleShot(5000, dialog, [dialog] {
+            if (auto* d = qobject_cast<QDialog*>(dialog); d != nullptr && d->isVisible())
+                d->done(0);
+        });
+    });
+    a->poll.start();
+    return answer;
 }
 
 // The X key name of a run-time key code.
@@ -719,6 +758,131 @@ TEST_F(QtFormTest, GridsShowTheModelsCellsAndReportClicksOnThem) {
     EXPECT_TRUE(qt_backend->Screenshot(form(), path));
 }
 
+// The spreadsheet grid keeps its frozen rows and columns in place while the rest scrolls, draws
+// cell borders and its button, combo and check cells as controls, drops a combo cell's list
+// and shows what is typed into a cell while it is being edited.
+TEST_F(QtFormTest, TheSpreadsheetGridFreezesDrawsBordersAndEditsInCells) {
+    Form& frm = App().NewForm("frmSheet");
+    frm.caption = "Sheet";
+    frm.Resize(7500, 4500);
+    auto& sheet = frm.Add<Spread>(ControlKind::Spread, "sprd");
+    sheet.left = 0, sheet.top = 0, sheet.width = 7300, sheet.height = 4000;
+    sheet.SetMaxCols(12);
+    sheet.SetMaxRows(60);
+    std::string block;
+    for (int r = 1; r <= 60; ++r) {
+        for (int c = 1; c <= 12; ++c)
+            block += (c > 1 ? "\t" : "") + std::string("r") + std::to_string(r) + "c" +
+                     std::to_string(c);
+        block += "\r\n";
+    }
+    sheet.SetBlockText(1, 1, 12, 60, block);
+    sheet.cols_frozen = 1;
+    sheet.rows_frozen = 2;
+    // Cells are locked by default; these the user may change.
+    sheet.protect = false;
+    SpreadStyle border;
+    border.border_sides = 15;
+    border.border_color = Rgb(255, 0, 0);
+    sheet.SetStyle(3, 4, border);
+    SpreadStyle combo;
+    combo.cell_type = CellCombo;
+    combo.type_text = "low\tmid\thigh";
+    sheet.SetStyle(2, 5, combo);
+    sheet.SetText(2, 5, "low");
+    SpreadStyle button;
+    button.cell_type = CellButton;
+    button.type_text = "Go";
+    sheet.SetStyle(3, 5, button);
+    SpreadStyle check;
+    check.cell_type = CellCheckBox;
+    sheet.SetStyle(4, 5, check);
+    sheet.SetText(4, 5, "1");
+    frm.Show();
+    App().DoEvents();
+    qt_backend->Settle();
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Sheet") window = w;
+    ASSERT_NE(window, nullptr);
+    auto* cols = window->findChild<QTableView*>("frozenCols");
+    auto* rows = window->findChild<QTableView*>("frozenRows");
+    auto* corner = window->findChild<QTableView*>("frozenCorner");
+    ASSERT_TRUE(cols != nullptr && rows != nullptr && corner != nullptr);
+    auto* main = qobject_cast<QTableView*>(cols->parentWidget());
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(cols->isVisible() && rows->isVisible() && corner->isVisible());
+    const std::string picture = std::string(QUORIN_UI_QT_OUTPUT) + "/sheet.png";
+    ASSERT_TRUE(qt_backend->Screenshot(frm, picture));
+    Picture shown;
+    ASSERT_TRUE(LoadPicture(picture, shown));
+    // The bordered cell's four sides, in red.
+    EXPECT_GT(std::count_if(shown.pixels.begin(), shown.pixels.end(),
+                            [](std::uint32_t p) { return (p & 0xffffff) == 0xff0000; }),
+              100)
+        << "no red border drawn";
+    // Scrolled: the frozen column follows up and down only, the frozen rows across only.
+    main->verticalScrollBar()->setValue(20);
+    main->horizontalScrollBar()->setValue(4);
+    App().DoEvents();
+    EXPECT_EQ(cols->verticalScrollBar()->value(), 20);
+    EXPECT_EQ(cols->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(rows->horizontalScrollBar()->value(), 4);
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(corner->verticalScrollBar()->value() + corner->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(
+        qt_backend->Screenshot(frm, std::string(QUORIN_UI_QT_OUTPUT) + "/sheet_scrolled.png"));
+    // A click on the frozen column lands on the row shown there.
+    const QPoint at = cols->visualRect(cols->model()->index(24, 0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, cols->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(cols->viewport(), &event);
+    }
+    App().DoEvents();
+    EXPECT_EQ(sheet.active_col(), 1);
+    EXPECT_EQ(sheet.active_row(), 25);
+    main->verticalScrollBar()->setValue(0);
+    main->horizontalScrollBar()->setValue(0);
+    App().DoEvents();
+    // The combo cell's list drops; the third item is chosen from the keyboard.
+    TraceInto(trace);
+    trace.clear();
+    auto choose_third = std::make_shared<std::function<void()>>();
+    int tries = 300;
+    *choose_third = [choose_third, &tries] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &press);
+            }
+        } else if (--tries > 0) {
+            QTimer::singleShot(10, *choose_third);
+        }
+    };
+    QTimer::singleShot(0, *choose_third);
+    qt_backend->SendCellClick(sheet, 5, 2);
+    *choose_third = nullptr;
+    EXPECT_EQ(sheet.GetText(2, 5), "high");
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 5, 2), "high");
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "sprd:Change"), trace.end());
+    qt_backend->SendCellClick(sheet, 5, 3);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "sprd:ButtonClicked"), trace.end());
+    // Typing into a text cell: the cell shows the text being typed, Enter keeps it.
+    qt_backend->SendCellClick(sheet, 3, 2);
+    qt_backend->SendText(frm, "42");
+    App().DoEvents();
+    EXPECT_TRUE(sheet.edit_mode());
+    EXPECT_EQ(qt_backend->WidgetCell(sheet, 3, 2), "42");
+    EXPECT_EQ(sheet.GetText(2, 3), "r3c2");
+    ASSERT_TRUE(
+        qt_backend->Screenshot(frm, std::string(QUORIN_UI_QT_OUTPUT) + "/sheet_editing.png"));
+    qt_backend->SendKey(frm, KeyReturn);
+    EXPECT_EQ(sheet.GetText(2, 3), "42");
+    App().Unload(frm);
+}
+
 // Every other kind is a widget of its own that shows the model and reports the user's acts
 // into it.
 TEST_F(QtFormTest, EveryKindShowsTheModelAndReportsTheUsersActs) {
@@ -1096,6 +1260,345 @@ TEST_F(QtFormTest, ThePrintDialogOffersTheQueuesAndPrintToFile) {
     EXPECT_TRUE(dialog.cancelled());
 }
 
+// The page F1 opens when the program has no help of its own: the help file's name as .html or
+// .htm beside it.
+TEST(QtHelp, TheHelpPageIsNamedAfterTheHelpFile) {
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "help";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "sub");
+    for (const char* name : {"WQUORIN6.HLP", "WQUORIN6.html", "ZOLTLIB.hlp", "ZOLTLIB.HTM",
+                             "ALONE.HLP", "sub/WQUORIN6.html"})
+        std::ofstream(folder / name) << "x";
+    struct Case {
+        std::string help_file;
+        std::string page;
+    };
+    const Case cases[] = {
+        {(folder / "WQUORIN6.HLP").string(), (folder / "WQUORIN6.html").string()},
+        {(folder / "ZOLTLIB.hlp").string(), (folder / "ZOLTLIB.HTM").string()},
+        {(folder / "ALONE.HLP").string(), ""},
+        {(folder / "MISSING.HLP").string(), ""},
+        {(folder / "sub").string(), ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HtmlHelpPage(c.help_file), c.page) << c.help_file;
+    // A relative name is taken from the current folder, and the page is named absolutely.
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    EXPECT_EQ(HtmlHelpPage("WQUORIN6.HLP"), (folder / "WQUORIN6.html").string());
+    std::filesystem::current_path(previous);
+}
+
+// F1 in a window opens the help file's page with xdg-open (a stand-in here that notes what it
+// was given); without a page nothing is started, and a program's own help service is kept.
+TEST_F(QtFormTest, F1OpensTheHelpPageWithXdgOpen) {
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "f1";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "bin");
+    const auto noted = folder / "opened.txt";
+    std::ofstream(folder / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << noted.string() << "'\n";
+    std::filesystem::permissions(folder / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    std::ofstream(folder / "WQUORIN6.HLP") << "x";
+    std::ofstream(folder / "WQUORIN6.html") << "<html></html>";
+    std::ofstream(folder / "NOPAGE.HLP") << "x";
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
+    auto lines = [&noted] {
+        std::vector<std::string> read;
+        std::ifstream in(noted);
+        for (std::string line; std::getline(in, line);)
+            read.push_back(line);
+        return read;
+    };
+    auto press_f1 = [this] {
+        if (on_x_server) {
+            EXPECT_TRUE(
+                Xdotool({"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form()))}));
+            CheckX(Xdotool({"key", "F1"}));
+        } else {
+            qt_backend->SendKey(form(), KeyF1);
+        }
+    };
+    auto wait_for = [&lines](std::size_t count) {
+        for (int i = 0; i < 500 && lines().size() < count; ++i) {
+            qt_backend->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    SetHelpFile((folder / "WQUORIN6.HLP").string());
+    press_f1();
+    wait_for(1);
+    SetHelpFile((folder / "NOPAGE.HLP").string());
+    press_f1();
+    SetHelpFile((folder / "WQUORIN6.HLP").string());
+    press_f1();
+    wait_for(2);
+    const std::string opened = "1|" + (folder / "WQUORIN6.html").string();
+    EXPECT_EQ(lines(), (std::vector<std::string>{opened, opened}));
+    // A program's own service is the one F1 calls.
+    std::vector<int> asked;
+    HelpService ours =
+        SetHelpService([&asked](const std::string&, int context) { asked.push_back(context); });
+    form().help_context_id = 1100;
+    press_f1();
+    EXPECT_EQ(asked, std::vector<int>{1100});
+    SetHelpService(std::move(ours));
+    form().help_context_id = 0;
+    SetHelpFile("");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(lines().size(), 2u);
+}
+
+// A private folder for the conversations' sockets, and peer programs to talk to.
+class QtConversationTest : public QtFormTest {
+  protected:
+    void SetUp() override {
+        QtFormTest::SetUp();
+        char pattern[] = "/tmp/ui_qt_dde_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        runtime_ = pattern;
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        service_ = "uiqt" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        for (pid_t pid : peers_) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        dde::Dde().StopServer();
+        std::filesystem::remove_all(runtime_);
+        QtFormTest::TearDown();
+    }
+    // Starts a program; with `ready`, waits for it to say "ready".
+    pid_t Start(std::vector<std::string> args, bool ready) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv = Argv(args);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (ready) {
+            char said[16] = {};
+            pollfd p{out[0], POLLIN, 0};
+            EXPECT_EQ(poll(&p, 1, 20000), 1);
+            EXPECT_GT(read(out[0], said, sizeof said - 1), 0);
+            EXPECT_STREQ(said, "ready\n");
+        }
+        close(out[0]);
+        peers_.push_back(pid);
+        return pid;
+    }
+    // Its exit status once it ended by itself (the windows are served meanwhile); -1 after 10 s.
+    int Reap(pid_t pid) {
+        int status = 0;
+        for (int i = 0; i < 1000; ++i) {
+            qt_backend->Pump();
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(peers_, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    std::string runtime_, service_;
+    std::vector<pid_t> peers_;
+};
+
+// A modal form's loop serves this program's topics: another program's execute reaches it and
+// ends the form.
+TEST_F(QtConversationTest, AWindowsLoopServesTheProgramsConversations) {
+    std::string error;
+    ASSERT_TRUE(dde::Dde().StartServer(service_, error)) << error;
+    Form& dialog = App().NewForm("frmWaiting");
+    dialog.caption = "Waiting";
+    std::vector<std::string> executed;
+    dde::TopicHandlers topic;
+    topic.execute = [&](const std::string& text) {
+        executed.push_back(text);
+        if (dialog.loaded()) App().Unload(dialog);
+        return true;
+    };
+    dde::Dde().SetTopic("Back", topic);
+    bool gave_up = false;
+    QTimer::singleShot(10000, [&] {
+        gave_up = true;
+        if (App().FindForm("frmWaiting") != nullptr) App().Unload(dialog);
+    });
+    const pid_t caller =
+        Start({"/proc/self/exe", "--dde-execute", service_, "Back", "close the dialog"}, false);
+    dialog.Show(true);
+    EXPECT_FALSE(gave_up);
+    EXPECT_EQ(executed, std::vector<std::string>{"close the dialog"});
+    EXPECT_EQ(Reap(caller), 0);
+}
+
+// While a call to another program waits, the windows go on: Qt's events are handled and the
+// form's timers run.
+TEST_F(QtConversationTest, TheWindowsGoOnWhileACallWaits) {
+    const std::string peer = service_ + "peer";
+    const pid_t server = Start({QUORIN_DDE_PEER, "server", peer}, true);
+    auto& tick = form().Add<Timer>(ControlKind::Timer, "tmrTick");
+    int ticks = 0;
+    tick.events.Timer = [&ticks] { ++ticks; };
+    tick.SetInterval(50);
+    bool qt_event = false;
+    QTimer::singleShot(100, [&qt_event] { qt_event = true; });
+    dde::Conversation conversation;
+    ASSERT_EQ(conversation.Open(peer, "Test"), 0);
+    ASSERT_EQ(conversation.Execute("sleep 800"), 0);
+    EXPECT_TRUE(qt_event);
+    EXPECT_GE(ticks, 3);
+    tick.SetInterval(0);
+    EXPECT_EQ(conversation.Execute("quit"), 0);
+    EXPECT_EQ(Reap(server), 0);
+}
+
+// MDI children live in their parent's area: framed at their client size, clicked like any
+// window, closed by their frame's close box through QueryUnload, maximized on request, and
+// asked before their parent goes.
+TEST_F(QtFormTest, MdiChildrenLiveInTheirParentsArea) {
+    Form& main = App().NewForm("frmMdi");
+    main.is_mdi_parent = true;
+    main.caption = "Quorin main";
+    main.Resize(9000, 6000);
+    main.Show();
+    auto make_child = [](const std::string& name, int left) -> Form& {
+        Form& child = App().NewForm(name);
+        child.mdi_child = true;
+        child.caption = name;
+        child.left = left, child.top = 300;
+        child.Resize(3600, 2400);
+        auto& go = child.Add<CommandButton>(ControlKind::CommandButton, "cmdGo");
+        go.caption = "Go";
+        go.left = 600, go.top = 600;
+        child.Show();
+        return child;
+    };
+    Form& first = make_child("frmFirst", 300);
+    Form& second = make_child("frmSecond", 4500);
+    std::vector<int> asked;
+    second.events.QueryUnload = [&asked](bool&, int mode) { asked.push_back(mode); };
+    App().DoEvents();
+    qt_backend->Settle();
+    QMdiArea* area = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Quorin main") area = w->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    EXPECT_EQ(area->subWindowList()[0]->windowTitle(), "frmFirst");
+    // Not a window of its own.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_FALSE(std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+        return w->isVisible() && w->windowTitle() == "frmFirst";
+    }));
+    const std::string child_picture = std::string(QUORIN_UI_QT_OUTPUT) + "/mdi_child.png";
+    ASSERT_TRUE(qt_backend->Screenshot(first, child_picture));
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(child_picture, picture));
+    EXPECT_EQ(picture.width, 3600 / TwipsPerPixel);
+    EXPECT_EQ(picture.height, 2400 / TwipsPerPixel);
+    EXPECT_TRUE(qt_backend->Screenshot(main, std::string(QUORIN_UI_QT_OUTPUT) + "/mdi.png"));
+    trace.clear();
+    qt_backend->SendClick(first.Get("cmdGo"));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "cmdGo:Click"), trace.end());
+    // The frame's close box unloads the child like a window's.
+    area->subWindowList()[0]->close();
+    App().DoEvents();
+    EXPECT_EQ(App().FindForm("frmFirst"), nullptr);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    second.SetWindowState(WindowMaximized);
+    App().DoEvents();
+    EXPECT_TRUE(area->subWindowList()[0]->isMaximized());
+    App().Unload(main);
+    App().DoEvents();
+    EXPECT_EQ(asked, std::vector<int>{UnloadMdiParent});
+    EXPECT_EQ(App().FindForm("frmSecond"), nullptr);
+    EXPECT_EQ(App().FindForm("frmMdi"), nullptr);
+}
+
+// The standard dialogs in real windows, answered from the keyboard by xdotool.
+TEST_F(QtFormTest, TheStandardDialogsAnswerTheKeyboardOnTheXServer) {
+    if (!on_x_server) GTEST_SKIP() << "needs an X server";
+    auto folder = std::filesystem::path(QUORIN_UI_QT_OUTPUT) / "xfiles";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"A.TXT", "notes.txt"})
+        std::ofstream(folder / name) << "x";
+    CommonDialog dialog;
+    dialog.filter = "Text files (*.txt)|*.txt";
+    dialog.init_dir = folder.string();
+    dialog.dialog_title = "Open a list";
+    // A name typed and Enter.
+    auto answer = XKeysInNextDialog({"n", "o", "t", "e", "s", "period", "t", "x", "t", "Return"});
+    dialog.ShowOpen();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_EQ(std::filesystem::path(dialog.file_name), folder / "notes.txt");
+    answer = XKeysInNextDialog({"Escape"});
+    dialog.ShowOpen();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_TRUE(dialog.cancelled());
+    // Colour and font: Enter takes what the dialog shows, Esc cancels.
+    dialog.color = Rgb(10, 120, 200);
+    answer = XKeysInNextDialog({"Return"});
+    dialog.ShowColor();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_EQ(dialog.color, Rgb(10, 120, 200));
+    answer = XKeysInNextDialog({"Escape"});
+    dialog.ShowColor();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_TRUE(dialog.cancelled());
+    dialog.font.name = "DejaVu Sans";
+    dialog.font.size = 12;
+    answer = XKeysInNextDialog({"Return"});
+    dialog.ShowFont();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_FALSE(dialog.cancelled());
+    EXPECT_DOUBLE_EQ(dialog.font.size, 12);
+    answer = XKeysInNextDialog({"Escape"});
+    dialog.ShowFont();
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    EXPECT_TRUE(dialog.cancelled());
+    // A message box: its buttons' keys.
+    answer = XKeysInNextDialog({"y"});
+    EXPECT_EQ(platform::ShowMessageBox("Go on?", "Quorin box", 4), 6);
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+    answer = XKeysInNextDialog({"Escape"});
+    EXPECT_EQ(platform::ShowMessageBox("Go on?", "Quorin box", 3), 2);
+    EXPECT_TRUE(WaitXdotool(answer->pid));
+}
+
+// Menu items show their shortcuts beside the caption; the model, not Qt, runs them.
+TEST_F(QtFormTest, MenuItemsShowTheirShortcuts) {
+    form().Get<Menu>("mnuOpen").shortcut = "^O";
+    form().Get<Menu>("mnuExit").shortcut = "+{F2}";
+    App().DoEvents();
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Options")
+            if (auto* bar = w->findChild<QMenuBar*>())
+                for (QAction* top : bar->actions()) {
+                    shown << top->text();
+                    if (top->menu() != nullptr)
+                        for (QAction* item : top->menu()->actions())
+                            if (!item->isSeparator()) shown << item->text();
+                }
+    EXPECT_EQ(shown,
+              (QStringList{"&File", "&Open...\tCtrl+O", "E&xit\tShift+F2", "&Help", "&About"}));
+    trace.clear();
+    qt_backend->SendKey(form(), 'O', CtrlKey);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "mnuOpen:Click"), trace.end());
+}
+
 TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
     Font font;
     font.name = "Arial";
@@ -1135,6 +1638,12 @@ int main(int argc, char** argv) {
         if (std::string_view(argv[i]) == "--xcb") xcb = true;
     setenv("QT_QPA_PLATFORM", xcb ? "xcb" : "offscreen", 1);
     quorin::ui::on_x_server = xcb;
+    if (argc == 5 && std::string_view(argv[1]) == "--dde-execute") {
+        // The other program of the conversation test: one execute on SERVICE's TOPIC.
+        quorin::dde::Conversation conversation;
+        if (conversation.Open(argv[2], argv[3]) != 0) return 2;
+        return conversation.Execute(argv[4]) == 0 ? 0 : 1;
+    }
     if (argc == 4 && std::string_view(argv[2]) == "--put-link") {
         // The other process of the link test: puts the link and serves it until it is
         // stopped (at most 10 s).
