@@ -94,22 +94,23 @@ bool MetafileDevice::SetFrameSize(kit::Kit& kit, kit::Key driver, double width_c
     return set;
 }
 
-std::int32_t MetafileDevice::FrameWidth() const {
-    if (size_known_) return width_;
-    if (reference_ == MetafileReference::window && dpi_x_ > 0)
-        return static_cast<std::int32_t>(window_width_ / dpi_x_ * 2540);
+// One side of the frame in 0.01 mm from what is known of that side.
+std::int32_t MetafileDevice::FrameSide(std::int32_t set, int window_pixels, double dpi,
+                                       double printer_cm) const {
+    if (size_known_) return set;
+    if (reference_ == MetafileReference::window && dpi > 0)
+        return static_cast<std::int32_t>(window_pixels / dpi * 2540);
     if (reference_ == MetafileReference::printer)
-        return static_cast<std::int32_t>(printer_.width_cm * 1000);
+        return static_cast<std::int32_t>(printer_cm * 1000);
     return 0;
 }
 
+std::int32_t MetafileDevice::FrameWidth() const {
+    return FrameSide(width_, window_width_, dpi_x_, printer_.width_cm);
+}
+
 std::int32_t MetafileDevice::FrameHeight() const {
-    if (size_known_) return height_;
-    if (reference_ == MetafileReference::window && dpi_y_ > 0)
-        return static_cast<std::int32_t>(window_height_ / dpi_y_ * 2540);
-    if (reference_ == MetafileReference::printer)
-        return static_cast<std::int32_t>(printer_.height_cm * 1000);
-    return 0;
+    return FrameSide(height_, window_height_, dpi_y_, printer_.height_cm);
 }
 
 int MetafileDevice::Fail(int code, std::string why) {

@@ -93,6 +93,8 @@ class MetafileDevice {
 
   private:
     MetafileDevice(int format, std::string path, MetafileClipboard* clipboard);
+    std::int32_t FrameSide(std::int32_t set, int window_pixels, double dpi,
+                           double printer_cm) const;
     int Open(MetafileFormat format);
     int Close(MetafileFormat format);
     int HandOver(int clipboard_format);
