@@ -1,6 +1,9 @@
 // One EMF-to-JPEG conversion of a chart-like metafile at 1600 x 1200: our picture object in
 // this process, the metashift program as a user runs it, and emf2svg-conv plus rsvg-convert
-// (to PNG: rsvg writes no JPEG) on the same file in the same run. Wall time per conversion.
+// (to PNG: rsvg writes no JPEG) on the same file in the same run. Wall time per conversion, and
+// the programs' processor time.
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -117,12 +120,24 @@ void BM_OursInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_OursInProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+double ChildrenCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The programs' own processor time (user and system, children included) is the counter
+// "child_cpu_ms": on a loaded machine wall time is mostly waiting for a processor.
 void RunCommand(benchmark::State& state, const std::string& command) {
+    const double before = ChildrenCpuMs();
     for (auto _ : state)
         if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
             state.SkipWithError(("failed: " + command).c_str());
             break;
         }
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter(ChildrenCpuMs() - before, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Metashift(benchmark::State& state) {

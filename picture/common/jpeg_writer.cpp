@@ -3,6 +3,7 @@
 
 #include "picture/common/file_replacement.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -25,7 +26,8 @@ void KeepQuiet(j_common_ptr, int) {}
 
 // Compresses into an open file. Only trivially destructible objects live here, so the jump
 // back from the error handler skips no destructor.
-bool Compress(std::FILE* file, int quality, int width, int height, const std::uint8_t* pixels) {
+bool Compress(std::FILE* file, int quality, int width, int height, const std::uint8_t* top_row,
+              std::ptrdiff_t row_step, bool bgr) {
     jpeg_compress_struct info;
     error_manager errors;
     info.err = jpeg_std_error(&errors.base);
@@ -40,13 +42,14 @@ bool Compress(std::FILE* file, int quality, int width, int height, const std::ui
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.in_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
+    // The defaults follow the input colour space; the file is the same YCbCr either way.
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    const std::size_t stride = static_cast<std::size_t>(width) * 3;
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels + stride * info.next_scanline);
+        JSAMPROW row = const_cast<JSAMPROW>(
+            top_row + row_step * static_cast<std::ptrdiff_t>(info.next_scanline));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -56,21 +59,27 @@ bool Compress(std::FILE* file, int quality, int width, int height, const std::ui
 
 }  // namespace
 
-jpeg_result write_jpeg_file(const std::string& path, int quality, int width, int height,
-                            const std::uint8_t* pixels) {
+jpeg_result write_jpeg_rows(const std::string& path, int quality, int width, int height,
+                            const std::uint8_t* top_row, std::ptrdiff_t row_step, bool bgr) {
     // Sizes libjpeg would take as huge unsigned values are its error, not a read past pixels.
     if (width < 0 || height < 0) width = height = 0;
-    if (pixels == nullptr && width > 0 && height > 0) return jpeg_result::library_error;
+    if (top_row == nullptr && width > 0 && height > 0) return jpeg_result::library_error;
     file_replacement target(path);
     if (!target.ok()) return jpeg_result::cannot_create;
     std::FILE* file = ::fdopen(target.fd(), "wb");
     if (file == nullptr) return jpeg_result::cannot_create;
     target.release_fd();
-    const bool compressed = Compress(file, quality, width, height, pixels);
+    const bool compressed = Compress(file, quality, width, height, top_row, row_step, bgr);
     const bool written = std::fclose(file) == 0;
     if (!compressed) return jpeg_result::library_error;
     if (!written || !target.commit()) return jpeg_result::write_error;
     return jpeg_result::written;
+}
+
+jpeg_result write_jpeg_file(const std::string& path, int quality, int width, int height,
+                            const std::uint8_t* pixels) {
+    return write_jpeg_rows(path, quality, width, height, pixels,
+                           static_cast<std::ptrdiff_t>(std::max(width, 0)) * 3, false);
 }
 
 }  // namespace picture

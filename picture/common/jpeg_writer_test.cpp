@@ -57,6 +57,21 @@ TEST(JpegWriterLibrary, MatchesTheReferenceEncoderByteForByte) {
         const std::vector<std::uint8_t> written = ReadBytes(ours);
         ASSERT_FALSE(written.empty());
         EXPECT_EQ(written, Cjpeg(folder, c.width, c.height, rgb, c.quality));
+        // The same picture kept bottom-up in blue, green, red rows padded to four bytes gives
+        // the same file.
+        const std::size_t stride = (static_cast<std::size_t>(c.width) * 3 + 3) & ~std::size_t{3};
+        std::vector<std::uint8_t> dib(stride * c.height, 0xEE);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    dib[stride * (c.height - 1 - y) + x * 3 + k] =
+                        rgb[(static_cast<std::size_t>(y) * c.width + x) * 3 + 2 - k];
+        const std::string rows = folder.file("rows.jpg");
+        ASSERT_EQ(write_jpeg_rows(rows, c.quality, c.width, c.height,
+                                  dib.data() + stride * (c.height - 1),
+                                  -static_cast<std::ptrdiff_t>(stride), true),
+                  jpeg_result::written);
+        EXPECT_EQ(ReadBytes(rows), written);
     }
 }
 

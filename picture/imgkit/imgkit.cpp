@@ -88,12 +88,10 @@ HRESULT ImgKit::SavePicture(std::int32_t hdc, const std::string& filepath,
     const std::string kind = Upper(format);
     const HRESULT saved = Guarded([&] {
         if (kind == "BMP") return WriteBmpFile(filepath, *picture);
+        if (kind == "JPG") return WriteJpegFile(filepath, *picture, jpgQuality_);
         const std::vector<std::uint8_t> rgb = PackedRgbRows(*picture);
         if (kind == "TIF" || kind == "TIFF")
             return WriteTiffFile(filepath, rgb.data(), picture->width, picture->height);
-        if (kind == "JPG")
-            return WriteJpegFile(filepath, rgb.data(), picture->width, picture->height,
-                                 jpgQuality_);
         return WriteGifFile(filepath, rgb.data(), picture->width, picture->height);
     });
     return Fail(saved, "SavePicture", "cannot write the file");

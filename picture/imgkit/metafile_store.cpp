@@ -7,6 +7,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -47,26 +49,29 @@ HRESULT DrawThroughFrame(bitmap& target, const picture_rect& rect, Draw&& draw) 
     if (!frame) return E_OUTOFMEMORY;
     quorin::gfx::Canvas& canvas = frame->GetCanvas();
     const quorin::gfx::Rect all{0, 0, double(part.width), double(part.height)};
-    // A part of one colour (a rectangle just filled, the usual case) is seeded by a fill;
-    // any other by drawing its pixels, which costs far more.
-    const std::uint32_t first = target.colour(part.left, part.top);
+    // A part of one colour (a rectangle just filled, the usual case) is seeded by a fill, or
+    // not at all when it is white like a new frame; any other by drawing its pixels, which
+    // costs far more.
+    const std::uint8_t* corner = target.at(part.left, part.top);
+    const std::size_t row_bytes = 3 * static_cast<std::size_t>(part.width);
     bool uniform = true;
-    for (std::int32_t y = 0; uniform && y < part.height; ++y)
-        for (std::int32_t x = 0; uniform && x < part.width; ++x)
-            uniform = target.colour(part.left + x, part.top + y) == first;
-    std::vector<std::uint8_t> rgb;
+    for (std::size_t k = 3; uniform && k < row_bytes; ++k)
+        uniform = corner[k] == corner[k % 3];
+    for (std::int32_t y = 1; uniform && y < part.height; ++y)
+        uniform = std::memcmp(target.at(part.left, part.top + y), corner, row_bytes) == 0;
     if (uniform) {
+        const bool white = corner[0] == 255 && corner[1] == 255 && corner[2] == 255;
         quorin::gfx::Pen none;
         none.visible = false;
         quorin::gfx::Brush fill;
-        fill.color = {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(first >> 8),
-                      static_cast<std::uint8_t>(first >> 16)};
+        fill.color = {corner[2], corner[1], corner[0]};
         canvas.Save();
-        const bool filled = canvas.SetPen(none) && canvas.SetBrush(fill) && canvas.Rectangle(all);
+        const bool filled =
+            white || (canvas.SetPen(none) && canvas.SetBrush(fill) && canvas.Rectangle(all));
         canvas.Restore();
         if (!filled) return E_FAIL;
     } else {
-        rgb.resize(static_cast<std::size_t>(part.width) * part.height * 3);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(part.width) * part.height * 3);
         for (std::int32_t y = 0; y < part.height; ++y)
             for (std::int32_t x = 0; x < part.width; ++x) {
                 const std::uint8_t* p = target.at(part.left + x, part.top + y);
@@ -80,13 +85,24 @@ HRESULT DrawThroughFrame(bitmap& target, const picture_rect& rect, Draw&& draw) 
     const quorin::gfx::Rect whole{double(rect.x - part.left), double(rect.y - part.top),
                                   double(rect.cx), double(rect.cy)};
     if (!draw(canvas, whole)) return E_FAIL;
-    rgb = frame->RgbFrame();
-    for (std::int32_t y = 0; y < part.height; ++y)
-        for (std::int32_t x = 0; x < part.width; ++x) {
-            const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * part.width + x) * 3;
-            std::uint8_t* q = target.at(part.left + x, part.top + y);
-            q[0] = p[2], q[1] = p[1], q[2] = p[0];
+    // Straight from the frame's rows into the picture's (blue, green, red).
+    const std::int32_t width = part.width, top = part.top, left = part.left;
+    frame->ReadRows([&target, width, top, left](int y, const std::uint32_t* row) {
+        std::uint8_t* q = target.at(left, top + y);
+        const std::uint32_t* in = row;
+        const std::uint32_t* const end = row + width;
+        if constexpr (std::endian::native == std::endian::little) {
+            // A word's bytes are blue, green, red, unused: four bytes stored a pixel, the
+            // fourth overwritten by the next pixel (the last one is stored by bytes).
+            for (; in + 1 < end; ++in, q += 3)
+                std::memcpy(q, in, 4);
         }
+        for (; in < end; ++in, q += 3) {
+            q[0] = static_cast<std::uint8_t>(*in);
+            q[1] = static_cast<std::uint8_t>(*in >> 8);
+            q[2] = static_cast<std::uint8_t>(*in >> 16);
+        }
+    });
     return S_OK;
 }
 

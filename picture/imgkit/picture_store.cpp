@@ -1,7 +1,10 @@
 // Pictures in memory and their handle tables.
 #include "picture/imgkit/picture_store.h"
 
+#include "platform/gfx/pixel_memory.h"
+
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace picture {
@@ -33,7 +36,12 @@ HRESULT MakeBitmap(std::int64_t x, std::int64_t y, bitmap& picture) {
     if (!PictureSizeAllowed(x, y)) return E_INVALIDARG;
     const std::uint64_t stride = (static_cast<std::uint64_t>(x) * 3 + 3) & ~std::uint64_t{3};
     try {
-        picture.bits.assign(stride * static_cast<std::uint64_t>(y), 0);
+        const std::size_t bytes = stride * static_cast<std::uint64_t>(y);
+        std::vector<std::uint8_t> bits;
+        bits.reserve(bytes);
+        quorin::gfx::AdviseHugePages(bits.data(), bytes);
+        bits.resize(bytes);
+        picture.bits = std::move(bits);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -73,8 +81,12 @@ span Clip(std::int64_t from, std::int64_t to, std::int32_t limit) {
 }
 
 void FillRow(bitmap& picture, std::int32_t y, span columns, std::uint32_t colour) {
-    for (std::int32_t x = columns.from; x < columns.to; ++x)
-        picture.set_colour(x, y, colour);
+    std::uint8_t* p = picture.at(columns.from, y);
+    const std::uint8_t b = static_cast<std::uint8_t>(colour >> 16),
+                       g = static_cast<std::uint8_t>(colour >> 8),
+                       r = static_cast<std::uint8_t>(colour);
+    for (std::int32_t x = columns.from; x < columns.to; ++x, p += 3)
+        p[0] = b, p[1] = g, p[2] = r;
 }
 
 }  // namespace
@@ -83,9 +95,13 @@ void FillRect(bitmap& picture, std::int64_t left, std::int64_t top, std::int64_t
               std::int64_t bottom, std::uint32_t colour) {
     const span columns = Clip(left, right, picture.width);
     const span rows = Clip(top, bottom, picture.height);
-    if (columns.empty()) return;
-    for (std::int32_t y = rows.from; y < rows.to; ++y)
-        FillRow(picture, y, columns, colour);
+    if (columns.empty() || rows.empty()) return;
+    // One row filled, the others copied from it.
+    FillRow(picture, rows.from, columns, colour);
+    const std::uint8_t* first = picture.at(columns.from, rows.from);
+    const std::size_t bytes = 3 * static_cast<std::size_t>(columns.to - columns.from);
+    for (std::int32_t y = rows.from + 1; y < rows.to; ++y)
+        std::memcpy(picture.at(columns.from, y), first, bytes);
 }
 
 void GradientFill(bitmap& picture, std::int64_t left, std::int64_t top, std::int64_t right,

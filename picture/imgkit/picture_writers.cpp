@@ -109,10 +109,13 @@ HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int
     return S_OK;
 }
 
-HRESULT WriteJpegFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
-                      std::int32_t height, std::int32_t quality) {
-    return write_jpeg_file(path, quality, width, height, rgb) == jpeg_result::written ? S_OK
-                                                                                      : E_FAIL;
+HRESULT WriteJpegFile(const std::string& path, const bitmap& picture, std::int32_t quality) {
+    if (picture.width <= 0 || picture.height <= 0) return E_FAIL;
+    const auto step = -static_cast<std::ptrdiff_t>(picture.stride());  // rows are bottom-up
+    return write_jpeg_rows(path, quality, picture.width, picture.height, picture.at(0, 0), step,
+                           true) == jpeg_result::written
+               ? S_OK
+               : E_FAIL;
 }
 
 std::vector<std::uint8_t> GzipBytes(const std::uint8_t* bytes, std::size_t count) {

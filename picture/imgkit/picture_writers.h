@@ -18,9 +18,9 @@ HRESULT WriteBmpFile(const std::string& path, const bitmap& picture);
 // An RGB, LZW-compressed TIFF file from packed RGB rows; E_FAIL when it cannot be written.
 HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
                       std::int32_t height);
-// A baseline JPEG file from packed RGB rows; E_FAIL when it cannot be written.
-HRESULT WriteJpegFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
-                      std::int32_t height, std::int32_t quality);
+// A baseline JPEG file of a picture, compressed straight from its rows; E_FAIL when it cannot
+// be written.
+HRESULT WriteJpegFile(const std::string& path, const bitmap& picture, std::int32_t quality);
 
 // The bytes as one gzip member (deflate at the default level); empty when zlib fails.
 std::vector<std::uint8_t> GzipBytes(const std::uint8_t* bytes, std::size_t count);

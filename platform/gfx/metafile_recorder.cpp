@@ -248,17 +248,113 @@ class MetafileRecorder final : public DrawingBackend {
     }
 
     bool DrawImage(const Image& image, const Rect& target, const DrawState& state) override {
-        // The target's box under the transform (a turned image is drawn upright in it).
-        const Point corners[4] = {
-            state.transform.Apply({target.x, target.y}),
-            state.transform.Apply({target.x + target.width, target.y}),
-            state.transform.Apply({target.x, target.y + target.height}),
-            state.transform.Apply({target.x + target.width, target.y + target.height})};
-        double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+        const Transform& t = state.transform;
+        if (!(t.xy == 0 && t.yx == 0 && t.xx > 0 && t.yy > 0))
+            return format_ == MetafileFormat::emf ? DrawTurnedEmfImage(image, target, state)
+                                                  : DrawTurnedWmfImage(image, target, state);
+        const Box box = DeviceBox(target, t);
+        const IPoint a = Logical({box.x0, box.y0}), b = Logical({box.x1, box.y1});
+        BeginClip(state);
+        StretchDib(image, a, b, a, b);
+        return EndClip(state);
+    }
+
+    std::string Error() const override { return error_; }
+
+    const std::vector<std::uint8_t>& File() const { return file_; }
+    std::int32_t FrameWidth() const { return frame_w_; }
+    std::int32_t FrameHeight() const { return frame_h_; }
+
+  private:
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    // The box of a rectangle's corners under a transform.
+    static Box DeviceBox(const Rect& r, const Transform& t) {
+        const Point corners[4] = {t.Apply({r.x, r.y}), t.Apply({r.x + r.width, r.y}),
+                                  t.Apply({r.x, r.y + r.height}),
+                                  t.Apply({r.x + r.width, r.y + r.height})};
+        Box box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
         for (const Point& c : corners)
-            x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x),
-            y1 = std::max(y1, c.y);
-        const IPoint a = Logical({x0, y0}), b = Logical({x1, y1});
+            box = {std::min(box.x0, c.x), std::min(box.y0, c.y), std::max(box.x1, c.x),
+                   std::max(box.y1, c.y)};
+        return box;
+    }
+
+    // An image turned (or mirrored) by the transform: an EMF draws it upright in its own units
+    // under a world transform of the same turn, reset before the state is restored.
+    bool DrawTurnedEmfImage(const Image& image, const Rect& target, const DrawState& state) {
+        const Transform& t = state.transform;
+        const Box box = DeviceBox(target, t);
+        // The image's units are a sixteenth of a canvas unit, so small targets keep their place.
+        constexpr double kFine = 16;
+        BeginClip(state);
+        Emr(33, {});
+        Bytes turn;
+        for (const double v : {t.xx / kFine, t.yx / kFine, t.xy / kFine, t.yy / kFine, t.dx, t.dy})
+            turn.F32(static_cast<float>(v));
+        Emr(35, turn);
+        const auto fine = [&](double v) {
+            return static_cast<std::int32_t>(std::clamp(std::round(v * kFine), -2.0e9, 2.0e9));
+        };
+        StretchDib(image, {fine(target.x), fine(target.y)},
+                   {fine(target.x + target.width), fine(target.y + target.height)},
+                   Logical({box.x0, box.y0}), Logical({box.x1, box.y1}));
+        Bytes identity;
+        for (const float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f})
+            identity.F32(v);
+        Emr(35, identity);  // some readers keep a world transform past the restore
+        Emr(34, {0xFFFFFFFF});
+        return EndClip(state);
+    }
+
+    // A WMF has no world transform: the turned image is resampled onto an upright bitmap of its
+    // box, one pixel a canvas unit (at most kMaxTurnedSide a side), and clipped to its outline.
+    bool DrawTurnedWmfImage(const Image& image, const Rect& target, const DrawState& state) {
+        const Transform& t = state.transform;
+        if (!t.IsInvertible() || image.Width() <= 0 || image.Height() <= 0 ||
+            !(target.width != 0 && target.height != 0))
+            return true;
+        const Box box = DeviceBox(target, t);
+        constexpr double kMaxTurnedSide = 4096;
+        const double span_x = box.x1 - box.x0, span_y = box.y1 - box.y0;
+        const int bw = static_cast<int>(std::clamp(std::ceil(span_x), 1.0, kMaxTurnedSide));
+        const int bh = static_cast<int>(std::clamp(std::ceil(span_y), 1.0, kMaxTurnedSide));
+        const double det = t.xx * t.yy - t.xy * t.yx;
+        const auto rgb = image.Rgb();
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bw) * bh * 3, 255);
+        for (int y = 0; y < bh; ++y) {
+            for (int x = 0; x < bw; ++x) {
+                // The pixel's centre back through the transform to the image.
+                const double px = box.x0 + (x + 0.5) * span_x / bw - t.dx;
+                const double py = box.y0 + (y + 0.5) * span_y / bh - t.dy;
+                const double cx = (t.yy * px - t.xy * py) / det;
+                const double cy = (-t.yx * px + t.xx * py) / det;
+                const double u = (cx - target.x) / target.width * image.Width();
+                const double v = (cy - target.y) / target.height * image.Height();
+                if (!(u >= 0 && v >= 0 && u < image.Width() && v < image.Height())) continue;
+                const std::size_t from =
+                    (static_cast<std::size_t>(v) * image.Width() + static_cast<std::size_t>(u)) * 3;
+                std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(from), 3,
+                            pixels.begin() + (static_cast<std::ptrdiff_t>(y) * bw + x) * 3);
+            }
+        }
+        const auto upright = Image::FromRgb(pixels, bw, bh);
+        if (!upright) return true;
+        DrawState clipped = state;
+        Clip outline;
+        outline.path.AddRectangle(target);
+        outline.transform = t;
+        clipped.clips.push_back(std::move(outline));
+        const IPoint a = Logical({box.x0, box.y0}), b = Logical({box.x1, box.y1});
+        BeginClip(clipped);
+        StretchDib(*upright, a, b, a, b);
+        return EndClip(clipped);
+    }
+
+    // The image as a 24-bit bottom-up DIB (header and bits) stretched onto a..b (logical units;
+    // `bounds_a`..`bounds_b` are its device box for an EMF record's bounds).
+    void StretchDib(const Image& image, IPoint a, IPoint b, IPoint bounds_a, IPoint bounds_b) {
         const std::int32_t w = image.Width(), h = image.Height();
         const std::uint32_t stride = (static_cast<std::uint32_t>(w) * 3 + 3) & ~3u;
         Bytes dib;
@@ -274,11 +370,10 @@ class MetafileRecorder final : public DrawingBackend {
             for (std::uint32_t k = static_cast<std::uint32_t>(w) * 3; k < stride; ++k)
                 dib.U8(0);
         }
-        BeginClip(state);
         constexpr std::uint32_t kSrcCopy = 0x00CC0020;
         if (format_ == MetafileFormat::emf) {
             Bytes r;
-            r.I32(a.x), r.I32(a.y), r.I32(b.x), r.I32(b.y);
+            r.I32(bounds_a.x), r.I32(bounds_a.y), r.I32(bounds_b.x), r.I32(bounds_b.y);
             r.I32(a.x), r.I32(a.y), r.I32(0), r.I32(0), r.I32(w), r.I32(h);
             r.U32(80), r.U32(40), r.U32(120), r.U32(static_cast<std::uint32_t>(dib.Size() - 40));
             r.U32(0), r.U32(kSrcCopy), r.I32(b.x - a.x), r.I32(b.y - a.y);
@@ -300,16 +395,8 @@ class MetafileRecorder final : public DrawingBackend {
                 words.push_back(dib.Data()[i] | (i + 1 < dib.Size() ? dib.Data()[i + 1] << 8 : 0));
             Wmr(0x0F43, words);
         }
-        return EndClip(state);
     }
 
-    std::string Error() const override { return error_; }
-
-    const std::vector<std::uint8_t>& File() const { return file_; }
-    std::int32_t FrameWidth() const { return frame_w_; }
-    std::int32_t FrameHeight() const { return frame_h_; }
-
-  private:
     IPoint Logical(Point p) const {
         auto clamp = [&](double v) {
             const double limit = format_ == MetafileFormat::emf ? 2.0e9 : 32767.0;
@@ -377,25 +464,32 @@ class MetafileRecorder final : public DrawingBackend {
     }
 
     // Clips: a rectangle upright under its transform becomes an intersecting clip rectangle;
-    // an EMF takes any other shape as a clip path; a WMF leaves it out.
+    // an EMF takes any other shape as a clip path; a WMF takes the clips' common area as a
+    // region.
     void BeginClip(const DrawState& state) {
         if (state.clips.empty()) return;
         format_ == MetafileFormat::emf ? Emr(33, {}) : Wmr(0x001E, {});
+        std::vector<Figures> shapes;
+        bool upright = true;
         for (const Clip& clip : state.clips) {
-            const Figures shape = Flatten(clip.path, clip.transform);
+            shapes.push_back(Flatten(clip.path, clip.transform));
+            upright = upright && shapes.back().figures.size() == 1 &&
+                      IsUprightRectangle(shapes.back().figures[0]);
+        }
+        if (format_ == MetafileFormat::placeable_wmf && !upright) {
+            WmfClipRegion(state, shapes);
+            return;
+        }
+        for (std::size_t k = 0; k < shapes.size(); ++k) {
+            const Figures& shape = shapes[k];
             if (shape.figures.size() == 1 && IsUprightRectangle(shape.figures[0])) {
                 std::int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
                 for (const IPoint& p : shape.figures[0])
                     x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x),
                     y1 = std::max(y1, p.y);
-                if (format_ == MetafileFormat::emf)
-                    Emr(30, {std::uint32_t(x0), std::uint32_t(y0), std::uint32_t(x1),
-                             std::uint32_t(y1)});
-                else
-                    Wmr(0x0416, {std::uint16_t(y1), std::uint16_t(x1), std::uint16_t(y0),
-                                 std::uint16_t(x0)});
-            } else if (format_ == MetafileFormat::emf && !shape.figures.empty()) {
-                SetFillMode(clip.rule);
+                IntersectClipRect(x0, y0, x1, y1);
+            } else if (!shape.figures.empty()) {
+                SetFillMode(state.clips[k].rule);
                 Emr(59, {});
                 PolyPolygon(shape.figures);
                 Emr(60, {});
@@ -403,6 +497,129 @@ class MetafileRecorder final : public DrawingBackend {
             }
         }
     }
+
+    void IntersectClipRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+        if (format_ == MetafileFormat::emf)
+            Emr(30, {std::uint32_t(x0), std::uint32_t(y0), std::uint32_t(x1), std::uint32_t(y1)});
+        else
+            Wmr(0x0416,
+                {std::uint16_t(y1), std::uint16_t(x1), std::uint16_t(y0), std::uint16_t(x0)});
+    }
+
+    // Column spans [left, right) of one row of canvas units that a shape covers under `rule`:
+    // a column is in when its centre is; `centre_y` is the row's centre in logical units.
+    using Spans = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    Spans RowSpans(const Figures& shape, FillRule rule, double centre_y,
+                   std::int32_t columns) const {
+        std::vector<std::pair<double, int>> crossings;
+        for (const Figure& f : shape.figures) {
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                const IPoint& p = f[i];
+                const IPoint& q = f[(i + 1) % f.size()];
+                if ((p.y <= centre_y) == (q.y <= centre_y)) continue;
+                const double x = p.x + (centre_y - p.y) * (q.x - p.x) / double(q.y - p.y);
+                crossings.emplace_back(x, q.y > p.y ? 1 : -1);
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        Spans spans;
+        int winding = 0, count = 0;
+        for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+            winding += crossings[i].second;
+            ++count;
+            const bool inside = rule == FillRule::even_odd ? count % 2 == 1 : winding != 0;
+            if (!inside) continue;
+            const auto column = [&](double x) {
+                return static_cast<std::int32_t>(
+                    std::clamp(std::ceil(x / units_ - 0.5), 0.0, double(columns)));
+            };
+            const std::int32_t a = column(crossings[i].first);
+            const std::int32_t b = column(crossings[i + 1].first);
+            if (a >= b) continue;
+            if (!spans.empty() && spans.back().second >= a)
+                spans.back().second = std::max(spans.back().second, b);
+            else
+                spans.emplace_back(a, b);
+        }
+        return spans;
+    }
+
+    static Spans Intersect(const Spans& a, const Spans& b) {
+        Spans out;
+        for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            const std::int32_t lo = std::max(a[i].first, b[j].first);
+            const std::int32_t hi = std::min(a[i].second, b[j].second);
+            if (lo < hi) out.emplace_back(lo, hi);
+            a[i].second < b[j].second ? ++i : ++j;
+        }
+        return out;
+    }
+
+    // The region of scans one canvas unit high (alike rows merged), created, selected as the
+    // clip and deleted at once; the three slots hold indices 0 to 2, so it takes index 3. A
+    // region too large for its 16-bit size is replaced by its bounding box.
+    void WmfClipRegion(const DrawState& state, const std::vector<Figures>& shapes) {
+        const std::int32_t rows = (window_h_ + units_ - 1) / units_;
+        const std::int32_t columns = (window_w_ + units_ - 1) / units_;
+        std::vector<Spans> area(static_cast<std::size_t>(rows), Spans{{0, columns}});
+        for (std::size_t k = 0; k < shapes.size(); ++k)
+            for (std::int32_t r = 0; r < rows; ++r)
+                if (!area[r].empty())
+                    area[r] = Intersect(area[r], RowSpans(shapes[k], state.clips[k].rule,
+                                                          (r + 0.5) * units_, columns));
+        std::vector<std::uint16_t> scans;
+        std::int32_t scan_count = 0, max_scan = 0;
+        std::int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        for (std::int32_t r = 0; r < rows;) {
+            std::int32_t next = r + 1;
+            while (next < rows && area[next] == area[r])
+                ++next;
+            if (!area[r].empty()) {
+                const auto points = static_cast<std::uint16_t>(2 * area[r].size());
+                scans.push_back(points);
+                scans.push_back(static_cast<std::uint16_t>(r * units_));
+                scans.push_back(static_cast<std::uint16_t>(next * units_));
+                for (const auto& [a, b] : area[r]) {
+                    scans.push_back(static_cast<std::uint16_t>(a * units_));
+                    scans.push_back(static_cast<std::uint16_t>(b * units_));
+                }
+                scans.push_back(points);
+                ++scan_count;
+                max_scan = std::max<std::int32_t>(max_scan, points);
+                x0 = std::min(x0, area[r].front().first * units_);
+                x1 = std::max(x1, area[r].back().second * units_);
+                y0 = std::min(y0, r * units_);
+                y1 = std::max(y1, next * units_);
+            }
+            r = next;
+        }
+        if (scan_count == 0) x0 = y0 = x1 = y1 = 0;
+        const std::size_t size = 22 + 2 * scans.size();
+        if (size > 32767) {
+            IntersectClipRect(x0, y0, x1, y1);
+            return;
+        }
+        std::vector<std::uint16_t> words{0,
+                                         6,  // a region
+                                         0,
+                                         0,
+                                         static_cast<std::uint16_t>(size),
+                                         static_cast<std::uint16_t>(scan_count),
+                                         static_cast<std::uint16_t>(max_scan),
+                                         static_cast<std::uint16_t>(x0),
+                                         static_cast<std::uint16_t>(y0),
+                                         static_cast<std::uint16_t>(x1),
+                                         static_cast<std::uint16_t>(y1)};
+        words.insert(words.end(), scans.begin(), scans.end());
+        objects_ = 4;
+        Wmr(0x06FF, words);
+        Wmr(0x012C, {3});
+        // Moving the clip by nothing changes nothing here, but some readers apply a selected
+        // region to their device only when the clip moves or is combined.
+        Wmr(0x0220, {0, 0});
+        Wmr(0x01F0, {3});
+    }
+
     bool EndClip(const DrawState& state) {
         if (state.clips.empty()) return true;
         // Restoring also brings back the objects selected before the save: the slots' objects
@@ -726,7 +943,7 @@ class MetafileRecorder final : public DrawingBackend {
         h.Raw(placeable.data(), placeable.size());
         h.U16(1), h.U16(9), h.U16(0x0300);
         h.U32(static_cast<std::uint32_t>((18 + records_.Size()) / 2));
-        h.U16(3), h.U32(max_record_), h.U16(0);
+        h.U16(objects_), h.U32(max_record_), h.U16(0);
         std::vector<std::uint8_t> file = std::move(h.Data());
         file.insert(file.end(), records_.Data().begin(), records_.Data().end());
         return file;
@@ -739,6 +956,7 @@ class MetafileRecorder final : public DrawingBackend {
     std::int32_t frame_w_ = 0, frame_h_ = 0, window_w_ = 1, window_h_ = 1;
     Bytes records_;
     std::uint32_t count_ = 0, max_record_ = 3;
+    std::uint16_t objects_ = 3;  // the slots, and a clip region's while it is made
     std::vector<std::uint32_t> pen_key_, brush_key_, font_key_;
     std::uint32_t fill_mode_ = 0, text_color_ = 0xFFFFFFFF;
     std::uint32_t background_mode_ = 2;  // opaque, as a device context starts
@@ -773,17 +991,17 @@ const std::vector<std::uint8_t>& MetafileSurface::Bytes() const {
     return recorder_->File();
 }
 
-bool MetafileSurface::Finish() {
-    if (Finished()) return Error().empty();
-    if (!Surface::Finish()) return false;
-    if (path_.empty()) return true;
+ReplaceStage ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                         std::string& error) {
     // Written beside the path and renamed over it: a failed write leaves the old file whole.
-    std::string temp = path_ + ".XXXXXX";
+    std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return Fail("cannot create " + path_ + ": " + std::strerror(errno));
+    if (fd < 0) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return ReplaceStage::create;
+    }
     struct stat old {};
-    ::fchmod(fd, ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    const std::vector<std::uint8_t>& bytes = Bytes();
+    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -791,14 +1009,23 @@ bool MetafileSurface::Finish() {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    const int error = done == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+    const int write_error = done == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
     const bool closed = ::close(fd) == 0;
-    if (error != 0 || !closed || ::rename(temp.c_str(), path_.c_str()) != 0) {
-        const std::string why = std::strerror(error != 0 ? error : errno);
+    if (write_error != 0 || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string why = std::strerror(write_error != 0 ? write_error : errno);
         ::unlink(temp.c_str());
-        return Fail("cannot write " + path_ + ": " + why);
+        error = "cannot write " + path + ": " + why;
+        return write_error != 0 ? ReplaceStage::write : ReplaceStage::close;
     }
-    return true;
+    return ReplaceStage::done;
+}
+
+bool MetafileSurface::Finish() {
+    if (Finished()) return Error().empty();
+    if (!Surface::Finish()) return false;
+    if (path_.empty()) return true;
+    std::string error;
+    return ReplaceFile(path_, Bytes(), error) == ReplaceStage::done || Fail(error);
 }
 
 std::unique_ptr<MetafileSurface> OpenMetafile(MetafileFormat format, const std::string& path,

@@ -1,8 +1,9 @@
 // Recorders that keep a canvas's drawing as an enhanced metafile (EMF) or a placeable Windows
 // metafile (WMF): pens, brushes, fonts, polylines, polygons (ellipses and curves arrive as
-// flattened outlines), texts and images, with the frame in 0.01 mm. A placeable file starts
-// with the 22-byte header (key, box, 100 units an inch, XOR checksum). The recording is kept
-// in memory; with a path, finishing writes it beside the path and renames it over.
+// flattened outlines), texts, images (turned ones too) and clips of any shape, with the frame
+// in 0.01 mm. A placeable file starts with the 22-byte header (key, box, 100 units an inch,
+// XOR checksum). The recording is kept in memory; with a path, finishing writes it beside the
+// path and renames it over.
 #pragma once
 
 #include <array>
@@ -41,6 +42,12 @@ class MetafileSurface final : public Surface {
 std::unique_ptr<MetafileSurface> OpenMetafile(MetafileFormat format, const std::string& path,
                                               PageSize size, std::string& error,
                                               double dpi = kScreenDpi);
+
+// Writes `bytes` beside `path` and renames the file over it, so that a failure leaves an
+// existing file whole; the stage that failed, with `error`.
+enum class ReplaceStage { done, create, write, close };
+ReplaceStage ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                         std::string& error);
 
 // The placeable header of a frame width x height in 0.01 mm: key 0x9AC6CDD7, handle 0, box
 // (0, 0, trunc(100 x width x 0.0003937), trunc(100 x height x 0.0003937)), 100 units an inch,

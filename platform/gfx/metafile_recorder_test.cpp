@@ -151,8 +151,7 @@ TEST(MetafileRecorder, EmfScenesReadBackByOurPlayerAndByTheConverter) {
         ASSERT_TRUE(frame->WritePng(played));
         const double ours = testing::PictureDifference(frame_png, played);
         EXPECT_GE(ours, 0);
-        // A turned image is recorded upright in its box.
-        EXPECT_LT(ours, scene.name == "images" ? 0.2 : 0.08) << played;
+        EXPECT_LT(ours, 0.08) << played;
         // The independent converter draws it too.
         const std::string svg = testing::OutputPath("metafile_" + scene.name + "_emf.svg");
         ASSERT_EQ(testing::RunTool({"emf2svg-conv", "-i", emf, "-o", svg}).status, 0);
@@ -169,13 +168,13 @@ TEST(MetafileRecorder, EmfScenesReadBackByOurPlayerAndByTheConverter) {
 TEST(MetafileRecorder, WmfScenesReadByTheConverter) {
     for (const testing::Scene& scene : testing::Scenes()) {
         SCOPED_TRACE(scene.name);
-        // wmf2svg draws no clipping, and writes each image as a PNG file of its own beside the
-        // SVG: those files must be there, one an image.
-        if (scene.name == "clipping") continue;
+        // wmf2svg draws no clipping (the regions are checked below), and writes each image as
+        // a PNG file of its own beside the SVG: those files must be there, one an image.
         const std::string frame_png = FramePng(scene);
         const std::string wmf = testing::OutputPath("metafile_" + scene.name + ".wmf");
         auto surface = Record(MetafileFormat::placeable_wmf, scene, wmf);
         ASSERT_TRUE(surface);
+        if (scene.name == "clipping") continue;
         const std::string svg = testing::OutputPath("metafile_" + scene.name + "_wmf.svg");
         const auto run = testing::RunTool({"wmf2svg", "-o", svg, wmf});
         ASSERT_EQ(run.status, 0) << run.output;
@@ -185,6 +184,15 @@ TEST(MetafileRecorder, WmfScenesReadByTheConverter) {
                 EXPECT_FALSE(
                     testing::ReadFile(testing::OutputPath("metafile_" + scene.name + part)).empty())
                     << part;
+            // libwmf's PNG converter draws them in place, the turned one in its outline.
+            const std::string drawn = testing::OutputPath("metafile_" + scene.name + "_wmf2gd.png");
+            ASSERT_EQ(testing::RunTool({"wmf2gd", "--maxwidth=200", "--maxheight=152", "--maxsize",
+                                        "-o", drawn, wmf})
+                          .status,
+                      0);
+            const double difference = testing::PictureDifference(frame_png, drawn);
+            EXPECT_GE(difference, 0);
+            EXPECT_LT(difference, 0.12) << drawn;
             continue;
         }
         const std::string theirs =
@@ -194,6 +202,73 @@ TEST(MetafileRecorder, WmfScenesReadByTheConverter) {
             kConverterTolerance.count(scene.name) ? kConverterTolerance.at(scene.name) : 0.12;
         EXPECT_GE(difference, 0);
         EXPECT_LT(difference, allowed) << theirs;
+    }
+}
+
+struct RegionCase {
+    const char* name;
+    bool ring;
+    bool turned_square;
+};
+const RegionCase* region_case = nullptr;
+
+// A green page clipped by the case's shapes.
+void DrawRegionCase(Canvas& canvas) {
+    if (region_case->ring) {
+        Path ring;
+        ring.AddEllipse({40, 16, 120, 120});
+        ring.AddEllipse({70, 46, 60, 60});
+        canvas.ClipToPath(ring, FillRule::even_odd);
+    }
+    if (region_case->turned_square) {
+        canvas.ApplyTransform(Transform::Translation(100, 76));
+        canvas.ApplyTransform(Transform::Rotation(30));
+        canvas.ClipToRect({-55, -55, 110, 110});
+        canvas.SetTransform(Transform{});
+    }
+    Brush green;
+    green.color = {0, 160, 0};
+    Pen none;
+    none.visible = false;
+    canvas.SetPen(none);
+    canvas.SetBrush(green);
+    canvas.Rectangle({0, 0, double(testing::kSceneWidth), double(testing::kSceneHeight)});
+}
+
+// Fills clipped by shapes that are not upright rectangles: a ring under the even-odd rule, a
+// turned square, and the two at once. A WMF holds them as clip regions; libwmf's PNG converter
+// clips fills (not lines) by them, so it checks the regions from outside.
+TEST(MetafileRecorder, WmfClipsOfAnyShapeAreRegions) {
+    const RegionCase cases[] = {
+        {"ring", true, false}, {"square", false, true}, {"both", true, true}};
+    for (const RegionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        region_case = &c;
+        const testing::Scene scene{std::string("region_") + c.name, DrawRegionCase, {}};
+        const std::string frame_png = FramePng(scene);
+        const std::string wmf = testing::OutputPath("metafile_" + scene.name + ".wmf");
+        auto surface = Record(MetafileFormat::placeable_wmf, scene, wmf);
+        ASSERT_TRUE(surface);
+        const std::vector<std::uint8_t>& bytes = surface->Bytes();
+        // One region made, selected and deleted; the header counts its object.
+        int regions = 0;
+        for (std::size_t at = 22 + 18; at + 6 <= bytes.size();) {
+            const std::uint32_t words = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                        std::uint32_t(bytes[at + 3]) << 24;
+            const int function = bytes[at + 4] | bytes[at + 5] << 8;
+            if (function == 0x06FF) ++regions;
+            if (words < 3) break;
+            at += 2 * std::size_t(words);
+        }
+        EXPECT_EQ(regions, 1);
+        EXPECT_EQ(bytes[22 + 10], 4);
+        const std::string theirs = testing::OutputPath("metafile_" + scene.name + "_wmf2gd.png");
+        const auto run = testing::RunTool(
+            {"wmf2gd", "--maxwidth=200", "--maxheight=152", "--maxsize", "-o", theirs, wmf});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const double difference = testing::PictureDifference(frame_png, theirs);
+        EXPECT_GE(difference, 0);
+        EXPECT_LT(difference, 0.08) << theirs;
     }
 }
 

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/gfx/cairo_backend.h"
+#include "platform/gfx/pixel_memory.h"
 
 namespace quorin::gfx {
 namespace {
@@ -172,36 +174,58 @@ std::unique_ptr<FrameSurface> OpenFrame(std::int64_t width, std::int64_t height,
     error = CheckFrameSize(width, height);
     if (error.empty() && !ValidDpi(dpi)) error = "the resolution is not between 1 and 10000";
     if (!error.empty()) return nullptr;
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
-                                                        static_cast<int>(height));
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    // The pixels are ours, advised onto huge pages before the page's white first touches them,
+    // and freed with the surface.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, static_cast<int>(width));
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[bytes]);
+    if (!pixels) {
+        error = "cannot make the frame: out of memory";
+        return nullptr;
+    }
+    AdviseHugePages(pixels.get(), bytes);
+    cairo_surface_t* image = cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_RGB24,
+                                                                 static_cast<int>(width),
+                                                                 static_cast<int>(height), stride);
+    static cairo_user_data_key_t pixels_key;
+    const bool made = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS;
+    const bool owned =
+        made && cairo_surface_set_user_data(image, &pixels_key, pixels.get(), [](void* data) {
+                    delete[] static_cast<unsigned char*>(data);
+                }) == CAIRO_STATUS_SUCCESS;
+    if (!owned) {
         error = std::string("cannot make the frame: ") +
-                cairo_status_to_string(cairo_surface_status(image));
+                cairo_status_to_string(made ? CAIRO_STATUS_NO_MEMORY : cairo_surface_status(image));
         cairo_surface_destroy(image);
         return nullptr;
     }
+    pixels.release();  // the surface frees them
     auto backend = std::make_unique<detail::CairoBackend>(image, detail::CairoKind::frame, dpi);
     return std::unique_ptr<FrameSurface>(new FrameSurface(
         std::move(backend), static_cast<int>(width), static_cast<int>(height), dpi));
 }
 
-std::vector<std::uint8_t> FrameSurface::RgbFrame() {
+void FrameSurface::ReadRows(const std::function<void(int y, const std::uint32_t* pixels)>& row) {
     auto& backend = static_cast<detail::CairoBackend&>(Backend());
     cairo_surface_t* image = backend.Surface();
     cairo_surface_flush(image);
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < height_; ++y)
+        row(y,
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride));
+}
+
+std::vector<std::uint8_t> FrameSurface::RgbFrame() {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
     std::uint8_t* out = rgb.data();
-    for (int y = 0; y < height_; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    ReadRows([&](int, const std::uint32_t* row) {
         for (int x = 0; x < width_; ++x) {
             *out++ = static_cast<std::uint8_t>(row[x] >> 16);
             *out++ = static_cast<std::uint8_t>(row[x] >> 8);
             *out++ = static_cast<std::uint8_t>(row[x]);
         }
-    }
+    });
     return rgb;
 }
 

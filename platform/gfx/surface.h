@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ class FrameSurface final : public Surface {
     // The picture as it stands: Height() rows top-down of Width() pixels, three bytes
     // (red, green, blue) a pixel, rows packed without gaps.
     std::vector<std::uint8_t> RgbFrame();
+    // The picture row by row, top-down, without a copy of it all: `row` gets the row's index
+    // and Width() pixels as 0x00RRGGBB words, valid only during the call.
+    void ReadRows(const std::function<void(int y, const std::uint32_t* pixels)>& row);
     // Writes the picture as a PNG file (replaced whole). False, with Error(), on failure.
     bool WritePng(const std::string& path);
 
