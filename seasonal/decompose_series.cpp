@@ -209,6 +209,34 @@ class QuarterlyPrinter {
     X11Run& run_;
 };
 
+// D20: the seasonal factors combined with the trading-day and holiday factors in force,
+// over the span and the year ahead. Not computed when no such factors exist.
+void CombinedAdjustmentFactors(X11Run& run) {
+    const DerivedCodes& c = run.codes;
+    const int priorKind = run.state.PriorKind;
+    const bool trading = c.TradingDayMode >= 2;
+    const bool holidays = c.HolidayMode == 2;
+    const bool priorTrading = !trading && (priorKind == 2 || priorKind == 4);
+    if (!trading && !holidays && !priorTrading) return;
+    WorkArrays& a = run.arrays;
+    const bool additive = c.AdditiveFlag != 0;
+    const auto combine = [additive](double s, double f) { return additive ? s + f : s * f / 100; };
+    int first = a.FirstObs;
+    int last = a.LastObs;
+    const int ahead = std::min(last + 12, static_cast<int>(a.CombinedAdjustmentFactors.size()) - 1);
+    for (int t = first; t <= ahead; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        double f = a.SeasonalFactors[i];
+        if (trading) f = combine(f, a.TradingDayFactors[i]);
+        if (holidays) f = combine(f, a.HolidayFactors[i]);
+        if (priorTrading) f = combine(f, a.PriorTradingDayFactors[i]);
+        a.CombinedAdjustmentFactors[i] = f;
+    }
+    run.print.CurrentPart = 3;
+    int number = 20;
+    PrintTable(run, number, a.CombinedAdjustmentFactors, first, last, kTableNoSummary, 4);
+}
+
 }  // namespace
 
 DecompositionSettings SettingsOf(const X11Run& run) {
@@ -287,6 +315,8 @@ bool DecomposeSeries(X11Run& run) {
     copy_into(a.AdjustedSeries, a.PriorAdjustedSeries);
     // The final combined trading-day factors: only prior ones exist so far.
     copy_into(a.TradingDayFactors, a.PriorTradingDayFactors);
+    if (run.codes.HolidayMode == 1) return true;
+    if (run.program.monthly()) CombinedAdjustmentFactors(run);
     return PrintSummaryTables(run);
 }
 

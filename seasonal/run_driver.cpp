@@ -10,6 +10,7 @@
 
 #include "seasonal/command_file.h"
 #include "seasonal/decompose_series.h"
+#include "seasonal/holiday_pass.h"
 #include "seasonal/prior_adjustment.h"
 #include "seasonal/series_input.h"
 #include "seasonal/stages.h"

@@ -9,8 +9,6 @@ bool SetUpSlidingSpans(X11Run&) {
     return true;
 }
 
-void HolidayPass(X11Run&) {}
-
 void SlidingSpansAnalysis(X11Run&, const std::string&) {}
 
 int ReportTableRequest(X11Run&, int) {

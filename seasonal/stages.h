@@ -13,8 +13,6 @@ namespace quorin::seasonal {
 void SetUpTableStorage(X11Run& run, const std::string& dataFormat, bool dataFormatIsOwn);
 // The sliding-spans set-up of the checks: false when the series is too short for spans.
 bool SetUpSlidingSpans(X11Run& run);
-// Holiday factors; none yet.
-void HolidayPass(X11Run& run);
 void SlidingSpansAnalysis(X11Run& run, const std::string& title);
 // The storage report line of one requested table: 2 ends the run.
 int ReportTableRequest(X11Run& run, int entry);

@@ -88,6 +88,9 @@ struct DerivedCodes {
     int HolidayMode = 0;
     int EasterAdjustment = 0;
     int LaborThanksgivingMode = 0;
+    int LaborDayState = 0;  // as LaborThanksgivingMode; -1 once the factors are not applied
+    int ThanksgivingState = 0;
+    int EasterGap = 0;  // 1..4: the Easter window without any year
     int TradingDayMode = 0;
     int LengthOfMonth = 0;
     int PriorWeightsGiven = 0;
