@@ -7,6 +7,7 @@
 #include <span>
 
 #include "seasonal/table_printer.h"
+#include "seasonal/trading_day_step.h"
 
 namespace quorin::seasonal {
 
@@ -70,6 +71,12 @@ class MonthlyPrinter {
     void operator()(const DecompositionTable& table) {
         PrintContext& pc = run_.print;
         pc.CurrentPart = part_number(table.part);
+        if (table.number == 19) {
+            // The series adjusted for trading days, when factors of any kind adjust it.
+            if (pc.AdjustmentCode != 1 && pc.AdjustmentCode != 3)
+                print(19, table.values, table.first, table.last, kTableAverages, kRowAverage);
+            return;
+        }
         if (table.number == 7 || (table.part == 'D' && table.number == 12)) {
             pc.HendersonLength = table.state.trend.trendTerm;
             pc.ICRatio = table.state.trend.finalICRatio;
@@ -92,7 +99,7 @@ class MonthlyPrinter {
         if (table.part == 'D' && table.number == 11 && run_.codes.HolidayMode != 1)
             PrintResidualSeasonalityTest(run_, table.values, table.first, table.last);
         if (table.number == 1 && table.part != 'B') pc.WeightsWord = " FINAL  ";
-        if (table.number == 17) TradingDayTables(table);
+        if (table.number == 17) Table18(table);
     }
 
   private:
@@ -102,14 +109,17 @@ class MonthlyPrinter {
         PrintTable(run_, number, values, first, last, kind, summary, extra);
     }
 
-    // Tables 18 and 19 of parts B and C. Only the prior trading-day factors can be in force
-    // so far: table 18 is then A 4 and table 19 the series itself.
-    void TradingDayTables(const DecompositionTable& table) {
-        const int code = run_.print.AdjustmentCode;
-        if (code == 2 || code == 4) {
-            print(18, run_.arrays.CombinedFactors, table.first, table.last, kTableSameAsA4, 4);
-            print(19, table.values, table.first, table.last, kTableAverages, kRowAverage);
-        }
+    // Table 18 of parts B and C: a pointer to the table that holds its values, or the
+    // factors of the combined daily weights.
+    void Table18(const DecompositionTable& table) {
+        const int kind = Table18Kind(run_, table.part);
+        if (kind == 0) return;
+        int first = table.first;
+        int last = table.last;
+        if (run_.codes.PrintLevel < MinimumPrintLevel(table.part, 18)) return;
+        int number = 18;
+        PrintTable(run_, number, run_.arrays.CombinedFactors, first, last, kind, 4,
+                   std::span<const double>(run_.arrays.CombinedDailyWeights));
     }
 
     X11Run& run_;
@@ -293,7 +303,14 @@ bool DecomposeSeries(X11Run& run) {
     WorkArrays& a = run.arrays;
     copy_into(a.CombinedFactors, a.PriorTradingDayFactors);
 
-    const DecompositionSettings settings = SettingsOf(run);
+    DecompositionSettings settings = SettingsOf(run);
+    TradingDayStep tradingDay(run);
+    if (run.program.monthly()) {
+        settings.tradingDay = [&tradingDay](char part, std::vector<double>& irregular) {
+            return tradingDay(part, irregular);
+        };
+        settings.adjustmentBase = &a.PriorAdjustedOriginal;
+    }
     DecompositionSink sink;
     if (run.program.monthly())
         sink = MonthlyPrinter(run);
@@ -312,9 +329,13 @@ bool DecomposeSeries(X11Run& run) {
     copy_into(a.IrregularSeries, t.at("D13"));
     copy_into(a.IrregularWeights, t.at("C17"));
     copy_into(a.YearSigmas, d.yearSigmas);
-    copy_into(a.AdjustedSeries, a.PriorAdjustedSeries);
-    // The final combined trading-day factors: only prior ones exist so far.
-    copy_into(a.TradingDayFactors, a.PriorTradingDayFactors);
+    if (const auto adjusted = t.find("C19"); adjusted != t.end())
+        copy_into(a.AdjustedSeries, adjusted->second);
+    else
+        copy_into(a.AdjustedSeries, a.PriorAdjustedSeries);
+    // The monthly trading-day step leaves the final factors itself; the quarterly program
+    // has none.
+    if (!run.program.monthly()) copy_into(a.TradingDayFactors, a.PriorTradingDayFactors);
     if (run.codes.HolidayMode == 1) return true;
     if (run.program.monthly()) CombinedAdjustmentFactors(run);
     return PrintSummaryTables(run);

@@ -143,6 +143,7 @@ struct WorkArrays {
     std::vector<double> PriorTradingDayFactors;
     std::vector<double> HolidayFactors;
     std::array<double, 7> DailyWeights{};
+    std::array<double, 7> CombinedDailyWeights{};
 };
 
 // What the table printer reads besides the options: set by the decomposition and the
@@ -156,6 +157,8 @@ struct PrintContext {
     int HendersonLength = 13;
     double ICRatio = 0;
     double TradingDaySigma = 2.5;
+    double TradingDayF = 0;  // of the last trading-day regression
+    double TradingDayFProbability = 100;
     int MCD = 1;
     std::string QuarterWord = std::string(6, ' ');        // "PRELIM", "FINAL " in titles
     std::string MovingAverageWord = std::string(6, ' ');  // of the quarterly table 5
