@@ -131,6 +131,7 @@ void TradingDayStep::Regression(char part, const std::vector<double>& irregular)
     significant_ = estimated_ && r.significant;
     pc.TradingDayF = r.f;
     pc.TradingDayFProbability = r.probability;
+    pc.TradingDaySignificant = significant_;
     if (!estimated_) {
         // The factors stay neutral and the run goes on.
         a.DailyWeights.fill(additive ? 0.0 : 1.0);

@@ -52,14 +52,15 @@ std::vector<ReportRow> ReportRows(const std::string& out, const std::string& tit
     return rows;
 }
 
-// The numbers after a label on its line.
+// The numbers after a label on its line, marks and per cent signs left out.
 std::vector<double> NumbersOn(const std::string& out, std::size_t from, const std::string& label) {
     const std::size_t at = out.find(label, from);
     std::vector<double> numbers;
     for (const std::string& w : Words(out.substr(at + label.size(), out.find('\n', at) - at))) {
         std::string v = w;
-        while (!v.empty() && v.back() == '*')
+        while (!v.empty() && (v.back() == '*' || v.back() == '%'))
             v.pop_back();
+        if (v.find_first_of("0123456789") == std::string::npos) continue;
         numbers.push_back(std::stod(v));
     }
     return numbers;
@@ -132,6 +133,14 @@ TEST(TradingDayStep, TheReportAndTheFactorsHoldTogether) {
     EXPECT_EQ(count_of(out, "\n         (SAME AS TABLE B16.)\n"), 1);
     EXPECT_EQ(count_of(out, "\n         (SAME AS TABLE C16.)\n"), 1);
     EXPECT_EQ(count_of(out, "\n *SEASONAL AND TRADING DAY FACTORS\n"), 1);
+
+    // F 2.H repeats part C's F; F 2.A has a trading-day column.
+    const std::size_t c15 = out.find("SOURCE OF", out.find("\n C15."));
+    const std::vector<double> f2h =
+        NumbersOn(out, out.find(" F 2.H:"), "TRADING DAY REGESSION IN TABLE C15.");
+    ASSERT_EQ(f2h.size(), 2u);
+    EXPECT_EQ(f2h[0], NumbersOn(out, c15, "REGRESSION  ")[3]);
+    EXPECT_EQ(count_of(out, "TD*     MCD"), 1);
 }
 
 TEST(TradingDayStep, TheOptionChoosesWhereTheFactorsApply) {

@@ -159,6 +159,7 @@ struct PrintContext {
     double TradingDaySigma = 2.5;
     double TradingDayF = 0;  // of the last trading-day regression
     double TradingDayFProbability = 100;
+    bool TradingDaySignificant = false;  // at the 1 per cent level
     int MCD = 1;
     std::string QuarterWord = std::string(6, ' ');        // "PRELIM", "FINAL " in titles
     std::string MovingAverageWord = std::string(6, ' ');  // of the quarterly table 5
