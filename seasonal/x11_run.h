@@ -181,6 +181,20 @@ struct PrintContext {
     char PartLetter(bool monthly = true) const;
 };
 
+// The table storage of a run: what was requested and where it goes.
+struct TableStorage {
+    // Per TBL entry: 0 rejected or not stored after an open failure, the table code while
+    // requested, 999 stored in a new file, 1999 appended.
+    std::vector<int> requests;
+    bool engineText = false;
+    std::string format;  // the layout of the stored values
+    std::string fileName;
+    bool fileStarted = false;
+    // The tables are written here and the file takes its name when the run completes, so a
+    // run that stops half-way leaves an existing table file as it was.
+    std::filesystem::path temporary;
+};
+
 // One execution of msadj or qsadj in a folder. Console lines go to the given stream.
 struct X11Run {
     X11Run(const ProgramTraits& program, std::filesystem::path folder, std::ostream& console);
@@ -193,6 +207,7 @@ struct X11Run {
     RunState state;
     WorkArrays arrays;
     PrintContext print;
+    TableStorage storage;
 
     std::ofstream error_file;
     std::ofstream printout_file;
