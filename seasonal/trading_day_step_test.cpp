@@ -143,6 +143,40 @@ TEST(TradingDayStep, TheReportAndTheFactorsHoldTogether) {
     EXPECT_EQ(count_of(out, "TD*     MCD"), 1);
 }
 
+// Part B's regression reads the irregular before any trading-day factor: R recomputes it
+// from the independent decomposition and fits it with lm (trading_day_run.txt).
+TEST(TradingDayStep, PartBAgreesWithLmOnTheRunsOwnIrregular) {
+    const std::string out = ReadText(kE2e + "msadj_trading_day_2001.x11/expected.out");
+    std::map<std::string, std::vector<double>> ref;
+    std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/trading_day_run.txt");
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> w = Words(line);
+        for (std::size_t k = 1; k < w.size(); ++k)
+            ref[w[0]].push_back(std::stod(w[k]));
+    }
+    ASSERT_EQ(ref.at("B16").size(), 144u);
+    const std::vector<ReportRow> rows = ReportRows(out, "B15");
+    ASSERT_EQ(rows.size(), 7u);
+    // The report prints three decimals.
+    const auto agrees = [](double printed, double value) {
+        return std::fabs(printed - value) <= 0.0005 + 1e-9;
+    };
+    for (std::size_t k = 0; k < 7; ++k) {
+        const double b = ref.at("B")[k];
+        const double se = ref.at("SE")[k];
+        EXPECT_TRUE(agrees(rows[k].coefficient, b)) << k << " " << rows[k].coefficient;
+        EXPECT_TRUE(agrees(rows[k].error, se)) << k << " " << rows[k].error;
+        EXPECT_TRUE(agrees(rows[k].tPrior, b / se)) << k << " " << rows[k].tPrior;
+    }
+    const std::size_t anova = out.find("SOURCE OF", out.find("\n B15."));
+    EXPECT_TRUE(agrees(NumbersOn(out, anova, "REGRESSION  ")[3], ref.at("F")[0]));
+    EXPECT_EQ(NumbersOn(out, anova, " TOTAL ")[1], ref.at("F")[1]);
+    const std::map<int, std::string> b16 = PrintedCells(out, "B16", 12, 2001);
+    ASSERT_EQ(b16.size(), 144u);
+    for (const auto& [t, cell] : b16)
+        EXPECT_TRUE(testing::Agrees(cell, ref.at("B16")[static_cast<std::size_t>(t - 1)])) << t;
+}
+
 TEST(TradingDayStep, TheOptionChoosesWhereTheFactorsApply) {
     struct Case {
         const char* td;
