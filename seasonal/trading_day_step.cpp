@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "seasonal/prior_adjustment.h"
 #include "seasonal/table_printer.h"
