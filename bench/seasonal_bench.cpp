@@ -1,6 +1,7 @@
 // One execution of each seasonal adjustment program on its longest series (360 months, 120
 // quarters): the command and data files read, the options checked, the series found among
-// other series' records, decomposed and every table printed at the full level.
+// other series' records, decomposed and every table printed at the full level; the monthly
+// program also with its calendar adjustments and stored tables.
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,6 +79,16 @@ void BM_MonthlyRunOf360MonthsAtFullPrintout(benchmark::State& state) {
                 data_file());
 }
 BENCHMARK(BM_MonthlyRunOf360MonthsAtFullPrintout)->Unit(benchmark::kMillisecond);
+
+// Trading-day regression, holiday pass and four stored tables besides the full printout.
+void BM_MonthlyRunOf360MonthsWithEveryCalendarOption(benchmark::State& state) {
+    run_program(state, quorin::seasonal::ProgramTraits::monthly_program(),
+                "FMT\n1\nSER\nCONST CONTRACTS\nINDEC\n1\nBEGYR\n1960\nLSTYR\n1989\nPRTOUT\nF\n"
+                "TD\nA\nHOLDAY\nA\nNUMTBL\n4\nTBL(1)\nD10\nTBL(2)\nD11\nTBL(3)\nD13\nTBL(4)\nH 1\n"
+                "TBLFMT\n(6F12.2)\n",
+                data_file());
+}
+BENCHMARK(BM_MonthlyRunOf360MonthsWithEveryCalendarOption)->Unit(benchmark::kMillisecond);
 
 void BM_QuarterlyRunOf120QuartersAtFullPrintout(benchmark::State& state) {
     run_program(state, quorin::seasonal::ProgramTraits::quarterly_program(),

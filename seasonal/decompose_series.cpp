@@ -7,6 +7,7 @@
 #include <span>
 
 #include "seasonal/table_printer.h"
+#include "seasonal/trading_day_step.h"
 
 namespace quorin::seasonal {
 
@@ -70,6 +71,12 @@ class MonthlyPrinter {
     void operator()(const DecompositionTable& table) {
         PrintContext& pc = run_.print;
         pc.CurrentPart = part_number(table.part);
+        if (table.number == 19) {
+            // The series adjusted for trading days, when factors of any kind adjust it.
+            if (pc.AdjustmentCode != 1 && pc.AdjustmentCode != 3)
+                print(19, table.values, table.first, table.last, kTableAverages, kRowAverage);
+            return;
+        }
         if (table.number == 7 || (table.part == 'D' && table.number == 12)) {
             pc.HendersonLength = table.state.trend.trendTerm;
             pc.ICRatio = table.state.trend.finalICRatio;
@@ -92,7 +99,7 @@ class MonthlyPrinter {
         if (table.part == 'D' && table.number == 11 && run_.codes.HolidayMode != 1)
             PrintResidualSeasonalityTest(run_, table.values, table.first, table.last);
         if (table.number == 1 && table.part != 'B') pc.WeightsWord = " FINAL  ";
-        if (table.number == 17) TradingDayTables(table);
+        if (table.number == 17) Table18(table);
     }
 
   private:
@@ -102,14 +109,17 @@ class MonthlyPrinter {
         PrintTable(run_, number, values, first, last, kind, summary, extra);
     }
 
-    // Tables 18 and 19 of parts B and C. Only the prior trading-day factors can be in force
-    // so far: table 18 is then A 4 and table 19 the series itself.
-    void TradingDayTables(const DecompositionTable& table) {
-        const int code = run_.print.AdjustmentCode;
-        if (code == 2 || code == 4) {
-            print(18, run_.arrays.CombinedFactors, table.first, table.last, kTableSameAsA4, 4);
-            print(19, table.values, table.first, table.last, kTableAverages, kRowAverage);
-        }
+    // Table 18 of parts B and C: a pointer to the table that holds its values, or the
+    // factors of the combined daily weights.
+    void Table18(const DecompositionTable& table) {
+        const int kind = Table18Kind(run_, table.part);
+        if (kind == 0) return;
+        int first = table.first;
+        int last = table.last;
+        if (run_.codes.PrintLevel < MinimumPrintLevel(table.part, 18)) return;
+        int number = 18;
+        PrintTable(run_, number, run_.arrays.CombinedFactors, first, last, kind, 4,
+                   std::span<const double>(run_.arrays.CombinedDailyWeights));
     }
 
     X11Run& run_;
@@ -209,6 +219,34 @@ class QuarterlyPrinter {
     X11Run& run_;
 };
 
+// D20: the seasonal factors combined with the trading-day and holiday factors in force,
+// over the span and the year ahead. Not computed when no such factors exist.
+void CombinedAdjustmentFactors(X11Run& run) {
+    const DerivedCodes& c = run.codes;
+    const int priorKind = run.state.PriorKind;
+    const bool trading = c.TradingDayMode >= 2;
+    const bool holidays = c.HolidayMode == 2;
+    const bool priorTrading = !trading && (priorKind == 2 || priorKind == 4);
+    if (!trading && !holidays && !priorTrading) return;
+    WorkArrays& a = run.arrays;
+    const bool additive = c.AdditiveFlag != 0;
+    const auto combine = [additive](double s, double f) { return additive ? s + f : s * f / 100; };
+    int first = a.FirstObs;
+    int last = a.LastObs;
+    const int ahead = std::min(last + 12, static_cast<int>(a.CombinedAdjustmentFactors.size()) - 1);
+    for (int t = first; t <= ahead; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        double f = a.SeasonalFactors[i];
+        if (trading) f = combine(f, a.TradingDayFactors[i]);
+        if (holidays) f = combine(f, a.HolidayFactors[i]);
+        if (priorTrading) f = combine(f, a.PriorTradingDayFactors[i]);
+        a.CombinedAdjustmentFactors[i] = f;
+    }
+    run.print.CurrentPart = 3;
+    int number = 20;
+    PrintTable(run, number, a.CombinedAdjustmentFactors, first, last, kTableNoSummary, 4);
+}
+
 }  // namespace
 
 DecompositionSettings SettingsOf(const X11Run& run) {
@@ -265,7 +303,14 @@ bool DecomposeSeries(X11Run& run) {
     WorkArrays& a = run.arrays;
     copy_into(a.CombinedFactors, a.PriorTradingDayFactors);
 
-    const DecompositionSettings settings = SettingsOf(run);
+    DecompositionSettings settings = SettingsOf(run);
+    TradingDayStep tradingDay(run);
+    if (run.program.monthly()) {
+        settings.tradingDay = [&tradingDay](char part, std::vector<double>& irregular) {
+            return tradingDay(part, irregular);
+        };
+        settings.adjustmentBase = &a.PriorAdjustedOriginal;
+    }
     DecompositionSink sink;
     if (run.program.monthly())
         sink = MonthlyPrinter(run);
@@ -284,9 +329,15 @@ bool DecomposeSeries(X11Run& run) {
     copy_into(a.IrregularSeries, t.at("D13"));
     copy_into(a.IrregularWeights, t.at("C17"));
     copy_into(a.YearSigmas, d.yearSigmas);
-    copy_into(a.AdjustedSeries, a.PriorAdjustedSeries);
-    // The final combined trading-day factors: only prior ones exist so far.
-    copy_into(a.TradingDayFactors, a.PriorTradingDayFactors);
+    if (const auto adjusted = t.find("C19"); adjusted != t.end())
+        copy_into(a.AdjustedSeries, adjusted->second);
+    else
+        copy_into(a.AdjustedSeries, a.PriorAdjustedSeries);
+    // The monthly trading-day step leaves the final factors itself; the quarterly program
+    // has none.
+    if (!run.program.monthly()) copy_into(a.TradingDayFactors, a.PriorTradingDayFactors);
+    if (run.codes.HolidayMode == 1) return true;
+    if (run.program.monthly()) CombinedAdjustmentFactors(run);
     return PrintSummaryTables(run);
 }
 

@@ -148,7 +148,8 @@ TEST(DecomposeSeries, EachPrintoutLevelPrintsItsTablesInOrder) {
     }
 }
 
-// Prior trading-day weights: tables 18 and 19 point at the tables that hold their values.
+// Prior trading-day weights: tables 18 and 19 point at the tables that hold their values,
+// and D20 combines the seasonal factors with them.
 TEST(DecomposeSeries, PriorTradingDayWeightsBringTables18And19) {
     Pairs options = MonthlyOptions("F");
     options.emplace_back("PTDWT(1)", "1.2");
@@ -157,7 +158,10 @@ TEST(DecomposeSeries, PriorTradingDayWeightsBringTables18And19) {
     std::string tables = kEveryTable;
     tables.replace(tables.find("B17") + 3, 0, " B18 B19");
     tables.replace(tables.find("C17") + 3, 0, " C18 C19");
+    tables += " D20";
     EXPECT_EQ(PrintedTables(run.printout), Split(tables));
+    EXPECT_EQ(count_of(run.printout, "\n *SEASONAL AND TRADING DAY FACTORS\n"), 1);
+    EXPECT_EQ(count_of(run.printout, "\n D20A. COMBINED FACTORS, ONE YEAR AHEAD\n"), 1);
     EXPECT_EQ(count_of(run.printout, "\n         (SAME AS TABLE A 4.)\n"), 2);
     EXPECT_EQ(count_of(run.printout, "\n         (SAME AS TABLE B 1.)\n"), 2);
     EXPECT_EQ(count_of(run.printout, "*ADJUSTED BY...PRIOR TRADING DAY ADJUSTMENT FACTORS"), 2);

@@ -152,8 +152,12 @@ class Decomposer {
         Keep(part_, 11, sa_, f_, l_);
         Divide(irregular_, sa_, trend_, f_, l_);
         Keep(part_, 13, irregular_, f_, l_);
+        const std::vector<double>* combined =
+            s_.tradingDay ? s_.tradingDay(part_, irregular_) : nullptr;
         Weights();
         Keep(part_, 17, weights_, f_, l_);
+        if (combined && s_.adjustmentBase) Divide(adjusted_, *s_.adjustmentBase, *combined, f_, l_);
+        if (s_.tradingDay) Keep(part_, 19, adjusted_, f_, l_);
         // The series modified for extremes: each value moved by its irregular's lost weight.
         for (int t = f_; t <= l_; ++t) {
             const double y = adjusted_[t];

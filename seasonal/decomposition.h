@@ -1,6 +1,6 @@
 // The numbers of the X-11 decomposition: parts B, C and D from the prior-adjusted series to
 // the final factors with the year ahead (D10), the adjusted series (D11), the trend-cycle
-// (D12) and the irregular (D13). No trading-day or holiday step yet. Nothing here prints:
+// (D12) and the irregular (D13), with an optional trading-day step. Nothing here prints:
 // every table computed is handed back under its name ("B 1", "C17", "D10" ...), and each is
 // also shown to an optional sink at the moment it is complete, in the order of the run.
 #pragma once
@@ -23,6 +23,11 @@ struct DecompositionSettings {
     int trendFilter = 0;
     SigmaLimits limits;
     bool noSeasonalAdjustment = false;
+    // The trading-day step of parts B and C, run on table 13: it may adjust the irregular
+    // and returns the factors that divide adjustmentBase into the adjusted series (table
+    // 19) from then on, or none to leave the series as it is.
+    std::function<const std::vector<double>*(char part, std::vector<double>& irregular)> tradingDay;
+    const std::vector<double>* adjustmentBase = nullptr;
 };
 
 struct Decomposition {

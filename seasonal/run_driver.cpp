@@ -10,6 +10,7 @@
 
 #include "seasonal/command_file.h"
 #include "seasonal/decompose_series.h"
+#include "seasonal/holiday_pass.h"
 #include "seasonal/prior_adjustment.h"
 #include "seasonal/series_input.h"
 #include "seasonal/stages.h"
@@ -78,6 +79,7 @@ void ceases(X11Run& run) {
 int finish(X11Run& run, int status) {
     run.write(run.printout(), "(1X,'   END OF " + std::string(run.program.stage) + " RUN')");
     if (run.printout_open) run.printout_file.close();
+    FinishTableStorage(run, status == kRunCompleted);
     run.error_file.close();
     if (run.state.ErrorsFound) {
         run.console << "  ERRORS FOUND IN " << run.program.stage << " RUN(S) STORED IN "
@@ -95,6 +97,7 @@ int StopOnSingularSystem(X11Run& run) {
     run.console << kMessage << '\n' << "Return code " << kSingularSystem << '\n';
     run.error("(1X,A)", {std::string(kMessage)});
     if (run.printout_open) run.printout_file.close();
+    FinishTableStorage(run, false);
     run.error_file.close();
     return kSingularSystem;
 }
@@ -609,7 +612,7 @@ int RunSeasonalProgram(const ProgramTraits& program, const std::filesystem::path
     if (run.codes.SlidingSpansMode != 0) SlidingSpansAnalysis(run, run.state.RunTitle);
     if (run.options.NUMTBL > 0) {
         for (int entry = 0; entry < run.options.NUMTBL; ++entry) {
-            if (ReportTableRequest(run, entry) == 2) return finish(run, kRunRejected);
+            if (ReportStoredTable(run, entry) == 2) return finish(run, kRunRejected);
         }
     }
     console << "     " << program.stage << " RUN FOR " << run.state.RunTitle << " COMPLETED.\n\n\n";

@@ -3,21 +3,11 @@
 
 namespace quorin::seasonal {
 
-void SetUpTableStorage(X11Run&, const std::string&, bool) {}
-
 bool SetUpSlidingSpans(X11Run&) {
     return true;
 }
 
-void HolidayPass(X11Run&) {}
-
 void SlidingSpansAnalysis(X11Run&, const std::string&) {}
-
-int ReportTableRequest(X11Run&, int) {
-    return 0;
-}
-
-void StoreTable(X11Run&, const std::vector<double>&, int, int, int, int) {}
 
 void ChartAfterTable(X11Run&, const std::vector<double>&, int, int, char, int) {}
 

@@ -220,7 +220,9 @@ class Summary {
 
 class MonthlySummary : Summary {
   public:
-    explicit MonthlySummary(X11Run& run) : Summary(run) {}
+    // The final trading-day factors are kept before F 1 takes over their array.
+    explicit MonthlySummary(X11Run& run)
+        : Summary(run), finalTradingDay_(run.arrays.TradingDayFactors) {}
 
     bool run() {
         ETables();
@@ -306,7 +308,7 @@ class MonthlySummary : Summary {
         int number = 2;
         int n1 = first_, n2 = last_;
         PrintTable(run_, number, a_.OriginalSeries, n1, n2, kTableBodyOnly, kRowTotal);
-        const bool tradingMark = !(run_.codes.TradingDayMode != 2 &&
+        const bool tradingMark = !(run_.codes.TradingDayMode != 2 && !pc.TradingDaySignificant &&
                                    (run_.state.PriorKind == 1 || run_.state.PriorKind == 3));
         const std::string mark = tradingMark ? "****" : "    ";
         const std::string label = additive_ ? "    DIFFERENCES " : " PER CENT CHANGE";
@@ -398,6 +400,11 @@ class MonthlySummary : Summary {
         NoteNoVariance();
         FinalRatios();
         run_.write(out, "(/,' F 2.H:',77X,'STATISTIC PROBABILITY',/,100X,'LEVEL')");
+        if (run_.codes.TradingDayMode > 0)
+            run_.write(out,
+                       "(10X,'F-TEST FOR THE TRADING DAY REGESSION IN TABLE ','C15.',21X,':',"
+                       "F11.3,F8.2,'%')",
+                       {pc.TradingDayF, pc.TradingDayFProbability});
         SeasonalityFTests();
         if (tradingMark)
             run_.write(out,
@@ -408,8 +415,8 @@ class MonthlySummary : Summary {
         return true;
     }
 
-    // The final combined trading-day factors (F 1 takes over their array).
-    const std::vector<double>& tradingDay_() const { return a_.PriorTradingDayFactors; }
+    const std::vector<double>& tradingDay_() const { return finalTradingDay_; }
+    std::vector<double> finalTradingDay_;
 };
 
 class QuarterlySummary : Summary {

@@ -88,6 +88,9 @@ struct DerivedCodes {
     int HolidayMode = 0;
     int EasterAdjustment = 0;
     int LaborThanksgivingMode = 0;
+    int LaborDayState = 0;  // as LaborThanksgivingMode; -1 once the factors are not applied
+    int ThanksgivingState = 0;
+    int EasterGap = 0;  // 1..4: the Easter window without any year
     int TradingDayMode = 0;
     int LengthOfMonth = 0;
     int PriorWeightsGiven = 0;
@@ -140,6 +143,7 @@ struct WorkArrays {
     std::vector<double> PriorTradingDayFactors;
     std::vector<double> HolidayFactors;
     std::array<double, 7> DailyWeights{};
+    std::array<double, 7> CombinedDailyWeights{};
 };
 
 // What the table printer reads besides the options: set by the decomposition and the
@@ -153,6 +157,9 @@ struct PrintContext {
     int HendersonLength = 13;
     double ICRatio = 0;
     double TradingDaySigma = 2.5;
+    double TradingDayF = 0;  // of the last trading-day regression
+    double TradingDayFProbability = 100;
+    bool TradingDaySignificant = false;  // at the 1 per cent level
     int MCD = 1;
     std::string QuarterWord = std::string(6, ' ');        // "PRELIM", "FINAL " in titles
     std::string MovingAverageWord = std::string(6, ' ');  // of the quarterly table 5
@@ -174,6 +181,20 @@ struct PrintContext {
     char PartLetter(bool monthly = true) const;
 };
 
+// The table storage of a run: what was requested and where it goes.
+struct TableStorage {
+    // Per TBL entry: 0 rejected or not stored after an open failure, the table code while
+    // requested, 999 stored in a new file, 1999 appended.
+    std::vector<int> requests;
+    bool engineText = false;
+    std::string format;  // the layout of the stored values
+    std::string fileName;
+    bool fileStarted = false;
+    // The tables are written here and the file takes its name when the run completes, so a
+    // run that stops half-way leaves an existing table file as it was.
+    std::filesystem::path temporary;
+};
+
 // One execution of msadj or qsadj in a folder. Console lines go to the given stream.
 struct X11Run {
     X11Run(const ProgramTraits& program, std::filesystem::path folder, std::ostream& console);
@@ -186,6 +207,7 @@ struct X11Run {
     RunState state;
     WorkArrays arrays;
     PrintContext print;
+    TableStorage storage;
 
     std::ofstream error_file;
     std::ofstream printout_file;

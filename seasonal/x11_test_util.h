@@ -130,19 +130,23 @@ inline std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-// The printed year rows of a table: cells by position (1 at the first period of firstYear),
-// as printed text; asterisk fields are left out.
+// The printed year rows of a table, with or without a row summary: cells by position (1 at
+// the first period of firstYear), as printed text; asterisk fields are left out.
 inline std::map<int, std::string> PrintedCells(const std::string& printout, const std::string& name,
                                                int periods, int firstYear) {
     std::map<int, std::string> cells;
     const std::size_t heading = printout.find("\n " + name + ".");
     if (heading == std::string::npos) return cells;
-    std::istringstream lines(printout.substr(printout.find("YEAR", heading)));
+    // The column heading follows the title, which may hold "YEAR" itself.
+    std::istringstream lines(
+        printout.substr(printout.find("YEAR", printout.find('\n', heading + 1))));
     std::string line;
     std::getline(lines, line);
     while (std::getline(lines, line)) {
         const std::vector<std::string> words = Words(line);
-        if (words.size() != static_cast<std::size_t>(periods) + 2 || words[0].size() != 4) break;
+        if (words.size() < static_cast<std::size_t>(periods) + 1 || words[0].size() != 4 ||
+            words[0].find_first_not_of("0123456789") != std::string::npos)
+            break;
         const int year = std::stoi(words[0]);
         for (int p = 1; p <= periods; ++p) {
             const std::string& cell = words[static_cast<std::size_t>(p)];
