@@ -205,6 +205,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
 constexpr command_group_type CommandGroups[] = {
     {SetWorksheet, nullptr, EndWorksheetGroup},
     {SetModelBuild, StartModelBuildGroup, EndModelBuildGroup},
+    {SetSimulation, StartSimulationGroup, EndSimulationGroup},
     {SetHostLink, StartHostLinkGroup, EndHostLinkGroup},
 };
 
