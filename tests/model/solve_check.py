@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""SOLVE of Klein's model I against the numpy table of tools/gen_klein_solution.py.
+"""SOLVE against tables made once by independent solvers.
 
-Usage: klein_solve_check.py SQUOR32
+Usage: solve_check.py SQUOR32
 
+1. Klein's model I against the numpy table of tools/gen_klein_solution.py.
 The model is fitted by FIT over 1921-1941 and solved over the same years: DYNAMIC, FORECAST
 and STATIC by Gauss-Seidel (ACCURACY 8, ABSOLUTE 0, LIMIT 200), DYNAMIC and STATIC by
 Newton, and DYNAMIC compiled in compact mode from simulation files made by DATAFILE and LOAD.
 Each solution comes back as a simulation file (LOAD of the solution version, or the compact
 solution's own file) read here byte by byte. Gauss-Seidel must meet the table to 1e-5,
 Newton to 1e-7, FORECAST and the compact solution must equal DYNAMIC.
+
+2. A small nonlinear model (a product and a logarithm) against scipy.optimize.fsolve
+(tools/gen_newton_reference.py): Newton must meet it to 1e-7 each period, while damped
+Gauss-Seidel passes its LIMIT there and fails with MAXITER.
 """
 import os
 import struct
@@ -19,6 +24,7 @@ from engine_session import run_engine
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REFERENCE = os.path.join(HERE, "klein_solution_reference.txt")
+NEWTON_REFERENCE = os.path.join(HERE, "newton_reference.txt")
 VARIABLES = ["C", "I", "WP", "X", "P", "K"]
 NA = 1.0e15
 
@@ -125,9 +131,48 @@ def compare(what, got, want, tolerance, failures):
     print("%-8s largest difference %.3g" % (what, worst))
 
 
+NONLINEAR = """SET DATE 2020:6:1;
+SET FREQUENCY ANNUAL;
+SET PERIOD 2000 2005;
+SERIES G = 10, 11, 12, 13, 14, 15;
+SERIES I = 5, 5.5, 6, 6.5, 7, 7.5;
+SERIES Y = 60, 60, 60, 60, 60, 60;
+SERIES C = 45, 45, 45, 45, 45, 45;
+SET EQUATION AUTOFIT NO;
+EQUATION <CONSTANT NO> CID C = (100 - 0.015 * Y * Y);
+EQUATION <CONSTANT NO> YID Y = (C + LOG(I) * G);
+MODEL NL = CID, YID;
+SOLVE <SOLUTION SEIDEL>;
+SOLVE <METHOD NEWTON ACCURACY 8 ABSOLUTE 0 SOLUTION NEWTON CHAT NONE>;
+DATAFILE FNEWTON = Y, C;
+LOAD * USING *.NEWTON INTO FNEWTON;
+STOP;
+"""
+
+
+def check_nonlinear(engine, failures):
+    want = {}
+    with open(NEWTON_REFERENCE) as f:
+        for line in f:
+            if not line.startswith("#"):
+                year, y, c = line.split()
+                want[int(year)] = {"Y": float(y), "C": float(c)}
+    with tempfile.TemporaryDirectory() as folder:
+        out = run_engine(engine, folder, NONLINEAR)
+        if "did not converge" not in out or "** limit **" not in out:
+            failures.append("Gauss-Seidel was expected to pass its limit")
+        path = os.path.join(folder, "FNEWTON.SIM")
+        if not os.path.exists(path):
+            failures.append("no Newton solution")
+            print(out[-3000:])
+            return
+        compare("NEWTON N", read_sim(path), want, 1e-7, failures)
+
+
 def main():
     engine = sys.argv[1]
     failures = []
+    check_nonlinear(engine, failures)
     dynamic, static = read_reference()
     with tempfile.TemporaryDirectory() as folder:
         out = run_engine(engine, folder, script())
