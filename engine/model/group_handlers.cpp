@@ -8,6 +8,8 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
+#include "model/compare_trace.h"
+#include "model/equation_switch.h"
 #include "model/generate_command.h"
 #include "model/model_build.h"
 #include "model/solve_command.h"
@@ -20,10 +22,24 @@ void RunSimulationCommand() {
         case CmdSOLVE:
             SolveCommand();
             break;
+        case CmdEXCLUDE:
+            EquationSwitchCommand(false);
+            break;
+        case CmdINCLUDE:
+            EquationSwitchCommand(true);
+            break;
+        case CmdCOMPARE:
+            CompareCommand();
+            break;
+        case CmdTRACE:
+            TraceCommand();
+            break;
         default:
             ReportCommandError("SORRY");
             break;
     }
+    // A MODEL object whose flags changed is written after the command that changed them.
+    WritePendingModelObject();
 }
 
 void StartSimulationGroup() {

@@ -81,6 +81,19 @@ SERIES Y.HOLE = Y;
 SOLVE <BASELINE HOLE SOLUTION H1>;
 ! No data for the variables at all: NODATA after the list.
 SOLVE <BASELINE NONE SOLUTION N1>;
+! EXCLUDE: C keeps its data and Y is solved from it; the MODEL object keeps the flag.
+EXCLUDE CID;
+SOLVE <SOLUTION XC CHAT NONE>;
+PRINT Y.XC, C.XC;
+DISPLAY SMALL, SMALL.ACTIVE, SMALL.INACTIVE;
+! Already excluded: nothing changes. A name not in the model is told and passed over; a
+! bank is refused.
+EXCLUDE CID, NOSUCH;
+EXCLUDE WORK:CID;
+INCLUDE CID;
+DISPLAY SMALL.INACTIVE;
+SOLVE <SOLUTION IC CHAT NONE ACCURACY 8 ABSOLUTE 0 LIMIT 200>;
+PRINT Y.IC;
 ! OVERWRITE off and the endogenous series already in the solution version: PROTSER.
 SET GLOBAL OVERWRIT NO;
 SOLVE;
