@@ -468,6 +468,11 @@ class period_solver {
     void NewtonIterate(const block_range& b, const std::vector<std::int32_t>& feedback,
                        std::int32_t t) {
         const auto n = static_cast<std::int32_t>(feedback.size());
+        if (n > LuOrderLimit) {
+            // Beyond the order the decomposition takes: the block cannot be solved this way.
+            EndBlock(b, t, 0, true, feedback.front());
+            return;
+        }
         std::vector<double> x(static_cast<std::size_t>(n)), g0(x), gj(x), a;
         std::vector<double> before(static_cast<std::size_t>(b.count));
         std::vector<std::uint8_t> permutation(static_cast<std::size_t>(n));
