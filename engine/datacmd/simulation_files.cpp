@@ -102,26 +102,16 @@ double FromFile(double v) {
     return v >= SimulationNA || !std::isfinite(v) ? NA : v;
 }
 
+}  // namespace
+
 // ---- Files ---------------------------------------------------------------------------------
 
-// A descriptor closed when it goes.
-class fd_owner {
-  public:
-    explicit fd_owner(int fd = -1) : fd_(fd) {}
-    fd_owner(const fd_owner&) = delete;
-    fd_owner& operator=(const fd_owner&) = delete;
-    ~fd_owner() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
+void simulation_fd::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
 
-  private:
-    int fd_;
-};
-
-bool ReadAt(int fd, std::int64_t offset, void* buffer, std::size_t size) {
+bool ReadSimulationBytes(int fd, std::int64_t offset, void* buffer, std::size_t size) {
     auto* p = static_cast<std::uint8_t*>(buffer);
     while (size > 0) {
         const ssize_t got = ::pread(fd, p, size, offset);
@@ -134,7 +124,7 @@ bool ReadAt(int fd, std::int64_t offset, void* buffer, std::size_t size) {
     return true;
 }
 
-bool WriteAt(int fd, std::int64_t offset, const void* buffer, std::size_t size) {
+bool WriteSimulationBytes(int fd, std::int64_t offset, const void* buffer, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     while (size > 0) {
         const ssize_t put = ::pwrite(fd, p, size, offset);
@@ -147,89 +137,70 @@ bool WriteAt(int fd, std::int64_t offset, const void* buffer, std::size_t size) 
     return true;
 }
 
-// A file written beside its target and renamed over it by Commit; dropped otherwise. It has
-// no name until Commit where the file system allows, so that a writer killed part-way leaves
-// nothing behind.
-class replacement_file {
-  public:
-    // Creates the temporary file in the target's folder, with the modes of the file it
-    // replaces (or those of any new file).
-    bool Create(const std::string& path) {
-        path_ = path;
-        struct stat old {};
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask;
-        const int unnamed = OpenUnnamedBeside(path, mode);
-        if (unnamed >= 0) {
-            fd_.reset(unnamed);
-            ::fchmod(unnamed, mode);
-            return true;
-        }
-        const int fd = OpenHiddenBeside(path, temp_);
-        if (fd < 0) return false;
-        fd_.reset(fd);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            ::fchmod(fd, st.st_mode & 07777);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-        }
+bool simulation_copy::Create(const std::string& path) {
+    path_ = path;
+    struct stat old {};
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask;
+    const int unnamed = OpenUnnamedBeside(path, mode);
+    if (unnamed >= 0) {
+        fd_.reset(unnamed);
+        ::fchmod(unnamed, mode);
         return true;
     }
-    int fd() const { return fd_.get(); }
-    // Syncs and renames the file over its target; false leaves the target as it was.
-    bool Commit() {
-        if (fd_.get() < 0) return false;
-        bool ok = ::fsync(fd_.get()) == 0;
-        if (ok && temp_.empty()) {
-            // Named only now that it is whole.
-            temp_ = LinkUnnamedBeside(fd_.get(), path_);
-            ok = !temp_.empty();
-        }
-        ok = ::close(fd_.get()) == 0 && ok;
-        fd_.release_closed();
-        if (ok) ok = std::rename(temp_.c_str(), path_.c_str()) == 0;
-        if (!ok) {
-            ::unlink(temp_.c_str());
-            temp_.clear();
+    const int fd = OpenHiddenBeside(path, temp_);
+    if (fd < 0) return false;
+    fd_.reset(fd);
+    ::fchmod(fd, mode);
+    return true;
+}
+
+bool simulation_copy::CopyFrom(int source, std::int64_t size) {
+    std::vector<std::uint8_t> buffer(1 << 20);
+    for (std::int64_t at = 0; at < size;) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size - at));
+        if (!ReadSimulationBytes(source, at, buffer.data(), n) ||
+            !WriteSimulationBytes(fd_.get(), at, buffer.data(), n))
             return false;
-        }
-        temp_.clear();
-        // The rename itself is made durable by syncing the folder.
-        const std::size_t slash = path_.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
-        fd_owner dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.get() >= 0) ::fsync(dir.get());
-        return true;
+        at += static_cast<std::int64_t>(n);
     }
-    ~replacement_file() {
-        fd_.reset();
+    return true;
+}
+
+bool simulation_copy::Commit() {
+    if (fd_.get() < 0) return false;
+    bool ok = ::fsync(fd_.get()) == 0;
+    if (ok && temp_.empty()) {
+        // Named only now that it is whole.
+        temp_ = LinkUnnamedBeside(fd_.get(), path_);
+        ok = !temp_.empty();
+    }
+    ok = ::close(fd_.get()) == 0 && ok;
+    fd_.release_closed();
+    if (ok) ok = std::rename(temp_.c_str(), path_.c_str()) == 0;
+    if (!ok) {
         if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+        return false;
     }
+    temp_.clear();
+    // The rename itself is made durable by syncing the folder.
+    const std::size_t slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+    simulation_fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return true;
+}
 
-  private:
-    class owner {
-      public:
-        int get() const { return fd_; }
-        void reset(int fd = -1) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = fd;
-        }
-        void release_closed() { fd_ = -1; }
-        ~owner() { reset(); }
+simulation_copy::~simulation_copy() {
+    fd_.reset();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
 
-      private:
-        int fd_ = -1;
-    };
-    owner fd_;
-    std::string path_;
-    std::string temp_;
-};
+namespace {
 
-// Buffered sequential writing into a descriptor.
 class sequential_writer {
   public:
     explicit sequential_writer(int fd) : fd_(fd) { buffer_.reserve(Capacity); }
@@ -238,7 +209,8 @@ class sequential_writer {
         if (buffer_.size() >= Capacity) Flush();
     }
     bool Flush() {
-        if (ok_ && !buffer_.empty()) ok_ = WriteAt(fd_, offset_, buffer_.data(), buffer_.size());
+        if (ok_ && !buffer_.empty())
+            ok_ = WriteSimulationBytes(fd_, offset_, buffer_.data(), buffer_.size());
         offset_ += static_cast<std::int64_t>(buffer_.size());
         buffer_.clear();
         return ok_;
@@ -258,9 +230,12 @@ void ReportFileError(const char* key, const filename& file) {
 
 // Reads and checks the header of an opened file of size bytes: the version, the frequency,
 // the counts against the size, the overlap with the session's range.
-bool ReadSimulationLayout(int fd, std::int64_t size, simulation_layout& layout) {
+}  // namespace
+
+bool ReadSimulationLayout(int fd, std::int64_t size, simulation_layout& layout,
+                          bool empty_overlap_allowed) {
     std::array<std::uint8_t, SimulationHeaderSize> head{};
-    if (size < SimulationHeaderSize || !ReadAt(fd, 0, head.data(), head.size())) {
+    if (size < SimulationHeaderSize || !ReadSimulationBytes(fd, 0, head.data(), head.size())) {
         ReportCommandError("READBIN");
         return false;
     }
@@ -296,7 +271,7 @@ bool ReadSimulationLayout(int fd, std::int64_t size, simulation_layout& layout) 
     }
     layout.first = std::max(layout.file_first, Settings.session.first_period);
     layout.last = std::min(layout.file_last, Settings.session.last_period);
-    if (layout.first > layout.last) {
+    if (layout.first > layout.last && !empty_overlap_allowed) {
         ReportCommandError("BADSPER");
         return false;
     }
@@ -306,8 +281,8 @@ bool ReadSimulationLayout(int fd, std::int64_t size, simulation_layout& layout) 
 bool ReadEntries(int fd, const simulation_layout& layout, std::int32_t from, std::int32_t count,
                  std::vector<simulation_entry>& entries) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * SimulationEntrySize);
-    if (!ReadAt(fd, layout.directory + std::int64_t{SimulationEntrySize} * from, bytes.data(),
-                bytes.size())) {
+    if (!ReadSimulationBytes(fd, layout.directory + std::int64_t{SimulationEntrySize} * from,
+                             bytes.data(), bytes.size())) {
         ReportCommandError("READBIN");
         return false;
     }
@@ -337,13 +312,83 @@ bool WriteEntries(int fd, const simulation_layout& layout, std::int32_t from,
         Put32(p + 16, static_cast<std::uint32_t>(entries[i].first));
         Put32(p + 20, static_cast<std::uint32_t>(entries[i].last));
     }
-    if (!WriteAt(fd, layout.directory + std::int64_t{SimulationEntrySize} * from, bytes.data(),
-                 bytes.size())) {
+    if (!WriteSimulationBytes(fd, layout.directory + std::int64_t{SimulationEntrySize} * from,
+                              bytes.data(), bytes.size())) {
         ReportCommandError("WRITEBIN");
         return false;
     }
     return true;
 }
+
+bool ReadPeriodRecord(int fd, const simulation_layout& layout, std::int32_t period,
+                      std::vector<double>& values) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(layout.stride));
+    const std::int64_t at = layout.data + layout.stride * (period - layout.file_first);
+    if (period < layout.file_first || period > layout.file_last ||
+        !ReadSimulationBytes(fd, at, bytes.data(), bytes.size())) {
+        ReportCommandError("READBIN");
+        return false;
+    }
+    values.resize(static_cast<std::size_t>(layout.series));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = FromFile(GetReal(bytes.data() + 8 * i));
+    return true;
+}
+
+bool WritePeriodRecord(int fd, const simulation_layout& layout, std::int32_t period,
+                       const std::vector<double>& values) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(layout.stride));
+    for (std::size_t i = 0; i < values.size() && i < static_cast<std::size_t>(layout.series); ++i)
+        PutReal(bytes.data() + 8 * i, ToFile(values[i]));
+    const std::int64_t at = layout.data + layout.stride * (period - layout.file_first);
+    if (period < layout.file_first || period > layout.file_last ||
+        values.size() != static_cast<std::size_t>(layout.series) ||
+        !WriteSimulationBytes(fd, at, bytes.data(), bytes.size())) {
+        ReportCommandError("WRITEBIN");
+        return false;
+    }
+    return true;
+}
+
+bool ReadStoredSeries(const target_node& target, std::int32_t first, std::int32_t last,
+                      std::vector<double>& values, std::int32_t& from, std::int32_t& to,
+                      std::int32_t& frequency) {
+    std::string label;
+    std::string source;
+    std::int32_t data_first = 0;
+    std::int32_t data_last = 0;
+    frequency = 0;
+    ReadObjectHeader(target, label, source, false, false, true, frequency, data_first, data_last);
+    if (CommandStatus != 1 || frequency != Settings.session.frequency_code) return false;
+    from = std::max(first, data_first);
+    to = std::min(last, data_last);
+    if (from > to) return false;
+    int slot = 0;
+    FindSeriesSlotFor(slot, from, to);
+    if (CommandStatus != 1) return false;
+    target_node& node = const_cast<target_node&>(target);
+    series_type& record = *SeriesRecord(slot);
+    record.key = node.key;
+    record.use_stamp = SeriesPool.use_stamp;
+    record.bank_slot = node.bank_slot;
+    record.record_block = node.record;
+    record.frequency = frequency;
+    record.first_held = from;
+    record.last_held = to;
+    record.first_data = data_first;
+    record.last_data = data_last;
+    record.offset = 1 - from;
+    const std::int16_t kept = node.pool_slot;
+    node.pool_slot = static_cast<std::int16_t>(slot);
+    ReadSeriesValues(node, from, to);
+    const bool ok = CommandStatus == 1;
+    if (ok) values.assign(record.values(), record.values() + (to - from + 1));
+    FreeSeriesSlot(slot);
+    node.pool_slot = kept;
+    return ok;
+}
+
+namespace {
 
 // ---- Names ---------------------------------------------------------------------------------
 
@@ -449,7 +494,7 @@ Name16 SubstituteWildcard(const Name16& pattern, const Name16& name) {
 }
 
 bool WriteSimulationFile(const std::string& path, const std::vector<Name16>& names) {
-    replacement_file file;
+    simulation_copy file;
     if (!file.Create(path)) return false;
     const std::int32_t first = Settings.session.first_period;
     const std::int32_t last = Settings.session.last_period;
@@ -577,56 +622,8 @@ struct matched_entry {
 // Reads a found series of the session frequency over first..last of the transfer periods;
 // false when it has another frequency or no periods there.
 bool ReadBankSeries(matched_entry& m, std::int32_t first, std::int32_t last) {
-    std::string label;
-    std::string source;
     std::int32_t frequency = 0;
-    std::int32_t data_first = 0;
-    std::int32_t data_last = 0;
-    ReadObjectHeader(*m.target, label, source, false, false, true, frequency, data_first,
-                     data_last);
-    if (CommandStatus != 1 || frequency != Settings.session.frequency_code) return false;
-    const std::int32_t from = std::max(first, data_first);
-    const std::int32_t to = std::min(last, data_last);
-    if (from > to) return false;
-    int slot = 0;
-    FindSeriesSlotFor(slot, from, to);
-    if (CommandStatus != 1) return false;
-    series_type& record = *SeriesRecord(slot);
-    record.key = m.target->key;
-    record.use_stamp = SeriesPool.use_stamp;
-    record.bank_slot = m.target->bank_slot;
-    record.record_block = m.target->record;
-    record.frequency = frequency;
-    record.first_held = from;
-    record.last_held = to;
-    record.first_data = data_first;
-    record.last_data = data_last;
-    record.offset = 1 - from;
-    m.target->pool_slot = static_cast<std::int16_t>(slot);
-    ReadSeriesValues(*m.target, from, to);
-    if (CommandStatus != 1) {
-        FreeSeriesSlot(slot);
-        m.target->pool_slot = 0;
-        return false;
-    }
-    m.first = from;
-    m.last = to;
-    m.values.assign(record.values(), record.values() + (to - from + 1));
-    FreeSeriesSlot(slot);
-    m.target->pool_slot = 0;
-    return true;
-}
-
-// Copies a file into a descriptor from its start.
-bool CopyFileInto(int from, int to, std::int64_t size) {
-    std::vector<std::uint8_t> buffer(1 << 20);
-    for (std::int64_t at = 0; at < size;) {
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size - at));
-        if (!ReadAt(from, at, buffer.data(), n) || !WriteAt(to, at, buffer.data(), n)) return false;
-        at += static_cast<std::int64_t>(n);
-    }
-    return true;
+    return ReadStoredSeries(*m.target, first, last, m.values, m.first, m.last, frequency);
 }
 
 // Moves the values of one batch: LOAD writes the read series into their slots of each period
@@ -640,7 +637,7 @@ bool TransferBatch(int fd, const simulation_layout& layout, std::int32_t from, s
         if (load && reset_all) {
             for (std::int32_t i = 0; i < count; ++i)
                 PutReal(slice.data() + 8 * i, SimulationNA);
-        } else if (!ReadAt(fd, at, slice.data(), slice.size())) {
+        } else if (!ReadSimulationBytes(fd, at, slice.data(), slice.size())) {
             ReportCommandError("READBIN");
             return false;
         }
@@ -653,7 +650,7 @@ bool TransferBatch(int fd, const simulation_layout& layout, std::int32_t from, s
                 m.values[static_cast<std::size_t>(t - layout.first)] = FromFile(GetReal(p));
             }
         }
-        if (load && !WriteAt(fd, at, slice.data(), slice.size())) {
+        if (load && !WriteSimulationBytes(fd, at, slice.data(), slice.size())) {
             ReportCommandError("WRITEBIN");
             return false;
         }
@@ -779,7 +776,7 @@ void TransferSimulationSeries(transfer_request& r) {
         return;
     }
     const std::string path = FilenameToPath(file);
-    fd_owner source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    simulation_fd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) {
         ReportFileError("LINKFAIL", file);
         return;
@@ -797,14 +794,14 @@ void TransferSimulationSeries(transfer_request& r) {
     if (!ReadSimulationLayout(source.get(), st.st_size, layout)) return;
 
     // LOAD works on a copy that replaces the file only when everything was written.
-    replacement_file copy;
+    simulation_copy copy;
     int fd = source.get();
     if (r.load) {
         if (!copy.Create(path)) {
             ReportFileError("NOCREATE", file);
             return;
         }
-        if (!CopyFileInto(source.get(), copy.fd(), st.st_size)) {
+        if (!copy.CopyFrom(source.get(), st.st_size)) {
             ReportCommandError("WRITEBIN");
             return;
         }

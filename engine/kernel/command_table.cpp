@@ -175,7 +175,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdTARGET, SetControl, false, RunControlCommand, nullptr},
     {CmdTELL, SetControl, false, RunControlCommand, nullptr},
     {CmdTEST, SetEquation, false, RunEquationCommand, DefineTestOptions},
-    {CmdTRACE, SetSimulation, false, RunSimulationCommand, nullptr},
+    {CmdTRACE, SetSimulation, false, RunSimulationCommand, DefineTraceOptions},
     {CmdUNASSIGN, SetControl, true, RunControlCommand, UnassignSettings},
     {CmdUNLINK, SetHostLink, false, RunHostLinkCommand, DefineUnlinkOptions},
     {CmdUNLOAD, SetAnalysis, true, RunAnalysisCommand, nullptr},
@@ -205,6 +205,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
 constexpr command_group_type CommandGroups[] = {
     {SetWorksheet, nullptr, EndWorksheetGroup},
     {SetModelBuild, StartModelBuildGroup, EndModelBuildGroup},
+    {SetSimulation, StartSimulationGroup, EndSimulationGroup},
     {SetHostLink, StartHostLinkGroup, EndHostLinkGroup},
 };
 

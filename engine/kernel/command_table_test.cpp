@@ -84,7 +84,10 @@ TEST(CommandTable, GroupsWithStateAcrossTheirCommandsHaveHooks) {
     const command_group_type host = CommandGroupHooks(SetHostLink);
     EXPECT_EQ(host.start, StartHostLinkGroup);
     EXPECT_EQ(host.end, EndHostLinkGroup);
-    for (int set : {SetBank, SetGenerate, SetSimulation, SetPrint}) {
+    const command_group_type simulation = CommandGroupHooks(SetSimulation);
+    EXPECT_EQ(simulation.start, StartSimulationGroup);
+    EXPECT_EQ(simulation.end, EndSimulationGroup);
+    for (int set : {SetBank, SetGenerate, SetPrint}) {
         EXPECT_EQ(CommandGroupHooks(set).start, nullptr) << set;
         EXPECT_EQ(CommandGroupHooks(set).end, nullptr) << set;
     }

@@ -1,5 +1,5 @@
-// Group handlers of the model commands and the hooks around a run of MODEL and COMPILE.
-// The simulation group is not built yet and answers SORRY.
+// Group handlers of the model commands and the hooks around a run of MODEL and COMPILE and
+// of the simulation commands.
 #include "model/group_handlers.h"
 
 #include "kernel/command_state.h"
@@ -8,15 +8,48 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
+#include "model/compare_trace.h"
+#include "model/equation_switch.h"
 #include "model/generate_command.h"
 #include "model/model_build.h"
+#include "model/solve_command.h"
 #include "model/update_command.h"
 
 namespace quorin {
 
 void RunSimulationCommand() {
-    ReportCommandError("SORRY");
+    switch (CommandLoop.current_code) {
+        case CmdSOLVE:
+            SolveCommand();
+            break;
+        case CmdEXCLUDE:
+            EquationSwitchCommand(false);
+            break;
+        case CmdINCLUDE:
+            EquationSwitchCommand(true);
+            break;
+        case CmdCOMPARE:
+            CompareCommand();
+            break;
+        case CmdTRACE:
+            TraceCommand();
+            break;
+        default:
+            ReportCommandError("SORRY");
+            break;
+    }
+    // A MODEL object whose flags changed is written after the command that changed them.
+    WritePendingModelObject();
 }
+
+void StartSimulationGroup() {
+    InitSimulationState();
+}
+
+void EndSimulationGroup() {
+    EndSimulationState();
+}
+
 void RunGenerateCommand() {
     if (CommandLoop.current_code == CmdGENERATE) {
         GenerateCommand();

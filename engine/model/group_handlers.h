@@ -11,5 +11,9 @@ void RunGenerateCommand();
 // end a pending MODEL object is written and the compiled model kept in code memory is let go.
 void StartModelBuildGroup();
 void EndModelBuildGroup();
+// A run of the simulation commands starts with no model; its compiled model is let go at
+// its end.
+void StartSimulationGroup();
+void EndSimulationGroup();
 
 }  // namespace quorin

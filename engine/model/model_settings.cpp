@@ -1,4 +1,4 @@
-// The COMPILE, MODEL and SOLVE classes' settings.
+// The COMPILE, MODEL, SOLVE and TRACE classes' settings.
 #include "model/model_settings.h"
 
 #include "banks/bank_format.h"
@@ -80,12 +80,17 @@ void DefineSolveOptions(settings_request_type& request) {
     }
 }
 
+void DefineTraceOptions(settings_request_type& request) {
+    SettingInteger(request, MakeKey8("DISTANCE"), ModelSettings.trace.DISTANCE, 2, 0, 10);
+}
+
 void ResetModelBuildOptions() {
     settings_request_type request;
     request.kind = RequestDefaults;
     DefineCompileOptions(request);
     DefineModelOptions(request);
     DefineSolveOptions(request);
+    DefineTraceOptions(request);
 }
 
 }  // namespace quorin

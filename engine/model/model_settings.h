@@ -48,10 +48,15 @@ struct solve_options_type {
     bool USEACT = false;
 };
 
+struct trace_options_type {
+    std::int32_t DISTANCE = 2;  // indirect levels after the direct one
+};
+
 struct model_settings_type {
     compile_options_type compile;
     model_options_type model;
     solve_options_type solve;
+    trace_options_type trace;
 };
 extern model_settings_type ModelSettings;
 
@@ -62,7 +67,9 @@ void DefineModelOptions(settings_request_type& request);
 // versions stay as they were.
 void DefineSolveOptions(settings_request_type& request);
 
-// The defaults of the three classes, set with the session's.
+void DefineTraceOptions(settings_request_type& request);
+
+// The defaults of the four classes, set with the session's.
 void ResetModelBuildOptions();
 
 // The session's default version of MODEL objects.

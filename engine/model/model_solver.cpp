@@ -1,0 +1,621 @@
+// The period loop and the block solution. Values live in the store; the current period's
+// values in a vector indexed by symbol number, which the evaluator reads through ModelValues
+// together with the store's earlier periods. Damping, tests and limits follow the SOLVE
+// settings; Newton steps replace the sweeps of a simultaneous block under METHOD NEWTON.
+#include "model/model_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "estim/linear_algebra.h"
+#include "kernel/command_state.h"
+#include "kernel/evaluator.h"
+#include "kernel/expressions.h"
+#include "kernel/machine.h"
+#include "kernel/missing_values.h"
+
+namespace quorin {
+
+void model_value_store::Reset(std::int32_t symbols, std::int32_t base, std::int32_t last,
+                              bool addfactors) {
+    symbols_ = symbols;
+    base_ = base;
+    last_ = std::max(last, base - 1);
+    const std::size_t size = static_cast<std::size_t>(symbols) * static_cast<std::size_t>(span());
+    values_.assign(size, NA);
+    addfactors_.assign(addfactors ? size : 0, NA);
+}
+
+double model_value_store::value_or_na(std::int32_t s, std::int32_t t) const {
+    return s >= 0 && s < symbols_ && holds(t) ? at(s, t) : NA;
+}
+
+solver_problem::solver_problem(compiled_model_type& m) : model(m) {
+    for (model_symbol_type* s = m.symbols; s != nullptr; s = s->next) {
+        kept_.emplace_back(s->current_index, s->past_index);
+        symbols.push_back(s);
+    }
+    symbol_entry.assign(symbols.size(), -1);
+    for (std::size_t k = 0; k < symbols.size(); ++k) {
+        // The compiler's number of an explained symbol is its entry position from 1.
+        const std::int32_t position = symbols[k]->current_index;
+        if (position >= 1 && position <= static_cast<std::int32_t>(m.entries.size()) &&
+            m.entries[static_cast<std::size_t>(position - 1)].variable == symbols[k])
+            symbol_entry[k] = position - 1;
+        symbols[k]->current_index = static_cast<std::int32_t>(k);
+    }
+    entry_symbol.resize(m.entries.size());
+    for (std::size_t e = 0; e < m.entries.size(); ++e)
+        entry_symbol[e] = m.entries[e].variable->current_index;
+    modes.assign(m.entries.size(), ConvergeCombined);
+    monitored.assign(m.entries.size(), false);
+    in_solution.assign(m.entries.size(), false);
+    has_addfactor.assign(m.entries.size(), false);
+}
+
+solver_problem::~solver_problem() {
+    for (std::size_t k = 0; k < symbols.size(); ++k) {
+        symbols[k]->current_index = kept_[k].first;
+        symbols[k]->past_index = kept_[k].second;
+    }
+    ModelValues = model_values_type{};
+}
+
+std::int32_t solver_problem::LongestLag() const {
+    std::int32_t longest = 0;
+    for (const model_symbol_type* s : symbols)
+        longest = std::max<std::int32_t>(longest, s->lag_high);
+    std::int32_t ar = 0;
+    for (const model_equation_type& e : model.equations)
+        for (const linear_term_type& term : e.terms)
+            if (term.lag > OwnResidualLag)
+                ar = std::max<std::int32_t>(ar, term.lag - OwnResidualLag);
+    // An autoregressive term reads the linear value a further lag back.
+    return longest + ar;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> CheckActiveEquations(compiled_model_type& m) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> multiple;
+    for (std::size_t e = 0; e < m.entries.size(); ++e) {
+        model_entry_type& entry = m.entries[e];
+        entry.equation = 0;
+        if (IsGeneratedSymbol(*entry.variable)) {
+            if (!entry.equations.empty()) entry.equation = entry.equations.front();
+            continue;
+        }
+        std::int32_t active = 0;
+        for (const std::int32_t number : entry.equations) {
+            if (number < 1 || number > static_cast<std::int32_t>(m.equations.size())) continue;
+            if (!m.equations[static_cast<std::size_t>(number - 1)].active) continue;
+            if (active == 0) entry.equation = number;
+            ++active;
+        }
+        if (active > 1) multiple.emplace_back(static_cast<std::int32_t>(e), active);
+    }
+    return multiple;
+}
+
+bool IsFeedbackEntry(const compiled_model_type& m, std::int32_t entry) {
+    const model_entry_type& e = m.entries[static_cast<std::size_t>(entry)];
+    return (e.variable->kind & SymbolFeedback) != 0 && e.equation != 0;
+}
+
+namespace {
+
+bool Missing(double v) {
+    return !(std::abs(v) < NA);
+}
+
+// The value of symbol s at t - lag: the current vector at lag 0, the store before.
+double ValueAt(const model_value_store& store, std::span<const double> current, std::int32_t s,
+               std::int32_t t, std::int32_t lag) {
+    if (lag == 0) return current[static_cast<std::size_t>(s)];
+    return store.value_or_na(s, t - lag);
+}
+
+// The ordinary terms, the constant and the season of a linear form at t; NA when a term or
+// coefficient is missing or the sum reaches the missing value.
+double LinearValue(const solver_problem& p, const model_value_store& store,
+                   std::span<const double> current, const model_equation_type& eq, std::int32_t t,
+                   std::int32_t now) {
+    double sum = 0.0;
+    for (const linear_term_type& term : eq.terms) {
+        if (term.lag >= OwnResidualLag) continue;
+        const double v = t == now ? ValueAt(store, current, p.SymbolOf(term.variable), t, term.lag)
+                                  : store.value_or_na(p.SymbolOf(term.variable), t - term.lag);
+        if (Missing(v) || Missing(term.coefficient)) return NA;
+        sum += term.coefficient * v;
+    }
+    std::size_t next = 0;
+    if (eq.constant) {
+        if (eq.extra.empty() || Missing(eq.extra[0])) return NA;
+        sum += eq.extra[0];
+        next = 1;
+    }
+    if (eq.seasonal && p.periods_per_year > 1) {
+        const std::int32_t season =
+            ((t % p.periods_per_year) + p.periods_per_year) % p.periods_per_year;
+        if (season != 0) {
+            const std::size_t at = next + static_cast<std::size_t>(season - 1);
+            if (at >= eq.extra.size() || Missing(eq.extra[at])) return NA;
+            sum += eq.extra[at];
+        }
+    }
+    return std::abs(sum) >= NA ? NA : sum;
+}
+
+}  // namespace
+
+double EvaluateModelEquation(const solver_problem& p, const model_value_store& store,
+                             std::span<const double> current, std::int32_t entry,
+                             const model_equation_type& eq, std::int32_t t, bool add,
+                             bool& normalizing) {
+    normalizing = false;
+    double value = NA;
+    if (eq.linear) {
+        value = LinearValue(p, store, current, eq, t, t);
+        if (Missing(value)) return NA;
+        const std::int32_t own = p.SymbolOf(eq.explained);
+        for (const linear_term_type& term : eq.terms) {
+            if (term.lag <= OwnResidualLag) continue;
+            const std::int32_t k = term.lag - OwnResidualLag;
+            const double actual = store.value_or_na(own, t - k);
+            const double fitted = LinearValue(p, store, current, eq, t - k, t);
+            if (Missing(actual) || Missing(fitted) || Missing(term.coefficient)) return NA;
+            value += term.coefficient * (actual - fitted);
+        }
+        if (std::abs(value) >= NA) return NA;
+    } else {
+        std::int32_t missing = 0;
+        EvaluateAtPeriod(eq.code, value, t, missing);
+        if (Missing(value)) return NA;
+    }
+    if (eq.normalizing != nullptr) {
+        std::int32_t missing = 0;
+        double result = value;
+        EvaluateAtPeriod(eq.normalizing, result, t, missing);
+        if (Missing(result)) {
+            normalizing = true;
+            return NA;
+        }
+        value = result;
+    }
+    if (add && store.has_addfactors()) {
+        const std::int32_t s = p.entry_symbol[static_cast<std::size_t>(entry)];
+        const double a = store.holds(t) ? store.addfactor(s, t) : NA;
+        if (!Missing(a)) value += a;
+    }
+    return value;
+}
+
+namespace {
+
+struct block_range {
+    std::int32_t number = 0;
+    std::int32_t first = 0;  // entries first..first+count-1
+    std::int32_t count = 0;
+    bool simultaneous = false;
+};
+
+class period_solver {
+  public:
+    period_solver(solver_problem& p, model_value_store& store, const solver_settings& s,
+                  solver_notices& notices)
+        : p_(p), m_(p.model), store_(store), s_(s), notices_(notices) {
+        relative_ = Tolerance(s.accuracy);
+        weak_relative_ = Tolerance(s.weak_accuracy);
+        current_.assign(static_cast<std::size_t>(store.symbols()), NA);
+        off_.assign(m_.entries.size(), false);
+        std::int32_t first = 0;
+        for (std::size_t b = 1; b < m_.blocks.size(); ++b) {
+            blocks_.push_back(block_range{static_cast<std::int32_t>(b), first, m_.blocks[b].count,
+                                          m_.blocks[b].simultaneous});
+            first += m_.blocks[b].count;
+        }
+        for (std::size_t k = 0; k < p.symbols.size(); ++k)
+            p.symbols[k]->past_index = static_cast<std::int32_t>(k) * store.span() + 1;
+    }
+
+    solver_outcome Run() {
+        if (p_.first > p_.last) return outcome_;
+        const bool backwards = s_.type == SolveType::Static;
+        for (std::int32_t i = 0; i <= p_.last - p_.first; ++i) {
+            const std::int32_t t = backwards ? p_.last - i : p_.first + i;
+            if (!Good()) break;
+            SolvePeriod(t);
+            if (!outcome_.ok()) break;
+        }
+        if (outcome_.ok() && Good() && s_.feedback && !s_.compact) FeedbackAddfactors();
+        if (outcome_.ok() && !Good()) outcome_.key = MakeKey8("ABORTED");
+        return outcome_;
+    }
+
+    // The generated variables' own values over from..to.
+    void FillGenerated(std::int32_t from, std::int32_t to) {
+        for (std::int32_t t = std::max(from, store_.base()); t <= to && Good(); ++t) {
+            Load(t);
+            for (std::int32_t e = 0; e < static_cast<std::int32_t>(m_.entries.size()); ++e) {
+                const model_equation_type* eq = InForce(e);
+                if (eq == nullptr ||
+                    !IsGeneratedSymbol(*m_.entries[static_cast<std::size_t>(e)].variable))
+                    continue;
+                bool normalizing = false;
+                Current(e) =
+                    EvaluateModelEquation(p_, store_, current_, e, *eq, t, false, normalizing);
+            }
+            Store(t);
+        }
+    }
+
+  private:
+    static double Tolerance(std::int32_t digits) {
+        double t = 1.0;
+        for (std::int32_t i = 0; i < digits; ++i)
+            t /= 10.0;
+        return t;
+    }
+    static bool Good() { return CommandStatus == 1 && BreakFlag.load() == 0; }
+
+    void Aim(std::int32_t t) {
+        ModelValues.current = current_.data();
+        ModelValues.current_count = static_cast<std::int32_t>(current_.size());
+        const std::int32_t back = store_.last() - t;
+        ModelValues.past = store_.newest() + back;
+        ModelValues.past_count = static_cast<std::int32_t>(current_.size()) * store_.span() - back;
+        ModelValues.solution_period = t;
+    }
+    void Load(std::int32_t t) {
+        for (std::size_t s = 0; s < current_.size(); ++s)
+            current_[s] = store_.at(static_cast<std::int32_t>(s), t);
+        Aim(t);
+    }
+    void Store(std::int32_t t) {
+        for (std::size_t s = 0; s < current_.size(); ++s)
+            store_.at(static_cast<std::int32_t>(s), t) = current_[s];
+    }
+    double& Current(std::int32_t entry) {
+        return current_[static_cast<std::size_t>(p_.entry_symbol[static_cast<std::size_t>(entry)])];
+    }
+    const model_equation_type* InForce(std::int32_t entry) const {
+        const model_entry_type& e = m_.entries[static_cast<std::size_t>(entry)];
+        if (e.equation == 0 || off_[static_cast<std::size_t>(entry)]) return nullptr;
+        return &m_.equations[static_cast<std::size_t>(e.equation - 1)];
+    }
+    // The period lies after the range end less the variable's shortest lag.
+    bool PastEnd(std::int32_t entry, std::int32_t t) const {
+        return t > p_.last - m_.entries[static_cast<std::size_t>(entry)].variable->lag_low;
+    }
+    bool Feedback(std::int32_t entry) const {
+        return (m_.entries[static_cast<std::size_t>(entry)].variable->kind & SymbolFeedback) != 0 &&
+               InForce(entry) != nullptr;
+    }
+
+    // The entry's value, or the failure recorded (false).
+    bool Evaluate(std::int32_t entry, std::int32_t t, double& value) {
+        const model_equation_type* eq = InForce(entry);
+        bool normalizing = false;
+        ++outcome_.evaluations;
+        value = EvaluateModelEquation(p_, store_, current_, entry, *eq, t, s_.adjust, normalizing);
+        if (!Missing(value)) return true;
+        Fail("MODLMISS", entry, t);
+        outcome_.normalizing = normalizing;
+        return false;
+    }
+    void Fail(const char* key, std::int32_t entry, std::int32_t t) {
+        outcome_.key = MakeKey8(key);
+        outcome_.entry = entry;
+        outcome_.period = t;
+        outcome_.feedback_entry = Feedback(entry);
+        const auto at = start_values_.find(entry);
+        outcome_.initial = at != start_values_.end() ? at->second : Current(entry);
+        // The period's values as they stand, for the report.
+        Store(t);
+    }
+
+    void UseActuals(std::int32_t t) {
+        bool first = true;
+        for (std::int32_t e = 0; e < static_cast<std::int32_t>(m_.entries.size()); ++e) {
+            if (!p_.in_solution[static_cast<std::size_t>(e)] || InForce(e) == nullptr) continue;
+            if (IsGeneratedSymbol(*m_.entries[static_cast<std::size_t>(e)].variable)) continue;
+            if (Missing(Current(e))) continue;
+            off_[static_cast<std::size_t>(e)] = true;
+            any_off_ = true;
+            notices_.ActualUsed(t, e, first);
+            first = false;
+        }
+    }
+
+    void SolvePeriod(std::int32_t t) {
+        Load(t);
+        if (s_.use_actuals) UseActuals(t);
+        for (const block_range& b : blocks_) {
+            if (!Good()) break;
+            SolveBlock(b, t);
+            if (!outcome_.ok()) return;
+        }
+        Store(t);
+        if (any_off_) {
+            std::fill(off_.begin(), off_.end(), false);
+            any_off_ = false;
+        }
+        if (s_.feedback && s_.compact) FeedbackAddfactorsAt(t);
+    }
+
+    void SolveBlock(const block_range& b, std::int32_t t) {
+        std::vector<std::int32_t> feedback;
+        if (b.simultaneous)
+            for (std::int32_t e = b.first; e < b.first + b.count; ++e)
+                if (Feedback(e)) feedback.push_back(e);
+        if (feedback.empty()) {
+            for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
+                if (InForce(e) == nullptr || PastEnd(e, t)) continue;
+                double v = 0.0;
+                if (!Evaluate(e, t, v)) return;
+                Current(e) = v;
+            }
+            return;
+        }
+        ++outcome_.blocks_solved;
+        SetFeedbackStartValues(feedback, t);
+        if (s_.newton) {
+            NewtonIterate(b, feedback, t);
+        } else {
+            SeidelIterate(b, t);
+        }
+    }
+
+    void SetFeedbackStartValues(const std::vector<std::int32_t>& feedback, std::int32_t t) {
+        start_values_.clear();
+        const bool forecast = s_.type == SolveType::Forecast;
+        for (const std::int32_t e : feedback) {
+            const model_entry_type& entry = m_.entries[static_cast<std::size_t>(e)];
+            const std::int32_t s = p_.entry_symbol[static_cast<std::size_t>(e)];
+            const double before = store_.value_or_na(s, t - 1);
+            double& v = Current(e);
+            if (IsGeneratedSymbol(*entry.variable)) {
+                if (forecast) {
+                    v = before;
+                } else if (!(s_.type == SolveType::Static && !s_.compact)) {
+                    bool normalizing = false;
+                    const double own = EvaluateModelEquation(p_, store_, current_, e, *InForce(e),
+                                                             t, false, normalizing);
+                    v = Missing(own) ? before : own;
+                }
+            } else if (forecast || Missing(v)) {
+                v = before;
+            }
+            start_values_[e] = v;
+        }
+    }
+
+    // The test of one entry by its mode.
+    bool Converged(std::int32_t entry, double old_value, double new_value) const {
+        if (Missing(old_value) || Missing(new_value))
+            return Missing(old_value) == Missing(new_value);
+        const double d = std::abs(old_value - new_value);
+        const double s = std::abs(old_value + new_value);
+        switch (p_.modes[static_cast<std::size_t>(entry)]) {
+            case ConvergeNone:
+                return true;
+            case ConvergeRelative:
+                return d < s * relative_;
+            case ConvergeAbsolute:
+                return d < s_.absolute;
+            case ConvergeWeakRelative:
+                return d < s * weak_relative_;
+            case ConvergeWeakAbsolute:
+                return d < s_.weak_absolute;
+            default:
+                return d < s * relative_ || d < s_.absolute;
+        }
+    }
+
+    void MonitorLines(const block_range& b, std::int32_t t, std::int32_t iteration) {
+        for (std::int32_t e = b.first; e < b.first + b.count; ++e)
+            if (p_.monitored[static_cast<std::size_t>(e)])
+                notices_.Monitor(t, iteration, e, Current(e));
+    }
+
+    // The iteration line, and the failure when the limit was passed without CONTINUE.
+    void EndBlock(const block_range& b, std::int32_t t, std::int32_t iteration, bool passed,
+                  std::int32_t failing) {
+        outcome_.sweeps += iteration;
+        if (s_.chat || passed) notices_.Iterations(iteration, b.number, t, passed);
+        if (passed && !s_.continue_after) {
+            Fail("MAXITER", failing >= 0 ? failing : b.first, t);
+        }
+    }
+
+    // One ordered sweep of the block; the tests when test is set. False after a failure.
+    bool Sweep(const block_range& b, std::int32_t t, bool damp, bool test, bool& converged,
+               std::int32_t& failing) {
+        for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
+            if (InForce(e) == nullptr || PastEnd(e, t)) continue;
+            double& slot = Current(e);
+            const double old_value = slot;
+            double v = 0.0;
+            if (!Evaluate(e, t, v)) return false;
+            if (damp && Feedback(e) && !Missing(old_value))
+                v = s_.omega * old_value + (1.0 - s_.omega) * v;
+            slot = v;
+            if (test && converged && !Converged(e, old_value, v)) {
+                converged = false;
+                if (failing < 0) failing = e;
+            }
+        }
+        return true;
+    }
+
+    void SeidelIterate(const block_range& b, std::int32_t t) {
+        std::int32_t iteration = 0;
+        bool converged = false;
+        std::int32_t failing = -1;
+        do {
+            ++iteration;
+            converged = true;
+            if (!Sweep(b, t, true, iteration >= s_.floor, converged, failing)) return;
+            MonitorLines(b, t, iteration);
+        } while ((!converged || iteration < s_.floor) && iteration <= s_.limit && Good());
+        const bool passed = iteration > s_.limit && (!converged || iteration < s_.floor);
+        EndBlock(b, t, iteration, passed, failing);
+    }
+
+    // Newton on the block's feedback variables x: a sweep from x gives G(x); each step solves
+    // (I - J) dx = G(x) - x with J a forward-difference Jacobian of G. The tests, the floor,
+    // the limit and the lines are the sweeps'.
+    void NewtonIterate(const block_range& b, const std::vector<std::int32_t>& feedback,
+                       std::int32_t t) {
+        const auto n = static_cast<std::int32_t>(feedback.size());
+        if (n > LuOrderLimit) {
+            // Beyond the order the decomposition takes: the block cannot be solved this way.
+            EndBlock(b, t, 0, true, feedback.front());
+            return;
+        }
+        std::vector<double> x(static_cast<std::size_t>(n)), g0(x), gj(x), a;
+        std::vector<double> before(static_cast<std::size_t>(b.count));
+        std::vector<std::uint8_t> permutation(static_cast<std::size_t>(n));
+        std::int32_t iteration = 0;
+        bool converged = false;
+        bool singular = false;
+        std::int32_t failing = -1;
+        auto set_x = [&](const std::vector<double>& values) {
+            for (std::int32_t j = 0; j < n; ++j)
+                Current(feedback[static_cast<std::size_t>(j)]) =
+                    values[static_cast<std::size_t>(j)];
+        };
+        auto take_g = [&](std::vector<double>& g) {
+            for (std::int32_t j = 0; j < n; ++j)
+                g[static_cast<std::size_t>(j)] = Current(feedback[static_cast<std::size_t>(j)]);
+        };
+        auto sweep = [&]() {
+            bool unused = true;
+            std::int32_t none = -1;
+            return Sweep(b, t, false, false, unused, none);
+        };
+        do {
+            ++iteration;
+            converged = true;
+            for (std::int32_t e = b.first; e < b.first + b.count; ++e)
+                before[static_cast<std::size_t>(e - b.first)] = Current(e);
+            take_g(x);
+            if (!sweep()) return;
+            take_g(g0);
+            a.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+            for (std::int32_t j = 0; j < n && !singular; ++j) {
+                std::vector<double> xj = x;
+                const double h = std::sqrt(std::numeric_limits<double>::epsilon()) *
+                                 std::max(1.0, std::abs(x[static_cast<std::size_t>(j)]));
+                xj[static_cast<std::size_t>(j)] += h;
+                set_x(xj);
+                if (!sweep()) return;
+                take_g(gj);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const double d =
+                        (gj[static_cast<std::size_t>(i)] - g0[static_cast<std::size_t>(i)]) / h;
+                    // Column-major I - J.
+                    a[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                      static_cast<std::size_t>(i)] = (i == j ? 1.0 : 0.0) - d;
+                }
+            }
+            std::vector<double> step(static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < n; ++i)
+                step[static_cast<std::size_t>(i)] =
+                    g0[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)];
+            bool parity = true;
+            singular = singular ||
+                       LuDecomposeOrder(a.data(), n, permutation.data(), 0.0, parity,
+                                        LuRules::MatrixLanguage) != LuOutcome::Done ||
+                       !LuBackSubstituteOrder(a.data(), n, permutation.data(), step.data());
+            if (singular) {
+                set_x(x);
+                converged = false;
+                if (failing < 0) failing = feedback.front();
+                break;
+            }
+            std::vector<double> next = x;
+            for (std::int32_t i = 0; i < n; ++i)
+                next[static_cast<std::size_t>(i)] += step[static_cast<std::size_t>(i)];
+            // The other variables of the block from the new x; x itself stays.
+            set_x(next);
+            if (!sweep()) return;
+            set_x(next);
+            if (iteration >= s_.floor) {
+                for (std::int32_t e = b.first; e < b.first + b.count && converged; ++e) {
+                    if (InForce(e) == nullptr || PastEnd(e, t)) continue;
+                    if (!Converged(e, before[static_cast<std::size_t>(e - b.first)], Current(e))) {
+                        converged = false;
+                        if (failing < 0) failing = e;
+                    }
+                }
+            }
+            MonitorLines(b, t, iteration);
+        } while ((!converged || iteration < s_.floor) && iteration <= s_.limit && Good());
+        const bool passed =
+            singular || (iteration > s_.limit && (!converged || iteration < s_.floor));
+        EndBlock(b, t, iteration, passed, failing);
+    }
+
+    // Add-factors that reproduce the values of exogenized variables: the value less its
+    // first equation's, computed without add-factor.
+    void FeedbackAddfactorsAt(std::int32_t t) {
+        if (!store_.has_addfactors()) return;
+        for (std::int32_t e = 0; e < static_cast<std::int32_t>(m_.entries.size()); ++e) {
+            const model_entry_type& entry = m_.entries[static_cast<std::size_t>(e)];
+            if (entry.equation != 0 || entry.equations.empty() ||
+                !p_.has_addfactor[static_cast<std::size_t>(e)])
+                continue;
+            const auto number = entry.equations.front();
+            const model_equation_type& eq = m_.equations[static_cast<std::size_t>(number - 1)];
+            bool normalizing = false;
+            const double fitted =
+                EvaluateModelEquation(p_, store_, current_, e, eq, t, false, normalizing);
+            const double actual = Current(e);
+            const std::int32_t s = p_.entry_symbol[static_cast<std::size_t>(e)];
+            store_.addfactor(s, t) = Missing(fitted) || Missing(actual) ? NA : actual - fitted;
+        }
+    }
+    void FeedbackAddfactors() {
+        for (std::int32_t t = p_.first; t <= p_.last && Good(); ++t) {
+            Load(t);
+            FeedbackAddfactorsAt(t);
+        }
+    }
+
+    solver_problem& p_;
+    compiled_model_type& m_;
+    model_value_store& store_;
+    const solver_settings& s_;
+    solver_notices& notices_;
+    double relative_ = 1e-4;
+    double weak_relative_ = 1e-2;
+    std::vector<double> current_;
+    std::vector<bool> off_;
+    bool any_off_ = false;
+    std::vector<block_range> blocks_;
+    std::map<std::int32_t, double> start_values_;
+    solver_outcome outcome_;
+};
+
+}  // namespace
+
+void FillGeneratedValues(solver_problem& problem, model_value_store& store, std::int32_t from,
+                         std::int32_t to) {
+    const solver_settings settings;
+    struct silent final : solver_notices {
+        void Iterations(std::int32_t, std::int32_t, std::int32_t, bool) override {}
+        void Monitor(std::int32_t, std::int32_t, std::int32_t, double) override {}
+        void ActualUsed(std::int32_t, std::int32_t, bool) override {}
+    } notices;
+    period_solver solver(problem, store, settings, notices);
+    solver.FillGenerated(from, to);
+}
+
+solver_outcome SolveModel(solver_problem& problem, model_value_store& store,
+                          const solver_settings& settings, solver_notices& notices) {
+    period_solver solver(problem, store, settings, notices);
+    return solver.Run();
+}
+
+}  // namespace quorin

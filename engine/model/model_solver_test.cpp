@@ -1,0 +1,427 @@
+// The solver on hand-built linear models: C = 0.6 Y + 10, Y = C + I + G (Y closes the loop),
+// whose solution is Y = (10 + I + G) / 0.4, and small recursive models for the linear form's
+// missing values, seasons, autoregressive terms and add-factors.
+#include "model/model_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "kernel/command_state.h"
+#include "kernel/machine.h"
+#include "kernel/missing_values.h"
+
+namespace quorin {
+namespace {
+
+struct notice_record final : solver_notices {
+    struct line {
+        std::int32_t iterations, block, period;
+        bool limit;
+    };
+    std::vector<line> lines;
+    std::vector<std::pair<std::int32_t, double>> monitor;  // iteration, value
+    std::vector<std::pair<std::int32_t, std::int32_t>> actual;
+    void Iterations(std::int32_t i, std::int32_t b, std::int32_t t, bool limit) override {
+        lines.push_back({i, b, t, limit});
+    }
+    void Monitor(std::int32_t, std::int32_t iteration, std::int32_t, double value) override {
+        monitor.emplace_back(iteration, value);
+    }
+    void ActualUsed(std::int32_t t, std::int32_t entry, bool) override {
+        actual.emplace_back(t, entry);
+    }
+};
+
+// A model built by hand: symbols by name, linear equations, entries in the order added.
+class hand_model {
+  public:
+    model_symbol_type* Symbol(const std::string& name) {
+        for (model_symbol_type& s : symbols_)
+            if (std::string(reinterpret_cast<const char*>(s.key.data()), name.size()) == name &&
+                s.key[name.size()] == ' ')
+                return &s;
+        model_symbol_type& s = symbols_.emplace_back();
+        s.key.fill(' ');
+        std::copy(name.begin(), name.end(), s.key.begin());
+        s.lag_low = 0;
+        s.lag_high = 0;
+        if (!order_.empty()) order_.back()->next = &s;
+        order_.push_back(&s);
+        m.symbols = order_.front();
+        return &s;
+    }
+    // An equation explaining name: terms of (variable, lag, coefficient), then the constant.
+    std::int32_t Equation(const std::string& name,
+                          std::vector<std::tuple<std::string, int, double>> terms,
+                          std::optional<double> constant = std::nullopt) {
+        model_equation_type eq;
+        eq.linear = true;
+        eq.number = static_cast<std::int32_t>(m.equations.size()) + 1;
+        eq.explained = Symbol(name);
+        for (const auto& [v, lag, c] : terms) {
+            model_symbol_type* s = Symbol(v);
+            eq.terms.push_back({static_cast<std::uint8_t>(lag), s, c});
+            if (lag < OwnResidualLag)
+                s->lag_high = std::max<std::int16_t>(s->lag_high, static_cast<std::int16_t>(lag));
+        }
+        if (constant) {
+            eq.constant = true;
+            eq.extra.push_back(*constant);
+        }
+        m.equations.push_back(eq);
+        return eq.number;
+    }
+    void Entry(const std::string& name, std::vector<std::int32_t> equations,
+               bool feedback = false) {
+        model_entry_type e;
+        e.variable = Symbol(name);
+        e.equations = std::move(equations);
+        e.number = e.equations.empty() ? 0 : e.equations.front();
+        m.entries.push_back(e);
+        e.variable->current_index = static_cast<std::int32_t>(m.entries.size());
+        if (feedback) e.variable->kind |= SymbolFeedback;
+    }
+    void Blocks(std::vector<std::pair<int, bool>> blocks) {
+        m.blocks.assign(1, model_block_type{0, true});
+        for (const auto& [count, simultaneous] : blocks)
+            m.blocks.push_back({count, simultaneous});
+    }
+    void Clear() {
+        m = compiled_model_type{};
+        symbols_.clear();
+        order_.clear();
+    }
+    compiled_model_type m;
+
+  private:
+    std::deque<model_symbol_type> symbols_;
+    std::vector<model_symbol_type*> order_;
+};
+
+// C = 0.6 Y + 10; Y = C + I + G, data over 2000..2003 (G 10.., I 5..).
+class SolverOnSmallModel : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CommandStatus = 1;
+        BreakFlag.store(0);
+        const std::int32_t ce = h.Equation("C", {{"Y", 0, 0.6}}, 10.0);
+        const std::int32_t ye = h.Equation("Y", {{"C", 0, 1.0}, {"I", 0, 1.0}, {"G", 0, 1.0}});
+        h.Entry("C", {ce});
+        h.Entry("Y", {ye}, true);
+        h.Blocks({{2, true}});
+    }
+    // Runs over first..last with the data in place; Y starts from 60 everywhere.
+    solver_outcome Solve(const solver_settings& s, std::int32_t first = 100,
+                         std::int32_t last = 103) {
+        CheckActiveEquations(h.m);
+        // The symbols' numbers come back when a problem goes: the old one first.
+        problem.reset();
+        problem = std::make_unique<solver_problem>(h.m);
+        problem->first = first;
+        problem->last = last;
+        store.Reset(static_cast<std::int32_t>(problem->symbols.size()), first - 1, last,
+                    s.adjust || s.feedback);
+        for (std::int32_t t = first - 1; t <= last; ++t) {
+            store.at(Of("G"), t) = 10.0 + (t - 100);
+            store.at(Of("I"), t) = 5.0;
+            store.at(Of("Y"), t) = 60.0;
+            store.at(Of("C"), t) = 45.0;
+        }
+        for (const auto& [name, t, v] : edits)
+            store.at(Of(name), t) = v;
+        for (const auto& [name, t, v] : addfactors)
+            store.addfactor(Of(name), t) = v;
+        return SolveModel(*problem, store, s, notices);
+    }
+    std::int32_t Of(const std::string& name) { return problem->SymbolOf(h.Symbol(name)); }
+    double Y(std::int32_t t) { return store.at(Of("Y"), t); }
+    static solver_settings Tight() {
+        solver_settings s;
+        s.accuracy = 8;
+        s.absolute = 0.0;
+        s.limit = 500;
+        return s;
+    }
+
+    hand_model h;
+    std::unique_ptr<solver_problem> problem;
+    model_value_store store;
+    notice_record notices;
+    std::vector<std::tuple<std::string, std::int32_t, double>> edits;
+    std::vector<std::tuple<std::string, std::int32_t, double>> addfactors;
+};
+
+TEST_F(SolverOnSmallModel, DampedSeidelMeetsTheExactSolution) {
+    const solver_outcome out = Solve(Tight());
+    ASSERT_TRUE(out.ok());
+    for (std::int32_t t = 100; t <= 103; ++t)
+        EXPECT_NEAR(Y(t), (10.0 + 5.0 + 10.0 + (t - 100)) / 0.4, 1e-5) << t;
+    ASSERT_EQ(notices.lines.size(), 4u);
+    EXPECT_EQ(notices.lines.front().period, 100);
+    EXPECT_FALSE(notices.lines.front().limit);
+    EXPECT_EQ(out.blocks_solved, 4);
+}
+
+// The sweeps each setting asks for, and how the block ends.
+TEST_F(SolverOnSmallModel, FloorLimitAndContinue) {
+    struct row {
+        const char* what;
+        std::int32_t floor, limit;
+        double absolute;
+        bool continue_after;
+        std::int32_t sweeps;  // of the first period
+        bool limit_line;
+        const char* key;
+    } rows[] = {
+        {"a loose test still sweeps FLOOR times", 5, 25, 1000.0, false, 5, false, ""},
+        {"the floor of two", 2, 25, 1000.0, false, 2, false, ""},
+        {"LIMIT 0 passes at the first sweep", 2, 0, 0.1, false, 1, true, "MAXITER"},
+        {"LIMIT 3 without convergence", 2, 3, 0.0, false, 4, true, "MAXITER"},
+        {"CONTINUE goes on past the limit", 2, 3, 0.0, true, 4, true, ""},
+    };
+    for (const row& r : rows) {
+        problem.reset();
+        h.Clear();
+        SetUp();
+        notices = {};
+        solver_settings s = Tight();
+        s.floor = r.floor;
+        s.limit = r.limit;
+        s.absolute = r.absolute;
+        s.continue_after = r.continue_after;
+        const solver_outcome out = Solve(s);
+        EXPECT_EQ(std::string(out.key.data(), 8), std::string(MakeKey8(r.key).data(), 8)) << r.what;
+        ASSERT_FALSE(notices.lines.empty()) << r.what;
+        EXPECT_EQ(notices.lines.front().iterations, r.sweeps) << r.what;
+        EXPECT_EQ(notices.lines.front().limit, r.limit_line) << r.what;
+        if (!out.ok()) {
+            EXPECT_EQ(out.period, 100) << r.what;
+            EXPECT_EQ(notices.lines.size(), 1u) << r.what;
+        } else if (r.continue_after) {
+            EXPECT_EQ(notices.lines.size(), 4u) << r.what;
+        }
+    }
+}
+
+TEST_F(SolverOnSmallModel, QuietBlocksTellOnlyAPassedLimit) {
+    solver_settings s = Tight();
+    s.chat = false;
+    ASSERT_TRUE(Solve(s).ok());
+    EXPECT_TRUE(notices.lines.empty());
+    s.limit = 1;
+    s.continue_after = true;
+    ASSERT_TRUE(Solve(s).ok());
+    EXPECT_EQ(notices.lines.size(), 4u);
+}
+
+TEST_F(SolverOnSmallModel, StaticRunsFromTheLastPeriodBack) {
+    solver_settings s = Tight();
+    s.type = SolveType::Static;
+    ASSERT_TRUE(Solve(s).ok());
+    ASSERT_EQ(notices.lines.size(), 4u);
+    EXPECT_EQ(notices.lines[0].period, 103);
+    EXPECT_EQ(notices.lines[3].period, 100);
+}
+
+TEST_F(SolverOnSmallModel, NewtonSolvesALinearBlockInItsFloor) {
+    solver_settings s = Tight();
+    s.newton = true;
+    const solver_outcome out = Solve(s);
+    ASSERT_TRUE(out.ok());
+    EXPECT_NEAR(Y(100), 25.0 / 0.4, 1e-9);
+    EXPECT_EQ(notices.lines.front().iterations, 2);
+}
+
+TEST_F(SolverOnSmallModel, MissingValuesFailTheEquation) {
+    // A missing exogenous value: the sum is never taken with the missing value as a number.
+    edits = {{"G", 101, NA}};
+    solver_outcome out = Solve(Tight());
+    EXPECT_EQ(out.key, MakeKey8("MODLMISS"));
+    EXPECT_EQ(out.period, 101);
+    EXPECT_EQ(out.entry, 1);
+    EXPECT_TRUE(out.feedback_entry);
+    // A missing coefficient likewise: 0.1 x 1.0E+15 must not pass as a number.
+    edits.clear();
+    h.m.equations[0].terms[0].coefficient = NA;
+    out = Solve(Tight());
+    EXPECT_EQ(out.key, MakeKey8("MODLMISS"));
+    EXPECT_EQ(out.entry, 0);
+    EXPECT_EQ(out.period, 100);
+}
+
+TEST_F(SolverOnSmallModel, FeedbackStartsFromThePeriodBeforeWhenMissing) {
+    edits = {{"Y", 101, NA}};
+    solver_settings s = Tight();
+    ASSERT_TRUE(Solve(s).ok());
+    EXPECT_NEAR(Y(101), 26.0 / 0.4, 1e-5);
+}
+
+TEST_F(SolverOnSmallModel, MonitoredVariableAfterEachSweep) {
+    solver_settings s;
+    CheckActiveEquations(h.m);
+    const solver_outcome out = [&] {
+        // The monitor flag is set on the problem, which Solve builds: solve once to build it.
+        return Solve(s, 100, 100);
+    }();
+    ASSERT_TRUE(out.ok());
+    EXPECT_TRUE(notices.monitor.empty());
+    problem->monitored[1] = true;
+    for (std::int32_t t = 99; t <= 100; ++t)
+        store.at(Of("Y"), t) = 60.0;
+    notices = {};
+    ASSERT_TRUE(SolveModel(*problem, store, s, notices).ok());
+    ASSERT_EQ(static_cast<std::int32_t>(notices.monitor.size()), notices.lines.front().iterations);
+    EXPECT_EQ(notices.monitor.front().first, 1);
+    // The first sweep from 60: C = 46, Y damped 0.2 x 60 + 0.8 x (46 + 5 + 10).
+    EXPECT_NEAR(notices.monitor.front().second, 0.2 * 60.0 + 0.8 * 61.0, 1e-12);
+}
+
+TEST_F(SolverOnSmallModel, AddFactorsAddWhereTheyAreNotMissing) {
+    solver_settings s = Tight();
+    s.adjust = true;
+    addfactors = {{"C", 100, 4.0}, {"C", 101, NA}};
+    ASSERT_TRUE(Solve(s).ok());
+    EXPECT_NEAR(Y(100), (10.0 + 4.0 + 15.0) / 0.4, 1e-5);
+    EXPECT_NEAR(Y(101), (10.0 + 16.0) / 0.4, 1e-5);
+}
+
+TEST_F(SolverOnSmallModel, ActualsSwitchTheirEquationOffForThePeriod) {
+    solver_settings s = Tight();
+    s.use_actuals = true;
+    CheckActiveEquations(h.m);
+    problem.reset();
+    problem = std::make_unique<solver_problem>(h.m);
+    problem->first = 100;
+    problem->last = 101;
+    problem->in_solution[1] = true;  // Y
+    store.Reset(static_cast<std::int32_t>(problem->symbols.size()), 99, 101, false);
+    for (std::int32_t t = 99; t <= 101; ++t) {
+        store.at(Of("G"), t) = 10.0;
+        store.at(Of("I"), t) = 5.0;
+        store.at(Of("C"), t) = 45.0;
+    }
+    store.at(Of("Y"), 99) = 60.0;
+    store.at(Of("Y"), 100) = 100.0;  // actual at 100 only
+    ASSERT_TRUE(SolveModel(*problem, store, s, notices).ok());
+    ASSERT_EQ(notices.actual.size(), 1u);
+    EXPECT_EQ(notices.actual.front().first, 100);
+    EXPECT_EQ(Y(100), 100.0);
+    EXPECT_NEAR(store.at(Of("C"), 100), 70.0, 1e-12);
+    EXPECT_NEAR(Y(101), 25.0 / 0.4, 1e-5);
+}
+
+TEST(ModelEquations, OnlyOneActiveEquationMayExplainAVariable) {
+    hand_model h;
+    const std::int32_t a = h.Equation("X", {{"Z", 0, 1.0}});
+    const std::int32_t b = h.Equation("X", {{"Z", 0, 2.0}});
+    h.Entry("X", {a, b});
+    auto multiple = CheckActiveEquations(h.m);
+    ASSERT_EQ(multiple.size(), 1u);
+    EXPECT_EQ(multiple.front(), (std::pair<std::int32_t, std::int32_t>{0, 2}));
+    h.m.equations[0].active = false;
+    EXPECT_TRUE(CheckActiveEquations(h.m).empty());
+    EXPECT_EQ(h.m.entries[0].equation, b);
+    h.m.equations[1].active = false;
+    EXPECT_TRUE(CheckActiveEquations(h.m).empty());
+    EXPECT_EQ(h.m.entries[0].equation, 0);  // exogenous now
+}
+
+// Recursive one-equation models: the linear form's seasons and autoregressive terms, and the
+// add-factor FEEDBACK computes for an exogenized variable.
+class LinearForms : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CommandStatus = 1;
+        BreakFlag.store(0);
+    }
+    void Run(const solver_settings& s, std::int32_t periods_per_year) {
+        CheckActiveEquations(h.m);
+        // The symbols' numbers come back when a problem goes: the old one first.
+        problem.reset();
+        problem = std::make_unique<solver_problem>(h.m);
+        problem->first = 10;
+        problem->last = 17;
+        problem->periods_per_year = periods_per_year;
+        problem->has_addfactor.assign(h.m.entries.size(), true);
+        store.Reset(static_cast<std::int32_t>(problem->symbols.size()), 8, 17, s.feedback);
+        for (std::int32_t t = 8; t <= 17; ++t) {
+            store.at(problem->SymbolOf(h.Symbol("Z")), t) = t;
+            store.at(problem->SymbolOf(h.Symbol("X")), t) = 3.0 * t;
+        }
+        outcome = SolveModel(*problem, store, s, notices);
+    }
+    double X(std::int32_t t) { return store.at(problem->SymbolOf(h.Symbol("X")), t); }
+    hand_model h;
+    std::unique_ptr<solver_problem> problem;
+    model_value_store store;
+    notice_record notices;
+    solver_outcome outcome;
+};
+
+TEST_F(LinearForms, SeasonsTakeTheCoefficientOfTheirQuarter) {
+    // X = Z + 1 + season: seasons 2, 3 and 4 add 10, 20 and 30 (t mod 4 gives the season - 1).
+    const std::int32_t e = h.Equation("X", {{"Z", 0, 1.0}}, 1.0);
+    h.m.equations[0].seasonal = true;
+    h.m.equations[0].extra.insert(h.m.equations[0].extra.end(), {10.0, 20.0, 30.0});
+    h.Entry("X", {e});
+    h.Blocks({{1, false}});
+    Run(solver_settings{}, 4);
+    ASSERT_TRUE(outcome.ok());
+    for (std::int32_t t = 10; t <= 17; ++t) {
+        const double season = t % 4 == 0 ? 0.0 : 10.0 * (t % 4);
+        EXPECT_DOUBLE_EQ(X(t), t + 1.0 + season) << t;
+    }
+}
+
+TEST_F(LinearForms, AutoregressiveTermsCorrectByTheLastError) {
+    // X = 2 Z + 0.5 (X[-1] - 2 Z[-1]); dynamically X[-1] is the solution itself.
+    const std::int32_t e = h.Equation(
+        "X", {{"Z", 0, 2.0}, {"X", OwnResidualLag, 1.0}, {"X", OwnResidualLag + 1, 0.5}});
+    h.Symbol("X")->lag_high = 1;
+    h.Entry("X", {e});
+    h.Blocks({{1, false}});
+    Run(solver_settings{}, 1);
+    ASSERT_TRUE(outcome.ok());
+    // At 10 the error of 9 is 27 - 18 = 9; each period halves it.
+    double error = 9.0;
+    for (std::int32_t t = 10; t <= 17; ++t) {
+        error *= 0.5;
+        EXPECT_DOUBLE_EQ(X(t), 2.0 * t + error) << t;
+    }
+}
+
+TEST_F(LinearForms, FeedbackAddFactorsReproduceTheData) {
+    const std::int32_t e = h.Equation("X", {{"Z", 0, 2.0}}, 1.0);
+    h.Entry("X", {e});
+    h.Blocks({{1, false}});
+    h.m.equations[0].active = false;
+    solver_settings s;
+    s.feedback = true;
+    Run(s, 1);
+    ASSERT_TRUE(outcome.ok());
+    const std::int32_t x = problem->SymbolOf(h.Symbol("X"));
+    for (std::int32_t t = 10; t <= 17; ++t) {
+        EXPECT_DOUBLE_EQ(X(t), 3.0 * t) << t;  // exogenized: kept
+        EXPECT_DOUBLE_EQ(store.addfactor(x, t), 3.0 * t - (2.0 * t + 1.0)) << t;
+    }
+}
+
+TEST_F(LinearForms, ASumReachingTheMissingValueFails) {
+    const std::int32_t e = h.Equation("X", {{"Z", 0, 1.0E+14}});
+    h.Entry("X", {e});
+    h.Blocks({{1, false}});
+    Run(solver_settings{}, 1);
+    EXPECT_EQ(outcome.key, MakeKey8("MODLMISS"));
+    EXPECT_EQ(outcome.period, 10);
+}
+
+}  // namespace
+}  // namespace quorin
