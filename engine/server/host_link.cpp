@@ -1,5 +1,5 @@
-// The host-link command group: CONNECT with its handshake, DISCONN, LINK and UNLINK. SEND,
-// RECEIVE and REMOTE have no transfers yet and answer SORRY.
+// The host-link command group: CONNECT with its handshake, DISCONN, LINK and UNLINK; SEND
+// and RECEIVE are host_transfer's. REMOTE has no remote commands yet and answers SORRY.
 #include "server/host_link.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "server/host_datagrams.h"
 #include "server/host_fields.h"
 #include "server/host_script.h"
+#include "server/host_transfer.h"
 #include "server/server.h"
 
 namespace quorin {
@@ -447,6 +448,12 @@ void RunHostConversation() {
             break;
         case CmdDISCONN:
             DisconnectFromHost();
+            break;
+        case CmdSEND:
+            RunSendCommand();
+            break;
+        case CmdRECEIVE:
+            RunReceiveCommand();
             break;
         default:
             // The object transfers and remote commands come with their own unit.
