@@ -92,10 +92,17 @@ void DrainHostReply() {
     }
 }
 
-void ReportCount(const Key8& key, std::int64_t count, std::int32_t width) {
-    ReportMessage(key);
-    OutputInteger(count, width);
+// A count after its message, left-justified in five places.
+void EndWithCount(std::int64_t count) {
+    OutputInteger(count, -5);
     EndOutputLine();
+}
+
+// A name of the engine's own tables as a received one reads: padded with blanks.
+Name16 PaddedName(const Name16& name) {
+    Name16 out = name;
+    std::replace(out.begin(), out.end(), '\0', ' ');
+    return out;
 }
 
 // Names compare on the 15 characters a key holds.
@@ -411,7 +418,8 @@ void SendObjects(const std::vector<target_node*>& targets, std::uint8_t type,
     if (!ExpectReply('R')) return;
     const std::int32_t stored = GetNumber(3);
     if (!LinkOk()) return;
-    ReportCount(MakeKey8("NSEND"), stored, -5);
+    ReportMessage("NSEND");
+    EndWithCount(stored);
 }
 
 // ---- Storing received objects ------------------------------------------------------------
@@ -704,7 +712,8 @@ void ReceiveObjects(receive_request& r) {
     if (!ExpectReplyStatus('S')) return;
     std::int32_t left = GetNumber(3);
     if (!LinkOk()) return;
-    if (left < 32767) ReportCount(MakeKey8("INDEX"), left, -5);
+    if (left < 32767) ReportMessage("INDEX");
+    EndWithCount(left);
     if (r.type == TypeSeries) ClearSeriesPool();
     std::int64_t received = 0;
     const Name16 primary =
@@ -724,7 +733,7 @@ void ReceiveObjects(receive_request& r) {
             if (in.header.date != 0) Today.packed = in.header.date;
             object_name_type name = in.header.name;
             name.no_bank = 0;
-            if (IsBlankName(name.version)) name.version = DefaultVersion(r.type);
+            if (IsBlankName(name.version)) name.version = PaddedName(DefaultVersion(r.type));
             if (r.as) {
                 name = ApplyRenamePattern(r.pattern, name);
             } else {
@@ -774,7 +783,8 @@ void ReceiveObjects(receive_request& r) {
     }
     const std::uint8_t status = CommandStatus;
     CommandStatus = 1;
-    ReportCount(MakeKey8("NRECEIVE"), received, -5);
+    ReportMessage("NRECEIVE");
+    EndWithCount(received);
     CommandStatus = status;
 }
 
@@ -1089,7 +1099,8 @@ void SendCommand() {
     if (CommandStatus == 1) ExpectEndOfCommand();
     if (CommandStatus != 1) return;
     const std::vector<target_node*> targets = FoundTargets();
-    ReportCount(MakeKey8("INDEX"), static_cast<std::int64_t>(targets.size()), -5);
+    ReportMessage("INDEX");
+    EndWithCount(static_cast<std::int64_t>(targets.size()));
     if (targets.empty()) return;
     SendObjects(targets, type, names);
 }
