@@ -740,6 +740,9 @@ void ReceiveObjects(receive_request& r) {
                 name.bank = primary;
             }
             if (IsBlankName(name.bank)) name.bank = primary;
+            // Taken as a typed name would be: upper case, and nothing no command could name.
+            const bool named = MakeReceivedName(name.bank) && MakeReceivedName(name.name) &&
+                               MakeReceivedName(name.version) && !IsBlankName(name.name);
             if (IsDocument(type)) ReportMessage("DOC");
             OutputObjectName(name, type);
             EndOutputLine();
@@ -758,11 +761,9 @@ void ReceiveObjects(receive_request& r) {
             if (!whole) {
                 // Damaged, cut short or beyond the engine's limits: nothing of it is kept.
                 DrainHostReply();
-                if (CommandStatus == 1) ReportCommandError("CANTRCV1");
+                if (CommandStatus == 1 && LinkOk()) RefuseReceived(name, type);
                 break;
             }
-            const bool named = MakeReceivedName(name.bank) && MakeReceivedName(name.name) &&
-                               MakeReceivedName(name.version) && !IsBlankName(name.name);
             target_node* node = nullptr;
             const int where = named ? ResolveReceiveTarget(name, type, node)
                                     : static_cast<int>(ReceiveCannotMake);
@@ -862,7 +863,6 @@ void SendFile(bool binary, filename near, bool as, const filename& typed_far) {
         return;
     }
     ReportMessage("BEGXFER");
-    EndOutputLine();
     if (binary) {
         PutBinaryBytes(bytes);
     } else {
@@ -872,7 +872,6 @@ void SendFile(bool binary, filename near, bool as, const filename& typed_far) {
     FlushHostMessage();
     if (!LinkOk()) return;
     ReportMessage("ENDXFER");
-    EndOutputLine();
 }
 
 // A file written beside its place and put there only once it is whole.
@@ -1005,7 +1004,6 @@ void ReceiveFile(bool binary, const filename& far, bool as, const filename& type
         return;
     }
     ReportMessage("BEGXFER");
-    EndOutputLine();
     const bool whole = binary ? ReceiveBinaryBytes(file) : ReceiveTextBytes(file);
     if (!whole) {
         DrainHostReply();
@@ -1017,7 +1015,6 @@ void ReceiveFile(bool binary, const filename& far, bool as, const filename& type
         return;
     }
     ReportMessage("ENDXFER");
-    EndOutputLine();
 }
 
 // ---- Command lines -------------------------------------------------------------------------

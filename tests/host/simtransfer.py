@@ -376,6 +376,10 @@ class Transfers:
                 write_series(w, series, lo, hi, caption)
             else:
                 write_fields(w, entry["fields"])
+        if self.program.args.announce_more:
+            # Fewer objects than announced: an empty header ends the list.
+            write_header(w, {"version": 1, "bank": "", "name": "", "object_version": "",
+                             "type": 0, "caption": "", "date": 0})
         if self.program.args.mangle == "truncate":
             w.parts[-1] = w.parts[-1][:-1]
             self.note("the last object cut short")
@@ -491,66 +495,65 @@ class Transfers:
                     continue
                 entries.append(entry)
         entries = entries[:limit]
-        w = writer_class()
-        w.char("I")
-        w.number(len(entries), 3)
         if level <= 2:
+            w = writer_class()
+            w.char("I")
+            w.number(len(entries), 3)
             self.reply(w)
+            if not entries:
+                return
             self.program.request += 1
             text = self.program.receive_request()
             if text is None:
                 return
-            from_engine = type(r)(text)
-        else:
-            from_engine = r
-        wanted = from_engine.boolean()
+            r = type(r)(text)
+        wanted = r.boolean()
         showing = bank_on = version_on = False
         if wanted:
-            showing, bank_on, version_on = (from_engine.boolean(), from_engine.boolean(),
-                                            from_engine.boolean())
+            showing, bank_on, version_on = r.boolean(), r.boolean(), r.boolean()
         self.note("listing wanted %s, screen %s, bank %s, version %s" % (
             wanted, showing, bank_on, version_on))
+        w = writer_class()
         if level >= 3:
-            w = writer_class()
             w.char("I")
             w.number(len(entries), 3)
-        else:
-            w = writer_class()
-        if not entries:
-            if level >= 3:
-                self.reply(w)
+        elif not wanted:
             return
+        if wanted:
+            self.write_listing(w, type_code, entries, showing, bank_on, version_on)
+        self.reply(w)
+
+    def write_listing(self, w, type_code, entries, showing, bank_on, version_on):
         if type_code == 0:
             for bank in entries:
                 w.name(bank)
-                for version in ("", "ACTUAL", "FORECAST"):
-                    if version:
-                        w.name(version)
+                for version in ("ACTUAL", "FORECAST", "SCENARIO", "BASELINE", "HIGH", "LOW"):
+                    w.name(version)
                 w.name("")
             w.name("")
-        else:
-            for entry in entries:
-                header = entry["header"]
-                if showing:
-                    w.small(header["type"])
-                if showing or bank_on:
-                    w.name(header["bank"] or "HOSTBANK")
-                w.name(header["name"])
-                if showing or version_on:
-                    w.name(header["object_version"])
-                if showing:
-                    w.number(header["date"], 3)
-                    series = entry["series"]
-                    if series is not None:
-                        w.number(series["frequency"], 3)
-                        w.number(series["first"], 3)
-                        w.number(series["last"], 3)
-                    w.number(len(header["caption"]), 3)
-                    w.parts.append(header["caption"])
-                    if series is not None:
-                        w.number(len(series["text"]), 3)
-                        w.parts.append(series["text"])
-        self.reply(w)
+            return
+        for entry in entries:
+            header = entry["header"]
+            if showing:
+                w.small(header["type"])
+            if showing or bank_on:
+                w.name(header["bank"] or "HOSTBANK")
+            w.name(header["name"])
+            if showing or version_on:
+                w.name(header["object_version"])
+            if not showing:
+                continue
+            w.number(header["date"], 3)
+            series = entry["series"]
+            if series is not None:
+                w.number(series["frequency"], 3)
+                w.number(series["first"], 3)
+                w.number(series["last"], 3)
+            w.number(len(header["caption"]), 3)
+            w.parts.append(header["caption"])
+            if series is not None:
+                w.number(len(series["text"]), 3)
+                w.parts.append(series["text"])
 
     def banks(self, r, writer_class):
         folders = r.small()
