@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
 #include "kernel/screen_capture_test_util.h"
+#include "kernel/series_pool.h"
 #include "server/host_datagrams.h"
 #include "server/host_fields.h"
 
@@ -409,6 +411,72 @@ TEST_F(HostObjectBodies, EquationsConvertForTheHostsRecordVersion) {
     Sending(5);
     EXPECT_FALSE(FieldEquation(far));
     EXPECT_TRUE(HostCodec.outgoing.empty());
+}
+
+// A bounded sweep of random messages through every body reader (the fuzz target does the
+// same without bound): readers stay inside the engine's limits and never overrun.
+TEST_F(HostObjectBodies, RandomMessagesStayWithinTheLimits) {
+    std::mt19937 random(57);
+    std::uniform_int_distribution<int> length(0, 300);
+    std::uniform_int_distribution<int> printable(32, 126);
+    for (int round = 0; round < 1500; ++round) {
+        std::string wire(static_cast<std::size_t>(length(random)), ' ');
+        for (char& c : wire)
+            c = static_cast<char>(printable(random));
+        const int version = 3 + round % 3;
+        Arriving(wire);
+        HostFields.transfer_record_version = static_cast<std::uint8_t>(version);
+        switch (round % 7) {
+            case 0: {
+                host_series_body series;
+                if (FieldSeries(series, round % 2 == 0)) {
+                    EXPECT_LE(series.values.size(), static_cast<std::size_t>(MaxSeriesValues));
+                }
+                break;
+            }
+            case 1: {
+                host_matrix_body matrix;
+                if (FieldMatrix(matrix)) {
+                    EXPECT_LE(matrix.values.size(), static_cast<std::size_t>(MaxSeriesValues));
+                }
+                break;
+            }
+            case 2: {
+                host_equation_body equation;
+                if (FieldEquation(equation)) {
+                    EXPECT_LE(equation.head.terms.size(),
+                              static_cast<std::size_t>(StoredTermLimit));
+                    EXPECT_LE(equation.body.coefficients.size(),
+                              static_cast<std::size_t>(StoredCoefficientLimit));
+                }
+                break;
+            }
+            case 3: {
+                std::string list;
+                FieldList(list);
+                break;
+            }
+            case 4: {
+                host_procedure_body procedure;
+                FieldProcedure(procedure);
+                EXPECT_LE(procedure.arguments.size(), 255U);
+                break;
+            }
+            case 5: {
+                host_structure_body fields;
+                if (FieldStructure(fields)) {
+                    for (const structure_field& f : fields)
+                        EXPECT_LE(f.length, 999);
+                }
+                break;
+            }
+            default: {
+                host_document_body lines;
+                FieldDocument(lines);
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace
