@@ -836,6 +836,12 @@ constexpr caller_use Callers[] = {
     {"NRECEIVE", 'M', 0, true},
     {"NSEND", 'M', 0, true},
     {"XFERING", 'M', 3, true},
+    // REMOTE.
+    {"COMSERVE", 'M', 0, true},
+    {"NOBANKS", 'M', 0, false},
+    {"NOLIST", 'M', 0, false},
+    {"ONLYBANK", 'E', 0, false},
+    {"QBNKONLY", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

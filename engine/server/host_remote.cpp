@@ -32,6 +32,7 @@
 #include "server/host_datagrams.h"
 #include "server/host_fields.h"
 #include "server/host_link.h"
+#include "server/host_transfer.h"
 
 namespace quorin {
 
@@ -42,18 +43,6 @@ constexpr int VersionColumn = 16;
 
 bool LinkOk() {
     return HostCodec.link_active;
-}
-
-std::int32_t Level(char letter, std::int32_t cap) {
-    return std::min(HostConversation.host.levels[CapabilityIndex(letter)], cap);
-}
-
-bool ExpectReply(char letter) {
-    char got = ' ';
-    GetHostChar(got);
-    if (got == letter && LinkOk()) return true;
-    if (CommandStatus == 1) ReportCommandError("BADRCV");
-    return false;
 }
 
 // The word typed abbreviates word with at least three characters, or is the whole word.
@@ -176,16 +165,7 @@ void ShowSeriesSample(std::int32_t frequency, std::int32_t first, std::int32_t l
     frequency_state_type saved;
     SaveFrequency(saved);
     SetFrequency(frequency);
-    const std::uint8_t kind = std::min<std::uint8_t>(Settings.session.frequency_kind, 9);
-    ReportMessage("SAMPLE");
-    OutputName(TableWord(WordTables.frequency_names, kind));
-    ReportMessage("SAMPLE");
-    OutputInteger(static_cast<std::int64_t>(last) - first + 1, 4);
-    ReportMessage("SAMPLE");
-    OutputPeriod(first, true);
-    ReportMessage("SAMPLE");
-    OutputPeriod(last, false);
-    EndOutputLine();
+    ReportSample(first, last, 0, true);
     RestoreFrequency(saved);
 }
 
@@ -328,7 +308,7 @@ void RemoteIndex() {
     const bool saving = r.save || r.to_file;
     const bool wanted = saving || showing;
 
-    const std::int32_t level = Level('I', 3);
+    const std::int32_t level = HostRequestLevel('I', 3);
     SetCodecDirection(true);
     PutHostChar('I');
     PutSmall(level);
@@ -356,7 +336,7 @@ void RemoteIndex() {
     std::int32_t entries = 0;
     if (level <= 2) {
         FlushHostMessage();
-        if (!ExpectReply('I')) return;
+        if (!ExpectHostReply('I')) return;
         entries = GetNumber(3);
         if (!LinkOk()) return;
         if (entries > 0) {
@@ -366,7 +346,7 @@ void RemoteIndex() {
     } else {
         put_wishes();
         FlushHostMessage();
-        if (!ExpectReply('I')) return;
+        if (!ExpectHostReply('I')) return;
         entries = GetNumber(3);
         if (!LinkOk()) return;
     }
@@ -422,7 +402,7 @@ void RemoteSystem() {
     PutText(command);
     FreeText(command);
     FlushHostMessage();
-    if (!ExpectReply('X')) return;
+    if (!ExpectHostReply('X')) return;
     GetSmall();
     const std::int32_t code = GetNumber(3);
     if (!LinkOk() || code == 0) return;
@@ -448,7 +428,7 @@ void RemoteBankList() {
     PutHostChar('B');
     PutSmall(folders ? 1 : 0);
     FlushHostMessage();
-    if (!ExpectReply('B')) return;
+    if (!ExpectHostReply('B')) return;
     const std::int32_t count = GetSmall();
     if (!LinkOk()) return;
     if (count == 0) {

@@ -60,16 +60,11 @@ bool LinkOk() {
 }
 
 std::int32_t Level(char letter, std::int32_t cap) {
-    return std::min(HostConversation.host.levels[CapabilityIndex(letter)], cap);
+    return HostRequestLevel(letter, cap);
 }
 
-// The host's reply letter; BADRCV for any other (unless a failure was reported already).
 bool ExpectReply(char letter) {
-    char got = ' ';
-    GetHostChar(got);
-    if (got == letter && LinkOk()) return true;
-    if (CommandStatus == 1) ReportCommandError("BADRCV");
-    return false;
+    return ExpectHostReply(letter);
 }
 
 bool ExpectReplyStatus(char letter) {
@@ -169,7 +164,9 @@ class session_keeper {
 
 // ---- Reading objects for sending ---------------------------------------------------------
 
-struct outgoing_object {
+// An object on its way, in either direction.
+struct transfer_object {
+    host_object_header header;  // as received
     std::string caption;
     std::int32_t date = 0;
     int version = 3;
@@ -182,7 +179,7 @@ struct outgoing_object {
     host_document_body document;
 };
 
-int ReadSeriesForSend(target_node& target, outgoing_object& out) {
+int ReadSeriesForSend(target_node& target, transfer_object& out) {
     std::string unused;
     std::int32_t frequency = 0;
     std::int32_t first = 0;
@@ -212,7 +209,7 @@ int ReadSeriesForSend(target_node& target, outgoing_object& out) {
     return 0;
 }
 
-int ReadMatrixForSend(target_node& target, outgoing_object& out) {
+int ReadMatrixForSend(target_node& target, transfer_object& out) {
     std::int32_t rows = 0;
     std::int32_t columns = 0;
     ReadMatrixSize(target, rows, columns);
@@ -229,7 +226,7 @@ int ReadMatrixForSend(target_node& target, outgoing_object& out) {
     return 0;
 }
 
-int ReadEquationForSend(outgoing_object& out, int stored, int host) {
+int ReadEquationForSend(transfer_object& out, int stored, int host) {
     host_equation_body& e = out.equation;
     ReadEquationHead(true, e.head);
     ReadEquationBody(true, e.head, e.body);
@@ -242,7 +239,7 @@ int ReadEquationForSend(outgoing_object& out, int stored, int host) {
     return losses;
 }
 
-int ReadProcedureForSend(outgoing_object& out) {
+int ReadProcedureForSend(transfer_object& out) {
     ReadRecordByte();  // the system flag stays home
     const int count = ReadRecordByte();
     for (int i = 0; i < count && CommandStatus == 1; ++i) {
@@ -268,7 +265,7 @@ int ReadProcedureForSend(outgoing_object& out) {
     return 0;
 }
 
-int ReadObjectForSend(target_node& target, std::uint8_t type, outgoing_object& out) {
+int ReadObjectForSend(target_node& target, std::uint8_t type, transfer_object& out) {
     out.date = 0;
     StartReadChain(target.record, target.bank_slot);
     const int stored = ReadRecordVersion();
@@ -305,22 +302,23 @@ int ReadObjectForSend(target_node& target, std::uint8_t type, outgoing_object& o
     }
 }
 
-bool PutBody(std::uint8_t type, outgoing_object& out) {
-    if (IsDocument(type)) return FieldDocument(out.document);
+// The body by type, written or read as the codec's direction says. Received series are
+// the web link's doubles when the link is one.
+bool FieldBody(std::uint8_t type, transfer_object& o) {
+    if (IsDocument(type)) return FieldDocument(o.document);
     switch (type) {
         case TypeSeries:
-            ReportTransferLine(out.series.frequency, out.series.first, out.series.last);
-            return FieldSeries(out.series, false);
+            return FieldSeries(o.series, CommSettings.driver == DriverWeblink);
         case TypeMatrix:
-            return FieldMatrix(out.matrix);
+            return FieldMatrix(o.matrix);
         case TypeEquation:
-            return FieldEquation(out.equation);
+            return FieldEquation(o.equation);
         case TypeList:
-            return FieldList(out.list);
+            return FieldList(o.list);
         case TypeProcedure:
-            return FieldProcedure(out.procedure);
+            return FieldProcedure(o.procedure);
         case TypeStructure:
-            return FieldStructure(out.structure);
+            return FieldStructure(o.structure);
         default:
             return false;
     }
@@ -351,7 +349,7 @@ bool SendOneObject(target_node& target, const send_names& names) {
     }
     // A document's default version is that of the type it documents.
     if (SameName(name.version, DefaultVersion(type & ~1U))) name.version = BlankName16;
-    outgoing_object out;
+    transfer_object out;
     const int result = ReadObjectForSend(target, type, out);
     if (CommandStatus != 1) return false;
     if (result >= NothingToSend) {
@@ -373,7 +371,9 @@ bool SendOneObject(target_node& target, const send_names& names) {
     text_type caption = out.caption.empty() ? nullptr : StringToText(out.caption);
     PutObjectHeader(name, type, caption, static_cast<std::uint16_t>(out.date));
     FreeText(caption);
-    PutBody(type, out);
+    if (type == TypeSeries)
+        ReportTransferLine(out.series.frequency, out.series.first, out.series.last);
+    FieldBody(type, out);
     return LinkOk();
 }
 
@@ -424,19 +424,6 @@ void SendObjects(const std::vector<target_node*>& targets, std::uint8_t type,
 
 // ---- Storing received objects ------------------------------------------------------------
 
-struct incoming_object {
-    host_object_header header;
-    int version = 1;
-    std::string caption;
-    host_series_body series;
-    host_matrix_body matrix;
-    host_equation_body equation;
-    std::string list;
-    host_procedure_body procedure;
-    host_structure_body structure;
-    host_document_body document;
-};
-
 int ResolveReceiveTarget(const object_name_type& name, std::uint8_t type, target_node*& node) {
     node = nullptr;
     const int slot = FindBankSlot(name.bank);
@@ -458,7 +445,7 @@ int ResolveReceiveTarget(const object_name_type& name, std::uint8_t type, target
     return ReceiveReady;
 }
 
-int StoreReceivedSeries(target_node& node, incoming_object& in) {
+int StoreReceivedSeries(target_node& node, transfer_object& in) {
     const host_series_body& s = in.series;
     ChangeFrequency(s.frequency);
     if (CommandStatus != 1) return 32;
@@ -499,13 +486,13 @@ int StoreReceivedSeries(target_node& node, incoming_object& in) {
     return 0;
 }
 
-int StoreReceivedMatrix(target_node& node, incoming_object& in) {
+int StoreReceivedMatrix(target_node& node, transfer_object& in) {
     if (RefuseIfExternal(node, MakeKey8("EXTWTMAT"))) return 32;
     WriteMatrixValues(node, in.caption, in.matrix.rows, false, in.matrix.values, in.matrix.columns);
     return CommandStatus == 1 ? 0 : 32;
 }
 
-int StoreReceivedEquation(target_node& node, incoming_object& in) {
+int StoreReceivedEquation(target_node& node, transfer_object& in) {
     if (RefuseIfExternal(node, MakeKey8("EXTWTEQ"))) return 32;
     BeginObjectWrite(node, in.caption);
     WriteEquationBody(in.equation.head, in.equation.body);
@@ -514,13 +501,13 @@ int StoreReceivedEquation(target_node& node, incoming_object& in) {
     return CommandStatus == 1 ? 0 : 32;
 }
 
-int StoreReceivedList(target_node& node, incoming_object& in) {
+int StoreReceivedList(target_node& node, transfer_object& in) {
     const std::string_view refused = WriteList(node, in.caption, in.list);
     if (!refused.empty()) OutputLine(refused);
     return CommandStatus == 1 && refused.empty() ? 0 : 6;
 }
 
-int StoreReceivedProcedure(target_node& node, incoming_object& in) {
+int StoreReceivedProcedure(target_node& node, transfer_object& in) {
     if (RefuseIfExternal(node, MakeKey8("EXTWPROC"))) return 32;
     // Only a text whose marks are sound is kept to be run later; an old plain text would
     // need compiling, which a received object does not get.
@@ -546,17 +533,17 @@ int StoreReceivedProcedure(target_node& node, incoming_object& in) {
     return CommandStatus == 1 ? 0 : 32;
 }
 
-int StoreReceivedStructure(target_node& node, incoming_object& in) {
+int StoreReceivedStructure(target_node& node, transfer_object& in) {
     WriteStructure(node, in.structure);
     return CommandStatus == 1 ? 0 : 32;
 }
 
-int StoreReceivedDocument(target_node& node, incoming_object& in) {
+int StoreReceivedDocument(target_node& node, transfer_object& in) {
     WriteDocument(node, in.document);
     return CommandStatus == 1 ? 0 : 32;
 }
 
-int StoreReceived(target_node& node, std::uint8_t type, incoming_object& in) {
+int StoreReceived(target_node& node, std::uint8_t type, transfer_object& in) {
     if (IsDocument(type)) return StoreReceivedDocument(node, in);
     switch (type) {
         case TypeSeries:
@@ -581,29 +568,6 @@ bool TypeTravels(std::uint8_t type) {
         return type == 3 || type == 5 || type == 9 || type == 13 || type == 15 || type == 29;
     return type == TypeSeries || type == TypeMatrix || type == TypeEquation || type == TypeList ||
            type == TypeProcedure || type == TypeStructure;
-}
-
-bool GetBody(std::uint8_t type, incoming_object& in) {
-    if (IsDocument(type)) return FieldDocument(in.document);
-    switch (type) {
-        case TypeSeries: {
-            const bool ok = FieldSeries(in.series, CommSettings.driver == DriverWeblink);
-            if (ok) ReportTransferLine(in.series.frequency, in.series.first, in.series.last);
-            return ok;
-        }
-        case TypeMatrix:
-            return FieldMatrix(in.matrix);
-        case TypeEquation:
-            return FieldEquation(in.equation);
-        case TypeList:
-            return FieldList(in.list);
-        case TypeProcedure:
-            return FieldProcedure(in.procedure);
-        case TypeStructure:
-            return FieldStructure(in.structure);
-        default:
-            return false;
-    }
 }
 
 void RefuseReceived(const object_name_type& name, std::uint8_t type) {
@@ -721,7 +685,7 @@ void ReceiveObjects(receive_request& r) {
     {
         session_keeper keep;
         for (; left > 0 && CommandStatus == 1 && LinkOk(); --left) {
-            incoming_object in;
+            transfer_object in;
             GetObjectHeader(in.header);
             if (!LinkOk()) break;
             const std::uint8_t type = in.header.type;
@@ -757,7 +721,9 @@ void ReceiveObjects(receive_request& r) {
                 break;
             }
             SetCodecDirection(false);
-            const bool whole = GetBody(type, in);
+            const bool whole = FieldBody(type, in);
+            if (whole && type == TypeSeries)
+                ReportTransferLine(in.series.frequency, in.series.first, in.series.last);
             if (!whole) {
                 // Damaged, cut short or beyond the engine's limits: nothing of it is kept.
                 DrainHostReply();
@@ -1179,6 +1145,18 @@ bool NameCharIsSound(char c) {
 }
 
 }  // namespace
+
+std::int32_t HostRequestLevel(char letter, std::int32_t cap) {
+    return std::min(HostConversation.host.levels[CapabilityIndex(letter)], cap);
+}
+
+bool ExpectHostReply(char letter) {
+    char got = ' ';
+    GetHostChar(got);
+    if (got == letter && HostCodec.link_active) return true;
+    if (CommandStatus == 1) ReportCommandError("BADRCV");
+    return false;
+}
 
 bool ReadRenamePattern(const object_name_type& typed, rename_pattern& pattern) {
     const auto part = [](const Name16& given, name_part_pattern& out) {

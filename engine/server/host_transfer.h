@@ -25,6 +25,12 @@ enum ReceiveTarget : int {
     ReceiveCannotMake = 6
 };
 
+// The level of a request: the host's capability for its letter, at most cap.
+std::int32_t HostRequestLevel(char letter, std::int32_t cap);
+// Reads the reply letter; false, with BADRCV (unless a failure was reported already), for
+// any other or a failed link.
+bool ExpectHostReply(char letter);
+
 // A rename pattern of bank, name and version; a blank part counts as "*".
 struct rename_pattern {
     name_part_pattern bank;
