@@ -19,6 +19,7 @@
 #include "kernel/output.h"
 #include "portlib/tcp_host.h"
 #include "server/client_console.h"
+#include "server/host_communicate.h"
 #include "server/host_datagrams.h"
 #include "server/server.h"
 

@@ -837,6 +837,27 @@ constexpr caller_use Callers[] = {
     {"NUNLINK", 'M', 0, true},
     {"TIMEOUT", 'E', 0, false},
     {"UNLINKED", 'M', 0, false},
+    // SEND and RECEIVE.
+    {"BEGXFER", 'M', 0, false},
+    {"CANTRCV", 'M', 0, true},
+    {"CANTRCV0", 'E', 0, false},
+    {"CANTRCV1", 'E', 0, false},
+    {"CANTRCV2", 'E', 0, false},
+    {"CANTSND1", 'M', 0, true},
+    {"DOC", 'M', 0, true},
+    {"ENDXFER", 'M', 0, false},
+    {"MANOTRAN", 'M', 0, true},
+    {"MANYQUAL", 'E', 0, false},
+    {"NODDSPEC", 'E', 0, false},
+    {"NRECEIVE", 'M', 0, true},
+    {"NSEND", 'M', 0, true},
+    {"XFERING", 'M', 3, true},
+    // REMOTE.
+    {"COMSERVE", 'M', 0, true},
+    {"NOBANKS", 'M', 0, false},
+    {"NOLIST", 'M', 0, false},
+    {"ONLYBANK", 'E', 0, false},
+    {"QBNKONLY", 'E', 0, false},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {

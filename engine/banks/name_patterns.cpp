@@ -25,6 +25,11 @@
 namespace quorin {
 
 namespace {
+// The characters of a name a rename pattern fills.
+constexpr std::size_t RenamePositions = 15;
+}  // namespace
+
+namespace {
 
 constexpr int NamePositions = 15;
 constexpr std::uint8_t AnyTypeByte = '?';
@@ -671,6 +676,30 @@ void WalkObjectsOfType(const Key8& object_key, const Key8& list_key, std::uint8_
                        bool document, int& count, bool fail_on_partial) {
     WalkObjectIndex(object_key, list_key, MakeKey8("TYPE"), true, document, type == TypeAny, count,
                     fail_on_partial, type);
+}
+
+bool ParseNamePattern(const Name16& part, name_part_pattern& pattern) {
+    pattern = name_part_pattern{};
+    pattern.plain = part;
+    const std::string text(TrimRightName(part));
+    const std::size_t at = text.find_first_of("*?");
+    if (at == std::string::npos) return true;
+    if (text.find_first_of("*?", at + 1) != std::string::npos) return false;
+    pattern.wild = true;
+    pattern.prefix = text.substr(0, at);
+    pattern.suffix = text.substr(at + 1);
+    return true;
+}
+
+// The prefix, the source part up to its first blank, the suffix, cut at 15 characters.
+Name16 ApplyNamePattern(const name_part_pattern& pattern, const Name16& source) {
+    if (!pattern.wild) return pattern.plain;
+    std::string text = pattern.prefix;
+    for (std::size_t i = 0; i < RenamePositions && source[i] != ' ' && source[i] != '\0'; ++i)
+        text += source[i];
+    text += pattern.suffix;
+    if (text.size() > RenamePositions) text.resize(RenamePositions);
+    return MakeName16(text);
 }
 
 }  // namespace quorin

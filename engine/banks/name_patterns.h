@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "banks/bank_format.h"
 #include "kernel/engine_types.h"
@@ -86,5 +87,19 @@ void CollectPatternTargets(const object_name_type& name,
 // WalkObjectIndex with DATA on and the TYPE key "TYPE"; the type is read when it is 30.
 void WalkObjectsOfType(const Key8& object_key, const Key8& list_key, std::uint8_t type,
                        bool document, int& count, bool fail_on_partial);
+
+// One part (bank, name or version) of a rename pattern, split at its wildcard: the rule of
+// COPY ... AS and of the host transfers.
+struct name_part_pattern {
+    bool wild = false;
+    std::string prefix;
+    std::string suffix;
+    Name16 plain = MakeName16("");
+};
+// False when the part holds more than one wildcard ("*" or "?").
+bool ParseNamePattern(const Name16& part, name_part_pattern& pattern);
+// The prefix, the source part up to its first blank, the suffix, cut at 15 characters; a
+// part without a wildcard replaces the source.
+Name16 ApplyNamePattern(const name_part_pattern& pattern, const Name16& source);
 
 }  // namespace quorin

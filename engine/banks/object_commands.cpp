@@ -124,38 +124,6 @@ std::int32_t VersionRoot(int slot, const BankKey& version_key) {
 
 namespace {
 
-// One part of the destination, split at its wildcard.
-struct name_part_pattern {
-    bool wild = false;
-    std::string prefix;
-    std::string suffix;
-    Name16 plain = BlankName16;
-};
-
-bool ParseNamePattern(const Name16& part, name_part_pattern& pattern) {
-    pattern = name_part_pattern{};
-    pattern.plain = part;
-    const std::string text(TrimRightName(part));
-    const std::size_t at = text.find_first_of("*?");
-    if (at == std::string::npos) return true;
-    if (text.find_first_of("*?", at + 1) != std::string::npos) return false;
-    pattern.wild = true;
-    pattern.prefix = text.substr(0, at);
-    pattern.suffix = text.substr(at + 1);
-    return true;
-}
-
-// The prefix, the source part up to its first blank, the suffix, cut at 15 characters.
-Name16 ApplyNamePattern(const name_part_pattern& pattern, const Name16& source) {
-    if (!pattern.wild) return pattern.plain;
-    std::string text = pattern.prefix;
-    for (std::size_t i = 0; i < NamePositions && source[i] != ' ' && source[i] != '\0'; ++i)
-        text += source[i];
-    text += pattern.suffix;
-    if (text.size() > NamePositions) text.resize(NamePositions);
-    return MakeName16(text);
-}
-
 struct copy_destination {
     bool as = false;
     name_part_pattern bank;

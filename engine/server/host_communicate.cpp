@@ -15,10 +15,13 @@
 #include "portlib/host_layers.h"
 #include "portlib/serial_line.h"
 #include "server/client_console.h"
+#include "server/host_datagrams.h"
 #include "server/host_script.h"
 #include "server/server.h"
 
 namespace quorin {
+
+cc_comm_type CommSettings;
 
 namespace {
 

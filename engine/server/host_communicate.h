@@ -1,16 +1,50 @@
 // The physical link to the remote host: the COMMUNICATE class's settings and command, the
 // LINKED state, starting and stopping the transport's device, driver and terminal code
-// layers, and the connection text of a TCP host (its profile, or the user's answers). The
-// settings record itself is the datagram unit's CommSettings, which the layers below read.
+// layers, and the connection text of a TCP host (its profile, or the user's answers). Owns
+// the settings record, which the datagram exchange reads too.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "kernel/engine_types.h"
 #include "kernel/settings.h"
-#include "server/host_datagrams.h"
 
 namespace quorin {
+
+enum CommDriver : std::uint8_t {
+    DriverTty = 1,
+    DriverVt100 = 2,
+    DriverIrma = 3,
+    DriverHllapi = 4,
+    DriverTcpip = 5,
+    DriverWeblink = 6
+};
+enum CommErrcheck : std::uint8_t { ErrcheckOn = 1, ErrcheckOff = 2, ErrcheckAuto = 3 };
+
+// The COMMUNICATE settings, defaults as at start-up.
+struct cc_comm_type {
+    std::uint8_t driver = DriverTty;
+    filename profile = DefaultFileName("PROMPT", "TCP", "PROFILE");
+    std::uint8_t async = 1;
+    std::int32_t port = 1;
+    std::int32_t baud = 1200;
+    std::uint8_t parity = 1;
+    std::int32_t databits = 7;
+    bool flowcont = false;
+    std::int32_t breakms = 500;
+    bool echo = true;
+    std::int32_t prompt = 46;
+    std::int32_t timeout = 30000;  // ms; 0 waits without limit
+    std::int32_t linewait = 0;
+    std::int32_t blksize = 1750;
+    std::uint8_t errcheck = ErrcheckAuto;
+    bool show = false;
+    bool mode3270 = false;
+    filename gateway = DefaultFileName("OFF", "", "GATEWAY");
+    bool reset = true;
+};
+extern cc_comm_type CommSettings;
 
 void DefineCommunicateOptions(settings_request_type& request);
 void ResetCommunicateOptions();

@@ -8,10 +8,10 @@
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "portlib/host_layers.h"
+#include "server/host_communicate.h"
 
 namespace quorin {
 
-cc_comm_type CommSettings;
 host_codec_type HostCodec;
 
 namespace {

@@ -3,7 +3,7 @@
 // five attempts) or unchecked, with collisions answered, stray host lines echoed and every
 // piece traced when asked. Also the outgoing and incoming blocks that the field codec fills
 // and empties character by character, base-95 numbers, and the set-up, start and stop of
-// the datagram layer. Owns the COMMUNICATE settings record the layers below read.
+// the datagram layer, which reads the COMMUNICATE settings.
 #pragma once
 
 #include <cstdint>
@@ -13,40 +13,6 @@
 #include "kernel/engine_types.h"
 
 namespace quorin {
-
-enum CommDriver : std::uint8_t {
-    DriverTty = 1,
-    DriverVt100 = 2,
-    DriverIrma = 3,
-    DriverHllapi = 4,
-    DriverTcpip = 5,
-    DriverWeblink = 6
-};
-enum CommErrcheck : std::uint8_t { ErrcheckOn = 1, ErrcheckOff = 2, ErrcheckAuto = 3 };
-
-// The COMMUNICATE settings, defaults as at start-up.
-struct cc_comm_type {
-    std::uint8_t driver = DriverTty;
-    filename profile = DefaultFileName("PROMPT", "TCP", "PROFILE");
-    std::uint8_t async = 1;
-    std::int32_t port = 1;
-    std::int32_t baud = 1200;
-    std::uint8_t parity = 1;
-    std::int32_t databits = 7;
-    bool flowcont = false;
-    std::int32_t breakms = 500;
-    bool echo = true;
-    std::int32_t prompt = 46;
-    std::int32_t timeout = 30000;  // ms; 0 waits without limit
-    std::int32_t linewait = 0;
-    std::int32_t blksize = 1750;
-    std::uint8_t errcheck = ErrcheckAuto;
-    bool show = false;
-    bool mode3270 = false;
-    filename gateway = DefaultFileName("OFF", "", "GATEWAY");
-    bool reset = true;
-};
-extern cc_comm_type CommSettings;
 
 inline constexpr std::int32_t HostPieceSize = 80;
 inline constexpr std::int32_t MinBlockSize = 81;

@@ -1,4 +1,5 @@
 #include "server/host_datagrams.h"
+#include "server/host_communicate.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -178,8 +178,7 @@ text_type GetText() {
     return StringToText(s);
 }
 
-bool PutEscapedText(std::string_view internal) {
-    // Checked whole first: a text that cannot travel sends nothing.
+bool EscapedTextTravels(std::string_view internal) {
     for (std::size_t i = 0; i < internal.size(); ++i) {
         const auto code = static_cast<unsigned char>(internal[i]);
         std::size_t run = 0;
@@ -196,6 +195,12 @@ bool PutEscapedText(std::string_view internal) {
         if (i + run >= internal.size() && run > 0) return false;
         i += run;
     }
+    return true;
+}
+
+bool PutEscapedText(std::string_view internal) {
+    // Checked whole first: a text that cannot travel sends nothing.
+    if (!EscapedTextTravels(internal)) return false;
     for (std::size_t i = 0; i < internal.size(); ++i) {
         const auto code = static_cast<unsigned char>(internal[i]);
         std::size_t values = 0;

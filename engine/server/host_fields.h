@@ -52,6 +52,8 @@ text_type GetText();
 // 253 with 3 bytes, 254 with 2. False, with nothing sent, for a form that has no escape
 // (a 252 run of count 0 or above 90, a run cut short).
 bool PutEscapedText(std::string_view internal);
+// Whether PutEscapedText would send the text.
+bool EscapedTextTravels(std::string_view internal);
 // False when the text arrived damaged or unended; what was read is kept.
 bool GetEscapedText(std::string& internal);
 void PutTypeCode(std::uint8_t type);

@@ -1,5 +1,5 @@
-// The host-link command group: CONNECT with its handshake, DISCONN, LINK and UNLINK. SEND,
-// RECEIVE and REMOTE have no transfers yet and answer SORRY.
+// The host-link command group: CONNECT with its handshake, DISCONN, LINK and UNLINK; SEND
+// and RECEIVE are host_transfer's, REMOTE host_remote's.
 #include "server/host_link.h"
 
 #include <algorithm>
@@ -19,7 +19,9 @@
 #include "server/host_communicate.h"
 #include "server/host_datagrams.h"
 #include "server/host_fields.h"
+#include "server/host_remote.h"
 #include "server/host_script.h"
+#include "server/host_transfer.h"
 #include "server/server.h"
 
 namespace quorin {
@@ -448,8 +450,16 @@ void RunHostConversation() {
         case CmdDISCONN:
             DisconnectFromHost();
             break;
+        case CmdSEND:
+            RunSendCommand();
+            break;
+        case CmdRECEIVE:
+            RunReceiveCommand();
+            break;
+        case CmdREMOTE:
+            RunRemoteCommand();
+            break;
         default:
-            // The object transfers and remote commands come with their own unit.
             ReportCommandError("SORRY");
             break;
     }

@@ -7,7 +7,8 @@ port; for a pseudo-terminal the profile's [Ports] entry COM1 names the terminal.
 NAME.files are copied into the run folder first, {PORT} replaced there too. With QUORIN_BLESS=1 the expected files
 are written instead.
 
-usage: host_link_check.py SQUOR32 [CASE...]
+usage: host_link_check.py [--cases=FOLDER] SQUOR32 [CASE...]   (FOLDER under this one;
+default cases)
 """
 
 import os
@@ -53,9 +54,10 @@ def run_case(engine, name, bless):
             where = wait_for(address, host)
             if os.path.isdir(base + ".files"):
                 for leaf in os.listdir(base + ".files"):
-                    with open(os.path.join(base + ".files", leaf)) as f:
-                        text = f.read().replace("{PORT}", where)
-                    with open(os.path.join(work, leaf), "w") as f:
+                    # Bytes as they are: some fixtures hold every byte value.
+                    with open(os.path.join(base + ".files", leaf), "rb") as f:
+                        text = f.read().replace(b"{PORT}", where.encode())
+                    with open(os.path.join(work, leaf), "wb") as f:
                         f.write(text)
             env = dict(os.environ, APATH="support",
                        XDG_CONFIG_HOME=os.path.join(work, ".config"))
@@ -97,8 +99,12 @@ def run_case(engine, name, bless):
 
 
 def main():
-    engine = os.path.abspath(sys.argv[1])
-    names = sys.argv[2:] or sorted(n[:-5] for n in os.listdir(CASES) if n.endswith(".args"))
+    global CASES
+    argv = sys.argv[1:]
+    if argv and argv[0].startswith("--cases="):
+        CASES = os.path.join(HERE, argv.pop(0)[len("--cases="):])
+    engine = os.path.abspath(argv[0])
+    names = argv[1:] or sorted(n[:-5] for n in os.listdir(CASES) if n.endswith(".args"))
     bless = os.environ.get("QUORIN_BLESS") == "1"
     failed = []
     for name in names:

@@ -6,7 +6,8 @@ over TCP on 127.0.0.1 (the port it listens on is written to a file), or a pseudo
 with echo and a login dialogue (the terminal's path is written to a file); then the host
 program, which shows its prompt character when it waits for a datagram, takes checked and
 unchecked datagrams, answers the requests F (handshake), O (link banks), C (unlink banks)
-and H (hang up), and sends its replies in the datagram kind the engine last used.
+and H (hang up), the transfers and remote commands of simtransfer.py (R, S, U, D, I, B, X),
+and sends its replies in the datagram kind the engine last used.
 
 Faults are asked for by request number (1 = the first request of the run):
     --fault N:KIND[=COUNT]
@@ -18,6 +19,13 @@ control character in place of the reply), letter (a reply letter other than the 
 asked), endless (host text lines without end), garbage (a line of control bytes and
 garbage before the reply). A refused log-in is --refuse.
 
+The handshake offers O, C, S, R and H; --capability LETTER=LEVEL adds or changes one, and
+--host-record TYPE=VERSION the record version announced for a type. Replies to S can lie:
+--announce-more N announces N objects more than are sent, --object-version V writes V as
+every object's record version, and --mangle KIND damages them (lower, blank, wild, control:
+the name; huge: a series longer than any; truncate: the last object cut short; binextra:
+words beyond a binary file's size; kill: the link cut in the middle of a file).
+
 Every line that crosses is written to the transcript: "> " what the host sent, "< " what
 it received, "# " the host's own notes. Passwords are never written.
 """
@@ -28,6 +36,8 @@ import select
 import socket
 import sys
 import time
+
+import simtransfer
 
 PROMPT = "."
 CONTROL = {"}", "]", ">"}
@@ -260,6 +270,10 @@ class HostProgram:
         self.request = 0
         self.handshaken = False
         self.capabilities = {"O": 3, "C": 2, "S": 3, "R": 3, "H": 1}
+        for spec in args.capability:
+            letter, _, level = spec.partition("=")
+            self.capabilities[letter] = int(level)
+        self.transfers = simtransfer.Transfers(self, args.store)
 
     def fault(self, kind):
         return self.faults.get((self.request, kind))
@@ -405,7 +419,11 @@ class HostProgram:
         for letter, level in self.capabilities.items():
             w.char(letter)
             w.small(level)
-        versions = [(2, 3), (4, 3), (8, 5), (12, 3), (14, 4), (28, 3)]
+        versions = dict([(2, 3), (4, 3), (8, 5), (12, 3), (14, 4), (28, 3)])
+        for spec in self.args.host_record:
+            code, _, version = spec.partition("=")
+            versions[int(code)] = int(version)
+        versions = sorted(versions.items())
         w.small(len(versions))
         for code, version in versions:
             w.small(code)
@@ -492,6 +510,9 @@ class HostProgram:
             w.small(1 if name.startswith("X") else 0)
         self.send_reply(w.text())
 
+    requests = {"R": "receive_objects", "S": "send_objects", "U": "upload", "D": "download",
+                "I": "index", "B": "banks", "X": "system"}
+
     def run(self):
         """Requests until H or the engine goes away."""
         while True:
@@ -516,6 +537,8 @@ class HostProgram:
             elif letter == "H":
                 self.line.note("hang-up")
                 return
+            elif letter in self.requests:
+                getattr(self.transfers, self.requests[letter])(r, Writer)
             else:
                 self.line.note("no such request")
 
@@ -636,10 +659,17 @@ def main():
     parser.add_argument("--blksize", type=int, default=1750)
     parser.add_argument("--checked", choices=["on", "off", "asked"], default="asked")
     parser.add_argument("--fault", action="append", default=[])
+    parser.add_argument("--capability", action="append", default=[])
+    parser.add_argument("--host-record", action="append", default=[])
+    parser.add_argument("--announce-more", type=int, default=0)
+    parser.add_argument("--object-version", type=int, default=0)
+    parser.add_argument("--mangle", default="")
+    parser.add_argument("--no-banks", action="store_true")
     parser.add_argument("--time-limit", type=float, default=10.0)
     parser.add_argument("--max-seconds", type=float, default=60.0)
     args = parser.parse_args()
     faults = parse_faults(args.fault)
+    args.store = simtransfer.HostStore(args)
     with open(args.transcript, "w") as transcript:
         if args.mode == "tcp":
             tcp_sessions(args, faults, transcript)
