@@ -26,25 +26,28 @@ eval(parse(text = td[seq_len(grep("^fmt <- ", td) - 1)]))
 
 last <- 144
 sigma <- f32(2.5)
-types <- sapply(1:last, function(t) month_type(2001 + (t - 1) %/% 12, (t - 1) %% 12 + 1))
-factors <- NULL
-fits <- list()
-step <- function(part, I) {
-  types <<- if (part == "B") exclude_means(types, I, 1, last, sigma, 100)
-            else exclude_factors(types, I, factors, 1, last, sigma)
-  r <- regress(types, I, 1, last, rep(1, 7), FALSE, FALSE)
-  fits[[part]] <<- r
-  w <- 1 + r$b
-  factors <<- sapply(1:(last + 12), function(t) {
-    type <- if (t <= last) (types[t] - 1) %% 22 + 1
-            else month_type(2001 + (t - 1) %/% 12, (t - 1) %% 12 + 1)
-    length <- if (type <= 7) 30 else if (type <= 14) 31 else if (type == 15) 28 else 29
-    (28 + sum(w[extra_days(type)])) / (if (length >= 30) length else 28.25) * 100
-  })
-  I[1:last] <- I[1:last] / factors[1:last] * 100
-  list(I = I, factors = factors)
+# A trading-day step with its own month types and factors, fresh for each decomposition.
+make_step <- function() {
+  types <- sapply(1:last, function(t) month_type(2001 + (t - 1) %/% 12, (t - 1) %% 12 + 1))
+  factors <- NULL
+  function(part, I) {
+    types <<- if (part == "B") exclude_means(types, I, 1, last, sigma, 100)
+              else exclude_factors(types, I, factors, 1, last, sigma)
+    r <- regress(types, I, 1, last, rep(1, 7), FALSE, FALSE)
+    fits[[part]] <<- r
+    w <- 1 + r$b
+    factors <<- sapply(1:(last + 12), function(t) {
+      type <- if (t <= last) (types[t] - 1) %% 22 + 1
+              else month_type(2001 + (t - 1) %/% 12, (t - 1) %% 12 + 1)
+      length <- if (type <= 7) 30 else if (type <= 14) 31 else if (type == 15) 28 else 29
+      (28 + sum(w[extra_days(type)])) / (if (length >= 30) length else 28.25) * 100
+    })
+    I[1:last] <- I[1:last] / factors[1:last] * 100
+    list(I = I, factors = factors)
+  }
 }
-d <- decompose(as.numeric(AirPassengers), 1, last, 12, FALSE, td = step)
+fits <- list()
+d <- decompose(as.numeric(AirPassengers), 1, last, 12, FALSE, td = make_step())
 lines <- character()
 for (name in sort(names(d$tables))) {
   to <- if (name == "D10") last + 12 else last
