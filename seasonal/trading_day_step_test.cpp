@@ -177,6 +177,48 @@ TEST(TradingDayStep, PartBAgreesWithLmOnTheRunsOwnIrregular) {
         EXPECT_TRUE(testing::Agrees(cell, ref.at("B16")[static_cast<std::size_t>(t - 1)])) << t;
 }
 
+// The whole TD A run recomputed in R: the decomposition with the regression of parts B
+// and C, the irregular divided by their factors and the adjusted series of tables 19
+// feeding the modified series and part D (trading_day_parts.txt). Every printed cell.
+TEST(TradingDayStep, EveryTableOfTheRunAgreesWithTheIndependentRun) {
+    const std::string out = ReadText(kE2e + "msadj_trading_day_2001.x11/expected.out");
+    std::map<std::string, std::vector<double>> ref;
+    std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/trading_day_parts.txt");
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> w = Words(line);
+        std::size_t k = 1;
+        std::string name = w.at(0);
+        if (name.size() == 1) name += " " + w.at(k++);
+        for (; k < w.size(); ++k)
+            ref[name].push_back(std::stod(w[k]));
+    }
+    const char* const tables[] = {"B16", "B17", "B19", "C 1", "C 2", "C 4", "C 5", "C 6", "C 7",
+                                  "C 9", "C10", "C11", "C13", "C16", "C17", "C19", "D 1", "D 2",
+                                  "D 4", "D 5", "D 6", "D 7", "D 8", "D10", "D11", "D12", "D13"};
+    for (const char* name : tables) {
+        const std::vector<double>& values = ref.at(name);
+        const std::map<int, std::string> cells = PrintedCells(out, name, 12, 2001);
+        EXPECT_GT(cells.size(), 100u) << name;
+        for (const auto& [t, cell] : cells)
+            EXPECT_TRUE(testing::Agrees(cell, values.at(static_cast<std::size_t>(t - 1))))
+                << name << " " << t << " printed " << cell << " R "
+                << values[static_cast<std::size_t>(t - 1)];
+    }
+    // The year ahead of the seasonal factors.
+    const std::size_t d10a = out.find("\n D10A.", out.find("\n D10."));
+    const std::map<int, std::string> ahead = PrintedCells(out.substr(d10a), "D10A", 12, 2013);
+    ASSERT_EQ(ahead.size(), 12u);
+    for (const auto& [t, cell] : ahead)
+        EXPECT_TRUE(testing::Agrees(cell, ref.at("D10").at(static_cast<std::size_t>(143 + t))))
+            << "D10A " << t;
+    const std::vector<ReportRow> rows = ReportRows(out, "C15");
+    ASSERT_EQ(rows.size(), 7u);
+    for (std::size_t k = 0; k < 7; ++k)
+        EXPECT_NEAR(rows[k].coefficient, ref.at("C15")[k], 0.0005 + 1e-9) << k;
+    const std::size_t anova = out.find("SOURCE OF", out.find("\n C15."));
+    EXPECT_NEAR(NumbersOn(out, anova, "REGRESSION  ")[3], ref.at("C15")[7], 0.0005 + 1e-9);
+}
+
 TEST(TradingDayStep, TheOptionChoosesWhereTheFactorsApply) {
     struct Case {
         const char* td;
