@@ -193,7 +193,7 @@ struct variable_data {
 class solve_run {
   public:
     solve_run(model_build_state_type& s, const solve_options_type& o)
-        : s_(s), m_(s.compiled), o_(o), problem_(s.compiled) {}
+        : m_(s.compiled), o_(o), problem_(s.compiled) {}
 
     void Run() {
         if (!CheckEquations()) return;
@@ -881,7 +881,6 @@ class solve_run {
         if (addfactors_ && o_.FEEDBACK) WriteCompactFile(addfactor_file_, true);
     }
 
-    model_build_state_type& s_;
     compiled_model_type& m_;
     const solve_options_type& o_;
     solver_problem problem_;
