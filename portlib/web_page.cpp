@@ -122,10 +122,6 @@ constexpr std::pair<std::int32_t, std::string_view> kStatusTexts[] = {
      "in the request message"},
 };
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v';
-}
-
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -138,6 +134,18 @@ bool sameName(std::string_view a, std::string_view b) {
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && sameName(text.substr(0, prefix.size()), prefix);
 }
+
+// Character classes of the scanner: 1 white space, 2 "<" or ">".
+struct CharClasses {
+    std::uint8_t of[256] = {};
+    constexpr CharClasses() {
+        for (char c : std::string_view(" \n\r\t\f\v"))
+            of[static_cast<unsigned char>(c)] = 1;
+        of[static_cast<unsigned char>('<')] = 2;
+        of[static_cast<unsigned char>('>')] = 2;
+    }
+};
+constexpr CharClasses kClasses;
 
 struct Token {
     WebTokenKind kind = WebTokenKind::PageEnd;
@@ -154,7 +162,7 @@ class Scanner {
 
     // False when the page ends right after "<" or "</".
     bool next(Token& token) {
-        while (pos_ < page_.size() && isBlank(page_[pos_]))
+        while (pos_ < page_.size() && classOf(page_[pos_]) == 1)
             ++pos_;
         token = Token{};
         if (pos_ == page_.size()) return true;
@@ -176,7 +184,9 @@ class Scanner {
             if (pos_ == page_.size()) return false;
         }
         const std::size_t start = pos_;
-        while (pos_ < page_.size() && !ends(page_[pos_]))
+        // Free text ends only at "<" or ">"; other tokens at white space too.
+        const std::uint8_t stop = freeText_ ? 2 : 1;
+        while (pos_ < page_.size() && classOf(page_[pos_]) < stop)
             ++pos_;
         token.text = page_.substr(start, pos_ - start);
         if (token.kind == WebTokenKind::StartTag || token.kind == WebTokenKind::EndTag) {
@@ -189,7 +199,7 @@ class Scanner {
     }
 
   private:
-    bool ends(char c) const { return c == '<' || c == '>' || (!freeText_ && isBlank(c)); }
+    static std::uint8_t classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
     std::string_view page_;
     std::size_t pos_ = 0;
