@@ -1,0 +1,133 @@
+// Base-95 printable fields of the web link's datagrams.
+#include "portlib/web_datagram.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kBase = 95;
+constexpr int kDigitZero = 32;     // a digit d is the character d + 32
+constexpr int kNegativeMark = 47;  // added to the leading digit of a negative value
+constexpr int kNegativeFirst = kDigitZero + kNegativeMark;
+constexpr std::int32_t kLongLengthWidth = 3;
+
+}  // namespace
+
+void WebDatagram::reset() {
+    width_ = 1;
+    longLength_ = false;
+    explicitLength_ = 0;
+}
+
+// Width 1 is the character n + 32; wider integers are base 95, most significant digit
+// first, a negative value marked on its leading digit. Digits beyond the width are lost.
+void WebDatagram::writeDigits(WebByteSink& sink, std::int32_t value, std::int32_t width) {
+    if (width <= 1) {
+        sink.put(static_cast<char>(value + kDigitZero));
+        return;
+    }
+    const bool negative = value < 0;
+    if (value == std::numeric_limits<std::int32_t>::min()) {
+        // Written as a negative zero, which reads back as this value.
+        sink.put(static_cast<char>(kNegativeFirst));
+        for (std::int32_t i = 1; i < width; ++i)
+            sink.put(' ');
+        return;
+    }
+    std::int64_t magnitude = negative ? -static_cast<std::int64_t>(value) : value;
+    std::string digits(static_cast<std::size_t>(width), ' ');
+    for (std::int32_t i = width - 1; i >= 0; --i) {
+        digits[static_cast<std::size_t>(i)] = static_cast<char>(magnitude % kBase + kDigitZero);
+        magnitude /= kBase;
+    }
+    if (negative) digits[0] = static_cast<char>(digits[0] + kNegativeMark);
+    for (char c : digits)
+        sink.put(c);
+}
+
+std::int32_t WebDatagram::readDigits(WebByteSource& source, std::int32_t width) {
+    const auto first = static_cast<int>(static_cast<signed char>(source.get()));
+    if (width <= 1) return first - kDigitZero;
+    const bool negative = first >= kNegativeFirst;
+    std::int64_t magnitude = negative ? first - kNegativeFirst : first - kDigitZero;
+    for (std::int32_t i = 1; i < width; ++i) {
+        const auto c = static_cast<int>(static_cast<signed char>(source.get()));
+        // Kept within 64 bits for any width; the value is taken modulo 2^32 below.
+        magnitude = static_cast<std::int64_t>(static_cast<std::uint64_t>(magnitude) * kBase +
+                                              static_cast<std::uint64_t>(c - kDigitZero));
+    }
+    if (negative && magnitude == 0) return std::numeric_limits<std::int32_t>::min();
+    const auto bits = static_cast<std::uint32_t>(negative ? -magnitude : magnitude);
+    return static_cast<std::int32_t>(bits);
+}
+
+void WebDatagram::writeInt(WebByteSink& sink, std::int32_t value) const {
+    writeDigits(sink, value, width_);
+}
+
+std::int32_t WebDatagram::readInt(WebByteSource& source) const {
+    return readDigits(source, width_);
+}
+
+std::int32_t WebDatagram::longestText() const {
+    // A positive value's leading digit stays below the negative mark.
+    return longLength_ ? kNegativeMark * kBase * kBase - 1 : 94;
+}
+
+// A text longer than its length field holds is cut to fit, so the reader stays in step.
+void WebDatagram::writeText(WebByteSink& sink, std::string_view text) {
+    std::int32_t length = explicitLength_ != 0
+                              ? explicitLength_
+                              : static_cast<std::int32_t>(std::min<std::size_t>(
+                                    text.size(), std::numeric_limits<std::int32_t>::max()));
+    length = std::clamp(length, 0, longestText());
+    writeDigits(sink, length, longLength_ ? kLongLengthWidth : 1);
+    longLength_ = false;
+    explicitLength_ = 0;
+    for (std::int32_t i = 0; i < length; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        sink.put(at < text.size() ? text[at] : ' ');
+    }
+}
+
+std::int32_t WebDatagram::readLength(WebByteSource& source) {
+    const std::int32_t length = readDigits(source, longLength_ ? kLongLengthWidth : 1);
+    longLength_ = false;
+    return std::max(length, 0);
+}
+
+std::string WebDatagram::readText(WebByteSource& source) {
+    const std::int32_t length = readLength(source);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(length));
+    for (std::int32_t i = 0; i < length; ++i)
+        text.push_back(source.get());
+    return text;
+}
+
+void WebDatagram::writeDouble(WebByteSink& sink, double value) const {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    writeDigits(sink, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)), width_);
+    writeDigits(sink, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32)), width_);
+}
+
+double WebDatagram::readDouble(WebByteSource& source) const {
+    const auto low = static_cast<std::uint32_t>(readDigits(source, width_));
+    const auto high = static_cast<std::uint32_t>(readDigits(source, width_));
+    const std::uint64_t bits = (static_cast<std::uint64_t>(high) << 32) | low;
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void WebDatagram::skip(WebByteSource& source, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+        source.get();
+}
+
+void WebDatagram::skipText(WebByteSource& source) {
+    skip(source, readLength(source));
+}

@@ -1,0 +1,99 @@
+// The web link's reply pages: a scanner that cuts an HTML answer into tokens, the tree of
+// the elements the data service sends, the lookups the operations read values with, entity
+// decoding, and the texts of HTTP failures. Tokens point into the page text, which the
+// caller owns and keeps unchanged while the tree is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class WebTokenKind : std::uint8_t {
+    None = 0,  // the empty node that ends every list
+    PageEnd = 1,
+    StartTag = 2,
+    EndTag = 3,
+    Text = 4,
+    Close = 5,  // a ">" on its own
+};
+
+struct WebNode {
+    WebTokenKind kind = WebTokenKind::None;
+    bool known = false;  // a start tag of the service's elements
+    std::string_view text;
+    std::int32_t firstChild = -1;
+    std::int32_t next = -1;
+    std::int32_t parent = -1;
+};
+
+// A date element's parts; a missing part is 0.
+struct WebDate {
+    std::int32_t year = 0;
+    std::int32_t month = 0;
+    std::int32_t day = 0;
+    friend bool operator==(const WebDate&, const WebDate&) = default;
+};
+
+class WebPage {
+  public:
+    static constexpr std::size_t kLongestInteger = 79;
+
+    // Builds the tree of `page`, replacing any earlier one. False when the page ends
+    // inside a tag's opening ("Unexpected EOF"); the tree then holds what came before.
+    bool parse(std::string_view page);
+    void clear();
+    const std::string& error() const { return error_; }
+
+    // The first start tag of that name (ignoring case), depth first from the top.
+    const WebNode* find(std::string_view tag) const;
+    // The element's first child token, decoded; none when the element is absent.
+    std::optional<std::string> text(std::string_view tag) const;
+    // The first child read as a decimal integer; over 79 characters it reads as 0.
+    std::optional<std::int32_t> integer(std::string_view tag) const;
+    // The first child split at "/" or "\" into year, month and day.
+    std::optional<WebDate> date(std::string_view tag) const;
+
+    // The exchange's status the page carries: the authorisation code, else -1 refused,
+    // -3 database failure, -4 no status at all. An information message goes to `message`.
+    std::int32_t replyStatus(const std::function<void(const std::string&)>& message) const;
+
+    const std::vector<WebNode>& nodes() const { return nodes_; }
+
+  private:
+    const WebNode* firstChild(std::string_view tag) const;
+    std::int32_t append(std::int32_t after, std::int32_t parent);
+
+    std::vector<WebNode> nodes_;
+    std::string error_;
+};
+
+// Whether `name` is one of the service's elements, and whether its content keeps blanks.
+bool webKnownTag(std::string_view name, bool* freeText);
+
+// "&amp;", "&lt;", "&gt;", "&quot;" (any case) and "&#" with decimal digits become their
+// characters; any other "&" stays.
+std::string webDecodeEntities(std::string_view text);
+
+// A decimal integer as the service writes it: optional sign, digits up to the first other
+// character, held at the 32-bit limits.
+std::int32_t webDecimal(std::string_view text);
+
+// An HTTP status that ended an exchange, with its text.
+class CWeblinkException : public std::exception {
+  public:
+    explicit CWeblinkException(std::int32_t status);
+    std::int32_t status() const { return status_; }
+    const char* what() const noexcept override { return text_.c_str(); }
+    // Copies the text cut to `room` less one, then a NUL; returns the characters copied.
+    std::size_t message(char* buffer, std::size_t room) const;
+    static std::string statusText(std::int32_t status);
+
+  private:
+    std::int32_t status_;
+    std::string text_;
+};

@@ -1,0 +1,232 @@
+#include "portlib/web_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A reply of the shape the data service sends for one series.
+constexpr std::string_view kSeriesPage = R"(<HTML><HEAD><TITLE>Receive</TITLE></HEAD>
+<BODY bgcolor=white>
+<ZLQAUTHCODE>0</ZLQAUTHCODE>
+<ZLQRECEIVE_REPLY>
+ <ZLQRECEIVE_ITEM>
+  <ZOLTFLD_TSNAME>GDP US</ZOLTFLD_TSNAME>
+  <ZOLTFLD_FREQ_CODE>300</ZOLTFLD_FREQ_CODE>
+  <ZOLTFLD_LABEL_ARRAY>  Gross domestic product &amp; income, &#65;&LT;b&gt; &quot;real&quot; &nbsp;</ZOLTFLD_LABEL_ARRAY>
+  <ZOLTFLD_START_DATE>1999/3/15</ZOLTFLD_START_DATE>
+  <zoltfld_end_date>2001\12</zoltfld_end_date>
+  <ZLQNOBS>24</ZLQNOBS>
+ </ZLQRECEIVE_ITEM>
+ <ZLQRECEIVE_ITEM>
+  <ZOLTFLD_TSNAME>CPI</ZOLTFLD_TSNAME>
+ </ZLQRECEIVE_ITEM>
+</ZLQRECEIVE_REPLY>
+</BODY></HTML>)";
+
+TEST(WebPage, FixturePageGivesItsElementValues) {
+    WebPage page;
+    ASSERT_TRUE(page.parse(kSeriesPage));
+    EXPECT_EQ(page.text("ZOLTFLD_TSNAME"), "GDP");  // ends at the first blank
+    EXPECT_EQ(page.integer("ZOLTFLD_FREQ_CODE"), 300);
+    EXPECT_EQ(page.text("zoltfld_label_array"),
+              "Gross domestic product & income, A<b> \"real\" &nbsp;");
+    EXPECT_EQ(page.date("ZOLTFLD_START_DATE"), (WebDate{1999, 3, 15}));
+    EXPECT_EQ(page.date("ZOLTFLD_END_DATE"), (WebDate{2001, 12, 0}));
+    EXPECT_EQ(page.integer("ZLQNOBS"), 24);
+    EXPECT_EQ(page.text("TITLE"), "Receive");
+    EXPECT_FALSE(page.text("ZOLTFLD_VECTOR").has_value());
+    EXPECT_FALSE(page.integer("ZLQCOUNT").has_value());
+    EXPECT_EQ(page.replyStatus(nullptr), 0);
+}
+
+TEST(WebPage, ElementsNestAndEveryListEndsEmpty) {
+    WebPage page;
+    ASSERT_TRUE(page.parse(kSeriesPage));
+    const WebNode* reply = page.find("ZLQRECEIVE_REPLY");
+    ASSERT_NE(reply, nullptr);
+    const auto& nodes = page.nodes();
+    // The reply's children: two items, then the empty node.
+    std::vector<std::string_view> children;
+    for (auto at = reply->firstChild; at >= 0; at = nodes[static_cast<std::size_t>(at)].next) {
+        children.push_back(nodes[static_cast<std::size_t>(at)].text);
+        EXPECT_EQ(&nodes[static_cast<std::size_t>(nodes[static_cast<std::size_t>(at)].parent)],
+                  reply);
+    }
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0], "ZLQRECEIVE_ITEM");
+    EXPECT_EQ(children[1], "ZLQRECEIVE_ITEM");
+    EXPECT_EQ(nodes[static_cast<std::size_t>(reply->firstChild)].kind, WebTokenKind::StartTag);
+    EXPECT_TRUE(nodes[static_cast<std::size_t>(reply->firstChild)].known);
+
+    // BODY's attribute is its first child; the ">" after it closes BODY's list.
+    const WebNode* body = page.find("BODY");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(nodes[static_cast<std::size_t>(body->firstChild)].text, "bgcolor=white");
+    for (const auto& node : nodes) {
+        if (node.next < 0) {
+            EXPECT_EQ(node.kind, WebTokenKind::None);
+        }
+    }
+}
+
+TEST(WebPage, FindSearchesChildrenBeforeLaterSiblings) {
+    WebPage page;
+    ASSERT_TRUE(
+        page.parse("<ZLQRECEIVE_ITEM><ZLQCOUNT>1</ZLQCOUNT></ZLQRECEIVE_ITEM>"
+                   "<ZLQCOUNT>2</ZLQCOUNT>"));
+    EXPECT_EQ(page.integer("ZLQCOUNT"), 1);
+    // An unknown tag is found but holds nothing.
+    ASSERT_TRUE(page.parse("<FONT>7</FONT><ZLQCOUNT></ZLQCOUNT>"));
+    EXPECT_EQ(page.text("FONT"), "");
+    EXPECT_EQ(page.integer("ZLQCOUNT"), 0);
+    EXPECT_EQ(page.text("ZLQCOUNT"), "");
+}
+
+TEST(WebPage, PagesEndingInsideATagOpeningFailAsUnexpectedEof) {
+    const std::string_view truncated[] = {"<", "</", "<BODY>text <",
+                                          "<ZLQAUTHCODE>0</ZLQAUTHCODE> </"};
+    for (auto text : truncated) {
+        SCOPED_TRACE(std::string(text));
+        WebPage page;
+        EXPECT_FALSE(page.parse(text));
+        EXPECT_EQ(page.error(), "Unexpected EOF");
+    }
+    // Cut anywhere else, a page parses and its last token is kept.
+    const std::string_view cut[] = {"", "   ", "<ZLQAUTHCODE", "<ZLQAUTHCODE>-2",
+                                    "<BODY><ZLQCOUNT>5"};
+    const std::int32_t status[] = {-4, -4, 0, -2, -4};
+    for (std::size_t i = 0; i < std::size(cut); ++i) {
+        SCOPED_TRACE(std::string(cut[i]));
+        WebPage page;
+        EXPECT_TRUE(page.parse(cut[i]));
+        EXPECT_EQ(page.replyStatus(nullptr), status[i]);
+    }
+    WebPage page;
+    ASSERT_TRUE(page.parse("<BODY><ZLQCOUNT>5"));
+    EXPECT_EQ(page.integer("ZLQCOUNT"), 5);
+}
+
+TEST(WebPage, ReplyStatusFollowsTheFirstElementThatDecides) {
+    struct Case {
+        std::string_view page;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"<BODY>nothing here</BODY>", -4},
+        {"<ZLQAUTHCODE>0</ZLQAUTHCODE><ZLQNOTAUTHORIZED>x</ZLQNOTAUTHORIZED>", 0},
+        {"<ZLQNOTAUTHORIZED></ZLQNOTAUTHORIZED><ZLQFAILED></ZLQFAILED>", -1},
+        {"<zlqfailed>db</zlqfailed>", -3},
+        {"<ZLQAUTHCODE>-2</ZLQAUTHCODE>", -2},
+        {"<ZLQAUTHCODE>17</ZLQAUTHCODE>", 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page));
+        WebPage page;
+        ASSERT_TRUE(page.parse(c.page));
+        EXPECT_EQ(page.replyStatus(nullptr), c.status);
+    }
+    WebPage page;
+    ASSERT_TRUE(
+        page.parse("<ZOLTFLD_INFOMESSAGE>  Service   down at 5 &amp; back</ZOLTFLD_INFOMESSAGE>"));
+    std::vector<std::string> messages;
+    EXPECT_EQ(page.replyStatus([&](const std::string& m) { messages.push_back(m); }), -4);
+    EXPECT_EQ(messages, std::vector<std::string>{"Service   down at 5 & back"});
+}
+
+TEST(WebPage, EntitiesDecode) {
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"&#65;", "A"},       {"&AMP;", "&"},         {"&Lt;&gT;&quot;", "<>\""},
+        {"&nbsp;", "&nbsp;"}, {"a&#66", "aB"},  // up to the end of the token
+        {"&#321;", "A"},                        // the low 8 bits
+        {"&#x41;", "&#x41;"},                   // only decimal references
+        {"&#;", "&#;"},       {"&#6a;", "&#6a;"},     {"&", "&"},
+        {"&amp", "&amp"},     {"&amp;amp;", "&amp;"},  // decoded once
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.in));
+        EXPECT_EQ(webDecodeEntities(c.in), c.out);
+    }
+}
+
+TEST(WebPage, IntegersAndDatesReadLikeTheServiceWritesThem) {
+    struct Case {
+        std::string_view text;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {"-17", -17},
+        {"+8", 8},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"2147483647", 2147483647},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(webDecimal(c.text), c.value) << c.text;
+
+    const std::string digits79(79, '1');
+    const std::string digits80(80, '1');
+    WebPage page;
+    const std::string text = "<ZLQCOUNT>" + digits79 + "</ZLQCOUNT><ZLQNOBS>" + digits80 +
+                             "</ZLQNOBS><ZOLTFLD_UPDATE>2005/x/</ZOLTFLD_UPDATE>";
+    ASSERT_TRUE(page.parse(text));
+    EXPECT_EQ(page.integer("ZLQCOUNT"), 2147483647);
+    EXPECT_EQ(page.integer("ZLQNOBS"), 0);
+    EXPECT_EQ(page.date("ZOLTFLD_UPDATE"), (WebDate{2005, 0, 0}));
+}
+
+TEST(WebPage, FreeTextElementsKeepBlanksOthersEndAtThem) {
+    bool free_text = false;
+    EXPECT_TRUE(webKnownTag("zoltfld_vlist", &free_text));
+    EXPECT_TRUE(free_text);
+    EXPECT_TRUE(webKnownTag("ZOLTFLD_TSNAME", &free_text));
+    EXPECT_FALSE(free_text);
+    EXPECT_FALSE(webKnownTag("ZOLTFLD", &free_text));
+    EXPECT_FALSE(webKnownTag("ZOLTFLD_TSNAMEX", nullptr));
+
+    WebPage page;
+    ASSERT_TRUE(page.parse(
+        "<ZOLTFLD_VLIST>\n a  b\tc \n</ZOLTFLD_VLIST><ZOLTFLD_DBNAME> x y</ZOLTFLD_DBNAME>"));
+    EXPECT_EQ(page.text("ZOLTFLD_VLIST"), "a  b\tc \n");
+    EXPECT_EQ(page.text("ZOLTFLD_DBNAME"), "x");
+}
+
+TEST(WebPage, DeepNestingDoesNotExhaustTheStack) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<BODY>";
+    deep += "<ZLQAUTHCODE>0";
+    WebPage page;
+    ASSERT_TRUE(page.parse(deep));
+    EXPECT_EQ(page.replyStatus(nullptr), 0);
+}
+
+TEST(WeblinkException, StatusTextsAndTheirCut) {
+    EXPECT_STREQ(CWeblinkException(404).what(),
+                 "The server has not found anything matching the requested URI (Uniform "
+                 "Resource Identifier)");
+    EXPECT_STREQ(CWeblinkException(407).what(), "Proxy authentication required");
+    EXPECT_STREQ(CWeblinkException(503).what(), "The service is temporarily overloaded");
+    EXPECT_STREQ(CWeblinkException(306).what(), "Unknown HTML error 306");
+    EXPECT_STREQ(CWeblinkException(-5).what(), "Unknown HTML error -5");
+    EXPECT_EQ(CWeblinkException(500).status(), 500);
+
+    char buffer[8] = "xxxxxxx";
+    EXPECT_EQ(CWeblinkException(503).message(buffer, 5), 4u);
+    EXPECT_STREQ(buffer, "The ");
+    EXPECT_EQ(CWeblinkException(503).message(buffer, 1), 0u);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(CWeblinkException(503).message(buffer, 0), 0u);
+}
+
+}  // namespace
