@@ -3,15 +3,18 @@
 // reused), mostly recursive with a loop every 50 equations; beside it DISPLAY of the same
 // model, which reads every equation record once. Both run as whole sessions on a bank made
 // once per size; an empty session's time is taken off both. The ratio of the two is the
-// counter "times_reading" of the COMPILE runs (target: at most 3).
+// counter "times_reading" of the COMPILE runs (target: at most 3); "cpu_times_reading" is the
+// same ratio of the process's CPU time, which a machine loaded by other work disturbs less.
 //
 // 25,000 equations do not fit with generated variables: the equation table holds the
 // model's equations and the generated ones together, at most 25,000.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "bench_util.h"
 
@@ -39,8 +42,21 @@ const std::string Empty = "SET MODEL MODNAME BIG;\nSTOP;\n";
 const std::string Compile = "SET MODEL MODNAME BIG;\nCOMPILE <ORDER YES>;\nSTOP;\n";
 const std::string Display = "SET MODEL MODNAME BIG;\nDISPLAY BIG;\nSTOP;\n";
 
-// Seconds of reading the records alone, by size, measured by the DISPLAY runs.
-std::map<int, double> ReadingSeconds;
+// Seconds of reading the records alone, by size, measured by the DISPLAY runs: wall, CPU.
+std::map<int, std::pair<double, double>> ReadingSeconds;
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The CPU seconds of one whole session.
+double SessionCpuSeconds(const std::string& text, double& wall) {
+    const double start = CpuSeconds();
+    wall = bench::SessionSeconds(text);
+    return CpuSeconds() - start;
+}
 
 void ModelSession(benchmark::State& state, bool compile) {
     const int n = static_cast<int>(state.range(0));
@@ -51,18 +67,27 @@ void ModelSession(benchmark::State& state, bool compile) {
     }
     bench::SessionSeconds(ModelInput(n));
     double total = 0.0;
+    double total_cpu = 0.0;
     for (auto _ : state) {
-        const double without = bench::SessionSeconds(Empty);
+        double without = 0.0;
+        double with = 0.0;
+        const double cpu_without = SessionCpuSeconds(Empty, without);
         // The ordering rewrites the MODEL object; the next compile starts from that order.
-        const double with = bench::SessionSeconds(compile ? Compile : Display);
+        const double cpu_with = SessionCpuSeconds(compile ? Compile : Display, with);
         const double spent = std::max(with - without, 1e-9);
         total += spent;
+        total_cpu += std::max(cpu_with - cpu_without, 1e-9);
         state.SetIterationTime(spent);
     }
-    const double mean = total / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-    if (!compile) ReadingSeconds[n] = mean;
-    if (compile && ReadingSeconds.contains(n))
-        state.counters["times_reading"] = mean / ReadingSeconds[n];
+    const double runs = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    const double mean = total / runs;
+    const double mean_cpu = total_cpu / runs;
+    state.counters["cpu_ms"] = mean_cpu * 1e3;
+    if (!compile) ReadingSeconds[n] = {mean, mean_cpu};
+    if (compile && ReadingSeconds.contains(n)) {
+        state.counters["times_reading"] = mean / ReadingSeconds[n].first;
+        state.counters["cpu_times_reading"] = mean_cpu / ReadingSeconds[n].second;
+    }
     state.SetItemsProcessed(state.iterations() * n);
 }
 

@@ -526,7 +526,9 @@ void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, int
 
 void ForgetChain() {
     BankIo.chain.clear();
-    BankIo.chain_seen.clear();
+    // Clearing a set wipes all its buckets, as many as its longest chain ever needed: paid on
+    // every record opened after one long one unless skipped when there is nothing to clear.
+    if (!BankIo.chain_seen.empty()) BankIo.chain_seen.clear();
 }
 
 // Whether the chain read so far holds block. Most records take a few blocks, which are

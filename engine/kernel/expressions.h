@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <type_traits>
@@ -217,13 +219,29 @@ struct loaded_function_type {
 
 // ---- Unit state -------------------------------------------------------------------------
 
+// Orders symbol keys bytewise, as two 64-bit words: a lookup makes some twenty comparisons.
+struct symbol_key_less {
+    static std::uint64_t Word(const std::array<std::uint8_t, 16>& key, std::size_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        return word;
+    }
+    bool operator()(const std::array<std::uint8_t, 16>& a,
+                    const std::array<std::uint8_t, 16>& b) const {
+        const std::uint64_t a0 = Word(a, 0);
+        const std::uint64_t b0 = Word(b, 0);
+        return a0 != b0 ? a0 < b0 : Word(a, 8) < Word(b, 8);
+    }
+};
+
 // What a command that is interrupted by control commands keeps of the compiler.
 struct expression_context_type {
     loaded_function_type* list_head_a = nullptr;  // FUNCTION objects loaded this command
     model_symbol_type* list_head_b = nullptr;     // model symbols, sorted by key
     // The same symbols by key, so that a model of thousands of variables is not walked
     // from the head for every name.
-    std::map<std::array<std::uint8_t, 16>, model_symbol_type*> symbol_index;
+    std::map<std::array<std::uint8_t, 16>, model_symbol_type*, symbol_key_less> symbol_index;
     std::uint8_t mode = 0;  // CompileMode
 };
 

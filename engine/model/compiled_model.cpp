@@ -142,9 +142,15 @@ bool IsGeneratedSymbol(const model_symbol_type& symbol) {
 
 Key8 CheckModelCode(const expr_node_type* code) {
     const std::vector<const expr_node_type*> nodes = NodesOf(code);
+    // Where a node stands, or none: the index is built only for code that jumps or pairs.
     std::unordered_map<const expr_node_type*, std::size_t> index;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        index.emplace(nodes[i], i);
+    const auto place_of = [&](const expr_node_type* target) -> const std::size_t* {
+        if (index.empty())
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                index.emplace(nodes[i], i);
+        const auto found = index.find(target);
+        return found == index.end() ? nullptr : &found->second;
+    };
     std::vector<std::size_t> open_jumps;  // where the branches around a node end
     int pending_ranges = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -167,9 +173,9 @@ Key8 CheckModelCode(const expr_node_type* code) {
                 // An ELSE closes the branch of its own THEN, which jumps to the node after it.
                 if (node.kind == ExprElse) std::erase(open_jumps, i + 1);
                 const expr_node_type* target = NodeAs<expr_jump_node>(&node).target;
-                const auto found = index.find(target);
-                if (target != nullptr && found == index.end()) return MakeKey8("NOMOVE");
-                open_jumps.push_back(target == nullptr ? nodes.size() : found->second);
+                const std::size_t* found = target == nullptr ? nullptr : place_of(target);
+                if (target != nullptr && found == nullptr) return MakeKey8("NOMOVE");
+                open_jumps.push_back(found == nullptr ? nodes.size() : *found);
                 if (static_cast<int>(open_jumps.size()) > JumpNestingLimit)
                     return MakeKey8("MODIFNES");
                 break;
@@ -188,8 +194,7 @@ Key8 CheckModelCode(const expr_node_type* code) {
                 }
                 if (!FunctionShaped(node.function)) return MakeKey8("NOMOVE");
                 const expr_node_type* partner = NodeAs<expr_function_node>(&node).partner;
-                if (partner != nullptr && index.find(partner) == index.end())
-                    return MakeKey8("NOMOVE");
+                if (partner != nullptr && place_of(partner) == nullptr) return MakeKey8("NOMOVE");
                 break;
             }
             default:

@@ -4,9 +4,11 @@
 #include "model/model_build.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <array>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -42,11 +44,6 @@ bool SameName(const Name16& a, const Name16& b) {
     return std::equal(a.begin(), a.begin() + 15, b.begin());
 }
 
-// A name as compared: its 15 key characters. It views the name, which must outlive it.
-std::string_view NameKey(const Name16& name) {
-    return std::string_view(name.data(), 15);
-}
-
 bool SameModel(const object_name_type& a, const object_name_type& b) {
     return a.no_bank == b.no_bank && (a.no_bank != 0 || SameName(a.bank, b.bank)) &&
            SameName(a.name, b.name) && SameName(a.version, b.version);
@@ -64,9 +61,20 @@ object_name_type CurrentModel() {
 std::vector<std::int32_t> NumberModelMembers(const model_body_type& body,
                                              std::vector<model_member_type>& members) {
     std::vector<model_member_type> kept;
-    std::set<std::pair<std::string_view, std::string_view>> seen;
+    // Name and version keys side by side, each 15 characters.
+    using member_key = std::array<char, 30>;
+    struct key_hash {
+        std::size_t operator()(const member_key& key) const {
+            return std::hash<std::string_view>{}(std::string_view(key.data(), key.size()));
+        }
+    };
+    std::unordered_set<member_key, key_hash> seen;
+    seen.reserve(body.members.size());
     for (const model_member_type& m : body.members) {
-        if (seen.emplace(NameKey(m.name), NameKey(m.version)).second) kept.push_back(m);
+        member_key key{};
+        std::copy_n(m.name.begin(), 15, key.begin());
+        std::copy_n(m.version.begin(), 15, key.begin() + 15);
+        if (seen.insert(key).second) kept.push_back(m);
     }
     const auto n = static_cast<std::int32_t>(body.members.size());
     members.assign(static_cast<std::size_t>(n), model_member_type{});

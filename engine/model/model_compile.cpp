@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -93,7 +91,7 @@ struct compile_run {
     bool correct = false;
     std::int32_t n = 0;
     int failed = 0;
-    std::map<std::string, int> explained;  // equations by the variable they explain
+    std::unordered_map<std::string, int> explained;  // equations by the variable they explain
     std::unordered_map<const model_symbol_type*, std::int32_t> generated_equation;
 
     model_equation_type& Equation(std::int32_t number) {
@@ -167,7 +165,7 @@ struct compile_run {
                 e.number = k;
                 e.code = code;
                 e.explained = symbol;
-                m.equations.push_back(e);
+                m.equations.push_back(std::move(e));
                 generated_equation[symbol] = k;
                 if (!AppendEntry(symbol, k)) return nullptr;
                 m.entries.back().equations.push_back(k);
@@ -199,13 +197,20 @@ struct compile_run {
                      coefficient(head.coefficient_count + static_cast<std::int32_t>(k))});
             e.terms.push_back({OwnResidualLag, e.explained, 1.0});
         }
+        const auto kept = [](std::size_t t, std::int16_t lag) {
+            return lag >= 0 && lag <= StoredLagTop && !(t == 0 && lag == 0);
+        };
+        std::size_t count = e.terms.size();
+        for (std::size_t t = 0; t < head.terms.size(); ++t)
+            for (const std::int16_t lag : head.terms[t].lags)
+                count += kept(t, lag) ? 1 : 0;
+        e.terms.reserve(count);
         std::int32_t c = 0;
         for (std::size_t t = 0; t < head.terms.size(); ++t) {
             const equation_term& item = head.terms[t];
-            std::vector<std::int16_t> lags;
-            for (const std::int16_t lag : item.lags)
-                if (lag >= 0 && lag <= StoredLagTop && !(t == 0 && lag == 0)) lags.push_back(lag);
-            if (lags.empty()) continue;
+            if (std::none_of(item.lags.begin(), item.lags.end(),
+                             [&](std::int16_t lag) { return kept(t, lag); }))
+                continue;
             model_symbol_type* variable = nullptr;
             std::int32_t raised = 0;
             if (t == 0) {
@@ -216,7 +221,8 @@ struct compile_run {
                 variable = GeneratedVariable(item, raised, name, version);
             }
             if (variable == nullptr) return false;
-            for (const std::int16_t lag : lags) {
+            for (const std::int16_t lag : item.lags) {
+                if (!kept(t, lag)) continue;
                 const std::int32_t used = lag + raised;
                 if (used > LinearLagTop) {
                     ReportCommandError("BADLAG");
@@ -355,6 +361,12 @@ struct compile_run {
     // Every numbered member compiled in turn; generated equations take the numbers after n.
     void CompileModelEquations(const std::vector<model_member_type>& members) {
         m.equations.assign(members.size(), model_equation_type{});
+        // Room for as many generated equations as the model's own, at most the table's: the
+        // table is not moved as it grows.
+        const std::size_t room = std::min(members.size() * 2, std::size_t{ModelTableLimit});
+        m.equations.reserve(room);
+        m.entries.reserve(room);
+        explained.reserve(members.size());
         for (std::size_t i = 0; i < members.size() && Ok(); ++i)
             CompileModelEquation(static_cast<std::int32_t>(i + 1), members[i]);
         if (BreakFlag.load() != 0) ReportCommandError(BlankKey8);
@@ -411,13 +423,12 @@ struct compile_run {
     void OrderModelEquations() {
         const std::vector<std::vector<std::int32_t>> inputs = Inputs();
         const causal_order_type causal = OrderCausally(inputs);
-        const std::vector<std::vector<std::int32_t>> renamed =
-            ReorderCausalInputs(inputs, causal.order);
+        std::vector<std::vector<std::int32_t>> renamed = ReorderCausalInputs(inputs, causal.order);
         std::vector<model_entry_type> entries;
         entries.reserve(m.entries.size());
         for (std::size_t i = 0; i < causal.order.size(); ++i) {
             entries.push_back(std::move(m.entries[static_cast<std::size_t>(causal.order[i])]));
-            entries.back().inputs = renamed[i];
+            entries.back().inputs = std::move(renamed[i]);
             entries.back().variable->current_index = static_cast<std::int32_t>(i + 1);
         }
         m.entries = std::move(entries);
@@ -554,8 +565,9 @@ struct compile_run {
         filename found = file;
         if (FindFile(found, "", false)) file = found;
         const std::string path = FilenameToPath(file);
-        const std::vector<std::uint8_t> bytes = EncodeModelImage(image);
-        const Key8 failure = WriteModelImageFile(path, bytes);
+        // The chunks go to the file as they are, not copied behind the header first.
+        const std::vector<std::uint8_t> head = EncodeModelImageHead(image);
+        const Key8 failure = WriteModelImageFile(path, head, image.code);
         if (IsBlankName(failure)) return;
         if (failure == MakeKey8("NOCREATE")) {
             ReportMessage("NOCREATE");

@@ -59,11 +59,10 @@ std::uint32_t ModelChunkBase(std::size_t k, std::uint32_t usable) {
     return static_cast<std::uint32_t>(8 + k * (static_cast<std::size_t>(usable) + ChunkHeadBytes));
 }
 
-std::vector<std::uint8_t> EncodeModelImage(const model_image_type& image) {
+std::vector<std::uint8_t> EncodeModelImageHead(const model_image_type& image) {
     const std::size_t tables =
         image.blocks.size() * 4 + image.equation_refs.size() * 4 + image.entry_refs.size() * 4;
-    std::vector<std::uint8_t> out(ModelHeaderBytes + tables + 8 + image.chunk_bases.size() * 4 +
-                                  image.code.size());
+    std::vector<std::uint8_t> out(ModelHeaderBytes + tables + 8 + image.chunk_bases.size() * 4);
     std::span<std::uint8_t> b(out);
     StoreByte(b, 0, ModelProductCode);
     StoreInt16(b, 2, ModelFormatNumber);
@@ -104,7 +103,12 @@ std::vector<std::uint8_t> EncodeModelImage(const model_image_type& image) {
         StoreWord32(b, at, base);
         at += 4;
     }
-    std::copy(image.code.begin(), image.code.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeModelImage(const model_image_type& image) {
+    std::vector<std::uint8_t> out = EncodeModelImageHead(image);
+    out.insert(out.end(), image.code.begin(), image.code.end());
     return out;
 }
 
@@ -207,7 +211,8 @@ Key8 DecodeModelImage(std::span<const std::uint8_t> bytes, std::uint32_t chunk_c
     return BlankKey8;
 }
 
-Key8 WriteModelImageFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+Key8 WriteModelImageFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::span<const std::uint8_t> more) {
     const std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -215,15 +220,17 @@ Key8 WriteModelImageFile(const std::string& path, std::span<const std::uint8_t> 
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return MakeKey8("NOCREATE");
     bool ok = ::fchmod(fd, 0644) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
+    for (const std::span<const std::uint8_t> part : {bytes, more}) {
+        std::size_t done = 0;
+        while (ok && done < part.size()) {
+            const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -54,6 +54,8 @@ std::uint32_t ModelChunkBase(std::size_t k, std::uint32_t usable);
 
 // The file's bytes. The caller fills chunk 1 from its signature on.
 std::vector<std::uint8_t> EncodeModelImage(const model_image_type& image);
+// The same without the chunks that end it (image.code follows these bytes in the file).
+std::vector<std::uint8_t> EncodeModelImageHead(const model_image_type& image);
 
 // Where a stored reference points: the first chunk in file order whose range from its base to
 // base + usable, both ends included, holds it. False for a reference in no chunk.
@@ -67,10 +69,11 @@ bool LocateModelReference(const model_image_type& image, std::uint32_t reference
 Key8 DecodeModelImage(std::span<const std::uint8_t> bytes, std::uint32_t chunk_capacity,
                       model_image_type& image);
 
-// Replaces the file at path by one holding bytes, written beside it and renamed over it, so
-// that a failed write leaves the old file whole. Returns the empty key, NOCREATE when no file
-// could be made there, or WRITEBIN when the write failed.
-Key8 WriteModelImageFile(const std::string& path, std::span<const std::uint8_t> bytes);
+// Replaces the file at path by one holding bytes, then more, written beside it and renamed
+// over it, so that a failed write leaves the old file whole. Returns the empty key, NOCREATE
+// when no file could be made there, or WRITEBIN when the write failed.
+Key8 WriteModelImageFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::span<const std::uint8_t> more = {});
 
 // The bytes of the file at path, at most limit of them: false when it cannot be read whole.
 bool ReadModelImageFile(const std::string& path, std::size_t limit,
