@@ -573,6 +573,9 @@ def tcp_sessions(args, faults, transcript):
         if not ready:
             break
         sock, _ = listener.accept()
+        # The host writes an echo, a message and a prompt one after another: none may wait
+        # for the engine's delayed acknowledgement of the one before.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         line = TcpLine(sock, transcript, args.time_limit)
         try:
             _, user, password, command = read_rexec(sock, line)
