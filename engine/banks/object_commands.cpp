@@ -95,19 +95,6 @@ void ReadAsWord(bool& found) {
 }
 
 // Counts written left-aligned in 7 places.
-// The found targets of the target memory, versions in order and objects in order under
-// each: the order in which the commands work on them.
-std::vector<target_node*> FoundTargets() {
-    std::vector<target_node*> found;
-    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next)
-        for (target_node* t = v->child; t != nullptr; t = t->next)
-            if (t->found != 0 && t->bank_slot != 0) found.push_back(t);
-    return found;
-}
-
-Name16 VersionOf(const target_node& target) {
-    return target.version != nullptr ? NameOfKey(target.version->key) : BlankName16;
-}
 
 // The object index root of a version in a native bank; 0 when the version is not there.
 std::int32_t VersionRoot(int slot, const BankKey& version_key) {
@@ -699,6 +686,18 @@ void RenameCommand() {
         ReportCountMessage("RENAME1", counts.objects);
         ReportCountMessage("RENAME2", counts.documents);
     }
+}
+
+std::vector<target_node*> FoundTargets() {
+    std::vector<target_node*> found;
+    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next)
+        for (target_node* t = v->child; t != nullptr; t = t->next)
+            if (t->found != 0 && t->bank_slot != 0) found.push_back(t);
+    return found;
+}
+
+Name16 VersionOf(const target_node& target) {
+    return target.version != nullptr ? NameOfKey(target.version->key) : BlankName16;
 }
 
 }  // namespace quorin

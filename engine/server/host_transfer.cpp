@@ -16,6 +16,7 @@
 #include "banks/equation_bodies.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "banks/object_commands.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -112,18 +113,6 @@ bool SameName(const Name16& a, const Name16& b) {
 
 bool IsDocument(std::uint8_t type) {
     return type % 2 == 1;
-}
-
-Name16 VersionOf(const target_node& target) {
-    return target.version != nullptr ? TargetKeyName(target.version->key) : BlankName16;
-}
-
-std::vector<target_node*> FoundTargets() {
-    std::vector<target_node*> found;
-    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next)
-        for (target_node* t = v->child; t != nullptr; t = t->next)
-            if (t->found != 0 && t->bank_slot != 0) found.push_back(t);
-    return found;
 }
 
 void ReportTransferLine(std::int32_t frequency, std::int32_t first, std::int32_t last) {
