@@ -171,10 +171,23 @@ database_search_names MapExternalObjectNames(const BankKey& name, const BankKey&
 // One object a search found: its name, version, type code and header index.
 using database_row_action = std::function<bool(const Name16& name, const Name16& version,
                                                std::uint8_t type, std::int32_t index)>;
+// How one search is made.
+struct database_search_call {
+    std::int32_t limit = 0;                 // rows at most; 0: no limit
+    std::int32_t* count = nullptr;          // the number of objects whose names match
+    bool rows = true;                       // false: only count
+    const ::CvnSearchNode* tree = nullptr;  // a condition the database applies
+    std::string_view routine;               // the rc line's name of a failed search call
+    bool failure_ends_command = true;       // false: a failed search call is its lines only
+};
 // Runs the search for one engine type code (documents: an odd code) on the bank in slot;
 // each row's header is kept and given to action, which returns false to stop early (the
-// search is then reset). With count, only counts (no rows). The since-date of the link
-// applies when set. False when the search failed (reported).
+// search is then reset). A row's name and version end at their first blank, control or
+// non-ASCII character. The since-date of the link applies when set. False when the search
+// failed (reported); a row that cannot be read always ends the command.
+bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_names& names,
+                           const database_search_call& call, const database_row_action& action);
+// The same with a row limit and, given count, counting only.
 bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_names& names,
                            std::int32_t limit, std::int32_t* count,
                            const database_row_action& action);
