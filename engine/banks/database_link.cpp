@@ -1149,7 +1149,7 @@ void ReadExternalSeriesValues(const target_node& target, std::int32_t first, std
 database_series_write WriteExternalSeries(target_node& target, std::int32_t first,
                                           std::int32_t last, std::optional<std::string_view> source,
                                           std::optional<std::string_view> label,
-                                          const write_modes_type& modes) {
+                                          const write_modes_type& modes, bool read_back) {
     database_series_write outcome;
     if (CommandStatus == 0) return outcome;
     series_type* series = SeriesRecord(target.pool_slot);
@@ -1280,6 +1280,27 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
     }
     series->first_data = static_cast<std::int32_t>(f);
     series->last_data = static_cast<std::int32_t>(l);
+    outcome.missing = missing;
+    if (!read_back) {
+        // No header is read back: every pool copy of the series in this bank and the target
+        // forget the stored object, so whatever reads it next looks it up again.
+        const pool_key key = series->key;
+        for (int copy : PoolCopySlots(key, series->version_index)) {
+            series_type* other = SeriesRecord(copy);
+            if (other == nullptr || other == series || other->bank_slot != slot) continue;
+            other->key = pool_key{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            other->use_stamp = 0;
+        }
+        drop();
+        target.record = 0;
+        target.found = 0;
+        outcome.written = true;
+        outcome.created = !exists;
+        outcome.first = static_cast<std::int32_t>(f);
+        outcome.last = static_cast<std::int32_t>(l);
+        return outcome;
+    }
     FindWrittenObject(target, slot);
     if (CommandStatus == 0) {
         drop();
@@ -1297,7 +1318,6 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
             outcome.last = TimestampToPeriod(now->last, now->frequency);
         }
     }
-    outcome.missing = missing;
     return outcome;
 }
 
