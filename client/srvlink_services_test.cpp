@@ -240,6 +240,30 @@ TEST_F(SrvServicesTest, LookupsAndDataAreServedWhileAPromptIsPending) {
     EXPECT_EQ(c2, last_code_);
 }
 
+TEST_F(SrvServicesTest, ADatabaseBanksVersionsAndObjectsAreListed) {
+    for (const char* line :
+         {"OPEN <EXTERNAL LOGIN='\\user\\\\source.db' DRIVER=CvnSql1> SOURCE AS DB;",
+          "SERIES DB:GDP = 1;", "SERIES DB:CPI = 2;", "SERIES DB:GDP.Q = 3;", "LIST DB:L = A, B;"})
+        ASSERT_EQ(Execute(&a_, line).mode, 0) << line;
+    char names[128];
+    std::int16_t count = -1, status = -1;
+    ASSERT_EQ(SrvEnumBank(&a_, 0, "DB", "", sizeof names, names, &count, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Fields(names), (std::set<std::string>{"A", "Q"}));
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(SrvEnumBank(&a_, SeriesKind, "DB", "A", sizeof names, names, &count, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Fields(names), (std::set<std::string>{"CPI", "GDP"}));
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(SrvEnumBank(&a_, SeriesKind, "DB", "Q", sizeof names, names, &count, &status), 0);
+    EXPECT_STREQ(names, "GDP");
+    EXPECT_EQ(count, 1);
+    // A type the database stores none of lists nothing.
+    ASSERT_EQ(SrvEnumBank(&a_, 8, "DB", "A", sizeof names, names, &count, &status), 0);
+    EXPECT_STREQ(names, "");
+    EXPECT_EQ(count, 0);
+}
+
 TEST_F(SrvServicesTest, StoredSeriesReadsBackThroughHeaderLabelDescriptionAndCompute) {
     const double stored[3] = {1.5, 2.5, 3.5};
     std::int16_t status = -9;

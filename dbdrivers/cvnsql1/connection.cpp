@@ -203,27 +203,36 @@ std::string NowExpression(db::Dialect dialect) {
 
 namespace {
 
+constexpr std::size_t kLoginPartLength = CVN_LOGIN_PART_SIZE - 1;
+
 // Splits "server\user\password\database": the database runs to the first blank after the
-// third backslash. False when there are fewer than three backslashes.
-bool SplitLogin(const char* text, db::Login& login) {
-    if (!text) return false;
+// third backslash. Empty when it could; else why not: fewer than three backslashes, or a part
+// longer than 99 characters, which cut would name another server or database.
+std::string SplitLogin(const char* text, db::Login& login) {
+    const std::string expecting =
+        std::string(kDriverName) + " login error: expecting sid\\uid\\pw\\db";
+    if (!text) return expecting;
     std::string s(text);
     std::string parts[3];
     std::size_t at = 0;
     for (auto& part : parts) {
         const std::size_t slash = s.find('\\', at);
-        if (slash == std::string::npos) return false;
+        if (slash == std::string::npos) return expecting;
         part = s.substr(at, slash - at);
         at = slash + 1;
     }
     std::string database = s.substr(at);
     if (auto blank = database.find(' '); blank != std::string::npos) database.resize(blank);
-    login.server = parts[0].substr(0, 99);
-    login.user = parts[1].substr(0, 99);
-    login.password = parts[2].substr(0, 99);
-    login.database = database.substr(0, 99);
+    for (const std::string* part : {&parts[0], &parts[1], &parts[2], &database})
+        if (part->size() > kLoginPartLength)
+            return std::string(kDriverName) + " login error: a part of the login is longer than " +
+                   std::to_string(kLoginPartLength) + " characters";
+    login.server = parts[0];
+    login.user = parts[1];
+    login.password = parts[2];
+    login.database = database;
     login.application = kDriverName;
-    return true;
+    return {};
 }
 
 bool AnyInUse() {
@@ -246,9 +255,8 @@ CVN_EXPORT int32_t CvnConnect(int32_t* connection, const char*, const char* conn
     Messages& m = TheMessages();
     m.Clear();
     db::Login login;
-    if (!SplitLogin(connectString, login)) {
-        PutText(errBuff, errBuffSize,
-                std::string(kDriverName) + " login error: expecting sid\\uid\\pw\\db");
+    if (const std::string refused = SplitLogin(connectString, login); !refused.empty()) {
+        PutText(errBuff, errBuffSize, refused);
         return CVN_BAD_LOGIN;
     }
     Slot* slot = nullptr;

@@ -253,6 +253,11 @@ TEST_P(Driver, ConnectionsAndTheirRefusals) {
     const Case cases[] = {
         {"CvnSql1.dll", "no backslashes", 101, "CvnSql1 login error: expecting sid\\uid\\pw\\db"},
         {"cvnsql3", "a\\b", 101, "CvnSql3 login error: expecting sid\\uid\\pw\\db"},
+        // Cut to 99 characters a part would name another server or database.
+        {"cvnsql1", "\\user\\\\" + std::string(100, 'd'), 101,
+         "CvnSql1 login error: a part of the login is longer than 99 characters"},
+        {"cvnsql1", std::string(100, 's') + "\\user\\\\db", 101,
+         "CvnSql1 login error: a part of the login is longer than 99 characters"},
         {"CvnDs2.dll", Login(), -1, "Data source cvnds2 is not available on this system\n"},
         {"d:\\x\\CVNDCOMC.DLL", Login(), -1,
          "Data source cvndcomc is not available on this system\n"},

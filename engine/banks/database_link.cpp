@@ -196,6 +196,17 @@ struct name_text {
     char* data() { return chars.data(); }
 };
 
+// A name the driver returned, up to its first blank, control or non-ASCII character.
+Name16 HeaderName(const char* text) {
+    std::size_t n = 0;
+    while (n < CVN_NAME_SIZE - 1) {
+        const auto c = static_cast<unsigned char>(text[n]);
+        if (c <= ' ' || c > 127) break;
+        ++n;
+    }
+    return MakeName16(std::string_view(text, n));
+}
+
 std::string Trimmed(const Name16& name) {
     std::string text(name.begin(), name.begin() + 15);
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' ||
@@ -941,9 +952,8 @@ database_search_names MapExternalObjectNames(const BankKey& name, const BankKey&
 }
 
 bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_names& search,
-                           std::int32_t limit, std::int32_t* count,
-                           const database_row_action& action) {
-    if (count != nullptr) *count = 0;
+                           const database_search_call& call, const database_row_action& action) {
+    if (call.count != nullptr) *call.count = 0;
     if (CommandStatus == 0) return false;
     const int database_type = DatabaseTypeCode(type);
     const bank_type* bank = DatabaseBank(slot);
@@ -964,14 +974,20 @@ bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_na
     message_buffer messages;
     std::int32_t result = r->find(
         bank->connection, database_type, &names, search.range ? &upper : nullptr, type_name.c_str(),
-        search.range ? 1 : 0, nullptr, DatabaseLink.since_date != 0 ? &since : nullptr, count,
-        count != nullptr ? 0 : 1, limit, messages.data(), messages.size());
+        search.range ? 1 : 0, call.tree, DatabaseLink.since_date != 0 ? &since : nullptr,
+        call.count, call.rows ? 1 : 0, call.limit, messages.data(), messages.size());
     ShowMessages(result, messages);
     if (result != 0) {
-        Fail(count != nullptr ? "CvnCountObject" : "CvnFindObject", result);
+        const std::string_view routine = !call.routine.empty() ? call.routine
+                                         : call.rows           ? "CvnFindObject"
+                                                               : "CvnCountObject";
+        if (call.failure_ends_command)
+            Fail(routine, result);
+        else
+            RcLine(routine, result);
         return false;
     }
-    if (count != nullptr) return true;
+    if (!call.rows) return true;
     for (;;) {
         messages = message_buffer{};
         std::int32_t index = 0;
@@ -984,8 +1000,8 @@ bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_na
                                     messages.data(), messages.size());
             if (result == 0) {
                 index = SetGenericPoint(record);
-                name = MakeName16(std::string_view(record.name));
-                version_name = MakeName16(std::string_view(record.version));
+                name = HeaderName(record.name);
+                version_name = HeaderName(record.version);
             }
         } else {
             object_header_record record;
@@ -994,8 +1010,8 @@ bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_na
                                     messages.size());
             if (result == 0) {
                 index = SetGenericObjectPoint(record);
-                name = MakeName16(std::string_view(record.name));
-                version_name = MakeName16(std::string_view(record.version));
+                name = HeaderName(record.name);
+                version_name = HeaderName(record.version);
             }
         }
         if (result == CVN_NO_MORE_HEADERS) return true;
@@ -1011,6 +1027,16 @@ bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_na
             return CommandStatus != 0;
         }
     }
+}
+
+bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_names& search,
+                           std::int32_t limit, std::int32_t* count,
+                           const database_row_action& action) {
+    database_search_call call;
+    call.limit = limit;
+    call.count = count;
+    call.rows = count == nullptr;
+    return SearchDatabaseObjects(slot, type, search, call, action);
 }
 
 bool DatabaseVersionList(int slot, std::string_view pattern, std::string& list,
@@ -1123,7 +1149,7 @@ void ReadExternalSeriesValues(const target_node& target, std::int32_t first, std
 database_series_write WriteExternalSeries(target_node& target, std::int32_t first,
                                           std::int32_t last, std::optional<std::string_view> source,
                                           std::optional<std::string_view> label,
-                                          const write_modes_type& modes) {
+                                          const write_modes_type& modes, bool read_back) {
     database_series_write outcome;
     if (CommandStatus == 0) return outcome;
     series_type* series = SeriesRecord(target.pool_slot);
@@ -1254,6 +1280,27 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
     }
     series->first_data = static_cast<std::int32_t>(f);
     series->last_data = static_cast<std::int32_t>(l);
+    outcome.missing = missing;
+    if (!read_back) {
+        // No header is read back: every pool copy of the series in this bank and the target
+        // forget the stored object, so whatever reads it next looks it up again.
+        const pool_key key = series->key;
+        for (int copy : PoolCopySlots(key, series->version_index)) {
+            series_type* other = SeriesRecord(copy);
+            if (other == nullptr || other == series || other->bank_slot != slot) continue;
+            other->key = pool_key{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            other->use_stamp = 0;
+        }
+        drop();
+        target.record = 0;
+        target.found = 0;
+        outcome.written = true;
+        outcome.created = !exists;
+        outcome.first = static_cast<std::int32_t>(f);
+        outcome.last = static_cast<std::int32_t>(l);
+        return outcome;
+    }
     FindWrittenObject(target, slot);
     if (CommandStatus == 0) {
         drop();
@@ -1271,7 +1318,6 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
             outcome.last = TimestampToPeriod(now->last, now->frequency);
         }
     }
-    outcome.missing = missing;
     return outcome;
 }
 

@@ -171,10 +171,23 @@ database_search_names MapExternalObjectNames(const BankKey& name, const BankKey&
 // One object a search found: its name, version, type code and header index.
 using database_row_action = std::function<bool(const Name16& name, const Name16& version,
                                                std::uint8_t type, std::int32_t index)>;
+// How one search is made.
+struct database_search_call {
+    std::int32_t limit = 0;                 // rows at most; 0: no limit
+    std::int32_t* count = nullptr;          // the number of objects whose names match
+    bool rows = true;                       // false: only count
+    const ::CvnSearchNode* tree = nullptr;  // a condition the database applies
+    std::string_view routine;               // the rc line's name of a failed search call
+    bool failure_ends_command = true;       // false: a failed search call is its lines only
+};
 // Runs the search for one engine type code (documents: an odd code) on the bank in slot;
 // each row's header is kept and given to action, which returns false to stop early (the
-// search is then reset). With count, only counts (no rows). The since-date of the link
-// applies when set. False when the search failed (reported).
+// search is then reset). A row's name and version end at their first blank, control or
+// non-ASCII character. The since-date of the link applies when set. False when the search
+// failed (reported); a row that cannot be read always ends the command.
+bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_names& names,
+                           const database_search_call& call, const database_row_action& action);
+// The same with a row limit and, given count, counting only.
 bool SearchDatabaseObjects(int slot, std::uint8_t type, const database_search_names& names,
                            std::int32_t limit, std::int32_t* count,
                            const database_row_action& action);
@@ -210,10 +223,13 @@ struct database_series_write {
     std::int32_t missing = 0;
 };
 // Stores the target's pool series under the write modes (put_series for database banks).
+// With read_back the stored header is found again, so the pool series and the target hold
+// it and the outcome's range is the stored one; without, both forget the object (one round
+// trip fewer) and the range is the one written.
 database_series_write WriteExternalSeries(target_node& target, std::int32_t first,
                                           std::int32_t last, std::optional<std::string_view> source,
                                           std::optional<std::string_view> label,
-                                          const write_modes_type& modes);
+                                          const write_modes_type& modes, bool read_back = true);
 // One field of a structure as it crosses.
 struct database_field {
     Name16 name = MakeName16("");

@@ -37,6 +37,11 @@ struct fake_state {
     std::int32_t rows_left = 0;
     std::int32_t disconnects = 0;
     std::int32_t resets = 0;
+    std::int32_t find_result = 0;
+    std::string series_name;              // the name of every series row (else S000, S001 ...)
+    const CvnSearchNode* tree = nullptr;  // what the last search was given
+    bool fetched = false;
+    bool counted = false;
 };
 fake_state Fake;
 
@@ -72,9 +77,17 @@ std::int32_t FakeWriteable(std::int32_t, std::int32_t* value, char* err, std::in
     return Fake.writeable_result;
 }
 std::int32_t FakeFind(std::int32_t, std::int32_t type, const CvnNames* names, const CvnNames*,
-                      const char*, std::int32_t, const CvnSearchNode*, const CvnTimestamp*,
-                      std::int32_t* total, std::int32_t fetch, std::int32_t, char*, std::int32_t) {
+                      const char*, std::int32_t, const CvnSearchNode* tree, const CvnTimestamp*,
+                      std::int32_t* total, std::int32_t fetch, std::int32_t, char* err,
+                      std::int32_t size) {
     Fake.calls.push_back("find " + std::to_string(type) + " " + names->objectName);
+    Fake.tree = tree;
+    Fake.fetched = fetch != 0;
+    Fake.counted = total != nullptr;
+    if (Fake.find_result != 0) {
+        Say(err, size, "search refused\n");
+        return Fake.find_result;
+    }
     const std::int32_t rows = type == CVN_SERIES ? Fake.series_rows : Fake.object_rows;
     if (total != nullptr) *total = rows;
     Fake.rows_left = fetch != 0 ? rows : 0;
@@ -84,7 +97,10 @@ std::int32_t FakeNextSeries(std::int32_t, CvnNames* names, CvnSeriesText*, CvnSe
                             char*, std::int32_t) {
     if (Fake.rows_left <= 0) return CVN_NO_MORE_HEADERS;
     const std::int32_t row = Fake.series_rows - Fake.rows_left--;
-    std::snprintf(names->objectName, CVN_NAME_SIZE, "S%03d", row);
+    if (Fake.series_name.empty())
+        std::snprintf(names->objectName, CVN_NAME_SIZE, "S%03d", row);
+    else
+        std::snprintf(names->objectName, CVN_NAME_SIZE, "%s", Fake.series_name.c_str());
     std::snprintf(names->versionName, CVN_NAME_SIZE, "A");
     *info->ReleaseNumber = 3;
     *info->FrequencyCode = 100;
@@ -499,6 +515,54 @@ TEST_F(DatabaseLinkTest, SqlWithoutASourceForItFailsAndKeepsItsMessage) {
     EXPECT_EQ(DatabaseSqlExec(slot, "SELECT 1"), "FAIL");
     EXPECT_EQ(DatabaseLink.sql_messages, "no SQL here\n");
     EXPECT_EQ(CommandStatus, 1);
+}
+
+TEST_F(DatabaseLinkTest, ASearchWithATreeCountsFetchesAndCutsTheRowsNames) {
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    CvnSearchNode tree{};
+    std::int32_t count = -1;
+    database_search_call call;
+    call.tree = &tree;
+    call.count = &count;
+    call.routine = "CvnFindObjectGeneral";
+    call.failure_ends_command = false;
+    database_search_names names;
+    names.name = "G*";
+    names.version = "A";
+    std::vector<std::string> seen;
+    const database_row_action keep = [&](const Name16& name, const Name16&, std::uint8_t,
+                                         std::int32_t) {
+        seen.emplace_back(TrimRightName(name));
+        return true;
+    };
+    // A name ends at its first control or non-ASCII byte.
+    for (const std::string& stored : {std::string("GDP\x01X"), std::string("GDP\xC3\xA9X")}) {
+        Fake.series_rows = 2;
+        Fake.series_name = stored;
+        seen.clear();
+        EXPECT_TRUE(SearchDatabaseObjects(slot, TypeSeries, names, call, keep));
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(Fake.tree, &tree);
+        EXPECT_TRUE(Fake.fetched);
+        EXPECT_TRUE(Fake.counted);
+        EXPECT_EQ(seen, (std::vector<std::string>{"GDP", "GDP"}));
+    }
+    // A search call that fails writes its lines and leaves the command running.
+    Fake.find_result = 12;
+    screen_.clear();
+    EXPECT_FALSE(SearchDatabaseObjects(slot, TypeSeries, names, call, keep));
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(screen_.str(), " ** search refused\n ** CvnFindObjectGeneral rc = 12\n");
+    // Counting alone fetches nothing; its failure ends the command.
+    Fake.find_result = 0;
+    EXPECT_TRUE(SearchDatabaseObjects(slot, TypeSeries, names, 0, &count, nullptr));
+    EXPECT_FALSE(Fake.fetched);
+    Fake.find_result = 5;
+    screen_.clear();
+    EXPECT_FALSE(SearchDatabaseObjects(slot, TypeSeries, names, 0, &count, nullptr));
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(screen_.str(), " ** search refused\n ** CvnCountObject rc = 5\n");
 }
 
 TEST_F(DatabaseLinkTest, ClosingTheLinkDisconnectsEveryDatabaseBank) {

@@ -274,7 +274,7 @@ bool CheckStoredCount(std::int64_t count, int width) {
 put_series_result put_series(target_node& target, std::int32_t first, std::int32_t last,
                              std::optional<std::string_view> source,
                              std::optional<std::string_view> label, const write_modes_type& modes,
-                             bool protect_bank) {
+                             bool protect_bank, bool read_back) {
     if (CommandStatus == 0) return {};
     if (target.pool_slot == 0) return PutSeriesFailure("LOCATION NOT SET FOR put_series");
     const series_type* series = SeriesRecord(target.pool_slot);
@@ -302,7 +302,7 @@ put_series_result put_series(target_node& target, std::int32_t first, std::int32
                 return WriteSeriesRecord(target, first, last, source, label, modes, false);
         }
         const database_series_write written =
-            WriteExternalSeries(target, first, last, source, label, modes);
+            WriteExternalSeries(target, first, last, source, label, modes, read_back);
         put_series_result result;
         result.written = written.written;
         result.created = written.created;

@@ -73,12 +73,14 @@ bool WriteAllowedByModes(const write_modes_type& modes, bool exists);
 // treated as protected: its stored copy stays and the series becomes a new object of the
 // primary bank. A missing source or label keeps the stored one of an existing series and is
 // written empty for a new one. On failure the pool series is dropped (its key blanked, its
-// stamp 0) unless one of the three checks on the pool slot refused it. Nothing is printed:
-// the caller shows the result (ShowPutSeries).
+// stamp 0) unless one of the three checks on the pool slot refused it. Without read_back a
+// series written to a database bank is not found again there (see WriteExternalSeries): for
+// a caller that forgets the pool series at once. Nothing is printed: the caller shows the
+// result (ShowPutSeries).
 put_series_result put_series(target_node& target, std::int32_t first, std::int32_t last,
                              std::optional<std::string_view> source,
                              std::optional<std::string_view> label, const write_modes_type& modes,
-                             bool protect_bank);
+                             bool protect_bank, bool read_back = true);
 // The native write behind put_series, for a series whose bank is native.
 put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
                                     std::optional<std::string_view> source,

@@ -215,7 +215,8 @@ void CopySeriesObject(target_node& source, target_node& destination, bool respec
     if (series_type* record = SeriesRecord(destination.pool_slot)) record->frequency = frequency;
     write_modes_type modes = Settings.write_modes;
     if (!respect) modes.MODIFY = ModifyReplace;
-    ShowPutSeries(put_series(destination, first, last, source_text, label, modes, false),
+    // The copy leaves the pool once written: its stored header is not read back.
+    ShowPutSeries(put_series(destination, first, last, source_text, label, modes, false, false),
                   destination);
 }
 

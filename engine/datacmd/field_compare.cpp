@@ -378,7 +378,7 @@ std::uint8_t RelationCode(std::uint8_t relation) {
 }
 
 search_tree Leaf(std::int32_t attribute, std::uint8_t relation, std::int32_t code) {
-    auto node = std::make_unique<CvnSearchNode>();
+    auto node = std::make_unique<search_node>();
     node->attribute = attribute;
     node->relation = relation;
     node->value_type = SearchLong;
@@ -387,7 +387,7 @@ search_tree Leaf(std::int32_t attribute, std::uint8_t relation, std::int32_t cod
 }
 
 search_tree Join(std::uint8_t kind, search_tree left, search_tree right) {
-    auto node = std::make_unique<CvnSearchNode>();
+    auto node = std::make_unique<search_node>();
     node->kind = kind;
     node->left = std::move(left);
     node->right = std::move(right);
@@ -442,8 +442,8 @@ search_tree FrequencyCondition(const compare_term_type& term) {
     }
 }
 
-CvnTimestamp TimestampOfPacked(std::int32_t v) {
-    CvnTimestamp t;
+search_timestamp TimestampOfPacked(std::int32_t v) {
+    search_timestamp t;
     t.year = static_cast<std::int16_t>(v / 512 + 1980);
     t.month = static_cast<std::int16_t>((v % 512) / 32);
     t.day = static_cast<std::int16_t>(v % 32);
@@ -568,7 +568,7 @@ search_tree BuildSearchTree(std::span<const compare_term_type> terms,
             }
             part = FrequencyCondition(term);
         } else {
-            part = std::make_unique<CvnSearchNode>();
+            part = std::make_unique<search_node>();
             part->attribute = attribute;
             part->relation = RelationCode(term.relation);
             switch (attribute) {

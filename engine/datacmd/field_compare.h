@@ -78,15 +78,16 @@ int MatchText(bool respect_case, std::string_view text, std::string_view pattern
 std::int32_t PackedConstantDate(const period_date_type& date);
 
 // ---- the search-control tree of a database bank ------------------------------------------
+// The engine's own tree; the search call turns it into the data-source library's records.
 
-struct CvnTimestamp {
+struct search_timestamp {
     std::int16_t year = 0;
     std::int16_t month = 0;
     std::int16_t day = 0;
     std::int16_t hour = 0;
     std::int16_t minute = 0;
     std::int16_t second = 0;
-    bool operator==(const CvnTimestamp&) const = default;
+    bool operator==(const search_timestamp&) const = default;
 };
 
 enum SearchNodeKind : std::uint8_t { SearchLeaf = 0, SearchAnd = 1, SearchOr = 2 };
@@ -98,19 +99,19 @@ enum SearchValueType : std::uint8_t {
 };
 
 // One node; the tree owns its children and texts.
-struct CvnSearchNode {
+struct search_node {
     std::uint8_t kind = SearchLeaf;
-    std::unique_ptr<CvnSearchNode> left;
-    std::unique_ptr<CvnSearchNode> right;
+    std::unique_ptr<search_node> left;
+    std::unique_ptr<search_node> right;
     std::int32_t attribute = 0;  // negative: a built-in attribute; positive: a field number
     std::uint8_t relation = 0;   // 0 =, 1 <>, 2 <, 3 <=, 4 >, 5 >=
     std::uint8_t value_type = SearchString;
     std::string string_value;
     std::int32_t long_value = 0;
     double double_value = 0.0;
-    CvnTimestamp date_value;
+    search_timestamp date_value;
 };
-using search_tree = std::unique_ptr<CvnSearchNode>;
+using search_tree = std::unique_ptr<search_node>;
 
 // The tree of the terms for the bank's structure, none without terms. A term the database
 // cannot evaluate writes its line and fails the command (none then).

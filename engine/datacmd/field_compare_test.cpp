@@ -242,7 +242,7 @@ TEST(PackedConstantDate, CalendarDatesAndPeriodNotations) {
 // ---- the database tree ---------------------------------------------------------------------
 
 // A tree written as text: leaf "attribute relation value", and "AND(l,r)" or "OR(l,r)".
-std::string Show(const CvnSearchNode* node) {
+std::string Show(const search_node* node) {
     if (node == nullptr) return "none";
     if (node->kind != SearchLeaf)
         return std::string(node->kind == SearchAnd ? "AND(" : "OR(") + Show(node->left.get()) +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/database_link.h"
 #include "banks/equation_bodies.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
@@ -383,14 +384,23 @@ void RunIndex() {
     run.since = PackedSinceDate(since);
 
     int count = 0;
-    WalkObjectsOfType(MakeKey8("MASK"), MakeKey8("ITEMS"), TypeAny, false, count, false);
+    {
+        // A database bank is asked only for the objects updated since the date.
+        struct since_scope {
+            ~since_scope() { DatabaseLink.since_date = 0; }
+        } scope;
+        DatabaseLink.since_date = static_cast<std::uint16_t>(run.since);
+        DatabaseLink.found = false;
+        WalkObjectsOfType(MakeKey8("MASK"), MakeKey8("ITEMS"), TypeAny, false, count, false);
+    }
     SetWildcardMode(false);
     if (CommandStatus != 1) return;
 
     bool has_objects = false;
     for (const target_node* v = TargetMemory.root; v != nullptr && !has_objects; v = v->next)
         has_objects = v->child != nullptr;
-    const bool objects = has_objects || count == 0;
+    // A database bank's matches are objects, though their versions may hold no other.
+    const bool objects = has_objects || count == 0 || DatabaseLink.found;
     const std::uint8_t level = objects ? TypeAny : TypeVersion;
     run.quiet = Output.settings.MUTE && Output.settings.capture_MUTE;
 

@@ -2,10 +2,14 @@
 #include "datacmd/object_search.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "banks/bank_format.h"
+#include "banks/database_link.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
@@ -148,6 +152,127 @@ void WalkBankIndex(object_walk_type& walk, name_pattern_type& pattern, int slot,
         return !Stopped(walk);
     };
     WalkSelectedObjects(slot, versions, version_filter, bank->index_root, walk_version);
+}
+
+// The condition tree as the data-source library takes it. Its records and texts live as long
+// as this object.
+class library_search_tree {
+  public:
+    explicit library_search_tree(const search_node* root) {
+        if (root != nullptr) root_ = Convert(*root);
+    }
+    const ::CvnSearchNode* root() const { return root_; }
+
+  private:
+    // The engine's codes are the library's.
+    static_assert(int{SearchLeaf} == CVN_LEAF && int{SearchAnd} == CVN_AND &&
+                  int{SearchOr} == CVN_OR);
+    static_assert(int{SearchString} == CVN_TEXT_VALUE && int{SearchDate} == CVN_TIME_VALUE &&
+                  int{SearchLong} == CVN_INT_VALUE && int{SearchDouble} == CVN_FLOAT_VALUE);
+
+    ::CvnSearchNode* Convert(const search_node& node) {
+        ::CvnSearchNode& out = nodes_.emplace_back();
+        out.kind = node.kind;
+        out.left = node.left != nullptr ? Convert(*node.left) : nullptr;
+        out.right = node.right != nullptr ? Convert(*node.right) : nullptr;
+        out.field = node.attribute;
+        out.op = node.relation;
+        out.valueType = node.value_type;
+        out.textValue = texts_.emplace_back(node.string_value).data();
+        out.intValue = node.long_value;
+        out.floatValue = node.double_value;
+        const search_timestamp& t = node.date_value;
+        out.timeValue = ::CvnTimestamp{t.year, t.month, t.day, t.hour, t.minute, t.second};
+        return &out;
+    }
+
+    std::deque<::CvnSearchNode> nodes_;  // a deque keeps the records where they are
+    std::deque<std::string> texts_;
+    const ::CvnSearchNode* root_ = nullptr;
+};
+
+// One database bank for one pattern: the database applies the names and the condition. All
+// results are fetched before the first is visited, as a visit reads through the same
+// connection; an object and its document are one item, as in a native bank. A row is kept
+// only when a native bank's rules would select its name.
+void WalkDatabaseBank(object_walk_type& walk, name_pattern_type& pattern, int slot,
+                      const visit_action& visit) {
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr || !PrepareVisitBank(walk, slot, false)) return;
+    Name16 name = IsBlankName(pattern.name.name) ? MakeName16("*") : pattern.name.name;
+    Name16 version = pattern.name.version;
+    if (IsBlankName(version)) version = TargetVersionOrDefault(BlankName16, walk.type);
+    const name_pattern names =
+        pattern.range ? MakeNameRange(MakeBankKey(TrimRightName(name), walk.type),
+                                      MakeBankKey(TrimRightName(pattern.high), walk.type))
+                      : MakeNamePattern(MakeBankKey(TrimRightName(name), walk.type));
+    const name_pattern versions = MakeNamePattern(MakeBankKey(TrimRightName(version), TypeVersion));
+    const database_search_names search =
+        MapExternalObjectNames(names.name, names.low, names.mask, versions.name, versions.low,
+                               versions.mask, names.range_high, names.mode, versions.mode);
+    search_tree tree = BuildSearchTree(
+        walk.terms, walk.banks[static_cast<std::size_t>(slot)].fields, bank->bank_name);
+    if (CommandStatus != 1) return;
+    const library_search_tree library_tree(tree.get());
+
+    // The results of both kinds by version and name, an object paired with its document as in
+    // a native bank's key order.
+    struct found_pair {
+        std::int32_t object = 0;  // header indexes; 0: none
+        std::int32_t document = 0;
+    };
+    std::map<std::pair<std::string, std::string>, found_pair> found;
+    auto fetch = [&](std::uint8_t type, std::string_view routine, bool counted) {
+        std::int32_t count = 0;
+        database_search_call call;
+        call.tree = library_tree.root();
+        call.count = counted && tree != nullptr ? &count : nullptr;
+        call.routine = routine;
+        call.failure_ends_command = false;
+        const bool searched = SearchDatabaseObjects(
+            slot, type, search, call,
+            [&](const Name16& row_name, const Name16& row_version, std::uint8_t,
+                std::int32_t index) {
+                const BankKey key = MakeBankKey(TrimRightName(row_name), walk.type);
+                const BankKey version_key = MakeBankKey(TrimRightName(row_version), TypeVersion);
+                if (KeyMatches(names, key) && KeyMatches(versions, version_key)) {
+                    found_pair& pair = found[{std::string(TrimRightName(row_version)),
+                                              std::string(TrimRightName(row_name))}];
+                    (type == walk.type ? pair.object : pair.document) = index;
+                }
+                return true;
+            });
+        if (searched) walk.examined += count;
+    };
+    if (walk.data && DatabaseTypeCode(walk.type) != 0)
+        fetch(walk.type, "CvnFindObjectGeneral", true);
+    if (walk.document && CommandStatus == 1) fetch(walk.document_type, "CvnSearchObject", false);
+    if (CommandStatus != 1) return;
+
+    // The database has applied the condition: the visits neither test nor count it.
+    walk.condition_applied = tree != nullptr;
+    for (const auto& [names_of, pair] : found) {
+        if (Stopped(walk)) break;
+        target_node version_node;
+        version_node.key = MakeBankKey(names_of.first, TypeVersion);
+        version_node.found = 1;
+        version_node.bank_slot = static_cast<std::uint8_t>(slot);
+        auto node_of = [&](std::uint8_t type, std::int32_t index) {
+            target_node node;
+            node.key = MakeBankKey(names_of.second, type);
+            node.type = type;
+            node.found = 1;
+            node.record = index;
+            node.bank_slot = static_cast<std::uint8_t>(slot);
+            node.version = &version_node;
+            return node;
+        };
+        target_node object = node_of(walk.type, pair.object);
+        target_node document = node_of(walk.document_type, pair.document);
+        VisitForPattern(walk, pattern, slot, pair.object != 0 ? &object : nullptr,
+                        pair.document != 0 ? &document : nullptr, visit);
+    }
+    walk.condition_applied = false;
 }
 
 void OutputEntry(const target_node& node, std::string& entry) {
@@ -326,7 +451,7 @@ bool LocateWalkTargets(object_walk_type& walk) {
 }
 
 bool ReadWalkItem(object_walk_type& walk, int slot, target_node* object, target_node* document) {
-    ++walk.examined;
+    if (!walk.condition_applied) ++walk.examined;
     if (object == nullptr && document == nullptr) {
         ReportCommandError("NOITEM");
         return false;
@@ -386,7 +511,7 @@ void ReadVisitedItem(object_walk_type& walk, int slot, target_node* object, targ
 }
 
 bool ItemMatches(object_walk_type& walk, int slot) {
-    if (walk.terms.empty()) return true;
+    if (walk.terms.empty() || walk.condition_applied) return true;
     walk_bank_type& bank = walk.banks[static_cast<std::size_t>(slot)];
     if (bank.terms_pending) {
         bank.terms_pending = false;
@@ -459,12 +584,10 @@ void WalkNamePatterns(object_walk_type& walk, const visit_action& visit) {
                 qualifies = InSearchList(slot) && slot != 2;
             }
             if (!qualifies) continue;
-            if (bank->external) {
-                // Database banks are searched through the database interface, which comes
-                // with the database link; none can be open before it.
-                continue;
-            }
-            WalkBankIndex(walk, pattern, slot, visit);
+            if (bank->external)
+                WalkDatabaseBank(walk, pattern, slot, visit);
+            else
+                WalkBankIndex(walk, pattern, slot, visit);
         }
     }
 }

@@ -84,6 +84,8 @@ struct object_walk_type {
     std::int64_t examined = 0;
     std::int64_t matched = 0;
     bool stop = false;  // the visit action ends the walk
+    // The visits are of a database's results that already met the condition, counted by it.
+    bool condition_applied = false;
     visited_item_type item;
 };
 

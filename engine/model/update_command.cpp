@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/database_link.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
@@ -89,14 +90,33 @@ std::vector<std::pair<Name16, std::int32_t>> VersionSeries(int slot, const Name1
     return found;
 }
 
+// Step 1 for a database bank: the version's series as the database lists them, each found
+// again for its header.
+std::vector<std::pair<Name16, std::int32_t>> DatabaseVersionSeries(int slot,
+                                                                   const Name16& version) {
+    std::vector<std::pair<Name16, std::int32_t>> found;
+    std::int32_t count = 0;
+    std::string names;
+    FindDatabaseObject(slot, version, ObjectTypeSeries, count, names, 0);
+    std::size_t at = 0;
+    while (CommandStatus == 1 && BreakFlag.load() == 0 && at < names.size()) {
+        const std::size_t comma = std::min(names.find(',', at), names.size());
+        const Name16 name = MakeName16(std::string_view(names).substr(at, comma - at));
+        at = comma + 1;
+        std::int32_t index = 0;
+        FindSeriesHeader(name, version, slot, index);
+        if (index != 0) found.emplace_back(name, index);
+    }
+    return found;
+}
+
 // Steps 1 and 2: every series of the version whose source is a transformation.
 std::vector<transformation_type> CollectTransformations(int slot, const Name16& version) {
     std::vector<transformation_type> table;
     const bank_type* bank = BankAt(slot);
-    // Database banks are reached only through the database link, which cannot list a
-    // version's series yet: such a bank holds no transformation UPDATE can see.
-    if (bank == nullptr || bank->external) return table;
-    const auto series = VersionSeries(slot, version);
+    if (bank == nullptr) return table;
+    const auto series =
+        bank->external ? DatabaseVersionSeries(slot, version) : VersionSeries(slot, version);
     for (const auto& [name, record] : series) {
         if (CommandStatus != 1 || BreakFlag.load() != 0) break;
         target_node node;

@@ -46,6 +46,20 @@ else
     expected="$base.out"
     query=(sqlite3 -batch quorin.db)
 fi
+# gone.sh takes the database away from the session (SYSTEM 'sh gone.sh'): its server ends the
+# connection, or the SQLite file loses its tables.
+if [ "$backend" = pg ]; then
+    cat > gone.sh <<EOF
+ask() { psql -q -X -A -t -h '$pgdir' -U postgres -d postgres -c "\$1"; }
+ask "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '$database'" >/dev/null
+for i in \$(seq 100); do
+    [ "\$(ask "SELECT count(*) FROM pg_stat_activity WHERE datname = '$database'")" = 0 ] && break
+    sleep 0.05
+done
+EOF
+else
+    printf '%s\n' ": > quorin.db" > gone.sh
+fi
 # The login goes into the script with its backslashes doubled for sed.
 sed -e "s|@LOGIN@|$(printf '%s' "$login" | sed 's/[\\|&]/\\&/g')|g" \
     -e "s|@DB@|${database:-quorin}|g" "$script" > input.cmd
@@ -68,7 +82,8 @@ if grep -rq -- "$password" "$actual" .stderr ./*.OPT ./*.opt ./*.LOG ./*.log 2>/
     fail=1
 fi
 sed -i -e "s/$(date +'%d %b %Y' | tr a-z A-Z)/DD MON YYYY/g" \
-    -e "s/$(date +'%Y-%m-%d') [0-9:]*/YYYY-MM-DD hh:mm:ss/g" "$actual"
+    -e "s/$(date +'%Y-%m-%d') [0-9:]*/YYYY-MM-DD hh:mm:ss/g" \
+    -e "s/$(date +'%Y:%m:%d')/YYYY:MM:DD/g" "$actual"
 [ -n "$pgdir" ] && sed -i -e "s|$pgdir|CLUSTER|g" "$actual"
 if [ "${QUORIN_BLESS:-0}" = 1 ]; then
     cp "$actual" "$expected"

@@ -1,0 +1,1 @@
+SELECT ObjectName, SeriesImageString FROM Series ORDER BY ObjectName;
