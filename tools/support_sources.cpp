@@ -21,11 +21,14 @@ bool AllPrintable(const std::string& text) {
     return std::all_of(text.begin(), text.end(), IsPrintable);
 }
 
-// Keys and words: upper-case letters, digits and "_"; a key starts with a letter.
+// Keys and words: upper-case letters, digits and "_", starting with a letter or "%" and one.
 bool IsKeyText(const std::string& text, std::size_t longest) {
     if (text.empty() || text.size() > longest) return false;
-    if (text[0] < 'A' || text[0] > 'Z') return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
+    // A leading % starts a word as the scanner reads one (%BASE, %CHANGE).
+    const bool percent = text[0] == '%' && text.size() > 1;
+    const std::size_t letter = percent ? 1 : 0;
+    if (text[letter] < 'A' || text[letter] > 'Z') return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(letter), text.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     });
 }

@@ -307,6 +307,8 @@ constexpr caller_use Callers[] = {
     {"MODLMISS", 'E', 0, false},
     {"BADEQFIL", 'E', 0, false},
     {"BADTRACE", 'E', 0, false},
+    {"BADXVPER", 'E', 0, false},
+    {"BADINTVL", 'E', 0, false},
     {"LIMIT", 'M', 0, false},
     {"NOCLOSE", 'M', 0, false},
     {"NODOC", 'M', 0, true},
@@ -997,8 +999,9 @@ TEST(SupportSyntax, MinimumLengthsAreTheShortestUnambiguousAbbreviations) {
             // (LIST L = ...) is not taken for it.
             if (object.name == "LIST" && option.key == "LISTFILE") needed = option.word.size();
             // A dumped series writes a missing value as the one letter M, which SERIES reads
-            // back as MISSING; MOD is typed with two letters.
-            if (object.name == "SERIES" && option.key == "MISSING") needed = 1;
+            // back as MISSING; MOD is typed with two letters. CHANGE reads its values alike.
+            if ((object.name == "SERIES" || object.name == "CHANGE") && option.key == "MISSING")
+                needed = 1;
             EXPECT_EQ(static_cast<std::size_t>(option.minimum_length), needed)
                 << option.place.file << ":" << option.place.line << ": " << option.key;
         }

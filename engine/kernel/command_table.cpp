@@ -80,7 +80,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdASSIGN, SetControl, false, RunControlCommand, AssignSettings},
     {CmdBACKUP, SetBankMaintenance, true, RunBankMaintenanceCommand, DefineBackupOptions},
     {CmdCALL, SetSystem, false, RunSystemGroup, nullptr},
-    {CmdCHANGE, SetSimulation, false, RunSimulationCommand, nullptr},
+    {CmdCHANGE, SetSimulation, false, RunSimulationCommand, DefineChangeOptions},
     {CmdCHECK, SetAnalysis, true, RunAnalysisCommand, DefineCheckOptions},
     {CmdCLEAR, SetBank, false, RunBankCommand, nullptr},
     {CmdCLOSE, SetBank, true, RunBankCommand, nullptr},

@@ -8,6 +8,7 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
+#include "model/change_command.h"
 #include "model/compare_trace.h"
 #include "model/equation_switch.h"
 #include "model/generate_command.h"
@@ -33,6 +34,9 @@ void RunSimulationCommand() {
             break;
         case CmdTRACE:
             TraceCommand();
+            break;
+        case CmdCHANGE:
+            ChangeCommand();
             break;
         default:
             ReportCommandError("SORRY");

@@ -1,4 +1,4 @@
-// The COMPILE, MODEL, SOLVE and TRACE classes' settings.
+// The COMPILE, MODEL, SOLVE, TRACE and CHANGE classes' settings.
 #include "model/model_settings.h"
 
 #include "banks/bank_format.h"
@@ -16,6 +16,10 @@ constexpr Key8 TypeWords[] = {MakeKey8("DYNAMIC"), MakeKey8("FORECAST"), MakeKey
 constexpr Key8 MethodWords[] = {MakeKey8("NEWTON"), MakeKey8("SEIDEL")};
 constexpr Key8 IntervalWords[] = {MakeKey8("IMPOSE"), MakeKey8("INFORM"), MakeKey8("NORMAL")};
 constexpr Key8 ChatWords[] = {MakeKey8("NONE"), MakeKey8("SOME"), MakeKey8("ALL")};
+constexpr Key8 ChangeModeWords[] = {MakeKey8("REPLACE"), MakeKey8("PLUS"),   MakeKey8("MINUS"),
+                                    MakeKey8("TIMES"),   MakeKey8("DIVIDE"), MakeKey8("%BASE"),
+                                    MakeKey8("%CHANGE")};
+constexpr Key8 ChangeVersionWords[] = {MakeKey8("ADDFACTO"), MakeKey8("SOLUTION")};
 
 bool SameVersion(const Name16& a, const Name16& b) {
     for (int i = 0; i < 15; ++i)
@@ -84,6 +88,13 @@ void DefineTraceOptions(settings_request_type& request) {
     SettingInteger(request, MakeKey8("DISTANCE"), ModelSettings.trace.DISTANCE, 2, 0, 10);
 }
 
+void DefineChangeOptions(settings_request_type& request) {
+    change_options_type& o = ModelSettings.change;
+    SettingChoice(request, MakeKey8("MODE"), o.MODE, ChangeREPLACE, ChangeModeWords, 7);
+    SettingChoice(request, MakeKey8("VERSION"), o.VERSION, ChangeSOLUTION, ChangeVersionWords, 2);
+    SettingBool(request, MakeKey8("CUMULATE"), o.CUMULATE, false);
+}
+
 void ResetModelBuildOptions() {
     settings_request_type request;
     request.kind = RequestDefaults;
@@ -91,6 +102,7 @@ void ResetModelBuildOptions() {
     DefineModelOptions(request);
     DefineSolveOptions(request);
     DefineTraceOptions(request);
+    DefineChangeOptions(request);
 }
 
 }  // namespace quorin

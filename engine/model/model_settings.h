@@ -48,6 +48,16 @@ struct solve_options_type {
     bool USEACT = false;
 };
 
+inline constexpr std::uint8_t ChangeREPLACE = 1, ChangePLUS = 2, ChangeMINUS = 3, ChangeTIMES = 4,
+                              ChangeDIVIDE = 5, ChangeBASE = 6, ChangePERCENT = 7;
+inline constexpr std::uint8_t ChangeADDFACTO = 1, ChangeSOLUTION = 2;
+
+struct change_options_type {
+    std::uint8_t MODE = ChangeREPLACE;
+    std::uint8_t VERSION = ChangeSOLUTION;  // of a series named without one
+    bool CUMULATE = false;                  // values summed, the running total applied
+};
+
 struct trace_options_type {
     std::int32_t DISTANCE = 2;  // indirect levels after the direct one
 };
@@ -57,6 +67,7 @@ struct model_settings_type {
     model_options_type model;
     solve_options_type solve;
     trace_options_type trace;
+    change_options_type change;
 };
 extern model_settings_type ModelSettings;
 
@@ -69,7 +80,9 @@ void DefineSolveOptions(settings_request_type& request);
 
 void DefineTraceOptions(settings_request_type& request);
 
-// The defaults of the four classes, set with the session's.
+void DefineChangeOptions(settings_request_type& request);
+
+// The defaults of the five classes, set with the session's.
 void ResetModelBuildOptions();
 
 // The session's default version of MODEL objects.
