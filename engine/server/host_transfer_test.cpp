@@ -80,6 +80,7 @@ TEST_F(HostTransferRules, RenamePatternsTakeTheObjectsOwnParts) {
 }
 
 TEST(HostReceivedNames, AreKeysAsATypedNameWouldBe) {
+    InitCharTables();  // names are upper-cased through the engine's character tables
     struct Case {
         const char* received;
         bool sound;
