@@ -251,7 +251,10 @@ void WalkDatabaseBank(object_walk_type& walk, name_pattern_type& pattern, int sl
 
     // The database has applied the condition: the visits neither test nor count it.
     walk.condition_applied = tree != nullptr;
-    for (const auto& [names_of, pair] : found) {
+    for (const auto& entry : found) {
+        // Named members rather than a structured binding: lambdas capture these.
+        const auto& names_of = entry.first;
+        const auto& pair = entry.second;
         if (Stopped(walk)) break;
         target_node version_node;
         version_node.key = MakeBankKey(names_of.first, TypeVersion);
