@@ -197,6 +197,25 @@ void DumpList(dump_state_type& state, target_node& target) {
     WriteListText(state, TargetKeyName(target.key), TargetVersion(target), label, list);
 }
 
+std::vector<procedure_argument_type> ReadProcedureArguments() {
+    ReadRecordByte();  // the system flag
+    const int count = ReadRecordByte();
+    std::vector<procedure_argument_type> args;
+    for (int k = 0; k < count && CommandStatus == 1; ++k) {
+        procedure_argument_type a;
+        a.kind = ReadRecordByte();
+        a.list_length = ReadRecordShort();
+        a.key = ReadRecordKey();
+        a.user_name = ReadRecordName();
+        a.length = ReadRecordByte();
+        a.prompt = ReadRecordString();
+        a.level = ReadRecordByte();
+        a.default_text = ReadRecordString();
+        args.push_back(std::move(a));
+    }
+    return args;
+}
+
 void DumpProcedure(dump_state_type& state, target_node& target) {
     ActivateCommandClass(CmdPROCEDURE);
     const int peeked = PeekFormatVersion(target);
@@ -212,26 +231,13 @@ void DumpProcedure(dump_state_type& state, target_node& target) {
     std::int32_t date = 0;
     OpenObjectWithLabel(target, label, date);
     const int format = BankIo.current_format_version;
-    ReadRecordByte();  // a system procedure is written like any other
-    const int count = ReadRecordByte();
+    const std::vector<procedure_argument_type> args = ReadProcedureArguments();
     if (CommandStatus != 1) return;
-    std::vector<procedure_argument_type> args;
     bool carried = TextCarriesQuoted(label);
-    for (int k = 0; k < count && CommandStatus == 1; ++k) {
-        procedure_argument_type a;
-        a.kind = ReadRecordByte();
-        a.list_length = ReadRecordShort();
-        a.key = ReadRecordKey();
-        a.user_name = ReadRecordName();
-        a.length = ReadRecordByte();
-        a.prompt = ReadRecordString();
-        a.level = ReadRecordByte();
-        a.default_text = ReadRecordString();
+    for (const procedure_argument_type& a : args)
         carried = carried && TextCarriesQuoted(a.prompt) && TextCarriesQuoted(a.default_text) &&
                   TextCarriesUnquoted(std::string(TrimRightName(a.key))) &&
                   VersionCarried(a.user_name);
-        args.push_back(std::move(a));
-    }
     const std::string text = ReadRecordString();
     if (CommandStatus != 1) return;
     if (!carried) {

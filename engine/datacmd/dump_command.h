@@ -3,6 +3,8 @@
 // owns its RESPECT option.
 #pragma once
 
+#include <vector>
+
 #include "datacmd/dump_text.h"
 
 namespace quorin {
@@ -21,6 +23,9 @@ void DumpMatrix(dump_state_type& state, target_node& target);
 void DumpModel(dump_state_type& state, target_node& target);
 void DumpList(dump_state_type& state, target_node& target);
 void DumpProcedure(dump_state_type& state, target_node& target);
+// The argument definitions of a stored procedure from its open record, read after its system
+// flag (a system procedure is written like any other); DUMP and SEND read them alike.
+std::vector<procedure_argument_type> ReadProcedureArguments();
 void DumpFunction(dump_state_type& state, target_node& target);
 void DumpStructure(dump_state_type& state, target_node& target);
 void DumpMessage(dump_state_type& state, target_node& target);

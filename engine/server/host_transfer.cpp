@@ -20,6 +20,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "datacmd/dump_command.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -229,20 +230,7 @@ int ReadEquationForSend(transfer_object& out, int stored, int host) {
 }
 
 int ReadProcedureForSend(transfer_object& out) {
-    ReadRecordByte();  // the system flag stays home
-    const int count = ReadRecordByte();
-    for (int i = 0; i < count && CommandStatus == 1; ++i) {
-        procedure_argument_type a;
-        a.kind = ReadRecordByte();
-        a.list_length = ReadRecordShort();
-        a.key = ReadRecordKey();
-        a.user_name = ReadRecordName();
-        a.length = ReadRecordByte();
-        a.prompt = ReadRecordString();
-        a.level = ReadRecordByte();
-        a.default_text = ReadRecordString();
-        out.procedure.arguments.push_back(std::move(a));
-    }
+    out.procedure.arguments = ReadProcedureArguments();  // the system flag stays home
     out.procedure.text = ReadRecordString();
     if (CommandStatus != 1) return 32;
     if (out.version >= 4) {
