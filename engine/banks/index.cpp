@@ -14,6 +14,7 @@
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
 
@@ -79,13 +80,6 @@ BankKey VersionKeyOf(const target_node& target) {
         key[i] = static_cast<std::uint8_t>(UpperCase(version[i]));
     key[BankKeySize - 1] = TypeToKeyByte[TypeVersion];
     return key;
-}
-
-Name16 NameOfKey(const BankKey& key) {
-    Name16 name = BlankName16;
-    for (int i = 0; i < BankKeySize - 1; ++i)
-        name[i] = static_cast<char>(key[i]);
-    return name;
 }
 
 // A usable bank for index work, made the write slot; reported when there is none.
@@ -605,7 +599,7 @@ void SetIndexLinkOf(int slot, const BankKey& version, const BankKey& key, std::i
     if (version_root > 0) SearchIndexTree(slot, key, version_root, node, path);
     if (CommandStatus == 0) return;
     if (version_root <= 0 || path.data <= 0) {
-        ReportErrorName(MakeKey8("CANTFIND"), NameOfKey(key));
+        ReportErrorName(MakeKey8("CANTFIND"), TargetKeyName(key));
         return;
     }
     node.data[path.position - 1] = data;

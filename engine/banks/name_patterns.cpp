@@ -16,6 +16,7 @@
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
@@ -275,13 +276,6 @@ BankKey KeyOfName(const Name16& name, std::uint8_t type_byte) {
     return key;
 }
 
-Name16 NameOfKey(const BankKey& key) {
-    Name16 name = BlankName16;
-    for (std::size_t i = 0; i < NamePositions; ++i)
-        name[i] = static_cast<char>(key[i]);
-    return name;
-}
-
 bool HasWildcard(const Name16& name) {
     return std::any_of(name.begin(), name.begin() + NamePositions,
                        [](char c) { return IsWildcard(static_cast<std::uint8_t>(c)); });
@@ -352,7 +346,7 @@ void ReportOutOfOrder(std::string_view key, std::uint8_t type, const Name16& ban
     OutputChar(' ');
     OutputTrimmed(bank);
     OutputString(": ");
-    OutputTrimmed(NameOfKey(object));
+    OutputTrimmed(TargetKeyName(object));
     OutputString(" . ");
     OutputTrimmed(version);
     OutputChar(' ');
@@ -367,7 +361,7 @@ bool CollectObject(collection_control& control, operand_type& operand, int slot,
     if (operand.name.no_bank != 0 && !control.unbound_seen.insert({version_key, key}).second)
         return true;
     target_node* node = nullptr;
-    AddTarget(target_bank, NameOfKey(key), NameOfKey(version_key), node, true,
+    AddTarget(target_bank, TargetKeyName(key), TargetKeyName(version_key), node, true,
               control.fail_on_partial, KeyTypeByte(key));
     if (node == nullptr || CommandStatus == 0) return false;
     if (node->found != 0) return true;
@@ -400,7 +394,7 @@ bool CollectVersion(collection_control& control, operand_type& operand, int slot
     const bool unbound = operand.name.no_bank != 0 || IsBlank(operand.name.bank);
     if (unbound && !control.unbound_seen.insert({version_key, BankKey{}}).second) return true;
     target_node* node =
-        InsertTargetNode(MakeTargetKey(NameOfKey(version_key), TypeVersion), TypeVersion, false,
+        InsertTargetNode(MakeTargetKey(TargetKeyName(version_key), TypeVersion), TypeVersion, false,
                          TargetMemory.root, static_cast<std::uint8_t>(unbound ? 0 : slot), true);
     if (node == nullptr || CommandStatus == 0) return false;
     if (node->found != 0) return true;
@@ -447,7 +441,7 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
         auto collect_key = [&](const BankKey& key, std::int32_t record) {
             if (have_previous && !(previous < key)) {
                 ReportOutOfOrder(key < previous ? "TREELESS" : "TREEDUPL", KeyTypeByte(key),
-                                 bank->bank_name, key, NameOfKey(version_key));
+                                 bank->bank_name, key, TargetKeyName(version_key));
                 return true;
             }
             previous = key;

@@ -23,6 +23,7 @@
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
+#include "kernel/object_lists.h"
 #include "kernel/option_readers.h"
 #include "kernel/options.h"
 #include "kernel/output.h"
@@ -100,12 +101,6 @@ struct saved_series_options {
 };
 
 constexpr std::int64_t MaxPeriod = std::numeric_limits<std::int32_t>::max();
-
-Name16 NameOfKey(const std::array<std::uint8_t, 16>& key) {
-    Name16 name = BlankName16;
-    std::copy_n(key.begin(), 15, name.begin());
-    return name;
-}
 
 int PrimaryBankSlot() {
     return BankTable.order[1];
@@ -478,8 +473,8 @@ void BindToPrimaryBank(target_node*& target) {
     if (primary == nullptr) return;
     target_node* bound = nullptr;
     const Name16 version =
-        target->version != nullptr ? NameOfKey(target->version->key) : BlankName16;
-    AddTarget(primary->bank_name, NameOfKey(target->key), version, bound, false, false,
+        target->version != nullptr ? TargetKeyName(target->version->key) : BlankName16;
+    AddTarget(primary->bank_name, TargetKeyName(target->key), version, bound, false, false,
               ObjectTypeSeries);
     if (bound != nullptr) target = bound;
 }
