@@ -87,6 +87,11 @@ TEST(TableStorage, EachLayoutWritesItsRecords) {
          "SERIES < M 1995M3 1998M12 NUMBER VERSION B 1 > SERIES          =\n"
          "  1003.0  1004.0  1005.0  1006.0  1007.0  1008.0\n",
          10},
+        // the engine reads the name alone
+        {"own format, a series title after the name",
+         {{"SER", "SERIES OF SALES"}, {"TBLFMT", "(6F8.1)"}},
+         "SERIES < M 1995M3 1998M12 NUMBER VERSION B 1 > SERIES          =\n",
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
