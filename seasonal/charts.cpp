@@ -106,7 +106,10 @@ class ChartDrawing {
 
   private:
     int line_of(float value) const {
-        return 54 - static_cast<int>((value - d_.minimum) / d_.range * 52.0f);
+        // A reference far below the scale is a line past the frame; bounded, it cannot
+        // overflow.
+        const float scaled = (value - d_.minimum) / d_.range * 52.0f;
+        return 54 - static_cast<int>(std::clamp(scaled, -1000.0f, 1000.0f));
     }
     bool above(float value) const { return value > d_.maximum; }
     char letter(int period) const {

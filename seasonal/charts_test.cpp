@@ -179,10 +179,19 @@ TEST(Charts, DeviationsFromTheNeutralValue) {
     struct Case {
         int additive;
         double base;
-        bool drawn;
+        bool letters;
+        int stars;  // one at the reference line of each drawn value
     };
-    // A multiplicative irregular that never reaches 100 has its reference above the scale.
-    for (const Case& k : {Case{0, 100.0, true}, Case{0, 90.0, false}, Case{1, 0.0, true}}) {
+    const Case cases[] = {
+        {0, 100.0, true, 24},
+        // a multiplicative irregular that never reaches 100: the reference is above the
+        // scale and the chart shows only its frame
+        {0, 90.0, false, 0},
+        {1, 0.0, true, 24},
+        // a reference far below the scale: the bars reach the bottom line, no reference
+        {1, 5.0e4, true, 0},
+    };
+    for (const Case& k : cases) {
         Charter c;
         c.run.codes.AdditiveFlag = k.additive;
         const auto v = c.series(1, 24, [&](int t) { return k.base + (t % 2 ? 2.0 : -1.5); });
@@ -197,9 +206,10 @@ TEST(Charts, DeviationsFromTheNeutralValue) {
                 letters += std::string("JFMASOND").find(ch) != std::string::npos ? 1 : 0;
                 stars += ch == '*' ? 1 : 0;
             }
-        EXPECT_EQ(letters > 0, k.drawn) << k.base;
-        EXPECT_EQ(stars, k.drawn ? 24 : 0) << k.base;
-        if (k.drawn) {
+        EXPECT_EQ(letters > 0, k.letters) << k.base;
+        EXPECT_EQ(stars, k.stars) << k.base;
+        EXPECT_EQ(lines.at(t + 55).substr(11, 3), "I++") << k.base;
+        if (k.letters) {
             // January (2.0 above) from the reference line up to the top.
             EXPECT_EQ(Charter::cell(lines, t, 2, 2), 'J');
             EXPECT_EQ(Charter::cell(lines, t, 3, 54), 'F');
