@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <span>
 
+#include "seasonal/charts.h"
 #include "seasonal/table_printer.h"
 #include "seasonal/trading_day_step.h"
 
@@ -93,10 +94,14 @@ class MonthlyPrinter {
             extra = std::span<const double>(table.state.yearSigmas).subspan(1);
         const auto [kind, summary] = monthly_layout(table.part, table.number);
         print(table.number, table.values, table.first, table.last, kind, summary, extra);
-        if (table.part == 'D' && table.number == 8)
+        if (table.part == 'D' && table.number == 8) {
             KeepSeasonalityTests(run_, table.values, table.first, table.last);
-        // Printed here at every chart level: the chart of D11 is not drawn yet.
-        if (table.part == 'D' && table.number == 11 && run_.codes.HolidayMode != 1)
+            if (run_.codes.HolidayMode != 1)
+                ChartFinalSIRatios(run_, table.values, table.first, table.last);
+        }
+        // With charts the table printer runs this test before the chart of D11.
+        if (table.part == 'D' && table.number == 11 && run_.codes.HolidayMode != 1 &&
+            run_.codes.ChartLevel == 0)
             PrintResidualSeasonalityTest(run_, table.values, table.first, table.last);
         if (table.number == 1 && table.part != 'B') pc.WeightsWord = " FINAL  ";
         if (table.number == 17) Table18(table);
@@ -181,8 +186,10 @@ class QuarterlyPrinter {
             PrintQuarterlyD9A(run_);
         }
         if (!QuarterlyTablePrinted(table.part, table.number, run_.codes.PrintLevel)) {
-            if (table.part == 'D' && table.number == 8)
+            if (table.part == 'D' && table.number == 8) {
                 KeepSeasonalityTests(run_, table.values, table.first, table.last);
+                ChartFinalSIRatios(run_, table.values, table.first, table.last);
+            }
             return;
         }
         const QuarterlyLayout layout = quarterly_layout(table.part, table.number);
@@ -190,14 +197,18 @@ class QuarterlyPrinter {
         int last = table.last;
         PrintQuarterlyTable(run_, table.values, first, last, layout.titleType, table.number,
                             Decimals(layout.ratios), layout.rowSummary);
-        if (table.part == 'D' && table.number == 8)
+        if (table.part == 'D' && table.number == 8) {
             KeepSeasonalityTests(run_, table.values, table.first, table.last);
+            ChartFinalSIRatios(run_, table.values, table.first, table.last);
+        }
         if (table.number == 11)
             PrintResidualSeasonalityTest(run_, table.values, table.first, table.last);
         if (table.part == 'D' && table.number == 10) {
             first = table.last + 1;
             last = table.last + 4;
             PrintQuarterlyTable(run_, table.values, first, last, 11, 0, Decimals(true), 1);
+            if (run_.codes.ChartLevel == 2 && !run_.print.SilentPass)
+                ChartSeasonalFactors(run_, table.values, table.first, table.last + 4);
         }
     }
 

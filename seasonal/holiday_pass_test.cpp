@@ -115,68 +115,99 @@ TEST(HolidayPass, AirPassengersFrom2001AgreeWithTheRecomputation) {
 }
 
 // Holidays and trading days together: the holiday factors come from the irregular of a
-// decomposition with the trading-day regression, and the printed run applies both
-// (tools/gen_x11_calendar_run_fixture.R). Every printed cell of the tables R recomputes.
+// decomposition with the trading-day regression, and the printed run applies both. Every
+// printed cell of the tables R recomputes: TD A with HOLDAY A
+// (tools/gen_x11_calendar_run_fixture.R), and prior daily weights with the length of month,
+// TD F and HOLDAY F, where neither Labor Day nor Thanksgiving is significant
+// (tools/gen_x11_calendar_prior_fixture.R).
 TEST(HolidayPass, WithTradingDaysEveryTableAgreesWithTheRecomputation) {
-    std::map<std::string, std::vector<double>> ref;
-    std::ifstream in(kFixtures + "/calendar_run.txt");
-    for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> words = Words(line);
-        std::size_t k = 1;
-        std::string name = words.at(0);
-        if (name.size() == 1 && name != "H") name += " " + words.at(k++);
-        for (; k < words.size(); ++k)
-            ref[name].push_back(std::stod(words[k]));
-    }
-    ASSERT_EQ(ref.at("H").size(), 156u);
-    const testing::ProgramRun run = testing::RunInFolder(ProgramTraits::monthly_program(),
-                                                         command_file({{"FMT", "1"},
-                                                                       {"SER", "AIRPAS"},
-                                                                       {"BEGYR", "2001"},
-                                                                       {"LSTYR", "2012"},
-                                                                       {"PRTOUT", "F"},
-                                                                       {"TD", "A"},
-                                                                       {"HOLDAY", "A"}}),
-                                                         ReadText(kCase + "msadj.dat"));
-    ASSERT_EQ(run.status, kRunCompleted) << run.errors;
-    const std::string& out = run.printout;
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        std::string fixture;
+        Pairs options;
+        int notSignificant;
+    };
+    const std::vector<Case> cases = {
+        {"calendar_run.txt", {{"TD", "A"}, {"HOLDAY", "A"}}, 0},
+        {"calendar_prior.txt",
+         {{"TD", "F"},
+          {"HOLDAY", "F"},
+          {"LOM", "Y"},
+          {"PTDWT(1)", "1.2"},
+          {"PTDWT(2)", "1.0"},
+          {"PTDWT(3)", "1.0"},
+          {"PTDWT(4)", "1.0"},
+          {"PTDWT(5)", "1.0"},
+          {"PTDWT(6)", "0.9"},
+          {"PTDWT(7)", "0.9"}},
+         2},
+    };
+    // The tables printed with their year ahead, and the ahead block's name.
+    const std::map<std::string, std::string> aheads = {
+        {"A 4", "A4C"}, {"C16", "C16C"}, {"C18", "C18C"}, {"D10", "D10A"}, {"D20", "D20A"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::map<std::string, std::vector<double>> ref;
+        std::ifstream in(kFixtures + "/" + c.fixture);
+        for (std::string line; std::getline(in, line);) {
+            const std::vector<std::string> words = Words(line);
+            std::size_t k = 1;
+            std::string name = words.at(0);
+            if (name.size() == 1 && name != "H") name += " " + words.at(k++);
+            for (; k < words.size(); ++k)
+                ref[name].push_back(std::stod(words[k]));
+        }
+        ASSERT_EQ(ref.at("H").size(), 156u);
+        Pairs options = {
+            {"FMT", "1"}, {"SER", "AIRPAS"}, {"BEGYR", "2001"}, {"LSTYR", "2012"}, {"PRTOUT", "F"}};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const testing::ProgramRun run = testing::RunInFolder(
+            ProgramTraits::monthly_program(), command_file(options), ReadText(kCase + "msadj.dat"));
+        ASSERT_EQ(run.status, kRunCompleted) << run.errors;
+        const std::string& out = run.printout;
 
-    const std::size_t labor = out.find("F-TEST FOR LABOR DAY REGRESSION =");
-    const std::size_t thanksgiving = out.find("F-TEST FOR THANKSGIVING REGRESSION =");
-    ASSERT_NE(labor, std::string::npos);
-    ASSERT_NE(thanksgiving, std::string::npos);
-    EXPECT_TRUE(Agrees(Words(out.substr(labor, 70))[6], ref.at("LABOR")[0]));
-    EXPECT_TRUE(Agrees(Words(out.substr(thanksgiving, 70))[5], ref.at("THANKSGIVING")[0]));
+        const std::size_t labor = out.find("F-TEST FOR LABOR DAY REGRESSION =");
+        const std::size_t thanksgiving = out.find("F-TEST FOR THANKSGIVING REGRESSION =");
+        ASSERT_NE(labor, std::string::npos);
+        ASSERT_NE(thanksgiving, std::string::npos);
+        EXPECT_TRUE(Agrees(Words(out.substr(labor, 70))[6], ref.at("LABOR")[0]));
+        EXPECT_TRUE(Agrees(Words(out.substr(thanksgiving, 70))[5], ref.at("THANKSGIVING")[0]));
+        EXPECT_EQ(count_of(out, "NOT SIGNIFICANT AT THE 5 PERCENT LEVEL"), c.notSignificant);
 
-    int compared = 0;
-    for (const auto& [name, want] : ref) {
-        if (name == "H" || name == "LABOR" || name == "THANKSGIVING" || name == "C15") continue;
-        if (count_of(out, "\n " + name + ".") == 0) continue;
-        SCOPED_TRACE(name);
-        const bool ahead = name == "D10" || name == "C16" || name == "D20";
-        const std::map<int, std::string> cells =
-            ahead ? WithYearAhead(out, name, name + "A", 2001) : PrintedCells(out, name, 12, 2001);
-        // Tables of replaced values print only those.
-        const bool sparse = name == "B 4" || name == "B 9" || name == "D 9";
-        EXPECT_GT(cells.size(), sparse ? 10u : 100u);
-        for (const auto& [t, cell] : cells)
-            EXPECT_TRUE(Agrees(cell, want.at(static_cast<std::size_t>(t - 1))))
-                << t << ": " << cell << " vs " << want[static_cast<std::size_t>(t - 1)];
-        ++compared;
+        int compared = 0;
+        for (const auto& [name, want] : ref) {
+            if (name == "H" || name == "LABOR" || name == "THANKSGIVING" || name == "C15") continue;
+            if (count_of(out, "\n " + name + ".") == 0) continue;
+            SCOPED_TRACE(name);
+            const auto ahead = aheads.find(name);
+            const std::map<int, std::string> cells =
+                ahead != aheads.end() ? WithYearAhead(out, name, ahead->second, 2001)
+                                      : PrintedCells(out, name, 12, 2001);
+            // Tables of replaced values print only those.
+            const bool sparse = name == "B 4" || name == "B 9" || name == "D 9";
+            EXPECT_GT(cells.size(), sparse ? 10u : 100u);
+            if (ahead != aheads.end()) {
+                EXPECT_EQ(cells.size(), want.size());
+            }
+            for (const auto& [t, cell] : cells)
+                EXPECT_TRUE(Agrees(cell, want.at(static_cast<std::size_t>(t - 1))))
+                    << t << ": " << cell << " vs " << want[static_cast<std::size_t>(t - 1)];
+            ++compared;
+        }
+        EXPECT_GE(compared, 30);
+        // Part C's regression F.
+        const std::size_t anova = out.find("SOURCE OF", out.find("\n C15."));
+        const std::size_t regression = out.find("REGRESSION  ", anova);
+        ASSERT_NE(regression, std::string::npos);
+        std::string f = Words(out.substr(regression, out.find('\n', regression) - regression))[4];
+        f = f.substr(0, f.find('*'));
+        EXPECT_TRUE(Agrees(f, ref.at("C15").at(7))) << f;
+        const std::map<int, std::string> h = WithYearAhead(out, "H 1", "H 1A", 2001);
+        ASSERT_EQ(h.size(), 156u);
+        for (const auto& [t, cell] : h)
+            EXPECT_TRUE(Agrees(cell, ref.at("H")[static_cast<std::size_t>(t - 1)]))
+                << "H 1 at " << t << ": " << cell;
     }
-    EXPECT_GE(compared, 30);
-    // Part C's regression F.
-    const std::size_t anova = out.find("SOURCE OF", out.find("\n C15."));
-    const std::size_t regression = out.find("REGRESSION  ", anova);
-    ASSERT_NE(regression, std::string::npos);
-    std::string f = Words(out.substr(regression, out.find('\n', regression) - regression))[4];
-    f = f.substr(0, f.find('*'));
-    EXPECT_TRUE(Agrees(f, ref.at("C15").at(7))) << f;
-    const std::map<int, std::string> h = WithYearAhead(out, "H 1", "H 1A", 2001);
-    ASSERT_EQ(h.size(), 156u);
-    for (const auto& [t, cell] : h)
-        EXPECT_TRUE(Agrees(cell, ref.at("H")[static_cast<std::size_t>(t - 1)]))
-            << "H 1 at " << t << ": " << cell;
 }
 
 struct OptionCase {

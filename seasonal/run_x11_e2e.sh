@@ -4,10 +4,15 @@
 # are copied into a fresh folder where the program runs without arguments, as its caller
 # starts it. The printout, the error file, the console lines and the exit status must equal
 # expected.out, expected.err, expected.console and expected.status (default 0).
+# When the case holds expected.tbl, the table file must equal it. When it holds engine.cmd,
+# the engine given as the third argument then reads that script in the same folder (where
+# it finds the table file) and its output must equal expected.engine.
 # With QUORIN_BLESS=1 the expected files are written instead of compared.
 set -uo pipefail
 bindir="$(cd "$1" && pwd)"
 case_dir="$(cd "$2" && pwd)"
+engine=""
+[ -n "${3:-}" ] && engine="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
 program=qsadj
 [ -f "$case_dir/msadj.opt" ] && program=msadj
 work="$(mktemp -d)"
@@ -16,7 +21,14 @@ cp "$case_dir/$program.opt" "$case_dir/$program.dat" "$work/" || exit 1
 cd "$work"
 "$bindir/$program" > console.txt 2> stderr.txt
 status=$?
+if [ -f "$case_dir/engine.cmd" ]; then
+    [ -n "$engine" ] || { echo "engine.cmd needs the engine as the third argument"; exit 1; }
+    mkdir support && cp "$(dirname "$engine")/support/SUPPORT.BNK" support/ || exit 1
+    APATH=support "$engine" -c < "$case_dir/engine.cmd" > engine.txt 2>> stderr.txt
+fi
 if [ "${QUORIN_BLESS:-0}" = 1 ]; then
+    [ -f "$case_dir/expected.tbl" ] && cp "$program.tbl" "$case_dir/expected.tbl"
+    [ -f "$case_dir/engine.cmd" ] && cp engine.txt "$case_dir/expected.engine"
     cp "$program.out" "$case_dir/expected.out"
     cp "$program.err" "$case_dir/expected.err"
     cp console.txt "$case_dir/expected.console"
@@ -32,6 +44,12 @@ fi
 diff -u "$case_dir/expected.out" "$program.out" || fail=1
 diff -u "$case_dir/expected.err" "$program.err" || fail=1
 diff -u "$case_dir/expected.console" console.txt || fail=1
+if [ -f "$case_dir/expected.tbl" ]; then
+    cmp "$case_dir/expected.tbl" "$program.tbl" || fail=1
+fi
+if [ -f "$case_dir/engine.cmd" ]; then
+    diff -u "$case_dir/expected.engine" engine.txt || fail=1
+fi
 for input in "$program.opt" "$program.dat"; do
     cmp -s "$case_dir/$input" "$input" || { echo "$input was changed"; fail=1; }
 done

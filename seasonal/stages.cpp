@@ -9,6 +9,4 @@ bool SetUpSlidingSpans(X11Run&) {
 
 void SlidingSpansAnalysis(X11Run&, const std::string&) {}
 
-void ChartAfterTable(X11Run&, const std::vector<double>&, int, int, char, int) {}
-
 }  // namespace quorin::seasonal

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "seasonal/charts.h"
 #include "seasonal/numerics.h"
 #include "seasonal/quality_measures.h"
 #include "seasonal/seasonality_tests.h"
@@ -245,6 +246,8 @@ class MonthlySummary : Summary {
             const double p = a_.PriorMonthlyFactors[i], c = a_.TrendCycle[i];
             return additive_ ? td + s + p + c : td * s * p * c * 1e-6;
         });
+        ChartOriginalAndAdjusted(run_, a_.OriginalSeries, a_.SeasonallyAdjustedSeries, first_,
+                                 last_);
         print(1, e1_, first_, last_, kTableAverages, kRowAverage);
         if (adjusted_ && run_.codes.PrintLevel >= 2) {
             print(2, e2_, first_, last_, kTableAverages, kRowAverage);
@@ -412,6 +415,10 @@ class MonthlySummary : Summary {
                        "ADJUSTMENT)')",
                        {std::string(run_.codes.LengthOfMonth == 0 ? "OUT" : "   ")});
         Quality(shares[2][0], shares[2][3], runI);
+        if (run_.codes.ChartLevel > 0 && !run_.print.SilentPass) {
+            EstimateSpectrum(run_, a_.SeasonallyAdjustedSeries, first_ + 1, last_, 1);
+            EstimateSpectrum(run_, e3_, first_, last_, 2);
+        }
         return true;
     }
 
@@ -445,6 +452,7 @@ class QuarterlySummary : Summary {
             if (!adjusted_) return c;
             return additive_ ? c + s : c * s / 100;
         });
+        ChartOriginalAndAdjusted(run_, b1(), a_.SeasonallyAdjustedSeries, first_, last_);
         const int level = run_.codes.PrintLevel;
         if (level >= 2) {
             print(e1_, first_, last_, 1, false, 4);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "seasonal/charts.h"
 #include "seasonal/stages.h"
 
 namespace quorin::seasonal {

@@ -259,8 +259,11 @@ void StoreTable(X11Run& run, const std::vector<double>& values, int first, int l
     if (s.engineText) {
         const int lastYear =
             firstYear + (periods * ((last + periods - 1) / periods) - first) / periods;
+        // The engine reads one name after ">": a SER that carries a title after the name
+        // would make the file unreadable to it.
+        const std::string name = o.SER.substr(0, o.SER.find(' '));
         out << EngineTextHeader(monthly, firstYear, run.period_of(first), lastYear, o.LSTOB, id,
-                                o.SER)
+                                name)
             << '\n';
         std::vector<FormatValue> stored;
         for (int t = first; t <= last; ++t)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +87,11 @@ TEST(TableStorage, EachLayoutWritesItsRecords) {
          {{"TBLFMT", "(6F8.1)"}},
          "SERIES < M 1995M3 1998M12 NUMBER VERSION B 1 > SERIES          =\n"
          "  1003.0  1004.0  1005.0  1006.0  1007.0  1008.0\n",
+         10},
+        // the engine reads the name alone
+        {"own format, a series title after the name",
+         {{"SER", "SERIES OF SALES"}, {"TBLFMT", "(6F8.1)"}},
+         "SERIES < M 1995M3 1998M12 NUMBER VERSION B 1 > SERIES          =\n",
          10},
     };
     for (const Case& c : cases) {
@@ -245,6 +251,58 @@ TEST(TableStorage, AnExistingTableFileIsReplacedOnlyByACompleteOne) {
         FinishTableStorage(run, completed);
         EXPECT_FALSE(folder.exists("msadj.tbl.part"));
         EXPECT_EQ(folder.read("msadj.tbl").substr(0, 7), completed ? "SERIES " : "KEPT\n");
+    }
+}
+
+// The quarterly D10 with FORCST Y is stored from the D10A call (code 300) with the four
+// quarters ahead; with N, as printed.
+TEST(TableStorage, TheQuarterlySeasonalFactorsCarryTheirYearAhead) {
+    std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/../../e2e/qsadj_ukgas.x11/qsadj.dat");
+    std::stringstream data;
+    data << in.rdbuf();
+    for (const char* forecast : {"Y", "N"}) {
+        SCOPED_TRACE(forecast);
+        const bool ahead = forecast[0] == 'Y';
+        const Stored s = RunStoring(ProgramTraits::quarterly_program(),
+                                    {{"FMT", "1"},
+                                     {"SER", "UKGAS"},
+                                     {"BEGYR", "1960"},
+                                     {"LSTOB", "4"},
+                                     {"LSTYR", "1986"},
+                                     {"INDEC", "1"},
+                                     {"NUMTBL", "1"},
+                                     {"TBL(1)", "D10"},
+                                     {"FORCST", forecast},
+                                     {"TBLFMT", "(4F10.3)"}},
+                                    data.str());
+        ASSERT_EQ(s.status, kRunCompleted) << s.errors;
+        const std::string header = std::string("SERIES < Q 1960Q1 ") + (ahead ? "1987" : "1986") +
+                                   "Q4 NUMBER VERSION D10 > UKGAS           =\n";
+        EXPECT_EQ(s.table.substr(0, header.size()), header);
+        // A header, a record a year and ";".
+        EXPECT_EQ(count_of(s.table, "\n"), (ahead ? 28 : 27) + 2);
+        const std::size_t end = s.table.rfind("\n;\n");
+        ASSERT_NE(end, std::string::npos);
+        const std::string lastRecord = s.table.substr(s.table.rfind('\n', end - 1) + 1,
+                                                      end - s.table.rfind('\n', end - 1) - 1);
+        // The year ahead as D10A prints it.
+        const std::size_t d10a = s.printout.find("D10A. SEASONAL FACTORS ONE YEAR AHEAD");
+        ASSERT_NE(d10a, std::string::npos);
+        const std::size_t row = s.printout.find("    1987 ", d10a);
+        ASSERT_NE(row, std::string::npos);
+        const std::vector<std::string> printed =
+            testing::Words(s.printout.substr(row, s.printout.find('\n', row) - row));
+        const std::vector<std::string> stored = testing::Words(lastRecord);
+        ASSERT_EQ(stored.size(), 4u) << lastRecord;
+        for (std::size_t q = 0; q < 4; ++q) {
+            if (ahead)
+                EXPECT_TRUE(testing::Agrees(printed.at(q + 1), std::stod(stored[q])))
+                    << printed[q + 1] << " " << stored[q];
+            else
+                EXPECT_FALSE(testing::Agrees(printed.at(q + 1), std::stod(stored[q])))
+                    << printed[q + 1] << " " << stored[q];
+        }
+        EXPECT_EQ(count_of(s.console, "     TABLE D10 WAS STORED IN FILE qsadj.tbl\n"), 1);
     }
 }
 
