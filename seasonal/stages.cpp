@@ -3,12 +3,6 @@
 
 namespace quorin::seasonal {
 
-bool SetUpSlidingSpans(X11Run&) {
-    return true;
-}
-
-void SlidingSpansAnalysis(X11Run&, const std::string&) {}
-
 void ChartAfterTable(X11Run&, const std::vector<double>&, int, int, char, int) {}
 
 }  // namespace quorin::seasonal

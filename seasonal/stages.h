@@ -1,6 +1,6 @@
-// The stages a seasonal adjustment run calls after its options and series are in: sliding
-// spans and the charts. Each stage
-// grows in its own unit; until then it does what is written here and nothing more.
+// The stages a seasonal adjustment run calls after its options and series are in: the
+// charts. Each stage grows in its own unit; until then it does what is written here and
+// nothing more.
 #pragma once
 
 #include <vector>
@@ -10,9 +10,6 @@
 
 namespace quorin::seasonal {
 
-// The sliding-spans set-up of the checks: false when the series is too short for spans.
-bool SetUpSlidingSpans(X11Run& run);
-void SlidingSpansAnalysis(X11Run& run, const std::string& title);
 // The chart that follows a printed table.
 void ChartAfterTable(X11Run& run, const std::vector<double>& values, int first, int last, char part,
                      int number);
