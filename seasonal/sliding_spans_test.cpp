@@ -18,6 +18,7 @@ using testing::command_file;
 using testing::count_of;
 using testing::monthly_record;
 using testing::RunInFolder;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kFixtures = QUORIN_X11_FIXTURES;
 const std::string kE2e = kFixtures + "/../../e2e/";
@@ -630,6 +631,281 @@ TEST(SlidingSpans, WholeRunsAgreeWithTheIndependentRecomputation) {
             }
         }
     }
+}
+
+// ---- the reports -------------------------------------------------------------------------
+
+std::string AirData(int years) {
+    const std::vector<std::string> lines =
+        Lines(ReadText(kE2e + "msadj_trading_day_2001.x11/msadj.dat"));
+    std::string text;
+    for (int y = 0; y < years && y < static_cast<int>(lines.size()); ++y)
+        text += lines[static_cast<std::size_t>(y)] + "\n";
+    return text;
+}
+
+Pairs AirCommands(int lastYear, Pairs more) {
+    Pairs pairs{{"FMT", "1"},
+                {"SER", "AIRPAS AIR PASSENGERS"},
+                {"BEGYR", "2001"},
+                {"LSTYR", std::to_string(lastYear)}};
+    pairs.insert(pairs.end(), more.begin(), more.end());
+    return pairs;
+}
+
+// Eight years of a series whose seasonal factors stay within a range of a few per cent.
+std::string WeaklySeasonalData() {
+    std::string text;
+    for (int y = 0; y < 12; ++y) {
+        std::vector<long long> values;
+        for (int m = 1; m <= 12; ++m) {
+            const int t = 12 * y + m;
+            values.push_back(
+                std::llround(5000 + 4 * t + 60 * std::sin(t * 0.5236) + 25 * std::sin(t * 2.1)));
+        }
+        text += monthly_record(values, 90 + y, "WEAKLY") + "\n";
+    }
+    return text;
+}
+
+// The printout up to the page that starts the analysis.
+std::string BeforeSpans(const std::string& printout) {
+    const std::size_t s0 = printout.find("SLIDING SPANS ANALYSIS\n");
+    if (s0 == std::string::npos) return printout;
+    return printout.substr(0, printout.rfind("\n1", s0) + 1);
+}
+
+struct ReportCase {
+    const char* what;
+    bool monthly;
+    Pairs commands;
+    std::string data;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+};
+
+TEST(SlidingSpans, ReportsChooseTheirVariantsAndWording) {
+    const std::string gas = ReadText(kE2e + "qsadj_ukgas.x11/qsadj.dat");
+    const Pairs gasCommands{{"FMT", "1"},      {"SER", "UKGAS UK GAS"}, {"BEGYR", "1960"},
+                            {"LSTYR", "1986"}, {"LSTOB", "4"},          {"INDEC", "1"}};
+    const auto with = [](Pairs pairs, Pairs more) {
+        pairs.insert(pairs.end(), more.begin(), more.end());
+        return pairs;
+    };
+    const std::vector<ReportCase> cases = {
+        {"all tables, trading days analysed, years after 1999",
+         true,
+         AirCommands(2012, {{"SSPAN", "A"}, {"TD", "A"}}),
+         AirData(12),
+         {"  PRINT ALL TABLES\n  TRADING DAY FACTORS ANALYZED\n",
+          "  YEAR  OF FIRST OBSERVATION IN FIRST SPAN :    02\n",
+          " S 3.A  BREAKDOWN OF 2.0 PERCENT OR MORE DIFFERENCES IN TRADING DAY FACTORS      FOR "
+          "AIRPAS\n",
+          " S 4.A  BREAKDOWN OF 3.0 PERCENT OR MORE DIFFERENCES IN SEASONALLY ADJUSTED DATA FOR "
+          "AIRPAS\n",
+          " S 5.A  BREAKDOWN OF 3.0 PERCENT OR MORE DIFFERENCES IN MONTH-TO-MONTH CHANGES IN S. A. "
+          "DATA    FOR AIRPAS\n",
+          " S 6.B  HISTOGRAM OF MAXIMUM PERCENTAGE DIFFERENCE IN YEAR-TO-YEAR   CHANGES IN S. A. "
+          "DATA    FOR FLAGGED MONTHS\n",
+          "\n          2003      :", "\n          2011      :",
+          "              1/02 -         1/03 -         1/04 -         1/05 -             MAXIMUM\n",
+          "             12/09          12/10          12/11          12/12               % DIFF.\n",
+          " S 7.E  SLIDING SPANS ANALYSIS OF YEAR-TO-YEAR   CHANGES IN S. A. DATA    FOR AIRPAS\n",
+          "\n  * - SIGN CHANGE FOR OBSERVATION OVER ALL SPANS\n  ^ - TURNING POINT FOR OBSERVATION "
+          "OVER ALL SPANS\n"},
+         {"WARNING: DUE TO THE LENGTH", " -- - OBSERVATION NOT INCLUDED",
+          "          2002      :", "          2012      :", "COMPARISON :"}},
+        {"two spans",
+         true,
+         AirCommands(2009, {{"SSPAN", "A"}}),
+         AirData(9),
+         {"  NUMBER OF SPANS :     2\n",
+          "\n   WARNING: DUE TO THE LENGTH OF THE SERIES, FEWER THAN FOUR SPANS HAVE BEEN USED TO "
+          "COMPILE THE MEASURES GENERATED BELOW.\n"
+          "            IN THIS SITUATION, THE THRESHOLD VALUES USED TO DETERMINE ADJUSTABILITY "
+          "(15%, "
+          "25%, 40%) WHICH APPEAR WITH THE\n"
+          "            SUMMARY TABLES SHOULD BE LOWERED.\n",
+          "TOTAL = AVERAGE TAKEN OVER ALL 2 SPANS", "  TRADING DAY FACTORS NOT ANALYZED\n"},
+         {"TURNING POINT", "SPAN 3", "S 3.A", "S 4.A"}},
+        {"comparisons from a two-digit year",
+         true,
+         AirCommands(2012, {{"SSPAN", "A"}, {"SSYEAR", "05"}}),
+         AirData(12),
+         {"  YEAR   OF FIRST OBSERVATION USED IN SLIDING SPANS COMPARISON :    05\n",
+          "\n          2005      :",
+          " -- - OBSERVATION NOT INCLUDED IN SLIDING SPANS COMPARISONS\n", "   1-03       ",
+          " -- \n"},
+         {"\n          2004      :"}},
+        {"comparisons from beyond the last compared year",
+         true,
+         AirCommands(2012, {{"SSPAN", "A"}, {"SSYEAR", "12"}}),
+         AirData(12),
+         {"  TOTAL :   0 OUT OF   0 (      %)\n", "     MEDIAN          :           \n",
+          "          JANUARY   :   0     (AMPD =      )\n",
+          "    0 OUT OF   0 (      %) OF THE MONTHS TESTED HAD A CHANGE OF DIRECTION.\n"},
+         {}},
+        {"breakdown tables only",
+         true,
+         AirCommands(2012, {{"SSPAN", "s"}}),
+         AirData(12),
+         {"  PRINT ONLY BREAKDOWN TABLES\n", " S 2.C  STATISTICS"},
+         {" S 7.", "TOO LOW"}},
+        {"range too low: S 7 tables with their statistics instead",
+         true,
+         {{"FMT", "1"}, {"SER", "WEAKLY"}, {"BEGYR", "1990"}, {"LSTYR", "2001"}, {"SSPAN", "S"}},
+         WeaklySeasonalData(),
+         {"\n     WARNING : RANGE OF SEASONAL FACTORS IS TOO LOW FOR SUMMARY SLIDING SPANS "
+          "MEASURES TO BE "
+          "RELIABLE.\n               SUMMARY SLIDING SPANS STATISTICS NOT PRINTED OUT\n",
+          " S 7.A  SLIDING SPANS ANALYSIS OF SEASONAL FACTORS         FOR WEAKLY\n",
+          "\n     STATISTICS FOR MAXIMUM PERCENTAGE DIFFERENCE OF THE SEASONAL FACTORS        \n",
+          "\n     STATISTICS FOR MAXIMUM PERCENTAGE DIFFERENCE OF THE MONTH-TO-MONTH CHANGES IN S. "
+          "A. DATA   \n",
+          "OF THE MONTHS TESTED HAD A TURNING POINT OVER ALL  4 SPANS.\n \n  * - SIGN"},
+         {" S 2.A", " S 5.A", "WERE FLAGGED"}},
+        {"additive with trading days",
+         true,
+         {{"FMT", "1"},
+          {"SER", "AIRPAS"},
+          {"BEGYR", "2001"},
+          {"LSTYR", "2012"},
+          {"ADDMUL", "A"},
+          {"TD", "A"},
+          {"SSPAN", "A"}},
+         AirData(12),
+         {"  TRADING DAY FACTORS NOT ANALYZED\n  TRADING DAY OPTION TURNED OFF DUE TO ADDITIVE "
+          "SEASONAL "
+          "ADJUSTMENT\n",
+          " S 1.  RANGE ANALYSIS OF IMPLIED ADJUSTMENT FACTORS FOR AIRPAS\n",
+          "          IAF = IMPLIED ADJUSTMENT FACTORS\n", " S 4.A", " S 7.C", " S 7.D", " S 7.E"},
+         {" S 2.A", " S 3.A", " S 7.A", " S 7.B"}},
+        {"quarterly",
+         false,
+         with(gasCommands, {{"SSPAN", "A"}}),
+         gas,
+         {" S 0.   SUMMARY OF OPTIONS SELECTED FOR THIS RUN\n",
+          "  QUARTER OF FIRST OBSERVATION IN FIRST SPAN :     1\n", "          QUARTER 1 :",
+          " S 5.A  BREAKDOWN OF 3.0 PERCENT OR MORE DIFFERENCES IN    YEAR-TO-YEAR    "
+          "CHANGES IN S. A. DATA    FOR UKGAS UK GAS   \n",
+          "OF THE QUARTERS TESTED HAD A CHANGE OF DIRECTION.",
+          " S 4.C  STATISTICS FOR MAXIMUM PERCENTAGE DIFFERENCE OF THE QUARTER-TO-QUARTER CHANGES "
+          "IN S. A. DATA",
+          " S 7.C  SLIDING SPANS ANALYSIS OF QUARTER-TO-QUARTER   CHANGES IN S. A. DATA    FOR "
+          "UKGAS UK GAS"},
+         {"TRADING DAY", "MONTH"}},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto& program =
+            c.monthly ? ProgramTraits::monthly_program() : ProgramTraits::quarterly_program();
+        const testing::ProgramRun run = RunInFolder(program, command_file(c.commands), c.data);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const std::string spans = run.printout.substr(BeforeSpans(run.printout).size());
+        ASSERT_FALSE(spans.empty());
+        for (const std::string& text : c.present)
+            EXPECT_NE(spans.find(text), std::string::npos) << text;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(spans.find(text), std::string::npos) << text;
+    }
+}
+
+// The span runs leave nothing of the printed run changed: the printout before S 0 and the
+// error file are those of the run without spans. A series too short for two spans is
+// adjusted and printed as without them, with one line in the error file.
+TEST(SlidingSpans, ThePrintedRunIsTheSameWithAndWithoutSpans) {
+    const std::string gas = ReadText(kE2e + "qsadj_ukgas.x11/qsadj.dat");
+    struct Case {
+        const char* what;
+        bool monthly;
+        Pairs commands;
+        std::string data;
+        bool refused;
+    } cases[] = {
+        {"trading days and holidays, full printout", true,
+         AirCommands(2012, {{"TD", "F"}, {"HOLDAY", "A"}, {"PRTOUT", "F"}}), AirData(12), false},
+        {"additive with trading days", true,
+         AirCommands(2012, {{"ADDMUL", "A"}, {"TD", "A"}, {"PRTOUT", "L"}}), AirData(12), false},
+        {"quarterly",
+         false,
+         {{"FMT", "1"},
+          {"SER", "UKGAS UK GAS"},
+          {"BEGYR", "1960"},
+          {"LSTYR", "1986"},
+          {"LSTOB", "4"},
+          {"INDEC", "1"},
+          {"PRTOUT", "F"}},
+         gas,
+         false},
+        {"too short for two spans", true, AirCommands(2009, {{"LSTOB", "11"}}), AirData(9), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto& program =
+            c.monthly ? ProgramTraits::monthly_program() : ProgramTraits::quarterly_program();
+        Pairs spans = c.commands;
+        spans.emplace_back("SSPAN", "A");
+        const testing::ProgramRun without = RunInFolder(program, command_file(c.commands), c.data);
+        const testing::ProgramRun with = RunInFolder(program, command_file(spans), c.data);
+        EXPECT_EQ(with.status, 0);
+        const std::string before = BeforeSpans(with.printout);
+        ASSERT_LE(before.size(), without.printout.size());
+        EXPECT_EQ(before, without.printout.substr(0, before.size()));
+        // After the spans the run ends as it does without them.
+        const std::string rest = without.printout.substr(before.size());
+        EXPECT_EQ(with.printout.substr(with.printout.size() - rest.size()), rest);
+        if (c.refused) {
+            EXPECT_EQ(with.printout, without.printout);
+            EXPECT_EQ(
+                count_of(with.errors, "    NOT ENOUGH DATA TO PERFORM SLIDING SPANS ANALYSIS\n"),
+                1);
+        } else {
+            EXPECT_NE(with.printout.find(" S 0."), std::string::npos);
+            EXPECT_EQ(with.errors, without.errors);
+        }
+    }
+}
+
+// The S 7 table of a level quantity from January: pages of 48 rows, the first and last year
+// not compared, the page numbers continuing those of the breakdown pages.
+TEST(SlidingSpans, SpanTablesRunOverPagesOfFortyEightRows) {
+    const testing::ProgramRun run =
+        RunInFolder(ProgramTraits::monthly_program(),
+                    command_file(AirCommands(2012, {{"SSPAN", "A"}})), AirData(12));
+    const auto rows = PrintedSpanTable(run.printout, 'A', 4);
+    ASSERT_EQ(rows.size(), 132u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool compared = i >= 12 && i < 120;
+        EXPECT_EQ(rows[i].mpd == "**********", !compared) << i + 1;
+        if (!compared) {
+            EXPECT_EQ(rows[i].flag, "    ") << i + 1;
+        }
+    }
+    EXPECT_EQ(rows.front().values, (std::vector<std::string>{rows.front().values[0], "**********",
+                                                             "**********", "**********"}));
+    EXPECT_NE(rows.back().values[3], "**********");
+    EXPECT_EQ(rows.back().values[0], "**********");
+    EXPECT_EQ(rows.back().values[2], "**********");
+    // Three pages of 48, 48 and 36 rows.
+    std::vector<int> perPage;
+    bool inside = false;
+    for (const std::string& line : Lines(run.printout)) {
+        if (line.rfind(" S 7.", 0) == 0) {
+            inside = line[5] == 'A';
+            if (inside) perPage.push_back(0);
+        } else if (inside && std::regex_match(line, std::regex(R"(^  [ \d]\d-\d\d   .*)"))) {
+            ++perPage.back();
+        }
+    }
+    EXPECT_EQ(perPage, (std::vector<int>{48, 48, 36}));
+    // The page numbers run on without a gap: S 0, S 1, three breakdowns, the S 7 pages.
+    const std::regex page(R"(P\.(\d+), SERIES)");
+    std::vector<int> pages;
+    for (auto it = std::sregex_iterator(run.printout.begin(), run.printout.end(), page);
+         it != std::sregex_iterator(); ++it)
+        pages.push_back(std::stoi((*it)[1]));
+    for (std::size_t k = 1; k < pages.size(); ++k)
+        EXPECT_EQ(pages[k], pages[k - 1] + 1);
 }
 
 }  // namespace
