@@ -908,5 +908,53 @@ TEST(SlidingSpans, SpanTablesRunOverPagesOfFortyEightRows) {
         EXPECT_EQ(pages[k], pages[k - 1] + 1);
 }
 
+// Each span is adjusted as a run of its own would adjust the span's observations, trading
+// days and holidays included: the span columns of S 7 equal the tables of that run.
+TEST(SlidingSpans, EachSpanIsTheRunOfItsOwnObservations) {
+    const Pairs calendar{{"TD", "A"}, {"HOLDAY", "A"}};
+    const testing::ProgramRun spans =
+        RunInFolder(ProgramTraits::monthly_program(),
+                    command_file(AirCommands(2012, {{"TD", "A"}, {"HOLDAY", "A"}, {"SSPAN", "A"}})),
+                    AirData(12));
+    const std::vector<std::string> air = Lines(AirData(12));
+    for (int s : {1, 4}) {
+        SCOPED_TRACE("span " + std::to_string(s));
+        const int firstYear = 2001 + s;  // spans of eight years from 2002
+        std::string data;
+        for (int y = firstYear; y < firstYear + 8; ++y)
+            data += air[static_cast<std::size_t>(y - 2001)] + "\n";
+        const Pairs own{{"FMT", "1"},
+                        {"SER", "AIRPAS AIR PASSENGERS"},
+                        {"BEGYR", std::to_string(firstYear)},
+                        {"LSTYR", std::to_string(firstYear + 7)},
+                        {"TD", "A"},
+                        {"HOLDAY", "A"},
+                        {"PRTOUT", "F"}};
+        const testing::ProgramRun alone =
+            RunInFolder(ProgramTraits::monthly_program(), command_file(own), data);
+        ASSERT_EQ(alone.status, 0);
+        const struct {
+            char letter;
+            const char* table;
+        } compared[] = {{'A', "D10"}, {'B', "C16"}, {'C', "D11"}};
+        for (const auto& c : compared) {
+            const auto cells = testing::PrintedCells(alone.printout, c.table, 12, firstYear);
+            ASSERT_EQ(cells.size(), 96u) << c.table;
+            const auto rows = PrintedSpanTable(spans.printout, c.letter, 4);
+            ASSERT_EQ(rows.size(), 132u);
+            for (const auto& [t, cell] : cells) {
+                // Index 1 is January 2002; the span starts at index 12 (s - 1) + 1.
+                const std::string& v = rows[static_cast<std::size_t>(12 * (s - 1) + t - 1)]
+                                           .values[static_cast<std::size_t>(s - 1)];
+                // The printed table rounds to its own decimals, the span table to three.
+                const std::size_t point = cell.find('.');
+                const double half =
+                    0.5 * std::pow(10.0, -static_cast<double>(cell.size() - point - 1));
+                EXPECT_NEAR(std::stod(v), std::stod(cell), half + 0.0006) << c.table << " at " << t;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorin::seasonal
