@@ -430,7 +430,7 @@ std::optional<std::array<double, 7>> DifferenceStatistics(const SpanPlan& plan,
          ++i) {
         const float v = c.MaxPercentDifference[at(i)];
         if (v == blank) continue;
-        if (v == 0 && FixedFebruary(plan, quantity, i)) continue;
+        if (v == 0 && quantity.tradingDayFactors && (i - 1) % plan.periods == 1) continue;
         x.push_back(v);
     }
     if (x.empty()) return std::nullopt;
