@@ -97,6 +97,15 @@ void BM_QuarterlyRunOf120QuartersAtFullPrintout(benchmark::State& state) {
 }
 BENCHMARK(BM_QuarterlyRunOf120QuartersAtFullPrintout)->Unit(benchmark::kMillisecond);
 
+// The calendar run with all charts, adjusted again on four sliding spans and compared.
+void BM_MonthlyRunOf360MonthsWithFourSlidingSpans(benchmark::State& state) {
+    run_program(state, quorin::seasonal::ProgramTraits::monthly_program(),
+                "FMT\n1\nSER\nCONST CONTRACTS\nINDEC\n1\nBEGYR\n1960\nLSTYR\n1989\nPRTOUT\nF\n"
+                "TD\nA\nHOLDAY\nA\nCHART\nA\nSSPAN\nA\n",
+                data_file());
+}
+BENCHMARK(BM_MonthlyRunOf360MonthsWithFourSlidingSpans)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -348,6 +348,10 @@ bool DecomposeSeries(X11Run& run) {
     // has none.
     if (!run.program.monthly()) copy_into(a.TradingDayFactors, a.PriorTradingDayFactors);
     if (run.codes.HolidayMode == 1) return true;
+    // A sliding span keeps its factors and adjusted series; its summary would overwrite the
+    // trading-day factors with F 1.
+    const int insideSpan = run.program.monthly() ? 1 : 2;
+    if (pc.SilentPass && run.codes.SlidingSpansMode == insideSpan) return true;
     if (run.program.monthly()) CombinedAdjustmentFactors(run);
     return PrintSummaryTables(run);
 }

@@ -6,7 +6,7 @@
 
 #include "seasonal/decompose_series.h"
 #include "seasonal/prior_adjustment.h"
-#include "seasonal/stages.h"
+#include "seasonal/table_storage.h"
 
 namespace quorin::seasonal {
 

@@ -13,7 +13,8 @@
 #include "seasonal/holiday_pass.h"
 #include "seasonal/prior_adjustment.h"
 #include "seasonal/series_input.h"
-#include "seasonal/stages.h"
+#include "seasonal/sliding_spans.h"
+#include "seasonal/table_storage.h"
 
 namespace quorin::seasonal {
 
@@ -238,7 +239,7 @@ void CheckOptions(X11Run& run) {
         checks.not_defined(monthly ? "ASCIBM" : "ASCIIX");
     if (monthly) check_monthly_only(run, checks);
 
-    if (c.SlidingSpansMode == 1 && !SetUpSlidingSpans(run)) {
+    if (c.SlidingSpansMode == 1 && !PlanSpans(run)) {
         run.write(run.error_file, "('    NOT ENOUGH DATA TO PERFORM SLIDING SPANS ','ANALYSIS')");
         run.state.ErrorsFound = true;
         c.SlidingSpansMode = 0;
@@ -602,14 +603,18 @@ int RunSeasonalProgram(const ProgramTraits& program, const std::filesystem::path
     console << "\n     " << program.stage << " IS NOW EXECUTING . . . "
             << (program.monthly() ? "" : " ") << run.state.RunTitle << '\n';
 
-    if (program.monthly()) {
-        // The prior tables are part A.
-        run.print.CurrentPart = 4;
-        if (run.codes.HolidayMode == 1) HolidayPass(run);
-        PriorAdjustment(run);
-    }
-    if (!DecomposeSeries(run)) return StopOnSingularSystem(run);
-    if (run.codes.SlidingSpansMode != 0) SlidingSpansAnalysis(run, run.state.RunTitle);
+    const auto printedRun = [&run, &program] {
+        if (program.monthly()) {
+            // The prior tables are part A.
+            run.print.CurrentPart = 4;
+            if (run.codes.HolidayMode == 1) HolidayPass(run);
+            PriorAdjustment(run);
+        }
+        return DecomposeSeries(run);
+    };
+    const bool adjusted =
+        run.codes.SlidingSpansMode != 0 ? RunSpanAdjustments(run, printedRun) : printedRun();
+    if (!adjusted) return StopOnSingularSystem(run);
     if (run.options.NUMTBL > 0) {
         for (int entry = 0; entry < run.options.NUMTBL; ++entry) {
             if (ReportStoredTable(run, entry) == 2) return finish(run, kRunRejected);

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "seasonal/charts.h"
-#include "seasonal/stages.h"
+#include "seasonal/table_storage.h"
 
 namespace quorin::seasonal {
 
