@@ -78,4 +78,13 @@ SET FORMAT PROMPT 5;
 SET GOAL G_SEARCH NO;
 ! CHAT ALL lists the variables, and with ADJUST their add-factors.
 SOLVE <CHAT ALL SOLUTION CA ADJUST YES>;
+! Compact mode: the lever's values go into the solution version's file beside the
+! solution.
+DATAFILE CSOL = C, G, I, Y;
+LOAD * USING *.A INTO CSOL;
+COMPILE <COMPACT YES>;
+SET GOAL G_SEARCH YES G_ADD NO G_LEVER G G_ECHO G_NONE;
+SOLVE <SOLUTION CSOL>;
+UNLOAD G, Y AS *.CMP FROM CSOL;
+PRINT G.CMP, Y.CMP;
 STOP;
