@@ -316,8 +316,8 @@ const help_object* FindHelp(const std::string& name) {
 }
 
 // The check of "works" itself, on commands of each kind: a routine of its own, a command of
-// a group whose routine answers SORRY for it, a word without a routine, an option class with
-// and without settings.
+// a group whose routine answers SORRY for it, a word without a routine, option classes with
+// settings.
 TEST_F(HelpExamples, AStandInIsToldFromACommandThatWorks) {
     const std::map<std::uint8_t, std::string>& words = CommandWords();
     struct works_case {
@@ -327,7 +327,7 @@ TEST_F(HelpExamples, AStandInIsToldFromACommandThatWorks) {
     const works_case cases[] = {
         {CmdSERIES, true},      {CmdEQUATION, true}, {CmdFOR, true},   {CmdSTOP, true},
         {CmdADORN, false},      {CmdCALL, false},    {CmdEDIT, false}, {CmdINTERFACE, false},
-        {ClassNONLINEAR, true}, {ClassGOAL, false},
+        {ClassNONLINEAR, true}, {ClassGOAL, true},
     };
     for (const works_case& c : cases)
         EXPECT_EQ(CommandWorks(c.code, words.at(c.code)), c.works) << words.at(c.code);

@@ -68,7 +68,7 @@ void SyntaxSettings(settings_request_type& request) {
 // Rows in code order. The control, display and session-file commands, SET and QUERY run
 // inside the command reader; STOP in the command loop; the others in the group loop, a
 // run of one group at a time. EDIT, FS, FSINDEX, GPRINT and PIECHART have words but no
-// routine and are answered SORRY. GOAL and the classes of commands not
+// routine and are answered SORRY. The classes of commands not
 // built yet get their settings routines with the units that run them.
 constexpr command_row_type CommandTable[CommandCodeCount] = {
     {CmdABORT, SetControl, false, RunControlCommand, nullptr},
@@ -189,7 +189,7 @@ constexpr command_row_type CommandTable[CommandCodeCount] = {
     {ClassGLOBAL, SetOptionClasses, false, nullptr, GlobalSettings},
     {ClassFORMAT, SetOptionClasses, false, nullptr, FormatSettings},
     {ClassCALENDAR, SetOptionClasses, false, nullptr, CalendarSettings},
-    {ClassGOAL, SetOptionClasses, false, nullptr, nullptr},
+    {ClassGOAL, SetOptionClasses, false, nullptr, DefineGoalOptions},
     {ClassNONLINEAR, SetOptionClasses, false, nullptr, DefineNonlinearOptions},
     {ClassDATABANK, SetOptionClasses, false, nullptr, DatabankSettings},
     {ClassCALCULATE, SetOptionClasses, false, nullptr, CalculateSettings},

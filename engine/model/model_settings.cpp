@@ -1,4 +1,4 @@
-// The COMPILE, MODEL, SOLVE, TRACE and CHANGE classes' settings.
+// The COMPILE, MODEL, SOLVE, TRACE, CHANGE and GOAL classes' settings.
 #include "model/model_settings.h"
 
 #include "banks/bank_format.h"
@@ -20,6 +20,7 @@ constexpr Key8 ChangeModeWords[] = {MakeKey8("REPLACE"), MakeKey8("PLUS"),   Mak
                                     MakeKey8("TIMES"),   MakeKey8("DIVIDE"), MakeKey8("%BASE"),
                                     MakeKey8("%CHANGE")};
 constexpr Key8 ChangeVersionWords[] = {MakeKey8("ADDFACTO"), MakeKey8("SOLUTION")};
+constexpr Key8 EchoWords[] = {MakeKey8("G_NONE"), MakeKey8("G_SOME"), MakeKey8("G_ALL")};
 
 bool SameVersion(const Name16& a, const Name16& b) {
     for (int i = 0; i < 15; ++i)
@@ -95,6 +96,20 @@ void DefineChangeOptions(settings_request_type& request) {
     SettingBool(request, MakeKey8("CUMULATE"), o.CUMULATE, false);
 }
 
+void DefineGoalOptions(settings_request_type& request) {
+    goal_options_type& o = ModelSettings.goal;
+    SettingBool(request, MakeKey8("G_SEARCH"), o.G_SEARCH, false);
+    SettingObjectName(request, MakeKey8("G_SERIES"), o.G_SERIES, object_name_type{}, TypeSeries);
+    SettingName16(request, MakeKey8("G_TARGET"), o.G_TARGET, MakeName16(""));
+    SettingBool(request, MakeKey8("G_ADD"), o.G_ADD, true);
+    SettingName16(request, MakeKey8("G_LEVER"), o.G_LEVER, MakeName16(""));
+    SettingBool(request, MakeKey8("G_REL"), o.G_REL, false);
+    SettingReal(request, MakeKey8("G_TOL"), o.G_TOL, 0.1, -1.0E+38, 1.0E+38);
+    SettingReal(request, MakeKey8("G_MUL"), o.G_MUL, -1.0, -1.0E+38, 1.0E+38);
+    SettingInteger(request, MakeKey8("G_MAX"), o.G_MAX, 10, 0, 32767);
+    SettingChoice(request, MakeKey8("G_ECHO"), o.G_ECHO, GoalSOME, EchoWords, 3);
+}
+
 void ResetModelBuildOptions() {
     settings_request_type request;
     request.kind = RequestDefaults;
@@ -103,6 +118,7 @@ void ResetModelBuildOptions() {
     DefineSolveOptions(request);
     DefineTraceOptions(request);
     DefineChangeOptions(request);
+    DefineGoalOptions(request);
 }
 
 }  // namespace quorin

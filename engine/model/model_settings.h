@@ -58,6 +58,22 @@ struct change_options_type {
     bool CUMULATE = false;                  // values summed, the running total applied
 };
 
+inline constexpr std::uint8_t GoalNONE = 1, GoalSOME = 2, GoalALL = 3;
+
+// Goal seeking: a lever moved period by period until a target meets a series of goals.
+struct goal_options_type {
+    bool G_SEARCH = false;
+    object_name_type G_SERIES;  // the goal values
+    Name16 G_TARGET = MakeName16("");
+    bool G_ADD = true;  // the lever is G_LEVER's add-factor, not the variable itself
+    Name16 G_LEVER = MakeName16("");
+    bool G_REL = false;  // the distance relative to the goal
+    double G_TOL = 0.1;
+    double G_MUL = -1.0;  // the first slope of the lever against the target
+    std::int32_t G_MAX = 10;
+    std::uint8_t G_ECHO = GoalSOME;
+};
+
 struct trace_options_type {
     std::int32_t DISTANCE = 2;  // indirect levels after the direct one
 };
@@ -68,6 +84,7 @@ struct model_settings_type {
     solve_options_type solve;
     trace_options_type trace;
     change_options_type change;
+    goal_options_type goal;
 };
 extern model_settings_type ModelSettings;
 
@@ -82,7 +99,9 @@ void DefineTraceOptions(settings_request_type& request);
 
 void DefineChangeOptions(settings_request_type& request);
 
-// The defaults of the five classes, set with the session's.
+void DefineGoalOptions(settings_request_type& request);
+
+// The defaults of the six classes, set with the session's.
 void ResetModelBuildOptions();
 
 // The session's default version of MODEL objects.

@@ -330,17 +330,90 @@ class period_solver {
     void SolvePeriod(std::int32_t t) {
         Load(t);
         if (s_.use_actuals) UseActuals(t);
-        for (const block_range& b : blocks_) {
-            if (!Good()) break;
-            SolveBlock(b, t);
-            if (!outcome_.ok()) return;
+        if (s_.goal != nullptr) {
+            GoalSolvePeriod(t);
+        } else {
+            SolveBlocks(t);
         }
+        if (!outcome_.ok()) return;
         Store(t);
         if (any_off_) {
             std::fill(off_.begin(), off_.end(), false);
             any_off_ = false;
         }
         if (s_.feedback && s_.compact) FeedbackAddfactorsAt(t);
+    }
+
+    void SolveBlocks(std::int32_t t) {
+        for (const block_range& b : blocks_) {
+            if (!Good()) break;
+            SolveBlock(b, t);
+            if (!outcome_.ok()) return;
+        }
+    }
+
+    double& Lever(std::int32_t t) {
+        const goal_search& g = *s_.goal;
+        if (g.lever_addfactor) return store_.addfactor(g.lever, t);
+        return current_[static_cast<std::size_t>(g.lever)];
+    }
+
+    // The blocks solved again and again while the lever moves, until the goal is met or the
+    // tries are used up.
+    void GoalSolvePeriod(std::int32_t t) {
+        std::int32_t tries = 0;
+        bool done = false;
+        while (Good() && !done) {
+            SolveBlocks(t);
+            if (!outcome_.ok()) return;
+            ++tries;
+            ++outcome_.goal_tries;
+            done = GoalStep(t, tries);
+        }
+    }
+
+    // One secant step; true when the period is done.
+    bool GoalStep(std::int32_t t, std::int32_t tries) {
+        const goal_search& g = *s_.goal;
+        if (!goal_started_) {
+            slope_ = g.slope;
+            goal_started_ = true;
+        }
+        const auto at = static_cast<std::size_t>(t - p_.first);
+        const double goal = at < g.goals.size() ? g.goals[at] : NA;
+        // A period without a goal is solved once.
+        if (goal == 0.0 || Missing(goal)) return true;
+        double lever = Lever(t);
+        // A missing add-factor adds nothing: the search starts from 0.
+        if (Missing(lever) && g.lever_addfactor) lever = 0.0;
+        const double result = Current(g.target);
+        double distance = NA;
+        if (!g.relative) {
+            distance = result - goal;
+        } else if (std::abs(goal) > 0.00001) {
+            distance = result / goal - 1.0;
+        }
+        const bool success = !Missing(distance) && std::abs(distance) <= g.tolerance;
+        // Counted up to, not matched: a G_MAX of 0 would otherwise never end.
+        const bool used_up = tries >= g.max_tries;
+        goal_try line{t, tries, goal, result, lever, distance, GoalVerdict::Step};
+        const bool first = first_try_;
+        first_try_ = false;
+        if (success || used_up) {
+            line.verdict = success ? GoalVerdict::Success : GoalVerdict::Maxtries;
+            if (g.echo != GoalEcho::None) notices_.GoalTry(line);
+            return true;
+        }
+        if (tries >= 2 && std::abs(result - previous_result_) >= 0.00001)
+            slope_ = (lever - previous_lever_) / (result - previous_result_);
+        previous_lever_ = lever;
+        previous_result_ = result;
+        lever += (goal - result) * slope_;
+        line.lever = lever;
+        if (first || g.echo == GoalEcho::All) notices_.GoalTry(line);
+        if (first) notices_.GoalFirstStep(lever);
+        Lever(t) = lever;
+        return false;
     }
 
     void SolveBlock(const block_range& b, std::int32_t t) {
@@ -372,8 +445,12 @@ class period_solver {
         for (const std::int32_t e : feedback) {
             const model_entry_type& entry = m_.entries[static_cast<std::size_t>(e)];
             const std::int32_t s = p_.entry_symbol[static_cast<std::size_t>(e)];
-            const double before = store_.value_or_na(s, t - 1);
             double& v = Current(e);
+            // Compact mode keeps no earlier values of an unlagged variable: at the first
+            // period it starts from its own.
+            const bool unlagged_start =
+                s_.compact && t == p_.first && entry.variable->lag_high <= 0;
+            const double before = unlagged_start ? v : store_.value_or_na(s, t - 1);
             if (IsGeneratedSymbol(*entry.variable)) {
                 if (forecast) {
                     v = before;
@@ -596,6 +673,12 @@ class period_solver {
     std::vector<block_range> blocks_;
     std::map<std::int32_t, double> start_values_;
     solver_outcome outcome_;
+    // The goal search: the slope carries over from period to period.
+    bool goal_started_ = false;
+    bool first_try_ = true;
+    double slope_ = -1.0;
+    double previous_lever_ = 0.0;
+    double previous_result_ = 0.0;
 };
 
 }  // namespace

@@ -28,6 +28,35 @@ enum ConvergenceMode : std::uint8_t {
 
 enum class SolveType : std::uint8_t { Dynamic, Forecast, Static };
 
+enum class GoalEcho : std::uint8_t { None, Some, All };
+
+// Goal seeking: in each period the blocks are solved again while a secant search moves the
+// lever until the target's solution meets the period's goal (a goal of 0 is not sought).
+struct goal_search {
+    std::int32_t target = -1;      // entry of the target variable
+    std::int32_t lever = -1;       // symbol of the lever
+    bool lever_addfactor = false;  // the lever is the symbol's add-factor
+    std::vector<double> goals;     // over the solution range, first period first
+    bool relative = false;         // distance result / goal - 1 instead of result - goal
+    double tolerance = 0.1;
+    double slope = -1.0;  // the first slope of the lever against the target
+    std::int32_t max_tries = 10;
+    GoalEcho echo = GoalEcho::Some;
+};
+
+enum class GoalVerdict : std::uint8_t { Step, Success, Maxtries };
+
+// One try of a period's search: the lever is the new value under Step.
+struct goal_try {
+    std::int32_t period = 0;
+    std::int32_t tries = 0;
+    double goal = 0.0;
+    double result = 0.0;
+    double lever = 0.0;
+    double distance = 0.0;  // NA when it cannot be measured
+    GoalVerdict verdict = GoalVerdict::Step;
+};
+
 struct solver_settings {
     SolveType type = SolveType::Dynamic;
     bool newton = false;
@@ -44,6 +73,7 @@ struct solver_settings {
     bool use_actuals = false;
     bool chat = true;  // the iteration line of every simultaneous block
     bool compact = false;
+    const goal_search* goal = nullptr;  // goal seeking when set
 };
 
 // The values of every model symbol over base..last, and of the add-factors. Each symbol's
@@ -122,6 +152,10 @@ class solver_notices {
                          double value) = 0;
     // An entry keeps its actual value at the period (first: the first of the period).
     virtual void ActualUsed(std::int32_t period, std::int32_t entry, bool first) = 0;
+    // A try of goal seeking worth showing.
+    virtual void GoalTry(const goal_try& /*line*/) {}
+    // The first step of the SOLVE's search: the user may take another lever value.
+    virtual void GoalFirstStep(double& /*lever*/) {}
 };
 
 struct solver_outcome {
@@ -135,6 +169,7 @@ struct solver_outcome {
     std::int64_t sweeps = 0;
     std::int64_t evaluations = 0;
     std::int64_t blocks_solved = 0;
+    std::int64_t goal_tries = 0;
     bool ok() const { return IsBlankName(key); }
 };
 

@@ -38,6 +38,8 @@ struct notice_record final : solver_notices {
     void ActualUsed(std::int32_t t, std::int32_t entry, bool) override {
         actual.emplace_back(t, entry);
     }
+    std::vector<goal_try> goal_lines;
+    void GoalTry(const goal_try& line) override { goal_lines.push_back(line); }
 };
 
 // A model built by hand: symbols by name, linear equations, entries in the order added.
@@ -282,6 +284,191 @@ TEST_F(SolverOnSmallModel, MonitoredVariableAfterEachSweep) {
     EXPECT_EQ(notices.monitor.front().first, 1);
     // The first sweep from 60: C = 46, Y damped 0.2 x 60 + 0.8 x (46 + 5 + 10).
     EXPECT_NEAR(notices.monitor.front().second, 0.2 * 60.0 + 0.8 * 61.0, 1e-12);
+}
+
+TEST_F(SolverOnSmallModel, CompactStartOfAnUnlaggedVariableIsItsOwnValue) {
+    // FORECAST starts Y from the period before; compact mode keeps no earlier value of a
+    // variable that is never lagged, so at the first period Y starts from its own 60.
+    for (const bool compact : {false, true}) {
+        solver_settings s;
+        s.type = SolveType::Forecast;
+        s.compact = compact;
+        edits = {{"Y", 99, 0.0}};
+        ASSERT_TRUE(Solve(s, 100, 100).ok());
+        problem->monitored[1] = true;
+        store.at(Of("Y"), 100) = 60.0;
+        notices = {};
+        ASSERT_TRUE(SolveModel(*problem, store, s, notices).ok());
+        ASSERT_FALSE(notices.monitor.empty());
+        // The first sweep: C = 0.6 start + 10, Y damped 0.2 start + 0.8 (C + 15).
+        const double start = compact ? 60.0 : 0.0;
+        EXPECT_NEAR(notices.monitor.front().second, 0.2 * start + 0.8 * (0.6 * start + 10.0 + 15.0),
+                    1e-12)
+            << compact;
+    }
+}
+
+// Goal seeking for Y through G (or C's add-factor): Y moves by 2.5 for each unit of the
+// lever, so that from G_MUL -1 the secant finds the slope 0.4 at the second try. Unsought
+// Y is 62.5, 65, 67.5, 70.
+TEST_F(SolverOnSmallModel, GoalSeekingMovesTheLeverUntilTheTargetMeetsTheGoal) {
+    struct row {
+        const char* what;
+        std::vector<double> goals;
+        bool addfactor;
+        bool relative;
+        double tolerance;
+        std::int32_t max_tries;
+        GoalEcho echo;
+        std::vector<double> y;          // solved Y
+        std::int64_t tries;             // over the four periods
+        std::vector<GoalVerdict> ends;  // the lines shown, in order
+    };
+    using V = GoalVerdict;
+    const std::vector<row> rows = {
+        {"goals met, the goal 0 not sought",
+         {80, 0, 90, 100},
+         false,
+         false,
+         0.1,
+         10,
+         GoalEcho::Some,
+         {80, 65, 90, 100},
+         8,
+         {V::Step, V::Success, V::Success, V::Success}},
+        {"every try shown",
+         {80, 0, 90, 100},
+         false,
+         false,
+         0.1,
+         10,
+         GoalEcho::All,
+         {80, 65, 90, 100},
+         8,
+         {V::Step, V::Step, V::Success, V::Step, V::Success, V::Step, V::Success}},
+        {"only the first try shown",
+         {80, 0, 90, 100},
+         false,
+         false,
+         0.1,
+         10,
+         GoalEcho::None,
+         {80, 65, 90, 100},
+         8,
+         {V::Step}},
+        {"a first try that succeeds shows nothing under G_NONE",
+         {62.5, 0, 0, 0},
+         false,
+         false,
+         0.1,
+         10,
+         GoalEcho::None,
+         {62.5, 65, 67.5, 70},
+         4,
+         {}},
+        {"G_MAX 0 ends at once",
+         {80, 0, 90, 100},
+         false,
+         false,
+         0.1,
+         0,
+         GoalEcho::Some,
+         {62.5, 65, 67.5, 70},
+         4,
+         {V::Maxtries, V::Maxtries, V::Maxtries}},
+        {"G_MAX 1 likewise",
+         {80, 0, 90, 100},
+         false,
+         false,
+         0.1,
+         1,
+         GoalEcho::Some,
+         {62.5, 65, 67.5, 70},
+         4,
+         {V::Maxtries, V::Maxtries, V::Maxtries}},
+        {"G_MAX 2 leaves the second try's solution",
+         {80, 0, 0, 0},
+         false,
+         false,
+         0.1,
+         2,
+         GoalEcho::Some,
+         {18.75, 65, 67.5, 70},
+         5,
+         {V::Step, V::Maxtries}},
+        {"a tiny relative goal cannot be measured",
+         {80, 0.000001, 90, 100},
+         false,
+         true,
+         0.001,
+         3,
+         GoalEcho::Some,
+         {80, 0.000001, 90, 100},
+         10,
+         {V::Step, V::Success, V::Maxtries, V::Success, V::Success}},
+        {"C's add-factor as the lever",
+         {80, 0, 90, 100},
+         true,
+         false,
+         0.1,
+         10,
+         GoalEcho::Some,
+         {80, 65, 90, 100},
+         8,
+         {V::Step, V::Success, V::Success, V::Success}},
+    };
+    for (const row& r : rows) {
+        notices = {};
+        solver_settings s = Tight();
+        s.adjust = r.addfactor;
+        goal_search g;
+        g.goals = r.goals;
+        g.relative = r.relative;
+        g.tolerance = r.tolerance;
+        g.max_tries = r.max_tries;
+        g.echo = r.echo;
+        s.goal = &g;
+        addfactors.clear();
+        if (r.addfactor)
+            for (std::int32_t t = 100; t <= 103; ++t)
+                addfactors.emplace_back("C", t, 0.0);
+        // The problem numbers the symbols: build it once, then aim the search.
+        solver_settings plain = s;
+        plain.goal = nullptr;
+        ASSERT_TRUE(Solve(plain).ok());
+        g.target = 1;
+        g.lever = Of(r.addfactor ? "C" : "G");
+        g.lever_addfactor = r.addfactor;
+        notices = {};
+        const solver_outcome out = Solve(s);
+        ASSERT_TRUE(out.ok()) << r.what;
+        for (std::int32_t t = 100; t <= 103; ++t)
+            EXPECT_NEAR(Y(t), r.y[static_cast<std::size_t>(t - 100)], 1e-4) << r.what << " " << t;
+        EXPECT_EQ(out.goal_tries, r.tries) << r.what;
+        std::vector<V> ends;
+        for (const goal_try& line : notices.goal_lines)
+            ends.push_back(line.verdict);
+        EXPECT_EQ(ends, r.ends) << r.what;
+        if (!notices.goal_lines.empty() && r.max_tries > 1) {
+            // The first step goes the way G_MUL says: 10 - 17.5.
+            const goal_try& first = notices.goal_lines.front();
+            EXPECT_EQ(first.tries, 1) << r.what;
+            EXPECT_NEAR(first.result, 62.5, 1e-4) << r.what;
+            if (first.verdict == V::Step) {
+                EXPECT_NEAR(first.lever, (r.addfactor ? 0.0 : 10.0) - 17.5, 1e-4) << r.what;
+            }
+        }
+        if (r.relative) {
+            const auto nc = std::find_if(notices.goal_lines.begin(), notices.goal_lines.end(),
+                                         [](const goal_try& l) { return l.period == 101; });
+            ASSERT_NE(nc, notices.goal_lines.end()) << r.what;
+            EXPECT_GE(std::abs(nc->distance), NA) << r.what;
+            EXPECT_EQ(nc->tries, 3) << r.what;
+        }
+    }
+    // The lever keeps the values that met the goals: G 17 in 2000, 11 where none was sought.
+    EXPECT_NEAR(store.addfactor(Of("C"), 100), 7.0, 1e-4);
+    EXPECT_NEAR(store.addfactor(Of("C"), 101), 0.0, 1e-12);
 }
 
 TEST_F(SolverOnSmallModel, AddFactorsAddWhereTheyAreNotMissing) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "banks/object_bodies.h"
 #include "banks/targets.h"
 #include "datacmd/simulation_files.h"
+#include "kernel/client_port.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -177,9 +179,92 @@ class solve_lines final : public solver_notices {
         EndOutputLine();
     }
 
+    // Names shown over the goal search's trace lines.
+    void SetGoalNames(const Name16& series, const Name16& target, const Name16& lever) {
+        goal_names_ = {series, target, lever};
+    }
+    void GoalTry(const goal_try& line) override {
+        const int places = std::clamp<int>(Output.settings.PLACES, 0, 15);
+        auto field = [](std::string text) {
+            if (text.size() < 16) text.resize(16, ' ');
+            return text;
+        };
+        auto number = [&](double v) {
+            if (Missing(v)) return field("M");
+            std::string text;
+            FormatRealFit(15, places, text, v);
+            return field(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+        };
+        OutputLine("");
+        std::string head = "Try     ";
+        for (const Name16& name : goal_names_)
+            head += field(Trimmed(name));
+        OutputLine(head + "Compare");
+        std::string row = field(std::to_string(line.tries)).substr(0, 8);
+        row += number(line.goal) + number(line.result);
+        switch (line.verdict) {
+            case GoalVerdict::Success:
+                row += "Success         ";
+                break;
+            case GoalVerdict::Maxtries:
+                row += "Maxtries        ";
+                break;
+            case GoalVerdict::Step:
+                row += number(line.lever);
+                break;
+        }
+        row += Missing(line.distance) ? std::string("NC") : ValueText(line.distance);
+        OutputLine(row);
+        OutputLine("");
+    }
+    // Asked only when the user raised PROMPT to the options' level and answers at a console:
+    // a script's next line is a command, never an answer. An answer that is no number
+    // keeps the step's value.
+    void GoalFirstStep(double& lever) override {
+        if (!ClientUserAnswers()) return;
+        std::uint8_t previous = 0;
+        SwitchCommandClass(ClassGOAL, previous);
+        std::string answer;
+        if (CommandStatus == 1 && Ask(MakeKey8("CHANGE"), answer) && Yes(answer) &&
+            Ask(MakeKey8("VALUE"), answer)) {
+            double value = 0.0;
+            bool complete = false;
+            ParseRealString(answer, value, complete);
+            if (complete && !answer.empty() && std::abs(value) <= 1.0E+38) lever = value;
+        }
+        std::uint8_t unused = 0;
+        SwitchCommandClass(previous, unused);
+    }
+
   private:
     const compiled_model_type& m_;
     bool chat_all_;
+    std::array<Name16, 3> goal_names_{};
+
+    // The option's help text as the prompt, when PROMPT reaches its level; the answer
+    // trimmed and upper-cased.
+    static bool Ask(const Key8& key, std::string& answer) {
+        std::uint8_t slot = TemporaryOptionSlot;
+        FindOptionSlot(key, slot);
+        const option_slot_type& option = Keywords.option_slots[slot];
+        if (CommandStatus != 1 || Keywords.PROMPT < option.prompt_level) return false;
+        SendClientPortLine(option.help);
+        int failure = 0;
+        ReadClientPortLine(answer, failure);
+        if (failure != 0) return false;
+        const std::size_t a = answer.find_first_not_of(' ');
+        const std::size_t b = answer.find_last_not_of(' ');
+        answer = a == std::string::npos ? std::string() : answer.substr(a, b - a + 1);
+        for (char& c : answer)
+            c = static_cast<char>(UpperCase(c));
+        return true;
+    }
+    static bool Yes(const std::string& answer) {
+        const Name16& yes = Keywords.keyword_table[KwAnswers];
+        const std::string word = Trimmed(yes);
+        return !answer.empty() && answer.size() <= word.size() &&
+               word.compare(0, answer.size(), answer) == 0;
+    }
 };
 
 // What one SOLVE gathers about the model's variables.
@@ -225,6 +310,10 @@ class solve_run {
         problem_.last = last_;
         solver_settings settings = Settings_();
         solve_lines lines(m_, o_.CHAT == ChatALL);
+        if (ModelSettings.goal.G_SEARCH) {
+            if (!GoalStart(lines)) return;
+            settings.goal = &goal_;
+        }
         const solver_outcome outcome = SolveModel(problem_, store_, settings, lines);
         if (!outcome.ok()) {
             ReportFailure(outcome);
@@ -259,6 +348,116 @@ class solve_run {
         t.chat = o_.CHAT != ChatNONE;
         t.compact = m_.mode == 2;
         return t;
+    }
+
+    // ---- Goal seeking ---------------------------------------------------------------------
+
+    std::int32_t SymbolNamed(const Name16& name) const {
+        for (std::size_t s = 0; s < problem_.symbols.size(); ++s) {
+            if (IsGeneratedSymbol(*problem_.symbols[s])) continue;
+            const Name16 n = SymbolName(*problem_.symbols[s]);
+            if (std::equal(n.begin(), n.begin() + 15, name.begin()))
+                return static_cast<std::int32_t>(s);
+        }
+        return -1;
+    }
+
+    // Whether the symbol's add-factor has a value at both ends of the range and between.
+    bool AddfactorCovers(std::int32_t s) const {
+        std::int32_t first = last_ + 1;
+        std::int32_t last = first_ - 1;
+        for (std::int32_t t = base_; t <= last_; ++t) {
+            if (Missing(store_.addfactor(s, t))) continue;
+            first = std::min(first, t);
+            last = t;
+        }
+        return first <= first_ && last >= last_;
+    }
+
+    // The lever, the goal series and the target checked and located.
+    bool GoalStart(solve_lines& lines) {
+        const goal_options_type& g = ModelSettings.goal;
+        if (g.G_ADD && !o_.ADJUST) {
+            ReportCommandError("GOALADD");
+            return false;
+        }
+        if (g.G_ADD && o_.FEEDBACK) {
+            ReportCommandError("GOALRFB");
+            return false;
+        }
+        goal_ = goal_search{};
+        goal_.lever = SymbolNamed(g.G_LEVER);
+        goal_.lever_addfactor = g.G_ADD;
+        const std::int32_t lever_entry =
+            goal_.lever >= 0 ? problem_.symbol_entry[static_cast<std::size_t>(goal_.lever)] : -1;
+        if (goal_.lever < 0 || (g.G_ADD && lever_entry < 0)) {
+            ReportErrorName(MakeKey8("CANTFIND"), g.G_LEVER);
+            return false;
+        }
+        const model_symbol_type& lever = *problem_.symbols[static_cast<std::size_t>(goal_.lever)];
+        const bool usable =
+            g.G_ADD
+                ? addfactors_ && problem_.has_addfactor[static_cast<std::size_t>(lever_entry)] &&
+                      AddfactorCovers(goal_.lever)
+                : lever.lag_low == 0;
+        if (!usable) {
+            ReportErrorName(MakeKey8("DATALESS"), g.G_LEVER);
+            return false;
+        }
+        if (!ReadGoals(g.G_SERIES)) return false;
+        goal_.target = EntryNamed(g.G_TARGET);
+        if (goal_.target < 0 || m_.entries[static_cast<std::size_t>(goal_.target)].equation == 0 ||
+            IsGeneratedSymbol(*m_.entries[static_cast<std::size_t>(goal_.target)].variable)) {
+            ReportErrorName(MakeKey8("CANTFIND"), g.G_TARGET);
+            return false;
+        }
+        if (m_.entries[static_cast<std::size_t>(goal_.target)].variable->lag_low != 0) {
+            ReportErrorName(MakeKey8("DATALESS"), g.G_TARGET);
+            return false;
+        }
+        goal_.relative = g.G_REL;
+        goal_.tolerance = g.G_TOL;
+        goal_.slope = g.G_MUL;
+        goal_.max_tries = g.G_MAX;
+        goal_.echo = g.G_ECHO == GoalNONE  ? GoalEcho::None
+                     : g.G_ECHO == GoalALL ? GoalEcho::All
+                                           : GoalEcho::Some;
+        const bool same = std::equal(g.G_LEVER.begin(), g.G_LEVER.begin() + 15, g.G_TARGET.begin());
+        lines.SetGoalNames(g.G_SERIES.name, g.G_TARGET,
+                           g.G_ADD && same ? MakeName16("ADD") : g.G_LEVER);
+        return Ok();
+    }
+
+    // The goal values over the range: the series must have the session's frequency and
+    // values at both ends of the range.
+    bool ReadGoals(const object_name_type& series) {
+        target_save saved;
+        SaveTargets(saved);
+        struct restore_type {
+            target_save& saved;
+            ~restore_type() { RestoreTargets(saved); }
+        } restore{saved};
+        target_node* node = nullptr;
+        AddTarget(series.no_bank != 0 ? BlankName16 : series.bank, series.name, series.version,
+                  node, true, false, ObjectTypeSeries);
+        if (Ok()) LocateAllTargets();
+        if (!Ok()) return false;
+        if (node == nullptr || node->found == 0) {
+            ReportErrorName(MakeKey8("CANTFIND"), series.name);
+            return false;
+        }
+        std::vector<double> values;
+        std::int32_t from = 0;
+        std::int32_t to = -1;
+        std::int32_t frequency = 0;
+        const bool read = ReadStoredSeries(*node, first_, last_, values, from, to, frequency);
+        if (!Ok()) return false;
+        if (!read || from > first_ || to < last_) {
+            ReportErrorName(MakeKey8("DATALESS"), series.name);
+            return false;
+        }
+        goal_.goals.assign(values.begin() + (first_ - from), values.begin() + (last_ - from + 1));
+        return true;
     }
 
     bool CheckEquations() {
@@ -436,7 +635,60 @@ class solve_run {
             }
             NoteDataRange(w.symbol);
         }
+        if (Ok() && o_.CHAT == ChatALL) ListVariables();
         return Ok();
+    }
+
+    // Each variable's kind, lags and data (and each add-factor's): what the solution starts
+    // from.
+    void ListVariables() {
+        std::vector<bool> simultaneous(m_.entries.size(), false);
+        std::size_t at = 0;
+        for (std::size_t b = 1; b < m_.blocks.size(); ++b) {
+            for (std::int32_t k = 0; k < m_.blocks[b].count && at < simultaneous.size(); ++k)
+                simultaneous[at++] = m_.blocks[b].simultaneous;
+        }
+        for (std::int32_t s = 0; s < store_.symbols() && Ok(); ++s) {
+            if (Generated(s)) continue;
+            const model_symbol_type& v = *problem_.symbols[static_cast<std::size_t>(s)];
+            const std::int32_t e = problem_.symbol_entry[static_cast<std::size_t>(s)];
+            const char* kind = Exogenous(s)                                ? " exogenous   "
+                               : simultaneous[static_cast<std::size_t>(e)] ? " simultaneous"
+                                                                           : " endogenous  ";
+            const variable_data& d = data_[static_cast<std::size_t>(s)];
+            ListLine(v, kind, false, d.found, d.first, d.last);
+            if (e < 0 || !problem_.has_addfactor[static_cast<std::size_t>(e)] || !addfactors_)
+                continue;
+            std::int32_t first = 0;
+            std::int32_t last = -1;
+            for (std::int32_t t = base_; t <= last_; ++t) {
+                if (Missing(store_.addfactor(s, t))) continue;
+                if (last < first) first = t;
+                last = t;
+            }
+            ListLine(v, kind, true, last >= first, first, last);
+        }
+    }
+
+    static void ListLine(const model_symbol_type& v, const char* kind, bool addfactor, bool found,
+                         std::int32_t first, std::int32_t last) {
+        // Lags a symbol was never read at are shown as 0.
+        const auto lag = [](std::int32_t l) { return std::abs(l) >= 8000 ? 0 : l; };
+        OutputString("    ");
+        OutputString(Padded(SymbolName(v)));
+        OutputString(kind);
+        OutputString(addfactor ? " add " : "     ");
+        OutputInteger(lag(v.lag_low), 3);
+        OutputInteger(lag(v.lag_high), 3);
+        OutputString("  ");
+        if (found) {
+            OutputPeriod(first, true);
+            OutputString(" to ");
+            OutputPeriod(last, true);
+        } else {
+            OutputString(" missing");
+        }
+        EndOutputLine();
     }
 
     bool ReadInto(const target_node& target, std::int32_t s, bool addfactor) {
@@ -789,9 +1041,22 @@ class solve_run {
                 problem_.has_addfactor[e] && (!save || Listed(save, SymbolName(v))))
                 writes.push_back({s, true, nullptr, first_, last_});
         }
+        // The lever that goal seeking moved: an exogenous variable under the solution
+        // version, an add-factor under its own.
+        const std::int32_t lever = GoalLever();
+        if (lever >= 0) {
+            const model_symbol_type& v = *problem_.symbols[static_cast<std::size_t>(lever)];
+            if (goal_.lever_addfactor) {
+                writes.push_back({lever, true, nullptr, first_, last_});
+            } else if (Exogenous(lever)) {
+                writes.push_back(
+                    {lever, false, nullptr, first_ - std::max<std::int32_t>(v.lag_high, 0), last_});
+            }
+        }
         if (o_.EXOSAVE) {
             for (std::int32_t s = 0; s < store_.symbols(); ++s) {
                 if (Generated(s) || !Exogenous(s)) continue;
+                if (s == lever && !goal_.lever_addfactor) continue;
                 const variable_data& d = data_[static_cast<std::size_t>(s)];
                 if (!d.found || d.in_solution) continue;
                 writes.push_back(
@@ -849,6 +1114,11 @@ class solve_run {
             const std::int32_t r = f.record[static_cast<std::size_t>(problem_.entry_symbol[e])];
             if (wanted && r >= 0) written[static_cast<std::size_t>(r)] = true;
         }
+        const std::int32_t lever = GoalLever();
+        if (lever >= 0 && goal_.lever_addfactor == addfactor) {
+            const std::int32_t r = f.record[static_cast<std::size_t>(lever)];
+            if (r >= 0) written[static_cast<std::size_t>(r)] = true;
+        }
         std::vector<double> values;
         for (std::int32_t t = first_; t <= last_ && Ok(); ++t) {
             if (!ReadPeriodRecord(copy.fd(), f.layout, t, values)) return false;
@@ -878,8 +1148,12 @@ class solve_run {
 
     void WriteCompactSolution() {
         if (!WriteCompactFile(solution_file_, false)) return;
-        if (addfactors_ && o_.FEEDBACK) WriteCompactFile(addfactor_file_, true);
+        if (addfactors_ && (o_.FEEDBACK || (GoalLever() >= 0 && goal_.lever_addfactor)))
+            WriteCompactFile(addfactor_file_, true);
     }
+
+    // The symbol of the lever goal seeking moved, -1 without goal seeking.
+    std::int32_t GoalLever() const { return ModelSettings.goal.G_SEARCH ? goal_.lever : -1; }
 
     compiled_model_type& m_;
     const solve_options_type& o_;
@@ -894,6 +1168,7 @@ class solve_run {
     Name16 write_bank_ = BlankName16;
     sim_file solution_file_;
     sim_file addfactor_file_;
+    goal_search goal_;
 };
 
 }  // namespace

@@ -85,6 +85,10 @@ SOLVE <BASELINE NONE SOLUTION N1>;
 EXCLUDE CID;
 SOLVE <SOLUTION XC CHAT NONE>;
 PRINT Y.XC, C.XC;
+! FEEDBACK: the add-factor of the excluded C reproduces its data: C - (0.6 Y + 10) with Y
+! as solved (the default tests stop within 0.1 of C + I + G): -1, -1.2, -1.9952 ...
+SOLVE <SOLUTION FBS FEEDBACK YES ADDFACTO FB CHAT NONE>;
+PRINT Y.FBS, C.FB;
 DISPLAY SMALL, SMALL.ACTIVE, SMALL.INACTIVE;
 ! Already excluded: nothing changes. A name not in the model is told and passed over; a
 ! bank is refused.

@@ -1,0 +1,28 @@
+! Typed at a terminal with PROMPT 9: the first step of the search asks whether to change
+! the lever's new value, and for the value. G 16 leaves Y at 77.5; the search goes on
+! from there to the goal 80.
+SET DATE 2020:6:1;
+SET FREQUENCY ANNUAL;
+SET PERIOD 2000 2000;
+SERIES G = 10;
+SERIES I = 5;
+SERIES Y = 60;
+SERIES C = 45;
+SERIES YGOAL = 80;
+SET EQUATION AUTOFIT NO;
+EQUATION <CONSTANT NO> CID C = (0.6 * Y + 10);
+EQUATION <CONSTANT NO> YID Y = (C + I + G);
+MODEL SMALL = CID, YID;
+SET REPORT PLACES 4;
+SET SOLVE ACCURACY 8 ABSOLUTE 0 LIMIT 200 CHAT NONE;
+SET GOAL G_SEARCH YES G_SERIES YGOAL G_TARGET Y G_LEVER G G_ADD NO G_ECHO G_ALL;
+SET FORMAT PROMPT 9;
+SOLVE <SOLUTION P1>;
+YES
+16
+PRINT G.P1, Y.P1;
+! A NO keeps the step's own value.
+SOLVE <SOLUTION P2>;
+NO
+PRINT G.P2;
+STOP;
