@@ -61,7 +61,7 @@ class TestService {
   public:
     TestService(const fs::path& folder, std::vector<std::string> options) : folder_(folder) {
         fs::create_directories(folder_);
-        std::vector<std::string> args = {"python3", QUORIN_WEBLINK_SERVER, "--dir",
+        std::vector<std::string> args = {QUORIN_WEBLINK_PYTHON, QUORIN_WEBLINK_SERVER, "--dir",
                                          folder_.string()};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
@@ -74,7 +74,7 @@ class TestService {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
+        posix_spawn(&pid_, QUORIN_WEBLINK_PYTHON, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         std::string line;

@@ -51,6 +51,13 @@ def load_fixture(path):
     return module
 
 
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that refused the certificate, or gave up waiting
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "QuorinTestService/1"
@@ -136,8 +143,7 @@ def main():
     parser.add_argument("--fixture", default=os.path.join(here, "fixture.py"))
     options = parser.parse_args()
 
-    ThreadingHTTPServer.daemon_threads = True
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
     server.options = options
     server.log_lock = threading.Lock()
     server.fixture = load_fixture(options.fixture)
