@@ -631,6 +631,83 @@ TEST_F(WebInternet, ProxyAskingForCredentialsReceivesThem) {
     EXPECT_EQ(proxy.requests().size(), 5u);
 }
 
+TEST_F(WebInternet, ProxyChoiceFollowsTheLinkFile) {
+    TestService proxy(folder_ / "proxy", {"--mode", "proxy"});
+    TestService direct(folder_ / "direct", {});
+    struct Case {
+        const char* name;
+        std::string useProxy;
+        bool environment;  // http_proxy names the proxy double
+        std::string message;
+        std::size_t throughProxy;
+    };
+    const std::vector<Case> cases = {
+        {"environment when asked", "REGISTRY", true, "Proxy: http://" + proxy.host(), 1},
+        {"environment without a proxy", "REGISTRY", false,
+         "Registry settings specify no proxy, hence direct connection used.", 0},
+        {"direct ignores the environment", "NO", true,
+         "Link file specifies no proxy, hence direct connection used.", 0},
+        {"anything else is direct", "MAYBE", true,
+         "Link file specifies no proxy, hence direct connection used.", 0},
+        {"named proxy", "YES", false,
+         "'" + proxy.host() + "' proxy is intermediating the connection.", 1},
+    };
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.environment) {
+            setenv("http_proxy", ("http://" + proxy.host()).c_str(), 1);
+        } else {
+            unsetenv("http_proxy");
+        }
+        fs::remove(folder_ / "proxy" / "requests.log");
+        heard().clear();
+        CInternetObject object;
+        ASSERT_TRUE(open(object, "SERVER=" + direct.host() + "\nSECURE=NO\nUSE_PROXY=" +
+                                     c.useProxy + "\nPROXY=" + proxy.host() + "\n"));
+        EXPECT_TRUE(heardExactly(c.message)) << allHeard();
+        WebPage tree;
+        object.StartSession();
+        EXPECT_EQ(object.Connect(tree), 0) << allHeard();
+        EXPECT_EQ(proxy.requests().size(), c.throughProxy);
+    }
+    unsetenv("http_proxy");
+}
+
+TEST_F(WebInternet, TracesAndStatusesNeverShowThePassword) {
+    struct Listener final : WebSessionListener {
+        std::vector<int> events;
+        void sessionStarted() override { events.push_back(1); }
+        void status(int code) override { events.push_back(code); }
+        void sessionEnded() override { events.push_back(-1); }
+    } listener;
+    TestService service(folder_ / "service", {"--password", "Zebra&42"});
+    {
+        CInternetObject object;
+        object.setListener(&listener);
+        webSetTracing(true);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(open(object, "SERVER=" + service.host() + "\nSECURE=NO\nPASSWORD=" +
+                                     webScramblePassword("Zebra&42") + "\n"));
+        WebPage tree;
+        object.StartSession();
+        EXPECT_EQ(object.Connect(tree), 0) << allHeard();
+        webSetTracing(false);
+        const std::string traces = ::testing::internal::GetCapturedStderr();
+        for (const char* part :
+             {"\nEntering CWebConnection::SetLinkFileName\n", "Exiting  CInternetObject::Go\n",
+              "\nEntering CWebConnection::InteractWithServer\n", "/link.asp?userid=Guest"}) {
+            EXPECT_NE(traces.find(part), std::string::npos) << part << "\n" << traces;
+        }
+        for (const char* secret : {"Zebra", "Authorization", "WmVicm"})
+            EXPECT_EQ(traces.find(secret), std::string::npos) << secret;
+        for (const auto& m : heard())
+            EXPECT_EQ(m.find("Zebra"), std::string::npos) << m;
+    }
+    EXPECT_EQ(listener.events, (std::vector<int>{1, 20, 21, 30, 31, 40, 41, -1}));
+}
+
 TEST_F(WebInternet, UntrustedCertificateSendsNothing) {
     TestService service(folder_ / "service", {"--tls"});
     // Neither the system store nor another CA knows the test CA.

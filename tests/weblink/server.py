@@ -10,7 +10,7 @@ on its credentials. With --tls it makes a CA and a server certificate with opens
 Modes: ok; status=NNN (answer that status); stall (read the request, never answer);
 truncated (a page cut right after "<"); bodyless (a page without status elements);
 huge=N (a page of N MiB); proxy (a proxy double: 407 until the Proxy-Authorization header
-holds --proxy-user and --proxy-password, then answers as the service itself).
+holds --proxy-user and --proxy-password (when either is given), then answers as the service itself).
 """
 
 import argparse
@@ -98,9 +98,11 @@ class Handler(BaseHTTPRequestHandler):
         auth = self.basic("Authorization", opts.user, opts.password)
         proxy = "-"
         if opts.mode == "proxy":
-            proxy = self.basic("Proxy-Authorization", opts.proxy_user, opts.proxy_password)
+            proxy = "open"
+            if opts.proxy_user or opts.proxy_password:
+                proxy = self.basic("Proxy-Authorization", opts.proxy_user, opts.proxy_password)
         self.record(auth, proxy)
-        if proxy not in ("-", "ok"):
+        if proxy not in ("-", "ok", "open"):
             self.send(407, b"proxy credentials needed",
                       [("Proxy-Authenticate", 'Basic realm="test proxy"')])
             return
