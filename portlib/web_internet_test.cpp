@@ -629,6 +629,21 @@ TEST_F(WebInternet, ProxyAskingForCredentialsReceivesThem) {
     EXPECT_EQ(heard(), (std::vector<std::string>{"Proxy authentication required",
                                                  "User authorization failed!"}));
     EXPECT_EQ(proxy.requests().size(), 5u);
+
+    // HTTPS through the proxy: the tunnel request gets the credentials after its 407 (this
+    // double then refuses to tunnel).
+    fs::remove(folder_ / "proxy" / "requests.log");
+    CInternetObject tunnel;
+    ASSERT_TRUE(open(tunnel, "SERVER=data.example\nUSE_PROXY=YES\nPROXY=" + proxy.host() +
+                                 "\nPROXY_USERID=pu\nPROXY_PASSWORD=pp\n"));
+    tunnel.StartSession();
+    heard().clear();
+    EXPECT_EQ(tunnel.InteractWithServer(tree, 0, ""), -1);
+    EXPECT_EQ(heard().front(),
+              "The server does not support the functionality required to fulfill the request");
+    EXPECT_EQ(proxy.requests(),
+              (std::vector<std::string>{"CONNECT data.example:443 HTTP/1.1\tauth=-\tproxy=none",
+                                        "CONNECT data.example:443 HTTP/1.1\tauth=-\tproxy=ok"}));
 }
 
 TEST_F(WebInternet, ProxyChoiceFollowsTheLinkFile) {
