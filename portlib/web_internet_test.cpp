@@ -270,6 +270,25 @@ TEST_F(WebInternet, LinkFileReadingTakesKeysValuesAndDefaults) {
     }
 }
 
+TEST_F(WebInternet, WaitTimeSetsBothTimeOutsNeverNoLimit) {
+    const std::vector<std::pair<std::string, long>> cases = {
+        {"", 300000},
+        {"5", 5000},
+        {"2x", 2000},
+        {"abc", 1},
+        {"-3", 1},
+        {"0", 1},
+        {"99999999999", 2147483647000L},
+    };
+    for (const auto& [wait, ms] : cases) {
+        SCOPED_TRACE(wait);
+        CInternetObject object;
+        ASSERT_TRUE(open(object, "SERVER=s\nWAIT_TIME=" + wait + "\n"));
+        EXPECT_EQ(object.connectTimeoutMs(), ms);
+        EXPECT_EQ(object.receiveTimeoutMs(), ms);
+    }
+}
+
 TEST_F(WebInternet, LinkFileFailuresReachTheCallback) {
     struct Case {
         const char* name;
