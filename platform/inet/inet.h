@@ -1,0 +1,89 @@
+// HTTP GET over libcurl for the programs' web clients: one session with its time-outs,
+// proxy choice and certificate checks, one request at a time. Certificates and host names
+// are always checked for HTTPS (the system store, or the file SSL_CERT_FILE names);
+// redirects are never followed; credentials go in headers, never in the URL.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace inet {
+
+enum class ProxyMode {
+    Direct,  // no proxy, whatever the environment says
+    Named,   // the proxy the settings name
+    System,  // the environment's http_proxy, https_proxy and no_proxy
+};
+
+struct SessionSettings {
+    std::string userAgent;
+    long connectTimeoutMs = 300000;
+    long receiveTimeoutMs = 300000;
+    int connectRetries = 3;
+    ProxyMode proxyMode = ProxyMode::Direct;
+    std::string proxy;  // host[:port] for ProxyMode::Named
+    std::size_t pageLimit = std::size_t{64} << 20;
+};
+
+struct Request {
+    bool https = true;
+    std::string host;  // a name or address, optionally ending in ":port"
+    std::string path;  // begins with "/"; already escaped
+    std::string user;
+    std::string password;
+    bool proxyCredentials = false;  // send the proxy user and password below
+    std::string proxyUser;
+    std::string proxyPassword;
+};
+
+struct Reply {
+    long status = 0;  // the HTTP status, or the proxy's on a refused tunnel
+    std::string body;
+};
+
+// The traffic of one request: 20 contacting, 21 connected, 30 sending, 31 sent,
+// 40 receiving, 41 received.
+using StatusHook = std::function<void(int code)>;
+
+// A transport failure: libcurl's text, and the operating system's error number (0 when
+// none) of the failed call.
+class Error : public std::runtime_error {
+  public:
+    Error(const std::string& text, int systemError)
+        : std::runtime_error(text), systemError_(systemError) {}
+    int systemError() const { return systemError_; }
+
+  private:
+    int systemError_;
+};
+
+class Session {
+  public:
+    explicit Session(SessionSettings settings);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const SessionSettings& settings() const { return settings_; }
+
+    // Sends one GET and reads the answer whole. A status other than 2xx still returns its
+    // reply (the body is then not kept); throws Error when no answer came (refused,
+    // untrusted certificate, time-out, a page over the limit).
+    Reply get(const Request& request, const StatusHook& hook = {});
+
+    // The URL of a request, without credentials.
+    static std::string url(const Request& request);
+    // Whether a host (with or without its port) is local: a name without a dot, which a
+    // named proxy lets through directly.
+    static bool localHost(const std::string& host);
+
+  private:
+    SessionSettings settings_;
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace inet

@@ -1,0 +1,429 @@
+// Reading the link file, the HTTP session and connection, and the exchange of one
+// request with the configured servers.
+#include "portlib/web_internet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/inet/inet.h"
+
+namespace {
+
+std::mutex dialogLock;
+WebLinkDialog& linkDialog() {
+    static WebLinkDialog dialog;
+    return dialog;
+}
+
+constexpr std::size_t kLongestLine = 1023;
+
+bool asks(const std::string& value) {
+    return value.find('*') != std::string::npos;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The scrambling key and the printable range it turns within (no blank: the link file
+// reader removes white space).
+constexpr std::string_view kScrambleKey = "Qz7#mK2@vR9!pL4$";
+constexpr int kFirst = 33;
+constexpr int kRange = 94;
+
+std::string substitute(std::string_view text, int direction) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int c = static_cast<unsigned char>(out[i]);
+        if (c < kFirst || c >= kFirst + kRange) continue;
+        const int shift =
+            static_cast<unsigned char>(kScrambleKey[i % kScrambleKey.size()]) + static_cast<int>(i);
+        const int moved = ((c - kFirst + direction * (shift % kRange)) % kRange + kRange) % kRange;
+        out[i] = static_cast<char>(kFirst + moved);
+    }
+    return out;
+}
+
+// The proxy the environment names for the scheme, as libcurl reads it.
+std::string environmentProxy(bool https) {
+    for (const char* name : https ? std::initializer_list<const char*>{"https_proxy", "HTTPS_PROXY"}
+                                  : std::initializer_list<const char*>{"http_proxy"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value) return value;
+    }
+    if (const char* value = std::getenv("all_proxy"); value != nullptr && *value) return value;
+    if (const char* value = std::getenv("ALL_PROXY"); value != nullptr && *value) return value;
+    return "";
+}
+
+}  // namespace
+
+WebLinkDialog webSetLinkDialog(WebLinkDialog dialog) {
+    std::lock_guard lock(dialogLock);
+    std::swap(linkDialog(), dialog);
+    return dialog;
+}
+
+WebLinkDialogFields webLinkDialogFields(const WebLinkData& data) {
+    WebLinkDialogFields fields;
+    fields.showBilling = upper(data.billingId) != "NO";
+    fields.showProxy = data.proxyInUse;
+    if (data.proxyInUse) {
+        fields.askProxyUserId = asks(data.proxyUserId);
+        if (fields.askProxyUserId) fields.focus = 208;
+        fields.askProxyPassword = asks(data.proxyPassword);
+        if (fields.askProxyPassword) fields.focus = 207;
+    }
+    fields.askBillingId = asks(data.billingId);
+    if (fields.askBillingId) fields.focus = 202;
+    fields.askPassword = asks(data.password);
+    if (fields.askPassword) fields.focus = 203;
+    fields.askUserId = asks(data.userId);
+    if (fields.askUserId) fields.focus = 201;
+    return fields;
+}
+
+std::string webScramblePassword(std::string_view plain) {
+    return "[" + substitute(plain, 1) + "]";
+}
+
+std::string webUnscramblePassword(std::string_view stored) {
+    if (stored.size() < 2 || stored.front() != '[' || stored.back() != ']')
+        return std::string(stored);
+    return substitute(stored.substr(1, stored.size() - 2), -1);
+}
+
+std::string webQueryEscape(std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+CInternetObject::CInternetObject() = default;
+
+CInternetObject::~CInternetObject() {
+    endSession();
+}
+
+void CInternetObject::endSession() {
+    if (listener_ != nullptr && session_) listener_->sessionEnded();
+    connected_ = false;
+    session_.reset();
+}
+
+bool CInternetObject::SetLinkFileName(std::string_view fileName, WebMessageCallback callback) {
+    WebTraceScope trace("CWebConnection::SetLinkFileName");
+    webSetMessageCallback(callback);
+    try {
+        readLinkFile(fileName);
+        if (!askLinkData()) return false;
+        return CreateSession();
+    } catch (...) {
+        webReportFailure(std::current_exception());
+        return false;
+    }
+}
+
+// Every white-space character of a line goes; the key runs to the first "=", the value is
+// the rest. A line longer than the reader takes is cut there and its rest skipped, so that
+// the tail of one line is never read as a line of its own.
+bool CInternetObject::readLinkFile(std::string_view fileName) {
+    std::ifstream file{std::string(fileName)};
+    if (!file) throw WebFailure("Cannot open file!", errno);
+    Settings read;
+    std::string servers;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.size() > kLongestLine) line.resize(kLongestLine);
+        std::erase_if(line, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == line.size()) continue;
+        const std::string key = line.substr(0, equals);
+        std::string value = line.substr(equals + 1);
+        if (key == "SERVER")
+            servers = std::move(value);
+        else if (key == "SECURE")
+            read.secure = std::move(value);
+        else if (key == "HOSTDIR")
+            read.hostDir = std::move(value);
+        else if (key == "USERID")
+            read.userId = std::move(value);
+        else if (key == "PASSWORD")
+            read.password = std::move(value);
+        else if (key == "BILLINGID")
+            read.billingId = std::move(value);
+        else if (key == "USE_PROXY")
+            read.useProxy = std::move(value);
+        else if (key == "PROXY")
+            read.proxy = std::move(value);
+        else if (key == "PROXY_USERID")
+            read.proxyUserId = std::move(value);
+        else if (key == "PROXY_PASSWORD")
+            read.proxyPassword = std::move(value);
+        else if (key == "WAIT_TIME")
+            read.waitTime = std::move(value);
+    }
+    std::size_t start = 0;
+    while (start <= servers.size()) {
+        auto end = servers.find_first_of(";,", start);
+        if (end == std::string::npos) end = servers.size();
+        if (end > start) read.servers.push_back(lower(servers.substr(start, end - start)));
+        start = end + 1;
+    }
+    settings_ = std::move(read);
+    current_ = 0;
+    if (settings_.servers.empty()) throw WebFailure("No servers specified in the link file!");
+
+    auto byDefault = [](std::string& value, const char* fallback) {
+        if (value.empty()) value = fallback;
+    };
+    byDefault(settings_.secure, "YES");
+    byDefault(settings_.userId, "Guest");
+    byDefault(settings_.password, "Lanterns");
+    byDefault(settings_.billingId, "NO");
+    byDefault(settings_.useProxy, "NO");
+    byDefault(settings_.proxy, "Proxy name missing");
+    byDefault(settings_.waitTime, "300");
+    settings_.useProxy = upper(settings_.useProxy);
+    settings_.secure = upper(settings_.secure);
+    if (!settings_.hostDir.empty() && settings_.hostDir.front() != '/')
+        settings_.hostDir.insert(0, "/");
+    settings_.password = webUnscramblePassword(settings_.password);
+    settings_.proxyPassword = webUnscramblePassword(settings_.proxyPassword);
+    return true;
+}
+
+bool CInternetObject::proxyInUse() {
+    if (settings_.useProxy == "YES") return true;
+    if (settings_.useProxy == "REGISTRY")
+        return !environmentProxy(settings_.secure != "NO").empty();
+    return false;
+}
+
+bool CInternetObject::askLinkData() {
+    WebLinkData data{settings_.userId,      settings_.password,      settings_.billingId,
+                     settings_.proxyUserId, settings_.proxyPassword, proxyInUse()};
+    const bool ask = asks(data.userId) || asks(data.billingId) || asks(data.password) ||
+                     (data.proxyInUse && (asks(data.proxyUserId) || asks(data.proxyPassword)));
+    if (!ask) return true;
+    WebLinkDialog dialog;
+    {
+        std::lock_guard lock(dialogLock);
+        dialog = linkDialog();
+    }
+    if (!dialog || !dialog(data)) {
+        webMessage("The link file asks for link data, but no one can answer!");
+        return false;
+    }
+    settings_.userId = data.userId;
+    settings_.password = data.password;
+    settings_.billingId = data.billingId;
+    settings_.proxyUserId = data.proxyUserId;
+    settings_.proxyPassword = data.proxyPassword;
+    return true;
+}
+
+bool CInternetObject::CreateSession() {
+    WebTraceScope trace("CInternetObject::CreateSession");
+    try {
+        inet::SessionSettings session;
+        session.userAgent = kUserAgent;
+        if (settings_.useProxy == "YES") {
+            webMessage("'" + settings_.proxy + "' proxy is intermediating the connection.");
+            session.proxyMode = inet::ProxyMode::Named;
+            session.proxy = settings_.proxy;
+        } else if (settings_.useProxy != "REGISTRY") {
+            webMessage("Link file specifies no proxy, hence direct connection used.");
+            session.proxyMode = inet::ProxyMode::Direct;
+        } else {
+            webMessage(
+                "As specified in the link file, the connection settings are read from "
+                "Registry.");
+            webMessage("Loading WININET.DLL to check the Registry.");
+            const std::string proxy = environmentProxy(settings_.secure != "NO");
+            if (proxy.empty())
+                webMessage("Registry settings specify no proxy, hence direct connection used.");
+            else
+                webMessage("Proxy: " + proxy);
+            session.proxyMode = inet::ProxyMode::System;
+        }
+        // A time that is not a number would mean "no limit" to the library: 1 ms instead.
+        const long waitMs = std::max(1L, 1000L * webDecimal(settings_.waitTime));
+        session.connectTimeoutMs = waitMs;
+        session.receiveTimeoutMs = waitMs;
+        session.connectRetries = 3;
+        session.pageLimit = kLongestPage;
+        endSession();
+        session_ = std::make_unique<inet::Session>(std::move(session));
+        if (listener_ != nullptr) listener_->sessionStarted();
+        webMessage(std::string("User agent \"") + kUserAgent + "\" started");
+        return true;
+    } catch (...) {
+        webReportFailure(std::current_exception());
+        return false;
+    }
+}
+
+const std::string& CInternetObject::CurrentServer() const {
+    if (current_ >= settings_.servers.size()) throw WebFailure("No server name specified!");
+    return settings_.servers[current_];
+}
+
+bool CInternetObject::CreateConnection() {
+    WebTraceScope trace("CInternetObject::CreateConnection");
+    status_ = -1;
+    connected_ = false;
+    try {
+        CurrentServer();
+        if (!session_) return false;
+        connected_ = true;
+        status_ = 0;
+        return true;
+    } catch (...) {
+        webReportFailure(std::current_exception());
+        return false;
+    }
+}
+
+std::int32_t CInternetObject::StartSession() {
+    WebTraceScope trace("CWebConnection::StartSession");
+    return CreateConnection() ? status_ : -1;
+}
+
+bool CInternetObject::SwitchToNextServer() {
+    if (settings_.servers.size() < 2) return false;
+    current_ = (current_ + 1) % settings_.servers.size();
+    connected_ = false;
+    CreateConnection();
+    return true;
+}
+
+void CInternetObject::PrepareRequest(int pageIndex, std::string_view operationQuery) {
+    page_ = kPages[pageIndex >= 0 && pageIndex < 3 ? pageIndex : 0];
+    query_ = "&protocol=0";
+    query_ += operationQuery;
+    reply_.clear();
+}
+
+void CInternetObject::Go() {
+    WebTraceScope trace("CInternetObject::Go");
+    status_ = -1;
+    try {
+        std::string page = page_;
+        const auto first = page.find_first_not_of(' ');
+        page = first == std::string::npos
+                   ? ""
+                   : page.substr(first, page.find_last_not_of(' ') - first + 1);
+        if (!page.starts_with("/")) page.insert(0, "/");
+        if (!page.ends_with("?")) page += "?";
+        // The password goes as the connection's authentication, never into the URL.
+        lastPath_ = settings_.hostDir + page + "userid=" + webQueryEscape(settings_.userId) +
+                    "&billingid=" + webQueryEscape(settings_.billingId) + query_;
+        if (!connected_ || !session_) throw WebFailure("Cannot open the request object!");
+        inet::Request request;
+        request.https = settings_.secure != "NO";
+        request.host = CurrentServer();
+        request.path = lastPath_;
+        request.user = settings_.userId;
+        request.password = settings_.password;
+        request.proxyUser = settings_.proxyUserId;
+        request.proxyPassword = settings_.proxyPassword;
+        webTrace("GET %s%s\n", request.https ? "https://" : "http://", request.host.c_str());
+        webTrace("%s\n", lastPath_.c_str());
+        auto hook = [this](int code) {
+            if (listener_ != nullptr) listener_->status(code);
+        };
+        inet::Reply answer;
+        for (int send = 0; send < 3; ++send) {
+            answer = session_->get(request, hook);
+            if (answer.status != 407) break;
+            request.proxyCredentials = true;
+        }
+        if (answer.status != 200) throw CWeblinkException(static_cast<std::int32_t>(answer.status));
+        reply_ = std::move(answer.body);
+        status_ = 0;
+    } catch (...) {
+        webReportFailure(std::current_exception());
+    }
+}
+
+std::int32_t CInternetObject::InteractWithServer(WebPage& tree, int pageIndex,
+                                                 std::string_view operationQuery) {
+    WebTraceScope trace("CWebConnection::InteractWithServer");
+    std::int32_t result = -1;
+    PrepareRequest(pageIndex, operationQuery);
+    const auto tell = [](const std::string& text) { webMessage(text); };
+    for (std::size_t attempt = 0; attempt < settings_.servers.size();) {
+        tree.clear();
+        Go();
+        if (status_ != -1) {
+            if (tree.parse(reply_)) {
+                result = tree.replyStatus(tell);
+            } else {
+                webMessage(tree.error());
+                result = -4;
+            }
+            if (result == 0) return 0;
+        } else {
+            result = -1;
+        }
+        webTrace("Retry number %d\n", 1);
+        if (retryPauseMs_ > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMs_));
+        if (!SwitchToNextServer()) break;
+        webMessage("Switched to " + CurrentServer());
+        ++attempt;
+    }
+    switch (result) {
+        case -4:
+            webMessage("Connection is OK but the server sent back a bodyless page!");
+            return -1;
+        case -3:
+            webMessage("Webserver cannot connect to database!");
+            return -1;
+        case -2:
+            webMessage("Server is under construction!");
+            return -1;
+        case -1:
+            webMessage("User authorization failed!");
+            return -1;
+        default:
+            return result;
+    }
+}
+
+std::int32_t CInternetObject::Connect(WebPage& tree) {
+    WebTraceScope trace("CWebConnection::Connect");
+    try {
+        webMessage("Trying to connect to " + CurrentServer());
+        const std::int32_t result = InteractWithServer(tree, 0, "");
+        webMessage("Connection to " + CurrentServer() + (result != 0 ? " failed" : " succeeded"));
+        return result;
+    } catch (...) {
+        webReportFailure(std::current_exception());
+        return -1;
+    }
+}
