@@ -6,7 +6,40 @@
 #include <exception>
 #include <mutex>
 
+#include "portlib/web_internet.h"
+
 namespace {
+
+// The operations' service over the HTTP object; the session's traffic drives the tray.
+class InternetService final : public WebService, private WebSessionListener {
+  public:
+    InternetService() { internet_.setListener(this); }
+    ~InternetService() override {
+        internet_.setListener(nullptr);
+        webSetTrayState(WebTrayState::NotConnected);
+    }
+    void setLinkFileName(const std::string& name, WebMessageCallback callback) override {
+        internet_.SetLinkFileName(name, callback);
+    }
+    std::int32_t startSession() override { return internet_.StartSession(); }
+    std::int32_t connect() override { return internet_.Connect(tree_); }
+    std::int32_t interact(Page page, const std::string& query) override {
+        return internet_.InteractWithServer(tree_, page, query);
+    }
+    const WebPage& reply() const override { return tree_; }
+
+  private:
+    void sessionStarted() override { webStartTray(); }
+    void status(int code) override { webStatusCallback(code); }
+    void sessionEnded() override { webSetTrayState(WebTrayState::NotConnected); }
+
+    CInternetObject internet_;
+    WebPage tree_;
+};
+
+std::unique_ptr<WebService> MakeInternetService() {
+    return std::make_unique<InternetService>();
+}
 
 constexpr std::size_t kLinkNameRoom = 1024;
 
@@ -15,7 +48,7 @@ struct web_link_type {
     std::string linkFile;
     LinkMessageProc callback = nullptr;
     WebConnectionRef object;
-    WebServiceFactory factory = nullptr;
+    WebServiceFactory factory = MakeInternetService;
 };
 web_link_type& WebLink() {
     static web_link_type link;
@@ -60,8 +93,7 @@ std::int32_t CWebConnection::Release() {
 
 std::int32_t CWebConnection::SetLinkFileName(const char* fileName, WebMessageProc callback) {
     return Guarded("CWebConnection::SetLinkFileName", [&] {
-        webSetMessageCallback(callback);
-        service_->setLinkFileName(fileName != nullptr ? fileName : "");
+        service_->setLinkFileName(fileName != nullptr ? fileName : "", callback);
     });
 }
 

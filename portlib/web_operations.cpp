@@ -9,6 +9,7 @@
 #include <string>
 
 #include "portlib/web_calendar.h"
+#include "portlib/web_internet.h"
 #include "portlib/web_status.h"
 
 namespace {
@@ -134,17 +135,7 @@ std::int32_t clampCount(std::int64_t value) {
 }  // namespace
 
 std::string WebOperations::escape(std::string_view value) {
-    std::string escaped;
-    for (char c : value) {
-        if (c == '%') {
-            escaped += "%25";
-        } else if (c == '&') {
-            escaped += "%26";
-        } else {
-            escaped.push_back(c);
-        }
-    }
-    return escaped;
+    return webQueryEscape(value);
 }
 
 std::int32_t WebOperations::packUpdate(const WebDate& date) {
@@ -360,7 +351,10 @@ void WebOperations::receiveSeries(WebByteSource& in) {
     const std::string banks = longList ? r.longText() : r.text();
     const std::string defaultExtension = r.text();
     const std::int32_t n = r.integer(3);
-    query += "&banklist=" + (banks.empty() ? allNames() : banks);
+    std::string bankList;
+    for (const std::string& bank : split(banks, ','))
+        bankList += (bankList.empty() ? "" : ",") + escape(bank);
+    query += "&banklist=" + (banks.empty() ? allNames() : bankList);
     if (n > 0) {
         query += "&series=";
         const auto queryLength = static_cast<std::int64_t>(query.size());
@@ -384,7 +378,7 @@ void WebOperations::receiveSeries(WebByteSource& in) {
                 if (bank.empty()) continue;
                 item = bank + ":";
             }
-            item += escape(name) + "." + (extension.empty() ? defaultExtension : extension);
+            item += escape(name) + "." + escape(extension.empty() ? defaultExtension : extension);
             const auto length = static_cast<std::int64_t>(item.size()) + 1;
             // An item longer than a whole batch's room goes alone.
             if (length > room && !batch.empty()) {
@@ -466,7 +460,7 @@ void WebOperations::indexQuery(WebByteSource& in) {
         } else {
             items.push_back((bank.empty() ? std::string() : bank + ":") +
                             (name.empty() ? std::string("*") : escape(name)) + "." +
-                            (extension.empty() ? mask : extension));
+                            escape(extension.empty() ? mask : extension));
         }
     }
     indexCount_ = count;

@@ -16,8 +16,9 @@ class WebService {
   public:
     enum Page : std::int32_t { LinkPage = 0, ReceivePage = 1, IndexPage = 2 };
     virtual ~WebService() = default;
-    // Reads the link file and opens the session; failures go out as messages.
-    virtual void setLinkFileName(const std::string& name) = 0;
+    // Installs the message callback, reads the link file and opens the session; failures
+    // go out as messages.
+    virtual void setLinkFileName(const std::string& name, void (*callback)(const char*)) = 0;
     // 0 done, -1 failed.
     virtual std::int32_t startSession() = 0;
     // 0 when the server accepted the user, else the exchange's nonzero result.
@@ -65,7 +66,7 @@ class WebOperations {
     const std::vector<std::string>& linkedBanks() const { return linked_; }
     const std::vector<WebSeriesRecord>& records() const { return records_; }
 
-    // "%" and "&" as a query value needs them; the transport encodes the rest.
+    // A value placed in a query: every character that is not unreserved percent-encoded.
     static std::string escape(std::string_view value);
     // The update date as (year - 1980) x 512 + month x 32 + day.
     static std::int32_t packUpdate(const WebDate& date);

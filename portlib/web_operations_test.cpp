@@ -382,15 +382,16 @@ TEST(WebOperations, IndexQueriesAndRecords) {
     l.service.answers.push_back({0, page});
     EXPECT_EQ(l.run('I', indexRequest(2, 2, {"A", "B", "C", "D", "E"}, false, 'F', "")),
               WebFields().c('I').i(3, 7).bytes());
-    EXPECT_EQ(l.service.queries[0],
-              "&otype=SERIES&ilimit=2&since=ALL&seriesInfo=NO&label=NO&banklist=&series=A.*,B.*");
+    EXPECT_EQ(
+        l.service.queries[0],
+        "&otype=SERIES&ilimit=2&since=ALL&seriesInfo=NO&label=NO&banklist=&series=A.%2A,B.%2A");
     EXPECT_EQ(WebMessages::said(), std::vector<std::string>{"Operation truncated to 2 by limit"});
     // With the full flag every field of the record.
     l.service.answers.push_back({0, page});
     const std::string reply = l.run('I', indexRequest(2, 10, {""}, true, 'T', "TFF"));
     EXPECT_EQ(
         l.service.queries[1],
-        "&otype=SERIES&ilimit=10&since=2023/2/9&seriesInfo=YES&label=YES&banklist=&series=*.*");
+        "&otype=SERIES&ilimit=10&since=2023/2/9&seriesInfo=YES&label=YES&banklist=&series=*.%2A");
     ASSERT_EQ(l.ops.records().size(), 1u);
     const WebSeriesRecord& r = l.ops.records()[0];
     EXPECT_EQ(reply, WebFields()
@@ -429,8 +430,8 @@ TEST(WebOperations, IndexOfVersionsNamesTheAliases) {
               "&otype=VERSION&ilimit=5&since=ALL&seriesInfo=NO&label=NO&banklist=USECON");
 }
 
-TEST(WebOperations, EscapeOnlyPercentAndAmpersand) {
-    EXPECT_EQ(WebOperations::escape("a%b&c d=e"), "a%25b%26c d=e");
+TEST(WebOperations, EscapeEncodesAllButUnreservedCharacters) {
+    EXPECT_EQ(WebOperations::escape("a%b&c d=e-f.g_h~i"), "a%25b%26c%20d%3De-f.g_h~i");
 }
 
 }  // namespace

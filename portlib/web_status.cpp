@@ -16,11 +16,8 @@ struct web_status_type {
     WebTrayView* view = nullptr;
     bool started = false;
     WebTrayState state = WebTrayState::NotConnected;
-    std::atomic<WebMessageProc> callback{nullptr};
 };
 web_status_type WebStatus;
-
-constexpr std::size_t kTextRoom = 1023;
 
 void Show(WebTrayState state, std::int32_t pause) {
     WebTrayView* view = nullptr;
@@ -33,13 +30,6 @@ void Show(WebTrayState state, std::int32_t pause) {
     if (view == nullptr) return;
     view->show(webTrayLook(state));
     if (pause > 0) view->pause(pause);
-}
-
-std::string FirstLine(std::string text) {
-    const std::size_t end = text.find_first_of("\r\n");
-    if (end != std::string::npos) text.resize(end);
-    if (text.size() > kTextRoom) text.resize(kTextRoom);
-    return text;
 }
 
 }  // namespace
@@ -145,60 +135,4 @@ void webStatusCallback(std::int32_t status) {
         default:
             webTrace("Doing %d\n", status);
     }
-}
-
-WebMessageProc webSetMessageCallback(WebMessageProc callback) {
-    return WebStatus.callback.exchange(callback);
-}
-
-void webMessage(std::string_view text) {
-    const WebMessageProc callback = WebStatus.callback.load();
-    if (callback == nullptr) return;
-    const std::string line(text.substr(0, kTextRoom));
-    callback(line.c_str());
-}
-
-std::string webFailureText(const std::exception_ptr& failure) {
-    const int systemError = errno;
-    std::string text;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        if (systemError != 0) text = "ERR: " + std::to_string(systemError) + ". ";
-        return FirstLine(text + e.what());
-    } catch (...) {
-        text = "Unknown error.";
-    }
-    if (systemError != 0) text = "ERR: " + std::to_string(systemError) + " " + text;
-    return FirstLine(text);
-}
-
-void webReportFailure(const std::exception_ptr& failure) {
-    webMessage(webFailureText(failure));
-}
-
-bool webTracing() {
-    static const bool on = [] {
-        const char* value = std::getenv("QUORIN_WEBLINK_TRACE");
-        return value != nullptr && *value != '\0' && *value != '0';
-    }();
-    return on;
-}
-
-void webTrace(const char* format, ...) {
-    if (!webTracing()) return;
-    char line[kTextRoom + 1];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    std::fputs(line, stderr);
-}
-
-WebTraceScope::WebTraceScope(const char* name) : name_(name) {
-    webTrace("\nEntering %s\n", name_);
-}
-
-WebTraceScope::~WebTraceScope() {
-    webTrace("Exiting  %s\n", name_);
 }

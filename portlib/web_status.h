@@ -1,13 +1,11 @@
-// How the web link speaks: the tray states that follow its HTTP traffic (shown through a
-// view, none by default), the status callback of its session, the messages for the user
-// through the callback the engine installs, error messages built from failures, and the
-// traces written to standard error when QUORIN_WEBLINK_TRACE is set.
+// The web link's tray states that follow its HTTP traffic, shown through a view (none by
+// default), and the status callback of its session. Messages and traces are
+// web_internet_messages'.
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <string>
-#include <string_view>
+
+#include "portlib/web_internet_messages.h"
 
 enum class WebTrayState : std::uint8_t {
     Started,
@@ -60,26 +58,4 @@ enum WebStatusCode : std::int32_t {
 };
 void webStatusCallback(std::int32_t status);
 
-using WebMessageProc = void (*)(const char* text);
-WebMessageProc webSetMessageCallback(WebMessageProc callback);
-// Passes the text to the callback; dropped when none is installed.
-void webMessage(std::string_view text);
-// The message of a caught failure ("ERR: %d. " and its text while the system's error
-// number is set), only its first line.
-std::string webFailureText(const std::exception_ptr& failure);
-void webReportFailure(const std::exception_ptr& failure);
-
-bool webTracing();
-void webTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Traces entering and leaving a named method.
-class WebTraceScope {
-  public:
-    explicit WebTraceScope(const char* name);
-    ~WebTraceScope();
-    WebTraceScope(const WebTraceScope&) = delete;
-    WebTraceScope& operator=(const WebTraceScope&) = delete;
-
-  private:
-    const char* name_;
-};
+using WebMessageProc = WebMessageCallback;

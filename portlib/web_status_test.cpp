@@ -54,8 +54,8 @@ TEST(WebTray, StatusCodesSetStatesAndPaceAShownIcon) {
         } else {
             EXPECT_EQ(view.shown, std::vector<std::string>{c.shown});
         }
-        EXPECT_EQ(view.paused, c.pause > 0 ? std::vector<std::int32_t>{c.pause}
-                                           : std::vector<std::int32_t>{});
+        EXPECT_EQ(view.paused,
+                  c.pause > 0 ? std::vector<std::int32_t>{c.pause} : std::vector<std::int32_t>{});
     }
     view.shown.clear();
     webSetTrayState(WebTrayState::NotConnected);

@@ -24,7 +24,10 @@ class FakeWebService final : public WebService {
     ~FakeWebService() override {
         if (alive_ != nullptr) --*alive_;
     }
-    void setLinkFileName(const std::string& name) override { linkFile = name; }
+    void setLinkFileName(const std::string& name, void (*callback)(const char*)) override {
+        webSetMessageCallback(callback);
+        linkFile = name;
+    }
     std::int32_t startSession() override { return sessionCode; }
     std::int32_t connect() override { return connectCode; }
     std::int32_t interact(Page page, const std::string& query) override {
