@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "platform/inet/inet.h"
@@ -59,12 +60,14 @@ std::string substitute(std::string_view text, int direction) {
 
 // The proxy the environment names for the scheme, as libcurl reads it.
 std::string environmentProxy(bool https) {
-    for (const char* name : https ? std::initializer_list<const char*>{"https_proxy", "HTTPS_PROXY"}
-                                  : std::initializer_list<const char*>{"http_proxy"}) {
+    static constexpr const char* kForHttps[] = {"https_proxy", "HTTPS_PROXY", "all_proxy",
+                                                "ALL_PROXY"};
+    static constexpr const char* kForHttp[] = {"http_proxy", "all_proxy", "ALL_PROXY"};
+    const auto names =
+        https ? std::span<const char* const>(kForHttps) : std::span<const char* const>(kForHttp);
+    for (const char* name : names) {
         if (const char* value = std::getenv(name); value != nullptr && *value) return value;
     }
-    if (const char* value = std::getenv("all_proxy"); value != nullptr && *value) return value;
-    if (const char* value = std::getenv("ALL_PROXY"); value != nullptr && *value) return value;
     return "";
 }
 
