@@ -417,8 +417,9 @@ void WebOperations::indexQuery(WebByteSource& in) {
                          : type == 2 ? "SERIES"
                                      : "NOTSUPPORTED") +
                         "&ilimit=" + std::to_string(limit);
-    if (since > 0) {
-        const std::int32_t packed = r.integer(3);
+    const std::int32_t packed = since > 0 ? r.integer(3) : 0;
+    // A packed date without a month is no date: the engine sends 0 for "since ever".
+    if (packed > 0 && (packed % 512) / 32 != 0) {
         const WebCalendarDate date{packed / 512 + 1980, (packed % 512) / 32, packed % 32, 0, 0, 0};
         query += "&since=" + webDateText(date);
     } else {
