@@ -89,16 +89,28 @@ bool WebChannel::awaitData(std::unique_lock<std::mutex>& hold, half_type& h) {
     return true;
 }
 
+// Between the hand-over of a buffer and the request for the next one the operation side
+// alone touches the buffer and its pointers (the caller waits), so it takes bytes without
+// the lock until the buffer is used up.
 char WebChannel::get() {
-    std::unique_lock<std::mutex> hold(lock_);
     half_type& h = halves_[Request];
+    if (h.cursor != h.end) {
+        if (h.counter != nullptr) ++*h.counter;
+        return *h.cursor++;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
     if (!awaitData(hold, h)) return ' ';
     return *h.cursor++;
 }
 
 void WebChannel::put(char c) {
-    std::unique_lock<std::mutex> hold(lock_);
     half_type& h = halves_[Reply];
+    if (h.cursor != h.end) {
+        if (h.counter != nullptr) ++*h.counter;
+        *h.cursor++ = c;
+        return;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
     if (awaitData(hold, h)) *h.cursor++ = c;
 }
 

@@ -7,7 +7,9 @@ put back as {PORT1} ..., must equal NAME.out; the request lines the services log
 prefixed with its service's number, must equal NAME.requests. No logged line may hold a
 password of the link file. When the first service speaks TLS, its CA is the one trusted, unless its line begins with
 "untrusted".
-With QUORIN_BLESS=1 the expected files are written instead.
+With a NAME.trace the engine runs with the web link's traces on, and each line of that file
+must be among the trace lines; no trace may hold a password either. With QUORIN_BLESS=1 the
+expected files are written instead.
 
 usage: weblink_check.py SQUOR32 [CASE...]
 """
@@ -83,6 +85,9 @@ def run_case(engine, name, bless):
             env.pop(key, None)
         if "--tls" in lines[0] and not untrusted:
             env["SSL_CERT_FILE"] = os.path.join(work, "service1", "ca.pem")
+        traced = os.path.exists(base + ".trace")
+        if traced:
+            env["QUORIN_WEBLINK_TRACE"] = "1"
         with open(base + ".cmd") as f:
             run = subprocess.run([engine, "-c"], stdin=f, capture_output=True, text=True,
                                  cwd=work, env=env, timeout=ENGINE_LIMIT)
@@ -100,6 +105,17 @@ def run_case(engine, name, bless):
             if password and password in requests:
                 print("%s: a logged request holds a password" % name)
                 ok = False
+        if traced:
+            traces = set(run.stderr.splitlines())
+            with open(base + ".trace") as f:
+                for line in f.read().splitlines():
+                    if line not in traces:
+                        print("%s: no trace %r" % (name, line))
+                        ok = False
+            for password in passwords:
+                if password and password in run.stderr:
+                    print("%s: a trace holds a password" % name)
+                    ok = False
         ok = compare(base + ".out", output, bless) and ok
         ok = compare(base + ".requests", requests, bless) and ok
         if not ok:
