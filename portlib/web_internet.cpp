@@ -316,6 +316,14 @@ std::int32_t CInternetObject::StartSession() {
     return CreateConnection() ? status_ : -1;
 }
 
+long CInternetObject::connectTimeoutMs() const {
+    return session_ ? session_->settings().connectTimeoutMs : 0;
+}
+
+long CInternetObject::receiveTimeoutMs() const {
+    return session_ ? session_->settings().receiveTimeoutMs : 0;
+}
+
 bool CInternetObject::SwitchToNextServer() {
     if (settings_.servers.size() < 2) return false;
     current_ = (current_ + 1) % settings_.servers.size();

@@ -138,6 +138,10 @@ class CInternetObject {
     // The request path of the last Go (host folder, page and query; never a password).
     const std::string& lastPath() const { return lastPath_; }
 
+    // The session's time-outs in milliseconds (0 before CreateSession).
+    long connectTimeoutMs() const;
+    long receiveTimeoutMs() const;
+
     // The pause between attempts of an exchange (1000 ms; tests shorten it).
     void setRetryPause(int milliseconds) { retryPauseMs_ = milliseconds; }
 

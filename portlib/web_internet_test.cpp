@@ -270,6 +270,25 @@ TEST_F(WebInternet, LinkFileReadingTakesKeysValuesAndDefaults) {
     }
 }
 
+TEST_F(WebInternet, WaitTimeSetsBothTimeOutsNeverNoLimit) {
+    const std::vector<std::pair<std::string, long>> cases = {
+        {"", 300000},
+        {"5", 5000},
+        {"2x", 2000},
+        {"abc", 1},
+        {"-3", 1},
+        {"0", 1},
+        {"99999999999", 2147483647000L},
+    };
+    for (const auto& [wait, ms] : cases) {
+        SCOPED_TRACE(wait);
+        CInternetObject object;
+        ASSERT_TRUE(open(object, "SERVER=s\nWAIT_TIME=" + wait + "\n"));
+        EXPECT_EQ(object.connectTimeoutMs(), ms);
+        EXPECT_EQ(object.receiveTimeoutMs(), ms);
+    }
+}
+
 TEST_F(WebInternet, LinkFileFailuresReachTheCallback) {
     struct Case {
         const char* name;
@@ -629,6 +648,21 @@ TEST_F(WebInternet, ProxyAskingForCredentialsReceivesThem) {
     EXPECT_EQ(heard(), (std::vector<std::string>{"Proxy authentication required",
                                                  "User authorization failed!"}));
     EXPECT_EQ(proxy.requests().size(), 5u);
+
+    // HTTPS through the proxy: the tunnel request gets the credentials after its 407 (this
+    // double then refuses to tunnel).
+    fs::remove(folder_ / "proxy" / "requests.log");
+    CInternetObject tunnel;
+    ASSERT_TRUE(open(tunnel, "SERVER=data.example\nUSE_PROXY=YES\nPROXY=" + proxy.host() +
+                                 "\nPROXY_USERID=pu\nPROXY_PASSWORD=pp\n"));
+    tunnel.StartSession();
+    heard().clear();
+    EXPECT_EQ(tunnel.InteractWithServer(tree, 0, ""), -1);
+    EXPECT_EQ(heard().front(),
+              "The server does not support the functionality required to fulfill the request");
+    EXPECT_EQ(proxy.requests(),
+              (std::vector<std::string>{"CONNECT data.example:443 HTTP/1.1\tauth=-\tproxy=none",
+                                        "CONNECT data.example:443 HTTP/1.1\tauth=-\tproxy=ok"}));
 }
 
 TEST_F(WebInternet, ProxyChoiceFollowsTheLinkFile) {

@@ -200,7 +200,7 @@ Reply Session::get(const Request& request, const StatusHook& hook) {
             return Reply{status, status >= 200 && status < 300 ? std::move(t.body) : ""};
         }
         // A proxy that refused the tunnel answered; its status decides as a server's would.
-        if (tunnel >= 300 && status == 0) return Reply{tunnel, ""};
+        if (tunnel >= 300) return Reply{tunnel, ""};
         if (t.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
             throw Error("The server sent back a page larger than " +
                             std::to_string(settings_.pageLimit >> 20) + " MiB!",
