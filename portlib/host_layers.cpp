@@ -4,6 +4,7 @@
 #include "portlib/console.h"
 #include "portlib/serial_line.h"
 #include "portlib/tcp_host.h"
+#include "portlib/web_connection.h"
 
 namespace {
 
@@ -14,15 +15,45 @@ constexpr DtgTable TcpDatagrams = {tcpDtgSet, tcpDtgStart, tcpSend, tcpRecv, tcp
 constexpr DrvTable SerialDriver = {ttyDrvStart, ttyDrvSet,   ttyType,     ttyPress,
                                    ttyCollect,  ttyRetrieve, ttyMonitor,  ttyRefresh,
                                    ttyMessage,  ttyDrvStop,  ttyEvtHandle};
+constexpr DvcTable WebDevice = {comStart, comSet, comReset, comQuery, comStop};
+constexpr DtgTable WebDatagrams = {comDtgSet, comDtgStart, comSend, comRecv, comDtgStop};
+constexpr DrvTable WebDriver = {comDrvStart, comDrvSet,   comType,     comPress,
+                                comCollect,  comRetrieve, comMonitor,  comRefresh,
+                                comMessage,  comDrvStop,  comEvtHandle};
 
-// The web link has no implementation in this build: its types start nothing.
 const DvcTable* DeviceTable(std::uint8_t type) {
-    if (type == 0) return &SerialDevice;
-    return type == 3 ? &TcpDevice : nullptr;
+    switch (type) {
+        case 0:
+            return &SerialDevice;
+        case 3:
+            return &TcpDevice;
+        case 4:
+            return &WebDevice;
+        default:
+            return nullptr;
+    }
 }
 const DtgTable* DatagramTable(std::uint8_t type) {
-    if (type == 0) return &SerialDatagrams;
-    return type == 4 ? &TcpDatagrams : nullptr;
+    switch (type) {
+        case 0:
+            return &SerialDatagrams;
+        case 4:
+            return &TcpDatagrams;
+        case 5:
+            return &WebDatagrams;
+        default:
+            return nullptr;
+    }
+}
+const DrvTable* DriverTable(std::uint8_t type) {
+    switch (type) {
+        case 0:
+            return &SerialDriver;
+        case 4:
+            return &WebDriver;
+        default:
+            return nullptr;
+    }
 }
 
 struct host_layers_type {
@@ -97,13 +128,14 @@ void dtgStop() {
 void dtgCleanup() {}
 
 void drvStart(std::uint8_t type, std::uint8_t* ok) {
-    if (type != 0) {
+    const DrvTable* table = DriverTable(type);
+    if (table == nullptr) {
         *ok = 0;
         return;
     }
-    HostLayers.driver = &SerialDriver;
+    HostLayers.driver = table;
     *ok = 1;
-    SerialDriver.start();
+    table->start();
 }
 void drvSet(std::int32_t a, const void* settings) {
     if (HostLayers.driver != nullptr) HostLayers.driver->set(a, settings);

@@ -2,7 +2,7 @@
 // datagram exchange with the host program and the terminal driver, each an export family
 // that forwards to the implementation its start or set-up call selected. Also the monitor
 // callback that watches what the terminal driver sends and receives. The implementations
-// live in their own units (serial_line, tcp_host); the web link has none yet.
+// live in their own units (serial_line, tcp_host, web_connection).
 #pragma once
 
 #include <cstdint>

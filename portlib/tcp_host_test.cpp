@@ -113,8 +113,12 @@ TEST(HostLayers, TypesWithoutATableStartNothing) {
     }
     dtgSetup(4, &ok);
     EXPECT_EQ(ok, 1);
-    drvStart(4, &ok);
+    drvStart(5, &ok);
     EXPECT_EQ(ok, 0);
+    // The web link's driver row starts, and does nothing.
+    drvStart(4, &ok);
+    EXPECT_EQ(ok, 1);
+    drvStop();
 }
 
 std::vector<std::string> Shown;

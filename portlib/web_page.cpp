@@ -274,8 +274,19 @@ bool WebPage::parse(std::string_view page) {
 }
 
 const WebNode* WebPage::find(std::string_view tag) const {
-    if (nodes_.empty()) return nullptr;
-    std::int32_t at = 0;
+    return nodes_.empty() ? nullptr : findFrom(0, -1, tag);
+}
+
+const WebNode* WebPage::find(std::string_view tag, const WebNode& within) const {
+    if (within.firstChild < 0) return nullptr;
+    return findFrom(within.firstChild, within.firstChild, tag);
+}
+
+// Depth first from `start`; climbing back to the parent of `stop` ends the walk.
+const WebNode* WebPage::findFrom(std::int32_t start, std::int32_t stop,
+                                 std::string_view tag) const {
+    const std::int32_t top = stop >= 0 ? nodes_[static_cast<std::size_t>(stop)].parent : -1;
+    std::int32_t at = start;
     while (at >= 0) {
         const WebNode& node = nodes_[static_cast<std::size_t>(at)];
         if (node.kind == WebTokenKind::StartTag && sameName(node.text, tag)) return &node;
@@ -286,42 +297,48 @@ const WebNode* WebPage::find(std::string_view tag) const {
         // No children: the next sibling, else the next sibling of the nearest ancestor.
         std::int32_t up = at;
         at = -1;
-        while (up >= 0) {
+        while (up >= 0 && up != top) {
             const WebNode& n = nodes_[static_cast<std::size_t>(up)];
             if (n.next >= 0) {
                 at = n.next;
                 break;
             }
             up = n.parent;
+            if (up == top) break;
         }
     }
     return nullptr;
 }
 
-// An element without content (or an unknown tag, which has none) reads as an empty token.
-const WebNode* WebPage::firstChild(std::string_view tag) const {
-    static const WebNode empty;
-    const WebNode* element = find(tag);
-    if (element == nullptr) return nullptr;
-    if (element->firstChild < 0) return &empty;
-    return &nodes_[static_cast<std::size_t>(element->firstChild)];
+const WebNode* WebPage::at(std::int32_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= nodes_.size()) return nullptr;
+    return &nodes_[static_cast<std::size_t>(index)];
 }
 
-std::optional<std::string> WebPage::text(std::string_view tag) const {
-    const WebNode* child = firstChild(tag);
+bool WebPage::is(const WebNode& node, std::string_view tag) {
+    return node.kind == WebTokenKind::StartTag && sameName(node.text, tag);
+}
+
+// An element without content (or an unknown tag, which has none) reads as an empty token.
+const WebNode* WebPage::firstChild(const WebNode* element, const WebPage& page) {
+    static const WebNode empty;
+    if (element == nullptr) return nullptr;
+    if (element->firstChild < 0) return &empty;
+    return page.at(element->firstChild);
+}
+
+std::optional<std::string> WebPage::textOf(const WebNode* child) {
     if (child == nullptr) return std::nullopt;
     return webDecodeEntities(child->text);
 }
 
-std::optional<std::int32_t> WebPage::integer(std::string_view tag) const {
-    const WebNode* child = firstChild(tag);
+std::optional<std::int32_t> WebPage::integerOf(const WebNode* child) {
     if (child == nullptr) return std::nullopt;
     if (child->text.size() > kLongestInteger) return 0;
     return webDecimal(child->text);
 }
 
-std::optional<WebDate> WebPage::date(std::string_view tag) const {
-    const WebNode* child = firstChild(tag);
+std::optional<WebDate> WebPage::dateOf(const WebNode* child) {
     if (child == nullptr) return std::nullopt;
     std::int32_t parts[3] = {0, 0, 0};
     std::string_view rest = child->text;
@@ -332,6 +349,25 @@ std::optional<WebDate> WebPage::date(std::string_view tag) const {
         rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     }
     return WebDate{parts[0], parts[1], parts[2]};
+}
+
+std::optional<std::string> WebPage::text(std::string_view tag) const {
+    return textOf(firstChild(find(tag), *this));
+}
+std::optional<std::int32_t> WebPage::integer(std::string_view tag) const {
+    return integerOf(firstChild(find(tag), *this));
+}
+std::optional<WebDate> WebPage::date(std::string_view tag) const {
+    return dateOf(firstChild(find(tag), *this));
+}
+std::optional<std::string> WebPage::text(std::string_view tag, const WebNode& within) const {
+    return textOf(firstChild(find(tag, within), *this));
+}
+std::optional<std::int32_t> WebPage::integer(std::string_view tag, const WebNode& within) const {
+    return integerOf(firstChild(find(tag, within), *this));
+}
+std::optional<WebDate> WebPage::date(std::string_view tag, const WebNode& within) const {
+    return dateOf(firstChild(find(tag, within), *this));
 }
 
 std::int32_t WebPage::replyStatus(const std::function<void(const std::string&)>& message) const {

@@ -58,6 +58,17 @@ class WebPage {
     // The first child split at "/" or "\" into year, month and day.
     std::optional<WebDate> date(std::string_view tag) const;
 
+    // The same lookups inside one element: the first start tag of that name among its
+    // descendants, depth first.
+    const WebNode* find(std::string_view tag, const WebNode& within) const;
+    std::optional<std::string> text(std::string_view tag, const WebNode& within) const;
+    std::optional<std::int32_t> integer(std::string_view tag, const WebNode& within) const;
+    std::optional<WebDate> date(std::string_view tag, const WebNode& within) const;
+    // The node at a list index (firstChild, next, parent); null for -1.
+    const WebNode* at(std::int32_t index) const;
+    // Whether the node is a start tag of that name (ignoring case).
+    static bool is(const WebNode& node, std::string_view tag);
+
     // The exchange's status the page carries: the authorisation code, else -1 refused,
     // -3 database failure, -4 no status at all. An information message goes to `message`.
     std::int32_t replyStatus(const std::function<void(const std::string&)>& message) const;
@@ -65,7 +76,11 @@ class WebPage {
     const std::vector<WebNode>& nodes() const { return nodes_; }
 
   private:
-    const WebNode* firstChild(std::string_view tag) const;
+    const WebNode* findFrom(std::int32_t start, std::int32_t stop, std::string_view tag) const;
+    static const WebNode* firstChild(const WebNode* element, const WebPage& page);
+    static std::optional<std::string> textOf(const WebNode* child);
+    static std::optional<std::int32_t> integerOf(const WebNode* child);
+    static std::optional<WebDate> dateOf(const WebNode* child);
     std::int32_t append(std::int32_t after, std::int32_t parent);
 
     std::vector<WebNode> nodes_;

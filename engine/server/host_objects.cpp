@@ -212,7 +212,9 @@ bool FieldSeries(host_series_body& series, bool web_reals) {
         return true;
     }
     const std::int64_t count = std::int64_t{series.last} - series.first + 1;
-    if (width != 8 || count < 1 || count > MaxSeriesValues || !LinkOk()) return false;
+    // The web link writes 0 where a host writes 8: its values are doubles all the same.
+    if ((width != 8 && !web_reals) || count < 1 || count > MaxSeriesValues || !LinkOk())
+        return false;
     series.values.assign(static_cast<std::size_t>(count), NA);
     for (double& v : series.values) {
         if (!LinkOk()) break;

@@ -1,6 +1,8 @@
 // The host session script interpreter.
 #include "server/host_script.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -17,6 +19,7 @@
 #include "portlib/host_layers.h"
 #include "portlib/serial_line.h"
 #include "portlib/timing.h"
+#include "portlib/web_connection.h"
 #include "server/client_console.h"
 #include "server/host_communicate.h"
 #include "server/host_datagrams.h"
@@ -652,7 +655,21 @@ void RunScript(const filename& file) {
         drvMonitor(0);
         drvMonSetCallback(ShowMonitor);
     }
+    SetWebLinkFile(found);
     if (Broken() && CommandStatus == 1) ReportCommandError("ABORTED");
+}
+
+void SetWebLinkFile(const filename& file) {
+    if (CommSettings.driver != DriverWeblink) return;
+    std::string path = FilenameToPath(file);
+    if (path.empty() || path.front() != '/') {
+        std::string folder(4096, '\0');
+        if (getcwd(folder.data(), folder.size()) != nullptr) {
+            folder.resize(folder.find('\0'));
+            path = folder + "/" + path;
+        }
+    }
+    SetLinkFileName(path.c_str(), OutputExternalLine);
 }
 
 }  // namespace quorin

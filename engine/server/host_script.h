@@ -48,5 +48,8 @@ class ScriptMatcher {
 };
 
 void RunScript(const filename& file);
+// With DRIVER WEBLINK: hands the link file's full path to the transport, with the output
+// writer for the transport's messages.
+void SetWebLinkFile(const filename& file);
 
 }  // namespace quorin

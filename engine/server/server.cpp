@@ -17,6 +17,7 @@
 
 #include "kernel/engine_base.h"
 #include "kernel/machine.h"
+#include "portlib/host_layers.h"
 #include "portlib/pipes.h"
 #include "portlib/timing.h"
 #include "server/client_console.h"
@@ -768,6 +769,11 @@ void StopServer() {
     }
 }
 
-void SendHostBreakByte() {}
+void SendHostBreakByte() {
+    const char header = 'K';
+    std::uint8_t success = 0;
+    std::uint8_t collide = 0;
+    dtgSend(1, 0, 1, &header, &success, &collide);
+}
 
 }  // namespace quorin

@@ -1,0 +1,202 @@
+// RECEIVE of 1,000 series of 400 observations through the web link (request datagram in,
+// HTTP exchanges with the test data service on loopback, pages parsed, reply datagrams
+// out), beside a bare libcurl fetch of the same pages from the same service in the same
+// run.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "portlib/host_layers.h"
+#include "portlib/web_connection.h"
+#include "portlib/web_datagram.h"
+
+namespace {
+
+constexpr int kSeries = 1000;
+
+struct Service {
+    pid_t pid = -1;
+    std::string port;
+    std::string folder;
+
+    Service() {
+        char name[] = "/tmp/web_receive_bench_XXXXXX";
+        folder = mkdtemp(name);
+        int out[2];
+        if (pipe(out) != 0) std::abort();
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execlp("python3", "python3", QUORIN_WEBLINK_DIR "/server.py", "--dir", folder.c_str(),
+                   "--fixture", QUORIN_WEBLINK_DIR "/bench_fixture.py", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* from = fdopen(out[0], "r");
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, from) == nullptr) std::abort();
+        std::fclose(from);
+        port = std::string(line + 5);
+        while (!port.empty() && (port.back() == '\n' || port.back() == '\r'))
+            port.pop_back();
+        std::ofstream link(folder + "/BENCH.LIN");
+        link << "[WEBLINK]\nSERVER=localhost:" << port << "\nSECURE=NO\nWAIT_TIME=60\n";
+    }
+    ~Service() {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        std::system(("rm -rf " + folder).c_str());
+    }
+    // The request lines logged so far, without the method and the protocol.
+    std::vector<std::string> paths() const {
+        std::ifstream log(folder + "/requests.log");
+        std::vector<std::string> found;
+        std::string line;
+        while (std::getline(log, line)) {
+            std::istringstream words(line);
+            std::string method;
+            std::string path;
+            words >> method >> path;
+            if (path.find("/receive.asp") != std::string::npos) found.push_back(path);
+        }
+        return found;
+    }
+};
+
+Service& TheService() {
+    static Service service;
+    return service;
+}
+
+void Quiet(const char*) {}
+
+// The engine's receive request for all series of bank BIG over 1601..2000.
+std::string ReceiveRequest() {
+    WebDatagram f;
+    WebStringSink out;
+    out.put('S');
+    f.writeInt(out, 0);
+    f.writeInt(out, 2);
+    out.put('T');
+    out.put('F');
+    f.writeInt(out, 1);
+    f.setWidth(3);
+    f.writeInt(out, 100);
+    f.writeInt(out, 1601 - 1900);
+    f.writeInt(out, 2000 - 1900);
+    out.put('F');
+    out.put('F');
+    f.setWidth(1);
+    f.writeText(out, "BIG");
+    f.writeText(out, "A");
+    f.setWidth(3);
+    f.writeInt(out, kSeries);
+    f.setWidth(1);
+    for (int i = 0; i < kSeries; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "S%04d", i);
+        f.writeText(out, "");
+        f.writeText(out, name);
+        f.writeText(out, "");
+    }
+    f.writeInt(out, 0);
+    return out.text;
+}
+
+void BM_WebLinkReceive(benchmark::State& state) {
+    Service& service = TheService();
+    const std::string link = service.folder + "/BENCH.LIN";
+    SetLinkFileName(link.c_str(), Quiet);
+    std::uint8_t ok = 0;
+    dvcStart(4, "COMSrvr", &ok);
+    dtgSetup(5, &ok);
+    dtgStart(&ok);
+    if (ok == 0) {
+        state.SkipWithError("the web link did not start");
+        return;
+    }
+    const std::string request = ReceiveRequest();
+    std::vector<char> buffer(1750);
+    std::size_t replyBytes = 0;
+    for (auto _ : state) {
+        std::uint8_t success = 0;
+        std::uint8_t collide = 0;
+        dtgSend(1, 0, 1, "^", &success, &collide);
+        for (std::size_t at = 0; at < request.size(); at += 1750) {
+            const std::string block = request.substr(at, 1750);
+            dtgSend(0, at + 1750 >= request.size() ? 1 : 0, static_cast<std::int32_t>(block.size()),
+                    block.data(), &success, &collide);
+        }
+        std::uint8_t last = 0;
+        std::int32_t count = 0;
+        dtgRecv(1, 1750, buffer.data(), &last, &count, &success);
+        replyBytes = 0;
+        do {
+            dtgRecv(0, 1750, buffer.data(), &last, &count, &success);
+            replyBytes += static_cast<std::size_t>(count);
+        } while (last == 0);
+    }
+    dvcStop();
+    state.counters["series/s"] =
+        benchmark::Counter(kSeries, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["reply bytes"] = static_cast<double>(replyBytes);
+}
+
+std::size_t Keep(char* data, std::size_t size, std::size_t count, void* sink) {
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+}
+
+void BM_BareCurlFetch(benchmark::State& state) {
+    Service& service = TheService();
+    const std::vector<std::string> paths = service.paths();
+    if (paths.empty()) {
+        state.SkipWithError("run the web link benchmark first: it makes the pages");
+        return;
+    }
+    // Every run of the web link asks for the same pages: each once.
+    std::vector<std::string> urls;
+    for (const std::string& path : paths) {
+        const std::string url = "http://localhost:" + service.port + path;
+        if (std::find(urls.begin(), urls.end(), url) == urls.end()) urls.push_back(url);
+    }
+    CURL* curl = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, "Guest");
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, "Lanterns");
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    std::size_t pageBytes = 0;
+    for (auto _ : state) {
+        pageBytes = 0;
+        for (const std::string& url : urls) {
+            body.clear();
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_perform(curl);
+            pageBytes += body.size();
+        }
+    }
+    curl_easy_cleanup(curl);
+    state.counters["series/s"] =
+        benchmark::Counter(kSeries, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["page bytes"] = static_cast<double>(pageBytes);
+}
+
+BENCHMARK(BM_WebLinkReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareCurlFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,171 @@
+// The web link's channel between the engine's buffers and the operation code, and the
+// worker thread that runs the operations.
+#include "portlib/web_channel.h"
+
+#include <exception>
+#include <utility>
+
+#include "portlib/web_status.h"
+
+WebChannel::WebChannel() {
+    reset();
+}
+
+bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int32_t* counter) {
+    std::unique_lock<std::mutex> hold(lock_);
+    half_type& h = halves_[half];
+    changed_.wait(hold, [&] { return h.needBuffer || !busy_; });
+    if (!h.needBuffer) return true;
+    h.cursor = buffer;
+    h.end = buffer + (length > 0 ? length : 0);
+    h.counter = counter;
+    if (counter != nullptr) *counter = 0;
+    h.closed = false;
+    h.needBuffer = false;
+    h.dataReady = true;
+    changed_.notify_all();
+    changed_.wait(hold, [&] { return h.needBuffer || !busy_; });
+    h.counter = nullptr;
+    return !busy_;
+}
+
+void WebChannel::close(Half half) {
+    std::lock_guard<std::mutex> hold(lock_);
+    halves_[half].closed = true;
+    changed_.notify_all();
+}
+
+void WebChannel::open(Half half) {
+    std::lock_guard<std::mutex> hold(lock_);
+    halves_[half].closed = false;
+}
+
+bool WebChannel::closed(Half half) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return halves_[half].closed;
+}
+
+void WebChannel::resetHalf(Half half) {
+    std::lock_guard<std::mutex> hold(lock_);
+    half_type& h = halves_[half];
+    h.dataReady = false;
+    h.needBuffer = false;
+    h.cursor = nullptr;
+    h.end = nullptr;
+    h.counter = nullptr;
+}
+
+void WebChannel::reset() {
+    resetHalf(Request);
+    resetHalf(Reply);
+    fields_.reset();
+}
+
+void WebChannel::setBusy(bool busy) {
+    std::lock_guard<std::mutex> hold(lock_);
+    busy_ = busy;
+    changed_.notify_all();
+}
+
+bool WebChannel::busy() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return busy_;
+}
+
+void WebChannel::waitIdle() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return !busy_; });
+}
+
+bool WebChannel::awaitData(std::unique_lock<std::mutex>& hold, half_type& h) {
+    if (h.cursor == h.end && !h.closed) {
+        h.dataReady = false;
+        h.needBuffer = true;
+        changed_.notify_all();
+        changed_.wait(hold, [&] { return h.dataReady || h.closed; });
+    }
+    if (h.closed) return false;
+    if (h.counter != nullptr) ++*h.counter;
+    return true;
+}
+
+// Between the hand-over of a buffer and the request for the next one the operation side
+// alone touches the buffer and its pointers (the caller waits), so it takes bytes without
+// the lock until the buffer is used up.
+char WebChannel::get() {
+    half_type& h = halves_[Request];
+    if (h.cursor != h.end) {
+        if (h.counter != nullptr) ++*h.counter;
+        return *h.cursor++;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!awaitData(hold, h)) return ' ';
+    return *h.cursor++;
+}
+
+void WebChannel::put(char c) {
+    half_type& h = halves_[Reply];
+    if (h.cursor != h.end) {
+        if (h.counter != nullptr) ++*h.counter;
+        *h.cursor++ = c;
+        return;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    if (awaitData(hold, h)) *h.cursor++ = c;
+}
+
+WebWorker::WebWorker(WebChannel& channel) : channel_(channel), thread_([this] { loop(); }) {}
+
+WebWorker::~WebWorker() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        quit_ = true;
+        posted_.notify_all();
+    }
+    channel_.close(WebChannel::Request);
+    channel_.close(WebChannel::Reply);
+    thread_.join();
+    channel_.setBusy(false);
+}
+
+bool WebWorker::post(Procedure procedure, std::function<void()> job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (queuedOrRunning(procedure)) return false;
+    jobs_.push_back({procedure, std::move(job)});
+    channel_.setBusy(true);
+    posted_.notify_all();
+    return true;
+}
+
+bool WebWorker::running(Procedure procedure) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return queuedOrRunning(procedure);
+}
+
+bool WebWorker::queuedOrRunning(Procedure procedure) const {
+    if (current_ && currentProcedure_ == procedure) return true;
+    for (const job_type& job : jobs_)
+        if (job.procedure == procedure) return true;
+    return false;
+}
+
+void WebWorker::loop() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        posted_.wait(hold, [&] { return quit_ || !jobs_.empty(); });
+        if (quit_) return;
+        job_type job = std::move(jobs_.front());
+        jobs_.pop_front();
+        current_ = true;
+        currentProcedure_ = job.procedure;
+        hold.unlock();
+        try {
+            job.run();
+        } catch (...) {
+            webReportFailure(std::current_exception());
+        }
+        hold.lock();
+        current_ = false;
+        if (jobs_.empty()) channel_.setBusy(false);
+    }
+}

@@ -1,0 +1,120 @@
+// The web link's channel and worker: the engine hands over one buffer at a time while the
+// operation code, on the worker thread, reads its request and writes its reply as a byte
+// stream straight from and into those buffers. A half that is closed reads blanks and
+// drops what is written, so a job waiting on it ends.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "portlib/web_datagram.h"
+
+class WebChannel {
+  public:
+    enum Half { Request = 0, Reply = 1 };
+
+    WebChannel();
+    WebChannel(const WebChannel&) = delete;
+    WebChannel& operator=(const WebChannel&) = delete;
+
+    // Caller side: offers `length` bytes at `buffer` to the half and waits until the
+    // operation side has used them up and asks for more (false) or the worker has no job
+    // left (true). `counter`, when given, counts the bytes taken or stored.
+    bool transfer(Half half, char* buffer, std::int32_t length, std::int32_t* counter);
+
+    void close(Half half);
+    void open(Half half);
+    bool closed(Half half) const;
+    void resetHalf(Half half);
+    // Both halves and the stream settings.
+    void reset();
+
+    // Worker side: whether a job is queued or running. Waking on it is how a transfer
+    // learns that the operation will take no more bytes.
+    void setBusy(bool busy);
+    bool busy() const;
+    // Waits until no job is queued or running.
+    void waitIdle();
+
+    // Operation side.
+    char get();
+    void put(char c);
+    WebByteSource& source() { return source_; }
+    WebByteSink& sink() { return sink_; }
+    WebDatagram& fields() { return fields_; }
+
+  private:
+    struct half_type {
+        bool dataReady = false;
+        bool needBuffer = false;
+        bool closed = false;
+        char* cursor = nullptr;
+        char* end = nullptr;
+        std::int32_t* counter = nullptr;
+    };
+    class Source final : public WebByteSource {
+      public:
+        explicit Source(WebChannel& channel) : channel_(channel) {}
+        char get() override { return channel_.get(); }
+
+      private:
+        WebChannel& channel_;
+    };
+    class Sink final : public WebByteSink {
+      public:
+        explicit Sink(WebChannel& channel) : channel_(channel) {}
+        void put(char c) override { channel_.put(c); }
+
+      private:
+        WebChannel& channel_;
+    };
+
+    // Waits, holding `hold`, until the half has a byte or room, or is closed.
+    bool awaitData(std::unique_lock<std::mutex>& hold, half_type& h);
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    half_type halves_[2];
+    bool busy_ = false;
+    Source source_{*this};
+    Sink sink_{*this};
+    WebDatagram fields_;
+};
+
+// One thread that runs posted jobs in order. A job is not posted again while one with the
+// same procedure is queued or running.
+class WebWorker {
+  public:
+    enum Procedure { Dispatch = 1, WriteReply = 2 };
+
+    explicit WebWorker(WebChannel& channel);
+    // Closes both halves so a waiting job ends, then joins the thread.
+    ~WebWorker();
+    WebWorker(const WebWorker&) = delete;
+    WebWorker& operator=(const WebWorker&) = delete;
+
+    // False when a job of that procedure was already queued or running.
+    bool post(Procedure procedure, std::function<void()> job);
+    bool running(Procedure procedure) const;
+
+  private:
+    struct job_type {
+        Procedure procedure;
+        std::function<void()> run;
+    };
+    void loop();
+    bool queuedOrRunning(Procedure procedure) const;
+
+    WebChannel& channel_;
+    mutable std::mutex lock_;
+    std::condition_variable posted_;
+    std::deque<job_type> jobs_;
+    bool current_ = false;
+    Procedure currentProcedure_ = Dispatch;
+    bool quit_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,770 @@
+// The web link's operations: request fields in, HTTP exchanges, reply fields out.
+#include "portlib/web_operations.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "portlib/web_calendar.h"
+#include "portlib/web_internet.h"
+#include "portlib/web_status.h"
+
+namespace {
+
+constexpr std::pair<char, std::int32_t> kFeatures[] = {{'O', 3}, {'C', 2}, {'S', 8}, {'R', 0},
+                                                       {'H', 0}, {'B', 1}, {'I', 3}, {'D', 0},
+                                                       {'U', 0}, {'X', 0}, {'F', 0}};
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string aliasOf(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+std::string nameOf(const std::string& entry) {
+    const std::size_t cut = entry.find('=');
+    return cut == std::string::npos ? std::string() : entry.substr(cut + 1);
+}
+
+// Just the alias when it names the bank itself, else the whole entry.
+std::string normalForm(const std::string& entry) {
+    const std::string alias = aliasOf(entry);
+    return upper(alias) == upper(nameOf(entry)) ? alias : entry;
+}
+
+void unknownAlias(const std::string& alias) {
+    webMessage(alias + " is not a known alias to a linked bank!");
+    webMessage("Run REMOTE Q BANKS to see the list of linked banks...");
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t cut = text.find(separator, start);
+        if (cut == std::string::npos) {
+            parts.push_back(text.substr(start));
+            break;
+        }
+        parts.push_back(text.substr(start, cut - start));
+        start = cut + 1;
+    }
+    return parts;
+}
+
+// Runs of line breaks become one "\"; a "\" at the very end goes.
+std::string labelText(const std::string& raw) {
+    std::string label;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' || raw[i] == '\n') {
+            while (i + 1 < raw.size() && (raw[i + 1] == '\r' || raw[i + 1] == '\n'))
+                ++i;
+            label.push_back('\\');
+        } else {
+            label.push_back(raw[i]);
+        }
+    }
+    if (!label.empty() && label.back() == '\\') label.pop_back();
+    return label;
+}
+
+WebCalendarDate calendarDate(const WebDate& date) {
+    return {date.year, date.month, date.day, 0, 0, 0};
+}
+
+class Reader {
+  public:
+    Reader(WebDatagram& fields, WebByteSource& in) : fields_(fields), in_(in) {}
+    std::int32_t integer(std::int32_t width) {
+        fields_.setWidth(width);
+        return fields_.readInt(in_);
+    }
+    std::string text() { return fields_.readText(in_); }
+    std::string longText() {
+        fields_.setLongLength();
+        return fields_.readText(in_);
+    }
+    char character() { return in_.get(); }
+    void skip(std::int32_t count) { WebDatagram::skip(in_, count); }
+    void skipText() { fields_.skipText(in_); }
+    void skipLongText() {
+        fields_.setLongLength();
+        fields_.skipText(in_);
+    }
+
+  private:
+    WebDatagram& fields_;
+    WebByteSource& in_;
+};
+
+class Writer {
+  public:
+    Writer(WebDatagram& fields, WebByteSink& out) : fields_(fields), out_(out) {}
+    void integer(std::int32_t width, std::int32_t value) {
+        fields_.setWidth(width);
+        fields_.writeInt(out_, value);
+    }
+    void text(std::string_view value) { fields_.writeText(out_, value); }
+    void longText(std::string_view value) {
+        fields_.setLongLength();
+        fields_.writeText(out_, value);
+    }
+    void character(char c) { out_.put(c); }
+    void number(double value) {
+        fields_.setWidth(5);
+        fields_.writeDouble(out_, value);
+    }
+
+  private:
+    WebDatagram& fields_;
+    WebByteSink& out_;
+};
+
+std::int32_t clampCount(std::int64_t value) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+std::string WebOperations::escape(std::string_view value) {
+    return webQueryEscape(value);
+}
+
+std::int32_t WebOperations::packUpdate(const WebDate& date) {
+    const std::int64_t packed = (static_cast<std::int64_t>(date.year) - 1980) * 512 +
+                                static_cast<std::int64_t>(date.month) * 32 + date.day;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(packed, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+void WebOperations::request(char letter, WebByteSource& in) {
+    fields_.reset();
+    switch (letter) {
+        case 'O':
+            linkBanks(in);
+            break;
+        case 'C':
+            unlinkBanks(in);
+            break;
+        case 'S':
+            receiveSeries(in);
+            break;
+        case 'I':
+            indexQuery(in);
+            break;
+        case 'F':
+            featureExchange(in);
+            break;
+        case 'B':
+            WebDatagram::skip(in, 1);
+            break;
+        case 'H':
+            webMessage("Disconnecting...");
+            break;
+        default:
+            break;
+    }
+}
+
+void WebOperations::reply(char letter, WebByteSink& out) {
+    fields_.reset();
+    switch (letter) {
+        case 'O':
+            replyLink(out);
+            break;
+        case 'C':
+            replyUnlink(out);
+            break;
+        case 'S':
+            replySeries(out);
+            break;
+        case 'I':
+            replyIndex(out);
+            break;
+        case 'F':
+            replyFeatures(out);
+            break;
+        case 'B':
+            replyBanks(out);
+            break;
+        default:
+            break;
+    }
+}
+
+std::int32_t WebOperations::exchange(WebService::Page page, const std::string& query) {
+    result_ = service_.interact(page, query);
+    return result_;
+}
+
+std::string WebOperations::resolve(const std::string& alias, const std::string** entry) {
+    for (const std::string& linked : linked_) {
+        if (aliasOf(linked) == alias) {
+            if (entry != nullptr) *entry = &linked;
+            return escape(nameOf(linked));
+        }
+    }
+    unknownAlias(alias);
+    return std::string();
+}
+
+std::string WebOperations::allNames() const {
+    std::string names;
+    for (const std::string& entry : linked_) {
+        if (!names.empty()) names.push_back(',');
+        names += escape(nameOf(entry));
+    }
+    return names;
+}
+
+void WebOperations::linkBanks(WebByteSource& in) {
+    Reader r(fields_, in);
+    r.integer(1);
+    r.integer(1);
+    std::int32_t count = r.integer(1);
+    const std::int32_t entries = count;
+    std::vector<std::string> pieces;  // newest first
+    for (std::int32_t i = 0; i < entries; ++i) {
+        r.skip(1);
+        r.skipText();
+        const std::string name = r.text();
+        r.text();
+        const std::string alias = r.text();
+        r.skip(1);
+        r.skipText();
+        const std::string piece = alias + "=" + name;
+        if (std::find(linked_.begin(), linked_.end(), piece) != linked_.end()) {
+            webMessage(alias + " bank is already linked!");
+            --count;
+        } else {
+            pieces.insert(pieces.begin(), upper(piece));
+        }
+    }
+    if (count <= 0 || pieces.empty()) return;
+    std::string names;
+    for (const std::string& piece : pieces) {
+        if (!names.empty()) names.push_back(',');
+        names += escape(nameOf(piece));
+    }
+    if (exchange(WebService::LinkPage, "&banklist=" + names) != 0) return;
+    webMessage("Linkage report");
+    const WebPage& page = service_.reply();
+    const WebNode* code = page.find("ZLQBANKAUTHCODE");
+    for (const std::string& piece : pieces) {
+        std::string rest;
+        bool granted = false;
+        // A reply with fewer codes than banks fails the banks left over.
+        std::string element;
+        if (code != nullptr && WebPage::is(*code, "ZLQBANKAUTHCODE")) {
+            const WebNode* first = page.at(code->firstChild);
+            element = first != nullptr ? webDecodeEntities(first->text) : std::string();
+            std::size_t at = element.find_first_not_of(" \t\r\n");
+            at = element.find_first_of(" \t\r\n", at);
+            std::size_t codeStart = element.find_first_not_of(" \t\r\n", at);
+            std::size_t codeEnd = element.find_first_of(" \t\r\n", codeStart);
+            if (codeStart != std::string::npos) {
+                granted = webDecimal(element.substr(codeStart, codeEnd - codeStart)) == 0;
+                const std::size_t restStart = element.find_first_not_of(" \t\r\n", codeEnd);
+                if (restStart != std::string::npos) rest = element.substr(restStart);
+            }
+            code = page.at(code->next);
+        } else {
+            code = nullptr;
+        }
+        std::string message = normalForm(piece) + ".BNK ";
+        if (!rest.empty()) message += "[" + rest + "] ";
+        message += granted ? "OK" : "FAILED";
+        webMessage(message);
+        if (granted) linked_.insert(linked_.begin(), piece);
+    }
+}
+
+void WebOperations::unlinkBanks(WebByteSource& in) {
+    Reader r(fields_, in);
+    std::int32_t count = r.integer(1);
+    std::int32_t version = 1;
+    if (count == 0) {
+        version = r.integer(1);
+        count = r.integer(1);
+    }
+    unlinkCount_ = count;
+    std::vector<std::string> aliases;  // newest first
+    for (std::int32_t i = 0; i < count; ++i) {
+        aliases.insert(aliases.begin(), r.text());
+        if (version < 2) continue;
+        for (int k = 0; k < 3; ++k)
+            if (r.character() == 'T') r.skipText();
+    }
+    unlinkCodes_.assign(aliases.size(), 1);
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        const auto found = std::find_if(linked_.begin(), linked_.end(), [&](const std::string& e) {
+            return aliasOf(e) == aliases[i];
+        });
+        if (found == linked_.end()) {
+            unknownAlias(aliases[i]);
+            continue;
+        }
+        linked_.erase(found);
+        webMessage(aliases[i] + " removed from linked banks list");
+        unlinkCodes_[i] = 0;
+    }
+}
+
+void WebOperations::receiveSeries(WebByteSource& in) {
+    records_.clear();
+    // A failure of an earlier operation must not keep every later one from the server.
+    result_ = 0;
+    Reader r(fields_, in);
+    r.integer(1);
+    const std::int32_t type = r.integer(1);
+    const char data = r.character();
+    const char document = r.character();
+    const std::int32_t label = r.integer(1);
+    std::string query = std::string("&data=") + (data == 'T' ? "YES" : "NO") +
+                        "&document=" + (document == 'T' ? "YES" : "NO") +
+                        "&label=" + (label != 0 ? "YES" : "NO");
+    if (type == 2) {
+        query += "&otype=SERIES";
+        const std::int32_t frequency = r.integer(3);
+        const std::int32_t first = r.integer(3);
+        const std::int32_t last = r.integer(3);
+        query += "&startdate=" + webDateText(webPeriodToDay(first, frequency, false));
+        query += "&enddate=" + webDateText(webPeriodToDay(last, frequency, true));
+        if (r.character() == 'T') {
+            r.skip(7 + 24);
+            r.integer(3);
+        }
+    } else {
+        query += "&otype=NOTSUPPORTED";
+    }
+    fields_.setWidth(3);
+    const bool longList = r.character() == 'T';
+    const std::string banks = longList ? r.longText() : r.text();
+    const std::string defaultExtension = r.text();
+    const std::int32_t n = r.integer(3);
+    std::string bankList;
+    for (const std::string& bank : split(banks, ','))
+        bankList += (bankList.empty() ? "" : ",") + escape(bank);
+    query += "&banklist=" + (banks.empty() ? allNames() : bankList);
+    if (n > 0) {
+        query += "&series=";
+        const auto queryLength = static_cast<std::int64_t>(query.size());
+        std::int64_t room = kWebQueryRoom - queryLength;
+        std::string batch;
+        auto send = [&] {
+            if (batch.empty()) return;
+            batch.pop_back();
+            if (result_ == 0 && exchange(WebService::ReceivePage, query + batch) == 0)
+                readObjects(true, false);
+            batch.clear();
+        };
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::string alias = r.text();
+            const std::string name = r.text();
+            const std::string extension = r.text();
+            if (type != 2) continue;
+            std::string item;
+            if (!alias.empty()) {
+                const std::string bank = resolve(alias);
+                if (bank.empty()) continue;
+                item = bank + ":";
+            }
+            item += escape(name) + "." + escape(extension.empty() ? defaultExtension : extension);
+            const auto length = static_cast<std::int64_t>(item.size()) + 1;
+            // An item longer than a whole batch's room goes alone.
+            if (length > room && !batch.empty()) {
+                send();
+                if (result_ != 0) continue;
+                room = kWebQueryRoom - queryLength;
+            }
+            batch += item + ",";
+            room -= length;
+        }
+        send();
+    } else {
+        r.skipLongText();
+    }
+    for (std::int32_t k = r.integer(1); k > 0; --k) {
+        for (std::int32_t m = r.integer(3); m > 0; --m)
+            r.skipText();
+    }
+}
+
+void WebOperations::indexQuery(WebByteSource& in) {
+    records_.clear();
+    indexTotal_ = 0;
+    indexFailed_ = false;
+    result_ = 0;
+    Reader r(fields_, in);
+    const std::int32_t since = r.integer(1);
+    std::int32_t type = r.integer(1);
+    if (type == 30) type = 2;
+    indexType_ = type;
+    std::string mask = r.text();
+    if (mask.empty() || mask == "NULL") mask = "*";
+    const std::int32_t limit = r.integer(3);
+    std::string query = std::string("&otype=") +
+                        (type == 0   ? "VERSION"
+                         : type == 2 ? "SERIES"
+                                     : "NOTSUPPORTED") +
+                        "&ilimit=" + std::to_string(limit);
+    const std::int32_t packed = since > 0 ? r.integer(3) : 0;
+    // A packed date without a month is no date: the engine sends 0 for "since ever".
+    if (packed > 0 && (packed % 512) / 32 != 0) {
+        const WebCalendarDate date{packed / 512 + 1980, (packed % 512) / 32, packed % 32, 0, 0, 0};
+        query += "&since=" + webDateText(date);
+    } else {
+        query += "&since=ALL";
+    }
+    const std::int32_t n = r.integer(3);
+    std::int32_t count = n;
+    if (limit < n) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Operation truncated to %d by limit", limit);
+        webMessage(text);
+        count = limit;
+    }
+    count = std::max(count, 0);
+    std::vector<std::string> items;
+    std::vector<std::string> aliases;  // of the banks versions are asked for
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string alias = r.text();
+        std::string name;
+        std::string extension;
+        if (type != 0) {
+            name = r.text();
+            extension = r.text();
+        }
+        if (i >= count) continue;
+        std::string bank;
+        const std::string* entry = nullptr;
+        if (!alias.empty()) {
+            bank = resolve(alias, &entry);
+            if (bank.empty()) {
+                --count;
+                continue;
+            }
+        }
+        if (type == 0) {
+            if (bank.empty()) continue;
+            items.push_back(bank);
+            aliases.push_back(aliasOf(*entry));
+        } else {
+            items.push_back((bank.empty() ? std::string() : bank + ":") +
+                            (name.empty() ? std::string("*") : escape(name)) + "." +
+                            escape(extension.empty() ? mask : extension));
+        }
+    }
+    indexCount_ = count;
+    const char info = r.character();
+    seriesInfo_ = info == 'T';
+    fullFlag_ = bankFlag_ = extensionFlag_ = false;
+    if (seriesInfo_) {
+        fullFlag_ = r.character() == 'T';
+        bankFlag_ = r.character() == 'T';
+        extensionFlag_ = r.character() == 'T';
+    }
+    query += std::string("&seriesInfo=") + (seriesInfo_ ? "YES" : "NO") +
+             "&label=" + (fullFlag_ ? "YES" : "NO");
+    if (type != 0) {
+        query += "&banklist=" + allNames() + "&series=";
+    } else {
+        query += "&banklist=";
+        if (items.empty()) {
+            for (const std::string& entry : linked_)
+                items.push_back(escape(nameOf(entry)));
+        }
+    }
+    if (count <= 0) return;
+    const auto room = kWebQueryRoom - static_cast<std::int64_t>(query.size());
+    std::vector<std::string> batches;
+    for (const std::string& item : items) {
+        if (batches.empty() ||
+            (!batches.back().empty() &&
+             static_cast<std::int64_t>(batches.back().size() + 1 + item.size()) > room)) {
+            batches.push_back(item);
+        } else {
+            batches.back() += (batches.back().empty() ? "" : ",") + item;
+        }
+    }
+    std::size_t nextAlias = 0;
+    for (const std::string& batch : batches) {
+        if (exchange(WebService::IndexPage, query + batch) != 0) {
+            indexFailed_ = true;
+            return;
+        }
+        if (type != 0) {
+            readObjects(false, !seriesInfo_);
+            continue;
+        }
+        const WebPage& page = service_.reply();
+        for (const WebNode* list = page.find("ZOLTMSG_MESSAGE_LIST"); list != nullptr;
+             list = page.at(list->next)) {
+            for (const WebNode* child = page.at(list->firstChild); child != nullptr;
+                 child = page.at(child->next)) {
+                if (!WebPage::is(*child, "ZOLTFLD_VLIST")) continue;
+                WebSeriesRecord record;
+                const WebNode* text = page.at(child->firstChild);
+                record.versions = text != nullptr ? webDecodeEntities(text->text) : "";
+                if (!aliases.empty())
+                    record.alias = aliases[std::min(nextAlias, aliases.size() - 1)];
+                ++nextAlias;
+                records_.push_back(std::move(record));
+            }
+        }
+    }
+}
+
+void WebOperations::featureExchange(WebByteSource& in) {
+    Reader r(fields_, in);
+    r.skip(1);
+    r.integer(5);
+    featureValue_ = r.integer(3);
+    r.skip(2);
+    for (std::int32_t n = r.integer(1); n > 0; --n) {
+        r.integer(1);
+        r.integer(1);
+    }
+    r.skip(7);
+}
+
+void WebOperations::readObjects(bool needVector, bool countOnly) {
+    const WebPage& page = service_.reply();
+    const WebNode* list = page.find("ZOLTMSG_MESSAGE_LIST");
+    if (list == nullptr) {
+        webMessage("The reply holds no list of objects.");
+        return;
+    }
+    for (const WebNode* group = page.at(list->firstChild); group != nullptr;
+         group = page.at(group->next)) {
+        if (group->kind != WebTokenKind::StartTag) continue;
+        if (countOnly) {
+            if (auto count = page.integer("ZLQCOUNT", *group)) {
+                indexTotal_ = clampCount(static_cast<std::int64_t>(indexTotal_) + *count);
+            }
+            continue;
+        }
+        for (const WebNode* child = page.at(group->firstChild); child != nullptr;
+             child = page.at(child->next)) {
+            if (WebPage::is(*child, "ZLQRECEIVE_TS_ERROR")) {
+                const WebNode* first = page.at(child->firstChild);
+                std::string text = first != nullptr ? webDecodeEntities(first->text) : "";
+                text.erase(0, text.find_first_not_of("0123456789 -"));
+                webMessage(text);
+                continue;
+            }
+            if (!WebPage::is(*child, "ZOLTFLD_TS_OBJECT")) continue;
+            if (needVector && page.find("ZOLTFLD_VECTOR", *child) == nullptr) continue;
+            WebSeriesRecord record;
+            if (readObject(*child, needVector, record)) records_.push_back(std::move(record));
+        }
+    }
+}
+
+// One series element into a record; false, with a message, when it lacks a required
+// element, holds a date outside the calendar or a count beyond the longest series.
+bool WebOperations::readObject(const WebNode& element, bool needVector, WebSeriesRecord& record) {
+    const WebPage& page = service_.reply();
+    const auto bank = page.text("ZOLTFLD_DBNAME", element);
+    const auto fullName = page.text("ZOLTFLD_TSNAME", element);
+    const std::string shown = bank.value_or("?") + ":" + fullName.value_or("?");
+    auto fail = [&](const std::string& why) {
+        webMessage(shown + " was dropped: " + why);
+        return false;
+    };
+    const auto update = page.date("ZOLTFLD_UPDATE", element);
+    const auto frequency = page.integer("ZOLTFLD_FREQ_CODE", element);
+    const auto start = page.date("ZOLTFLD_START_DATE", element);
+    const auto end = page.date("ZOLTFLD_END_DATE", element);
+    if (!bank || !fullName || !update || !frequency || !start || !end)
+        return fail("the reply lacks one of its elements.");
+    record.bank = *bank;
+    const std::size_t dot = fullName->find('.');
+    record.name = fullName->substr(0, dot);
+    record.extension = dot == std::string::npos ? std::string() : fullName->substr(dot + 1);
+    record.label = labelText(page.text("ZOLTFLD_LABEL_ARRAY", element).value_or(""));
+    record.image = page.text("ZOLTFLD_IMAGE", element).value_or("");
+    record.frequency = *frequency;
+    const WebCalendarDate updated = calendarDate(*update);
+    if (!webValidDate(updated)) return fail("its update date is not a date.");
+    record.update = packUpdate(*update);
+    for (const WebDate* date : {&*start, &*end})
+        if (!webValidDate(calendarDate(*date))) return fail("its dates lie outside the calendar.");
+    const std::int32_t s = webDateToPeriod(calendarDate(*start), *frequency);
+    const std::int32_t e = webDateToPeriod(calendarDate(*end), *frequency);
+    if (!needVector) {
+        record.first = s;
+        record.last = e;
+        return true;
+    }
+    const auto origin = page.date("ZOLTFLD_TS_START_DATE", element);
+    const WebNode* vector = page.find("ZOLTFLD_VECTOR", element);
+    if (!origin || vector == nullptr) return fail("the reply lacks one of its elements.");
+    if (!webValidDate(calendarDate(*origin))) return fail("its dates lie outside the calendar.");
+    const std::int32_t t = webDateToPeriod(calendarDate(*origin), *frequency);
+    const std::int64_t n = page.integer("ZOLTFLD_VECTOR", element).value_or(0);
+    if (n < 0 || n > kWebLongestSeries) return fail("its count of observations is out of range.");
+    const std::int64_t first = std::max<std::int64_t>(s, t);
+    const std::int64_t last = std::min<std::int64_t>(t + n - 1, e);
+    if (last - first + 1 > kWebLongestSeries)
+        return fail("its range of observations is out of range.");
+    if (last < first) {
+        webMessage(record.bank + ":" + record.name + "." + record.extension +
+                   " was found, but it doesn't contain observations for the requested period. "
+                   "It was excluded from the found objects list.");
+        webMessage("Run 'Q PER' command to check your period settings...");
+        return false;
+    }
+    record.first = static_cast<std::int32_t>(first);
+    record.last = static_cast<std::int32_t>(last);
+    const std::int64_t wanted = last - first + 1;
+    std::int64_t period = t;
+    bool counted = false;
+    for (const WebNode* token = page.at(vector->firstChild);
+         token != nullptr && static_cast<std::int64_t>(record.values.size()) < wanted;
+         token = page.at(token->next)) {
+        if (token->kind != WebTokenKind::Text) continue;
+        if (!counted) {
+            counted = true;
+            continue;
+        }
+        if (period++ < first) continue;
+        if (token->text == "NA") {
+            record.values.push_back(kWebMissingValue);
+        } else {
+            const std::string number(token->text);
+            record.values.push_back(std::strtod(number.c_str(), nullptr));
+        }
+    }
+    return true;
+}
+
+void WebOperations::replyLink(WebByteSink& out) {
+    Writer w(fields_, out);
+    w.character('O');
+    w.integer(1, static_cast<std::int32_t>(linked_.size()));
+    for (std::size_t i = 0; i < linked_.size(); ++i) {
+        w.text("X");
+        w.integer(1, 0);
+    }
+}
+
+void WebOperations::replyUnlink(WebByteSink& out) {
+    Writer w(fields_, out);
+    w.character('C');
+    w.integer(1, unlinkCount_);
+    for (std::int32_t code : unlinkCodes_) {
+        w.text("X");
+        w.integer(1, code);
+    }
+    webMessage("Number of banks still linked " + std::to_string(linked_.size()));
+}
+
+void WebOperations::replySeries(WebByteSink& out) {
+    Writer w(fields_, out);
+    w.character('S');
+    if (result_ != 0 || records_.empty()) {
+        const std::int64_t magnitude = std::abs(static_cast<std::int64_t>(result_));
+        w.integer(1, clampCount(magnitude));
+        w.integer(3, 0);
+        return;
+    }
+    w.integer(1, 0);
+    w.integer(3, static_cast<std::int32_t>(records_.size()));
+    for (const WebSeriesRecord& record : records_) {
+        w.integer(1, 3);
+        w.text(record.bank);
+        w.text(record.name);
+        w.text(record.extension);
+        w.integer(1, 2);
+        w.longText(record.label);
+        w.integer(3, record.update);
+        w.longText(record.image);
+        w.integer(3, record.frequency);
+        w.integer(3, record.first);
+        w.integer(3, record.last);
+        w.integer(1, 0);
+        for (double value : record.values)
+            w.number(value);
+    }
+}
+
+void WebOperations::replyIndex(WebByteSink& out) {
+    Writer w(fields_, out);
+    w.character('I');
+    if (indexCount_ <= 0 || indexFailed_ || result_ != 0) {
+        w.integer(3, 0);
+        return;
+    }
+    const bool listed = seriesInfo_ || indexType_ == 0;
+    w.integer(3, listed ? static_cast<std::int32_t>(records_.size()) : indexTotal_);
+    if (!listed) return;
+    for (const WebSeriesRecord& record : records_) {
+        if (indexType_ == 0) {
+            w.text(record.alias);
+            const std::vector<std::string> words = split(record.versions, ' ');
+            bool first = true;
+            for (const std::string& word : words) {
+                if (word.empty()) continue;
+                if (first) {
+                    first = false;
+                    continue;
+                }
+                w.text(word);
+            }
+            w.text("");
+            continue;
+        }
+        if (fullFlag_) w.integer(1, indexType_);
+        if (fullFlag_ || bankFlag_) w.text(record.bank);
+        w.text(record.name);
+        if (fullFlag_ || extensionFlag_) w.text(record.extension);
+        if (fullFlag_) {
+            w.integer(3, record.update);
+            w.integer(3, record.frequency);
+            w.integer(3, record.first);
+            w.integer(3, record.last);
+            w.longText(record.label);
+            w.longText(record.image);
+        }
+    }
+    if (indexType_ == 0) w.text("");
+}
+
+void WebOperations::replyFeatures(WebByteSink& out) {
+    Writer w(fields_, out);
+    w.character('F');
+    w.integer(5, 12345);
+    w.integer(3, featureValue_);
+    w.integer(1, static_cast<std::int32_t>(std::size(kFeatures)));
+    for (const auto& [letter, level] : kFeatures) {
+        w.character(letter);
+        w.integer(1, level);
+    }
+    for (std::int32_t value : {0, 1, 1, 1, 0})
+        w.integer(1, value);
+}
+
+void WebOperations::replyBanks(WebByteSink& out) {
+    Writer w(fields_, out);
+    w.character('B');
+    w.integer(1, static_cast<std::int32_t>(linked_.size()));
+    for (const std::string& entry : linked_) {
+        w.text(aliasOf(entry));
+        w.character(' ');
+        w.text("");
+        w.text(nameOf(entry));
+        w.text("BNK");
+        for (char c : {'F', 'F', 'T', 'F'})
+            w.character(c);
+    }
+}

@@ -1,0 +1,117 @@
+// The operations the web link answers for the engine's remote conversation: link and
+// unlink banks, receive series, index query, feature exchange, list linked banks and hang
+// up. Each reads its request fields, asks the data service through a `WebService` and
+// writes its reply fields afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "portlib/web_datagram.h"
+#include "portlib/web_page.h"
+
+// The HTTP side the operations talk through.
+class WebService {
+  public:
+    enum Page : std::int32_t { LinkPage = 0, ReceivePage = 1, IndexPage = 2 };
+    virtual ~WebService() = default;
+    // Installs the message callback, reads the link file and opens the session; failures
+    // go out as messages.
+    virtual void setLinkFileName(const std::string& name, void (*callback)(const char*)) = 0;
+    // 0 done, -1 failed.
+    virtual std::int32_t startSession() = 0;
+    // 0 when the server accepted the user, else the exchange's nonzero result.
+    virtual std::int32_t connect() = 0;
+    // One exchange: 0 on success, its failure already told as a message. `reply` then
+    // holds the page's tree.
+    virtual std::int32_t interact(Page page, const std::string& query) = 0;
+    virtual const WebPage& reply() const = 0;
+};
+
+struct WebSeriesRecord {
+    std::string bank;
+    std::string name;
+    std::string extension;
+    std::string label;
+    std::string image;
+    std::string versions;  // the index of versions: the element's text
+    std::int32_t update = 0;
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::vector<double> values;
+    std::string alias;  // of the bank, for versions
+};
+
+// The missing value of a received observation.
+inline constexpr double kWebMissingValue = 1.0E+15;
+// A query and its batch of items stay within this many characters.
+inline constexpr std::int32_t kWebQueryRoom = 1024;
+// Observations one series may carry: the engine's largest series.
+inline constexpr std::int64_t kWebLongestSeries = 1000000;
+
+class WebOperations {
+  public:
+    explicit WebOperations(WebService& service) : service_(service) {}
+
+    // Reads the request of `letter` (already read) and runs its exchanges.
+    void request(char letter, WebByteSource& in);
+    // Writes the reply of `letter`.
+    void reply(char letter, WebByteSink& out);
+
+    // The result of the last exchange (0 = success); kept across operations.
+    std::int32_t result() const { return result_; }
+    void setResult(std::int32_t result) { result_ = result; }
+    const std::vector<std::string>& linkedBanks() const { return linked_; }
+    const std::vector<WebSeriesRecord>& records() const { return records_; }
+
+    // A value placed in a query: every character that is not unreserved percent-encoded.
+    static std::string escape(std::string_view value);
+    // The update date as (year - 1980) x 512 + month x 32 + day.
+    static std::int32_t packUpdate(const WebDate& date);
+
+  private:
+    void linkBanks(WebByteSource& in);
+    void unlinkBanks(WebByteSource& in);
+    void receiveSeries(WebByteSource& in);
+    void indexQuery(WebByteSource& in);
+    void featureExchange(WebByteSource& in);
+
+    void replyLink(WebByteSink& out);
+    void replyUnlink(WebByteSink& out);
+    void replySeries(WebByteSink& out);
+    void replyIndex(WebByteSink& out);
+    void replyFeatures(WebByteSink& out);
+    void replyBanks(WebByteSink& out);
+
+    std::int32_t exchange(WebService::Page page, const std::string& query);
+    // The bank name of an alias, escaped; empty with two messages when unknown.
+    std::string resolve(const std::string& alias, const std::string** entry = nullptr);
+    std::string allNames() const;
+    // Reads series or index records from the last reply; false when the page lacks
+    // the list.
+    void readObjects(bool needVector, bool countOnly);
+    bool readObject(const WebNode& element, bool needVector, WebSeriesRecord& record);
+
+    WebService& service_;
+    WebDatagram fields_;
+    std::int32_t result_ = 0;
+    std::vector<std::string> linked_;  // alias=NAME, newest first
+
+    std::int32_t unlinkCount_ = 0;
+    std::vector<std::int32_t> unlinkCodes_;
+    std::int32_t featureValue_ = 0;
+
+    std::vector<WebSeriesRecord> records_;
+    bool seriesFailed_ = false;
+
+    std::int32_t indexCount_ = 0;
+    std::int32_t indexType_ = 0;
+    std::int32_t indexTotal_ = 0;
+    bool indexFailed_ = false;
+    bool seriesInfo_ = false;
+    bool fullFlag_ = false;
+    bool bankFlag_ = false;
+    bool extensionFlag_ = false;
+};

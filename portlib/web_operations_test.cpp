@@ -1,0 +1,437 @@
+#include "portlib/web_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "portlib/web_calendar.h"
+#include "portlib/web_test_util.h"
+
+namespace {
+
+struct Link {
+    FakeWebService service;
+    WebOperations ops{service};
+    WebMessages messages;
+
+    std::string run(char letter, const std::string& request) {
+        WebSpanSource in(request);
+        ops.request(letter, in);
+        WebStringSink out;
+        ops.reply(letter, out);
+        return out.text;
+    }
+    void link(const std::vector<std::pair<std::string, std::string>>& banks) {
+        WebFields f;
+        f.i(1, 0).i(1, 0).i(1, static_cast<std::int32_t>(banks.size()));
+        for (const auto& [alias, name] : banks)
+            f.c(' ').t("").t(name).t("").t(alias).c(' ').t("");
+        run('O', f.bytes());
+    }
+};
+
+std::string codes(const std::vector<std::string>& lines) {
+    std::string page = "<HTML><BODY><ZLQAUTHCODE>0</ZLQAUTHCODE>";
+    for (const auto& line : lines)
+        page += "<ZLQBANKAUTHCODE>" + line + "</ZLQBANKAUTHCODE>\n";
+    return page + "</BODY></HTML>";
+}
+
+TEST(WebOperations, LinkSendsNewBanksNewestFirstAndReportsEachCode) {
+    Link l;
+    l.service.answers.push_back({0, codes({"BANK 0 granted until 2030", "BANK 5 no licence"})});
+    const std::string reply = [&] {
+        WebFields f;
+        f.i(1, 0).i(1, 0).i(1, 2);
+        f.c(' ').t("").t("usecon").t("").t("USECON").c(' ').t("");
+        f.c(' ').t("").t("a&b%").t("").t("AB").c(' ').t("");
+        return l.run('O', f.bytes());
+    }();
+    ASSERT_EQ(l.service.queries.size(), 1u);
+    EXPECT_EQ(l.service.queries[0], "&banklist=A%26B%25,USECON");
+    EXPECT_EQ(l.service.pages[0], WebService::LinkPage);
+    const std::vector<std::string> said = {"Linkage report", "AB=A&B%.BNK [granted until 2030] OK",
+                                           "USECON.BNK [no licence] FAILED"};
+    EXPECT_EQ(WebMessages::said(), said);
+    EXPECT_EQ(l.ops.linkedBanks(), std::vector<std::string>{"AB=A&B%"});
+    EXPECT_EQ(reply, WebFields().c('O').i(1, 1).t("X").i(1, 0).bytes());
+}
+
+TEST(WebOperations, LinkEdges) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> page;  // codes; empty: no exchange expected
+        std::int32_t result;
+        std::vector<std::string> said;
+        std::size_t linked;
+    };
+    const Case cases[] = {
+        {"fewer codes than banks fail the rest",
+         {"X 0"},
+         0,
+         {"Linkage report", "B2.BNK OK", "B1.BNK FAILED"},
+         2},
+        {"a failed exchange links nothing", {"X 0", "X 0"}, -3, {}, 1},
+        {"a code that is not a number fails",
+         {"X", "X 0"},
+         0,
+         {"Linkage report", "B2.BNK FAILED", "B1.BNK OK"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link l;
+        l.service.answers.push_back({0, codes({"X 0"})});
+        l.link({{"OLD", "OLD"}});
+        l.service.answers.push_back({c.result, codes(c.page)});
+        WebMessages::said().clear();
+        l.link({{"B1", "B1"}, {"B2", "B2"}});
+        EXPECT_EQ(l.service.queries.back(), "&banklist=B2,B1");
+        EXPECT_EQ(WebMessages::said(), c.said);
+        EXPECT_EQ(l.ops.linkedBanks().size(), c.linked);
+    }
+}
+
+TEST(WebOperations, LinkingALinkedBankAgainSendsNothing) {
+    Link l;
+    l.service.answers.push_back({0, codes({"X 0"})});
+    l.link({{"USECON", "USECON"}});
+    WebMessages::said().clear();
+    l.link({{"USECON", "USECON"}});
+    EXPECT_EQ(l.service.queries.size(), 1u);
+    EXPECT_EQ(WebMessages::said(), std::vector<std::string>{"USECON bank is already linked!"});
+}
+
+TEST(WebOperations, UnlinkByVersionAndUnknownAliases) {
+    Link l;
+    l.service.answers.push_back({0, codes({"X 0", "X 0"})});
+    l.link({{"A", "A"}, {"B", "B"}});
+    WebMessages::said().clear();
+    // Version 2: three flags after each alias, a "T" one followed by a text to skip.
+    WebFields f;
+    f.i(1, 0).i(1, 2).i(1, 2);
+    f.t("A").c('T').t("skipped").c('F').c('T').t("also");
+    f.t("NOPE").c('F').c('F').c('F');
+    const std::string reply = l.run('C', f.bytes());
+    EXPECT_EQ(reply, WebFields().c('C').i(1, 2).t("X").i(1, 1).t("X").i(1, 0).bytes());
+    const std::vector<std::string> said = {"NOPE is not a known alias to a linked bank!",
+                                           "Run REMOTE Q BANKS to see the list of linked banks...",
+                                           "A removed from linked banks list",
+                                           "Number of banks still linked 1"};
+    EXPECT_EQ(WebMessages::said(), said);
+    // Version 1 reads just the aliases.
+    EXPECT_EQ(l.run('C', WebFields().i(1, 1).t("B").bytes()),
+              WebFields().c('C').i(1, 1).t("X").i(1, 0).bytes());
+    EXPECT_TRUE(l.ops.linkedBanks().empty());
+}
+
+TEST(WebOperations, FeatureListAndHangUpReplies) {
+    Link l;
+    WebFields features;
+    features.c(' ').i(5, 300).i(3, 1750).c('T').c('T').i(1, 1).i(1, 2).i(1, 3);
+    features.c('x').c('x').c('x').c('x').c('x').c('x').c('x');
+    WebFields expected;
+    expected.c('F').i(5, 12345).i(3, 1750).i(1, 11);
+    for (auto [letter, level] : std::initializer_list<std::pair<char, int>>{{'O', 3},
+                                                                            {'C', 2},
+                                                                            {'S', 8},
+                                                                            {'R', 0},
+                                                                            {'H', 0},
+                                                                            {'B', 1},
+                                                                            {'I', 3},
+                                                                            {'D', 0},
+                                                                            {'U', 0},
+                                                                            {'X', 0},
+                                                                            {'F', 0}})
+        expected.c(letter).i(1, level);
+    expected.i(1, 0).i(1, 1).i(1, 1).i(1, 1).i(1, 0);
+    EXPECT_EQ(l.run('F', features.bytes()), expected.bytes());
+    EXPECT_EQ(l.run('B', " "), WebFields().c('B').i(1, 0).bytes());
+    EXPECT_EQ(l.run('H', ""), "");
+    EXPECT_EQ(WebMessages::said(), std::vector<std::string>{"Disconnecting..."});
+    l.service.answers.push_back({0, codes({"X 0"})});
+    l.link({{"US", "usecon"}});
+    EXPECT_EQ(l.run('B', " "), WebFields()
+                                   .c('B')
+                                   .i(1, 1)
+                                   .t("US")
+                                   .c(' ')
+                                   .t("")
+                                   .t("USECON")
+                                   .t("BNK")
+                                   .c('F')
+                                   .c('F')
+                                   .c('T')
+                                   .c('F')
+                                   .bytes());
+    EXPECT_EQ(l.run('?', "xyz"), "");
+}
+
+// One series element of a receive reply.
+std::string seriesElement(const std::string& name, const std::string& dates,
+                          const std::string& vector, const std::string& extra = "") {
+    return "<ZOLTFLD_TS_OBJECT><ZOLTFLD_DBNAME>USECON</ZOLTFLD_DBNAME><ZOLTFLD_TSNAME>" + name +
+           "</ZOLTFLD_TSNAME><ZOLTFLD_UPDATE>2024/5/17</ZOLTFLD_UPDATE>" + dates +
+           "<ZOLTFLD_VECTOR>" + vector + "</ZOLTFLD_VECTOR>" + extra + "</ZOLTFLD_TS_OBJECT>\n";
+}
+
+std::string monthly(const char* start, const char* end, const char* origin) {
+    return std::string("<ZOLTFLD_FREQ_CODE>300</ZOLTFLD_FREQ_CODE><ZOLTFLD_START_DATE>") + start +
+           "</ZOLTFLD_START_DATE><ZOLTFLD_END_DATE>" + end +
+           "</ZOLTFLD_END_DATE><ZOLTFLD_TS_START_DATE>" + origin + "</ZOLTFLD_TS_START_DATE>";
+}
+
+std::string receivePage(const std::string& items) {
+    return "<HTML><BODY><ZLQAUTHCODE>0</ZLQAUTHCODE><ZOLTMSG_MESSAGE_LIST><ZLQRECEIVE_ITEM>" +
+           items + "</ZLQRECEIVE_ITEM></ZOLTMSG_MESSAGE_LIST></BODY></HTML>";
+}
+
+std::int32_t january2000() {
+    return webDateToPeriod({2000, 1, 1, 0, 0, 0}, 300);
+}
+
+// A receive request for monthly series of 2000m1..2000m12 from the default bank.
+std::string receiveRequest(const std::vector<std::string>& names, const std::string& banks = "") {
+    WebFields f;
+    f.i(1, 0).i(1, 2).c('T').c('F').i(1, 1);
+    f.i(3, 300).i(3, january2000()).i(3, january2000() + 11).c('F');
+    f.c('T').T(banks).t("M").i(3, static_cast<std::int32_t>(names.size()));
+    for (const auto& name : names)
+        f.t("").t(name).t("");
+    f.i(1, 0);
+    return f.bytes();
+}
+
+TEST(WebOperations, ReceiveReadsSeriesRecords) {
+    Link l;
+    const std::int32_t jan = webDateToPeriod({2000, 1, 1, 0, 0, 0}, 300);
+    ASSERT_EQ(jan, webDateToPeriod({2000, 1, 31, 0, 0, 0}, 300));
+    const std::string page = receivePage(
+        seriesElement("GDP.M", monthly("2000/1/1", "2000/6/30", "1999/11/1"),
+                      "8 1 2 3.5 NA -5e2 6 7 8",
+                      "<ZOLTFLD_LABEL_ARRAY>Gross &amp; net\r\n\r\nline two\n</ZOLTFLD_LABEL_ARRAY>"
+                      "<ZOLTFLD_IMAGE>img</ZOLTFLD_IMAGE>") +
+        "<ZLQRECEIVE_TS_ERROR>12 - CPI.M not found</ZLQRECEIVE_TS_ERROR>" +
+        seriesElement("OLD.M", monthly("2000/1/1", "2000/6/30", "1990/1/1"), "6 1 2 3 4 5 6"));
+    l.service.answers.push_back({0, page});
+    const std::string reply = l.run('S', receiveRequest({"GDP", "CPI", "OLD"}));
+    ASSERT_EQ(l.service.queries.size(), 1u);
+    EXPECT_EQ(l.service.queries[0],
+              "&data=YES&document=NO&label=YES&otype=SERIES&startdate=2000/1/1"
+              "&enddate=2000/12/31&banklist=&series=GDP.M,CPI.M,OLD.M");
+    ASSERT_EQ(l.ops.records().size(), 1u);
+    const WebSeriesRecord& r = l.ops.records()[0];
+    EXPECT_EQ(r.bank, "USECON");
+    EXPECT_EQ(r.name, "GDP");
+    EXPECT_EQ(r.extension, "M");
+    EXPECT_EQ(r.label, "Gross & net\\line two");
+    EXPECT_EQ(r.image, "img");
+    EXPECT_EQ(r.update, (2024 - 1980) * 512 + 5 * 32 + 17);
+    EXPECT_EQ(r.first, jan);
+    EXPECT_EQ(r.last, jan + 5);
+    // The vector starts in November 1999: two values before January are passed over.
+    EXPECT_EQ(r.values, (std::vector<double>{3.5, kWebMissingValue, -500, 6, 7, 8}));
+    const std::vector<std::string> said = {
+        "CPI.M not found",
+        "USECON:OLD.M was found, but it doesn't contain observations for the requested period. "
+        "It was excluded from the found objects list.",
+        "Run 'Q PER' command to check your period settings..."};
+    EXPECT_EQ(WebMessages::said(), said);
+    WebFields expected;
+    expected.c('S').i(1, 0).i(3, 1).i(1, 3).t("USECON").t("GDP").t("M").i(1, 2);
+    expected.T(r.label).i(3, r.update).T("img").i(3, 300).i(3, r.first).i(3, r.last).i(1, 0);
+    for (double v : r.values)
+        expected.d(v);
+    EXPECT_EQ(reply, expected.bytes());
+}
+
+TEST(WebOperations, ReceiveRefusesBadSeriesElements) {
+    const std::string good = monthly("2000/1/1", "2000/12/31", "2000/1/1");
+    struct Case {
+        const char* what;
+        std::string element;
+    };
+    const Case cases[] = {
+        {"no end date",
+         seriesElement("A.M",
+                       "<ZOLTFLD_FREQ_CODE>300</ZOLTFLD_FREQ_CODE><ZOLTFLD_START_DATE>2000/1/1"
+                       "</ZOLTFLD_START_DATE><ZOLTFLD_TS_START_DATE>2000/1/1"
+                       "</ZOLTFLD_TS_START_DATE>",
+                       "2 1 2")},
+        {"absurd count", seriesElement("A.M", good, "2000000000 1 2")},
+        {"negative count", seriesElement("A.M", good, "-5 1 2")},
+        {"year out of reach",
+         seriesElement("A.M", monthly("2000/1/1", "99999999/12/31", "2000/1/1"), "2 1 2")},
+        {"month 13", seriesElement("A.M", monthly("2000/13/1", "2000/12/31", "2000/1/1"), "2 1 2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link l;
+        l.service.answers.push_back({0, receivePage(c.element)});
+        const std::string reply = l.run('S', receiveRequest({"A"}));
+        EXPECT_TRUE(l.ops.records().empty());
+        EXPECT_EQ(reply, WebFields().c('S').i(1, 0).i(3, 0).bytes());
+        ASSERT_EQ(WebMessages::said().size(), 1u);
+        EXPECT_NE(WebMessages::said()[0].find("USECON:A.M was dropped"), std::string::npos);
+    }
+}
+
+TEST(WebOperations, ReceiveSplitsLongListsIntoBatches) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back("SERIES_WITH_A_LONG_NAME_" + std::to_string(i));
+    struct Case {
+        const char* what;
+        std::string banks;
+        std::size_t batches;  // 0: several, each within the room
+    };
+    const Case cases[] = {
+        {"batches fill the room", "", 0},
+        // The bank list leaves no room: every item goes alone.
+        {"items longer than the room", std::string(1000, 'B'), names.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link l;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            l.service.answers.push_back({0, receivePage("")});
+        l.run('S', receiveRequest(names, c.banks));
+        if (c.batches != 0) {
+            EXPECT_EQ(l.service.queries.size(), c.batches);
+        } else {
+            EXPECT_GE(l.service.queries.size(), 2u);
+        }
+        std::string sent;
+        for (const std::string& query : l.service.queries) {
+            const std::size_t at = query.find("&series=");
+            ASSERT_NE(at, std::string::npos);
+            if (c.batches == 0) {
+                EXPECT_LE(query.size(), 1024u);
+            }
+            sent += (sent.empty() ? "" : ",") + query.substr(at + 8);
+        }
+        std::string all;
+        for (const auto& name : names)
+            all += (all.empty() ? "" : ",") + name + ".M";
+        EXPECT_EQ(sent, all);
+    }
+}
+
+TEST(WebOperations, ReceiveStopsAtTheFirstFailedBatchAndAnswersItsCode) {
+    Link l;
+    std::vector<std::string> names;
+    for (int i = 0; i < 80; ++i)
+        names.push_back("SERIES_NUMBER_" + std::to_string(i));
+    l.service.answers.push_back({-3, ""});
+    const std::string reply = l.run('S', receiveRequest(names));
+    EXPECT_EQ(l.service.queries.size(), 1u);
+    EXPECT_EQ(reply, WebFields().c('S').i(1, 3).i(3, 0).bytes());
+    // An earlier failure does not keep the next receive from the server.
+    l.service.answers.push_back({0, receivePage("")});
+    l.run('S', receiveRequest({"A"}));
+    EXPECT_EQ(l.service.queries.size(), 2u);
+}
+
+TEST(WebOperations, ReceiveResolvesAliasesAndDropsUnknownOnes) {
+    Link l;
+    l.service.answers.push_back({0, codes({"X 0"})});
+    l.link({{"US", "U&S"}});
+    WebMessages::said().clear();
+    WebFields f;
+    f.i(1, 0).i(1, 2).c('T').c('F').i(1, 0).i(3, 300).i(3, january2000());
+    f.i(3, january2000() + 11).c('F');
+    f.c('F').t("").t("M").i(3, 2).t("US").t("GDP").t("Q").t("XX").t("CPI").t("").i(1, 1);
+    f.i(3, 2).t("a").t("b");
+    l.service.answers.push_back({0, receivePage("")});
+    l.run('S', f.bytes());
+    ASSERT_EQ(l.service.queries.size(), 2u);
+    EXPECT_EQ(l.service.queries[1],
+              "&data=YES&document=NO&label=NO&otype=SERIES&startdate=2000/1/1"
+              "&enddate=2000/12/31&banklist=U%26S&series=U%26S:GDP.Q");
+    EXPECT_EQ(WebMessages::said().front(), "XX is not a known alias to a linked bank!");
+}
+
+std::string indexRequest(std::int32_t type, std::int32_t limit,
+                         const std::vector<std::string>& items, bool since, char info,
+                         const char* flags) {
+    WebFields f;
+    f.i(1, since ? 1 : 0).i(1, type).t("NULL").i(3, limit);
+    if (since) f.i(3, (2023 - 1980) * 512 + 2 * 32 + 9);
+    f.i(3, static_cast<std::int32_t>(items.size()));
+    for (const auto& item : items) {
+        f.t("");
+        if (type != 0) f.t(item).t("");
+    }
+    f.c(info);
+    if (info == 'T')
+        for (const char* p = flags; *p; ++p)
+            f.c(*p);
+    return f.bytes();
+}
+
+TEST(WebOperations, IndexQueriesAndRecords) {
+    Link l;
+    const std::string page =
+        "<ZOLTMSG_MESSAGE_LIST><ZLQRECEIVE_ITEM><ZLQCOUNT>4</ZLQCOUNT>" +
+        seriesElement("GDP.M", monthly("2000/1/1", "2000/6/30", "2000/1/1"), "0",
+                      "<ZOLTFLD_LABEL_ARRAY>GDP</ZOLTFLD_LABEL_ARRAY>") +
+        "</ZLQRECEIVE_ITEM><ZLQRECEIVE_ITEM><ZLQCOUNT>3</ZLQCOUNT></ZLQRECEIVE_ITEM>"
+        "</ZOLTMSG_MESSAGE_LIST>";
+    // A limit below the count of items truncates the list.
+    l.service.answers.push_back({0, page});
+    EXPECT_EQ(l.run('I', indexRequest(2, 2, {"A", "B", "C", "D", "E"}, false, 'F', "")),
+              WebFields().c('I').i(3, 7).bytes());
+    EXPECT_EQ(
+        l.service.queries[0],
+        "&otype=SERIES&ilimit=2&since=ALL&seriesInfo=NO&label=NO&banklist=&series=A.%2A,B.%2A");
+    EXPECT_EQ(WebMessages::said(), std::vector<std::string>{"Operation truncated to 2 by limit"});
+    // With the full flag every field of the record.
+    l.service.answers.push_back({0, page});
+    const std::string reply = l.run('I', indexRequest(2, 10, {""}, true, 'T', "TFF"));
+    EXPECT_EQ(
+        l.service.queries[1],
+        "&otype=SERIES&ilimit=10&since=2023/2/9&seriesInfo=YES&label=YES&banklist=&series=*.%2A");
+    ASSERT_EQ(l.ops.records().size(), 1u);
+    const WebSeriesRecord& r = l.ops.records()[0];
+    EXPECT_EQ(reply, WebFields()
+                         .c('I')
+                         .i(3, 1)
+                         .i(1, 2)
+                         .t("USECON")
+                         .t("GDP")
+                         .t("M")
+                         .i(3, r.update)
+                         .i(3, 300)
+                         .i(3, r.first)
+                         .i(3, r.last)
+                         .T("GDP")
+                         .T("")
+                         .bytes());
+    EXPECT_EQ(r.last - r.first, 5);
+    // A failed exchange answers nothing found.
+    l.service.answers.push_back({-1, ""});
+    EXPECT_EQ(l.run('I', indexRequest(2, 10, {"A"}, false, 'T', "FTF")),
+              WebFields().c('I').i(3, 0).bytes());
+}
+
+TEST(WebOperations, IndexOfVersionsNamesTheAliases) {
+    Link l;
+    l.service.answers.push_back({0, codes({"X 0"})});
+    l.link({{"US", "USECON"}});
+    l.service.answers.push_back({0,
+                                 "<ZOLTMSG_MESSAGE_LIST><ZOLTFLD_VLIST>USECON V1 V2</ZOLTFLD_VLIST>"
+                                 "</ZOLTMSG_MESSAGE_LIST>"});
+    WebFields f;
+    f.i(1, 0).i(1, 0).t("").i(3, 5).i(3, 1).t("US").c('F');
+    EXPECT_EQ(l.run('I', f.bytes()),
+              WebFields().c('I').i(3, 1).t("US").t("V1").t("V2").t("").t("").bytes());
+    EXPECT_EQ(l.service.queries.back(),
+              "&otype=VERSION&ilimit=5&since=ALL&seriesInfo=NO&label=NO&banklist=USECON");
+}
+
+TEST(WebOperations, EscapeEncodesAllButUnreservedCharacters) {
+    EXPECT_EQ(WebOperations::escape("a%b&c d=e-f.g_h~i"), "a%25b%26c%20d%3De-f.g_h~i");
+}
+
+}  // namespace
