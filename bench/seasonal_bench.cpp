@@ -56,8 +56,11 @@ std::string quarterly_data_file() {
     return text;
 }
 
+// Runs the program in a folder of its own; the last printout must hold every text of
+// `must_print`, so that the figure is that of the work it names.
 void run_program(benchmark::State& state, const quorin::seasonal::ProgramTraits& program,
-                 const std::string& commands, const std::string& data) {
+                 const std::string& commands, const std::string& data,
+                 std::initializer_list<const char*> must_print = {}) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("seasonal_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -69,6 +72,12 @@ void run_program(benchmark::State& state, const quorin::seasonal::ProgramTraits&
         console.str("");
         if (quorin::seasonal::RunSeasonalProgram(program, folder, console) != 0)
             state.SkipWithError("the run did not complete");
+    }
+    std::stringstream printout;
+    printout << std::ifstream(folder / (name + ".out"), std::ios::binary).rdbuf();
+    for (const char* text : must_print) {
+        if (printout.str().find(text) == std::string::npos)
+            state.SkipWithError("the printout lacks a table it should hold");
     }
     std::filesystem::remove_all(folder);
 }
@@ -102,7 +111,9 @@ void BM_MonthlyRunOf360MonthsWithFourSlidingSpans(benchmark::State& state) {
     run_program(state, quorin::seasonal::ProgramTraits::monthly_program(),
                 "FMT\n1\nSER\nCONST CONTRACTS\nINDEC\n1\nBEGYR\n1960\nLSTYR\n1989\nPRTOUT\nF\n"
                 "TD\nA\nHOLDAY\nA\nCHART\nA\nSSPAN\nA\n",
-                data_file());
+                data_file(),
+                {"NUMBER OF SPANS :     4", "D8. FINAL UNMODIFIED SI RATIOS", "E0. ORIGINAL",
+                 "G 1. 10 * LOG(SPECTRUM)", "G 2. 10 * LOG(SPECTRUM)", " S 7.A"});
 }
 BENCHMARK(BM_MonthlyRunOf360MonthsWithFourSlidingSpans)->Unit(benchmark::kMillisecond);
 

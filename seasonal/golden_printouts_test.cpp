@@ -18,16 +18,10 @@ namespace {
 
 using testing::Agrees;
 using testing::PrintedCells;
+using testing::read_text;
 using testing::Words;
 
 const std::string kFixtures = QUORIN_X11_FIXTURES;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The tables of one case of decomposition.txt by name ("B 1", "D10"), from position first.
 struct ReferenceCase {
@@ -105,8 +99,8 @@ TEST(GoldenPrintouts, AgreeWithTheRecomputationsFieldByField) {
     };
     for (const Golden& g : cases) {
         SCOPED_TRACE(g.folder);
-        const std::string out = ReadText(std::string(QUORIN_X11_FIXTURES) + "/../../e2e/" +
-                                         g.folder + "/" + g.printout);
+        const std::string out = read_text(std::string(QUORIN_X11_FIXTURES) + "/../../e2e/" +
+                                          g.folder + "/" + g.printout);
         ASSERT_FALSE(out.empty());
         const ReferenceCase ref = DecompositionCase(g.reference);
         ASSERT_FALSE(ref.tables.empty());

@@ -21,17 +21,11 @@ using testing::Agrees;
 using testing::command_file;
 using testing::count_of;
 using testing::PrintedCells;
+using testing::read_text;
 using testing::Words;
 
 const std::string kFixtures = QUORIN_X11_FIXTURES;
 const std::string kCase = kFixtures + "/../../e2e/msadj_holidays_2001.x11/";
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The lines of holiday_pass.txt by their name (the words before the first number).
 std::map<std::string, std::vector<double>> Reference() {
@@ -71,7 +65,7 @@ void ExpectPairsSumTo200(const std::map<int, std::string>& h, int month, const c
 }
 
 TEST(HolidayPass, AirPassengersFrom2001AgreeWithTheRecomputation) {
-    const std::string out = ReadText(kCase + "expected.out");
+    const std::string out = read_text(kCase + "expected.out");
     ASSERT_FALSE(out.empty());
     const auto ref = Reference();
     ASSERT_EQ(ref.at("H").size(), 156u);
@@ -161,8 +155,9 @@ TEST(HolidayPass, WithTradingDaysEveryTableAgreesWithTheRecomputation) {
         Pairs options = {
             {"FMT", "1"}, {"SER", "AIRPAS"}, {"BEGYR", "2001"}, {"LSTYR", "2012"}, {"PRTOUT", "F"}};
         options.insert(options.end(), c.options.begin(), c.options.end());
-        const testing::ProgramRun run = testing::RunInFolder(
-            ProgramTraits::monthly_program(), command_file(options), ReadText(kCase + "msadj.dat"));
+        const testing::ProgramRun run =
+            testing::RunInFolder(ProgramTraits::monthly_program(), command_file(options),
+                                 read_text(kCase + "msadj.dat"));
         ASSERT_EQ(run.status, kRunCompleted) << run.errors;
         const std::string& out = run.printout;
 
@@ -232,7 +227,7 @@ TEST(HolidayPass, TheOptionChoosesWhatIsApplied) {
         {"F", 1, 1, 1, true, false},
         {"E", 0, 0, 0, false, false},
     };
-    const std::string data = ReadText(kCase + "msadj.dat");
+    const std::string data = read_text(kCase + "msadj.dat");
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.holday);
         const testing::ProgramRun run = testing::RunInFolder(ProgramTraits::monthly_program(),
@@ -269,7 +264,7 @@ TEST(HolidayPass, ASeriesMayStartAndEndInAnyMonth) {
         int secondMonth;  // the first month of the series that follows a skipped holiday month
     };
     const Case cases[] = {{3, 0}, {4, 4}, {9, 9}, {12, 12}};
-    const std::string data = ReadText(kCase + "msadj.dat");
+    const std::string data = read_text(kCase + "msadj.dat");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.begob);
         const testing::ProgramRun run =

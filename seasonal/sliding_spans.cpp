@@ -863,34 +863,32 @@ class SpanReports {
 
     void PrintDirectionCounts(const SpanQuantity& q, const SpanComparison& c, int mode) {
         const std::string word = periodsWord();
+        // "N OUT OF M (P %)" of the counted periods; the shares flagged read 0.0 when none
+        // were counted.
+        const auto share = [&](const char* lead, int part, int whole, const std::string& what,
+                               bool zeroIfNone, std::vector<FormatValue> after = {}) {
+            std::vector<FormatValue> values = {
+                static_cast<long long>(part), static_cast<long long>(whole),
+                zeroIfNone && whole == 0 ? FormatValue(0.0) : percentage(part, whole)};
+            values.insert(values.end(), after.begin(), after.end());
+            write(std::string("(") + lead + "2X,I3,' OUT OF ',I3,' (',F5.1,' %)',' OF THE ','" +
+                      word + what,
+                  values);
+        };
         if (!q.adjustedSeries) {
-            write("(/,2X,I3,' OUT OF ',I3,' (',F5.1,' %)',' OF THE ','" + word +
-                      "S TESTED HAD A CHANGE OF DIRECTION.')",
-                  {static_cast<long long>(c.signChanges), static_cast<long long>(c.tested),
-                   percentage(c.signChanges, c.tested)});
-            if (mode == 0) {
-                write("(2X,I3,' OUT OF ',I3,' (',F5.1,' %)',' OF THE ','" + word +
-                          "(S) WITH CHANGES OF DIRECTION WERE FLAGGED.',/)",
-                      {static_cast<long long>(c.flaggedSignChanges),
-                       static_cast<long long>(c.signChanges),
-                       c.signChanges == 0 ? FormatValue(0.0)
-                                          : percentage(c.flaggedSignChanges, c.signChanges)});
-            }
+            share("/,", c.signChanges, c.tested, "S TESTED HAD A CHANGE OF DIRECTION.')", false);
+            if (mode == 0)
+                share("", c.flaggedSignChanges, c.signChanges,
+                      "(S) WITH CHANGES OF DIRECTION WERE FLAGGED.',/)", true);
         }
         if (plan_.SpanCount > 2) {
             const int base = c.tested - 2 * plan_.periods;
-            write("(/,2X,I3,' OUT OF ',I3,' (',F5.1,' %)',' OF THE ','" + word +
-                      "S TESTED HAD A TURNING POINT OVER ALL ',I2,' SPANS.')",
-                  {static_cast<long long>(c.turningPoints), static_cast<long long>(base),
-                   percentage(c.turningPoints, base), static_cast<long long>(plan_.SpanCount)});
-            if (mode == 0) {
-                write("(2X,I3,' OUT OF ',I3,' (',F5.1,' %)',' OF THE ','" + word +
-                          "(S) WITH TURNING POINTS WERE FLAGGED.',/,/)",
-                      {static_cast<long long>(c.flaggedTurningPoints),
-                       static_cast<long long>(c.turningPoints),
-                       c.turningPoints == 0 ? FormatValue(0.0)
-                                            : percentage(c.flaggedTurningPoints, c.turningPoints)});
-            }
+            share("/,", c.turningPoints, base,
+                  "S TESTED HAD A TURNING POINT OVER ALL ',I2,' SPANS.')", false,
+                  {static_cast<long long>(plan_.SpanCount)});
+            if (mode == 0)
+                share("", c.flaggedTurningPoints, c.turningPoints,
+                      "(S) WITH TURNING POINTS WERE FLAGGED.',/,/)", true);
         }
     }
 

@@ -17,18 +17,12 @@ using testing::Agrees;
 using testing::command_file;
 using testing::count_of;
 using testing::monthly_record;
+using testing::read_text;
 using testing::RunInFolder;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kFixtures = QUORIN_X11_FIXTURES;
 const std::string kE2e = kFixtures + "/../../e2e/";
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -270,13 +264,17 @@ TEST(SlidingSpans, ObservationsAreFlaggedMarkedAndMeasured) {
 }
 
 TEST(SlidingSpans, OrderStatisticsTakeHingesAndUpperPercentiles) {
-    for (int n : {10, 30, 1, 2, 3}) {
-        SpanPlanInput in;
-        in.LastObs = 200;
-        in.FilterClass = 1;
-        SpanPlan plan = *PlanSpans(in);
+    SpanPlanInput in;
+    in.LastObs = 200;
+    in.FilterClass = 1;
+    const SpanPlan plan = *PlanSpans(in);
+    const auto nothingCompared = [&] {
         SpanComparison c;
         c.MaxPercentDifference.assign(static_cast<std::size_t>(plan.SpanUnionLength + 1), 1.0e10f);
+        return c;
+    };
+    for (int n : {10, 30, 1, 2, 3}) {
+        SpanComparison c = nothingCompared();
         // Values k at indexes 20 + k, out of order in the table.
         for (int k = 1; k <= n; ++k)
             c.MaxPercentDifference[static_cast<std::size_t>(20 + (k * 7) % n + 1)] =
@@ -297,13 +295,7 @@ TEST(SlidingSpans, OrderStatisticsTakeHingesAndUpperPercentiles) {
         }
     }
     // Nothing compared: no statistics.
-    SpanPlanInput in;
-    in.LastObs = 200;
-    in.FilterClass = 1;
-    SpanPlan plan = *PlanSpans(in);
-    SpanComparison c;
-    c.MaxPercentDifference.assign(static_cast<std::size_t>(plan.SpanUnionLength + 1), 1.0e10f);
-    EXPECT_FALSE(DifferenceStatistics(plan, SpanQuantity{}, c, 1.0e10f));
+    EXPECT_FALSE(DifferenceStatistics(plan, SpanQuantity{}, nothingCompared(), 1.0e10f));
 }
 
 // ---- whole runs against the independent recomputation -------------------------------------
@@ -314,7 +306,7 @@ using CaseLines = std::map<std::string, std::vector<std::string>>;
 std::map<std::string, CaseLines> ReadSpanFixture() {
     std::map<std::string, CaseLines> cases;
     CaseLines* current = nullptr;
-    for (const std::string& line : Lines(ReadText(kFixtures + "/sliding_spans.txt"))) {
+    for (const std::string& line : Lines(read_text(kFixtures + "/sliding_spans.txt"))) {
         std::vector<std::string> w = Split(line);
         if (w.empty()) continue;
         if (w[0] == "case") {
@@ -422,20 +414,16 @@ std::string MonthlyData(const std::vector<std::string>& series, int firstObs, in
 TEST(SlidingSpans, WholeRunsAgreeWithTheIndependentRecomputation) {
     const auto fixture = ReadSpanFixture();
     ASSERT_EQ(fixture.size(), 4u);
-    const std::string air = ReadText(kE2e + "msadj_trading_day_2001.x11/msadj.dat");
-    const std::string gas = ReadText(kE2e + "qsadj_ukgas.x11/qsadj.dat");
-    const std::string gasCommands = ReadText(kE2e + "qsadj_ukgas.x11/qsadj.opt");
+    // The monthly and quarterly runs are those of the golden printouts, charts included.
+    const std::string airCase = kE2e + "msadj_spans_2001.x11/";
+    const std::string gasCase = kE2e + "qsadj_spans_ukgas.x11/";
+    const std::string air = read_text(airCase + "msadj.dat");
+    const std::string gas = read_text(gasCase + "qsadj.dat");
     ASSERT_FALSE(air.empty());
     ASSERT_FALSE(gas.empty());
     const std::vector<WholeRun> runs = {
-        {"AirPassengers", true, 2001,
-         command_file({{"FMT", "1"},
-                       {"SER", "AIRPAS AIR PASSENGERS"},
-                       {"BEGYR", "2001"},
-                       {"LSTYR", "2012"},
-                       {"SSPAN", "A"}}),
-         air},
-        {"UKgas", false, 1960, gasCommands + command_file({{"SSPAN", "A"}}), gas},
+        {"AirPassengers", true, 2001, read_text(airCase + "msadj.opt"), air},
+        {"UKgas", false, 1960, read_text(gasCase + "qsadj.opt"), gas},
         {"USAccDeaths", true, 1973,
          command_file({{"FMT", "1"},
                        {"SER", "USACCD US ACCIDENTAL DEATHS"},
@@ -638,7 +626,7 @@ TEST(SlidingSpans, WholeRunsAgreeWithTheIndependentRecomputation) {
 
 std::string AirData(int years) {
     const std::vector<std::string> lines =
-        Lines(ReadText(kE2e + "msadj_trading_day_2001.x11/msadj.dat"));
+        Lines(read_text(kE2e + "msadj_trading_day_2001.x11/msadj.dat"));
     std::string text;
     for (int y = 0; y < years && y < static_cast<int>(lines.size()); ++y)
         text += lines[static_cast<std::size_t>(y)] + "\n";
@@ -686,7 +674,7 @@ struct ReportCase {
 };
 
 TEST(SlidingSpans, ReportsChooseTheirVariantsAndWording) {
-    const std::string gas = ReadText(kE2e + "qsadj_ukgas.x11/qsadj.dat");
+    const std::string gas = read_text(kE2e + "qsadj_ukgas.x11/qsadj.dat");
     const Pairs gasCommands{{"FMT", "1"},      {"SER", "UKGAS UK GAS"}, {"BEGYR", "1960"},
                             {"LSTYR", "1986"}, {"LSTOB", "4"},          {"INDEC", "1"}};
     const auto with = [](Pairs pairs, Pairs more) {
@@ -815,7 +803,7 @@ TEST(SlidingSpans, ReportsChooseTheirVariantsAndWording) {
 // error file are those of the run without spans. A series too short for two spans is
 // adjusted and printed as without them, with one line in the error file.
 TEST(SlidingSpans, ThePrintedRunIsTheSameWithAndWithoutSpans) {
-    const std::string gas = ReadText(kE2e + "qsadj_ukgas.x11/qsadj.dat");
+    const std::string gas = read_text(kE2e + "qsadj_ukgas.x11/qsadj.dat");
     struct Case {
         const char* what;
         bool monthly;
@@ -827,6 +815,11 @@ TEST(SlidingSpans, ThePrintedRunIsTheSameWithAndWithoutSpans) {
          AirCommands(2012, {{"TD", "F"}, {"HOLDAY", "A"}, {"PRTOUT", "F"}}), AirData(12), false},
         {"additive with trading days", true,
          AirCommands(2012, {{"ADDMUL", "A"}, {"TD", "A"}, {"PRTOUT", "L"}}), AirData(12), false},
+        {"trading days, holidays and all charts", true,
+         AirCommands(
+             2012,
+             {{"TD", "A"}, {"HOLDAY", "A"}, {"CHART", "A"}, {"ASCIBM", "Y"}, {"PRTOUT", "F"}}),
+         AirData(12), false},
         {"quarterly",
          false,
          {{"FMT", "1"},

@@ -21,16 +21,10 @@ namespace {
 using testing::command_file;
 using testing::count_of;
 using testing::PrintedCells;
+using testing::read_text;
 using testing::Words;
 
 const std::string kE2e = std::string(QUORIN_X11_FIXTURES) + "/../../e2e/";
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ReportRow {
     double combined, prior, coefficient, error, tOne, tPrior;
@@ -67,7 +61,7 @@ std::vector<double> NumbersOn(const std::string& out, std::size_t from, const st
 }
 
 TEST(TradingDayStep, TheReportAndTheFactorsHoldTogether) {
-    const std::string out = ReadText(kE2e + "msadj_trading_day_2001.x11/expected.out");
+    const std::string out = read_text(kE2e + "msadj_trading_day_2001.x11/expected.out");
     ASSERT_FALSE(out.empty());
     for (const char* table : {"B15", "C15"}) {
         SCOPED_TRACE(table);
@@ -146,7 +140,7 @@ TEST(TradingDayStep, TheReportAndTheFactorsHoldTogether) {
 // Part B's regression reads the irregular before any trading-day factor: R recomputes it
 // from the independent decomposition and fits it with lm (trading_day_run.txt).
 TEST(TradingDayStep, PartBAgreesWithLmOnTheRunsOwnIrregular) {
-    const std::string out = ReadText(kE2e + "msadj_trading_day_2001.x11/expected.out");
+    const std::string out = read_text(kE2e + "msadj_trading_day_2001.x11/expected.out");
     std::map<std::string, std::vector<double>> ref;
     std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/trading_day_run.txt");
     for (std::string line; std::getline(in, line);) {
@@ -181,7 +175,7 @@ TEST(TradingDayStep, PartBAgreesWithLmOnTheRunsOwnIrregular) {
 // and C, the irregular divided by their factors and the adjusted series of tables 19
 // feeding the modified series and part D (trading_day_parts.txt). Every printed cell.
 TEST(TradingDayStep, EveryTableOfTheRunAgreesWithTheIndependentRun) {
-    const std::string out = ReadText(kE2e + "msadj_trading_day_2001.x11/expected.out");
+    const std::string out = read_text(kE2e + "msadj_trading_day_2001.x11/expected.out");
     std::map<std::string, std::vector<double>> ref;
     std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/trading_day_parts.txt");
     for (std::string line; std::getline(in, line);) {
@@ -233,7 +227,7 @@ TEST(TradingDayStep, TheOptionChoosesWhereTheFactorsApply) {
         // Not significant in part C: applied in part B only.
         {"F", false, {"B15", "C15", "B19", "C16"}, {"C18", "C19"}},
     };
-    const std::string air = ReadText(kE2e + "msadj_trading_day_2001.x11/msadj.dat");
+    const std::string air = read_text(kE2e + "msadj_trading_day_2001.x11/msadj.dat");
     // A seasonal series with a trend and a pseudo-random irregular only.
     std::string noisy;
     unsigned long long state = 3;

@@ -17,6 +17,14 @@
 
 namespace quorin::seasonal::testing {
 
+// The whole of a file, empty when it cannot be read.
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class RunFolder {
   public:
     RunFolder() {
@@ -38,12 +46,7 @@ class RunFolder {
         std::ofstream(path_ / name, std::ios::binary) << text;
     }
     bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read(const std::string& name) const { return read_text(path_ / name); }
     // Runs the program; returns the exit status, the console text in `console`.
     int run(const ProgramTraits& program, std::string& console) const {
         std::ostringstream out;

@@ -15,23 +15,7 @@
 #   Rscript tools/gen_x11_calendar_prior_fixture.R
 # Lines: "H" v(1) .. v(156), "LABOR" and "THANKSGIVING" F and df, then a table's name and
 # its values (A 4, C16, C18, D10 and D20 to 156, the others to 144), then "C15" b1..b7 and F.
-src <- readLines("tools/gen_x11_decomposition_fixture.R")
-src <- src[seq_len(grep("^cases <- ", src) - 1)]
-src <- sub("limits = c(1.5, 2.5)) {", "limits = c(1.5, 2.5), td = NULL) {", src, fixed = TRUE)
-hook <- grep("^    keep\\(part, 13, I\\)$", src)
-stopifnot(length(hook) == 1)
-src <- append(src, c(
-  "    if (!is.null(td)) {",
-  "      s <- td(part, I)",
-  "      I <- s$I",
-  "      A[f:l] <- s$A",
-  "      keep(part, 16, s$factors)",
-  "      keep(part, 18, s$combined)",
-  "      keep(part, 19, A)",
-  "    }"), after = hook)
-eval(parse(text = src))
-td <- readLines("tools/gen_x11_trading_day_fixture.R")
-eval(parse(text = td[seq_len(grep("^fmt <- ", td) - 1)]))
+source("tools/x11_trading_day_decomposition.R")
 prior <- readLines("tools/gen_x11_prior_fixture.R")
 eval(parse(text = prior[seq_len(grep("^cases <- ", prior) - 1)]))
 

@@ -7,22 +7,7 @@
 # the original divided by them. Run once:
 #   Rscript tools/gen_x11_trading_day_parts_fixture.R
 # Lines: a table's name and its values 1..144 (D10 1..156), then "C15" b1..b7 and F.
-src <- readLines("tools/gen_x11_decomposition_fixture.R")
-src <- src[seq_len(grep("^cases <- ", src) - 1)]
-src <- sub("limits = c(1.5, 2.5)) {", "limits = c(1.5, 2.5), td = NULL) {", src, fixed = TRUE)
-hook <- grep("^    keep\\(part, 13, I\\)$", src)
-stopifnot(length(hook) == 1)
-src <- append(src, c(
-  "    if (!is.null(td)) {",
-  "      s <- td(part, I)",
-  "      I <- s$I",
-  "      A[f:l] <- Y[f:l] / s$factors[f:l] * 100",
-  "      keep(part, 16, s$factors)",
-  "      keep(part, 19, A)",
-  "    }"), after = hook)
-eval(parse(text = src))
-td <- readLines("tools/gen_x11_trading_day_fixture.R")
-eval(parse(text = td[seq_len(grep("^fmt <- ", td) - 1)]))
+source("tools/x11_trading_day_decomposition.R")
 
 last <- 144
 sigma <- f32(2.5)
