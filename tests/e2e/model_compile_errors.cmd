@@ -35,3 +35,9 @@ SET FREQUENCY QUARTERLY;
 COMPILE;
 SET FREQUENCY ANNUAL;
 SYSTEM 'ls *.MDL';
+! A MODEL that fails keeps the model and its compiled file as they were.
+MODEL CHAIN = A1, NOSUCH;
+MODEL CHAIN = ;
+MODEL CHAIN = NOSUCH*;
+DISPLAY CHAIN;
+SYSTEM 'ls *.MDL';
