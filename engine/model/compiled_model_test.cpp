@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,72 @@ TEST_F(CompiledModelRecords, DamageInsideTheRecordsGivesItsKey) {
         EXPECT_EQ(DecodeCompiledModel(image, out), MakeKey8(c.key)) << c.what;
         EXPECT_TRUE(out.entries.empty() && out.equations.empty()) << c.what;
     }
+}
+
+// Random damage to the records: each read ends in a key with nothing kept, or in a model
+// whose references all lie in the image; never a crash, an overrun or an endless walk.
+TEST_F(CompiledModelRecords, RandomDamageInsideTheRecordsEndsInAKeyOrASoundModel) {
+    Run(Klein);
+    const model_image_type good = ReadImage();
+    compiled_model_type sound;
+    ASSERT_EQ(DecodeCompiledModel(good, sound), BlankKey8);
+    // Small chunks keep the records close, so that most damage lands on them.
+    model_image_type dense;
+    Key8 failure = BlankKey8;
+    ASSERT_TRUE(EncodeCompiledModel(sound, 1, 200, dense, failure));
+    std::mt19937 random(43);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    const Key8 codes[] = {MakeKey8("CODERELO"), MakeKey8("BADMODEL")};
+    int refused = 0;
+    for (int round = 0; round < 1500; ++round) {
+        model_image_type image = dense;
+        for (int hits = 1 + static_cast<int>(pick(3)); hits > 0; --hits) {
+            const std::size_t at = pick(image.code.size() - 4);
+            std::uint32_t value = 0;
+            const std::uint32_t elsewhere = image.chunk_bases[pick(image.chunk_bases.size())] +
+                                            static_cast<std::uint32_t>(pick(image.usable + 1));
+            switch (pick(4)) {
+                case 0:  // any byte
+                    image.code[at] = static_cast<std::uint8_t>(pick(256));
+                    continue;
+                case 1:  // a reference to somewhere else in the image, ends included
+                    value = elsewhere;
+                    break;
+                case 2:  // a table reference to another record
+                    if (pick(2) == 0) {
+                        image.entry_refs[pick(image.entry_refs.size())] = elsewhere;
+                    } else {
+                        image.equation_refs[pick(image.equation_refs.size())] = elsewhere;
+                    }
+                    continue;
+                default:  // counts and lags at their limits
+                    value = std::vector<std::uint32_t>{
+                        0, 1, 0xFFFF, 0x7FFF, 0xFFFFFFFF, 25001}[pick(6)];
+                    break;
+            }
+            std::memcpy(image.code.data() + at, &value, 4);
+        }
+        InitMemoryPools();
+        InitExpressions();
+        compiled_model_type out;
+        const Key8 key = DecodeCompiledModel(image, out);
+        if (key == BlankKey8) {
+            ASSERT_EQ(out.equations.size(), sound.equations.size()) << round;
+            ASSERT_EQ(out.entries.size(), sound.entries.size()) << round;
+            // What was accepted can be walked whole again.
+            model_image_type again;
+            Key8 refusal = BlankKey8;
+            EncodeCompiledModel(out, 1, 4096, again, refusal);
+            continue;
+        }
+        ++refused;
+        ASSERT_TRUE(key == codes[0] || key == codes[1])
+            << round << ": " << std::string(key.data(), 8);
+        ASSERT_TRUE(out.entries.empty() && out.equations.empty()) << round;
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(CompiledModelRecords, TheModelObjectMustStillMatch) {

@@ -35,3 +35,18 @@ SET FREQUENCY QUARTERLY;
 COMPILE;
 SET FREQUENCY ANNUAL;
 SYSTEM 'ls *.MDL';
+! A MODEL that fails keeps the model and its compiled file as they were.
+MODEL CHAIN = A1, NOSUCH;
+MODEL CHAIN = ;
+MODEL CHAIN = NOSUCH*;
+DISPLAY CHAIN;
+SYSTEM 'ls *.MDL';
+! An ordering compile whose file cannot be written leaves the MODEL object in its old order
+! and writes no lists.
+EQUATION <CONSTANT NO> D1 D = (C * 2);
+EQUATION <CONSTANT NO> C1 C = (X + 1);
+MODEL <AUTO NO> BACK = D1, C1;
+SYSTEM 'mkdir BACK.MDL';
+COMPILE <ORDER YES>;
+DISPLAY BACK;
+DISPLAY BACK.ENDOGENOUS;

@@ -45,3 +45,13 @@ SET SOLVE CHAT SOME;
 ! Compact mode: feedback variables are read a period back.
 COMPILE <COMPACT YES>;
 DISPLAY KLEIN.LAGGED;
+! Dumped after ORDER and EXCLUDE, the model comes back the same in a fresh session: the
+! members in solution order, the exclusion, the blocks.
+COMPILE <ORDER YES>;
+EXCLUDE INV;
+DISPLAY KLEIN;
+COMPILE;
+DUMP SERIES * data;
+DUMP EQUATION * eqs;
+DUMP MODEL KLEIN mods;
+SYSTEM 'cat mods.CMD';

@@ -877,6 +877,19 @@ def step_model_members(s):
         got = (r.text(), r.word(), r.word())
         r.done()
         check("members of %r selection %d" % (name, selection), got, want)
+    # An excluded equation moves from the active selection to the other one.
+    output, request, mode = execute(s.a, "EXCLUDE MEB.V2;")
+    check("reply mode of EXCLUDE", (request, mode), ("", 0))
+    check_that("no error from EXCLUDE", " ** " not in output, output)
+    for selection, want in [(1, (b"MEA,MEC", 2, 0)), (2, (b"MEB.V2", 1, 0)),
+                            (6, (b"MEA,MEB.V2,MEC", 3, 0))]:
+        r = s.a.call(byte(11) + text("MM") + byte(selection) + word(200),
+                     "members after EXCLUDE, selection %d" % selection)
+        got = (r.text(), r.word(), r.word())
+        r.done()
+        check("members after EXCLUDE, selection %d" % selection, got, want)
+
+
 def step_table_requests(s):
     """TABLE asks the client with request 104 before it computes the table; only a first byte
     1 accepts. The print requests go after the table is written, their texts tab-separated;
