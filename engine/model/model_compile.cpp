@@ -680,7 +680,10 @@ std::int32_t TakeCommonLag(expr_node_type* code, std::int32_t top_lag) {
 }
 
 bool SameModelCode(const expr_node_type* a, const expr_node_type* b) {
-    std::vector<const expr_node_type*> left, right;
+    // Kept from call to call: a compile compares many short codes.
+    thread_local std::vector<const expr_node_type*> left, right;
+    left.clear();
+    right.clear();
     for (const expr_node_type* node = a; node != nullptr; node = NextExprNode(node))
         left.push_back(node);
     for (const expr_node_type* node = b; node != nullptr; node = NextExprNode(node))
