@@ -10,13 +10,19 @@ namespace {
 
 struct search_frame {
     std::int32_t node;
-    std::size_t next_input;  // the next input of node to look at
+    std::span<const std::int32_t> uses;  // the inputs of node
+    std::size_t next_input;              // the next one to look at
 };
 
 }  // namespace
 
 causal_order_type OrderCausally(std::span<const std::vector<std::int32_t>> inputs) {
-    const auto n = static_cast<std::int32_t>(inputs.size());
+    return OrderCausally(static_cast<std::int32_t>(inputs.size()), [inputs](std::int32_t v) {
+        return std::span<const std::int32_t>(inputs[static_cast<std::size_t>(v)]);
+    });
+}
+
+causal_order_type OrderCausally(std::int32_t n, const input_list_reader& inputs) {
     const auto count = static_cast<std::size_t>(n);
     causal_order_type result;
     result.order.reserve(count);
@@ -36,7 +42,7 @@ causal_order_type OrderCausally(std::span<const std::vector<std::int32_t>> input
         open[at] = true;
         stack_place[at] = static_cast<std::ptrdiff_t>(open_nodes.size());
         open_nodes.push_back(v);
-        frames.push_back({v, 0});
+        frames.push_back({v, inputs(v), 0});
     };
     // After an input w of v has been looked at (and searched, when it was new).
     auto take_input = [&](std::int32_t v, std::int32_t w) {
@@ -52,7 +58,7 @@ causal_order_type OrderCausally(std::span<const std::vector<std::int32_t>> input
         while (!frames.empty()) {
             search_frame& frame = frames.back();
             const std::int32_t v = frame.node;
-            const std::vector<std::int32_t>& uses = inputs[static_cast<std::size_t>(v)];
+            const std::span<const std::int32_t> uses = frame.uses;
             if (frame.next_input < uses.size()) {
                 const std::int32_t w = uses[frame.next_input++];
                 if (w < 0 || w >= n) continue;
@@ -68,16 +74,19 @@ causal_order_type OrderCausally(std::span<const std::vector<std::int32_t>> input
             const auto at = static_cast<std::size_t>(v);
             if (low[at] == discovery[at]) {
                 const auto first = open_nodes.begin() + stack_place[at];
-                std::vector<std::int32_t> group(first, open_nodes.end());
-                open_nodes.erase(first, open_nodes.end());
-                for (std::int32_t member : group)
-                    open[static_cast<std::size_t>(member)] = false;
+                const auto size = open_nodes.end() - first;
+                for (auto member = first; member != open_nodes.end(); ++member)
+                    open[static_cast<std::size_t>(*member)] = false;
                 // The stack holds them in discovery order: a stable sort keeps it at equal ranks.
-                std::stable_sort(group.begin(), group.end(), [&](std::int32_t a, std::int32_t b) {
-                    return rank[static_cast<std::size_t>(a)] < rank[static_cast<std::size_t>(b)];
-                });
-                result.order.insert(result.order.end(), group.begin(), group.end());
-                result.group_sizes.push_back(static_cast<std::int32_t>(group.size()));
+                // Most groups are single nodes, which need no sort (nor its buffer).
+                if (size > 1)
+                    std::stable_sort(first, open_nodes.end(), [&](std::int32_t a, std::int32_t b) {
+                        return rank[static_cast<std::size_t>(a)] <
+                               rank[static_cast<std::size_t>(b)];
+                    });
+                result.order.insert(result.order.end(), first, open_nodes.end());
+                open_nodes.erase(first, open_nodes.end());
+                result.group_sizes.push_back(static_cast<std::int32_t>(size));
             }
             if (!frames.empty()) take_input(frames.back().node, v);
         }

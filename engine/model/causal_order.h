@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,5 +22,11 @@ struct causal_order_type {
 // ranks, in discovery order. Needs no recursion, so the depth of a chain is no limit.
 // Inputs outside 0..n-1 are ignored.
 causal_order_type OrderCausally(std::span<const std::vector<std::int32_t>> inputs);
+
+// The input list of node v, read where its owner keeps it (no copy of all lists is made).
+using input_list_reader = std::function<std::span<const std::int32_t>(std::int32_t v)>;
+
+// The same for n nodes whose lists inputs gives.
+causal_order_type OrderCausally(std::int32_t n, const input_list_reader& inputs);
 
 }  // namespace quorin

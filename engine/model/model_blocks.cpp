@@ -7,14 +7,19 @@
 namespace quorin {
 
 model_blocks_type FindModelBlocks(std::span<const std::vector<std::int32_t>> inputs) {
-    const auto p = static_cast<std::int32_t>(inputs.size());
+    return FindModelBlocks(static_cast<std::int32_t>(inputs.size()), [inputs](std::int32_t i) {
+        return std::span<const std::int32_t>(inputs[static_cast<std::size_t>(i)]);
+    });
+}
+
+model_blocks_type FindModelBlocks(std::int32_t p, const input_list_reader& inputs) {
     model_blocks_type out;
     out.blocks.push_back({0, true});
-    out.feedback.assign(inputs.size(), false);
+    out.feedback.assign(static_cast<std::size_t>(p), false);
     std::int32_t range_end = -1;  // entries up to here belong to the current block
     for (std::int32_t i = 0; i < p; ++i) {
         std::int32_t m = i;
-        for (const std::int32_t j : inputs[static_cast<std::size_t>(i)]) {
+        for (const std::int32_t j : inputs(i)) {
             if (j < 0 || j >= p) continue;
             m = std::max(m, j);
             if (j > i) out.feedback[static_cast<std::size_t>(j)] = true;
@@ -40,17 +45,28 @@ model_blocks_type FindModelBlocks(std::span<const std::vector<std::int32_t>> inp
 std::vector<std::vector<std::int32_t>> ReorderCausalInputs(
     std::span<const std::vector<std::int32_t>> inputs, std::span<const std::int32_t> order) {
     assert(order.size() == inputs.size());
-    std::vector<std::int32_t> place(inputs.size(), -1);
-    for (std::size_t k = 0; k < order.size(); ++k)
-        place[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+    const std::vector<std::int32_t> place = CausalPlaces(order);
     std::vector<std::vector<std::int32_t>> out(inputs.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
-        for (const std::int32_t j : inputs[static_cast<std::size_t>(order[k])]) {
-            if (j < 0 || static_cast<std::size_t>(j) >= inputs.size()) continue;
-            out[k].push_back(place[static_cast<std::size_t>(j)]);
-        }
+        out[k] = inputs[static_cast<std::size_t>(order[k])];
+        RenameCausalInputs(out[k], place);
     }
     return out;
+}
+
+std::vector<std::int32_t> CausalPlaces(std::span<const std::int32_t> order) {
+    std::vector<std::int32_t> place(order.size(), -1);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        place[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+    return place;
+}
+
+void RenameCausalInputs(std::vector<std::int32_t>& inputs, std::span<const std::int32_t> place) {
+    std::erase_if(inputs, [&](std::int32_t j) {
+        return j < 0 || static_cast<std::size_t>(j) >= place.size();
+    });
+    for (std::int32_t& j : inputs)
+        j = place[static_cast<std::size_t>(j)];
 }
 
 }  // namespace quorin

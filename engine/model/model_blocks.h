@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "model/causal_order.h"
+
 namespace quorin {
 
 inline constexpr std::int32_t ModelBlockTableLimit = 2000;
@@ -32,9 +34,19 @@ struct model_blocks_type {
 // ignored.
 model_blocks_type FindModelBlocks(std::span<const std::vector<std::int32_t>> inputs);
 
+// The same for p entries whose lists inputs gives.
+model_blocks_type FindModelBlocks(std::int32_t p, const input_list_reader& inputs);
+
 // The causal inputs of entries moved into order (order[k] is the old position of the entry
 // that comes k-th), in their new order, each input renamed by its new position.
 std::vector<std::vector<std::int32_t>> ReorderCausalInputs(
     std::span<const std::vector<std::int32_t>> inputs, std::span<const std::int32_t> order);
+
+// The new position of every old one: place[order[k]] is k.
+std::vector<std::int32_t> CausalPlaces(std::span<const std::int32_t> order);
+
+// One entry's inputs renamed where they are by their new positions; those outside
+// 0..place.size()-1 are dropped.
+void RenameCausalInputs(std::vector<std::int32_t>& inputs, std::span<const std::int32_t> place);
 
 }  // namespace quorin

@@ -84,6 +84,10 @@ TEST(ModelBlocks, InputsFollowTheirEntriesIntoTheNewOrder) {
     const std::vector<std::int32_t> order = {1, 2, 0};
     const Graph expected = {{}, {0}, {0, 1}};
     EXPECT_EQ(ReorderCausalInputs(inputs, order), expected);
+    // Inputs outside the entries are dropped, the others keep their order.
+    const Graph outside = {{-1, 2, 3}, {0}, {}};
+    const Graph renamed = {{2}, {}, {1}};
+    EXPECT_EQ(ReorderCausalInputs(outside, order), renamed);
 }
 
 // In causal order the simultaneous blocks are exactly the loop groups, runs of entries

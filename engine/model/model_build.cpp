@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -60,27 +60,29 @@ object_name_type CurrentModel() {
 
 std::vector<std::int32_t> NumberModelMembers(const model_body_type& body,
                                              std::vector<model_member_type>& members) {
-    std::vector<model_member_type> kept;
-    // Name and version keys side by side, each 15 characters.
+    // Name and version keys side by side, each 15 characters, with the member's place: sorted,
+    // the first of each run of equal keys is the member kept.
     using member_key = std::array<char, 30>;
-    struct key_hash {
-        std::size_t operator()(const member_key& key) const {
-            return std::hash<std::string_view>{}(std::string_view(key.data(), key.size()));
-        }
-    };
-    std::unordered_set<member_key, key_hash> seen;
-    seen.reserve(body.members.size());
-    for (const model_member_type& m : body.members) {
-        member_key key{};
-        std::copy_n(m.name.begin(), 15, key.begin());
-        std::copy_n(m.version.begin(), 15, key.begin() + 15);
-        if (seen.insert(key).second) kept.push_back(m);
+    std::vector<std::pair<member_key, std::size_t>> keys(body.members.size());
+    for (std::size_t i = 0; i < body.members.size(); ++i) {
+        const model_member_type& m = body.members[i];
+        std::copy_n(m.name.begin(), 15, keys[i].first.begin());
+        std::copy_n(m.version.begin(), 15, keys[i].first.begin() + 15);
+        keys[i].second = i;
     }
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> repeated(body.members.size(), false);
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (keys[i].first == keys[i - 1].first) repeated[keys[i].second] = true;
+
     const auto n = static_cast<std::int32_t>(body.members.size());
     members.assign(static_cast<std::size_t>(n), model_member_type{});
     std::vector<bool> present(static_cast<std::size_t>(n) + 1, false);
-    for (const model_member_type& m : kept) {
-        if (m.number < 1 || m.number > n || present[static_cast<std::size_t>(m.number)]) continue;
+    for (std::size_t i = 0; i < body.members.size(); ++i) {
+        const model_member_type& m = body.members[i];
+        if (repeated[i] || m.number < 1 || m.number > n ||
+            present[static_cast<std::size_t>(m.number)])
+            continue;
         present[static_cast<std::size_t>(m.number)] = true;
         members[static_cast<std::size_t>(m.number - 1)] = m;
     }

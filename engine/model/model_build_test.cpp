@@ -74,6 +74,15 @@ TEST(NumberModelMembers, AnEquationListedTwiceLosesItsSecondNumber) {
          {Member("A", "NULL", 1), Member("B", "NULL", 1), Member("C", "NULL", 9)},
          {2, 3},
          {"A", "", ""}},
+        {"an equation three times keeps its first listing only",
+         {Member("A", "NULL", 2), Member("B", "NULL", 1), Member("A", "NULL", 3),
+          Member("A", "NULL", 4)},
+         {3, 4},
+         {"B", "A", "", ""}},
+        {"a later listing does not stand in for a first one out of range",
+         {Member("A", "NULL", 9), Member("A", "NULL", 1)},
+         {1, 2},
+         {"", ""}},
         {"none", {}, {}, {}},
     };
     for (const number_case& c : cases) {

@@ -5,6 +5,7 @@
 #include "model/model_compile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -91,8 +92,15 @@ struct compile_run {
     bool correct = false;
     std::int32_t n = 0;
     int failed = 0;
-    std::unordered_map<std::string, int> explained;  // equations by the variable they explain
-    std::unordered_map<const model_symbol_type*, std::int32_t> generated_equation;
+    // Equations by the variable they explain.
+    std::unordered_map<const model_symbol_type*, std::int32_t> explained;
+
+    // The number of a generated variable's equation (its entry's from the start), 0 when it
+    // has none.
+    std::int32_t GeneratedEquation(const model_symbol_type* symbol) {
+        if (!IsGeneratedSymbol(*symbol) || symbol->current_index == 0) return 0;
+        return EntryOf(symbol).equation;
+    }
 
     model_equation_type& Equation(std::int32_t number) {
         return m.equations[static_cast<std::size_t>(number - 1)];
@@ -166,16 +174,13 @@ struct compile_run {
                 e.code = code;
                 e.explained = symbol;
                 m.equations.push_back(std::move(e));
-                generated_equation[symbol] = k;
                 if (!AppendEntry(symbol, k)) return nullptr;
                 m.entries.back().equations.push_back(k);
                 m.entries.back().equation = k;
                 return symbol;
             }
-            const auto found = generated_equation.find(symbol);
-            if (IsGeneratedSymbol(*symbol) && found != generated_equation.end() &&
-                SameModelCode(Equation(found->second).code, code))
-                return symbol;
+            const std::int32_t found = GeneratedEquation(symbol);
+            if (found != 0 && SameModelCode(Equation(found).code, code)) return symbol;
         }
     }
 
@@ -330,8 +335,7 @@ struct compile_run {
             EquationMessage("MUSTNORM", member.name, member.version);
             ok = false;
         }
-        if (named &&
-            ++explained[std::string(TrimRightName(plan.explained))] > EquationsPerVariable) {
+        if (named && ++explained[e.explained] > EquationsPerVariable) {
             ReportMessage("MANYVART");
             OutputString(std::string(TrimRightName(plan.explained)));
             EndOutputLine();
@@ -360,11 +364,11 @@ struct compile_run {
 
     // Every numbered member compiled in turn; generated equations take the numbers after n.
     void CompileModelEquations(const std::vector<model_member_type>& members) {
-        m.equations.assign(members.size(), model_equation_type{});
         // Room for as many generated equations as the model's own, at most the table's: the
-        // table is not moved as it grows.
+        // table is not moved as it grows, nor filled twice.
         const std::size_t room = std::min(members.size() * 2, std::size_t{ModelTableLimit});
-        m.equations.reserve(room);
+        m.equations.reserve(std::max(room, members.size()));
+        m.equations.resize(members.size());
         m.entries.reserve(room);
         explained.reserve(members.size());
         for (std::size_t i = 0; i < members.size() && Ok(); ++i)
@@ -376,9 +380,10 @@ struct compile_run {
     // The entries whose variables each entry's equations use in the current period.
     void FindCausalInputs() {
         bool many = false;
+        std::vector<std::int32_t> inputs;  // each entry's, then copied at its size
         for (model_entry_type& entry : m.entries) {
             if (!Ok()) return;
-            std::vector<std::int32_t> inputs;
+            inputs.clear();
             const auto add = [&](const model_symbol_type* variable) {
                 if (variable == nullptr || variable->current_index == 0) return;
                 const std::int32_t at = variable->current_index - 1;
@@ -406,32 +411,35 @@ struct compile_run {
                 many = true;
                 inputs.resize(CausalInputLimit);
             }
-            entry.inputs = std::move(inputs);
+            entry.inputs.assign(inputs.begin(), inputs.end());
         }
         if (many) ReportCommandError("MANYCAUS");
     }
 
-    std::vector<std::vector<std::int32_t>> Inputs() const {
-        std::vector<std::vector<std::int32_t>> inputs;
-        inputs.reserve(m.entries.size());
-        for (const model_entry_type& entry : m.entries)
-            inputs.push_back(entry.inputs);
-        return inputs;
+    // The entries' inputs read where they are.
+    input_list_reader EntryInputs() const {
+        return [this](std::int32_t i) {
+            return std::span<const std::int32_t>(m.entries[static_cast<std::size_t>(i)].inputs);
+        };
     }
 
     // The entries into causal order, the equations renumbered in that order.
     void OrderModelEquations() {
-        const std::vector<std::vector<std::int32_t>> inputs = Inputs();
-        const causal_order_type causal = OrderCausally(inputs);
-        std::vector<std::vector<std::int32_t>> renamed = ReorderCausalInputs(inputs, causal.order);
-        std::vector<model_entry_type> entries;
-        entries.reserve(m.entries.size());
-        for (std::size_t i = 0; i < causal.order.size(); ++i) {
-            entries.push_back(std::move(m.entries[static_cast<std::size_t>(causal.order[i])]));
-            entries.back().inputs = std::move(renamed[i]);
-            entries.back().variable->current_index = static_cast<std::int32_t>(i + 1);
+        const auto p = static_cast<std::int32_t>(m.entries.size());
+        const causal_order_type causal = OrderCausally(p, EntryInputs());
+        const std::vector<std::int32_t> place = CausalPlaces(causal.order);
+        // Each entry moved to its new place by following the permutation's cycles.
+        for (std::size_t i = 0; i < m.entries.size(); ++i)
+            m.entries[i].variable->current_index = place[i] + 1;
+        for (std::size_t i = 0; i < m.entries.size(); ++i) {
+            for (;;) {
+                const auto to = static_cast<std::size_t>(m.entries[i].variable->current_index - 1);
+                if (to == i) break;
+                std::swap(m.entries[i], m.entries[to]);
+            }
         }
-        m.entries = std::move(entries);
+        for (model_entry_type& entry : m.entries)
+            RenameCausalInputs(entry.inputs, place);
 
         std::vector<std::int32_t> renumber(m.equations.size() + 1, 0);
         std::int32_t next = 1;
@@ -440,13 +448,16 @@ struct compile_run {
                 if (k <= n) renumber[static_cast<std::size_t>(k)] = next++;
         for (std::int32_t k = n + 1; k <= static_cast<std::int32_t>(m.equations.size()); ++k)
             renumber[static_cast<std::size_t>(k)] = k;
-        std::vector<model_equation_type> equations(m.equations.size());
-        for (std::size_t k = 1; k < renumber.size(); ++k) {
-            model_equation_type& e = m.equations[k - 1];
-            e.number = renumber[k];
-            equations[static_cast<std::size_t>(e.number - 1)] = std::move(e);
+        // The equations likewise, in place.
+        for (std::size_t k = 1; k < renumber.size(); ++k)
+            m.equations[k - 1].number = renumber[k];
+        for (std::size_t i = 0; i < m.equations.size(); ++i) {
+            for (;;) {
+                const auto to = static_cast<std::size_t>(m.equations[i].number - 1);
+                if (to == i) break;
+                std::swap(m.equations[i], m.equations[to]);
+            }
         }
-        m.equations = std::move(equations);
         for (model_entry_type& entry : m.entries) {
             for (std::int32_t& k : entry.equations)
                 k = renumber[static_cast<std::size_t>(k)];
@@ -469,8 +480,8 @@ struct compile_run {
 
     // The blocks, their listing and message, the feedback variables.
     void FindBlocks() {
-        const std::vector<std::vector<std::int32_t>> inputs = Inputs();
-        const model_blocks_type found = FindModelBlocks(inputs);
+        const model_blocks_type found =
+            FindModelBlocks(static_cast<std::int32_t>(m.entries.size()), EntryInputs());
         if (found.too_many) {
             ReportCommandError("TOOBLOCK");
             return;
@@ -539,9 +550,9 @@ struct compile_run {
             if ((v.kind & SymbolFeedback) == 0 || v.lag_high > 0) continue;
             WidenSymbolLags(v, 1, 1);
             if (!IsGeneratedSymbol(v)) continue;
-            const auto found = generated_equation.find(&v);
-            if (found == generated_equation.end()) continue;
-            for (const expr_node_type* node = Equation(found->second).code; node != nullptr;
+            const std::int32_t found = GeneratedEquation(&v);
+            if (found == 0) continue;
+            for (const expr_node_type* node = Equation(found).code; node != nullptr;
                  node = NextExprNode(node)) {
                 if (node->kind != ExprSymbol && node->kind != ExprSymbolLag) continue;
                 const auto& ref = NodeAs<expr_symbol_node>(node);
@@ -669,7 +680,10 @@ std::int32_t TakeCommonLag(expr_node_type* code, std::int32_t top_lag) {
 }
 
 bool SameModelCode(const expr_node_type* a, const expr_node_type* b) {
-    std::vector<const expr_node_type*> left, right;
+    // Kept from call to call: a compile compares many short codes.
+    thread_local std::vector<const expr_node_type*> left, right;
+    left.clear();
+    right.clear();
     for (const expr_node_type* node = a; node != nullptr; node = NextExprNode(node))
         left.push_back(node);
     for (const expr_node_type* node = b; node != nullptr; node = NextExprNode(node))
@@ -743,7 +757,7 @@ void CompileCurrentModel() {
     // The model's variables are the symbols of this compile alone.
     Expressions.new_command = true;
     StartCommandCompile();
-    compile_run run{s, m, false, false, 0, 0, {}, {}};
+    compile_run run{s, m, false, false, 0, 0, {}};
     run.order = ModelSettings.compile.ORDER;
     run.correct = ModelSettings.compile.CORRECT;
     run.n = m.members;
