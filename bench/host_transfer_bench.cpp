@@ -3,8 +3,10 @@
 // double speaks just enough of the host dialogue for them: the log-in, the handshake, objects
 // taken (R) and given back (S), the hang-up. It records the messages of the transfers, and
 // after each session the engine's datagram layer exchanges the same messages with a host end
-// that only prompts and acknowledges: the transfer's time (the session's less one that only
-// connects) over that exchange's time is the "ratio" counter.
+// that only prompts and acknowledges. Over that exchange's time: the transfer's time (the
+// session's less one that only connects) is the "ratio" counter; the time the host sees
+// from the first transfer to the end of the last, without the banks' closing, is
+// "window_ratio".
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
@@ -80,6 +82,9 @@ struct Moved {
     int given = 0;  // objects the host sent back
     std::uint64_t characters = 0;
     std::vector<Crossing> messages;
+    // From the host's prompt for the first transfer to the end of the last one's reply:
+    // the session without its start, its log-in and the closing of its banks.
+    double window = 0;
 };
 
 // The host double: one session at a time, its objects kept across sessions by name as the
@@ -150,8 +155,10 @@ class HostDouble {
         }
         if (!end.Write(std::string_view("\0", 1))) return;
         block_ = HostBlock;
+        std::chrono::steady_clock::time_point first{};
         for (;;) {
             const std::uint64_t before = end.characters();
+            const auto asked = std::chrono::steady_clock::now();
             std::vector<Crossing> messages;
             std::string request;
             if (!ReceiveRequest(end, request, messages)) return;
@@ -170,6 +177,10 @@ class HostDouble {
             if (!SendReply(end, reply, messages)) return;
             if (request[0] == 'F') block_ = std::min(engine_block_, HostBlock);
             if (transfer) {
+                if (first == std::chrono::steady_clock::time_point{}) first = asked;
+                const std::chrono::duration<double> window =
+                    std::chrono::steady_clock::now() - first;
+                moved.window = window.count();
                 moved.characters += end.characters() - before;
                 for (auto& message : messages)
                     moved.messages.push_back(std::move(message));
@@ -409,7 +420,7 @@ void BM_HostTransfer(benchmark::State& state) {
                                           : send;
     const std::string connect_only = Connect(checked) + Disconnect;
 
-    double transfers = 0, exchanges = 0, connects = 0;
+    double transfers = 0, exchanges = 0, connects = 0, windows = 0;
     std::uint64_t characters = 0;
     for (auto _ : state) {
         double connect = 0;
@@ -432,6 +443,7 @@ void BM_HostTransfer(benchmark::State& state) {
         transfers += transfer;
         exchanges += alone;
         connects += connect;
+        windows += moved.window;
         characters += moved.characters;
     }
     const auto sessions = static_cast<double>(state.iterations());
@@ -442,6 +454,8 @@ void BM_HostTransfer(benchmark::State& state) {
     state.counters["connect_ms"] = 1e3 * connects / sessions;
     state.counters["datagrams_ms"] = 1e3 * exchanges / sessions;
     state.counters["ratio"] = transfers / exchanges;
+    state.counters["window_ms"] = 1e3 * windows / sessions;
+    state.counters["window_ratio"] = windows / exchanges;
 }
 BENCHMARK(BM_HostTransfer)
     ->ArgNames({"receive", "checked"})
