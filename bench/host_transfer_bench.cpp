@@ -66,6 +66,15 @@ class Fields {
     std::size_t at_ = 0;
 };
 
+// A transfer request after its letter, level and object type.
+Fields OpenRequest(std::string_view request, int& level, int& type) {
+    Fields r(request);
+    r.Char();
+    level = r.Small();
+    type = r.Small();
+    return r;
+}
+
 std::string Small(int n) {
     return std::string(1, static_cast<char>(n + 32));
 }
@@ -238,10 +247,9 @@ class HostDouble {
 
     // R: series only; each kept as the characters of its header and body.
     std::string TakeObjects(const std::string& request, int& taken) {
-        Fields r(request);
-        r.Char();
-        const int level = r.Small();
-        const int type = r.Small();
+        int level = 0;
+        int type = 0;
+        Fields r = OpenRequest(request, level, type);
         if (level >= 1) {
             r.Small();
             if (type == SeriesType) r.Small();
@@ -274,10 +282,9 @@ class HostDouble {
 
     // S at level 3 at most: the named series, as they came.
     std::string GiveObjects(const std::string& request, int& given) {
-        Fields r(request);
-        r.Char();
-        const int level = r.Small();
-        const int type = r.Small();
+        int level = 0;
+        int type = 0;
+        Fields r = OpenRequest(request, level, type);
         if (level >= 1) {
             r.Small();
             if (type == SeriesType) r.Number(3), r.Number(3), r.Number(3);
