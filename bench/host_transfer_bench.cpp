@@ -1,92 +1,106 @@
-// SEND and RECEIVE of 1,000 quarterly series of 400 observations each, in whole sessions
-// run in this process, against the simulated host on loopback. A relay between the engine and
-// the host counts the characters on the wire both ways. A session that only makes the series
-// (and one that only connects) is measured beside them, so that the transfer's own share
-// is the difference.
-#include <arpa/inet.h>
+// SEND and RECEIVE of 1,000 quarterly series of 400 observations each, in whole sessions run
+// in this process, against a minimal host double on loopback, checked and unchecked. The
+// double speaks just enough of the host dialogue for them: the log-in, the handshake, objects
+// taken (R) and given back (S), the hang-up. It records the messages of the transfers, and
+// after each session the engine's datagram layer exchanges the same messages with a host end
+// that only prompts and acknowledges. Over that exchange's time: the transfer's time (the
+// session's less one that only connects) is the "ratio" counter; the time the host sees
+// from the first transfer to the end of the last, without the banks' closing, is
+// "window_ratio".
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bench_util.h"
+#include "host_double.h"
 
 namespace {
 
 using namespace quorin;
+using namespace quorin::bench;
 
 constexpr int Objects = 1000;
 constexpr int Observations = 400;
 constexpr int NamesPerCommand = 20;
+constexpr int SeriesType = 2;
+constexpr std::size_t HostBlock = 1750;
 
-std::string SeriesName(int i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "S%04d", i);
-    return name;
-}
-
-// The simulated host as a child process, on a port it chooses and writes to a file.
-class SimulatedHost {
+// Fields of a request; past its end every character reads as a blank.
+class Fields {
   public:
-    explicit SimulatedHost(const std::string& folder) {
-        const std::string address = folder + "/.address";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execlp("python3", "python3", QUORIN_SIMHOST, "tcp", address.c_str(), "/dev/null",
-                     "--capability", "S=8", "--max-seconds", "3600", "--time-limit", "120",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int tries = 0; pid_ > 0 && tries < 500 && port_ == 0; ++tries) {
-            std::ifstream in(address);
-            int port = 0;
-            if (in >> port)
-                port_ = port;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    explicit Fields(std::string_view text) : text_(text) {}
+    char Char() { return at_ < text_.size() ? text_[at_++] : (++at_, ' '); }
+    int Small() { return Char() - 32; }
+    std::int32_t Number(int digits) {
+        std::int32_t value = 0;
+        const std::string_view part = at_ < text_.size() ? text_.substr(at_, digits) : "";
+        at_ += static_cast<std::size_t>(digits);
+        return part.size() == static_cast<std::size_t>(digits) && DecodeBase95(part, value) ? value
+                                                                                            : 0;
     }
-    ~SimulatedHost() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+    bool Bool() { return Char() == 'T'; }
+    std::string_view Chars(std::size_t n) {
+        const std::string_view part = at_ < text_.size() ? text_.substr(at_, n) : "";
+        at_ += n;
+        return part;
     }
-    SimulatedHost(const SimulatedHost&) = delete;
-    SimulatedHost& operator=(const SimulatedHost&) = delete;
-    int port() const { return port_; }
+    std::string_view Name() { return Chars(static_cast<std::size_t>(std::max(0, Small()))); }
+    std::string_view Text() { return Chars(static_cast<std::size_t>(std::max(0, Number(3)))); }
+    std::size_t at() const { return at_; }
+    bool whole() const { return at_ <= text_.size(); }
 
   private:
-    pid_t pid_ = -1;
-    int port_ = 0;
+    std::string_view text_;
+    std::size_t at_ = 0;
 };
 
-int ConnectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return fd;
-    if (fd >= 0) ::close(fd);
-    return -1;
+// A transfer request after its letter, level and object type.
+Fields OpenRequest(std::string_view request, int& level, int& type) {
+    Fields r(request);
+    r.Char();
+    level = r.Small();
+    type = r.Small();
+    return r;
 }
 
-// Passes each connection on to the host and counts what goes through, both ways.
-class CountingRelay {
+std::string Small(int n) {
+    return std::string(1, static_cast<char>(n + 32));
+}
+
+// A message of the transfers as it crossed: from the host or from the engine.
+struct Crossing {
+    bool from_host;
+    std::string body;
+};
+
+// What one session moved.
+struct Moved {
+    int taken = 0;  // objects the host stored
+    int given = 0;  // objects the host sent back
+    std::uint64_t characters = 0;
+    std::vector<Crossing> messages;
+    // From the host's prompt for the first transfer to the end of the last one's reply:
+    // the session without its start, its log-in and the closing of its banks.
+    double window = 0;
+};
+
+// The host double: one session at a time, its objects kept across sessions by name as the
+// characters they came in.
+class HostDouble {
   public:
-    explicit CountingRelay(int host_port) : host_port_(host_port) {
+    HostDouble() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -99,62 +113,258 @@ class CountingRelay {
         port_ = ntohs(at.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
-    ~CountingRelay() {
+    ~HostDouble() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
         ::close(listener_);
     }
-    CountingRelay(const CountingRelay&) = delete;
-    CountingRelay& operator=(const CountingRelay&) = delete;
+    HostDouble(const HostDouble&) = delete;
+    HostDouble& operator=(const HostDouble&) = delete;
     int port() const { return port_; }
-    std::uint64_t characters() const { return characters_; }
+    std::size_t stored() const { return objects_.size(); }
+
+    // What a session that connects moves, once it has ended, and the session's seconds.
+    Moved Session(const std::string& text, double& seconds) {
+        const int expected = ++sessions_;
+        std::string input = text;
+        const auto start = std::chrono::steady_clock::now();
+        RunQuietSession(input);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        seconds = spent.count();
+        std::unique_lock<std::mutex> lock(mutex_);
+        ended_.wait_for(lock, std::chrono::seconds(10), [&] { return served_ >= expected; });
+        return std::move(moved_);
+    }
 
   private:
     void Serve() {
         while (!stop_) {
             pollfd ready{listener_, POLLIN, 0};
             if (::poll(&ready, 1, 50) <= 0) continue;
-            const int engine = ::accept(listener_, nullptr, nullptr);
-            const int host = ConnectTo(host_port_);
-            if (engine >= 0 && host >= 0) {
-                // As the engine and the host do: no small write waits for an earlier one.
-                const int on = 1;
-                ::setsockopt(engine, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                ::setsockopt(host, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                Pass(engine, host);
-            }
-            if (engine >= 0) ::close(engine);
-            if (host >= 0) ::close(host);
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) continue;
+            NoDelay(fd);
+            Moved moved;
+            Dialogue(fd, moved);
+            ::close(fd);
+            std::lock_guard<std::mutex> lock(mutex_);
+            moved_ = std::move(moved);
+            ++served_;
+            ended_.notify_all();
         }
     }
-    void Pass(int engine, int host) {
-        char buffer[65536];
-        pollfd ends[2] = {{engine, POLLIN, 0}, {host, POLLIN, 0}};
-        while (!stop_) {
-            if (::poll(ends, 2, 50) <= 0) continue;
-            for (int i = 0; i < 2; ++i) {
-                if (ends[i].revents == 0) continue;
-                const ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
-                if (n <= 0) return;
-                characters_ += static_cast<std::uint64_t>(n);
-                if (::send(ends[1 - i].fd, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n)
-                    return;
+
+    void Dialogue(int fd, Moved& moved) {
+        HostEnd end(fd);
+        // The log-in: four fields, each ended by a NUL; a NUL lets the engine in.
+        char c = 0;
+        for (int ends = 0; ends < 4;) {
+            if (!end.input().Byte(c)) return;
+            if (c == '\0') ++ends;
+        }
+        if (!end.Write(std::string_view("\0", 1))) return;
+        block_ = HostBlock;
+        std::chrono::steady_clock::time_point first{};
+        for (;;) {
+            const std::uint64_t before = end.characters();
+            const auto asked = std::chrono::steady_clock::now();
+            std::vector<Crossing> messages;
+            std::string request;
+            if (!ReceiveRequest(end, request, messages)) return;
+            if (request.empty()) continue;
+            std::string reply;
+            const bool transfer = request[0] == 'R' || request[0] == 'S';
+            if (request[0] == 'F') {
+                reply = Handshake(request);
+            } else if (request[0] == 'R') {
+                reply = TakeObjects(request, moved.taken);
+            } else if (request[0] == 'S') {
+                reply = GiveObjects(request, moved.given);
+            } else {
+                return;  // H, or a request this double does not know
+            }
+            if (!SendReply(end, reply, messages)) return;
+            if (request[0] == 'F') block_ = std::min(engine_block_, HostBlock);
+            if (transfer) {
+                if (first == std::chrono::steady_clock::time_point{}) first = asked;
+                const std::chrono::duration<double> window =
+                    std::chrono::steady_clock::now() - first;
+                moved.window = window.count();
+                moved.characters += end.characters() - before;
+                for (auto& message : messages)
+                    moved.messages.push_back(std::move(message));
             }
         }
     }
 
-    int host_port_;
+    // Messages until one shorter than the block size.
+    bool ReceiveRequest(HostEnd& end, std::string& request, std::vector<Crossing>& messages) {
+        std::string body;
+        do {
+            if (!end.Receive(body)) return false;
+            request += body;
+            messages.push_back({false, body});
+        } while (body.size() >= block_);
+        return true;
+    }
+
+    bool SendReply(HostEnd& end, const std::string& reply, std::vector<Crossing>& messages) {
+        // A reply filling its last block exactly ends with an empty message.
+        for (std::size_t start = 0; start <= reply.size(); start += block_) {
+            const std::string body = reply.substr(start, block_);
+            if (!end.Send(body)) return false;
+            messages.push_back({true, body});
+            if (body.size() < block_) break;
+        }
+        return true;
+    }
+
+    std::string Handshake(const std::string& request) {
+        Fields r(request);
+        r.Char();
+        r.Small();
+        r.Number(5);
+        engine_block_ = static_cast<std::size_t>(std::max(r.Number(3), 81));
+        r.Bool();
+        r.Bool();
+        for (int i = r.Small(); i > 0; --i)
+            r.Small(), r.Small();
+        r.Bool();
+        r.Bool();
+        r.Small(), r.Small(), r.Small();
+        const bool checked = r.Bool();
+        std::string w =
+            "F" + EncodeBase95(30100, 5) + EncodeBase95(static_cast<std::int32_t>(HostBlock), 3);
+        w += Small(5) + "O" + Small(3) + "C" + Small(2) + "S" + Small(3) + "R" + Small(3) + "H" +
+             Small(1);
+        const std::pair<int, int> versions[] = {{2, 3}, {4, 3}, {8, 5}, {12, 3}, {14, 4}, {28, 3}};
+        w += Small(6);
+        for (const auto& [type, version] : versions)
+            w += Small(type) + Small(version);
+        w += Small(1) + Small(1) + Small(1) + (checked ? "T" : "F");
+        return w;
+    }
+
+    // R: series only; each kept as the characters of its header and body.
+    std::string TakeObjects(const std::string& request, int& taken) {
+        int level = 0;
+        int type = 0;
+        Fields r = OpenRequest(request, level, type);
+        if (level >= 1) {
+            r.Small();
+            if (type == SeriesType) r.Small();
+        }
+        r.Name();
+        if (level >= 2 && r.Bool()) r.Name();
+        int stored = 0;
+        for (int i = r.Number(3); i > 0; --i) {
+            const std::size_t start = r.at();
+            r.Small();
+            r.Name();
+            const std::string name(r.Name());
+            r.Name();
+            if (r.Small() != SeriesType) break;
+            r.Text();
+            r.Number(3);
+            r.Text();
+            r.Number(3);
+            const std::int32_t first = r.Number(3);
+            const std::int32_t last = r.Number(3);
+            r.Small();
+            r.Chars(static_cast<std::size_t>(std::max(0, last - first + 1)) * 5);
+            if (!r.whole()) break;
+            objects_[name] = request.substr(start, r.at() - start);
+            ++stored;
+        }
+        taken += stored;
+        return "R" + EncodeBase95(stored, 3);
+    }
+
+    // S at level 3 at most: the named series, as they came.
+    std::string GiveObjects(const std::string& request, int& given) {
+        int level = 0;
+        int type = 0;
+        Fields r = OpenRequest(request, level, type);
+        if (level >= 1) {
+            r.Small();
+            if (type == SeriesType) r.Number(3), r.Number(3), r.Number(3);
+        }
+        if (level >= 2) r.Name();
+        r.Name();
+        std::vector<std::string> names;
+        const int count = level >= 1 ? r.Number(3) : r.Small();
+        for (int i = 0; i < count; ++i) {
+            r.Name();
+            names.emplace_back(r.Name());
+            r.Name();
+        }
+        std::string objects;
+        int found = 0;
+        for (const auto& name : names) {
+            const auto object = objects_.find(name);
+            if (object == objects_.end()) continue;
+            objects += object->second;
+            ++found;
+        }
+        given += found;
+        return "S" + Small(0) + EncodeBase95(found, 3) + objects;
+    }
+
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> characters_{0};
+    std::size_t block_ = HostBlock;
+    std::size_t engine_block_ = HostBlock;
+    std::map<std::string, std::string> objects_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    int served_ = 0;
+    int sessions_ = 0;
+    Moved moved_;
 };
 
-std::string Connect(bool connected) {
-    if (!connected) return "";
-    return "SET COMMUNICATE DRIVER=TCPIP PROFILE=HOST ERRCHECK=ON;\nCONNECT;\ns3cret\n";
+// The recorded messages again, through the engine's datagram layer alone; the seconds taken.
+double ExchangeAlone(const std::vector<Crossing>& messages, bool checked, bool& ok) {
+    Loopback link;
+    std::thread host([&messages, fd = link.host] {
+        HostEnd end(fd);
+        std::string body;
+        for (const auto& message : messages)
+            if (!(message.from_host ? end.Send(message.body) : end.Receive(body))) return;
+    });
+    StartEngineSide(link.client, checked);
+    std::string received;
+    ok = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& message : messages) {
+        if (message.from_host) {
+            ReceiveHostMessage(received, ok);
+            ok = ok && received == message.body;
+        } else {
+            SendHostMessage(message.body, ok);
+        }
+        if (!ok) break;
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    StopEngineSide();
+    host.join();
+    ::close(link.host);
+    return spent.count();
 }
+
+std::string SeriesName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%04d", i);
+    return name;
+}
+
+std::string Connect(bool checked) {
+    return std::string("SET COMMUNICATE DRIVER=TCPIP PROFILE=HOST ERRCHECK=") +
+           (checked ? "ON" : "OFF") + ";\nCONNECT;\ns3cret\n";
+}
+
+const char* const Disconnect = "DISCONN;\nSTOP;\n";
 
 // The series: the first one by its values, each further one from the one before it.
 std::string MakeSeries() {
@@ -162,10 +372,10 @@ std::string MakeSeries() {
     for (int t = 0; t < Observations; ++t)
         values[t] = 1000.0 + t * 1.25 + (t % 7) * 0.3;
     std::string text = "SET FREQ QUARTERLY; SET PERIOD 1901Q1 2000Q4;\nSERIES " + SeriesName(0) +
-                       " =" + bench::SeriesValuesText(values) + ";\n";
+                       " =" + SeriesValuesText(values) + ";\n";
     for (int i = 1; i < Objects; ++i)
         text += "SERIES " + SeriesName(i) + " = " + SeriesName(i - 1) + " * 1.001;\n";
-    return text;
+    return text + "STOP;\n";
 }
 
 std::string Transfer(const char* verb) {
@@ -179,78 +389,89 @@ std::string Transfer(const char* verb) {
     return text;
 }
 
-std::string Disconnect(bool connected) {
-    return connected ? "DISCONN;\nSTOP;\n" : "STOP;\n";
-}
-
-enum class Session { MakeOnly, MakeAndSend, ConnectOnly, Receive };
-
 void BM_HostTransfer(benchmark::State& state) {
-    const auto kind = static_cast<Session>(state.range(0));
-    bench::SessionFolder folder(QUORIN_SUPPORT_DIR);
-    if (!folder.ok()) {
+    const bool receiving = state.range(0) != 0;
+    const bool checked = state.range(1) != 0;
+    state.SetLabel(std::string(receiving ? "RECEIVE" : "SEND") + " 1000 x 400" +
+                   (checked ? ", checked" : ""));
+    SessionFolder folder(QUORIN_SUPPORT_DIR);
+    char where[4096] = {};
+    if (!folder.ok() || getcwd(where, sizeof where) == nullptr) {
         state.SkipWithError("cannot make the session folder");
         return;
     }
-    char where[4096] = {};
-    if (getcwd(where, sizeof where) == nullptr) return;
-    SimulatedHost host(where);
+    HostDouble host;
     if (host.port() == 0) {
-        state.SkipWithError("the simulated host did not start");
+        state.SkipWithError("the host double did not start");
         return;
     }
-    CountingRelay relay(host.port());
     {
         std::ofstream profile("HOST.TCP");
-        profile << "[Connect]\nHost=127.0.0.1\nService=" << relay.port()
+        profile << "[Connect]\nHost=127.0.0.1\nService=" << host.port()
                 << "\nUser=analyst\n[Prompt]\nPassword=Password for the host:\n";
     }
     ::setenv("XDG_CONFIG_HOME", (std::string(where) + "/.config").c_str(), 1);
-    std::string input;
-    switch (kind) {
-        case Session::MakeOnly:
-            state.SetLabel("make 1000 series, no link");
-            input = MakeSeries() + Disconnect(false);
-            break;
-        case Session::MakeAndSend:
-            state.SetLabel("make and SEND 1000 x 400");
-            input = Connect(true) + MakeSeries() + Transfer("SEND") + Disconnect(true);
-            break;
-        case Session::ConnectOnly:
-            state.SetLabel("connect and disconnect");
-            input = Connect(true) + Disconnect(true);
-            break;
-        case Session::Receive: {
-            state.SetLabel("RECEIVE 1000 x 400");
-            std::string fill = Connect(true) + MakeSeries() + Transfer("SEND") + Disconnect(true);
-            bench::RunQuietSession(fill);
-            input = Connect(true) + "SET FREQ QUARTERLY; SET PERIOD 1901Q1 2000Q4;\n" +
-                    Transfer("RECEIVE") + Disconnect(true);
-            break;
-        }
+
+    // The WORK bank holds the series; a first SEND fills the host.
+    std::string make = MakeSeries();
+    RunQuietSession(make);
+    const std::string send = Connect(checked) + Transfer("SEND") + Disconnect;
+    double seconds = 0;
+    if (host.Session(send, seconds).taken != Objects || host.stored() != Objects) {
+        state.SkipWithError("the host did not take the series");
+        return;
     }
-    const std::uint64_t before = relay.characters();
+    const std::string session = receiving ? Connect(checked) +
+                                                "SET FREQ QUARTERLY; SET PERIOD 1901Q1 2000Q4;\n" +
+                                                Transfer("RECEIVE") + Disconnect
+                                          : send;
+    const std::string connect_only = Connect(checked) + Disconnect;
+
+    double transfers = 0, exchanges = 0, connects = 0, windows = 0;
+    std::uint64_t characters = 0;
     for (auto _ : state) {
-        std::remove("WORK.BNK");
-        std::string session = input;
-        bench::RunQuietSession(session);
+        double connect = 0;
+        host.Session(connect_only, connect);
+        if (receiving) std::remove("WORK.BNK");
+        double whole = 0;
+        const Moved moved = host.Session(session, whole);
+        if ((receiving ? moved.given : moved.taken) != Objects) {
+            state.SkipWithError("the series did not all travel");
+            return;
+        }
+        bool ok = false;
+        const double alone = ExchangeAlone(moved.messages, checked, ok);
+        if (!ok) {
+            state.SkipWithError("the datagram exchange failed");
+            return;
+        }
+        const double transfer = std::max(whole - connect, 1e-6);
+        state.SetIterationTime(transfer);
+        transfers += transfer;
+        exchanges += alone;
+        connects += connect;
+        windows += moved.window;
+        characters += moved.characters;
     }
     const auto sessions = static_cast<double>(state.iterations());
-    if (kind == Session::MakeAndSend || kind == Session::Receive)
-        state.counters["objects"] =
-            benchmark::Counter(Objects * sessions, benchmark::Counter::kIsRate);
-    state.counters["characters"] = benchmark::Counter(
-        static_cast<double>(relay.characters() - before), benchmark::Counter::kIsRate);
-    state.counters["chars_per_session"] =
-        static_cast<double>(relay.characters() - before) / sessions;
+    state.counters["objects"] = benchmark::Counter(Objects * sessions, benchmark::Counter::kIsRate);
+    state.counters["characters"] =
+        benchmark::Counter(static_cast<double>(characters), benchmark::Counter::kIsRate);
+    state.counters["chars_per_session"] = static_cast<double>(characters) / sessions;
+    state.counters["connect_ms"] = 1e3 * connects / sessions;
+    state.counters["datagrams_ms"] = 1e3 * exchanges / sessions;
+    state.counters["ratio"] = transfers / exchanges;
+    state.counters["window_ms"] = 1e3 * windows / sessions;
+    state.counters["window_ratio"] = windows / exchanges;
 }
 BENCHMARK(BM_HostTransfer)
-    ->Arg(static_cast<int>(Session::MakeOnly))
-    ->Arg(static_cast<int>(Session::ConnectOnly))
-    ->Arg(static_cast<int>(Session::MakeAndSend))
-    ->Arg(static_cast<int>(Session::Receive))
+    ->ArgNames({"receive", "checked"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 }  // namespace
 

@@ -24,7 +24,20 @@ constexpr std::int32_t MaxRunCount = 90;
 // No procedure body comes near this; a host that never ends its text is cut off here.
 constexpr std::size_t MaxEscapedText = 4 * 32767;
 
+// The count characters at hand in the block being read, or nothing when the block ends
+// before them (the caller then reads character by character, which fetches the next one).
+std::string_view HeldChars(std::int32_t count) {
+    const std::size_t at = HostCodec.read_position;
+    const auto size = static_cast<std::size_t>(count);
+    if (count <= 0 || !HostCodec.link_active || at > HostCodec.incoming.size() ||
+        HostCodec.incoming.size() - at < size)
+        return {};
+    HostCodec.read_position += size;
+    return std::string_view(HostCodec.incoming).substr(at, size);
+}
+
 std::string GetChars(std::int32_t count) {
+    if (const std::string_view held = HeldChars(count); !held.empty()) return std::string(held);
     std::string s;
     s.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (std::int32_t i = 0; i < count; ++i) {
@@ -77,8 +90,10 @@ void PutNumber(std::int32_t value, int digits) {
 }
 
 std::int32_t GetNumber(int digits) {
-    const std::string s = GetChars(digits);
     std::int32_t value = 0;
+    if (const std::string_view held = HeldChars(digits); !held.empty())
+        return DecodeBase95(held, value) ? value : 0;
+    const std::string s = GetChars(digits);
     return DecodeBase95(s, value) ? value : 0;
 }
 

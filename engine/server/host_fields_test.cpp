@@ -141,6 +141,30 @@ TEST_F(HostFieldCodec, ReadersGiveBlanksOnceTheHostFails) {
     EXPECT_EQ(Written(), "");
 }
 
+TEST_F(HostFieldCodec, NumbersAreTakenWholeFromTheBlockOrCharacterByCharacter) {
+    struct Case {
+        std::string wire;
+        int digits;
+        std::int32_t value;
+        bool link_stays;
+    };
+    const std::vector<Case> cases = {
+        {EncodeBase95(-7, 2) + "T", 2, -7, true},
+        {EncodeBase95(123456, 5), 5, 123456, true},
+        {EncodeBase95(INT32_MIN, 5), 5, INT32_MIN, true},
+        {std::string("\x01!!", 3), 3, 0, true},  // a control byte: no number
+        {"~~~~~", 5, 0, true},                   // beyond 32 bits
+        {EncodeBase95(9000, 3).substr(0, 2), 3, 9000 / 95 * 95, false},  // cut short
+    };
+    for (const Case& c : cases) {
+        Arriving(c.wire);
+        EXPECT_EQ(GetNumber(c.digits), c.value) << c.wire;
+        EXPECT_EQ(HostCodec.link_active, c.link_stays) << c.wire;
+        // A failed fetch of the next block leaves nothing to read.
+        EXPECT_EQ(HostCodec.read_position, c.link_stays ? c.digits : 0u) << c.wire;
+    }
+}
+
 TEST_F(HostFieldCodec, TextsCarryTheirLength) {
     PutText(StringToText("hello"));
     PutText(nullptr);

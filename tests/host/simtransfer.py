@@ -375,7 +375,13 @@ class Transfers:
                     lo, hi = max(lo, first), min(hi, last)
                 write_series(w, series, lo, hi, caption)
             else:
-                write_fields(w, entry["fields"])
+                fields = entry["fields"]
+                if self.program.args.mangle == "marks" and any(k == "escaped" for k, _ in fields):
+                    # A well-escaped text that lacks the marks of a stored procedure.
+                    fields = [(k, "TELL 'no marks'`~" if k == "escaped" else v)
+                              for k, v in fields]
+                    self.note("the procedure's marks taken out")
+                write_fields(w, fields)
         if self.program.args.announce_more:
             # Fewer objects than announced: an empty header ends the list.
             write_header(w, {"version": 1, "bank": "", "name": "", "object_version": "",
