@@ -195,7 +195,13 @@ struct compile_run {
         e.linear = true;
         e.constant = head.constant;
         e.seasonal = head.seasonal;
+        // The autoregressive terms read the equation's residual that many periods back, so
+        // every variable of the equation is read that much further back too.
+        std::int32_t ar_reach = 0;
         if (correct && !body.ar_lags.empty()) {
+            const auto [low, high] = std::minmax_element(body.ar_lags.begin(), body.ar_lags.end());
+            ar_reach = *high;
+            WidenSymbolLags(*e.explained, *low, *high);
             for (std::size_t k = 0; k < body.ar_lags.size(); ++k)
                 e.terms.push_back(
                     {static_cast<std::uint8_t>(OwnResidualLag + body.ar_lags[k]), e.explained,
@@ -233,7 +239,7 @@ struct compile_run {
                     ReportCommandError("BADLAG");
                     return false;
                 }
-                WidenSymbolLags(*variable, used, used);
+                WidenSymbolLags(*variable, used, used + ar_reach);
                 e.terms.push_back({static_cast<std::uint8_t>(used), variable, coefficient(c++)});
             }
         }

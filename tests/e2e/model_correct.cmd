@@ -21,3 +21,10 @@ PRINT Y.CR;
 COMPILE;
 SOLVE <ACCURACY 8 ABSOLUTE 0 CHAT NONE SOLUTION AGAIN>;
 PRINT Y.AGAIN;
+! The residual term reads Y and X a period back, so Y is a lagged variable and a solution
+! asked from the first period with data starts a period later.
+SET PERIOD 2000 2005;
+COMPILE <CORRECT YES>;
+DISPLAY ONE.LAGGED;
+SOLVE <ACCURACY 8 ABSOLUTE 0 CHAT NONE SOLUTION FIRST>;
+PRINT Y.FIRST;
