@@ -780,6 +780,8 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
     if (good && !cached) good = CheckIndexNode(node, bank->block_count, bank->found_unclosed);
     if (!good) {
         node = EmptyIndexNode();
+        // Nothing is taken again from a bank whose index reads damaged.
+        if (bank != nullptr) ForgetSpareBlocks(*bank);
         ClearIndexCache();
         FailRead(slot, report);
         return;
@@ -1025,19 +1027,17 @@ void SpareBlocksSynced(bank_type& bank) {
     bank.spare_unsynced.clear();
 }
 
+void ForgetSpareBlocks(bank_type& bank) {
+    bank.spare_blocks.clear();
+    bank.spare_unsynced.clear();
+}
+
 void ClearIndexCache() {
     // Called when a bank file opens or closes: what is held back goes first (moving links
-    // reads index nodes, which must not outlive the file in the cache), and no block kept
-    // from a file can be taken for another in the same slot.
+    // reads index nodes, which must not outlive the file in the cache). The blocks a bank
+    // set aside stay with it: only its own file's opening or closing forgets them.
     WritePendingBlocks();
     MoveFinishedLinks();
-    // A block set aside may belong to another file by the time it would be taken.
-    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
-        if (bank_type* bank = BankAt(slot)) {
-            bank->spare_blocks.clear();
-            bank->spare_unsynced.clear();
-        }
-    }
     BankIo.cache.clear();
     BankIo.cache_hits.clear();
     BankIo.cache_used = 0;
