@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "banks/index.h"
@@ -1642,9 +1643,15 @@ void WriteRecordReals(std::span<const double> values) {
         if (!ReadyToWrite(8)) return;
         const std::size_t fit = std::min<std::size_t>(
             values.size() - done, static_cast<std::size_t>(BlockDataSize - BankIo.position) / 8);
-        for (std::size_t k = 0; k < fit; ++k)
-            StoreReal(WriteSpan(), static_cast<std::size_t>(BankIo.position) + 8 * k,
-                      values[done + k]);
+        const std::span<std::uint8_t> into = WriteSpan();
+        const std::size_t at = static_cast<std::size_t>(BankIo.position);
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's reals are little-endian doubles: the host's own bytes.
+            std::memcpy(into.data() + at, values.data() + done, 8 * fit);
+        } else {
+            for (std::size_t k = 0; k < fit; ++k)
+                StoreReal(into, at + 8 * k, values[done + k]);
+        }
         BankIo.position += static_cast<int>(8 * fit);
         done += fit;
     }
