@@ -133,6 +133,21 @@ class DurabilityCrash : public ::testing::Test {
         return whole;
     }
 
+    // Runs the script of commands each followed by TELL "done <n>" and kills the engine at a
+    // random moment within 0.2 s of the first; the last n told done.
+    void RunUntilKilled(const std::string& script, std::mt19937& rng, int& completed) {
+        Session writer(program_, folder_.Path(), "");
+        ASSERT_TRUE(writer.Started());
+        writer.Send(script);
+        ASSERT_TRUE(writer.WaitFor("done ", 0, std::chrono::seconds(30))) << writer.Output();
+        writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 200000));
+        ASSERT_TRUE(writer.Kill()) << "the writer ended before the kill";
+        ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
+        const std::vector<int> done = DoneCommands(writer.Output());
+        ASSERT_FALSE(done.empty());
+        completed = done.back();
+    }
+
     std::string BankPath() const { return folder_.File("SH.BNK"); }
 
     fixture::TempFolder folder_;
@@ -221,16 +236,9 @@ TEST_F(DurabilityCrash, LoopsOfRewritesKilledAtRandomLeaveEveryCompletedLoopWhol
                       ";\n  SERIES SH:S#I = " + std::to_string(r) + ";\nEND;\nTELL \"done " +
                       std::to_string(r) + "\";\n";
         }
-        Session writer(program_, folder_.Path(), "");
-        ASSERT_TRUE(writer.Started());
-        writer.Send(script);
-        ASSERT_TRUE(writer.WaitFor("done ", 0, std::chrono::seconds(30))) << writer.Output();
-        writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 200000));
-        ASSERT_TRUE(writer.Kill()) << "the writer ended before the kill";
-        ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
-        const std::vector<int> done = DoneCommands(writer.Output());
-        ASSERT_FALSE(done.empty());
-        const int completed = done.back();
+        int completed = 0;
+        RunUntilKilled(script, rng, completed);
+        if (HasFatalFailure()) return;
 
         const fixture::WholeBank whole = Recover();
         if (HasFatalFailure()) return;
@@ -321,16 +329,9 @@ TEST_F(DurabilityCrash, EstimatesKilledAtRandomLeaveEveryCompletedEstimateWhole)
         std::string script = EstimateSession;
         for (int r = round + 1; r <= round + 300; ++r)
             script += EstimateRound(r) + "TELL \"done " + std::to_string(r) + "\";\n";
-        Session writer(program_, folder_.Path(), "");
-        ASSERT_TRUE(writer.Started());
-        writer.Send(script);
-        ASSERT_TRUE(writer.WaitFor("done ", 0, std::chrono::seconds(30))) << writer.Output();
-        writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 200000));
-        ASSERT_TRUE(writer.Kill()) << "the writer ended before the kill";
-        ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
-        const std::vector<int> done = DoneCommands(writer.Output());
-        ASSERT_FALSE(done.empty());
-        const int completed = done.back();
+        int completed = 0;
+        RunUntilKilled(script, rng, completed);
+        if (HasFatalFailure()) return;
 
         Recover();
         if (HasFatalFailure()) return;
