@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,21 @@ class DurabilityCrash : public ::testing::Test {
         return whole;
     }
 
+    // Runs the script of commands each followed by TELL "done <n>" and kills the engine at a
+    // random moment within 0.2 s of the first; the last n told done.
+    void RunUntilKilled(const std::string& script, std::mt19937& rng, int& completed) {
+        Session writer(program_, folder_.Path(), "");
+        ASSERT_TRUE(writer.Started());
+        writer.Send(script);
+        ASSERT_TRUE(writer.WaitFor("done ", 0, std::chrono::seconds(30))) << writer.Output();
+        writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 200000));
+        ASSERT_TRUE(writer.Kill()) << "the writer ended before the kill";
+        ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
+        const std::vector<int> done = DoneCommands(writer.Output());
+        ASSERT_FALSE(done.empty());
+        completed = done.back();
+    }
+
     std::string BankPath() const { return folder_.File("SH.BNK"); }
 
     fixture::TempFolder folder_;
@@ -220,16 +236,9 @@ TEST_F(DurabilityCrash, LoopsOfRewritesKilledAtRandomLeaveEveryCompletedLoopWhol
                       ";\n  SERIES SH:S#I = " + std::to_string(r) + ";\nEND;\nTELL \"done " +
                       std::to_string(r) + "\";\n";
         }
-        Session writer(program_, folder_.Path(), "");
-        ASSERT_TRUE(writer.Started());
-        writer.Send(script);
-        ASSERT_TRUE(writer.WaitFor("done ", 0, std::chrono::seconds(30))) << writer.Output();
-        writer.ReadUntil(Clock::now() + std::chrono::microseconds(rng() % 200000));
-        ASSERT_TRUE(writer.Kill()) << "the writer ended before the kill";
-        ASSERT_FALSE(Has(writer.Output(), " ** ")) << writer.Output();
-        const std::vector<int> done = DoneCommands(writer.Output());
-        ASSERT_FALSE(done.empty());
-        const int completed = done.back();
+        int completed = 0;
+        RunUntilKilled(script, rng, completed);
+        if (HasFatalFailure()) return;
 
         const fixture::WholeBank whole = Recover();
         if (HasFatalFailure()) return;
@@ -251,6 +260,98 @@ TEST_F(DurabilityCrash, LoopsOfRewritesKilledAtRandomLeaveEveryCompletedLoopWhol
             EXPECT_EQ(value, completed);
         }
         round = completed + 1;
+    }
+}
+
+// The session date of an estimation round, by which each object it stores tells its round.
+std::string RoundDate(int round) {
+    return std::to_string(2001 + round / 336) + ":" + std::to_string(1 + round / 28 % 12) + ":" +
+           std::to_string(1 + round % 28);
+}
+
+int RoundOfDate(const std::string& date) {
+    const std::size_t first = date.find(':');
+    const std::size_t second = date.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) return -1;
+    const int year = std::stoi(date.substr(0, first));
+    const int month = std::stoi(date.substr(first + 1, second - first - 1));
+    const int day = std::stoi(date.substr(second + 1));
+    return (year - 2001) * 336 + (month - 1) * 28 + day - 1;
+}
+
+// What one ESTIMATE of the two-equation system stores: both equations and, for each, its
+// residuals and predictions.
+constexpr const char* EstimatedObjects[] = {
+    "EQUATION E1.THREE",   "EQUATION E2.THREE",  "SERIES E1.RESIDUAL3",
+    "SERIES E2.RESIDUAL3", "SERIES E1.PREDICT3", "SERIES E2.PREDICT3",
+};
+
+constexpr const char* EstimateSession =
+    "OPEN <PRIMARY> SH;\nSET PERIOD 1 12;\nSET EQUATION AUTOFIT NO;\n";
+
+std::string EstimateRound(int round) {
+    return "SET DATE " + RoundDate(round) + ";\nESTIMATE <SERIES3 YES> E1, E2, SUM;\n";
+}
+
+// Commands that store many objects each: every ESTIMATE stores six, each stamped with its
+// round. After a kill every object reads whole and holds the round of the last ESTIMATE told
+// done, or of the one the kill cut short.
+TEST_F(DurabilityCrash, EstimatesKilledAtRandomLeaveEveryCompletedEstimateWhole) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const std::string seeded =
+        RunScript(std::string(EstimateSession) +
+                  "SERIES X1 = 3.9, 2.4, 6.9, 1.7, 5.8, 4.3, 1.5, 5.6, 1.3, 4.9, 1.6, 1.8;\n"
+                  "SERIES X2 = 4.8, 8.4, 2.1, 3.0, 6.6, 9.5, 6.2, 4.6, 9.8, 1.4, 8.7, 3.6;\n"
+                  "SERIES Y1 = 7.3, 7.4, 8.3, 5.5, 9.7, 10.2, 5.6, 8.0, 7.0, 6.8, 6.8, 4.9;\n"
+                  "SERIES Y2 = 4.4, 7.7, 1.4, 4.0, 5.3, 8.6, 6.7, 3.5, 9.7, 2.0, 7.7, 4.0;\n"
+                  "SERIES S = Y1 + Y2;\n"
+                  "EQUATION E1 Y1 = Y2, X1;\nEQUATION E2 Y2 = Y1, X2;\n"
+                  "EQUATION <CONSTANT NO> SUM S = (Y1 + Y2);\n" +
+                  EstimateRound(0) + "CLOSE SH;\nSTOP;\n");
+    ASSERT_FALSE(Has(seeded, " ** ")) << seeded;
+    // The rounds the objects hold, as an engine reads them; each is read through.
+    std::string reading = std::string(EstimateSession) + "TELL \"rounds";
+    for (const char* object : EstimatedObjects)
+        reading += std::string(" #(FROM ") + object + " DATE)";
+    reading += "\";\n";
+    for (const char* object : EstimatedObjects) {
+        const std::string text = object;
+        reading += text.rfind("SERIES", 0) == 0 ? "TELL \"#(FROM " + text + " VALUES)\";\n"
+                                                : "TELL \"#(FROM " + text + " NCOEFF)\";\n";
+    }
+    reading += "STOP;\n";
+
+    int round = 0;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::string script = EstimateSession;
+        for (int r = round + 1; r <= round + 300; ++r)
+            script += EstimateRound(r) + "TELL \"done " + std::to_string(r) + "\";\n";
+        int completed = 0;
+        RunUntilKilled(script, rng, completed);
+        if (HasFatalFailure()) return;
+
+        Recover();
+        if (HasFatalFailure()) return;
+        const std::string read = RunScript(reading);
+        ASSERT_FALSE(Has(read, " ** ")) << read;
+        const std::size_t at = read.find("rounds ");
+        ASSERT_NE(at, std::string::npos) << read;
+        std::istringstream dates(read.substr(at + 7, read.find('\n', at) - at - 7));
+        int newest = completed;
+        for (const char* object : EstimatedObjects) {
+            SCOPED_TRACE(object);
+            std::string date;
+            ASSERT_TRUE(dates >> date) << read;
+            const int stored = RoundOfDate(date);
+            if (stored != completed + 1) {
+                EXPECT_EQ(stored, completed) << date;
+            }
+            newest = std::max(newest, stored);
+        }
+        round = newest + 1;
     }
 }
 

@@ -349,6 +349,8 @@ void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int 
         if (top + dense > bound - 1 && top > 0) continue;
         if (dense >= height) return;  // no shallower than it is
         held_nodes held;
+        // About as many nodes as the subtree it replaces: held without moving them again.
+        held.reserve(blocks.size());
         if (WriteDenseSubtree(entries, 0, static_cast<std::int64_t>(entries.size()), dense,
                               path[static_cast<std::size_t>(top)], held) == 0)
             return;

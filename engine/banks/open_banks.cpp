@@ -116,6 +116,7 @@ void OpenBankFile(int slot, const filename& file, bool writable, bool report, bo
     bank->multiple = false;
     bank->lock_limit = 0;
     bank->released.clear();
+    ForgetSpareBlocks(*bank);
     bank->file = file;
     bank->path = AbsoluteBankPath(file);
     BankFileStatus status = BankFileStatus::NotFound;
@@ -140,6 +141,7 @@ void CloseBankFile(int slot, bool& error, bool report) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr) return;
     bank->released.clear();
+    ForgetSpareBlocks(*bank);
     if (bank->multiple) {
         bank->multiple = false;
         bank->lock_limit = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "banks/index.h"
@@ -780,6 +781,8 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
     if (good && !cached) good = CheckIndexNode(node, bank->block_count, bank->found_unclosed);
     if (!good) {
         node = EmptyIndexNode();
+        // Nothing is taken again from a bank whose index reads damaged.
+        if (bank != nullptr) ForgetSpareBlocks(*bank);
         ClearIndexCache();
         FailRead(slot, report);
         return;
@@ -1025,19 +1028,17 @@ void SpareBlocksSynced(bank_type& bank) {
     bank.spare_unsynced.clear();
 }
 
+void ForgetSpareBlocks(bank_type& bank) {
+    bank.spare_blocks.clear();
+    bank.spare_unsynced.clear();
+}
+
 void ClearIndexCache() {
     // Called when a bank file opens or closes: what is held back goes first (moving links
-    // reads index nodes, which must not outlive the file in the cache), and no block kept
-    // from a file can be taken for another in the same slot.
+    // reads index nodes, which must not outlive the file in the cache). The blocks a bank
+    // set aside stay with it: only its own file's opening or closing forgets them.
     WritePendingBlocks();
     MoveFinishedLinks();
-    // A block set aside may belong to another file by the time it would be taken.
-    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
-        if (bank_type* bank = BankAt(slot)) {
-            bank->spare_blocks.clear();
-            bank->spare_unsynced.clear();
-        }
-    }
     BankIo.cache.clear();
     BankIo.cache_hits.clear();
     BankIo.cache_used = 0;
@@ -1642,9 +1643,15 @@ void WriteRecordReals(std::span<const double> values) {
         if (!ReadyToWrite(8)) return;
         const std::size_t fit = std::min<std::size_t>(
             values.size() - done, static_cast<std::size_t>(BlockDataSize - BankIo.position) / 8);
-        for (std::size_t k = 0; k < fit; ++k)
-            StoreReal(WriteSpan(), static_cast<std::size_t>(BankIo.position) + 8 * k,
-                      values[done + k]);
+        const std::span<std::uint8_t> into = WriteSpan();
+        const std::size_t at = static_cast<std::size_t>(BankIo.position);
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's reals are little-endian doubles: the host's own bytes.
+            std::memcpy(into.data() + at, values.data() + done, 8 * fit);
+        } else {
+            for (std::size_t k = 0; k < fit; ++k)
+                StoreReal(into, at + 8 * k, values[done + k]);
+        }
         BankIo.position += static_cast<int>(8 * fit);
         done += fit;
     }

@@ -271,6 +271,9 @@ void FreeBlock(std::int32_t block);
 void SpareIndexBlock(std::int32_t block);
 // The bank's blocks set aside before a sync that has just succeeded become usable.
 void SpareBlocksSynced(bank_type& bank);
+// Drops the bank's blocks set aside, when its file opens or closes: held in memory only, they
+// could name blocks of another file by the time they were taken.
+void ForgetSpareBlocks(bank_type& bank);
 void ClearIndexCache();
 // Drops the cached copy of one index node (a block given back may be reused for anything).
 void DropCachedIndexNode(int slot, std::int32_t block);
