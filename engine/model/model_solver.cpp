@@ -546,8 +546,14 @@ class period_solver {
                        std::int32_t t) {
         const auto n = static_cast<std::int32_t>(feedback.size());
         if (n > LuOrderLimit) {
-            // Beyond the order the decomposition takes: the block cannot be solved this way.
-            EndBlock(b, t, 0, true, feedback.front());
+            // Beyond the order the decomposition takes no step can be made: the block ends as
+            // not converged after one sweep from the start values, so that under CONTINUE
+            // every variable of the block has a value from its equation.
+            bool unused = true;
+            std::int32_t none = -1;
+            if (!Sweep(b, t, false, false, unused, none)) return;
+            MonitorLines(b, t, 1);
+            EndBlock(b, t, 1, true, feedback.front());
             return;
         }
         std::vector<double> x(static_cast<std::size_t>(n)), g0(x), gj(x), a;

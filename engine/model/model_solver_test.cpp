@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "estim/linear_algebra.h"
 #include "kernel/command_state.h"
 #include "kernel/machine.h"
 #include "kernel/missing_values.h"
@@ -286,6 +287,30 @@ TEST_F(SolverOnSmallModel, MonitoredVariableAfterEachSweep) {
     EXPECT_NEAR(notices.monitor.front().second, 0.2 * 60.0 + 0.8 * 61.0, 1e-12);
 }
 
+TEST_F(SolverOnSmallModel, AMissingOldValueIsNotDamped) {
+    // Y is computed before anything reads it, so a missing start value does no harm: the
+    // first sweep takes Y as computed, later sweeps damp it.
+    h.Clear();
+    const std::int32_t ye = h.Equation("Y", {{"C", 0, 1.0}, {"I", 0, 1.0}, {"G", 0, 1.0}});
+    const std::int32_t ce = h.Equation("C", {{"Y", 0, 0.6}}, 10.0);
+    h.Entry("Y", {ye}, true);
+    h.Entry("C", {ce});
+    h.Blocks({{2, true}});
+    edits = {{"Y", 99, NA}, {"Y", 100, NA}};
+    ASSERT_TRUE(Solve(Tight(), 100, 100).ok());
+    problem->monitored[0] = true;
+    for (std::int32_t t = 99; t <= 100; ++t)
+        store.at(Of("Y"), t) = NA;
+    store.at(Of("C"), 100) = 45.0;
+    notices = {};
+    ASSERT_TRUE(SolveModel(*problem, store, Tight(), notices).ok());
+    ASSERT_GE(notices.monitor.size(), 2u);
+    // Y = 45 + 5 + 10 undamped; then C = 0.6 x 60 + 10 and Y damped 0.2 x 60 + 0.8 x 61.
+    EXPECT_NEAR(notices.monitor[0].second, 60.0, 1e-12);
+    EXPECT_NEAR(notices.monitor[1].second, 0.2 * 60.0 + 0.8 * 61.0, 1e-12);
+    EXPECT_NEAR(Y(100), 25.0 / 0.4, 1e-5);
+}
+
 TEST_F(SolverOnSmallModel, CompactStartOfAnUnlaggedVariableIsItsOwnValue) {
     // FORECAST starts Y from the period before; compact mode keeps no earlier value of a
     // variable that is never lagged, so at the first period Y starts from its own 60.
@@ -503,6 +528,64 @@ TEST_F(SolverOnSmallModel, ActualsSwitchTheirEquationOffForThePeriod) {
     EXPECT_EQ(Y(100), 100.0);
     EXPECT_NEAR(store.at(Of("C"), 100), 70.0, 1e-12);
     EXPECT_NEAR(Y(101), 25.0 / 0.4, 1e-5);
+}
+
+// A ring of n feedback variables V_i = 0.5 V_(i+1) + 1 in one block (all 2 when solved):
+// Newton takes as many variables as the decomposition does; beyond that the block ends as
+// not converged.
+TEST(NewtonOnALargeBlock, BeyondTheDecompositionsOrderTheBlockIsNotConverged) {
+    struct row {
+        const char* what;
+        std::int32_t n;
+        bool continue_after;
+        const char* key;
+        bool limit_line;
+        double middle, last;  // values at the period
+    } rows[] = {
+        {"as many as the decomposition takes: solved", LuOrderLimit, false, "", false, 2.0, 2.0},
+        {"one more: MAXITER at the first period", LuOrderLimit + 1, false, "MAXITER", true, 0, 0},
+        // One sweep from the start values 0; the last reads the first's new value.
+        {"one more under CONTINUE: one sweep kept", LuOrderLimit + 1, true, "", true, 1.0, 1.5},
+    };
+    for (const row& r : rows) {
+        CommandStatus = 1;
+        BreakFlag.store(0);
+        hand_model h;
+        const auto name = [](std::int32_t i) { return "V" + std::to_string(i); };
+        for (std::int32_t i = 0; i < r.n; ++i)
+            h.Entry(name(i), {h.Equation(name(i), {{name((i + 1) % r.n), 0, 0.5}}, 1.0)}, true);
+        h.Blocks({{r.n, true}});
+        CheckActiveEquations(h.m);
+        solver_problem problem(h.m);
+        problem.first = 100;
+        problem.last = 101;
+        model_value_store store;
+        store.Reset(static_cast<std::int32_t>(problem.symbols.size()), 99, 101, false);
+        for (std::int32_t s = 0; s < store.symbols(); ++s)
+            for (std::int32_t t = 99; t <= 101; ++t)
+                store.at(s, t) = 0.0;
+        solver_settings s;
+        s.newton = true;
+        s.accuracy = 8;
+        s.absolute = 0.0;
+        s.continue_after = r.continue_after;
+        notice_record notices;
+        const solver_outcome out = SolveModel(problem, store, s, notices);
+        EXPECT_EQ(out.key, MakeKey8(r.key)) << r.what;
+        ASSERT_FALSE(notices.lines.empty()) << r.what;
+        EXPECT_EQ(notices.lines.front().period, 100) << r.what;
+        EXPECT_EQ(notices.lines.front().limit, r.limit_line) << r.what;
+        if (out.ok()) {
+            EXPECT_EQ(notices.lines.size(), 2u) << r.what;
+            const std::int32_t middle = problem.SymbolOf(h.Symbol(name(r.n / 2)));
+            const std::int32_t last = problem.SymbolOf(h.Symbol(name(r.n - 1)));
+            EXPECT_NEAR(store.at(middle, 100), r.middle, 1e-7) << r.what;
+            EXPECT_NEAR(store.at(last, 100), r.last, 1e-7) << r.what;
+        } else {
+            EXPECT_EQ(out.period, 100) << r.what;
+            EXPECT_EQ(notices.lines.size(), 1u) << r.what;
+        }
+    }
 }
 
 TEST(ModelEquations, OnlyOneActiveEquationMayExplainAVariable) {
