@@ -465,6 +465,10 @@ void BreakLinkedHost() {
 
 }  // namespace
 
+bool ClientCanAnswer() {
+    return ClientUserCanAnswer();
+}
+
 void InstallClientPort() {
     client_port_type& p = ClientPort;
     p.read_line = ReadClientLine;

@@ -20,6 +20,8 @@ void EndClientConsole();
 void ReadClientLine(std::string& line, int& failure);
 // A prompt: over the link it goes as reply mode 1 and the answer is the next line read.
 void SendClientLine(text_type text);
+// Whether someone can answer a prompt: a client over the link or a terminal's user.
+bool ClientCanAnswer();
 void WriteClientText(std::string_view text);
 void SetClientOutputMode(char c);
 // Ends an output line; over the link a nearly full output area is handed over (mode 6).

@@ -59,22 +59,33 @@ std::int32_t DatagramChanges(const cc_comm_type& old, const cc_comm_type& now) {
     return mask;
 }
 
-// The client's answer to a prompt, read from a console source of its own; what the user
-// types goes to the host only and is never echoed or captured.
-std::string AskClientLine(const std::string& prompt) {
-    std::string answer;
-    if (!PushInputSource(SourceConsole)) return answer;
+}  // namespace
+
+bool AskClientAnswer(const std::string& prompt, std::string& answer) {
+    answer.clear();
+    if (!PushInputSource(SourceConsole)) return false;
     SendClientLine(StringToText(prompt));
     int failure = 0;
     ReadClientLine(answer, failure);
     PopInputSource();
-    if (failure != 0) answer.clear();
+    if (failure != 0) {
+        answer.clear();
+        return false;
+    }
     const auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
     while (!answer.empty() && blank(static_cast<unsigned char>(answer.back())))
         answer.pop_back();
     const auto first = std::find_if_not(
         answer.begin(), answer.end(), [&](char c) { return blank(static_cast<unsigned char>(c)); });
     answer.erase(answer.begin(), first);
+    return true;
+}
+
+namespace {
+
+std::string AskClientLine(const std::string& prompt) {
+    std::string answer;
+    AskClientAnswer(prompt, answer);
     return answer;
 }
 

@@ -64,6 +64,10 @@ void SetDeviceSettings(std::int32_t mask);
 // profile value would shift the fields of a TCP text.
 bool BuildConnectionText(std::uint8_t& device_type, std::string& text);
 
+// Shows `prompt` on the client console and reads the user's line, blanks trimmed; what the
+// user types is never echoed or captured. False when no one can answer (no console).
+bool AskClientAnswer(const std::string& prompt, std::string& answer);
+
 // Start-up: not LINKED. Shut-down: the link stops when it is up.
 void InitLinkState();
 void UnlinkAtExit();

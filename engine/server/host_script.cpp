@@ -20,6 +20,7 @@
 #include "portlib/serial_line.h"
 #include "portlib/timing.h"
 #include "portlib/web_connection.h"
+#include "portlib/web_internet.h"
 #include "server/client_console.h"
 #include "server/host_communicate.h"
 #include "server/host_datagrams.h"
@@ -659,6 +660,31 @@ void RunScript(const filename& file) {
     if (Broken() && CommandStatus == 1) ReportCommandError("ABORTED");
 }
 
+namespace {
+
+// The link data the link file leaves open, asked on the client console field by field.
+bool AskWebLinkData(WebLinkData& data) {
+    if (!ClientCanAnswer()) return false;
+    const WebLinkDialogFields fields = webLinkDialogFields(data);
+    struct asked_field {
+        bool ask;
+        const char* prompt;
+        std::string& value;
+    };
+    const asked_field asked[] = {
+        {fields.askUserId, "User ID:", data.userId},
+        {fields.askPassword, "Password:", data.password},
+        {fields.askBillingId, "Billing ID:", data.billingId},
+        {fields.askProxyUserId, "Proxy user ID:", data.proxyUserId},
+        {fields.askProxyPassword, "Proxy password:", data.proxyPassword},
+    };
+    for (const asked_field& field : asked)
+        if (field.ask && !AskClientAnswer(field.prompt, field.value)) return false;
+    return true;
+}
+
+}  // namespace
+
 void SetWebLinkFile(const filename& file) {
     if (CommSettings.driver != DriverWeblink) return;
     std::string path = FilenameToPath(file);
@@ -669,6 +695,7 @@ void SetWebLinkFile(const filename& file) {
             path = folder + "/" + path;
         }
     }
+    webSetLinkDialog(AskWebLinkData);
     SetLinkFileName(path.c_str(), OutputExternalLine);
 }
 
