@@ -33,23 +33,9 @@ base.BANKS = BANKS
 
 
 def series_element(bank, name, entry, query):
-    freq, start, values, label = entry
-    first = query.get("startdate", ["1900/1/1"])[0]
-    last = query.get("enddate", ["2099/12/31"])[0]
-    return (
-        "<ZOLTFLD_TS_OBJECT>"
-        "<ZOLTFLD_DBNAME>%s</ZOLTFLD_DBNAME>"
-        "<ZOLTFLD_TSNAME>%s</ZOLTFLD_TSNAME>"
-        "<ZOLTFLD_UPDATE>%s</ZOLTFLD_UPDATE>"
-        "<ZOLTFLD_FREQ_CODE>%d</ZOLTFLD_FREQ_CODE>"
-        "<ZOLTFLD_START_DATE>%s</ZOLTFLD_START_DATE>"
-        "<ZOLTFLD_END_DATE>%s</ZOLTFLD_END_DATE>"
-        "<ZOLTFLD_TS_START_DATE>%s</ZOLTFLD_TS_START_DATE>"
-        "<ZOLTFLD_LABEL_ARRAY>%s</ZOLTFLD_LABEL_ARRAY>"
-        "<ZOLTFLD_VECTOR>%d %s</ZOLTFLD_VECTOR>"
-        "</ZOLTFLD_TS_OBJECT>\n"
-        % (bank, name, base.UPDATED, freq, first, last, base.date_text(start),
-           base.escape_label(label), len(values), " ".join(values)))
+    return base.series_element(bank, name, entry,
+                               query.get("startdate", ["1900/1/1"])[0],
+                               query.get("enddate", ["2099/12/31"])[0])
 
 
 def receive_page(query):

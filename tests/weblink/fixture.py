@@ -54,8 +54,13 @@ def escape_label(label):
     return label.replace("<", "&lt;").replace(">", "&gt;")
 
 
-def series_element(bank, name, entry):
+def series_element(bank, name, entry, first=None, last=None):
+    # The reply's period defaults to the series' own; a service may echo the asked one.
     freq, start, values, label = entry
+    if first is None:
+        first = date_text(start)
+    if last is None:
+        last = date_text(end_date(freq, start, len(values)))
     return (
         "<ZOLTFLD_TS_OBJECT>"
         "<ZOLTFLD_DBNAME>%s</ZOLTFLD_DBNAME>"
@@ -68,8 +73,7 @@ def series_element(bank, name, entry):
         "<ZOLTFLD_LABEL_ARRAY>%s</ZOLTFLD_LABEL_ARRAY>"
         "<ZOLTFLD_VECTOR>%d %s</ZOLTFLD_VECTOR>"
         "</ZOLTFLD_TS_OBJECT>\n"
-        % (bank, name, UPDATED, freq, date_text(start),
-           date_text(end_date(freq, start, len(values))), date_text(start),
+        % (bank, name, UPDATED, freq, first, last, date_text(start),
            escape_label(label),
            len(values), " ".join(values)))
 
