@@ -2,19 +2,45 @@
 // worker thread that runs the operations.
 #include "portlib/web_channel.h"
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
 #include "portlib/web_status.h"
 
+namespace {
+
+// How long a side watches before it sleeps: longer than the other side takes to hand over
+// or use up a buffer, short against a network exchange.
+constexpr std::chrono::microseconds kWatch{50};
+
+}  // namespace
+
 WebChannel::WebChannel() {
     reset();
+}
+
+template <class Ready>
+void WebChannel::await(std::unique_lock<std::mutex>& hold, Ready ready) {
+    if (ready()) return;
+    hold.unlock();
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    while (!ready() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    hold.lock();
+    ++sleepers_;
+    changed_.wait(hold, ready);
+    --sleepers_;
+}
+
+void WebChannel::wake() {
+    if (sleepers_ > 0) changed_.notify_all();
 }
 
 bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int32_t* counter) {
     std::unique_lock<std::mutex> hold(lock_);
     half_type& h = halves_[half];
-    changed_.wait(hold, [&] { return h.needBuffer || !busy_; });
+    await(hold, [&] { return h.needBuffer || !busy_; });
     if (!h.needBuffer) return true;
     h.cursor = buffer;
     h.end = buffer + (length > 0 ? length : 0);
@@ -23,8 +49,8 @@ bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int
     h.closed = false;
     h.needBuffer = false;
     h.dataReady = true;
-    changed_.notify_all();
-    changed_.wait(hold, [&] { return h.needBuffer || !busy_; });
+    wake();
+    await(hold, [&] { return h.needBuffer || !busy_; });
     h.counter = nullptr;
     return !busy_;
 }
@@ -32,7 +58,7 @@ bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int
 void WebChannel::close(Half half) {
     std::lock_guard<std::mutex> hold(lock_);
     halves_[half].closed = true;
-    changed_.notify_all();
+    wake();
 }
 
 void WebChannel::open(Half half) {
@@ -64,7 +90,7 @@ void WebChannel::reset() {
 void WebChannel::setBusy(bool busy) {
     std::lock_guard<std::mutex> hold(lock_);
     busy_ = busy;
-    changed_.notify_all();
+    wake();
 }
 
 bool WebChannel::busy() const {
@@ -74,15 +100,15 @@ bool WebChannel::busy() const {
 
 void WebChannel::waitIdle() {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return !busy_; });
+    await(hold, [&] { return !busy_; });
 }
 
 bool WebChannel::awaitData(std::unique_lock<std::mutex>& hold, half_type& h) {
     if (h.cursor == h.end && !h.closed) {
         h.dataReady = false;
         h.needBuffer = true;
-        changed_.notify_all();
-        changed_.wait(hold, [&] { return h.dataReady || h.closed; });
+        wake();
+        await(hold, [&] { return h.dataReady || h.closed; });
     }
     if (h.closed) return false;
     if (h.counter != nullptr) ++*h.counter;

@@ -4,6 +4,7 @@
 // drops what is written, so a job waiting on it ends.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -48,10 +49,12 @@ class WebChannel {
     WebDatagram& fields() { return fields_; }
 
   private:
+    // The flags change only under the lock; they are atomic so that a side about to sleep
+    // can watch them for a moment without it.
     struct half_type {
-        bool dataReady = false;
-        bool needBuffer = false;
-        bool closed = false;
+        std::atomic<bool> dataReady = false;
+        std::atomic<bool> needBuffer = false;
+        std::atomic<bool> closed = false;
         char* cursor = nullptr;
         char* end = nullptr;
         std::int32_t* counter = nullptr;
@@ -75,11 +78,18 @@ class WebChannel {
 
     // Waits, holding `hold`, until the half has a byte or room, or is closed.
     bool awaitData(std::unique_lock<std::mutex>& hold, half_type& h);
+    // Waits, holding `hold`, until `ready()`. The other side usually answers within
+    // microseconds, so it first watches for a short while before it sleeps.
+    template <class Ready>
+    void await(std::unique_lock<std::mutex>& hold, Ready ready);
+    // Wakes the other side if it sleeps; called holding the lock after a flag changed.
+    void wake();
 
     mutable std::mutex lock_;
     std::condition_variable changed_;
+    int sleepers_ = 0;
     half_type halves_[2];
-    bool busy_ = false;
+    std::atomic<bool> busy_ = false;
     Source source_{*this};
     Sink sink_{*this};
     WebDatagram fields_;

@@ -3,16 +3,33 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "portlib/web_calendar.h"
 #include "portlib/web_internet.h"
 #include "portlib/web_status.h"
 
 namespace {
+
+// The value of a number on a page, as strtod reads it. from_chars is faster and gives the
+// same correctly rounded value for the plain decimals a page holds; anything else (a sign,
+// blanks, trailing text, a value beyond the normal doubles) goes to strtod.
+double pageNumber(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) return value;
+    const std::string copy(text);
+    const int saved = errno;
+    value = std::strtod(copy.c_str(), nullptr);
+    errno = saved;
+    return value;
+}
 
 constexpr std::pair<char, std::int32_t> kFeatures[] = {{'O', 3}, {'C', 2}, {'S', 8}, {'R', 0},
                                                        {'H', 0}, {'B', 1}, {'I', 3}, {'D', 0},
@@ -641,8 +658,7 @@ bool WebOperations::readObject(const WebNode& element, bool needVector, WebSerie
         if (token->text == "NA") {
             record.values.push_back(kWebMissingValue);
         } else {
-            const std::string number(token->text);
-            record.values.push_back(std::strtod(number.c_str(), nullptr));
+            record.values.push_back(pageNumber(token->text));
         }
     }
     return true;

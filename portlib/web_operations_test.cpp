@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,30 @@ TEST(WebOperations, ReceiveReadsSeriesRecords) {
     for (double v : r.values)
         expected.d(v);
     EXPECT_EQ(reply, expected.bytes());
+}
+
+// Numbers take the fast path when they are plain decimals; every other form must still read
+// as strtod reads it.
+TEST(WebOperations, ReceiveReadsNumbersAsStrtodDoes) {
+    const std::vector<std::string> numbers = {"0.1",    "-2.5E-3", "123456789012345678901234567890",
+                                              "+4",     "0x10",    "2.5abc",
+                                              "1e-320", "1e400",   "inf",
+                                              ".5"};
+    std::string vector = std::to_string(numbers.size());
+    for (const std::string& number : numbers)
+        vector += " " + number;
+    Link l;
+    l.service.answers.push_back(
+        {0, receivePage(seriesElement("GDP.M", monthly("2000/1/1", "2000/10/31", "2000/1/1"),
+                                      vector, ""))});
+    l.run('S', receiveRequest({"GDP"}));
+    ASSERT_EQ(l.ops.records().size(), 1u);
+    const std::vector<double>& values = l.ops.records()[0].values;
+    ASSERT_EQ(values.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const double expected = std::strtod(numbers[i].c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&values[i], &expected, sizeof expected), 0) << numbers[i];
+    }
 }
 
 TEST(WebOperations, ReceiveRefusesBadSeriesElements) {
