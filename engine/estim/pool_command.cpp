@@ -255,13 +255,7 @@ void ReadNormalization(pool_type& pool, parsed_names& names) {
     pool.normalized = true;
     ReadObjectNameOption(MakeKey8("NLHS"), names.nlhs, true);
     if (!Ok()) return;
-    bool equals = false;
-    AcceptSymbol('=', equals);
-    if (!Ok()) return;
-    if (!equals) {
-        ReportCommandError("NOEQUALS");
-        return;
-    }
+    if (!ExpectSymbol('=', MakeKey8("NOEQUALS"))) return;
     expr_node_type* code = nullptr;
     text_type quoted = nullptr;
     ExpressionTextRecorder recorder;

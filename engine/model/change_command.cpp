@@ -382,13 +382,7 @@ void RunChange() {
     ReadTextOptionByPlace(MakeKey8("LABEL"), label_text);
     ReadTextOptionByPlace(MakeKey8("SOURCE"), source_text);
     if (!Ok()) return;
-    bool equals = false;
-    AcceptSymbol('=', equals);
-    if (!Ok()) return;
-    if (!equals) {
-        ReportCommandError("NOEQUALS");
-        return;
-    }
+    if (!ExpectSymbol('=', MakeKey8("NOEQUALS"))) return;
     change_reader reader{ensure, first, last, first, {}};
     reader.ReadItems();
     if (!Ok()) return;

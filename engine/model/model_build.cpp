@@ -172,13 +172,7 @@ void ModelCommand() {
     text_type caption = nullptr;
     ReadTextOption(MakeKey8("CAPTION"), caption);
     if (CommandStatus != 1) return;
-    bool equals = false;
-    AcceptSymbol('=', equals);
-    if (CommandStatus != 1) return;
-    if (!equals) {
-        ReportCommandError("NOEQUALS");
-        return;
-    }
+    if (!ExpectSymbol('=', MakeKey8("NOEQUALS"))) return;
 
     // A blank operand would name every equation of the primary bank.
     if (AtEndOfCommand()) {

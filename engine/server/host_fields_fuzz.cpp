@@ -4,44 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/command_state.h"
-#include "kernel/engine_base.h"
-#include "kernel/machine.h"
-#include "kernel/memory_pools.h"
-#include "kernel/messages.h"
-#include "kernel/output.h"
-#include "kernel/texts.h"
-#include "server/client_console.h"
-#include "server/host_datagrams.h"
 #include "server/host_fields.h"
-#include "server/server.h"
-
-namespace quorin {
-namespace {
-
-void StartUnits() {
-    InstallClientPort();
-    InitMemoryPools();
-    InitStringMemory();
-    InitOutput();
-    InitMessages();
-    ClientConsole.active = false;
-    BreakFlag.store(0);
-    CommandStatus = 1;
-}
-
-}  // namespace
-}  // namespace quorin
+#include "server/host_fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quorin;
-    static const bool started = (StartUnits(), true);
-    (void)started;
     if (size == 0) return 0;
-    CommandStatus = 1;
-    HostCodec = host_codec_type{};
-    ResetHostCodec();
-    HostCodec.incoming.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+    fuzz::ReceiveHostMessage(data, size);
     std::uint32_t order = data[0];
     // Bounded: every reader takes at least one character or ends on a dead link.
     for (int step = 0; step < 4096 && HostCodec.link_active; ++step) {

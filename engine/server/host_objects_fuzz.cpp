@@ -5,45 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/command_state.h"
-#include "kernel/engine_base.h"
-#include "kernel/machine.h"
-#include "kernel/memory_pools.h"
-#include "kernel/messages.h"
-#include "kernel/output.h"
-#include "kernel/texts.h"
-#include "server/client_console.h"
-#include "server/host_datagrams.h"
 #include "server/host_fields.h"
+#include "server/host_fuzz_util.h"
 #include "server/host_objects.h"
-#include "server/server.h"
-
-namespace quorin {
-namespace {
-
-void StartUnits() {
-    InstallClientPort();
-    InitMemoryPools();
-    InitStringMemory();
-    InitOutput();
-    InitMessages();
-    ClientConsole.active = false;
-    BreakFlag.store(0);
-    CommandStatus = 1;
-}
-
-}  // namespace
-}  // namespace quorin
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quorin;
-    static const bool started = (StartUnits(), true);
-    (void)started;
     if (size == 0) return 0;
-    CommandStatus = 1;
-    HostCodec = host_codec_type{};
-    ResetHostCodec();
-    HostCodec.incoming.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+    fuzz::ReceiveHostMessage(data, size);
     SetCodecDirection(false);
     HostFields.transfer_record_version = static_cast<std::uint8_t>(3 + (data[0] >> 4) % 3);
     switch (data[0] % 8) {
