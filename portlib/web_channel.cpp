@@ -2,7 +2,9 @@
 // worker thread that runs the operations.
 #include "portlib/web_channel.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -39,6 +41,19 @@ void WebChannel::wake() {
 
 bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int32_t* counter) {
     std::unique_lock<std::mutex> hold(lock_);
+    if (half == Reply) {
+        // A buffer that the queue would just fill waits for one byte more, or for the end,
+        // so that the last buffer of a reply is known as the last.
+        const auto room = static_cast<std::size_t>(std::max(length, 0));
+        await(hold, [&] { return queued() > room || !busy_; });
+        const std::size_t n = std::min(room, queued());
+        if (n > 0) std::memcpy(buffer, queue_.data() + taken_, n);
+        taken_ += n;
+        setQueued();
+        if (counter != nullptr) *counter = static_cast<std::int32_t>(n);
+        wake();
+        return !busy_ && queued() == 0;
+    }
     half_type& h = halves_[half];
     await(hold, [&] { return h.needBuffer || !busy_; });
     if (!h.needBuffer) return true;
@@ -58,12 +73,25 @@ bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int
 void WebChannel::close(Half half) {
     std::lock_guard<std::mutex> hold(lock_);
     halves_[half].closed = true;
+    if (half == Reply) {
+        queue_.clear();
+        taken_ = 0;
+        setQueued();
+    }
     wake();
 }
 
+// Opening the reply half starts a reply: the caller does so only while no reply is being
+// written, so the writer's run is idle too.
 void WebChannel::open(Half half) {
     std::lock_guard<std::mutex> hold(lock_);
     halves_[half].closed = false;
+    if (half == Reply) {
+        run_.clear();
+        queue_.clear();
+        taken_ = 0;
+        setQueued();
+    }
 }
 
 bool WebChannel::closed(Half half) const {
@@ -129,15 +157,36 @@ char WebChannel::get() {
     return *h.cursor++;
 }
 
+// The writer collects its bytes without the lock and queues them a run at a time; what a
+// closed reply half is given is dropped.
 void WebChannel::put(char c) {
-    half_type& h = halves_[Reply];
-    if (h.cursor != h.end) {
-        if (h.counter != nullptr) ++*h.counter;
-        *h.cursor++ = c;
-        return;
-    }
+    if (halves_[Reply].closed) return;
+    run_.push_back(c);
+    if (run_.size() >= kReplyRun) flush();
+}
+
+void WebChannel::write(std::string_view bytes) {
+    if (halves_[Reply].closed) return;
+    run_.append(bytes);
+    if (run_.size() >= kReplyRun) flush();
+}
+
+void WebChannel::flush() {
+    if (run_.empty()) return;
     std::unique_lock<std::mutex> hold(lock_);
-    if (awaitData(hold, h)) *h.cursor++ = c;
+    half_type& h = halves_[Reply];
+    await(hold, [&] { return queued() < kReplyLimit || h.closed; });
+    if (!h.closed) {
+        // What the engine has taken goes once it is at least half the queue.
+        if (taken_ > 0 && taken_ >= queue_.size() / 2) {
+            queue_.erase(0, taken_);
+            taken_ = 0;
+        }
+        queue_.append(run_);
+        setQueued();
+        wake();
+    }
+    run_.clear();
 }
 
 WebWorker::WebWorker(WebChannel& channel) : channel_(channel), thread_([this] { loop(); }) {}

@@ -1,7 +1,9 @@
 // The web link's channel and worker: the engine hands over one buffer at a time while the
-// operation code, on the worker thread, reads its request and writes its reply as a byte
-// stream straight from and into those buffers. A half that is closed reads blanks and
-// drops what is written, so a job waiting on it ends.
+// operation code, on the worker thread, reads its request as a byte stream straight from
+// those buffers. The reply goes the other way through a queue: the operation writes it in
+// runs of bytes that the engine's buffers take as they come, so that a reply of megabytes
+// costs a few wake-ups, not one per buffer. A half that is closed reads blanks and drops
+// what is written, so a job waiting on it ends.
 #pragma once
 
 #include <atomic>
@@ -10,6 +12,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "portlib/web_datagram.h"
@@ -24,9 +28,11 @@ class WebChannel {
 
     // Caller side: offers `length` bytes at `buffer` to the half and waits until the
     // operation side has used them up and asks for more (false) or the worker has no job
-    // left (true). `counter`, when given, counts the bytes taken or stored.
+    // left (true). `counter`, when given, counts the bytes taken or stored. A reply buffer
+    // is filled whole unless the reply ends in it.
     bool transfer(Half half, char* buffer, std::int32_t length, std::int32_t* counter);
 
+    // Closing the reply half also drops what the queue holds.
     void close(Half half);
     void open(Half half);
     bool closed(Half half) const;
@@ -44,6 +50,9 @@ class WebChannel {
     // Operation side.
     char get();
     void put(char c);
+    void write(std::string_view bytes);
+    // Hands the reply bytes written so far to the engine's side; the end of a reply.
+    void flush();
     WebByteSource& source() { return source_; }
     WebByteSink& sink() { return sink_; }
     WebDatagram& fields() { return fields_; }
@@ -71,6 +80,7 @@ class WebChannel {
       public:
         explicit Sink(WebChannel& channel) : channel_(channel) {}
         void put(char c) override { channel_.put(c); }
+        void write(std::string_view bytes) override { channel_.write(bytes); }
 
       private:
         WebChannel& channel_;
@@ -84,6 +94,20 @@ class WebChannel {
     void await(std::unique_lock<std::mutex>& hold, Ready ready);
     // Wakes the other side if it sleeps; called holding the lock after a flag changed.
     void wake();
+
+    // Replies queue in runs of this size, and the writer waits while the queue holds more
+    // than the limit.
+    static constexpr std::size_t kReplyRun = std::size_t{64} << 10;
+    static constexpr std::size_t kReplyLimit = std::size_t{1} << 20;
+    // Bytes of the reply queued and not yet taken. The queue changes under the lock; the
+    // count is atomic so that a side about to sleep can watch it.
+    std::size_t queued() const { return queued_.load(); }
+    void setQueued() { queued_ = queue_.size() - taken_; }
+    // The bytes the writer has not handed over yet; the worker's alone.
+    std::string run_;
+    std::string queue_;
+    std::size_t taken_ = 0;
+    std::atomic<std::size_t> queued_ = 0;
 
     mutable std::mutex lock_;
     std::condition_variable changed_;

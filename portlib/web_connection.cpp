@@ -120,6 +120,7 @@ std::int32_t CWebConnection::dtgSend(std::uint8_t first, std::uint8_t last, std:
             const char header = count > 0 ? buffer[0] : '\0';
             if (header == 'K') {
                 channel_.close(WebChannel::Reply);
+                replyOpen_ = false;
                 webTrace("dtgSend: ERROR\n");
             } else if (header == '^') {
                 checked_ = 0;
@@ -171,6 +172,8 @@ std::int32_t CWebConnection::dtgRecv(std::uint8_t first, std::uint32_t size, cha
                 if (worker_.running(WebWorker::WriteReply)) channel_.close(WebChannel::Reply);
                 channel_.waitIdle();
             }
+            // What is left of a reply the engine did not take to its end is dropped.
+            replyOpen_ = false;
             *count = 0;
             if (size == 0) return;
             *count = 1;
@@ -190,12 +193,19 @@ std::int32_t CWebConnection::dtgRecv(std::uint8_t first, std::uint32_t size, cha
             }
             return;
         }
+        // The writer may be done long before the engine has taken its reply: a new reply
+        // starts only once the last one was taken to its end or given up.
+        if (!replyOpen_ && !worker_.running(WebWorker::WriteReply)) {
+            channel_.open(WebChannel::Reply);
+            replyOpen_ = true;
+        }
         worker_.post(WebWorker::WriteReply, [this] { writeReply(); });
         std::int32_t taken = 0;
         const bool done =
             channel_.transfer(WebChannel::Reply, buffer, static_cast<std::int32_t>(size), &taken);
         *count = static_cast<std::uint32_t>(taken);
         *last = done ? 1 : 0;
+        if (done) replyOpen_ = false;
     });
 }
 
@@ -210,9 +220,8 @@ void CWebConnection::dispatch() {
 
 void CWebConnection::writeReply() {
     webTrace("Response started\n");
-    channel_.open(WebChannel::Reply);
     operations_.reply(operation_, channel_.sink());
-    channel_.resetHalf(WebChannel::Reply);
+    channel_.flush();
     operation_ = '-';
     webTrace("Response ended\n");
 }

@@ -50,6 +50,8 @@ class CWebConnection {
     WebOperations operations_;
     WebChannel channel_;
     std::uint32_t dataBlocks_ = 0;
+    // A reply is being taken by the engine: written, or still queued for its buffers.
+    bool replyOpen_ = false;
     std::atomic<std::int32_t> references_{0};
     // Last: its thread stops before the members it uses go.
     WebWorker worker_{channel_};

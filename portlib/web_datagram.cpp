@@ -23,28 +23,40 @@ void WebDatagram::reset() {
 
 // Width 1 is the character n + 32; wider integers are base 95, most significant digit
 // first, a negative value marked on its leading digit. Digits beyond the width are lost.
-void WebDatagram::writeDigits(WebByteSink& sink, std::int32_t value, std::int32_t width) {
+void WebDatagram::formatDigits(char* out, std::int32_t value, std::int32_t width) {
     if (width <= 1) {
-        sink.put(static_cast<char>(value + kDigitZero));
+        // Only the low byte counts; unsigned, a value out of the digit's range cannot overflow.
+        out[0] = static_cast<char>(static_cast<std::uint32_t>(value) + kDigitZero);
+        return;
+    }
+    const auto digits = static_cast<std::size_t>(width);
+    if (value == std::numeric_limits<std::int32_t>::min()) {
+        // Written as a negative zero, which reads back as this value.
+        out[0] = static_cast<char>(kNegativeFirst);
+        std::memset(out + 1, ' ', digits - 1);
         return;
     }
     const bool negative = value < 0;
-    if (value == std::numeric_limits<std::int32_t>::min()) {
-        // Written as a negative zero, which reads back as this value.
-        sink.put(static_cast<char>(kNegativeFirst));
-        for (std::int32_t i = 1; i < width; ++i)
-            sink.put(' ');
-        return;
-    }
-    std::int64_t magnitude = negative ? -static_cast<std::int64_t>(value) : value;
-    std::string digits(static_cast<std::size_t>(width), ' ');
-    for (std::int32_t i = width - 1; i >= 0; --i) {
-        digits[static_cast<std::size_t>(i)] = static_cast<char>(magnitude % kBase + kDigitZero);
+    // The magnitude fits 31 bits, and 32-bit division by a constant is cheap.
+    auto magnitude = static_cast<std::uint32_t>(negative ? -value : value);
+    for (std::size_t i = digits; i-- > 0;) {
+        out[i] = static_cast<char>(magnitude % kBase + kDigitZero);
         magnitude /= kBase;
     }
-    if (negative) digits[0] = static_cast<char>(digits[0] + kNegativeMark);
-    for (char c : digits)
-        sink.put(c);
+    if (negative) out[0] = static_cast<char>(out[0] + kNegativeMark);
+}
+
+void WebDatagram::writeDigits(WebByteSink& sink, std::int32_t value, std::int32_t width) {
+    constexpr std::int32_t kRoom = 16;
+    if (width <= kRoom) {
+        char digits[kRoom];
+        formatDigits(digits, value, width);
+        sink.write(std::string_view(digits, static_cast<std::size_t>(std::max(width, 1))));
+        return;
+    }
+    std::string digits(static_cast<std::size_t>(width), ' ');
+    formatDigits(digits.data(), value, width);
+    sink.write(digits);
 }
 
 std::int32_t WebDatagram::readDigits(WebByteSource& source, std::int32_t width) {
@@ -86,10 +98,13 @@ void WebDatagram::writeText(WebByteSink& sink, std::string_view text) {
     writeDigits(sink, length, longLength_ ? kLongLengthWidth : 1);
     longLength_ = false;
     explicitLength_ = 0;
-    for (std::int32_t i = 0; i < length; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        sink.put(at < text.size() ? text[at] : ' ');
+    const auto size = static_cast<std::size_t>(length);
+    if (size <= text.size()) {
+        sink.write(text.substr(0, size));
+        return;
     }
+    sink.write(text);
+    sink.write(std::string(size - text.size(), ' '));
 }
 
 std::int32_t WebDatagram::readLength(WebByteSource& source) {
@@ -110,8 +125,20 @@ std::string WebDatagram::readText(WebByteSource& source) {
 void WebDatagram::writeDouble(WebByteSink& sink, double value) const {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    writeDigits(sink, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)), width_);
-    writeDigits(sink, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32)), width_);
+    const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+    const auto high = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
+    constexpr std::int32_t kRoom = 16;
+    if (width_ > kRoom) {
+        writeDigits(sink, low, width_);
+        writeDigits(sink, high, width_);
+        return;
+    }
+    // Both halves go out as one run.
+    const auto width = static_cast<std::size_t>(std::max(width_, 1));
+    char digits[2 * kRoom];
+    formatDigits(digits, low, width_);
+    formatDigits(digits + width, high, width_);
+    sink.write(std::string_view(digits, 2 * width));
 }
 
 double WebDatagram::readDouble(WebByteSource& source) const {

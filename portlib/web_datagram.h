@@ -9,11 +9,16 @@
 #include <string>
 #include <string_view>
 
-// Where encoded bytes go.
+// Where encoded bytes go. Fields are written whole through `write`, so a sink that can
+// take a run of bytes at once need not pay a call per byte.
 class WebByteSink {
   public:
     virtual ~WebByteSink() = default;
     virtual void put(char c) = 0;
+    virtual void write(std::string_view bytes) {
+        for (char c : bytes)
+            put(c);
+    }
 };
 
 // Where encoded bytes come from; a source that has run dry yields blanks.
@@ -27,6 +32,7 @@ class WebByteSource {
 class WebStringSink final : public WebByteSink {
   public:
     void put(char c) override { text.push_back(c); }
+    void write(std::string_view bytes) override { text.append(bytes); }
     std::string text;
 };
 
@@ -70,6 +76,8 @@ class WebDatagram {
     std::int32_t longestText() const;
 
   private:
+    // The digits of `value` at `width` (at least 1) into `out`, which has room for them.
+    static void formatDigits(char* out, std::int32_t value, std::int32_t width);
     static void writeDigits(WebByteSink& sink, std::int32_t value, std::int32_t width);
     static std::int32_t readDigits(WebByteSource& source, std::int32_t width);
     std::int32_t readLength(WebByteSource& source);

@@ -99,6 +99,61 @@ TEST(WebDatagram, DoublesTravelAsTwoIntegersBitForBit) {
     EXPECT_TRUE(std::isnan(fields.readDouble(nan_source)));
 }
 
+// A sink that takes one byte at a time gets the same bytes as one that takes whole fields.
+TEST(WebDatagram, FieldsWrittenWholeMatchFieldsWrittenByteByByte) {
+    class ByteSink final : public WebByteSink {
+      public:
+        void put(char c) override { text.push_back(c); }
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        void (*write)(WebDatagram& fields, WebByteSink& sink);
+    };
+    const Case cases[] = {
+        {"integers of several widths",
+         [](WebDatagram& f, WebByteSink& s) {
+             for (std::int32_t width : {1, 3, 5, 17, 20}) {
+                 f.setWidth(width);
+                 for (std::int32_t v : {0, 7, -95, 123456, std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max()})
+                     f.writeInt(s, v);
+             }
+         }},
+        {"doubles of several widths",
+         [](WebDatagram& f, WebByteSink& s) {
+             for (std::int32_t width : {0, 1, 5, 16, 17}) {
+                 f.setWidth(width);
+                 for (double v : {0.0, -1.5, 1e15, -3.25e-300})
+                     f.writeDouble(s, v);
+             }
+         }},
+        {"texts cut, padded and long",
+         [](WebDatagram& f, WebByteSink& s) {
+             f.writeText(s, "GDP");
+             f.writeText(s, std::string(200, 'x'));
+             f.setExplicitLength(5);
+             f.writeText(s, "AB");
+             f.setExplicitLength(2);
+             f.writeText(s, "ABCD");
+             f.setLongLength();
+             f.writeText(s, std::string(300, 'y'));
+             f.writeText(s, "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WebDatagram whole;
+        WebStringSink wholeSink;
+        c.write(whole, wholeSink);
+        WebDatagram single;
+        ByteSink singleSink;
+        c.write(single, singleSink);
+        EXPECT_EQ(wholeSink.text, singleSink.text);
+        EXPECT_FALSE(wholeSink.text.empty());
+    }
+}
+
 TEST(WebDatagram, TextsCarryTheirLengthInOneOrThreeDigits) {
     WebDatagram fields;
     WebStringSink sink;
