@@ -1,7 +1,7 @@
 // RECEIVE of 1,000 series of 400 observations through the web link (request datagram in,
 // HTTP exchanges with the test data service on loopback, pages parsed, reply datagrams
 // out), beside a bare libcurl fetch of the same pages from the same service in the same
-// run.
+// run, and the same fetch through the link's own HTTP session.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/inet/inet.h"
 #include "portlib/host_layers.h"
 #include "portlib/web_connection.h"
 #include "portlib/web_datagram.h"
@@ -129,7 +131,12 @@ void BM_WebLinkReceive(benchmark::State& state) {
     const std::string request = ReceiveRequest();
     std::vector<char> buffer(1750);
     std::size_t replyBytes = 0;
+    // The request's time holds the HTTP exchanges and the reading of the pages; the reply's
+    // the writing of its fields and their way to the engine.
+    double requestMs = 0;
+    double replyMs = 0;
     for (auto _ : state) {
+        const auto sending = std::chrono::steady_clock::now();
         std::uint8_t success = 0;
         std::uint8_t collide = 0;
         dtgSend(1, 0, 1, "^", &success, &collide);
@@ -138,6 +145,7 @@ void BM_WebLinkReceive(benchmark::State& state) {
             dtgSend(0, at + 1750 >= request.size() ? 1 : 0, static_cast<std::int32_t>(block.size()),
                     block.data(), &success, &collide);
         }
+        const auto receiving = std::chrono::steady_clock::now();
         std::uint8_t last = 0;
         std::int32_t count = 0;
         dtgRecv(1, 1750, buffer.data(), &last, &count, &success);
@@ -146,7 +154,13 @@ void BM_WebLinkReceive(benchmark::State& state) {
             dtgRecv(0, 1750, buffer.data(), &last, &count, &success);
             replyBytes += static_cast<std::size_t>(count);
         } while (last == 0);
+        const auto done = std::chrono::steady_clock::now();
+        requestMs += std::chrono::duration<double, std::milli>(receiving - sending).count();
+        replyMs += std::chrono::duration<double, std::milli>(done - receiving).count();
     }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["request ms"] = requestMs / iterations;
+    state.counters["reply ms"] = replyMs / iterations;
     dvcStop();
     state.counters["series/s"] =
         benchmark::Counter(kSeries, benchmark::Counter::kIsIterationInvariantRate);
@@ -194,8 +208,42 @@ void BM_BareCurlFetch(benchmark::State& state) {
     state.counters["page bytes"] = static_cast<double>(pageBytes);
 }
 
+// The same pages through the link's own HTTP session, as its exchanges ask for them.
+void BM_SessionFetch(benchmark::State& state) {
+    Service& service = TheService();
+    const std::vector<std::string> paths = service.paths();
+    if (paths.empty()) {
+        state.SkipWithError("run the web link benchmark first: it makes the pages");
+        return;
+    }
+    std::vector<std::string> urls;
+    for (const std::string& path : paths)
+        if (std::find(urls.begin(), urls.end(), path) == urls.end()) urls.push_back(path);
+    inet::SessionSettings settings;
+    settings.userAgent = "QUORIN 5.4";
+    inet::Session session(settings);
+    inet::Request request;
+    request.https = false;
+    request.host = "localhost:" + service.port;
+    request.user = "Guest";
+    request.password = "Lanterns";
+    std::size_t pageBytes = 0;
+    for (auto _ : state) {
+        pageBytes = 0;
+        for (const std::string& url : urls) {
+            request.path = url;
+            pageBytes += session.get(request).body.size();
+        }
+    }
+    state.counters["series/s"] =
+        benchmark::Counter(kSeries, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["page bytes"] = static_cast<double>(pageBytes);
+    state.counters["pages"] = static_cast<double>(urls.size());
+}
+
 BENCHMARK(BM_WebLinkReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCurlFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

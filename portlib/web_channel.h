@@ -97,8 +97,8 @@ class WebChannel {
 
     // Replies queue in runs of this size, and the writer waits while the queue holds more
     // than the limit.
-    static constexpr std::size_t kReplyRun = std::size_t{64} << 10;
-    static constexpr std::size_t kReplyLimit = std::size_t{1} << 20;
+    static constexpr std::size_t kReplyRun = std::size_t{256} << 10;
+    static constexpr std::size_t kReplyLimit = std::size_t{2} << 20;
     // Bytes of the reply queued and not yet taken. The queue changes under the lock; the
     // count is atomic so that a side about to sleep can watch it.
     std::size_t queued() const { return queued_.load(); }

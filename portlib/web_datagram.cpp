@@ -13,6 +13,18 @@ constexpr int kNegativeMark = 47;  // added to the leading digit of a negative v
 constexpr int kNegativeFirst = kDigitZero + kNegativeMark;
 constexpr std::int32_t kLongLengthWidth = 3;
 
+// Every pair of base-95 digits, for the five-digit fields that carry the observations.
+struct DigitPairs {
+    char pair[kBase * kBase][2] = {};
+    constexpr DigitPairs() {
+        for (std::int64_t i = 0; i < kBase * kBase; ++i) {
+            pair[i][0] = static_cast<char>(i / kBase + kDigitZero);
+            pair[i][1] = static_cast<char>(i % kBase + kDigitZero);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
 }  // namespace
 
 void WebDatagram::reset() {
@@ -39,6 +51,15 @@ void WebDatagram::formatDigits(char* out, std::int32_t value, std::int32_t width
     const bool negative = value < 0;
     // The magnitude fits 31 bits, and 32-bit division by a constant is cheap.
     auto magnitude = static_cast<std::uint32_t>(negative ? -value : value);
+    if (digits == 5) {
+        constexpr auto kPair = static_cast<std::uint32_t>(kBase * kBase);
+        const std::uint32_t high = magnitude / (kPair * kPair);
+        const std::uint32_t rest = magnitude % (kPair * kPair);
+        out[0] = static_cast<char>(high + kDigitZero + (negative ? kNegativeMark : 0));
+        std::memcpy(out + 1, kDigitPairs.pair[rest / kPair], 2);
+        std::memcpy(out + 3, kDigitPairs.pair[rest % kPair], 2);
+        return;
+    }
     for (std::size_t i = digits; i-- > 0;) {
         out[i] = static_cast<char>(magnitude % kBase + kDigitZero);
         magnitude /= kBase;

@@ -17,11 +17,47 @@
 
 namespace {
 
-// The value of a number on a page, as strtod reads it. from_chars is faster and gives the
-// same correctly rounded value for the plain decimals a page holds; anything else (a sign,
-// blanks, trailing text, a value beyond the normal doubles) goes to strtod.
+// Plain decimals of up to 15 significant digits and 22 decimals read exactly: the digits
+// and the power of ten are both exact doubles, so one division rounds once, as strtod
+// does. False for anything else.
+bool plainDecimal(std::string_view text, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMostDigits = 15;
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++at;
+    std::uint64_t digits = 0;
+    int significant = 0;
+    int decimals = 0;
+    bool point = false;
+    bool any = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        any = true;
+        if (significant > 0 || c != '0') ++significant;
+        if (significant > kMostDigits) return false;
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        if (point) ++decimals;
+    }
+    if (!any || decimals >= static_cast<int>(std::size(kPowers))) return false;
+    const double magnitude = static_cast<double>(digits) / kPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// The value of a number on a page, as strtod reads it. Plain decimals take the exact short
+// way above, then from_chars, which gives the same correctly rounded value; anything else (a
+// sign, blanks, trailing text, a value beyond the normal doubles) goes to strtod.
 double pageNumber(std::string_view text) {
     double value = 0;
+    if (plainDecimal(text, value)) return value;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc() && end == text.data() + text.size()) return value;
     const std::string copy(text);
@@ -644,6 +680,7 @@ bool WebOperations::readObject(const WebNode& element, bool needVector, WebSerie
     record.first = static_cast<std::int32_t>(first);
     record.last = static_cast<std::int32_t>(last);
     const std::int64_t wanted = last - first + 1;
+    record.values.reserve(static_cast<std::size_t>(wanted));
     std::int64_t period = t;
     bool counted = false;
     for (const WebNode* token = page.at(vector->firstChild);

@@ -249,18 +249,63 @@ TEST(WebOperations, ReceiveReadsSeriesRecords) {
 }
 
 // Numbers take the fast path when they are plain decimals; every other form must still read
-// as strtod reads it.
+// as strtod reads it. Plain decimals near the fast path's limits (significant digits, places,
+// signs, zeros) and a run of made-up ones are read bit for bit too.
 TEST(WebOperations, ReceiveReadsNumbersAsStrtodDoes) {
-    const std::vector<std::string> numbers = {"0.1",    "-2.5E-3", "123456789012345678901234567890",
-                                              "+4",     "0x10",    "2.5abc",
-                                              "1e-320", "1e400",   "inf",
-                                              ".5"};
+    std::vector<std::string> numbers = {"0.1",
+                                        "-2.5E-3",
+                                        "123456789012345678901234567890",
+                                        "+4",
+                                        "0x10",
+                                        "2.5abc",
+                                        "1e-320",
+                                        "1e400",
+                                        "inf",
+                                        ".5",
+                                        "-0",
+                                        "-0.000",
+                                        "0",
+                                        "5.",
+                                        "-.5",
+                                        ".",
+                                        "-",
+                                        "1.5.2",
+                                        "00012.5",
+                                        "-12.75",
+                                        "123456789012345",
+                                        "1234567890123456",
+                                        "123456.789012345",
+                                        "1.00000000000000",
+                                        "1.000000000000000",
+                                        "9007199254740993",
+                                        "4503599627370495.5",
+                                        "0.0000000000000000000001",
+                                        "0.00000000000000000000001",
+                                        "0.1000000000000000055511151231257827",
+                                        "0.30000000000000004",
+                                        "999999999999999",
+                                        "-999999999999999.9"};
+    // Made-up decimals of 1 to 17 digits with the point anywhere.
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return seed >> 33;
+    };
+    for (int i = 0; i < 1000; ++i) {
+        const auto length = static_cast<std::size_t>(1 + next() % 17);
+        std::string digits;
+        for (std::size_t k = 0; k < length; ++k)
+            digits.push_back(static_cast<char>('0' + next() % 10));
+        digits.insert(next() % (length + 1), ".");
+        if (next() % 3 == 0) digits.insert(0, "-");
+        numbers.push_back(digits);
+    }
     std::string vector = std::to_string(numbers.size());
     for (const std::string& number : numbers)
         vector += " " + number;
     Link l;
     l.service.answers.push_back(
-        {0, receivePage(seriesElement("GDP.M", monthly("2000/1/1", "2000/10/31", "2000/1/1"),
+        {0, receivePage(seriesElement("GDP.M", monthly("2000/1/1", "2199/12/31", "2000/1/1"),
                                       vector, ""))});
     l.run('S', receiveRequest({"GDP"}));
     ASSERT_EQ(l.ops.records().size(), 1u);
