@@ -167,12 +167,23 @@ void WebChannel::put(char c) {
 
 void WebChannel::write(std::string_view bytes) {
     if (halves_[Reply].closed) return;
+    if (bytes.size() >= kReplyRun) {
+        // A run of its own goes to the queue without a copy in between.
+        flush();
+        queue(bytes);
+        return;
+    }
     run_.append(bytes);
     if (run_.size() >= kReplyRun) flush();
 }
 
 void WebChannel::flush() {
     if (run_.empty()) return;
+    queue(run_);
+    run_.clear();
+}
+
+void WebChannel::queue(std::string_view bytes) {
     std::unique_lock<std::mutex> hold(lock_);
     half_type& h = halves_[Reply];
     await(hold, [&] { return queued() < kReplyLimit || h.closed; });
@@ -182,11 +193,10 @@ void WebChannel::flush() {
             queue_.erase(0, taken_);
             taken_ = 0;
         }
-        queue_.append(run_);
+        queue_.append(bytes);
         setQueued();
         wake();
     }
-    run_.clear();
 }
 
 WebWorker::WebWorker(WebChannel& channel) : channel_(channel), thread_([this] { loop(); }) {}

@@ -92,6 +92,8 @@ class WebChannel {
     // microseconds, so it first watches for a short while before it sleeps.
     template <class Ready>
     void await(std::unique_lock<std::mutex>& hold, Ready ready);
+    // Adds bytes to the reply queue once it has room; drops them when the half is closed.
+    void queue(std::string_view bytes);
     // Wakes the other side if it sleeps; called holding the lock after a flag changed.
     void wake();
 

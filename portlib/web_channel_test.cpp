@@ -48,6 +48,7 @@ TEST(WebChannel, ReplyArrivesWholeInFullBuffers) {
         {(3u << 20) + 5, 1750, 10},      // more than the queue holds at once
         {(3u << 20) + 5, 100000, 4096},  // buffers larger than a run
         {200001, 7, 33},
+        {(1u << 20) + 3, 1750, 300000},  // runs longer than the queue takes at once
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes in buffers of " << c.room);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -179,6 +180,24 @@ class Writer {
     WebDatagram& fields_;
     WebByteSink& out_;
 };
+
+// One series record of a receive reply.
+void writeSeriesRecord(Writer& w, const WebSeriesRecord& record) {
+    w.integer(1, 3);
+    w.text(record.bank);
+    w.text(record.name);
+    w.text(record.extension);
+    w.integer(1, 2);
+    w.longText(record.label);
+    w.integer(3, record.update);
+    w.longText(record.image);
+    w.integer(3, record.frequency);
+    w.integer(3, record.first);
+    w.integer(3, record.last);
+    w.integer(1, 0);
+    for (double value : record.values)
+        w.number(value);
+}
 
 std::int32_t clampCount(std::int64_t value) {
     return static_cast<std::int32_t>(
@@ -373,7 +392,7 @@ void WebOperations::unlinkBanks(WebByteSource& in) {
 }
 
 void WebOperations::receiveSeries(WebByteSource& in) {
-    records_.clear();
+    clearRecords();
     // A failure of an earlier operation must not keep every later one from the server.
     result_ = 0;
     Reader r(fields_, in);
@@ -416,8 +435,10 @@ void WebOperations::receiveSeries(WebByteSource& in) {
         auto send = [&] {
             if (batch.empty()) return;
             batch.pop_back();
-            if (result_ == 0 && exchange(WebService::ReceivePage, query + batch) == 0)
+            if (result_ == 0 && exchange(WebService::ReceivePage, query + batch) == 0) {
                 readObjects(true, false);
+                encodeNewRecords();
+            }
             batch.clear();
         };
         for (std::int32_t i = 0; i < n; ++i) {
@@ -453,7 +474,7 @@ void WebOperations::receiveSeries(WebByteSource& in) {
 }
 
 void WebOperations::indexQuery(WebByteSource& in) {
-    records_.clear();
+    clearRecords();
     indexTotal_ = 0;
     indexFailed_ = false;
     result_ = 0;
@@ -588,6 +609,31 @@ void WebOperations::featureExchange(WebByteSource& in) {
         r.integer(1);
     }
     r.skip(7);
+}
+
+void WebOperations::clearRecords() {
+    encoded_.clear();
+    encodedRecords_ = 0;
+    records_.clear();
+}
+
+// The reply fields of the records the last page added, written on a helper thread from a
+// copy while the next exchange goes on; in the caller's thread, when no thread is to be had,
+// once the reply asks for them.
+void WebOperations::encodeNewRecords() {
+    if (encodedRecords_ == records_.size()) return;
+    std::vector<WebSeriesRecord> added(
+        records_.begin() + static_cast<std::ptrdiff_t>(encodedRecords_), records_.end());
+    encodedRecords_ = records_.size();
+    encoded_.push_back(
+        std::async(std::launch::async | std::launch::deferred, [added = std::move(added)] {
+            WebDatagram fields;
+            WebStringSink out;
+            Writer w(fields, out);
+            for (const WebSeriesRecord& record : added)
+                writeSeriesRecord(w, record);
+            return std::move(out.text);
+        }).share());
 }
 
 void WebOperations::readObjects(bool needVector, bool countOnly) {
@@ -733,22 +779,13 @@ void WebOperations::replySeries(WebByteSink& out) {
     }
     w.integer(1, 0);
     w.integer(3, static_cast<std::int32_t>(records_.size()));
-    for (const WebSeriesRecord& record : records_) {
-        w.integer(1, 3);
-        w.text(record.bank);
-        w.text(record.name);
-        w.text(record.extension);
-        w.integer(1, 2);
-        w.longText(record.label);
-        w.integer(3, record.update);
-        w.longText(record.image);
-        w.integer(3, record.frequency);
-        w.integer(3, record.first);
-        w.integer(3, record.last);
-        w.integer(1, 0);
-        for (double value : record.values)
-            w.number(value);
+    if (encodedRecords_ == records_.size()) {
+        for (const std::shared_future<std::string>& part : encoded_)
+            out.write(part.get());
+        return;
     }
+    for (const WebSeriesRecord& record : records_)
+        writeSeriesRecord(w, record);
 }
 
 void WebOperations::replyIndex(WebByteSink& out) {

@@ -4,7 +4,9 @@
 // writes its reply fields afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,9 @@ class WebOperations {
     // Reads series or index records from the last reply; false when the page lacks
     // the list.
     void readObjects(bool needVector, bool countOnly);
+    void clearRecords();
+    // Starts writing the reply fields of the records not yet written.
+    void encodeNewRecords();
     bool readObject(const WebNode& element, bool needVector, WebSeriesRecord& record);
 
     WebService& service_;
@@ -104,6 +109,9 @@ class WebOperations {
     std::int32_t featureValue_ = 0;
 
     std::vector<WebSeriesRecord> records_;
+    // The reply fields of the first encodedRecords_ records, in parts of one page each.
+    std::vector<std::shared_future<std::string>> encoded_;
+    std::size_t encodedRecords_ = 0;
     bool seriesFailed_ = false;
 
     std::int32_t indexCount_ = 0;
