@@ -367,14 +367,17 @@ void CInternetObject::Go() {
         auto hook = [this](int code) {
             if (listener_ != nullptr) listener_->status(code);
         };
-        inet::Reply answer;
+        // Every page is read into the one string, which keeps its room from page to page.
+        long answer = 0;
         for (int send = 0; send < 3; ++send) {
-            answer = session_->get(request, hook);
-            if (answer.status != 407) break;
+            answer = session_->get(request, reply_, hook);
+            if (answer != 407) break;
             request.proxyCredentials = true;
         }
-        if (answer.status != 200) throw CWeblinkException(static_cast<std::int32_t>(answer.status));
-        reply_ = std::move(answer.body);
+        if (answer != 200) {
+            reply_.clear();
+            throw CWeblinkException(static_cast<std::int32_t>(answer));
+        }
         status_ = 0;
     } catch (...) {
         webReportFailure(std::current_exception());

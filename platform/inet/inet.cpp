@@ -23,7 +23,7 @@ void initialiseCurl() {
 struct Transfer {
     const SessionSettings* settings = nullptr;
     const StatusHook* hook = nullptr;
-    std::string body;
+    std::string* body = nullptr;
     bool keepBody = true;
     bool overLimit = false;
     bool timedOut = false;
@@ -52,7 +52,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
                 ? 0
                 : std::strtol(std::string(line.substr(blank + 1, 3)).c_str(), nullptr, 10);
         t.keepBody = code >= 200 && code < 300;
-        t.body.clear();
+        t.body->clear();
     }
     return size * count;
 }
@@ -62,11 +62,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     t.lastActivity = Clock::now();
     if (!t.keepBody) return n;
-    if (t.body.size() + n > t.settings->pageLimit) {
+    if (t.body->size() + n > t.settings->pageLimit) {
         t.overLimit = true;
         return 0;  // ends the transfer
     }
-    t.body.append(data, n);
+    t.body->append(data, n);
     return n;
 }
 
@@ -128,12 +128,29 @@ bool Session::localHost(const std::string& host) {
 }
 
 Reply Session::get(const Request& request, const StatusHook& hook) {
+    Reply reply;
+    reply.status = get(request, reply.body, hook);
+    return reply;
+}
+
+long Session::get(const Request& request, std::string& body, const StatusHook& hook) {
     CURL* curl = handle_->curl;
+    body.clear();
+    // Whatever a failed transfer left in the body goes.
+    struct Emptied {
+        std::string& body;
+        bool keep = false;
+        ~Emptied() {
+            if (!keep) body.clear();
+        }
+    } emptied{body};
     for (int attempt = 0;; ++attempt) {
         curl_easy_reset(curl);
+        body.clear();
         Transfer t;
         t.settings = &settings_;
         t.hook = &hook;
+        t.body = &body;
         char errorText[CURL_ERROR_SIZE] = "";
         const std::string address = url(request);
         curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
@@ -197,10 +214,11 @@ Reply Session::get(const Request& request, const StatusHook& hook) {
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError);
         if (code == CURLE_OK) {
             t.tell(41);
-            return Reply{status, status >= 200 && status < 300 ? std::move(t.body) : ""};
+            emptied.keep = status >= 200 && status < 300;
+            return status;
         }
         // A proxy that refused the tunnel answered; its status decides as a server's would.
-        if (tunnel >= 300) return Reply{tunnel, ""};
+        if (tunnel >= 300) return tunnel;
         if (t.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
             throw Error("The server sent back a page larger than " +
                             std::to_string(settings_.pageLimit >> 20) + " MiB!",

@@ -73,6 +73,10 @@ class Session {
     // reply (the body is then not kept); throws Error when no answer came (refused,
     // untrusted certificate, time-out, a page over the limit).
     Reply get(const Request& request, const StatusHook& hook = {});
+    // The same, reading the body into `body` and returning the status. The string is
+    // emptied first but keeps its room, so a caller that reads every page into one string
+    // does not grow it anew each time; it is left empty unless the status is 2xx.
+    long get(const Request& request, std::string& body, const StatusHook& hook = {});
 
     // The URL of a request, without credentials.
     static std::string url(const Request& request);
