@@ -133,6 +133,24 @@ WebCalendarDate calendarDate(const WebDate& date) {
     return {date.year, date.month, date.day, 0, 0, 0};
 }
 
+// The elements of a series object, looked up in one walk.
+enum SeriesField : std::size_t {
+    DbName,
+    TsName,
+    Update,
+    FreqCode,
+    StartDate,
+    EndDate,
+    LabelArray,
+    Image,
+    TsStartDate,
+    Vector,
+};
+constexpr std::string_view kSeriesFields[] = {
+    "ZOLTFLD_DBNAME",        "ZOLTFLD_TSNAME",   "ZOLTFLD_UPDATE",      "ZOLTFLD_FREQ_CODE",
+    "ZOLTFLD_START_DATE",    "ZOLTFLD_END_DATE", "ZOLTFLD_LABEL_ARRAY", "ZOLTFLD_IMAGE",
+    "ZOLTFLD_TS_START_DATE", "ZOLTFLD_VECTOR"};
+
 class Reader {
   public:
     Reader(WebDatagram& fields, WebByteSource& in) : fields_(fields), in_(in) {}
@@ -662,36 +680,39 @@ void WebOperations::readObjects(bool needVector, bool countOnly) {
                 continue;
             }
             if (!WebPage::is(*child, "ZOLTFLD_TS_OBJECT")) continue;
-            if (needVector && page.find("ZOLTFLD_VECTOR", *child) == nullptr) continue;
+            const WebNode* found[std::size(kSeriesFields)];
+            page.findEach(*child, kSeriesFields, found);
+            if (needVector && found[Vector] == nullptr) continue;
             WebSeriesRecord record;
-            if (readObject(*child, needVector, record)) records_.push_back(std::move(record));
+            if (readObject(found, needVector, record)) records_.push_back(std::move(record));
         }
     }
 }
 
 // One series element into a record; false, with a message, when it lacks a required
 // element, holds a date outside the calendar or a count beyond the longest series.
-bool WebOperations::readObject(const WebNode& element, bool needVector, WebSeriesRecord& record) {
+bool WebOperations::readObject(const WebNode* const* found, bool needVector,
+                               WebSeriesRecord& record) {
     const WebPage& page = service_.reply();
-    const auto bank = page.text("ZOLTFLD_DBNAME", element);
-    const auto fullName = page.text("ZOLTFLD_TSNAME", element);
+    const auto bank = page.elementText(found[DbName]);
+    const auto fullName = page.elementText(found[TsName]);
     const std::string shown = bank.value_or("?") + ":" + fullName.value_or("?");
     auto fail = [&](const std::string& why) {
         webMessage(shown + " was dropped: " + why);
         return false;
     };
-    const auto update = page.date("ZOLTFLD_UPDATE", element);
-    const auto frequency = page.integer("ZOLTFLD_FREQ_CODE", element);
-    const auto start = page.date("ZOLTFLD_START_DATE", element);
-    const auto end = page.date("ZOLTFLD_END_DATE", element);
+    const auto update = page.elementDate(found[Update]);
+    const auto frequency = page.elementInteger(found[FreqCode]);
+    const auto start = page.elementDate(found[StartDate]);
+    const auto end = page.elementDate(found[EndDate]);
     if (!bank || !fullName || !update || !frequency || !start || !end)
         return fail("the reply lacks one of its elements.");
     record.bank = *bank;
     const std::size_t dot = fullName->find('.');
     record.name = fullName->substr(0, dot);
     record.extension = dot == std::string::npos ? std::string() : fullName->substr(dot + 1);
-    record.label = labelText(page.text("ZOLTFLD_LABEL_ARRAY", element).value_or(""));
-    record.image = page.text("ZOLTFLD_IMAGE", element).value_or("");
+    record.label = labelText(page.elementText(found[LabelArray]).value_or(""));
+    record.image = page.elementText(found[Image]).value_or("");
     record.frequency = *frequency;
     const WebCalendarDate updated = calendarDate(*update);
     if (!webValidDate(updated)) return fail("its update date is not a date.");
@@ -705,12 +726,12 @@ bool WebOperations::readObject(const WebNode& element, bool needVector, WebSerie
         record.last = e;
         return true;
     }
-    const auto origin = page.date("ZOLTFLD_TS_START_DATE", element);
-    const WebNode* vector = page.find("ZOLTFLD_VECTOR", element);
+    const auto origin = page.elementDate(found[TsStartDate]);
+    const WebNode* vector = found[Vector];
     if (!origin || vector == nullptr) return fail("the reply lacks one of its elements.");
     if (!webValidDate(calendarDate(*origin))) return fail("its dates lie outside the calendar.");
     const std::int32_t t = webDateToPeriod(calendarDate(*origin), *frequency);
-    const std::int64_t n = page.integer("ZOLTFLD_VECTOR", element).value_or(0);
+    const std::int64_t n = page.elementInteger(vector).value_or(0);
     if (n < 0 || n > kWebLongestSeries) return fail("its count of observations is out of range.");
     const std::int64_t first = std::max<std::int64_t>(s, t);
     const std::int64_t last = std::min<std::int64_t>(t + n - 1, e);

@@ -97,7 +97,8 @@ class WebOperations {
     void clearRecords();
     // Starts writing the reply fields of the records not yet written.
     void encodeNewRecords();
-    bool readObject(const WebNode& element, bool needVector, WebSeriesRecord& record);
+    // `found` holds the series object's elements in the order of the operations' table.
+    bool readObject(const WebNode* const* found, bool needVector, WebSeriesRecord& record);
 
     WebService& service_;
     WebDatagram fields_;

@@ -126,8 +126,9 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Compared from the end: the service's names share their beginnings.
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+    return a.size() == b.size() && std::equal(a.rbegin(), a.rend(), b.rbegin(),
                                               [](char x, char y) { return lower(x) == lower(y); });
 }
 
@@ -308,6 +309,53 @@ const WebNode* WebPage::findFrom(std::int32_t start, std::int32_t stop,
         }
     }
     return nullptr;
+}
+
+void WebPage::findEach(const WebNode& within, std::span<const std::string_view> tags,
+                       std::span<const WebNode*> found) const {
+    std::fill(found.begin(), found.end(), nullptr);
+    const std::size_t wanted = std::min(tags.size(), found.size());
+    if (within.firstChild < 0 || wanted == 0) return;
+    const std::int32_t top = nodes_[static_cast<std::size_t>(within.firstChild)].parent;
+    std::size_t left = wanted;
+    // The walk of findFrom, checking every name at each start tag.
+    std::int32_t at = within.firstChild;
+    while (at >= 0) {
+        const WebNode& node = nodes_[static_cast<std::size_t>(at)];
+        if (node.kind == WebTokenKind::StartTag) {
+            for (std::size_t i = 0; i < wanted; ++i) {
+                if (found[i] == nullptr && sameName(node.text, tags[i])) {
+                    found[i] = &node;
+                    if (--left == 0) return;
+                }
+            }
+        }
+        if (node.firstChild >= 0) {
+            at = node.firstChild;
+            continue;
+        }
+        std::int32_t up = at;
+        at = -1;
+        while (up >= 0 && up != top) {
+            const WebNode& n = nodes_[static_cast<std::size_t>(up)];
+            if (n.next >= 0) {
+                at = n.next;
+                break;
+            }
+            up = n.parent;
+            if (up == top) break;
+        }
+    }
+}
+
+std::optional<std::string> WebPage::elementText(const WebNode* element) const {
+    return textOf(firstChild(element, *this));
+}
+std::optional<std::int32_t> WebPage::elementInteger(const WebNode* element) const {
+    return integerOf(firstChild(element, *this));
+}
+std::optional<WebDate> WebPage::elementDate(const WebNode* element) const {
+    return dateOf(firstChild(element, *this));
 }
 
 const WebNode* WebPage::at(std::int32_t index) const {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,14 @@ enum class WebTokenKind : std::uint8_t {
     Close = 5,  // a ">" on its own
 };
 
+// A page has a node for every token, so the fields are ordered to keep a node at 32 bytes.
 struct WebNode {
-    WebTokenKind kind = WebTokenKind::None;
-    bool known = false;  // a start tag of the service's elements
     std::string_view text;
     std::int32_t firstChild = -1;
     std::int32_t next = -1;
     std::int32_t parent = -1;
+    WebTokenKind kind = WebTokenKind::None;
+    bool known = false;  // a start tag of the service's elements
 };
 
 // A date element's parts; a missing part is 0.
@@ -64,6 +66,14 @@ class WebPage {
     std::optional<std::string> text(std::string_view tag, const WebNode& within) const;
     std::optional<std::int32_t> integer(std::string_view tag, const WebNode& within) const;
     std::optional<WebDate> date(std::string_view tag, const WebNode& within) const;
+    // Several lookups inside one element in one walk: found[i] becomes the first start tag
+    // named tags[i] among its descendants, depth first, as find would give it, or null.
+    void findEach(const WebNode& within, std::span<const std::string_view> tags,
+                  std::span<const WebNode*> found) const;
+    // The values of an element found so, as text, integer and date read them.
+    std::optional<std::string> elementText(const WebNode* element) const;
+    std::optional<std::int32_t> elementInteger(const WebNode* element) const;
+    std::optional<WebDate> elementDate(const WebNode* element) const;
     // The node at a list index (firstChild, next, parent); null for -1.
     const WebNode* at(std::int32_t index) const;
     // Whether the node is a start tag of that name (ignoring case).

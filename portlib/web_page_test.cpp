@@ -85,6 +85,37 @@ TEST(WebPage, FindSearchesChildrenBeforeLaterSiblings) {
     EXPECT_EQ(page.text("ZLQCOUNT"), "");
 }
 
+// Looking up several elements in one walk finds what one lookup each would find.
+TEST(WebPage, FindEachAgreesWithFind) {
+    const std::string_view tags[] = {"ZOLTFLD_TSNAME", "zoltfld_vector", "ZLQCOUNT",
+                                     "FONT",           "ZOLTFLD_IMAGE",  "ZOLTFLD_TSNAME"};
+    const char* pages[] = {
+        "<ZOLTFLD_TS_OBJECT><ZOLTFLD_TSNAME>A</ZOLTFLD_TSNAME><ZOLTFLD_VECTOR>2 1 2"
+        "</ZOLTFLD_VECTOR></ZOLTFLD_TS_OBJECT><ZOLTFLD_IMAGE>after</ZOLTFLD_IMAGE>",
+        // Nested before later siblings, duplicates, an unknown tag, and an element that the
+        // page's end leaves open.
+        "<ZOLTFLD_TS_OBJECT><ZLQRECEIVE_ITEM><ZLQCOUNT>1</ZLQCOUNT><FONT>f</FONT>"
+        "</ZLQRECEIVE_ITEM><ZLQCOUNT>2</ZLQCOUNT><zoltfld_tsname>b</zoltfld_tsname>"
+        "<ZOLTFLD_TSNAME>c</ZOLTFLD_TSNAME><ZOLTFLD_VECTOR>1 9",
+        "<ZOLTFLD_TS_OBJECT></ZOLTFLD_TS_OBJECT><ZOLTFLD_TSNAME>out</ZOLTFLD_TSNAME>",
+        "<ZOLTFLD_TS_OBJECT><ZLQRECEIVE_ITEM><ZLQRECEIVE_ITEM><ZOLTFLD_IMAGE>deep"
+        "</ZOLTFLD_IMAGE></ZLQRECEIVE_ITEM></ZLQRECEIVE_ITEM><ZOLTFLD_IMAGE>x</ZOLTFLD_IMAGE>",
+    };
+    for (const char* text : pages) {
+        SCOPED_TRACE(text);
+        WebPage page;
+        ASSERT_TRUE(page.parse(text));
+        const WebNode* object = page.find("ZOLTFLD_TS_OBJECT");
+        ASSERT_NE(object, nullptr);
+        const WebNode* found[std::size(tags)];
+        page.findEach(*object, tags, found);
+        for (std::size_t i = 0; i < std::size(tags); ++i) {
+            EXPECT_EQ(found[i], page.find(tags[i], *object)) << tags[i];
+            EXPECT_EQ(page.elementText(found[i]), page.text(tags[i], *object)) << tags[i];
+        }
+    }
+}
+
 TEST(WebPage, PagesEndingInsideATagOpeningFailAsUnexpectedEof) {
     const std::string_view truncated[] = {"<", "</", "<BODY>text <",
                                           "<ZLQAUTHCODE>0</ZLQAUTHCODE> </"};
