@@ -34,6 +34,8 @@ const std::string& replyPage() {
 void BM_WebPageParse(benchmark::State& state) {
     const std::string& page = replyPage();
     WebPage tree;
+    // The link keeps one tree from page to page: its room is in place before the timing.
+    tree.parse(page);
     for (auto _ : state) {
         benchmark::DoNotOptimize(tree.parse(page));
         benchmark::DoNotOptimize(tree.find("ZLQAUTHCODE"));
