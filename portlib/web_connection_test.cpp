@@ -211,6 +211,23 @@ TEST_F(WebLinkTest, AnErrorHeaderDropsTheRestOfTheReply) {
     EXPECT_EQ(engine.data(16), featureReply());
 }
 
+TEST_F(WebLinkTest, ANewRequestDropsAReplyLeftUnread) {
+    engine.send(true, false, "^");
+    engine.send(false, true, features());
+    EXPECT_EQ(engine.header(), "^");
+    char buffer[4];
+    std::uint8_t last = 1;
+    std::uint8_t success = 0;
+    std::int32_t count = 0;
+    dtgRecv(0, sizeof buffer, buffer, &last, &count, &success);
+    EXPECT_EQ(last, 0);
+    // No error header: the engine just goes on with its next request.
+    engine.send(true, false, "^");
+    engine.send(false, true, features());
+    EXPECT_EQ(engine.header(), "^");
+    EXPECT_EQ(engine.data(16), featureReply());
+}
+
 TEST_F(WebLinkTest, HangUpSaysDisconnecting) {
     engine.send(true, false, "^");
     engine.send(false, true, "H");
