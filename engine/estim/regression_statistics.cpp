@@ -147,10 +147,9 @@ void StartSums(const equation_work_record& record, const fit_statistics_request&
 
 // Whether none of the n residuals and dependent values is missing.
 bool AllPresent(const double* e, const double* y, std::int32_t n) {
-    bool missing = false;
     for (std::int32_t i = 0; i < n; ++i)
-        missing |= IsMissing(e[i]) | IsMissing(y[i]);
-    return !missing;
+        if (IsMissing(e[i]) || IsMissing(y[i])) return false;
+    return true;
 }
 
 // The residual of the range's last period and of its retained post-sample periods.
