@@ -99,10 +99,10 @@ std::int32_t TargetVersionIndex(const target_node& target) {
     return index;
 }
 
-// Writes the series body after the common head; gives the number of missing values written.
-template <typename ValueOf>
+// Writes the series body after the common head from the pool record (NA for the periods it
+// does not hold); gives the number of missing values written.
 std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, std::int32_t first,
-                             std::int32_t last, ValueOf value_of) {
+                             std::int32_t last, const series_type& record) {
     WriteRecordString(source);
     WriteRecordInt32(frequency);
     WriteRecordInt32(first);
@@ -113,11 +113,18 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
     for (std::int64_t t = first; t <= last && CommandStatus != 0;) {
         const std::size_t count = static_cast<std::size_t>(
             std::min<std::int64_t>(ValueChunk, std::int64_t{last} - t + 1));
-        for (std::size_t k = 0; k < count; ++k) {
-            chunk[k] = value_of(t + static_cast<std::int64_t>(k));
-            if (chunk[k] >= NA) ++missing;
-        }
-        WriteRecordReals(std::span(chunk.data(), count));
+        const std::int64_t end = t + static_cast<std::int64_t>(count) - 1;
+        const std::int64_t i = t + record.offset - 1;
+        // A stretch the record holds whole goes out from the record itself.
+        const bool held = t >= record.first_held && end <= record.last_held && i >= 0 &&
+                          i + static_cast<std::int64_t>(count) <= record.value_count;
+        const double* const values = held ? record.values() + i : chunk.data();
+        if (!held)
+            for (std::size_t k = 0; k < count; ++k)
+                chunk[k] = PoolValue(record, t + static_cast<std::int64_t>(k));
+        for (std::size_t k = 0; k < count; ++k)
+            if (values[k] >= NA) ++missing;
+        WriteRecordReals(std::span(values, count));
         t += static_cast<std::int64_t>(count);
     }
     FlushRecordBlock(false);
@@ -442,14 +449,8 @@ put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std
         } else {
             BeginObjectWrite(target, label_text);
         }
-        if (merged.has_value()) {
-            const series_type& m = *merged->record();
-            missing = WriteSeriesBody(source_text, frequency, wf, wl,
-                                      [&m](std::int64_t t) { return PoolValue(m, t); });
-        } else {
-            missing = WriteSeriesBody(source_text, frequency, wf, wl,
-                                      [series](std::int64_t t) { return PoolValue(*series, t); });
-        }
+        missing = WriteSeriesBody(source_text, frequency, wf, wl,
+                                  merged.has_value() ? *merged->record() : *series);
         if (CommandStatus != 0) {
             series->first_data = wf;
             series->last_data = wl;

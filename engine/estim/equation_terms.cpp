@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstring>
 
 #include "banks/targets.h"
 #include "kernel/expression_text.h"
@@ -240,14 +241,34 @@ std::int32_t TermsCoefficients(std::vector<equation_term_type>* terms, equation_
 
 }  // namespace
 
-std::int32_t NextLag(const lag_set_type& set, std::int32_t from) {
-    if (from < 0) from = 0;
-    for (std::int32_t byte = from / 8; byte < static_cast<std::int32_t>(set.size()); ++byte) {
-        unsigned bits = set[static_cast<std::size_t>(byte)];
-        if (byte == from / 8) bits &= ~0u << (from % 8);
-        if (bits != 0) return byte * 8 + std::countr_zero(bits);
+namespace {
+
+// Bytes first .. first + count - 1 of the set as one word, lag first * 8 in its lowest bit.
+std::uint64_t LagWord(const lag_set_type& set, std::size_t first, std::size_t count) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, set.data() + first, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            word |= std::uint64_t{set[first + i]} << (8 * i);
     }
-    return -1;
+    return word;
+}
+
+}  // namespace
+
+std::int32_t NextLag(const lag_set_type& set, std::int32_t from) {
+    // The 104 lags as two words: a search looks at two words at most, whatever the lags.
+    static_assert(std::tuple_size_v<lag_set_type> == 13);
+    if (from < 0) from = 0;
+    if (from < 64) {
+        const std::uint64_t low = LagWord(set, 0, 8) & (~std::uint64_t{0} << from);
+        if (low != 0) return std::countr_zero(low);
+        from = 64;
+    }
+    if (from > LagSetTop) return -1;
+    const std::uint64_t high = LagWord(set, 8, 5) & (~std::uint64_t{0} << (from - 64));
+    return high != 0 ? 64 + std::countr_zero(high) : -1;
 }
 
 void SetLag(lag_set_type& set, std::int32_t lag, bool on) {

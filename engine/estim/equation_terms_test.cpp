@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,40 @@ TEST(LagSets, BitsListsAndBounds) {
     SetLag(set, 7, false);
     EXPECT_FALSE(LagIsSet(set, 7));
     EXPECT_FALSE(LagIsSet(set, 200));
+}
+
+// NextLag finds the lowest set lag from any starting point, across the byte and word edges
+// of the set, as a lag-by-lag search does.
+TEST(LagSets, NextLagFindsWhatALagByLagSearchFinds) {
+    const std::vector<std::vector<std::int32_t>> sets = {
+        {},
+        {0},
+        {7, 8},
+        {63},
+        {64},
+        {63, 64, 65},
+        {103},
+        {0, 99, 103},
+        {1, 2, 3, 4, 5},
+        {56, 57, 71, 72},
+        {31, 32, 95, 96},
+    };
+    for (const std::vector<std::int32_t>& lags : sets) {
+        lag_set_type set{};
+        for (std::int32_t j : lags)
+            SetLag(set, j, true);
+        for (std::int32_t from = -2; from <= LagSetTop + 2; ++from) {
+            std::int32_t expected = -1;
+            for (std::int32_t j = std::max(from, 0); j <= LagSetTop && expected < 0; ++j)
+                if (LagIsSet(set, j)) expected = j;
+            EXPECT_EQ(NextLag(set, from), expected)
+                << "from " << from << " in a set of " << lags.size() << " lags";
+        }
+    }
+    lag_set_type full{};
+    full.fill(0xff);
+    EXPECT_EQ(NextLag(full, 103), 103);
+    EXPECT_EQ(NextLag(full, 104), -1);  // past the highest lag
 }
 
 class EquationTerms : public fixture::ExpressionTest {

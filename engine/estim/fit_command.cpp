@@ -206,23 +206,16 @@ Name16 WordOr(const Name16& word, const char* fallback) {
     return IsBlankName(word) ? MakeName16(fallback) : word;
 }
 
-// A pool series of the fit range holding what value gives for each period.
-template <typename Value>
-int ResultSeries(std::int32_t first, std::int32_t last, Value value) {
-    int slot = 0;
-    series_type* series = RangeSeries(first, last, NA, &slot);
-    if (series == nullptr) return 0;
-    for (std::int32_t t = first; t <= last; ++t)
-        series->values()[t + series->offset - 1] = value(t);
-    return slot;
-}
-
+// A pool series over first..last holding values (one a period from first), stored under the
+// name and version.
 void StoreResultSeries(const Name16& name, const Name16& version, std::int32_t first,
                        std::int32_t last, const std::vector<double>& values) {
     if (!Ok() || last < first) return;
-    const int slot = ResultSeries(
-        first, last, [&](std::int32_t t) { return values[static_cast<std::size_t>(t - first)]; });
-    if (slot != 0) StoreSeriesAs(name, version, slot, false, last, first);
+    int slot = 0;
+    series_type* series = RangeSeries(first, last, NA, &slot);
+    if (series == nullptr) return;
+    std::copy_n(values.begin(), last - first + 1, series->values());
+    StoreSeriesAs(name, version, slot, false, last, first);
 }
 
 void StoreSquareMatrix(const Name16& name, const Name16& version, std::int32_t offset,
@@ -275,6 +268,7 @@ bool PrepareFitData(equation_workspace_type& w, const fit_settings& o, fit_data_
     const equation_work_record& record = *w.record;
     data.retain = o.RETAIN;
     data.presample = HighestLag(w.ar_lags);
+    data.process_series = record.m > 0 || record.p > 0 || record.q > 0 || record.g > 0;
     const object_name_type& metric = EquationUnit.options.metric.NAME;
     data.instruments = false;
     if (!o.OLS && !IsBlankName(metric.name) && !IsBlankName(o.ENDO))
@@ -453,21 +447,26 @@ void StoreFitResults(equation_workspace_type& w, const equation_work_record& rec
     const bool recursive_wanted = o.VSERIES || o.VCOEFFS;
     const std::int32_t first = data.first, last = data.last;
     if (!o.OLS && record.m > 0 && Ok()) WriteCoefficientMatrices(w.terms, form.matrices_used);
-    if (o.SERIES && Ok()) {
-        std::vector<double> residual(static_cast<std::size_t>(last - first + 1), NA);
-        std::vector<double> predicted(residual.size(), NA);
-        const fit_column& lhs = data.coefficients[static_cast<std::size_t>(data.total)];
-        for (std::int32_t t = first; t <= last; ++t) {
-            const double e = ColumnValue({data.residuals, data.residuals->offset}, t);
-            const double y = ColumnValue(lhs, t);
-            residual[static_cast<std::size_t>(t - first)] = e;
-            predicted[static_cast<std::size_t>(t - first)] =
-                IsMissing(e) || IsMissing(y) ? NA : y - e;
+    if (o.SERIES && Ok() && last >= first) {
+        // Both pool series are made and written before either is stored: a store forgets the
+        // pool copy of its name, which may be the very series read here.
+        const std::int32_t n = last - first + 1;
+        int residual_slot = 0, predicted_slot = 0;
+        series_type* const residual = RangeSeries(first, last, NA, &residual_slot);
+        series_type* const predicted =
+            residual != nullptr ? RangeSeries(first, last, NA, &predicted_slot) : nullptr;
+        if (predicted != nullptr) {
+            double* const e = residual->values();
+            double* const p = predicted->values();
+            GatherColumn({data.residuals, data.residuals->offset}, first, n, e);
+            GatherColumn(data.coefficients[static_cast<std::size_t>(data.total)], first, n, p);
+            for (std::int32_t i = 0; i < n; ++i)
+                p[i] = IsMissing(e[i]) || IsMissing(p[i]) ? NA : p[i] - e[i];
+            StoreSeriesAs(result_name, WordOr(Keywords.keyword_table[240], "RESIDUAL"),
+                          residual_slot, false, last, first);
+            StoreSeriesAs(result_name, WordOr(Keywords.model_words[0], "PREDICT"), predicted_slot,
+                          false, last, first);
         }
-        StoreResultSeries(result_name, WordOr(Keywords.keyword_table[240], "RESIDUAL"), first, last,
-                          residual);
-        StoreResultSeries(result_name, WordOr(Keywords.model_words[0], "PREDICT"), first, last,
-                          predicted);
     }
     const std::int32_t shown_from = fixed_first ? 1 : 0;
     const std::int32_t shown = k - shown_from;

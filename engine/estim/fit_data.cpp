@@ -119,6 +119,30 @@ void TermColumns(std::vector<fit_column>& table, const std::vector<equation_term
 
 }  // namespace
 
+void GatherColumn(const fit_column& column, std::int32_t first, std::int32_t n, double* out) {
+    std::fill_n(out, n, NA);
+    if (column.series == nullptr || n <= 0) return;
+    const std::int64_t base = std::int64_t{first} + column.offset - 1;
+    const std::int64_t lo = std::max<std::int64_t>(base, 0);
+    const std::int64_t hi = std::min<std::int64_t>(base + n, column.series->value_count);
+    if (lo < hi)
+        std::copy(column.series->values() + lo, column.series->values() + hi, out + (lo - base));
+}
+
+bool HoldsSpan(const fit_column& column, std::int32_t first, std::int32_t n) {
+    if (column.series == nullptr || n <= 0) return false;
+    const std::int64_t base = std::int64_t{first} + column.offset - 1;
+    return base >= 0 && base + n <= column.series->value_count;
+}
+
+const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int32_t n,
+                         double* spare) {
+    if (HoldsSpan(column, first, n))
+        return column.series->values() + (std::int64_t{first} + column.offset - 1);
+    GatherColumn(column, first, n, spare);
+    return spare;
+}
+
 series_type* RangeSeries(std::int32_t first, std::int32_t last, double value, int* slot_out) {
     if (!Ok()) return nullptr;
     int slot = 0;
@@ -133,7 +157,8 @@ series_type* RangeSeries(std::int32_t first, std::int32_t last, double value, in
     record->last_held = std::max(first, last);
     record->first_data = first;
     record->last_data = last;
-    FillValues(record->value_count, record->values(), value);
+    // A fresh record holds NA already.
+    if (value != NA) FillValues(record->value_count, record->values(), value);
     if (slot_out != nullptr) *slot_out = slot;
     return record;
 }
@@ -176,6 +201,7 @@ void PrepareEquationData(fit_data_type& data, equation_workspace_type& w,
     const std::int32_t from = std::max(1, Settings.session.first_period - 2 * 99);
     const std::int32_t to = Settings.session.last_period;
     data.residuals = RangeSeries(from, to, NA, &data.residual_slot);
+    if (!data.process_series) return;
     data.spare1 = RangeSeries(from, to, NA);
     data.spare2 = RangeSeries(from, to, NA);
 }

@@ -27,6 +27,16 @@ inline double ColumnValue(const fit_column& column, std::int32_t t) {
     return column.series->values()[index];
 }
 
+// out[i] = ColumnValue(column, first + i) for i < n: the held stretch copied whole, NA around
+// it.
+void GatherColumn(const fit_column& column, std::int32_t first, std::int32_t n, double* out);
+// Whether the column's series holds every period of first .. first + n - 1.
+bool HoldsSpan(const fit_column& column, std::int32_t first, std::int32_t n);
+// The column's values over first .. first + n - 1: the series' own where it holds them all,
+// else a copy in spare (n places) with NA around what it holds.
+const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int32_t n,
+                         double* spare);
+
 // A term's series as the fit sees it.
 struct fit_term_data {
     series_type* series = nullptr;
@@ -54,6 +64,9 @@ struct fit_data_type {
     std::int32_t weight_last = -1;
     int residual_slot = 0;
     series_type* residuals = nullptr;
+    // The work series of the AR and MA iterations and Marquardt's search; a fit that needs
+    // neither goes without them.
+    bool process_series = true;
     series_type* spare1 = nullptr;
     series_type* spare2 = nullptr;
     std::int32_t presample = 0;  // the highest AR lag

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "estim/four_lanes.h"
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
 #include "estim/vectors.h"
@@ -61,35 +62,6 @@ void RecursiveStep(fit_data_type& data, const std::vector<double>& triangle, dou
     out.values[index] = present ? value : NA;
 }
 
-// out[i] = ColumnValue(column, first + i) for i < n: the held stretch copied whole, NA around
-// it.
-void GatherColumn(const fit_column& column, std::int32_t first, std::int32_t n, double* out) {
-    std::fill_n(out, n, NA);
-    if (column.series == nullptr || n <= 0) return;
-    const std::int64_t base = std::int64_t{first} + column.offset - 1;
-    const std::int64_t lo = std::max<std::int64_t>(base, 0);
-    const std::int64_t hi = std::min<std::int64_t>(base + n, column.series->value_count);
-    if (lo < hi)
-        std::copy(column.series->values() + lo, column.series->values() + hi, out + (lo - base));
-}
-
-// Whether the column's series holds every period of first .. first + n - 1.
-bool HoldsSpan(const fit_column& column, std::int32_t first, std::int32_t n) {
-    if (column.series == nullptr || n <= 0) return false;
-    const std::int64_t base = std::int64_t{first} + column.offset - 1;
-    return base >= 0 && base + n <= column.series->value_count;
-}
-
-// The column's values over first .. first + n - 1: the series' own where it holds them all,
-// else a copy in spare (n places) with NA around what it holds.
-const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int32_t n,
-                         double* spare) {
-    if (HoldsSpan(column, first, n))
-        return column.series->values() + (std::int64_t{first} + column.offset - 1);
-    GatherColumn(column, first, n, spare);
-    return spare;
-}
-
 // Points sources[j] at column j's values over first .. first + n - 1, copying into spares
 // only the columns whose series do not hold the whole stretch.
 void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, std::int32_t first,
@@ -137,10 +109,9 @@ void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, 
 }
 
 #if QUORIN_GATHER_DISPATCH
-__attribute__((target("avx2"))) void SubtractColumnsAvx2(std::int32_t total,
-                                                         const double* const* sources,
-                                                         const double* b, std::int32_t n,
-                                                         double* residuals, double* largest) {
+QUORIN_FOUR_LANES void SubtractColumnsAvx2(std::int32_t total, const double* const* sources,
+                                           const double* b, std::int32_t n, double* residuals,
+                                           double* largest) {
     SubtractColumnsWith(total, sources, b, n, residuals, largest);
 }
 #endif
@@ -202,18 +173,27 @@ double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& rec
     const std::int64_t r_count = r != nullptr ? r->value_count : 0;
     const bool weighted = data.weighted;
     const double* const e_values = residuals.data();
-    double sum = 0.0;
-    for (std::int32_t t = data.last; t >= data.first; --t) {
-        const std::int32_t i = t - data.first;
-        const bool kept_row = kept_rows[i] != 0;
-        double e = e_values[i];
-        if (kept_row && weighted) e *= std::sqrt(w_values[i]);
-        if (r_values != nullptr) {
-            const std::int64_t index = std::int64_t{t} + r_offset;
-            if (index >= 0 && index < r_count) r_values[index] = kept_row ? e : NA;
+    double* const scaled = residuals.data();
+    if (weighted)
+        for (std::int32_t i = 0; i < n; ++i)
+            if (kept_rows[i] != 0) scaled[i] *= std::sqrt(w_values[i]);
+    // The series takes the range's residuals in one pass where it holds the whole range.
+    const std::int64_t base = std::int64_t{data.first} + r_offset;
+    if (r_values != nullptr && n > 0 && base >= 0 && base + n <= r_count) {
+        double* const out = r_values + base;
+        for (std::int32_t i = 0; i < n; ++i)
+            out[i] = kept_rows[i] != 0 ? e_values[i] : NA;
+    } else if (r_values != nullptr) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::int64_t index = base + i;
+            if (index >= 0 && index < r_count)
+                r_values[index] = kept_rows[i] != 0 ? e_values[i] : NA;
         }
-        if (kept_row && t <= end) sum += e * e;
     }
+    // The sum runs from the last period back, as it always has: its rounding is the same.
+    double sum = 0.0;
+    for (std::int32_t i = std::min(end, data.last) - data.first; i >= 0; --i)
+        if (kept_rows[i] != 0) sum += e_values[i] * e_values[i];
     return sum;
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "estim/four_lanes.h"
 #include "estim/restriction_rows.h"
 #include "estim/vectors.h"
 #include "kernel/missing_values.h"
@@ -69,8 +70,8 @@ void DropSingularScaled(std::int32_t k, double* triangle, const std::vector<doub
 }
 
 #if QUORIN_GATHER_DISPATCH
-__attribute__((target("avx2"))) void CopyColumnAvx2(const double* x, std::int32_t n, double* to,
-                                                    double* largest) {
+QUORIN_FOUR_LANES void CopyColumnAvx2(const double* x, std::int32_t n, double* to,
+                                      double* largest) {
     CopyColumnWith(x, n, to, largest);
 }
 #endif

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "estim/four_lanes.h"
 #include "kernel/missing_values.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -1439,8 +1440,7 @@ namespace {
 }
 
 #if QUORIN_GIVENS_DISPATCH
-__attribute__((target("avx2"))) void TakeLargestAvx2(const double* x, std::size_t n,
-                                                     double* largest) {
+QUORIN_FOUR_LANES void TakeLargestAvx2(const double* x, std::size_t n, double* largest) {
     TakeLargestWith(x, n, largest);
 }
 #endif

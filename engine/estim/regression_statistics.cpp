@@ -145,6 +145,75 @@ void StartSums(const equation_work_record& record, const fit_statistics_request&
     if (!sums.seasonal_test) sums.sseas = NA;
 }
 
+// Whether none of the n residuals and dependent values is missing.
+bool AllPresent(const double* e, const double* y, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i)
+        if (IsMissing(e[i]) || IsMissing(y[i])) return false;
+    return true;
+}
+
+// The residual of the range's last period and of its retained post-sample periods.
+void AddEndSums(const equation_work_record& record, fit_accumulator_type& sums) {
+    const std::int32_t last = record.last_period;
+    const double final_e = SeriesValue(record.residuals, last);
+    if (IsMissing(final_e) || IsMissing(sums.elast2))
+        sums.elast2 = NA;
+    else
+        sums.elast2 += final_e * final_e;
+    for (std::int32_t t = last + 1; t <= last + record.retain; ++t) {
+        const double e = SeriesValue(record.residuals, t);
+        if (!IsMissing(e)) sums.spost += e * e;
+    }
+}
+
+// AddRangeSums of a range whose n residuals e and dependent values y (unweighted, not
+// transformed) are all present: the same sums, each taken in the same order, without the
+// tests the general loop makes every period.
+void AddPresentRangeSums(const equation_work_record& record, const double* e, const double* y,
+                         std::int32_t n, fit_accumulator_type& sums) {
+    const std::int32_t q = sums.seasonal_lag;
+    double ssr = sums.ssr, se1 = sums.se1, slag = sums.slag, sdw = sums.sdw, sseas = sums.sseas;
+    double sy2 = sums.sy2, sy = sums.sy, say = sums.say, sre = sums.sre;
+    bool zero_y_seen = sums.zero_y_seen;
+    const double shift_e = n > 0 && sums.ne == 0 ? e[0] : sums.shift_e;
+    const double shift_y = n > 0 && sums.ny == 0 ? y[0] : sums.shift_y;
+    double shifted_e = 0.0, shifted_y = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double ei = e[i], yi = y[i];
+        ssr += ei * ei;
+        se1 += ei;
+        shifted_e += ei - shift_e;
+        sy2 += yi * yi;
+        sy += yi;
+        say += std::fabs(yi);
+        shifted_y += yi - shift_y;
+        if (yi == 0.0) zero_y_seen = true;
+        if (!zero_y_seen) sre += (ei / yi) * (ei / yi);
+    }
+    for (std::int32_t i = 1; i < n; ++i) {
+        slag += e[i] * e[i - 1];
+        sdw += (e[i] - e[i - 1]) * (e[i] - e[i - 1]);
+    }
+    if (sums.seasonal_test)
+        for (std::int32_t i = q; i < n; ++i)
+            sseas += (e[i] - e[i - q]) * (e[i] - e[i - q]);
+    sums.ssr = ssr;
+    sums.se1 = se1;
+    sums.slag = slag;
+    sums.sdw = sdw;
+    sums.sseas = sseas;
+    sums.sy2 = sy2;
+    sums.sy = sy;
+    sums.say = say;
+    sums.sre = sre;
+    sums.zero_y_seen = zero_y_seen;
+    AddEndSums(record, sums);
+    AddCentredPair(e, y, n, sums.ne, sums.ny, shifted_e, shifted_y, sums.shift_e, sums.mean_e,
+                   sums.centred_e, sums.shift_y, sums.mean_y, sums.centred_y);
+    sums.ny += n;
+    sums.ne += n;
+}
+
 // Adds the record's estimation range and its retained post-sample periods to the sums.
 void AddRangeSums(const equation_work_record& record, bool ar_transformed,
                   fit_accumulator_type& sums) {
@@ -189,6 +258,10 @@ void AddRangeSums(const equation_work_record& record, bool ar_transformed,
         }
         return y;
     };
+    if (span > 0 && plain_y && !weighted && AllPresent(e_span.data(), y_span.data(), span)) {
+        AddPresentRangeSums(record, e_span.data(), y_span.data(), span, sums);
+        return;
+    }
     // The sums held in locals through the loop: in the accumulator each would go through
     // memory every period.
     double ssr = sums.ssr, se1 = sums.se1, slag = sums.slag, sdw = sums.sdw, sseas = sums.sseas;
@@ -255,15 +328,7 @@ void AddRangeSums(const equation_work_record& record, bool ar_transformed,
     sums.say = say;
     sums.sre = sre;
     sums.zero_y_seen = zero_y_seen;
-    const double final_e = SeriesValue(record.residuals, last);
-    if (IsMissing(final_e) || IsMissing(sums.elast2))
-        sums.elast2 = NA;
-    else
-        sums.elast2 += final_e * final_e;
-    for (std::int32_t t = last + 1; t <= last + record.retain; ++t) {
-        const double e = SeriesValue(record.residuals, t);
-        if (!IsMissing(e)) sums.spost += e * e;
-    }
+    AddEndSums(record, sums);
     if (present_e.size() == present_y.size()) {
         AddCentredPair(present_e.data(), present_y.data(),
                        static_cast<std::int32_t>(present_e.size()), sums.ne, sums.ny, shifted_e,

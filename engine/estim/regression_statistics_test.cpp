@@ -532,6 +532,83 @@ TEST_F(RegressionStatistics, SumsKeptFromFitToFitGiveTheFiguresOfFreshSums) {
     }
 }
 
+// A range with every residual and dependent value present takes a loop without the tests for
+// missing values; weights of exactly 1 send the same range through the general loop. Every
+// sum must come out the same to the bit, after a first call and after a later one.
+TEST_F(RegressionStatistics, RangeWithEveryValuePresentSumsAsTheGeneralLoopDoes) {
+    struct present_case {
+        const char* name;
+        std::uint8_t kind;
+        std::int32_t code;
+        std::int32_t n;
+        std::int32_t zero_y_at;  // -1: none
+        std::int32_t retain;
+    };
+    const present_case cases[] = {
+        {"annual", FreqANNUAL, 100, 25, -1, 0},
+        {"quarterly at a high level", FreqQUARTERLY, 200, 40, -1, 0},
+        {"daily: no seasonal test", FreqDAILY, 805, 17, -1, 0},
+        {"a zero dependent value stops the percent error", FreqMONTHLY, 300, 30, 11, 0},
+        {"retained periods after the range", FreqANNUAL, 100, 20, -1, 3},
+        {"a range shorter than the seasonal lag", FreqMONTHLY, 300, 7, -1, 0},
+        {"one period", FreqANNUAL, 100, 1, -1, 0},
+    };
+    for (const present_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frequency(c.kind, c.code);
+        std::vector<double> y, e;
+        for (std::int32_t t = 0; t < c.n + c.retain; ++t) {
+            const double level = c.code == 200 ? 1e6 : 20.0;
+            y.push_back(t == c.zero_y_at ? 0.0 : level + 3 * std::sin(0.9 * t) + 0.1 * t);
+            e.push_back(0.4 * std::cos(1.7 * t) - 0.05 * t);
+        }
+        const std::vector<double> ones(y.size(), 1.0);
+        weights = std::make_unique<TestSeries>(1, ones);
+        triangle = {0.5, 0, 0};
+        auto run = [&](bool weighted) {
+            Use(y, e, 1);
+            record.coefficients.v[0] = 2.0;
+            record.weights = weighted ? weights->get() : nullptr;
+            record.weighted = weighted ? 1 : 0;
+            record.last_period = c.n;
+            record.retain = c.retain;
+            // A first call over the range, then a second call over it added to the first.
+            fit_run first = Run(true, 0, true, false);
+            return Run(true, 0, false, true, &first);
+        };
+        const fit_run plain = run(false);
+        const fit_run general = run(true);
+        const fit_accumulator_type& a = plain.sums;
+        const fit_accumulator_type& b = general.sums;
+        for (const auto& [field, x, z] :
+             {std::tuple{"ssr", a.ssr, b.ssr},
+              std::tuple{"se1", a.se1, b.se1},
+              std::tuple{"sy2", a.sy2, b.sy2},
+              std::tuple{"sy", a.sy, b.sy},
+              std::tuple{"say", a.say, b.say},
+              std::tuple{"sre", a.sre, b.sre},
+              std::tuple{"slag", a.slag, b.slag},
+              std::tuple{"sdw", a.sdw, b.sdw},
+              std::tuple{"sseas", a.sseas, b.sseas},
+              std::tuple{"elast2", a.elast2, b.elast2},
+              std::tuple{"spost", a.spost, b.spost},
+              std::tuple{"shift_y", a.shift_y, b.shift_y},
+              std::tuple{"mean_y", a.mean_y, b.mean_y},
+              std::tuple{"centred_y", a.centred_y, b.centred_y},
+              std::tuple{"shift_e", a.shift_e, b.shift_e},
+              std::tuple{"mean_e", a.mean_e, b.mean_e},
+              std::tuple{"centred_e", a.centred_e, b.centred_e},
+              std::tuple{"r2", plain.summary.r2, general.summary.r2},
+              std::tuple{"std_error", plain.summary.std_error, general.summary.std_error},
+              std::tuple{"percent_rmse", plain.summary.percent_rmse, general.summary.percent_rmse}})
+            EXPECT_EQ(x, z) << field;
+        EXPECT_EQ(a.ny, b.ny);
+        EXPECT_EQ(a.ne, b.ne);
+        EXPECT_EQ(a.ne, 2 * c.n);
+        EXPECT_EQ(a.zero_y_seen, c.zero_y_at >= 0);
+    }
+}
+
 TEST_F(RegressionStatistics, ArTransformedFitDescribesTheTransformedDependentVariable) {
     Use({1, 2, 4, 8, 16, 32}, {0.1, -0.1, 0.2, -0.2, 0.1, 0.0}, 2);
     record.p = 1;

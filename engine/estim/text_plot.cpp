@@ -2,6 +2,7 @@
 #include "estim/text_plot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,9 +79,11 @@ std::string PlotRowText(int row) {
 }
 
 void ClearPlotArea(int first_row, int last_row, int first_column, int last_column) {
+    const int from = std::max(first_column, 1), to = std::min(last_column, PlotColumns);
+    if (from > to) return;
     for (int r = std::max(first_row, 1); r <= std::min(last_row, PlotRows); ++r)
-        for (int c = std::max(first_column, 1); c <= std::min(last_column, PlotColumns); ++c)
-            Put(r, c, ' ');
+        std::fill_n(TextPlot.canvas[static_cast<std::size_t>(r - 1)].begin() + (from - 1),
+                    to - from + 1, ' ');
 }
 
 void ShowPlotCanvas(int rows, int width, bool pause) {
@@ -88,13 +91,18 @@ void ShowPlotCanvas(int rows, int width, bool pause) {
     width = std::clamp(width, 0, PlotColumns);
     EjectPage();
     const int margin = (PlotColumns - width) / 2 + 1;
+    // One line buffer for every row: the margin written once, each row copied after it.
+    std::array<char, PlotColumns / 2 + 1 + PlotColumns> line;
+    std::fill_n(line.begin(), margin, ' ');
     for (int r = 1; r <= std::min(rows, PlotRows); ++r) {
         if (BreakFlag.load() != 0) break;
-        std::string line = std::string(static_cast<std::size_t>(margin), ' ') +
-                           PlotRowText(r).substr(0, static_cast<std::size_t>(width));
+        std::copy_n(TextPlot.canvas[static_cast<std::size_t>(r - 1)].begin(), width,
+                    line.begin() + margin);
         // Blanks count only before a character that shows, the margin's too.
-        line.erase(line.find_last_not_of(' ') + 1);
-        OutputString(line);
+        std::size_t end = static_cast<std::size_t>(margin + width);
+        while (end > 0 && line[end - 1] == ' ')
+            --end;
+        OutputString(std::string_view(line.data(), end));
         EndOutputLine();
     }
 }
