@@ -80,6 +80,24 @@ double PoolValue(const series_type& record, std::int64_t t) {
     return record.values()[i];
 }
 
+// The pool values of periods t.. into out, as PoolValue gives them one by one.
+void PoolValues(const series_type& record, std::int64_t t, std::span<double> out) {
+    const auto n = static_cast<std::int64_t>(out.size());
+    // Periods from..to-1 (counted from t) lie within what the record holds.
+    const std::int64_t from = std::clamp<std::int64_t>(
+        std::max<std::int64_t>(record.first_held, 1 - std::int64_t{record.offset}) - t, 0, n);
+    const std::int64_t to = std::clamp<std::int64_t>(
+        std::min<std::int64_t>(std::int64_t{record.last_held},
+                               std::int64_t{record.value_count} - record.offset) -
+            t + 1,
+        from, n);
+    std::fill(out.begin(), out.begin() + from, NA);
+    if (to > from)
+        std::copy_n(record.values() + (t + from + record.offset - 1), to - from,
+                    out.begin() + from);
+    std::fill(out.begin() + to, out.end(), NA);
+}
+
 void SetPoolValue(series_type& record, std::int64_t t, double value) {
     const std::int64_t i = t + record.offset - 1;
     if (t < record.first_held || t > record.last_held || i < 0 || i >= record.value_count) return;
@@ -99,10 +117,10 @@ std::int32_t TargetVersionIndex(const target_node& target) {
     return index;
 }
 
-// Writes the series body after the common head; gives the number of missing values written.
-template <typename ValueOf>
+// Writes the series body after the common head, its values those of the pool record;
+// gives the number of missing values written.
 std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, std::int32_t first,
-                             std::int32_t last, ValueOf value_of) {
+                             std::int32_t last, const series_type& values) {
     WriteRecordString(source);
     WriteRecordInt32(frequency);
     WriteRecordInt32(first);
@@ -113,10 +131,10 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
     for (std::int64_t t = first; t <= last && CommandStatus != 0;) {
         const std::size_t count = static_cast<std::size_t>(
             std::min<std::int64_t>(ValueChunk, std::int64_t{last} - t + 1));
-        for (std::size_t k = 0; k < count; ++k) {
-            chunk[k] = value_of(t + static_cast<std::int64_t>(k));
-            if (chunk[k] >= NA) ++missing;
-        }
+        PoolValues(values, t, std::span(chunk.data(), count));
+        missing += static_cast<std::int32_t>(
+            std::count_if(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count),
+                          [](double v) { return v >= NA; }));
         WriteRecordReals(std::span(chunk.data(), count));
         t += static_cast<std::int64_t>(count);
     }
@@ -442,14 +460,8 @@ put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std
         } else {
             BeginObjectWrite(target, label_text);
         }
-        if (merged.has_value()) {
-            const series_type& m = *merged->record();
-            missing = WriteSeriesBody(source_text, frequency, wf, wl,
-                                      [&m](std::int64_t t) { return PoolValue(m, t); });
-        } else {
-            missing = WriteSeriesBody(source_text, frequency, wf, wl,
-                                      [series](std::int64_t t) { return PoolValue(*series, t); });
-        }
+        missing = WriteSeriesBody(source_text, frequency, wf, wl,
+                                  merged.has_value() ? *merged->record() : *series);
         if (CommandStatus != 0) {
             series->first_data = wf;
             series->last_data = wl;
