@@ -153,7 +153,7 @@ void GetReals(std::span<double> values) {
         const std::size_t size = HostCodec.incoming.size();
         const std::size_t whole =
             std::min(at < size ? (size - at) / Width : 0, values.size() - done);
-        const char* held = HostCodec.incoming.data() + at;
+        const char* held = HostCodec.incoming.data() + std::min(at, size);
         for (std::size_t k = 0; k < whole; ++k)
             values[done + k] = RealOfPattern(RealPattern(held + k * Width));
         HostCodec.read_position += whole * Width;
