@@ -6,9 +6,10 @@
 // that only prompts and acknowledges. Over that exchange's time: the transfer's time (the
 // session's less one that only connects) is the "ratio" counter; the time the host sees
 // from the first transfer to the end of the last, without the banks' closing, is
-// "window_ratio".
+// "window_ratio"; over the processor time of the engine's thread, "cpu_ratio".
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -85,6 +86,14 @@ struct Crossing {
     std::string body;
 };
 
+// The processor seconds of the calling thread: the engine's own work, whatever else the
+// machine runs.
+double ThreadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 // What one session moved.
 struct Moved {
     int taken = 0;  // objects the host stored
@@ -123,14 +132,17 @@ class HostDouble {
     int port() const { return port_; }
     std::size_t stored() const { return objects_.size(); }
 
-    // What a session that connects moves, once it has ended, and the session's seconds.
-    Moved Session(const std::string& text, double& seconds) {
+    // What a session that connects moves, once it has ended, the session's seconds and the
+    // processor seconds of the engine's thread.
+    Moved Session(const std::string& text, double& seconds, double& engine) {
         const int expected = ++sessions_;
         std::string input = text;
+        const double engine_start = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         RunQuietSession(input);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         seconds = spent.count();
+        engine = ThreadSeconds() - engine_start;
         std::unique_lock<std::mutex> lock(mutex_);
         ended_.wait_for(lock, std::chrono::seconds(10), [&] { return served_ >= expected; });
         return std::move(moved_);
@@ -324,8 +336,10 @@ class HostDouble {
     Moved moved_;
 };
 
-// The recorded messages again, through the engine's datagram layer alone; the seconds taken.
-double ExchangeAlone(const std::vector<Crossing>& messages, bool checked, bool& ok) {
+// The recorded messages again, through the engine's datagram layer alone; the seconds taken
+// and the processor seconds of the engine's side.
+double ExchangeAlone(const std::vector<Crossing>& messages, bool checked, bool& ok,
+                     double& engine) {
     Loopback link;
     std::thread host([&messages, fd = link.host] {
         HostEnd end(fd);
@@ -336,6 +350,7 @@ double ExchangeAlone(const std::vector<Crossing>& messages, bool checked, bool& 
     StartEngineSide(link.client, checked);
     std::string received;
     ok = true;
+    const double engine_start = ThreadSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (const auto& message : messages) {
         if (message.from_host) {
@@ -347,6 +362,7 @@ double ExchangeAlone(const std::vector<Crossing>& messages, bool checked, bool& 
         if (!ok) break;
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    engine = ThreadSeconds() - engine_start;
     StopEngineSide();
     host.join();
     ::close(link.host);
@@ -417,7 +433,8 @@ void BM_HostTransfer(benchmark::State& state) {
     RunQuietSession(make);
     const std::string send = Connect(checked) + Transfer("SEND") + Disconnect;
     double seconds = 0;
-    if (host.Session(send, seconds).taken != Objects || host.stored() != Objects) {
+    double cpu = 0;
+    if (host.Session(send, seconds, cpu).taken != Objects || host.stored() != Objects) {
         state.SkipWithError("the host did not take the series");
         return;
     }
@@ -428,19 +445,23 @@ void BM_HostTransfer(benchmark::State& state) {
     const std::string connect_only = Connect(checked) + Disconnect;
 
     double transfers = 0, exchanges = 0, connects = 0, windows = 0;
+    double engine_cpu = 0, exchange_cpu = 0;
     std::uint64_t characters = 0;
     for (auto _ : state) {
         double connect = 0;
-        host.Session(connect_only, connect);
+        double connect_cpu = 0;
+        host.Session(connect_only, connect, connect_cpu);
         if (receiving) std::remove("WORK.BNK");
         double whole = 0;
-        const Moved moved = host.Session(session, whole);
+        double whole_cpu = 0;
+        const Moved moved = host.Session(session, whole, whole_cpu);
         if ((receiving ? moved.given : moved.taken) != Objects) {
             state.SkipWithError("the series did not all travel");
             return;
         }
         bool ok = false;
-        const double alone = ExchangeAlone(moved.messages, checked, ok);
+        double alone_cpu = 0;
+        const double alone = ExchangeAlone(moved.messages, checked, ok, alone_cpu);
         if (!ok) {
             state.SkipWithError("the datagram exchange failed");
             return;
@@ -452,6 +473,8 @@ void BM_HostTransfer(benchmark::State& state) {
         connects += connect;
         windows += moved.window;
         characters += moved.characters;
+        engine_cpu += std::max(whole_cpu - connect_cpu, 0.0);
+        exchange_cpu += alone_cpu;
     }
     const auto sessions = static_cast<double>(state.iterations());
     state.counters["objects"] = benchmark::Counter(Objects * sessions, benchmark::Counter::kIsRate);
@@ -463,6 +486,11 @@ void BM_HostTransfer(benchmark::State& state) {
     state.counters["ratio"] = transfers / exchanges;
     state.counters["window_ms"] = 1e3 * windows / sessions;
     state.counters["window_ratio"] = windows / exchanges;
+    // The same over the processor time of the engine's thread alone, which a busy machine
+    // disturbs far less; waits (for the disk, for the host) are not in it.
+    state.counters["engine_cpu_ms"] = 1e3 * engine_cpu / sessions;
+    state.counters["datagrams_cpu_ms"] = 1e3 * exchange_cpu / sessions;
+    state.counters["cpu_ratio"] = exchange_cpu > 0 ? engine_cpu / exchange_cpu : 0;
 }
 BENCHMARK(BM_HostTransfer)
     ->ArgNames({"receive", "checked"})

@@ -80,6 +80,24 @@ double PoolValue(const series_type& record, std::int64_t t) {
     return record.values()[i];
 }
 
+// The pool values of periods t.. into out, as PoolValue gives them one by one.
+void PoolValues(const series_type& record, std::int64_t t, std::span<double> out) {
+    const auto n = static_cast<std::int64_t>(out.size());
+    // Periods from..to-1 (counted from t) lie within what the record holds.
+    const std::int64_t from = std::clamp<std::int64_t>(
+        std::max<std::int64_t>(record.first_held, 1 - std::int64_t{record.offset}) - t, 0, n);
+    const std::int64_t to = std::clamp<std::int64_t>(
+        std::min<std::int64_t>(std::int64_t{record.last_held},
+                               std::int64_t{record.value_count} - record.offset) -
+            t + 1,
+        from, n);
+    std::fill(out.begin(), out.begin() + from, NA);
+    if (to > from)
+        std::copy_n(record.values() + (t + from + record.offset - 1), to - from,
+                    out.begin() + from);
+    std::fill(out.begin() + to, out.end(), NA);
+}
+
 void SetPoolValue(series_type& record, std::int64_t t, double value) {
     const std::int64_t i = t + record.offset - 1;
     if (t < record.first_held || t > record.last_held || i < 0 || i >= record.value_count) return;
@@ -119,11 +137,9 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
         const bool held = t >= record.first_held && end <= record.last_held && i >= 0 &&
                           i + static_cast<std::int64_t>(count) <= record.value_count;
         const double* const values = held ? record.values() + i : chunk.data();
-        if (!held)
-            for (std::size_t k = 0; k < count; ++k)
-                chunk[k] = PoolValue(record, t + static_cast<std::int64_t>(k));
-        for (std::size_t k = 0; k < count; ++k)
-            if (values[k] >= NA) ++missing;
+        if (!held) PoolValues(record, t, std::span(chunk.data(), count));
+        missing += static_cast<std::int32_t>(
+            std::count_if(values, values + count, [](double v) { return v >= NA; }));
         WriteRecordReals(std::span(values, count));
         t += static_cast<std::int64_t>(count);
     }

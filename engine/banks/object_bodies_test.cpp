@@ -115,6 +115,48 @@ TEST_F(ObjectBodiesTest, ASeriesRecordOfAdjacentBlocksGoesToTheFileInOneWrite) {
     }
 }
 
+// Periods of the written range that the pool series does not hold are stored missing and
+// counted, in a record of one chunk of values or of several.
+TEST_F(ObjectBodiesTest, PeriodsThePoolSeriesDoesNotHoldAreWrittenMissing) {
+    struct Case {
+        std::int32_t held_first;
+        std::int32_t held_count;
+        std::int32_t first;
+        std::int32_t last;
+    };
+    const std::vector<Case> cases = {
+        {1901, 3, 1899, 1906},    // missing on both sides
+        {1901, 3, 1901, 1903},    // exactly what is held
+        {1901, 400, 1850, 2350},  // several chunks, missing on both sides
+        {1901, 300, 1901, 2400},  // missing only after, past a chunk's end
+    };
+    NewBanks({"WORK"});
+    Settings.write_modes.MODIFY = ModifyReplace;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "S" + std::to_string(++n);
+        Values held(static_cast<std::size_t>(c.held_count));
+        for (std::size_t i = 0; i < held.size(); ++i)
+            held[i] = 0.25 * static_cast<double>(i) + n;
+        target_node* x = PoolSeries("", name, c.held_first, held);
+        ASSERT_NE(x, nullptr);
+        const put_series_result result = PutSeries(*x, c.first, c.last, -1, "", "");
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        Values expected;
+        std::int32_t missing = 0;
+        for (std::int32_t t = c.first; t <= c.last; ++t) {
+            const bool in = t >= c.held_first && t < c.held_first + c.held_count;
+            expected.push_back(in ? held[static_cast<std::size_t>(t - c.held_first)] : NA);
+            if (!in) ++missing;
+        }
+        fixture::ReadSeries s = StoredSeries("WORK", name);
+        ASSERT_TRUE(s.ok) << name;
+        EXPECT_EQ(s.first, c.first) << name;
+        EXPECT_EQ(s.values, expected) << name;
+        EXPECT_EQ(result.missing, missing) << name;
+    }
+}
+
 TEST_F(ObjectBodiesTest, ASecondPutSeriesInOneCommandRewritesTheSameRecord) {
     NewBanks({"WORK"});
     target_node* x = PoolSeries("", "GDP", 10, {1, 2, 3});

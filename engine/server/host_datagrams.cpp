@@ -326,22 +326,24 @@ std::string EncodeBase95(std::int32_t value, int digits) {
 bool DecodeBase95(std::string_view digits, std::int32_t& value) {
     value = 0;
     if (digits.empty()) return false;
-    for (char c : digits) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 32 || code > 126) return false;
-    }
-    auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(digits[0]) - 32);
+    // One pass over the digits: every series value travels as one of these numbers.
+    auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(digits[0])) - 32U;
+    if (first > 94) return false;
     const bool negative = first > 46;
     if (negative) first -= 47;
     if (first > 46) return false;
     std::uint64_t magnitude = first;
-    for (std::size_t i = 1; i < digits.size(); ++i)
-        magnitude = magnitude * 95 + static_cast<unsigned char>(digits[i]) - 32;
+    for (std::size_t i = 1; i < digits.size(); ++i) {
+        const auto code = static_cast<std::uint32_t>(static_cast<unsigned char>(digits[i])) - 32U;
+        if (code > 94) return false;
+        magnitude = magnitude * 95 + code;
+        // Past 32 bits it only grows: refused here, before a long run could wrap it round.
+        if (magnitude > INT32_MAX) return false;
+    }
     if (negative && magnitude == 0) {
         value = INT32_MIN;
         return true;
     }
-    if (magnitude > INT32_MAX) return false;
     value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
     return true;
 }

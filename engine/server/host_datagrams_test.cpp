@@ -58,6 +58,11 @@ TEST(Base95Numbers, BadDigitsAndOverflowAreRefused) {
     EXPECT_FALSE(DecodeBase95(std::string("A\x01", 2), value));
     EXPECT_FALSE(DecodeBase95("A\x7f", value));
     EXPECT_FALSE(DecodeBase95("~~~~~", value));  // beyond 32 bits
+    // A long run is refused once it passes 32 bits, whatever follows; leading zeros are not.
+    EXPECT_FALSE(DecodeBase95(std::string(24, '!'), value));
+    EXPECT_FALSE(DecodeBase95(std::string(30, '~').replace(0, 1, "N"), value));
+    ASSERT_TRUE(DecodeBase95(std::string(20, ' ') + "!", value));
+    EXPECT_EQ(value, 1);
     // Too large for its digits: the magnitude is cut to what they hold.
     EXPECT_EQ(EncodeBase95(4465, 2), "N~");
     EXPECT_EQ(EncodeBase95(-5000, 2), "}~");

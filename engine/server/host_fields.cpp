@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "kernel/engine_base.h"
 #include "server/host_datagrams.h"
@@ -109,11 +110,56 @@ void PutReal(double value) {
     PutNumber(std::bit_cast<std::int32_t>(single), 5);
 }
 
-double GetReal() {
-    const float single = std::bit_cast<float>(GetNumber(5));
+namespace {
+
+// The five digits of a real as DecodeBase95 reads them, 0 when they are no number: the same
+// steps written out, since a series brings its values in hundreds.
+std::int32_t RealPattern(const char* digits) {
+    const auto code = [digits](int i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(digits[i])) - 32U;
+    };
+    const std::uint32_t c0 = code(0), c1 = code(1), c2 = code(2), c3 = code(3), c4 = code(4);
+    if (std::max(std::max(std::max(c0, c1), std::max(c2, c3)), c4) > 94) return 0;
+    const bool negative = c0 > 46;
+    const std::uint32_t lead = negative ? c0 - 47 : c0;
+    if (lead > 46) return 0;
+    const std::uint64_t magnitude =
+        (((std::uint64_t{lead} * 95 + c1) * 95 + c2) * 95 + c3) * 95 + c4;
+    if (negative && magnitude == 0) return INT32_MIN;
+    if (magnitude > INT32_MAX) return 0;
+    return negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+}
+
+double RealOfPattern(std::int32_t pattern) {
+    const float single = std::bit_cast<float>(pattern);
     // A pattern that is no number is damage: it reads as missing, never as a value.
     if (!std::isfinite(single) || single >= static_cast<float>(NA)) return NA;
     return single;
+}
+
+}  // namespace
+
+double GetReal() {
+    return RealOfPattern(GetNumber(5));
+}
+
+void GetReals(std::span<double> values) {
+    constexpr std::size_t Width = 5;
+    std::size_t done = 0;
+    while (done < values.size() && HostCodec.link_active) {
+        // The values the block holds whole are decoded where they lie; the one that runs
+        // into the next block goes the long way, which fetches it.
+        const std::size_t at = HostCodec.read_position;
+        const std::size_t size = HostCodec.incoming.size();
+        const std::size_t whole =
+            std::min(at < size ? (size - at) / Width : 0, values.size() - done);
+        const char* held = HostCodec.incoming.data() + std::min(at, size);
+        for (std::size_t k = 0; k < whole; ++k)
+            values[done + k] = RealOfPattern(RealPattern(held + k * Width));
+        HostCodec.read_position += whole * Width;
+        done += whole;
+        if (done < values.size()) values[done++] = GetReal();
+    }
 }
 
 double GetRealWeb() {

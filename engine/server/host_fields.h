@@ -8,6 +8,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ void PutNumber(std::int32_t value, int digits);
 std::int32_t GetNumber(int digits);
 void PutReal(double value);
 double GetReal();
+// As many GetReal calls as values has room for, fewer when the link fails first (the rest
+// are left as they were).
+void GetReals(std::span<double> values);
 // Two 5-digit numbers, the low and the high word of an IEEE double.
 double GetRealWeb();
 void PutBool(bool value);

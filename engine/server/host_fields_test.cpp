@@ -78,6 +78,46 @@ TEST_F(HostFieldCodec, RealsTravelAsSinglesWithTheMissingValue) {
     }
 }
 
+// Values taken in a run read as value after value would, damaged patterns and a block that
+// ends inside a value included.
+TEST_F(HostFieldCodec, RealsTakenInARunReadAsOneByOne) {
+    struct Case {
+        const char* what;
+        std::string wire;
+        std::size_t count;
+    };
+    const std::string good = Pattern(1.5F) + Pattern(-2.25F) + Pattern(0.1F);
+    const std::vector<Case> cases = {
+        {"whole values", good, 3},
+        {"fewer asked than held", good, 2},
+        {"missing, not a number, infinity, minus zero",
+         EncodeBase95(0x58635FA9, 5) + EncodeBase95(0x7FC00000, 5) + EncodeBase95(0x7F800000, 5) +
+             EncodeBase95(INT32_MIN, 5),
+         4},
+        {"control byte, beyond 32 bits, high byte",
+         std::string("\x01!!!!", 5) + "~~~~~" + std::string("!!!!\x80", 5), 3},
+        {"a value cut short by the block's end", good + Pattern(3.0F).substr(0, 3), 5},
+        {"an empty block", "", 2},
+    };
+    for (const Case& c : cases) {
+        Arriving(c.wire);
+        std::vector<double> one_by_one(c.count, -7.0);
+        for (double& v : one_by_one) {
+            if (!HostCodec.link_active) break;
+            v = GetReal();
+        }
+        const std::size_t position = HostCodec.read_position;
+        const bool link = HostCodec.link_active;
+
+        Arriving(c.wire);
+        std::vector<double> run(c.count, -7.0);
+        GetReals(run);
+        EXPECT_EQ(run, one_by_one) << c.what;
+        EXPECT_EQ(HostCodec.read_position, position) << c.what;
+        EXPECT_EQ(HostCodec.link_active, link) << c.what;
+    }
+}
+
 TEST_F(HostFieldCodec, WebRealsAreWholeDoubles) {
     const double value = 0.1;
     const auto bits = std::bit_cast<std::uint64_t>(value);

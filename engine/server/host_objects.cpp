@@ -216,9 +216,13 @@ bool FieldSeries(host_series_body& series, bool web_reals) {
     if ((width != 8 && !web_reals) || count < 1 || count > MaxSeriesValues || !LinkOk())
         return false;
     series.values.assign(static_cast<std::size_t>(count), NA);
+    if (!web_reals) {
+        GetReals(series.values);
+        return LinkOk();
+    }
     for (double& v : series.values) {
         if (!LinkOk()) break;
-        v = web_reals ? GetRealWeb() : GetReal();
+        v = GetRealWeb();
     }
     return LinkOk();
 }
