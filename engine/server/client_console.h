@@ -44,6 +44,7 @@ class HiddenClientInput {
     int terminal_ = -1;  // the terminal whose modes were changed, -1 when none
     termios saved_{};
 };
+
 void WriteClientText(std::string_view text);
 void SetClientOutputMode(char c);
 // Ends an output line; over the link a nearly full output area is handed over (mode 6).
