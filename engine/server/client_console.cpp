@@ -347,6 +347,12 @@ void SendClientLine(text_type text) {
     std::fflush(ClientConsole.output);
 }
 
+void EndClientPromptLine() {
+    if (OverLink() || !ClientConsole.prompts) return;
+    std::fputc('\n', ClientConsole.output);
+    std::fflush(ClientConsole.output);
+}
+
 void SendClientReply(text_type text, std::int32_t mode) {
     if (!OverLink()) return;
     if (text == nullptr) {
@@ -467,6 +473,23 @@ void BreakLinkedHost() {
 
 bool ClientCanAnswer() {
     return ClientUserCanAnswer();
+}
+
+HiddenClientInput::HiddenClientInput() {
+    if (OverLink() || ClientConsole.input == nullptr) return;
+    const int fd = fileno(ClientConsole.input);
+    if (fd < 0 || isatty(fd) != 1 || tcgetattr(fd, &saved_) != 0) return;
+    // A terminal that shows nothing typed already is left as it is.
+    if ((saved_.c_lflag & ECHO) == 0) return;
+    termios hidden = saved_;
+    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    hidden.c_lflag |= ECHONL;
+    if (tcsetattr(fd, TCSANOW, &hidden) == 0) terminal_ = fd;
+}
+
+HiddenClientInput::~HiddenClientInput() {
+    // A terminal that has gone away refuses the modes; nothing is left to put back then.
+    if (terminal_ >= 0) tcsetattr(terminal_, TCSANOW, &saved_);
 }
 
 void InstallClientPort() {

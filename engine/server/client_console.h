@@ -3,6 +3,8 @@
 // state is the server's ClientConsole.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,8 +22,29 @@ void EndClientConsole();
 void ReadClientLine(std::string& line, int& failure);
 // A prompt: over the link it goes as reply mode 1 and the answer is the next line read.
 void SendClientLine(text_type text);
+// After a prompt that got no answer because the console's input ended: ends the prompt's line
+// at a terminal, so that what follows does not run on after the prompt.
+void EndClientPromptLine();
 // Whether someone can answer a prompt: a client over the link or a terminal's user.
 bool ClientCanAnswer();
+
+// While it lives, what the user types at the console's terminal is not shown (a password
+// being typed); only the end of the line is, so that the next output starts on a line of
+// its own. Made before the prompt is written, so that nothing typed after the prompt shows.
+// Over the link, or when the console's input is no terminal, it changes nothing. The
+// terminal's modes are put back whatever the read gave, the end of the input included.
+class HiddenClientInput {
+  public:
+    HiddenClientInput();
+    ~HiddenClientInput();
+    HiddenClientInput(const HiddenClientInput&) = delete;
+    HiddenClientInput& operator=(const HiddenClientInput&) = delete;
+
+  private:
+    int terminal_ = -1;  // the terminal whose modes were changed, -1 when none
+    termios saved_{};
+};
+
 void WriteClientText(std::string_view text);
 void SetClientOutputMode(char c);
 // Ends an output line; over the link a nearly full output area is handed over (mode 6).

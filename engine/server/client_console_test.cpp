@@ -1,9 +1,14 @@
 // The console's command lines read from standard input: each line without its end, a NUL
 // shown as a blank, a carriage return before the end dropped, a last line without an end
-// kept, and the end of the input reported once and for good.
+// kept, and the end of the input reported once and for good. A password typed at the
+// console's terminal is not shown, and the terminal is left as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,102 @@ TEST(ConsoleLines, TheEndOfTheInputWhileReadingACommandStopsTheSession) {
     CommandLoop.stop = stop;
     std::fclose(in);
     ClientConsole = saved;
+}
+
+// The terminal side of a new pseudo-terminal, as the console's input, in the modes it has
+// when a person types at it.
+class ConsoleTerminal {
+  public:
+    ConsoleTerminal() {
+        controller_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (controller_ < 0 || grantpt(controller_) != 0 || unlockpt(controller_) != 0) return;
+        const int terminal = open(ptsname(controller_), O_RDWR | O_NOCTTY);
+        if (terminal >= 0) input_ = fdopen(terminal, "r");
+    }
+    ~ConsoleTerminal() {
+        if (input_ != nullptr) std::fclose(input_);
+        if (controller_ >= 0) close(controller_);
+    }
+    ConsoleTerminal(const ConsoleTerminal&) = delete;
+    ConsoleTerminal& operator=(const ConsoleTerminal&) = delete;
+
+    std::FILE* input() const { return input_; }
+    termios Modes() const {
+        termios modes{};
+        tcgetattr(fileno(input_), &modes);
+        return modes;
+    }
+    void SetModes(const termios& modes) const { tcsetattr(fileno(input_), TCSANOW, &modes); }
+
+  private:
+    int controller_ = -1;
+    std::FILE* input_ = nullptr;
+};
+
+bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag;
+}
+
+TEST(HiddenInput, AConsoleTerminalShowsNothingTypedButTheLineEndThenIsPutBack) {
+    ConsoleTerminal terminal;
+    ASSERT_NE(terminal.input(), nullptr);
+    const client_console_type saved = ClientConsole;
+    ClientConsole.mode = ServerConsole;
+    ClientConsole.input = terminal.input();
+    const termios before = terminal.Modes();
+    ASSERT_NE(before.c_lflag & ECHO, 0U);
+    {
+        HiddenClientInput hidden;
+        const termios during = terminal.Modes();
+        EXPECT_EQ(during.c_lflag & ECHO, 0U);
+        EXPECT_NE(during.c_lflag & ECHONL, 0U);
+        // Still a line at a time, and a break key still breaks.
+        EXPECT_NE(during.c_lflag & ICANON, 0U);
+        EXPECT_NE(during.c_lflag & ISIG, 0U);
+    }
+    EXPECT_TRUE(SameModes(terminal.Modes(), before));
+    ClientConsole = saved;
+}
+
+TEST(HiddenInput, LeavesAloneWhatIsNoTerminalOrNotItsOwn) {
+    struct hidden_case {
+        const char* what;
+        ServerMode mode;
+        bool shows_typing;  // the terminal's modes before
+    };
+    const hidden_case cases[] = {
+        {"a console whose terminal shows nothing typed already", ServerConsole, false},
+        {"a client over the link", ServerInherit, true},
+    };
+    for (const hidden_case& c : cases) {
+        ConsoleTerminal terminal;
+        ASSERT_NE(terminal.input(), nullptr);
+        termios modes = terminal.Modes();
+        if (!c.shows_typing) modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        terminal.SetModes(modes);
+        const termios before = terminal.Modes();
+        const client_console_type saved = ClientConsole;
+        ClientConsole.mode = c.mode;
+        ClientConsole.input = terminal.input();
+        {
+            HiddenClientInput hidden;
+            EXPECT_TRUE(SameModes(terminal.Modes(), before)) << c.what;
+        }
+        EXPECT_TRUE(SameModes(terminal.Modes(), before)) << c.what;
+        ClientConsole = saved;
+    }
+    // Input from a file, or none at all: nothing to hide, nothing breaks.
+    std::string text = "x\n";
+    std::FILE* file = fmemopen(text.data(), text.size(), "r");
+    const client_console_type saved = ClientConsole;
+    ClientConsole.mode = ServerConsole;
+    for (std::FILE* input : {file, static_cast<std::FILE*>(nullptr)}) {
+        ClientConsole.input = input;
+        HiddenClientInput hidden;
+    }
+    ClientConsole = saved;
+    std::fclose(file);
 }
 
 }  // namespace

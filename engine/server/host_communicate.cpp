@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "kernel/file_search.h"
 #include "kernel/input_sources.h"
@@ -61,14 +62,19 @@ std::int32_t DatagramChanges(const cc_comm_type& old, const cc_comm_type& now) {
 
 }  // namespace
 
-bool AskClientAnswer(const std::string& prompt, std::string& answer) {
+bool AskClientAnswer(const std::string& prompt, std::string& answer, bool hidden) {
     answer.clear();
     if (!PushInputSource(SourceConsole)) return false;
-    SendClientLine(StringToText(prompt));
     int failure = 0;
-    ReadClientLine(answer, failure);
+    {
+        std::optional<HiddenClientInput> hiding;
+        if (hidden) hiding.emplace();
+        SendClientLine(StringToText(prompt));
+        ReadClientLine(answer, failure);
+    }
     PopInputSource();
     if (failure != 0) {
+        EndClientPromptLine();
         answer.clear();
         return false;
     }
@@ -83,9 +89,9 @@ bool AskClientAnswer(const std::string& prompt, std::string& answer) {
 
 namespace {
 
-std::string AskClientLine(const std::string& prompt) {
+std::string AskClientLine(const std::string& prompt, bool hidden) {
     std::string answer;
-    AskClientAnswer(prompt, answer);
+    AskClientAnswer(prompt, answer, hidden);
     return answer;
 }
 
@@ -93,10 +99,12 @@ struct connection_key {
     const char* key;
     std::size_t width;
     const char* fallback;  // used without asking when the profile has no prompt for it
+    bool hidden;           // asked at a terminal without showing what is typed
 };
 constexpr connection_key ConnectionKeys[] = {
-    {"Host", 32, nullptr},     {"Service", 16, "exec"},      {"User", 16, nullptr},
-    {"Password", 16, nullptr}, {"Program", 128, "comserve"},
+    {"Host", 32, nullptr, false},        {"Service", 16, "exec", false},
+    {"User", 16, nullptr, false},        {"Password", 16, nullptr, true},
+    {"Program", 128, "comserve", false},
 };
 
 std::string GetConnectionValue(const connection_key& entry, const std::string& profile) {
@@ -115,7 +123,7 @@ std::string GetConnectionValue(const connection_key& entry, const std::string& p
         if (entry.fallback != nullptr) return entry.fallback;
         std::snprintf(prompt, sizeof prompt, "%s:", entry.key);
     }
-    std::string value = AskClientLine(prompt);
+    std::string value = AskClientLine(prompt, entry.hidden);
     if (value.size() > entry.width) value.resize(entry.width);
     return value;
 }

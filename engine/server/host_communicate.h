@@ -64,9 +64,10 @@ void SetDeviceSettings(std::int32_t mask);
 // profile value would shift the fields of a TCP text.
 bool BuildConnectionText(std::uint8_t& device_type, std::string& text);
 
-// Shows `prompt` on the client console and reads the user's line, blanks trimmed; what the
-// user types is never echoed or captured. False when no one can answer (no console).
-bool AskClientAnswer(const std::string& prompt, std::string& answer);
+// Shows `prompt` on the client console and reads the user's line, blanks trimmed; the line is
+// never echoed by the engine nor captured, and with `hidden` (a password) a terminal does not
+// show it either. False when no one can answer (no console, or its input has ended).
+bool AskClientAnswer(const std::string& prompt, std::string& answer, bool hidden);
 
 // Start-up: not LINKED. Shut-down: the link stops when it is up.
 void InitLinkState();

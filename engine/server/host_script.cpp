@@ -670,16 +670,17 @@ bool AskWebLinkData(WebLinkData& data) {
         bool ask;
         const char* prompt;
         std::string& value;
+        bool hidden;
     };
     const asked_field asked[] = {
-        {fields.askUserId, "User ID:", data.userId},
-        {fields.askPassword, "Password:", data.password},
-        {fields.askBillingId, "Billing ID:", data.billingId},
-        {fields.askProxyUserId, "Proxy user ID:", data.proxyUserId},
-        {fields.askProxyPassword, "Proxy password:", data.proxyPassword},
+        {fields.askUserId, "User ID:", data.userId, false},
+        {fields.askPassword, "Password:", data.password, true},
+        {fields.askBillingId, "Billing ID:", data.billingId, false},
+        {fields.askProxyUserId, "Proxy user ID:", data.proxyUserId, false},
+        {fields.askProxyPassword, "Proxy password:", data.proxyPassword, true},
     };
     for (const asked_field& field : asked)
-        if (field.ask && !AskClientAnswer(field.prompt, field.value)) return false;
+        if (field.ask && !AskClientAnswer(field.prompt, field.value, field.hidden)) return false;
     return true;
 }
 
