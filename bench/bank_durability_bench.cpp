@@ -239,8 +239,21 @@ void AddKeyDepths(std::int32_t block, int depth, std::int64_t& keys, std::int64_
         AddKeyDepths(node.child[i], depth + 1, keys, sum, deepest);
 }
 
+BankKey AscendingKey(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%07d", i);
+    BankKey key;
+    key.fill(' ');
+    std::copy(name, name + 8, key.begin());
+    key[BankKeySize - 1] = TypeToKeyByte[TypeSeries];
+    return key;
+}
+
+// The keys rewritten by the upkeep per key entered, the shape the tree is left in, and every
+// key searched once afterwards (the nodes cached), as a reader of the bank would.
 void BM_AscendingIndexUpkeep(benchmark::State& state) {
     const int keys = static_cast<int>(state.range(0));
+    double search_seconds = 0;
     index_upkeep_counts done;
     double blocks = 0;
     std::int64_t found_keys = 0;
@@ -256,17 +269,19 @@ void BM_AscendingIndexUpkeep(benchmark::State& state) {
         std::int32_t root = 0;
         bool ok = true;
         for (int i = 0; i < keys && ok; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "S%07d", i);
-            BankKey key;
-            key.fill(' ');
-            std::copy(name, name + 8, key.begin());
-            key[BankKeySize - 1] = TypeToKeyByte[TypeSeries];
             bool found = false;
             std::int32_t data = 0;
-            InsertIndexKey(key, 1, root, found, data);
+            InsertIndexKey(AscendingKey(i), 1, root, found, data);
             ok = CommandStatus != 0 && !found;
         }
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < keys && ok; ++i) {
+            index_node node;
+            index_path path;
+            ok = SearchIndexTree(1, AscendingKey(i), root, node, path) > 0;
+        }
+        search_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         done.rebuilds = IndexUpkeepCounts.rebuilds - before.rebuilds;
         done.rebuilt_entries = IndexUpkeepCounts.rebuilt_entries - before.rebuilt_entries;
         blocks = BankAt(1)->block_count;
@@ -288,6 +303,7 @@ void BM_AscendingIndexUpkeep(benchmark::State& state) {
     state.counters["avg_depth"] =
         found_keys > 0 ? static_cast<double>(depth_sum) / static_cast<double>(found_keys) : 0;
     state.counters["max_depth"] = deepest;
+    state.counters["searches/s"] = search_seconds > 0 ? keys / search_seconds : 0;
 }
 BENCHMARK(BM_AscendingIndexUpkeep)
     ->Arg(10000)
