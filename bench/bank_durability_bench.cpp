@@ -7,11 +7,15 @@
 // - new objects of 10 values, one command each with ascending names, to a bank that is then
 //   compressed into a new file: the rate, and the bank's size against its compressed copy;
 //   beside it the same rows through SQLite, each committed on its own with the write-ahead
-//   log and no sync, as the bank keeps a new object once its command ends without a sync.
+//   log and no sync, as the bank keeps a new object once its command ends without a sync;
+// - ascending keys entered straight into one object index, without records or sessions: what
+//   the upkeep that keeps the tree shallow writes again per key, which must not grow with the
+//   tree, counted rather than timed, as the machine's load cannot change it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bank_bench_util.h"
+#include "banks/index.h"
 #include "bench_util.h"
 
 namespace {
@@ -187,14 +193,17 @@ void BM_WriteNewObjects(benchmark::State& state) {
     input += "STOP;\n";
     double bank_bytes = 0;
     double packed_bytes = 0;
+    std::int64_t rebuilt = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::remove("WORK.BNK");
         std::remove("PACKED.BNK");
         std::string copy = input;
+        const std::int64_t before = IndexUpkeepCounts.rebuilt_entries;
         state.ResumeTiming();
         RunQuietSession(copy);
         state.PauseTiming();
+        rebuilt = IndexUpkeepCounts.rebuilt_entries - before;
         std::string compress = "COMPRESS WORK AS PACKED;\nSTOP;\n";
         RunQuietSession(compress);
         std::error_code error;
@@ -208,9 +217,98 @@ void BM_WriteNewObjects(benchmark::State& state) {
     state.counters["bank_MB"] = bank_bytes / 1e6;
     state.counters["compressed_MB"] = packed_bytes / 1e6;
     state.counters["size_ratio"] = packed_bytes > 0 ? bank_bytes / packed_bytes : 0;
+    state.counters["rebuilt_per_object"] = static_cast<double>(rebuilt) / objects;
 }
 BENCHMARK(BM_WriteNewObjects)
     ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Adds the depth of every key under block (the top's at depth 1) to sum.
+void AddKeyDepths(std::int32_t block, int depth, std::int64_t& keys, std::int64_t& sum,
+                  int& deepest) {
+    if (block <= 0 || depth > DeepIndexLevels || CommandStatus == 0) return;
+    index_node node;
+    ReadIndexNode(block, 1, node);
+    if (CommandStatus == 0) return;
+    keys += node.count;
+    sum += static_cast<std::int64_t>(depth) * node.count;
+    deepest = std::max(deepest, depth);
+    for (int i = 0; i <= node.count; ++i)
+        AddKeyDepths(node.child[i], depth + 1, keys, sum, deepest);
+}
+
+BankKey AscendingKey(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%07d", i);
+    BankKey key;
+    key.fill(' ');
+    std::copy(name, name + 8, key.begin());
+    key[BankKeySize - 1] = TypeToKeyByte[TypeSeries];
+    return key;
+}
+
+// The keys rewritten by the upkeep per key entered, the shape the tree is left in, and every
+// key searched once afterwards (the nodes cached), as a reader of the bank would.
+void BM_AscendingIndexUpkeep(benchmark::State& state) {
+    const int keys = static_cast<int>(state.range(0));
+    double search_seconds = 0;
+    index_upkeep_counts done;
+    double blocks = 0;
+    std::int64_t found_keys = 0;
+    std::int64_t depth_sum = 0;
+    int deepest = 0;
+    for (auto _ : state) {
+        RunFolder folder(QUORIN_BENCH_DISK_DIR);
+        if (!StartBankUnits(folder.path())) {
+            state.SkipWithError("no bank");
+            break;
+        }
+        const index_upkeep_counts before = IndexUpkeepCounts;
+        std::int32_t root = 0;
+        bool ok = true;
+        for (int i = 0; i < keys && ok; ++i) {
+            bool found = false;
+            std::int32_t data = 0;
+            InsertIndexKey(AscendingKey(i), 1, root, found, data);
+            ok = CommandStatus != 0 && !found;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < keys && ok; ++i) {
+            index_node node;
+            index_path path;
+            ok = SearchIndexTree(1, AscendingKey(i), root, node, path) > 0;
+        }
+        search_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        done.rebuilds = IndexUpkeepCounts.rebuilds - before.rebuilds;
+        done.rebuilt_entries = IndexUpkeepCounts.rebuilt_entries - before.rebuilt_entries;
+        blocks = BankAt(1)->block_count;
+        found_keys = 0;
+        depth_sum = 0;
+        deepest = 0;
+        if (ok) AddKeyDepths(root, 1, found_keys, depth_sum, deepest);
+        StopBankUnits();
+        if (!ok || found_keys != keys) {
+            state.SkipWithError("inserting failed");
+            break;
+        }
+    }
+    state.counters["rebuilt_per_key"] =
+        static_cast<double>(done.rebuilt_entries) / static_cast<double>(keys);
+    state.counters["keys_per_rebuild"] =
+        done.rebuilds > 0 ? static_cast<double>(keys) / static_cast<double>(done.rebuilds) : 0;
+    state.counters["blocks_per_key"] = blocks / static_cast<double>(keys);
+    state.counters["avg_depth"] =
+        found_keys > 0 ? static_cast<double>(depth_sum) / static_cast<double>(found_keys) : 0;
+    state.counters["max_depth"] = deepest;
+    state.counters["searches/s"] = search_seconds > 0 ? keys / search_seconds : 0;
+}
+BENCHMARK(BM_AscendingIndexUpkeep)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

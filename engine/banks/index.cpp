@@ -20,6 +20,8 @@
 
 namespace quorin {
 
+index_upkeep_counts IndexUpkeepCounts;
+
 namespace {
 
 constexpr int WindowLevels = 4;
@@ -250,6 +252,29 @@ bool CollectSubtree(int slot, std::int32_t block, int level, int& height,
     return true;
 }
 
+// CollectSubtree without the subtree under skip, which must be found in it: neither its keys
+// nor its nodes are taken.
+bool CollectSubtreeExcept(int slot, std::int32_t block, std::int32_t skip, int level, int& height,
+                          std::vector<subtree_entry>& entries, std::vector<std::int32_t>& blocks,
+                          DescentGuard& guard, bool& skipped) {
+    index_node node;
+    if (level > MaxWalkLevels || !guard.Enter(block) || !ReadNodeQuietly(slot, block, node))
+        return false;
+    blocks.push_back(block);
+    height = std::max(height, level);
+    for (int i = 0; i <= node.count; ++i) {
+        if (node.child[i] == skip) {
+            skipped = true;
+        } else if (node.child[i] > 0 &&
+                   !CollectSubtreeExcept(slot, node.child[i], skip, level + 1, height, entries,
+                                         blocks, guard, skipped)) {
+            return false;
+        }
+        if (i < node.count) entries.push_back({node.keys[i], node.data[i]});
+    }
+    return true;
+}
+
 using held_nodes = std::vector<std::pair<std::int32_t, index_node>>;
 
 // Writes entries [first, first + count) as a tree of the given height, each node before the
@@ -302,38 +327,259 @@ std::int32_t WriteDenseSubtree(const std::vector<subtree_entry>& entries, std::s
     return CommandStatus == 0 ? 0 : into;
 }
 
-// The levels of the subtree under block along its edge away from a run of inserts: its
-// leftmost path when the run goes right (where the keys that the folding pushed down from
-// the top longest ago lie), its rightmost when it goes left. 0 when it cannot be read.
-int FarEdgeLevels(int slot, std::int32_t block, bool right) {
-    DescentGuard guard;
-    int levels = 0;
-    index_node node;
-    while (block > 0 && levels < MaxWalkLevels && guard.Enter(block) &&
-           ReadNodeQuietly(slot, block, node)) {
-        ++levels;
-        block = right ? node.child[0] : node.child[node.count];
+// Writes entries as a tree of the given height (dense for their number) for a run of keys
+// that goes on at one edge (the right one when right): as WriteDenseSubtree, but the top
+// node's children away from the edge take as many entries as they hold evenly, so that the
+// top keeps free entries, and its edge child starts with a few entries only. The run then
+// fills a subtree with room, and when that no longer fits it is split into the top (see
+// SplitIntoParent), instead of the whole subtree being rebuilt every few thousand keys as
+// when every child of the top came out nearly full. The top goes into block into, after the
+// new nodes; into comes back (0 after a failure).
+std::int32_t WriteRunSubtree(const std::vector<subtree_entry>& entries, int height,
+                             std::int32_t into, bool right, held_nodes& held) {
+    const auto count = static_cast<std::int64_t>(entries.size());
+    if (height <= 1 || count < 3 * IndexNodeKeys)
+        return WriteDenseSubtree(entries, 0, count, height, into, held);
+    const std::int64_t room = DenseCapacity(height - 1) + 1;
+    constexpr std::int64_t EdgeStart = IndexNodeKeys / 2;
+    // Children away from the edge, each with the entry that separates it from the next.
+    const std::int64_t children =
+        std::min<std::int64_t>(IndexNodeKeys, (count - EdgeStart + room - 1) / room);
+    const std::int64_t edge = std::max(EdgeStart, count - children * room);
+    const std::int64_t spread = count - edge - children;
+    index_node top = OneKeyNode(entries.front().key, entries.front().data);
+    top.count = static_cast<int>(children);
+    std::size_t next = right ? 0 : static_cast<std::size_t>(edge);
+    for (std::int64_t c = 0; c < children; ++c) {
+        const std::int64_t size = spread / children + (c < spread % children ? 1 : 0);
+        const int e = static_cast<int>(c);
+        if (!right) {
+            // On a left run every child comes after its entry.
+            top.keys[e] = entries[next].key;
+            top.data[e] = entries[next].data;
+            ++next;
+        }
+        std::int32_t child = 0;
+        if (size > 0) {
+            child = WriteDenseSubtree(entries, next, size, DenseIndexLevels(size), 0, held);
+            if (child == 0) return 0;
+        }
+        next += static_cast<std::size_t>(size);
+        top.child[right ? e : e + 1] = child;
+        if (right) {
+            top.keys[e] = entries[next].key;
+            top.data[e] = entries[next].data;
+            ++next;
+        }
     }
-    return levels;
+    const std::size_t edge_first = right ? next : 0;
+    const std::int32_t edge_child =
+        WriteDenseSubtree(entries, edge_first, edge, DenseIndexLevels(edge), 0, held);
+    if (edge_child == 0) return 0;
+    top.child[right ? top.count : 0] = edge_child;
+    WriteIndexNodes(held);
+    if (CommandStatus == 0) return 0;
+    WriteIndexNode(into, top);
+    return CommandStatus == 0 ? 0 : into;
 }
 
-// The levels under the window top after folding, probed along the far edge of each of its
-// children (the folding pushes whole subtrees of the top one level down).
-int FoldedLevels(int slot, std::int32_t top_block, bool right) {
+// The blocks of the subtree under block along its edge away from a run of inserts, from block
+// down: its leftmost path when the run goes right (where the keys that the folding pushed
+// down from the top longest ago lie), its rightmost when it goes left. It stops short at a
+// node that cannot be read.
+std::vector<std::int32_t> FarEdgePath(int slot, std::int32_t block, bool right) {
+    DescentGuard guard;
+    std::vector<std::int32_t> blocks;
+    index_node node;
+    while (block > 0 && static_cast<int>(blocks.size()) < MaxWalkLevels && guard.Enter(block) &&
+           ReadNodeQuietly(slot, block, node)) {
+        blocks.push_back(block);
+        block = right ? node.child[0] : node.child[node.count];
+    }
+    return blocks;
+}
+
+// The deepest of the paths under the window top after folding, probed along the far edge of
+// each of its children (the folding pushes whole subtrees of the top one level down): the
+// top's block, then the blocks of that path. Empty when the top cannot be read.
+std::vector<std::int32_t> DeepestFoldedPath(int slot, std::int32_t top_block, bool right) {
     index_node top;
-    if (!ReadNodeQuietly(slot, top_block, top)) return 0;
-    int levels = 1;
-    for (int c = 0; c <= top.count; ++c)
-        levels = std::max(levels, 1 + FarEdgeLevels(slot, top.child[c], right));
-    return levels;
+    if (!ReadNodeQuietly(slot, top_block, top)) return {};
+    std::vector<std::int32_t> deepest;
+    for (int c = 0; c <= top.count; ++c) {
+        std::vector<std::int32_t> edge = FarEdgePath(slot, top.child[c], right);
+        if (edge.size() > deepest.size()) deepest = std::move(edge);
+    }
+    deepest.insert(deepest.begin(), top_block);
+    return deepest;
+}
+
+// Sets aside the blocks of nodes that a rebuild replaced: more than the free-block stack holds,
+// they are taken again only once a sync has put the nodes that replaced them on disk.
+void SpareReplacedNodes(int slot, const std::vector<std::int32_t>& blocks, std::size_t first) {
+    for (std::size_t b = first; b < blocks.size(); ++b) {
+        DropCachedIndexNode(slot, blocks[b]);
+        SpareIndexBlock(blocks[b]);
+    }
+}
+
+// Splits a subtree too big for the levels it may take into dense subtrees that fit them, the
+// entries between them going up into its parent node beside it, when the parent has room for
+// them; entries are the subtree's keys in order and blocks its nodes. The new subtrees are
+// written to new blocks first and the parent last, so that every step leaves a whole index;
+// the subtree's nodes are then set aside. False when the parent has no room (or cannot be
+// read), and nothing is written.
+//
+// This is what makes a run of ascending (or descending) keys cheap: the run fills the subtree
+// at the edge of its parent until it no longer fits, and the split writes only that subtree
+// again, not the parent's, whose other children the run never changes; the parent fills one
+// entry per split. A rebuild of the parent's whole subtree instead came back every few
+// thousand keys of the run, each time writing as many keys as the parent held.
+bool SplitIntoParent(int slot, std::int32_t parent_block, std::int32_t block, int levels,
+                     const std::vector<subtree_entry>& entries,
+                     const std::vector<std::int32_t>& blocks) {
+    if (levels < 1) return false;
+    const auto count = static_cast<std::int64_t>(entries.size());
+    const std::int64_t room = DenseCapacity(levels) + 1;
+    // Two parts at least, each with room, when the subtree would fit whole.
+    const std::int64_t parts = std::max<std::int64_t>(2, (count + room) / room);
+    index_node parent;
+    if (count < 3 || !ReadNodeQuietly(slot, parent_block, parent) ||
+        parent.count + parts - 1 > IndexNodeKeys)
+        return false;
+    int at = 0;
+    while (at <= parent.count && parent.child[at] != block)
+        ++at;
+    if (at > parent.count) return false;
+
+    // The parts share the entries evenly, as the children of a dense node would.
+    held_nodes held;
+    held.reserve(blocks.size() + 1);
+    std::vector<std::int32_t> tops;
+    std::vector<subtree_entry> between;
+    const std::int64_t below = count - (parts - 1);
+    std::size_t next = 0;
+    for (std::int64_t part = 0; part < parts; ++part) {
+        const std::int64_t size = below / parts + (part < below % parts ? 1 : 0);
+        const std::int32_t top =
+            WriteDenseSubtree(entries, next, size, DenseIndexLevels(size), 0, held);
+        if (top == 0) return true;
+        tops.push_back(top);
+        next += static_cast<std::size_t>(size);
+        if (part + 1 < parts) between.push_back(entries[next++]);
+    }
+    WriteIndexNodes(held);
+    if (CommandStatus == 0) return true;
+
+    const int moved = static_cast<int>(parts) - 1;
+    for (int e = parent.count - 1; e >= at; --e) {
+        parent.keys[e + moved] = parent.keys[e];
+        parent.data[e + moved] = parent.data[e];
+        parent.child[e + 1 + moved] = parent.child[e + 1];
+    }
+    parent.child[at] = tops[0];
+    for (int k = 0; k < moved; ++k) {
+        parent.keys[at + k] = between[static_cast<std::size_t>(k)].key;
+        parent.data[at + k] = between[static_cast<std::size_t>(k)].data;
+        parent.child[at + k + 1] = tops[static_cast<std::size_t>(k) + 1];
+    }
+    parent.count += moved;
+    WriteIndexNode(parent_block, parent);
+    if (CommandStatus == 0) return true;
+    ++IndexUpkeepCounts.rebuilds;
+    IndexUpkeepCounts.rebuilt_entries += count;
+    // The parent no longer reaches any of them, the subtree's top included.
+    SpareReplacedNodes(slot, blocks, 0);
+    return true;
+}
+
+// A run that folds its window top over and over pushes what lies under the top's far child
+// (the keys the run left behind, most of the tree) one level down each time. When that has
+// gone too deep, the part of it that still fits is lifted back under the top instead of being
+// written again: far is the window top's block (at level top of the path, 0 the root) and
+// then the blocks down its far edge. The lowest node of that edge whose subtree, by its far
+// edge, fits one level under the top stays whole and becomes the top's far child; the rest of
+// the top's subtree (the keys the run added since) is spread over the top's entries and
+// children, dense subtrees in new blocks written before the top, which keeps its block. The
+// nodes that were left out are set aside. The cost is the keys the run added, not the tree
+// it left behind. False when this does not apply (the deepest path goes under another child,
+// or the rest does not fit under the top), and nothing is written.
+bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool right, int bound) {
+    const int levels = bound - 1 - top;  // the top's own level included
+    if (levels < 2 || far.size() < 3) return false;
+    index_node node;
+    if (!ReadNodeQuietly(slot, far[0], node) ||
+        far[1] != (right ? node.child[0] : node.child[node.count]))
+        return false;
+    // The highest node of the far edge whose far-edge levels fit one level under the top.
+    const std::size_t kept =
+        std::max<std::size_t>(1, far.size() - static_cast<std::size_t>(levels - 1));
+    if (kept < 2 || kept >= far.size()) return false;
+    const std::int32_t keep = far[kept];
+
+    std::vector<subtree_entry> rest;
+    std::vector<std::int32_t> blocks;
+    DescentGuard guard;
+    int height = 0;
+    bool skipped = false;
+    if (!CollectSubtreeExcept(slot, far[0], keep, 1, height, rest, blocks, guard, skipped) ||
+        !skipped || rest.empty())
+        return false;
+    const auto count = static_cast<std::int64_t>(rest.size());
+    const std::int64_t keys = std::min<std::int64_t>(IndexNodeKeys, count);
+    const std::int64_t below = count - keys;
+    if (below > keys * DenseCapacity(levels - 1)) return false;
+
+    // The entries of the top, each with the dense subtree of the keys just before it (just
+    // after it on a left run); the kept subtree at the far end.
+    held_nodes held;
+    held.reserve(blocks.size());
+    index_node fresh = OneKeyNode(rest.front().key, rest.front().data);
+    fresh.count = static_cast<int>(keys);
+    std::size_t next = 0;
+    for (std::int64_t k = 0; k < keys; ++k) {
+        const std::int64_t size = below / keys + (k < below % keys ? 1 : 0);
+        std::size_t first = next;
+        if (right) ++first;  // the entry comes first, its subtree after it
+        std::int32_t child = 0;
+        if (size > 0) {
+            child = WriteDenseSubtree(rest, first, size, DenseIndexLevels(size), 0, held);
+            if (child == 0) return true;
+        }
+        const subtree_entry& entry = rest[right ? next : next + static_cast<std::size_t>(size)];
+        const int e = static_cast<int>(k);
+        fresh.keys[e] = entry.key;
+        fresh.data[e] = entry.data;
+        if (right) {
+            fresh.child[e + 1] = child;
+        } else {
+            fresh.child[e] = child;
+        }
+        next += static_cast<std::size_t>(size) + 1;
+    }
+    if (right) {
+        fresh.child[0] = keep;
+    } else {
+        fresh.child[fresh.count] = keep;
+    }
+    WriteIndexNodes(held);
+    if (CommandStatus == 0) return true;
+    WriteIndexNode(far[0], fresh);
+    if (CommandStatus == 0) return true;
+    ++IndexUpkeepCounts.rebuilds;
+    IndexUpkeepCounts.rebuilt_entries += count;
+    SpareReplacedNodes(slot, blocks, 1);
+    return true;
 }
 
 // When the subtree at path[from] (path: node blocks from the root down) reaches deeper than
-// bound, rebuilds the lowest subtree at or above it that a dense tree brings within one
-// level less than the bound: its new nodes are written first and its top into the block it
-// had, so that the tree above never changes and every step leaves a whole index; the old
-// nodes are then given back.
-void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int bound) {
+// bound, mends the lowest subtree at or above it that can be brought within one level less
+// than the bound: rebuilt densely when it fits, its new nodes written first and its top into
+// the block it had, so that the tree above never changes and every step leaves a whole index;
+// else split into its parent when that has room (see SplitIntoParent). The old nodes are
+// then given back.
+void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int bound,
+                 const BankKey& key) {
     std::vector<subtree_entry> entries;
     std::vector<std::int32_t> blocks;
     for (int top = from; top >= 0 && CommandStatus != 0; --top) {
@@ -341,25 +587,38 @@ void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int 
         blocks.clear();
         DescentGuard guard;
         int height = 0;
-        if (!CollectSubtree(slot, path[static_cast<std::size_t>(top)], 1, height, entries, blocks,
-                            guard))
-            return;
+        const std::int32_t block = path[static_cast<std::size_t>(top)];
+        if (!CollectSubtree(slot, block, 1, height, entries, blocks, guard)) return;
         if (top == from && top + height <= bound) return;  // nothing too deep
         const int dense = DenseIndexLevels(static_cast<std::int64_t>(entries.size()));
-        if (top + dense > bound - 1 && top > 0) continue;
+        if (top + dense > bound - 1 && top > 0) {
+            if (SplitIntoParent(slot, path[static_cast<std::size_t>(top) - 1], block,
+                                bound - 1 - top, entries, blocks))
+                return;
+            continue;
+        }
         if (dense >= height) return;  // no shallower than it is
+        // Split in two into a parent with room rather than rebuilt in place: a dense rebuild
+        // leaves every node of the edge nearly full, so that a run would soon need this
+        // subtree rebuilt again; the halves each keep room.
+        if (top > 0 && SplitIntoParent(slot, path[static_cast<std::size_t>(top) - 1], block,
+                                       bound - 1 - top, entries, blocks))
+            return;
         held_nodes held;
         // About as many nodes as the subtree it replaces: held without moving them again.
         held.reserve(blocks.size());
-        if (WriteDenseSubtree(entries, 0, static_cast<std::int64_t>(entries.size()), dense,
-                              path[static_cast<std::size_t>(top)], held) == 0)
+        // The key just entered at the end of the subtree marks a run.
+        const bool right = entries.back().key == key;
+        const bool left = !right && entries.front().key == key;
+        if ((right || left)
+                ? WriteRunSubtree(entries, dense, block, right, held) == 0
+                : WriteDenseSubtree(entries, 0, static_cast<std::int64_t>(entries.size()), dense,
+                                    block, held) == 0)
             return;
-        // A rebuild gives up many blocks at once, more than the free-block stack holds: they
-        // are all set aside, to be taken again once the new nodes are synced.
-        for (std::size_t b = 1; b < blocks.size(); ++b) {
-            DropCachedIndexNode(slot, blocks[b]);
-            SpareIndexBlock(blocks[b]);
-        }
+        ++IndexUpkeepCounts.rebuilds;
+        IndexUpkeepCounts.rebuilt_entries += static_cast<std::int64_t>(entries.size());
+        // The top keeps its block.
+        SpareReplacedNodes(slot, blocks, 1);
         return;
     }
 }
@@ -512,9 +771,14 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
         Restructure(window, right_edge, key, d, slot);
         // The new key stays near the top, but what lay below the window top may have gone
         // one level down.
-        if (CommandStatus != 0 &&
-            depth - WindowLevels + FoldedLevels(slot, window.blocks[1], right_edge) > bound)
-            KeepShallow(slot, path, depth - WindowLevels, bound);
+        if (CommandStatus != 0) {
+            const int top = depth - WindowLevels;
+            const std::vector<std::int32_t> folded =
+                DeepestFoldedPath(slot, window.blocks[1], right_edge);
+            if (top + static_cast<int>(folded.size()) > bound &&
+                !LiftFarChild(slot, top, folded, right_edge, bound))
+                KeepShallow(slot, path, top, bound, key);
+        }
     } else if (current->count == IndexNodeKeys) {
         std::int32_t n = AllocateBlock();
         if (CommandStatus == 0) return;
@@ -523,11 +787,11 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
         if (CommandStatus == 0) return;
         current->child[p] = n;
         WriteIndexNode(window.blocks[level], *current);
-        if (depth + 1 > bound) KeepShallow(slot, path, depth - 1, bound);
+        if (depth + 1 > bound) KeepShallow(slot, path, depth - 1, bound, key);
     } else {
         InsertEntry(*current, greater ? i + 1 : i, key, d);
         WriteIndexNode(window.blocks[level], *current);
-        if (depth > bound) KeepShallow(slot, path, depth - 1, bound);
+        if (depth > bound) KeepShallow(slot, path, depth - 1, bound, key);
     }
     if (CommandStatus == 0) data = 0;
 }

@@ -27,6 +27,14 @@ inline constexpr int ShallowIndexLevels = 8;
 // The levels a dense tree of 10-key nodes (11 children each) needs for count keys.
 int DenseIndexLevels(std::int64_t count);
 
+// What the upkeep that keeps trees shallow has done since the process started: read by the
+// benchmarks to see what it costs, never used to decide anything.
+struct index_upkeep_counts {
+    std::int64_t rebuilds = 0;         // subtrees rebuilt densely
+    std::int64_t rebuilt_entries = 0;  // keys those rebuilds wrote again
+};
+extern index_upkeep_counts IndexUpkeepCounts;
+
 // The unit keeps no state of its own: the node cache is record_io's, and the write option
 // OVERWRIT that refuses rewrites is the settings unit's (Settings.write_modes).
 void InitIndexMaintenance();

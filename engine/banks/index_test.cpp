@@ -450,6 +450,145 @@ INSTANTIATE_TEST_SUITE_P(Orders, ShallowTrees,
                                            ShallowCase{"Interleaved", InsertOrder::Interleaved}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Runs past the shallow bound ----------------------------------------------------------
+
+// The blocks a bank has set aside or put on its free-block stack.
+std::set<int> GivenBack(const bank_type& bank) {
+    std::set<int> blocks(bank.spare_blocks.begin(), bank.spare_blocks.end());
+    blocks.insert(bank.spare_unsynced.begin(), bank.spare_unsynced.end());
+    blocks.insert(bank.free_stack.begin(), bank.free_stack.begin() + bank.free_top);
+    return blocks;
+}
+
+// The node blocks of the tree under root.
+std::set<int> NodeBlocks(const fixture::Bank& disk, int root) {
+    std::set<int> blocks;
+    std::vector<int> open{root};
+    while (!open.empty()) {
+        const int block = open.back();
+        open.pop_back();
+        if (block <= 0 || !blocks.insert(block).second) continue;
+        const fixture::Node node = fixture::ReadNode(disk, block);
+        for (int i = 0; i <= node.count; ++i)
+            open.push_back(node.child[static_cast<std::size_t>(i)]);
+    }
+    return blocks;
+}
+
+struct EdgeCase {
+    const char* name;
+    bool right;
+};
+
+class RunEdges : public IndexTest, public ::testing::WithParamInterface<EdgeCase> {
+  protected:
+    // Key n of the right-hand run, mirrored for the left-hand one.
+    Key16 RunKey(int n) const { return NumberedKey(GetParam().right ? n : 1000 - n); }
+
+    // A node of the right-hand run's keys (ascending) whose descent goes on at child `down`
+    // (counted from the run's edge's far side), mirrored for the left-hand run.
+    fixture::Node RunNode(const std::vector<int>& numbers, int down, int next_block) const {
+        std::vector<Key16> keys;
+        std::vector<std::int32_t> data;
+        for (int n : numbers) {
+            keys.push_back(RunKey(n));
+            data.push_back(100 + n);
+        }
+        const int count = static_cast<int>(numbers.size());
+        std::array<std::int32_t, 11> child{};
+        if (!GetParam().right) {
+            std::reverse(keys.begin(), keys.end());
+            std::reverse(data.begin(), data.end());
+            down = count - down;
+        }
+        if (next_block != 0) child[static_cast<std::size_t>(down)] = next_block;
+        return FixtureNode(keys, data, child);
+    }
+};
+
+// A run grows its edge one full node under another down to the deepest level allowed. The
+// next key of the run would hang a node below that: instead the two full nodes at the bottom,
+// with the new key, are split in two beside each other under the nearest node with room,
+// which takes the key between them. Nothing above that node is written, the tree keeps every
+// key in order, and the three replaced nodes are set aside, none lost.
+TEST_P(RunEdges, ASubtreeThatOutgrowsTheBoundIsSplitIntoItsParent) {
+    fixture::Bank disk;
+    // Depths 1 to 5: one key each; depth 6: five keys; depths 7 and 8: full.
+    for (int depth = 1; depth <= 5; ++depth)
+        fixture::WriteNode(disk, 1 + depth, RunNode({depth}, 1, 2 + depth));
+    fixture::WriteNode(disk, 7, RunNode({10, 11, 12, 13, 14}, 5, 8));
+    fixture::WriteNode(disk, 8, RunNode({20, 21, 22, 23, 24, 25, 26, 27, 28, 29}, 10, 9));
+    fixture::WriteNode(disk, 9, RunNode({30, 31, 32, 33, 34, 35, 36, 37, 38, 39}, 10, 0));
+    bank_type* bank = OpenFixture(disk, 400, 2, "IDX");
+    std::map<Key16, std::int32_t> model = Tree(2).Live();
+    ASSERT_EQ(model.size(), 30u);
+
+    std::int32_t root = 2;
+    model[RunKey(50)] = Insert(RunKey(50), root);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(root, 2);
+    const TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    EXPECT_EQ(tree.Live(), model);
+    EXPECT_EQ(tree.depth, 7);
+    EXPECT_FALSE(bank->needs_check);
+
+    const fixture::Bank after = OnDisk();
+    const fixture::Node parent = fixture::ReadNode(after, 7);
+    ASSERT_EQ(parent.count, 6);
+    EXPECT_NE(std::find(parent.keys.begin(), parent.keys.end(), RunKey(30)), parent.keys.end());
+    for (int block = 2; block <= 6; ++block)
+        EXPECT_EQ(fixture::ReadNode(after, block).count, 1) << "block " << block;
+
+    std::set<int> used = NodeBlocks(after, root);
+    EXPECT_EQ(used.count(8) + used.count(9), 0u);
+    used.insert(model[RunKey(50)]);
+    const std::set<int> given_back = GivenBack(*bank);
+    // The fixture's nodes and every block taken since are in the tree, the new key's data
+    // block or given back, and only one of these.
+    for (int block = 2; block <= bank->block_count; ++block) {
+        if (block > 9 && block <= 400) continue;  // never used
+        EXPECT_EQ(used.count(block) + given_back.count(block), 1u) << "block " << block;
+    }
+}
+
+// Long runs mend their edge many times over (splits into parents, rebuilds in place and the
+// lifting of what the folding pushed down): every key stays findable in order, the tree stays
+// within the depth that marks a bank for rebuilding, and every node block that left the tree
+// was given back rather than lost.
+TEST_P(RunEdges, LongRunsKeepEveryKeyAndGiveBackEveryReplacedNode) {
+    bank_type* bank = NewBank();
+    constexpr int kKeys = 20000;
+    const index_upkeep_counts before = IndexUpkeepCounts;
+    std::int32_t root = 0;
+    std::map<Key16, std::int32_t> model;
+    for (int n = 0; n < kKeys; ++n) {
+        const Key16 key = NumberedKey(GetParam().right ? n : kKeys - n);
+        model[key] = Insert(key, root);
+        ASSERT_EQ(CommandStatus, 1) << "insert " << n;
+    }
+    EXPECT_GT(IndexUpkeepCounts.rebuilds, before.rebuilds);
+    const TreeCheck tree = Tree(root);
+    ASSERT_EQ(tree.problem, "");
+    EXPECT_EQ(tree.Live(), model);
+    EXPECT_LE(tree.depth, DeepIndexLevels);
+    EXPECT_FALSE(bank->needs_check);
+    const fixture::Bank disk = OnDisk();
+    for (const auto& [key, data] : model)
+        ASSERT_EQ(FixtureFind(disk, root, key), data);
+
+    std::set<int> used = NodeBlocks(disk, root);
+    for (const auto& entry : model)
+        EXPECT_TRUE(used.insert(entry.second).second) << "block " << entry.second;
+    const std::set<int> given_back = GivenBack(*bank);
+    for (int block = 2; block <= bank->block_count; ++block)
+        EXPECT_EQ(used.count(block) + given_back.count(block), 1u) << "block " << block;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, RunEdges,
+                         ::testing::Values(EdgeCase{"Right", true}, EdgeCase{"Left", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The node cache ---------------------------------------------------------------------
 
 // A bank's index of hundreds of nodes stays in memory: searched twice, every node is read
