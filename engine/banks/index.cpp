@@ -232,26 +232,6 @@ bool ReadNodeQuietly(int slot, std::int32_t block, index_node& node) {
     return !error;
 }
 
-// Reads the subtree under block in key order, dead keys too, with the blocks of its nodes,
-// and how many levels it has below level. False when it is deeper than MaxWalkLevels (left
-// to the rebuild between commands) or damaged.
-bool CollectSubtree(int slot, std::int32_t block, int level, int& height,
-                    std::vector<subtree_entry>& entries, std::vector<std::int32_t>& blocks,
-                    DescentGuard& guard) {
-    index_node node;
-    if (level > MaxWalkLevels || !guard.Enter(block) || !ReadNodeQuietly(slot, block, node))
-        return false;
-    blocks.push_back(block);
-    height = std::max(height, level);
-    for (int i = 0; i <= node.count; ++i) {
-        if (node.child[i] > 0 &&
-            !CollectSubtree(slot, node.child[i], level + 1, height, entries, blocks, guard))
-            return false;
-        if (i < node.count) entries.push_back({node.keys[i], node.data[i]});
-    }
-    return true;
-}
-
 // CollectSubtree without the subtree under skip, which must be found in it: neither its keys
 // nor its nodes are taken.
 bool CollectSubtreeExcept(int slot, std::int32_t block, std::int32_t skip, int level, int& height,
@@ -273,6 +253,17 @@ bool CollectSubtreeExcept(int slot, std::int32_t block, std::int32_t skip, int l
         if (i < node.count) entries.push_back({node.keys[i], node.data[i]});
     }
     return true;
+}
+
+// Reads the subtree under block in key order, dead keys too, with the blocks of its nodes,
+// and how many levels it has below level. False when it is deeper than MaxWalkLevels (left
+// to the rebuild between commands) or damaged.
+bool CollectSubtree(int slot, std::int32_t block, int level, int& height,
+                    std::vector<subtree_entry>& entries, std::vector<std::int32_t>& blocks,
+                    DescentGuard& guard) {
+    // No node lives in block 0, so skipping it leaves nothing out.
+    bool skipped = false;
+    return CollectSubtreeExcept(slot, block, 0, level, height, entries, blocks, guard, skipped);
 }
 
 using held_nodes = std::vector<std::pair<std::int32_t, index_node>>;
