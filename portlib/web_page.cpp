@@ -283,6 +283,23 @@ const WebNode* WebPage::find(std::string_view tag, const WebNode& within) const 
     return findFrom(within.firstChild, within.firstChild, tag);
 }
 
+namespace {
+
+// The node after `at` in a depth-first walk that ends on climbing back to `top`; -1 at the end.
+std::int32_t NextInWalk(const std::vector<WebNode>& nodes, std::int32_t at, std::int32_t top) {
+    const WebNode& node = nodes[static_cast<std::size_t>(at)];
+    if (node.firstChild >= 0) return node.firstChild;
+    // No children: the next sibling, else the next sibling of the nearest ancestor.
+    for (std::int32_t up = at; up >= 0 && up != top;) {
+        const WebNode& n = nodes[static_cast<std::size_t>(up)];
+        if (n.next >= 0) return n.next;
+        up = n.parent;
+    }
+    return -1;
+}
+
+}  // namespace
+
 // Depth first from `start`; climbing back to the parent of `stop` ends the walk.
 const WebNode* WebPage::findFrom(std::int32_t start, std::int32_t stop,
                                  std::string_view tag) const {
@@ -291,22 +308,7 @@ const WebNode* WebPage::findFrom(std::int32_t start, std::int32_t stop,
     while (at >= 0) {
         const WebNode& node = nodes_[static_cast<std::size_t>(at)];
         if (node.kind == WebTokenKind::StartTag && sameName(node.text, tag)) return &node;
-        if (node.firstChild >= 0) {
-            at = node.firstChild;
-            continue;
-        }
-        // No children: the next sibling, else the next sibling of the nearest ancestor.
-        std::int32_t up = at;
-        at = -1;
-        while (up >= 0 && up != top) {
-            const WebNode& n = nodes_[static_cast<std::size_t>(up)];
-            if (n.next >= 0) {
-                at = n.next;
-                break;
-            }
-            up = n.parent;
-            if (up == top) break;
-        }
+        at = NextInWalk(nodes_, at, top);
     }
     return nullptr;
 }
@@ -330,21 +332,7 @@ void WebPage::findEach(const WebNode& within, std::span<const std::string_view> 
                 }
             }
         }
-        if (node.firstChild >= 0) {
-            at = node.firstChild;
-            continue;
-        }
-        std::int32_t up = at;
-        at = -1;
-        while (up >= 0 && up != top) {
-            const WebNode& n = nodes_[static_cast<std::size_t>(up)];
-            if (n.next >= 0) {
-                at = n.next;
-                break;
-            }
-            up = n.parent;
-            if (up == top) break;
-        }
+        at = NextInWalk(nodes_, at, top);
     }
 }
 
