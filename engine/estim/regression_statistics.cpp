@@ -152,6 +152,31 @@ bool AllPresent(const double* e, const double* y, std::int32_t n) {
     return true;
 }
 
+// The sums a range adds to, held in locals through its loops: in the accumulator each would
+// go through memory every period.
+struct range_sums {
+    double ssr, se1, slag, sdw, sseas, sy2, sy, say, sre;
+    bool zero_y_seen;
+};
+
+range_sums TakeRangeSums(const fit_accumulator_type& sums) {
+    return {sums.ssr, sums.se1, sums.slag, sums.sdw, sums.sseas,
+            sums.sy2, sums.sy,  sums.say,  sums.sre, sums.zero_y_seen};
+}
+
+void KeepRangeSums(const range_sums& running, fit_accumulator_type& sums) {
+    sums.ssr = running.ssr;
+    sums.se1 = running.se1;
+    sums.slag = running.slag;
+    sums.sdw = running.sdw;
+    sums.sseas = running.sseas;
+    sums.sy2 = running.sy2;
+    sums.sy = running.sy;
+    sums.say = running.say;
+    sums.sre = running.sre;
+    sums.zero_y_seen = running.zero_y_seen;
+}
+
 // The residual of the range's last period and of its retained post-sample periods.
 void AddEndSums(const equation_work_record& record, fit_accumulator_type& sums) {
     const std::int32_t last = record.last_period;
@@ -172,9 +197,8 @@ void AddEndSums(const equation_work_record& record, fit_accumulator_type& sums) 
 void AddPresentRangeSums(const equation_work_record& record, const double* e, const double* y,
                          std::int32_t n, fit_accumulator_type& sums) {
     const std::int32_t q = sums.seasonal_lag;
-    double ssr = sums.ssr, se1 = sums.se1, slag = sums.slag, sdw = sums.sdw, sseas = sums.sseas;
-    double sy2 = sums.sy2, sy = sums.sy, say = sums.say, sre = sums.sre;
-    bool zero_y_seen = sums.zero_y_seen;
+    range_sums running = TakeRangeSums(sums);
+    auto& [ssr, se1, slag, sdw, sseas, sy2, sy, say, sre, zero_y_seen] = running;
     const double shift_e = n > 0 && sums.ne == 0 ? e[0] : sums.shift_e;
     const double shift_y = n > 0 && sums.ny == 0 ? y[0] : sums.shift_y;
     double shifted_e = 0.0, shifted_y = 0.0;
@@ -197,16 +221,7 @@ void AddPresentRangeSums(const equation_work_record& record, const double* e, co
     if (sums.seasonal_test)
         for (std::int32_t i = q; i < n; ++i)
             sseas += (e[i] - e[i - q]) * (e[i] - e[i - q]);
-    sums.ssr = ssr;
-    sums.se1 = se1;
-    sums.slag = slag;
-    sums.sdw = sdw;
-    sums.sseas = sseas;
-    sums.sy2 = sy2;
-    sums.sy = sy;
-    sums.say = say;
-    sums.sre = sre;
-    sums.zero_y_seen = zero_y_seen;
+    KeepRangeSums(running, sums);
     AddEndSums(record, sums);
     AddCentredPair(e, y, n, sums.ne, sums.ny, shifted_e, shifted_y, sums.shift_e, sums.mean_e,
                    sums.centred_e, sums.shift_y, sums.mean_y, sums.centred_y);
@@ -262,11 +277,8 @@ void AddRangeSums(const equation_work_record& record, bool ar_transformed,
         AddPresentRangeSums(record, e_span.data(), y_span.data(), span, sums);
         return;
     }
-    // The sums held in locals through the loop: in the accumulator each would go through
-    // memory every period.
-    double ssr = sums.ssr, se1 = sums.se1, slag = sums.slag, sdw = sums.sdw, sseas = sums.sseas;
-    double sy2 = sums.sy2, sy = sums.sy, say = sums.say, sre = sums.sre;
-    bool zero_y_seen = sums.zero_y_seen;
+    range_sums running = TakeRangeSums(sums);
+    auto& [ssr, se1, slag, sdw, sseas, sy2, sy, say, sre, zero_y_seen] = running;
     const bool seasonal_test = sums.seasonal_test;
     present_e.resize(static_cast<std::size_t>(span));
     present_y.resize(static_cast<std::size_t>(span));
@@ -318,16 +330,7 @@ void AddRangeSums(const equation_work_record& record, bool ar_transformed,
     }
     present_e.resize(count_e);
     present_y.resize(count_y);
-    sums.ssr = ssr;
-    sums.se1 = se1;
-    sums.slag = slag;
-    sums.sdw = sdw;
-    sums.sseas = sseas;
-    sums.sy2 = sy2;
-    sums.sy = sy;
-    sums.say = say;
-    sums.sre = sre;
-    sums.zero_y_seen = zero_y_seen;
+    KeepRangeSums(running, sums);
     AddEndSums(record, sums);
     if (present_e.size() == present_y.size()) {
         AddCentredPair(present_e.data(), present_y.data(),
