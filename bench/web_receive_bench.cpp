@@ -60,7 +60,8 @@ struct Service {
         waitpid(pid, nullptr, 0);
         std::system(("rm -rf " + folder).c_str());
     }
-    // The request lines logged so far, without the method and the protocol.
+    // The receive pages asked for so far, each once in the order first asked: every run of
+    // the web link asks for the same pages.
     std::vector<std::string> paths() const {
         std::ifstream log(folder + "/requests.log");
         std::vector<std::string> found;
@@ -70,7 +71,9 @@ struct Service {
             std::string method;
             std::string path;
             words >> method >> path;
-            if (path.find("/receive.asp") != std::string::npos) found.push_back(path);
+            if (path.find("/receive.asp") != std::string::npos &&
+                std::find(found.begin(), found.end(), path) == found.end())
+                found.push_back(path);
         }
         return found;
     }
@@ -179,12 +182,9 @@ void BM_BareCurlFetch(benchmark::State& state) {
         state.SkipWithError("run the web link benchmark first: it makes the pages");
         return;
     }
-    // Every run of the web link asks for the same pages: each once.
     std::vector<std::string> urls;
-    for (const std::string& path : paths) {
-        const std::string url = "http://localhost:" + service.port + path;
-        if (std::find(urls.begin(), urls.end(), url) == urls.end()) urls.push_back(url);
-    }
+    for (const std::string& path : paths)
+        urls.push_back("http://localhost:" + service.port + path);
     CURL* curl = curl_easy_init();
     std::string body;
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Keep);
@@ -216,9 +216,6 @@ void BM_SessionFetch(benchmark::State& state) {
         state.SkipWithError("run the web link benchmark first: it makes the pages");
         return;
     }
-    std::vector<std::string> urls;
-    for (const std::string& path : paths)
-        if (std::find(urls.begin(), urls.end(), path) == urls.end()) urls.push_back(path);
     inet::SessionSettings settings;
     settings.userAgent = "QUORIN 5.4";
     inet::Session session(settings);
@@ -227,18 +224,21 @@ void BM_SessionFetch(benchmark::State& state) {
     request.host = "localhost:" + service.port;
     request.user = "Guest";
     request.password = "Lanterns";
+    // One page buffer for the run, as the link keeps one for its session.
+    std::string body;
     std::size_t pageBytes = 0;
     for (auto _ : state) {
         pageBytes = 0;
-        for (const std::string& url : urls) {
-            request.path = url;
-            pageBytes += session.get(request).body.size();
+        for (const std::string& path : paths) {
+            request.path = path;
+            session.get(request, body);
+            pageBytes += body.size();
         }
     }
     state.counters["series/s"] =
         benchmark::Counter(kSeries, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["page bytes"] = static_cast<double>(pageBytes);
-    state.counters["pages"] = static_cast<double>(urls.size());
+    state.counters["pages"] = static_cast<double>(paths.size());
 }
 
 BENCHMARK(BM_WebLinkReceive)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -127,12 +127,6 @@ bool Session::localHost(const std::string& host) {
     return !name.empty() && name.find('.') == std::string::npos && !name.starts_with("[");
 }
 
-Reply Session::get(const Request& request, const StatusHook& hook) {
-    Reply reply;
-    reply.status = get(request, reply.body, hook);
-    return reply;
-}
-
 long Session::get(const Request& request, std::string& body, const StatusHook& hook) {
     CURL* curl = handle_->curl;
     body.clear();

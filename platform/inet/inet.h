@@ -39,11 +39,6 @@ struct Request {
     std::string proxyPassword;
 };
 
-struct Reply {
-    long status = 0;  // the HTTP status, or the proxy's on a refused tunnel
-    std::string body;
-};
-
 // The traffic of one request: 20 contacting, 21 connected, 30 sending, 31 sent,
 // 40 receiving, 41 received.
 using StatusHook = std::function<void(int code)>;
@@ -69,13 +64,11 @@ class Session {
 
     const SessionSettings& settings() const { return settings_; }
 
-    // Sends one GET and reads the answer whole. A status other than 2xx still returns its
-    // reply (the body is then not kept); throws Error when no answer came (refused,
-    // untrusted certificate, time-out, a page over the limit).
-    Reply get(const Request& request, const StatusHook& hook = {});
-    // The same, reading the body into `body` and returning the status. The string is
-    // emptied first but keeps its room, so a caller that reads every page into one string
-    // does not grow it anew each time; it is left empty unless the status is 2xx.
+    // Sends one GET and reads the answer's body into `body`, returning the HTTP status (or
+    // the proxy's on a refused tunnel). A status other than 2xx still returns, with `body`
+    // left empty; throws Error when no answer came (refused, untrusted certificate,
+    // time-out, a page over the limit). The string is emptied first but keeps its room, so a
+    // caller that reads every page into one string does not grow it anew each time.
     long get(const Request& request, std::string& body, const StatusHook& hook = {});
 
     // The URL of a request, without credentials.
