@@ -60,6 +60,8 @@ struct Engine {
     }
 };
 
+std::string features();
+
 class WebLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -78,6 +80,19 @@ class WebLinkTest : public ::testing::Test {
         dvcStop();
         EXPECT_EQ(AliveServices, 0);
         webSetServiceFactory(nullptr);
+    }
+    // Asks for the features and reads the first 4 bytes of the reply, leaving the rest.
+    void readFeatureReplyPartly() {
+        engine.send(true, false, "^");
+        engine.send(false, true, features());
+        EXPECT_EQ(engine.header(), "^");
+        char buffer[4];
+        std::uint8_t last = 1;
+        std::uint8_t success = 0;
+        std::int32_t count = 0;
+        dtgRecv(0, sizeof buffer, buffer, &last, &count, &success);
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(last, 0);
     }
     WebMessages messages;
     Engine engine;
@@ -191,16 +206,8 @@ TEST_F(WebLinkTest, ReplyTravelsThroughAnyBufferSize) {
 }
 
 TEST_F(WebLinkTest, AnErrorHeaderDropsTheRestOfTheReply) {
-    engine.send(true, false, "^");
-    engine.send(false, true, features());
-    EXPECT_EQ(engine.header(), "^");
-    char buffer[4];
-    std::uint8_t last = 1;
-    std::uint8_t success = 0;
-    std::int32_t count = 0;
-    dtgRecv(0, sizeof buffer, buffer, &last, &count, &success);
-    EXPECT_EQ(count, 4);
-    EXPECT_EQ(last, 0);
+    readFeatureReplyPartly();
+    std::uint8_t last = 0;
     engine.send(true, false, "K");
     EXPECT_EQ(engine.header(&last), "]");
     EXPECT_EQ(last, 1);
@@ -212,15 +219,7 @@ TEST_F(WebLinkTest, AnErrorHeaderDropsTheRestOfTheReply) {
 }
 
 TEST_F(WebLinkTest, ANewRequestDropsAReplyLeftUnread) {
-    engine.send(true, false, "^");
-    engine.send(false, true, features());
-    EXPECT_EQ(engine.header(), "^");
-    char buffer[4];
-    std::uint8_t last = 1;
-    std::uint8_t success = 0;
-    std::int32_t count = 0;
-    dtgRecv(0, sizeof buffer, buffer, &last, &count, &success);
-    EXPECT_EQ(last, 0);
+    readFeatureReplyPartly();
     // No error header: the engine just goes on with its next request.
     engine.send(true, false, "^");
     engine.send(false, true, features());
