@@ -90,7 +90,8 @@ TEST_F(BreakTest, BreakStopsTheProgramACommandWaitsFor) {
         SysRaiseBreak();
     EXPECT_EQ(run.get(), 128 + SIGINT);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-    EXPECT_GE(HandlerCalls.load(), 1);
+    // The program is stopped before the handler runs on the break thread.
+    EXPECT_TRUE(WaitForCalls(1));
 }
 
 // A real process: SIGINT sent to it alone stops the shell command it waits for in SysExec.
