@@ -49,6 +49,8 @@ constexpr KnownTag kKnownTags[] = {
     {"ZOLTFLD_INFOMESSAGE", true},
 };
 
+static_assert(std::size(kKnownTags) == WebPage::kKnownTagCount);
+
 constexpr std::pair<std::int32_t, std::string_view> kStatusTexts[] = {
     {100, "The request can be continued"},
     {101, "The server has switched protocols in an upgrade header"},
@@ -148,11 +150,20 @@ struct CharClasses {
 };
 constexpr CharClasses kClasses;
 
+// The place of a name in the table of the service's elements, or -1.
+int knownTagIndex(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kKnownTags); ++i) {
+        if (sameName(kKnownTags[i].name, name)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 struct Token {
     WebTokenKind kind = WebTokenKind::PageEnd;
     std::string_view text;
     bool known = false;
     bool freeText = false;
+    int knownIndex = -1;
 };
 
 // Cuts the page into tokens; after a start tag of a free-text element the next token runs
@@ -193,8 +204,11 @@ class Scanner {
         if (token.kind == WebTokenKind::StartTag || token.kind == WebTokenKind::EndTag) {
             if (pos_ < page_.size() && page_[pos_] == '>') ++pos_;
         }
-        if (token.kind == WebTokenKind::StartTag)
-            token.known = webKnownTag(token.text, &token.freeText);
+        if (token.kind == WebTokenKind::StartTag) {
+            token.knownIndex = knownTagIndex(token.text);
+            token.known = token.knownIndex >= 0;
+            token.freeText = token.known && kKnownTags[token.knownIndex].freeText;
+        }
         freeText_ = token.known && token.freeText;
         return true;
     }
@@ -210,18 +224,14 @@ class Scanner {
 }  // namespace
 
 bool webKnownTag(std::string_view name, bool* freeText) {
-    for (const auto& tag : kKnownTags) {
-        if (sameName(tag.name, name)) {
-            if (freeText != nullptr) *freeText = tag.freeText;
-            return true;
-        }
-    }
-    if (freeText != nullptr) *freeText = false;
-    return false;
+    const int index = knownTagIndex(name);
+    if (freeText != nullptr) *freeText = index >= 0 && kKnownTags[index].freeText;
+    return index >= 0;
 }
 
 void WebPage::clear() {
     nodes_.clear();
+    firstKnown_.fill(-1);
     error_.clear();
 }
 
@@ -259,6 +269,8 @@ bool WebPage::parse(std::string_view page) {
         node.text = token.text;
         node.known = token.known;
         if (token.known) {
+            std::int32_t& first = firstKnown_[static_cast<std::size_t>(token.knownIndex)];
+            if (first < 0) first = current;
             const std::int32_t child = append(-1, current);
             nodes_[static_cast<std::size_t>(current)].firstChild = child;
             current = child;
@@ -274,8 +286,13 @@ bool WebPage::parse(std::string_view page) {
     return true;
 }
 
+// Nodes are made in the order of their tokens, which is the order of a depth-first walk
+// from the top: the first of the service's elements was noted as the page was read.
 const WebNode* WebPage::find(std::string_view tag) const {
-    return nodes_.empty() ? nullptr : findFrom(0, -1, tag);
+    if (nodes_.empty()) return nullptr;
+    if (const int known = knownTagIndex(tag); known >= 0)
+        return at(firstKnown_[static_cast<std::size_t>(known)]);
+    return findFrom(0, -1, tag);
 }
 
 const WebNode* WebPage::find(std::string_view tag, const WebNode& within) const {

@@ -4,6 +4,7 @@
 // caller owns and keeps unchanged while the tree is read.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -44,6 +45,10 @@ struct WebDate {
 class WebPage {
   public:
     static constexpr std::size_t kLongestInteger = 79;
+    // How many of the service's elements the scanner knows.
+    static constexpr std::size_t kKnownTagCount = 31;
+
+    WebPage() { firstKnown_.fill(-1); }
 
     // Builds the tree of `page`, replacing any earlier one. False when the page ends
     // inside a tag's opening ("Unexpected EOF"); the tree then holds what came before.
@@ -94,6 +99,8 @@ class WebPage {
     std::int32_t append(std::int32_t after, std::int32_t parent);
 
     std::vector<WebNode> nodes_;
+    // For each of the service's elements, the node of its first start tag, or -1.
+    std::array<std::int32_t, kKnownTagCount> firstKnown_;
     std::string error_;
 };
 

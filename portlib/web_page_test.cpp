@@ -116,6 +116,62 @@ TEST(WebPage, FindEachAgreesWithFind) {
     }
 }
 
+// A lookup from the top gives the first start tag of that name in a depth-first walk of
+// the whole tree, whether the name is one of the service's elements or not.
+TEST(WebPage, FindFromTheTopIsTheFirstInADepthFirstWalk) {
+    const auto walk = [](const WebPage& page, std::string_view tag) -> const WebNode* {
+        const auto& nodes = page.nodes();
+        std::vector<std::int32_t> pending = {0};
+        while (!pending.empty()) {
+            const std::int32_t at = pending.back();
+            pending.pop_back();
+            if (at < 0) continue;
+            const WebNode& node = nodes[static_cast<std::size_t>(at)];
+            if (WebPage::is(node, tag)) return &node;
+            pending.push_back(node.next);
+            pending.push_back(node.firstChild);
+        }
+        return nullptr;
+    };
+    const std::string_view tags[] = {"ZLQAUTHCODE", "zlqauthcode",         "ZOLTFLD_INFOMESSAGE",
+                                     "ZLQCOUNT",    "ZOLTFLD_TS_OBJECT",   "ZOLTFLD_VECTOR",
+                                     "FONT",        "ZLQNOTAUTHORIZED",    "HTML",
+                                     "ZLQFAILED",   "ZOLTMSG_MESSAGE_LIST"};
+    const std::string_view pages[] = {
+        kSeriesPage,
+        // Nested before later siblings, names in other cases, duplicates at several depths.
+        "<ZLQRECEIVE_ITEM><zlqcount>1</zlqcount><ZOLTFLD_TS_OBJECT><ZLQCOUNT>2</ZLQCOUNT>"
+        "</ZOLTFLD_TS_OBJECT></ZLQRECEIVE_ITEM><ZLQCOUNT>3</ZLQCOUNT><ZLQAUTHCODE>4"
+        "</ZLQAUTHCODE><zlqAuthCode>5</zlqAuthCode>",
+        // An unknown tag before a known one of the same list, a lone ">" closing a list, and
+        // elements the page's end leaves open.
+        "<HTML><FONT>x</FONT><ZOLTMSG_MESSAGE_LIST a > <ZLQFAILED>1</ZLQFAILED><ZLQRECEIVE_ITEM>"
+        "<ZOLTFLD_INFOMESSAGE>late news",
+        // A message that comes last, after the status.
+        "<ZLQAUTHCODE>0</ZLQAUTHCODE><ZOLTMSG_MESSAGE_LIST><ZLQRECEIVE_ITEM><ZOLTFLD_TS_OBJECT>"
+        "<ZOLTFLD_VECTOR>2 1 2</ZOLTFLD_VECTOR></ZOLTFLD_TS_OBJECT></ZLQRECEIVE_ITEM>"
+        "</ZOLTMSG_MESSAGE_LIST><ZOLTFLD_INFOMESSAGE>at the end</ZOLTFLD_INFOMESSAGE>",
+        // No elements at all, and a page cut inside a tag's opening after some.
+        "just text",
+        "<ZLQNOTAUTHORIZED>1</ZLQNOTAUTHORIZED><ZLQCOUNT>2</ZLQCOUNT><",
+    };
+    for (const std::string_view text : pages) {
+        SCOPED_TRACE(text);
+        WebPage page;
+        page.parse(text);
+        for (const std::string_view tag : tags)
+            EXPECT_EQ(page.find(tag), walk(page, tag)) << tag;
+    }
+    // A page read after another forgets the first one's elements.
+    WebPage page;
+    ASSERT_TRUE(page.parse("<ZLQAUTHCODE>0</ZLQAUTHCODE>"));
+    ASSERT_TRUE(page.parse("<ZLQFAILED>1</ZLQFAILED>"));
+    EXPECT_EQ(page.find("ZLQAUTHCODE"), nullptr);
+    EXPECT_EQ(page.replyStatus(nullptr), -3);
+    page.clear();
+    EXPECT_EQ(page.find("ZLQFAILED"), nullptr);
+}
+
 TEST(WebPage, PagesEndingInsideATagOpeningFailAsUnexpectedEof) {
     const std::string_view truncated[] = {"<", "</", "<BODY>text <",
                                           "<ZLQAUTHCODE>0</ZLQAUTHCODE> </"};
