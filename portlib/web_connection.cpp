@@ -198,8 +198,12 @@ std::int32_t CWebConnection::dtgRecv(std::uint8_t first, std::uint32_t size, cha
         if (!replyOpen_ && !worker_.running(WebWorker::WriteReply)) {
             channel_.open(WebChannel::Reply);
             replyOpen_ = true;
+            replyWritten_ = false;
         }
-        worker_.post(WebWorker::WriteReply, [this] { writeReply(); });
+        // Once the writer has put the whole reply in the queue the engine only drains it: a
+        // writer posted then would write nothing, yet wake the worker for every buffer taken
+        // and hold back the last one until it had run.
+        if (!replyWritten_) worker_.post(WebWorker::WriteReply, [this] { writeReply(); });
         std::int32_t taken = 0;
         const bool done =
             channel_.transfer(WebChannel::Reply, buffer, static_cast<std::int32_t>(size), &taken);
@@ -211,6 +215,8 @@ std::int32_t CWebConnection::dtgRecv(std::uint8_t first, std::uint32_t size, cha
 
 void CWebConnection::dispatch() {
     webTrace("Request started\n");
+    // A new request has a reply of its own to write.
+    replyWritten_ = false;
     const char letter = channel_.get();
     operation_ = letter;
     operations_.request(letter, channel_.source());
@@ -223,6 +229,7 @@ void CWebConnection::writeReply() {
     operations_.reply(operation_, channel_.sink());
     channel_.flush();
     operation_ = '-';
+    replyWritten_ = true;
     webTrace("Response ended\n");
 }
 

@@ -52,6 +52,9 @@ class CWebConnection {
     std::uint32_t dataBlocks_ = 0;
     // A reply is being taken by the engine: written, or still queued for its buffers.
     bool replyOpen_ = false;
+    // The writer has queued the whole reply being taken; set on the worker, read by the
+    // engine's side.
+    std::atomic<bool> replyWritten_{false};
     std::atomic<std::int32_t> references_{0};
     // Last: its thread stops before the members it uses go.
     WebWorker worker_{channel_};
