@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <future>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -216,6 +217,9 @@ void writeSeriesRecord(Writer& w, const WebSeriesRecord& record) {
     for (double value : record.values)
         w.number(value);
 }
+
+// The most records made room for ahead of a receive.
+constexpr std::int32_t kMostReserved = 10000;
 
 std::int32_t clampCount(std::int64_t value) {
     return static_cast<std::int32_t>(
@@ -441,6 +445,9 @@ void WebOperations::receiveSeries(WebByteSource& in) {
     const std::string banks = longList ? r.longText() : r.text();
     const std::string defaultExtension = r.text();
     const std::int32_t n = r.integer(3);
+    // Room for a record per series asked for, so that the list is seldom moved while its
+    // reply fields are being written (a service may still send more).
+    if (type == 2 && n > 0) records_.reserve(static_cast<std::size_t>(std::min(n, kMostReserved)));
     std::string bankList;
     for (const std::string& bank : split(banks, ','))
         bankList += (bankList.empty() ? "" : ",") + escape(bank);
@@ -635,23 +642,31 @@ void WebOperations::clearRecords() {
     records_.clear();
 }
 
-// The reply fields of the records the last page added, written on a helper thread from a
-// copy while the next exchange goes on; in the caller's thread, when no thread is to be had,
-// once the reply asks for them.
+// The reply fields of the records the last page added, written on a helper thread while
+// the next exchange goes on; in the caller's thread, when no thread is to be had, once the
+// reply asks for them. The helper reads the records where they are: they do not change once
+// added, and the list is not moved while a helper may read it (see keepRoomForRecord).
 void WebOperations::encodeNewRecords() {
     if (encodedRecords_ == records_.size()) return;
-    std::vector<WebSeriesRecord> added(
-        records_.begin() + static_cast<std::ptrdiff_t>(encodedRecords_), records_.end());
+    const std::span<const WebSeriesRecord> added(records_.data() + encodedRecords_,
+                                                 records_.size() - encodedRecords_);
     encodedRecords_ = records_.size();
-    encoded_.push_back(
-        std::async(std::launch::async | std::launch::deferred, [added = std::move(added)] {
-            WebDatagram fields;
-            WebStringSink out;
-            Writer w(fields, out);
-            for (const WebSeriesRecord& record : added)
-                writeSeriesRecord(w, record);
-            return std::move(out.text);
-        }).share());
+    encoded_.push_back(std::async(std::launch::async | std::launch::deferred, [added] {
+                           WebDatagram fields;
+                           WebStringSink out;
+                           Writer w(fields, out);
+                           for (const WebSeriesRecord& record : added)
+                               writeSeriesRecord(w, record);
+                           return std::move(out.text);
+                       }).share());
+}
+
+// Adding a record to a full list moves the records: every helper writing reply fields from
+// them finishes first.
+void WebOperations::keepRoomForRecord() {
+    if (records_.size() < records_.capacity()) return;
+    for (const std::shared_future<std::string>& part : encoded_)
+        part.wait();
 }
 
 void WebOperations::readObjects(bool needVector, bool countOnly) {
@@ -684,7 +699,9 @@ void WebOperations::readObjects(bool needVector, bool countOnly) {
             page.findEach(*child, kSeriesFields, found);
             if (needVector && found[Vector] == nullptr) continue;
             WebSeriesRecord record;
-            if (readObject(found, needVector, record)) records_.push_back(std::move(record));
+            if (!readObject(found, needVector, record)) continue;
+            keepRoomForRecord();
+            records_.push_back(std::move(record));
         }
     }
 }

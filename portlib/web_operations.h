@@ -97,6 +97,8 @@ class WebOperations {
     void clearRecords();
     // Starts writing the reply fields of the records not yet written.
     void encodeNewRecords();
+    // Waits for the reply fields being written before a record is added to a full list.
+    void keepRoomForRecord();
     // `found` holds the series object's elements in the order of the operations' table.
     bool readObject(const WebNode* const* found, bool needVector, WebSeriesRecord& record);
 

@@ -389,6 +389,36 @@ TEST(WebOperations, ReceiveSplitsLongListsIntoBatches) {
     }
 }
 
+// A service may send more series than were asked for: the list of records then grows past
+// the room made for it while the reply fields of earlier pages are still being written.
+TEST(WebOperations, ReceiveRepliesForMoreSeriesThanAskedFor) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back("SERIES_WITH_A_LONG_NAME_" + std::to_string(i));
+    std::string items;
+    for (int i = 0; i < 40; ++i)
+        items += seriesElement("S" + std::to_string(i) + ".M",
+                               monthly("2000/1/1", "2000/12/31", "2000/1/1"),
+                               "12 1 2 3 4 5 6 7 8 9 10 11 " + std::to_string(i));
+    Link l;
+    for (int page = 0; page < 4; ++page)
+        l.service.answers.push_back({0, receivePage(items)});
+    const std::string reply = l.run('S', receiveRequest(names));
+    ASSERT_GE(l.service.queries.size(), 2u);
+    const auto& records = l.ops.records();
+    ASSERT_EQ(records.size(), 40 * l.service.queries.size());
+    WebFields expected;
+    expected.c('S').i(1, 0).i(3, static_cast<std::int32_t>(records.size()));
+    for (const WebSeriesRecord& r : records) {
+        expected.i(1, 3).t(r.bank).t(r.name).t(r.extension).i(1, 2).T(r.label).i(3, r.update);
+        expected.T(r.image).i(3, r.frequency).i(3, r.first).i(3, r.last).i(1, 0);
+        for (double v : r.values)
+            expected.d(v);
+    }
+    EXPECT_EQ(reply, expected.bytes());
+    EXPECT_EQ(records.back().values.back(), 39);
+}
+
 TEST(WebOperations, ReceiveStopsAtTheFirstFailedBatchAndAnswersItsCode) {
     Link l;
     std::vector<std::string> names;
