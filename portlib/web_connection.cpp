@@ -26,6 +26,10 @@ class InternetService final : public WebService, private WebSessionListener {
     std::int32_t interact(Page page, const std::string& query) override {
         return internet_.InteractWithServer(tree_, page, query);
     }
+    void begin(Page page, const std::string& query) override {
+        internet_.BeginInteraction(page, query);
+    }
+    std::int32_t finish() override { return internet_.FinishInteraction(tree_); }
     const WebPage& reply() const override { return tree_; }
 
   private:

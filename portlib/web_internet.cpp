@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "platform/inet/inet.h"
 
@@ -337,11 +338,20 @@ void CInternetObject::PrepareRequest(int pageIndex, std::string_view operationQu
     query_ = "&protocol=0";
     query_ += operationQuery;
     reply_.clear();
+    begun_ = false;
 }
 
 void CInternetObject::Go() {
     WebTraceScope trace("CInternetObject::Go");
+    start(reply_);
+    finish();
+}
+
+// Sends the prepared request into `body`; what goes wrong is told by finish.
+void CInternetObject::start(std::string& body) {
     status_ = -1;
+    started_ = false;
+    failure_ = nullptr;
     try {
         std::string page = page_;
         const auto first = page.find_first_not_of(' ');
@@ -354,28 +364,41 @@ void CInternetObject::Go() {
         lastPath_ = settings_.hostDir + page + "userid=" + webQueryEscape(settings_.userId) +
                     "&billingid=" + webQueryEscape(settings_.billingId) + query_;
         if (!connected_ || !session_) throw WebFailure("Cannot open the request object!");
-        inet::Request request;
-        request.https = settings_.secure != "NO";
-        request.host = CurrentServer();
-        request.path = lastPath_;
-        request.user = settings_.userId;
-        request.password = settings_.password;
-        request.proxyUser = settings_.proxyUserId;
-        request.proxyPassword = settings_.proxyPassword;
-        webTrace("GET %s%s\n", request.https ? "https://" : "http://", request.host.c_str());
+        request_ = inet::Request{};
+        request_.https = settings_.secure != "NO";
+        request_.host = CurrentServer();
+        request_.path = lastPath_;
+        request_.user = settings_.userId;
+        request_.password = settings_.password;
+        request_.proxyUser = settings_.proxyUserId;
+        request_.proxyPassword = settings_.proxyPassword;
+        webTrace("GET %s%s\n", request_.https ? "https://" : "http://", request_.host.c_str());
         webTrace("%s\n", lastPath_.c_str());
-        auto hook = [this](int code) {
-            if (listener_ != nullptr) listener_->status(code);
-        };
-        // Every page is read into the one string, which keeps its room from page to page.
-        long answer = 0;
-        for (int send = 0; send < 3; ++send) {
-            answer = session_->get(request, reply_, hook);
-            if (answer != 407) break;
-            request.proxyCredentials = true;
+        body_ = &body;
+        session_->start(request_, body, hook_);
+        started_ = true;
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+// Reads the answer of the request start sent; status() is 0 when a page with status 200
+// was read into the body.
+void CInternetObject::finish() {
+    status_ = -1;
+    try {
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+        if (!started_) throw WebFailure("Cannot open the request object!");
+        started_ = false;
+        std::string& body = *body_;
+        long answer = session_->finish();
+        // A proxy that asks for its credentials is sent them, twice at most.
+        for (int send = 1; send < 3 && answer == 407; ++send) {
+            request_.proxyCredentials = true;
+            answer = session_->get(request_, body, hook_);
         }
         if (answer != 200) {
-            reply_.clear();
+            body.clear();
             throw CWeblinkException(static_cast<std::int32_t>(answer));
         }
         status_ = 0;
@@ -387,12 +410,40 @@ void CInternetObject::Go() {
 std::int32_t CInternetObject::InteractWithServer(WebPage& tree, int pageIndex,
                                                  std::string_view operationQuery) {
     WebTraceScope trace("CWebConnection::InteractWithServer");
-    std::int32_t result = -1;
     PrepareRequest(pageIndex, operationQuery);
+    return attempts(tree);
+}
+
+void CInternetObject::BeginInteraction(int pageIndex, std::string_view operationQuery) {
+    WebTraceScope trace("CWebConnection::BeginInteraction");
+    page_ = kPages[pageIndex >= 0 && pageIndex < 3 ? pageIndex : 0];
+    query_ = "&protocol=0";
+    query_ += operationQuery;
+    // The page being read stays where it is; the answer goes to the spare string.
+    start(spare_);
+    begun_ = true;
+}
+
+std::int32_t CInternetObject::FinishInteraction(WebPage& tree) {
+    WebTraceScope trace("CWebConnection::FinishInteraction");
+    return attempts(tree);
+}
+
+// The attempts of an exchange: the first one's request already sent when it was begun.
+std::int32_t CInternetObject::attempts(WebPage& tree) {
+    std::int32_t result = -1;
     const auto tell = [](const std::string& text) { webMessage(text); };
     for (std::size_t attempt = 0; attempt < settings_.servers.size();) {
         tree.clear();
-        Go();
+        if (std::exchange(begun_, false)) {
+            WebTraceScope go("CInternetObject::Go");
+            finish();
+            // The answer went to the spare string: it becomes the reply, and the last page
+            // (its tree just cleared) the spare.
+            reply_.swap(spare_);
+        } else {
+            Go();
+        }
         if (status_ != -1) {
             if (tree.parse(reply_)) {
                 result = tree.replyStatus(tell);

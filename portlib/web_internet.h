@@ -6,18 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/inet/inet.h"
 #include "portlib/web_internet_messages.h"
 #include "portlib/web_page.h"
-
-namespace inet {
-class Session;
-}
 
 // The values dialog 201 asks for, and whether its proxy fields are shown.
 struct WebLinkData {
@@ -127,6 +125,13 @@ class CInternetObject {
     // with its message given, or the server's own nonzero code). Waits `retryPause`
     // milliseconds between attempts.
     std::int32_t InteractWithServer(WebPage& tree, int pageIndex, std::string_view operationQuery);
+    // The same exchange in two steps, so that the last page can be read while the server
+    // prepares the next: BeginInteraction sends the first request and tells nothing, the
+    // last reply and its tree staying as they are; FinishInteraction then goes on as
+    // InteractWithServer does once its first request is sent, with every message in the
+    // same place.
+    void BeginInteraction(int pageIndex, std::string_view operationQuery);
+    std::int32_t FinishInteraction(WebPage& tree);
 
     std::int32_t status() const { return status_; }
     const Settings& settings() const { return settings_; }
@@ -146,6 +151,11 @@ class CInternetObject {
     void setRetryPause(int milliseconds) { retryPauseMs_ = milliseconds; }
 
   private:
+    // Go in two steps: start sends the prepared request into `body` and keeps what went
+    // wrong; finish reads the answer and tells it.
+    void start(std::string& body);
+    void finish();
+    std::int32_t attempts(WebPage& tree);
     bool readLinkFile(std::string_view fileName);
     bool askLinkData();
     bool proxyInUse();
@@ -159,6 +169,17 @@ class CInternetObject {
     std::string page_;
     std::string query_;
     std::string reply_;
+    // Where a begun exchange reads its answer while the last one is still read.
+    std::string spare_;
+    bool begun_ = false;
+    // The request sent by start and not yet finished, its body and what kept it from going.
+    inet::Request request_;
+    std::string* body_ = nullptr;
+    bool started_ = false;
+    std::exception_ptr failure_;
+    std::function<void(int)> hook_ = [this](int code) {
+        if (listener_ != nullptr) listener_->status(code);
+    };
     std::string lastPath_;
     WebSessionListener* listener_ = nullptr;
     int retryPauseMs_ = 1000;

@@ -18,9 +18,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/inet/inet.h"
+#include "portlib/web_operations.h"
 
 extern char** environ;
 
@@ -809,6 +811,77 @@ TEST_F(WebInternet, RefusedConnectionIsRetriedThenReported) {
     EXPECT_EQ(object.InteractWithServer(tree, 0, ""), -1);
     ASSERT_EQ(heard().size(), 2u);
     EXPECT_TRUE(heard()[0].starts_with("ERR: 111. ")) << heard()[0];
+}
+
+// An exchange begun while the last page is still read: nothing is told and the last page
+// and its tree stay until it is finished, which then tells and gives what one exchange in
+// a single step would, from the same server on (a failing one moves to the next).
+TEST_F(WebInternet, BegunExchangesFinishAsWholeOnesDo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"a page", {}},
+        {"a status that fails", {"--mode", "status=404"}},
+        {"a page without status", {"--mode", "bodyless"}},
+        {"a page cut after <", {"--mode", "truncated"}},
+    };
+    const std::string query = "&banklist=MACRO&series=GDP.Q";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string each = std::to_string(&c - cases);
+        TestService good(folder_ / ("good" + each), {});
+        TestService service(folder_ / ("service" + each), c.options);
+        const std::string link = "SERVER=" + good.host() + ";" + service.host() + "\nSECURE=NO\n";
+        // In one step, asked of the second server.
+        CInternetObject whole;
+        ASSERT_TRUE(open(whole, link));
+        whole.StartSession();
+        whole.SwitchToNextServer();
+        heard().clear();
+        WebPage wholeTree;
+        const std::int32_t wholeResult =
+            whole.InteractWithServer(wholeTree, WebService::ReceivePage, query);
+        const std::vector<std::string> wholeHeard = heard();
+
+        // Begun after a page of the first server was read, then finished.
+        CInternetObject begun;
+        ASSERT_TRUE(open(begun, link));
+        begun.StartSession();
+        WebPage tree;
+        ASSERT_EQ(begun.InteractWithServer(tree, WebService::LinkPage, "&banklist=MACRO"), 0);
+        begun.SwitchToNextServer();
+        const std::string last = begun.reply();
+        heard().clear();
+        begun.BeginInteraction(WebService::ReceivePage, query);
+        EXPECT_TRUE(heard().empty()) << allHeard();
+        EXPECT_EQ(begun.reply(), last);
+        EXPECT_EQ(tree.text("ZLQBANKAUTHCODE"), "MACRO 0 granted");
+        EXPECT_EQ(begun.FinishInteraction(tree), wholeResult);
+        EXPECT_EQ(heard(), wholeHeard);
+        EXPECT_EQ(begun.reply(), whole.reply());
+        EXPECT_EQ(begun.lastPath(), whole.lastPath());
+        EXPECT_EQ(tree.text("ZOLTFLD_TSNAME"), wholeTree.text("ZOLTFLD_TSNAME"));
+        EXPECT_EQ(service.requests().size(), 2u);
+    }
+}
+
+// The receive time-out counts the server's silence, not the time the caller spent before it
+// came back for an answer that had long arrived.
+TEST_F(WebInternet, BegunExchangeFinishedLateIsNoTimeOut) {
+    TestService service(folder_ / "service", {});
+    CInternetObject object;
+    ASSERT_TRUE(open(object, "SERVER=" + service.host() + "\nSECURE=NO\nWAIT_TIME=1\n"));
+    object.StartSession();
+    WebPage tree;
+    ASSERT_EQ(object.InteractWithServer(tree, WebService::LinkPage, ""), 0);
+    heard().clear();
+    object.BeginInteraction(WebService::ReceivePage, "&banklist=MACRO&series=GDP.Q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(object.FinishInteraction(tree), 0) << allHeard();
+    EXPECT_TRUE(heard().empty()) << allHeard();
+    EXPECT_EQ(service.requests().size(), 2u);
 }
 
 TEST_F(WebInternet, OneServerNeverSwitches) {

@@ -300,14 +300,18 @@ std::int32_t WebOperations::exchange(WebService::Page page, const std::string& q
     return result_;
 }
 
-std::string WebOperations::resolve(const std::string& alias, const std::string** entry) {
+std::string WebOperations::resolve(const std::string& alias, const std::string** entry,
+                                   std::vector<std::string>* untold) {
     for (const std::string& linked : linked_) {
         if (aliasOf(linked) == alias) {
             if (entry != nullptr) *entry = &linked;
             return escape(nameOf(linked));
         }
     }
-    unknownAlias(alias);
+    if (untold != nullptr)
+        untold->push_back(alias);
+    else
+        unknownAlias(alias);
     return std::string();
 }
 
@@ -455,40 +459,78 @@ void WebOperations::receiveSeries(WebByteSource& in) {
     if (n > 0) {
         query += "&series=";
         const auto queryLength = static_cast<std::int64_t>(query.size());
-        std::int64_t room = kWebQueryRoom - queryLength;
-        std::string batch;
-        auto send = [&] {
-            if (batch.empty()) return;
-            batch.pop_back();
-            if (result_ == 0 && exchange(WebService::ReceivePage, query + batch) == 0) {
-                readObjects(true, false);
-                encodeNewRecords();
+        std::int32_t left = n;
+        // An item read that did not fit in the last batch: it starts the next one.
+        std::string held;
+        // Reads items into a batch until one does not fit (it is held for the next batch) or
+        // none are left. The aliases found unknown are noted for the caller to tell.
+        auto fill = [&](std::string& batch, std::vector<std::string>& unknown) {
+            std::int64_t room = kWebQueryRoom - queryLength;
+            if (!held.empty()) {
+                room -= static_cast<std::int64_t>(held.size()) + 1;
+                batch = std::move(held) + ",";
+                held.clear();
             }
-            batch.clear();
+            for (; left > 0; --left) {
+                const std::string alias = r.text();
+                const std::string name = r.text();
+                const std::string extension = r.text();
+                if (type != 2) continue;
+                std::string item;
+                if (!alias.empty()) {
+                    const std::string bank = resolve(alias, nullptr, &unknown);
+                    if (bank.empty()) continue;
+                    item = bank + ":";
+                }
+                item +=
+                    escape(name) + "." + escape(extension.empty() ? defaultExtension : extension);
+                const auto length = static_cast<std::int64_t>(item.size()) + 1;
+                // An item longer than a whole batch's room goes alone.
+                if (length > room && !batch.empty()) {
+                    held = std::move(item);
+                    --left;
+                    return;
+                }
+                batch += item + ",";
+                room -= length;
+            }
         };
-        for (std::int32_t i = 0; i < n; ++i) {
-            const std::string alias = r.text();
-            const std::string name = r.text();
-            const std::string extension = r.text();
-            if (type != 2) continue;
-            std::string item;
-            if (!alias.empty()) {
-                const std::string bank = resolve(alias);
-                if (bank.empty()) continue;
-                item = bank + ":";
-            }
-            item += escape(name) + "." + escape(extension.empty() ? defaultExtension : extension);
-            const auto length = static_cast<std::int64_t>(item.size()) + 1;
-            // An item longer than a whole batch's room goes alone.
-            if (length > room && !batch.empty()) {
-                send();
-                if (result_ != 0) continue;
-                room = kWebQueryRoom - queryLength;
-            }
-            batch += item + ",";
-            room -= length;
+        auto tell = [](std::vector<std::string>& unknown) {
+            for (const std::string& alias : unknown)
+                unknownAlias(alias);
+            unknown.clear();
+        };
+        std::vector<std::string> unknown;
+        std::string batch;
+        fill(batch, unknown);
+        tell(unknown);
+        if (!batch.empty()) {
+            batch.pop_back();
+            exchange(WebService::ReceivePage, query + batch);
         }
-        send();
+        // Each page is read while the server prepares the next batch's, which is asked for
+        // only once the page's own exchange succeeded, as it would be after the reading
+        // (reading a page changes neither the result nor a later query). The next batch's
+        // unknown aliases are told after the page's messages, where they would come.
+        while (result_ == 0 && !batch.empty()) {
+            std::string next;
+            fill(next, unknown);
+            if (!next.empty()) {
+                next.pop_back();
+                service_.begin(WebService::ReceivePage, query + next);
+            }
+            readObjects(true, false);
+            encodeNewRecords();
+            tell(unknown);
+            batch = std::move(next);
+            if (!batch.empty()) result_ = service_.finish();
+        }
+        // After a failed exchange the rest of the items are read and sent nowhere.
+        while (left > 0 || !held.empty()) {
+            std::string dropped;
+            fill(dropped, unknown);
+            tell(unknown);
+        }
     } else {
         r.skipLongText();
     }

@@ -29,6 +29,19 @@ class WebService {
     // holds the page's tree.
     virtual std::int32_t interact(Page page, const std::string& query) = 0;
     virtual const WebPage& reply() const = 0;
+    // The same exchange in two steps, so that the last reply can be read while the server
+    // prepares the next: `begin` sends the request and tells nothing, reply() still holding
+    // the last page; `finish` gives what interact would. By default begin only notes the
+    // exchange and finish runs it.
+    virtual void begin(Page page, const std::string& query) {
+        begunPage_ = page;
+        begunQuery_ = query;
+    }
+    virtual std::int32_t finish() { return interact(begunPage_, begunQuery_); }
+
+  private:
+    Page begunPage_ = LinkPage;
+    std::string begunQuery_;
 };
 
 struct WebSeriesRecord {
@@ -88,8 +101,10 @@ class WebOperations {
     void replyBanks(WebByteSink& out);
 
     std::int32_t exchange(WebService::Page page, const std::string& query);
-    // The bank name of an alias, escaped; empty with two messages when unknown.
-    std::string resolve(const std::string& alias, const std::string** entry = nullptr);
+    // The bank name of an alias, escaped; empty with two messages when unknown, or, given
+    // `untold`, with the alias added there for the caller to tell later.
+    std::string resolve(const std::string& alias, const std::string** entry = nullptr,
+                        std::vector<std::string>* untold = nullptr);
     std::string allNames() const;
     // Reads series or index records from the last reply; false when the page lacks
     // the list.

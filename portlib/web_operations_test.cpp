@@ -453,6 +453,131 @@ TEST(WebOperations, ReceiveResolvesAliasesAndDropsUnknownOnes) {
     EXPECT_EQ(WebMessages::said().front(), "XX is not a known alias to a linked bank!");
 }
 
+// A service that says when each exchange is begun and run, in the same list as the
+// messages, and whose exchanges say something of their own.
+class TellingService final : public WebService {
+  public:
+    void setLinkFileName(const std::string&, void (*)(const char*)) override {}
+    std::int32_t startSession() override { return 0; }
+    std::int32_t connect() override { return 0; }
+    std::int32_t interact(Page, const std::string& query) override {
+        const std::size_t n = queries.size();
+        queries.push_back(query);
+        webMessage("exchange " + std::to_string(n + 1));
+        page_ = n < pages.size() ? pages[n] : std::string();
+        tree_.parse(page_);
+        return n == failing ? -3 : 0;
+    }
+    void begin(Page page, const std::string& query) override {
+        WebMessages::said().push_back("begin " + std::to_string(queries.size() + 1));
+        WebService::begin(page, query);
+    }
+    const WebPage& reply() const override { return tree_; }
+
+    std::vector<std::string> pages;
+    std::size_t failing = 99;  // the exchange (from 0) that fails
+    std::vector<std::string> queries;
+
+  private:
+    std::string page_;
+    WebPage tree_;
+};
+
+// The next batch is asked for while a page is read, once the page's own exchange has
+// succeeded; the messages still come in the order of reading the request, exchanging and
+// reading each page in turn: an unknown alias read for a batch is told after the page
+// before it, and after a failed exchange the rest of the request is read and told.
+TEST(WebOperations, ReceiveAsksForTheNextBatchWhileReadingAPage) {
+    // Items of 70 characters (with the comma) in a room of 175 after a long bank list: two
+    // make a batch.
+    const std::string name(59, 'N');
+    const std::string base =
+        "&data=YES&document=NO&label=NO&otype=SERIES&startdate=2000/1/1&enddate=2000/12/31"
+        "&banklist=&series=";
+    const std::string banks(1024 - base.size() - 175, 'B');
+    const std::string page =
+        receivePage(seriesElement("A.M", monthly("2000/1/1", "2000/12/31", "2000/1/1"), "1 5") +
+                    "<ZLQRECEIVE_TS_ERROR>12 - read a page</ZLQRECEIVE_TS_ERROR>");
+    const auto unknown = [](const std::string& alias) {
+        return std::vector<std::string>{alias + " is not a known alias to a linked bank!",
+                                        "Run REMOTE Q BANKS to see the list of linked banks..."};
+    };
+    struct Case {
+        const char* what;
+        std::size_t failing;
+        std::vector<std::vector<std::string>> said;  // joined in order
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"every exchange succeeds",
+         99,
+         {unknown("XX"),
+          {"exchange 1", "begin 2", "read a page"},
+          unknown("YY"),
+          {"exchange 2", "begin 3", "read a page"},
+          unknown("ZZ"),
+          {"exchange 3", "read a page"}},
+         3},
+        {"the first exchange fails",
+         0,
+         {unknown("XX"), {"exchange 1"}, unknown("YY"), unknown("ZZ")},
+         0},
+        {"a begun exchange fails",
+         1,
+         {unknown("XX"),
+          {"exchange 1", "begin 2", "read a page"},
+          unknown("YY"),
+          {"exchange 2"},
+          unknown("ZZ")},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TellingService service;
+        WebOperations ops(service);
+        WebMessages messages;
+        service.pages.assign(3, page);
+        service.failing = c.failing;
+        // Link US first: the link exchange is not counted.
+        service.pages.insert(service.pages.begin(), codes({"X 0"}));
+        service.failing = c.failing + 1;
+        {
+            WebFields f;
+            f.i(1, 0).i(1, 0).i(1, 1).c(' ').t("").t("USECON").t("").t("US").c(' ').t("");
+            WebSpanSource in(f.bytes());
+            ops.request('O', in);
+        }
+        service.pages.erase(service.pages.begin());
+        service.queries.clear();
+        service.failing = c.failing;
+        WebMessages::said().clear();
+        // Batches A C | D F | G I, with an unknown alias read for each.
+        WebFields f;
+        f.i(1, 0).i(1, 2).c('T').c('F').i(1, 0).i(3, 300).i(3, january2000());
+        f.i(3, january2000() + 11).c('F').c('T').T(banks).t("M").i(3, 9);
+        for (const char* item : {"A", "X", "C", "D", "Y", "F", "G", "Z", "I"}) {
+            const bool unknownAlias = std::strchr("XYZ", item[0]) != nullptr;
+            f.t(unknownAlias ? std::string(2, item[0]) : "US").t(item + name).t("");
+        }
+        f.i(1, 0);
+        WebSpanSource in(f.bytes());
+        ops.request('S', in);
+        std::vector<std::string> expected;
+        for (const auto& part : c.said)
+            expected.insert(expected.end(), part.begin(), part.end());
+        EXPECT_EQ(WebMessages::said(), expected);
+        ASSERT_EQ(service.queries.size(), std::min<std::size_t>(c.failing + 1, 3));
+        for (std::size_t i = 0; i < service.queries.size(); ++i) {
+            const std::string batch = "USECON:" + std::string(1, "ADG"[i]) + name +
+                                      ".M,USECON:" + std::string(1, "CFI"[i]) + name + ".M";
+            EXPECT_TRUE(service.queries[i].ends_with("&series=" + batch)) << i;
+        }
+        EXPECT_EQ(ops.records().size(), c.records);
+        // Whatever failed, the whole request was read: the next one starts clean.
+        EXPECT_EQ(ops.result(), c.failing < 3 ? -3 : 0);
+    }
+}
+
 std::string indexRequest(std::int32_t type, std::int32_t limit,
                          const std::vector<std::string>& items, bool since, char info,
                          const char* flags) {

@@ -1,5 +1,6 @@
-// One libcurl easy handle per session, reused so that a server's connection is kept
-// between requests; every request sets its options afresh.
+// One libcurl easy handle per session, driven through a multi handle of its own and reused
+// so that a server's connection is kept between requests; every request sets its options
+// afresh.
 #include "platform/inet/inet.h"
 
 #include <curl/curl.h>
@@ -101,19 +102,38 @@ std::string hostOnly(const std::string& host) {
 }  // namespace
 
 struct Session::Handle {
+    CURLM* multi = nullptr;
     CURL* curl = nullptr;
-    Handle() : curl(curl_easy_init()) {}
+    // The transfer in progress between start and finish, and what it was started with.
+    bool active = false;
+    bool added = false;
+    int attempt = 0;
+    Request request;
+    std::string* body = nullptr;
+    StatusHook hook;
+    Transfer transfer;
+    char errorText[CURL_ERROR_SIZE] = "";
+
+    Handle() : multi(curl_multi_init()), curl(curl_easy_init()) {}
     ~Handle() {
+        detach();
         if (curl != nullptr) curl_easy_cleanup(curl);
+        if (multi != nullptr) curl_multi_cleanup(multi);
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+
+    void detach() {
+        if (added) curl_multi_remove_handle(multi, curl);
+        added = false;
+    }
 };
 
 Session::Session(SessionSettings settings) : settings_(std::move(settings)) {
     initialiseCurl();
     handle_ = std::make_unique<Handle>();
-    if (handle_->curl == nullptr) throw Error("Cannot start the HTTP library", 0);
+    if (handle_->curl == nullptr || handle_->multi == nullptr)
+        throw Error("Cannot start the HTTP library", 0);
 }
 
 Session::~Session() = default;
@@ -128,81 +148,144 @@ bool Session::localHost(const std::string& host) {
 }
 
 long Session::get(const Request& request, std::string& body, const StatusHook& hook) {
-    CURL* curl = handle_->curl;
+    start(request, body, hook);
+    return finish();
+}
+
+void Session::start(const Request& request, std::string& body, const StatusHook& hook) {
+    Handle& h = *handle_;
+    // A transfer never finished (its caller gave up) goes first.
+    h.detach();
+    h.active = true;
+    h.attempt = 0;
+    h.request = request;
+    h.body = &body;
+    h.hook = hook;
     body.clear();
+    begin();
+    // Until the request has gone out (or the transfer ended): the caller may then be busy
+    // for a while, and only the server's answer should wait for it.
+    int running = 1;
+    while (!h.transfer.connected && running > 0) {
+        curl_multi_perform(h.multi, &running);
+        if (!h.transfer.connected && running > 0)
+            curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+// Sets the options of one attempt afresh and hands it to the multi handle.
+void Session::begin() {
+    Handle& h = *handle_;
+    CURL* curl = h.curl;
+    const Request& request = h.request;
+    h.detach();
+    curl_easy_reset(curl);
+    h.body->clear();
+    h.transfer = Transfer{};
+    Transfer& t = h.transfer;
+    t.settings = &settings_;
+    t.hook = &h.hook;
+    t.body = h.body;
+    h.errorText[0] = '\0';
+    const std::string address = url(request);
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, h.errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // 0 would mean libcurl's own default, not "no time at all".
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, settings_.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.pageLimit));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    if (const char* store = std::getenv("SSL_CERT_FILE"); store != nullptr && *store) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, store);
+        curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, store);
+    }
+    if (!request.user.empty() || !request.password.empty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+    }
+    switch (settings_.proxyMode) {
+        case ProxyMode::Direct:
+            curl_easy_setopt(curl, CURLOPT_PROXY, "");
+            break;
+        case ProxyMode::Named:
+            curl_easy_setopt(curl, CURLOPT_PROXY,
+                             localHost(request.host) ? "" : settings_.proxy.c_str());
+            curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+            break;
+        case ProxyMode::System:
+            break;  // libcurl reads the environment
+    }
+    if (request.proxyCredentials) {
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onPrerequest);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+
+    t.tell(20);
+    if (curl_multi_add_handle(h.multi, curl) != CURLM_OK)
+        throw Error("Cannot start the HTTP library", 0);
+    h.added = true;
+}
+
+long Session::finish() {
+    Handle& h = *handle_;
+    if (!h.active) throw Error("No request was started", 0);
+    std::string& body = *h.body;
     // Whatever a failed transfer left in the body goes.
     struct Emptied {
+        Handle& h;
         std::string& body;
         bool keep = false;
         ~Emptied() {
+            h.detach();
+            h.active = false;
             if (!keep) body.clear();
         }
-    } emptied{body};
-    for (int attempt = 0;; ++attempt) {
-        curl_easy_reset(curl);
-        body.clear();
-        Transfer t;
-        t.settings = &settings_;
-        t.hook = &hook;
-        t.body = &body;
-        char errorText[CURL_ERROR_SIZE] = "";
-        const std::string address = url(request);
-        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        // 0 would mean libcurl's own default, not "no time at all".
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, settings_.connectTimeoutMs));
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(settings_.pageLimit));
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-        if (const char* store = std::getenv("SSL_CERT_FILE"); store != nullptr && *store) {
-            curl_easy_setopt(curl, CURLOPT_CAINFO, store);
-            curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, store);
-        }
-        if (!request.user.empty() || !request.password.empty()) {
-            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-            curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
-        }
-        switch (settings_.proxyMode) {
-            case ProxyMode::Direct:
-                curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    } emptied{h, body};
+    for (;;) {
+        Transfer& t = h.transfer;
+        // The time the caller spent away from the transfer is not the server's silence.
+        t.lastActivity = Clock::now();
+        int running = 1;
+        CURLcode code = CURLE_GOT_NOTHING;
+        for (;;) {
+            if (curl_multi_perform(h.multi, &running) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
                 break;
-            case ProxyMode::Named:
-                curl_easy_setopt(curl, CURLOPT_PROXY,
-                                 localHost(request.host) ? "" : settings_.proxy.c_str());
-                curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-                break;
-            case ProxyMode::System:
-                break;  // libcurl reads the environment
+            }
+            int left = 0;
+            bool done = false;
+            while (CURLMsg* message = curl_multi_info_read(h.multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == h.curl) {
+                    code = message->data.result;
+                    done = true;
+                }
+            }
+            if (done || running == 0) break;
+            curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr);
         }
-        if (request.proxyCredentials) {
-            curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
-            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
-        }
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onPrerequest);
-        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-
-        t.tell(20);
-        const CURLcode code = curl_easy_perform(curl);
+        h.detach();
         long status = 0;
         long tunnel = 0;
         long systemError = 0;
+        CURL* curl = h.curl;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel);
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError);
@@ -223,8 +306,12 @@ long Session::get(const Request& request, std::string& body, const StatusHook& h
                             std::to_string(settings_.receiveTimeoutMs) + " milliseconds",
                         0);
         }
-        if (code == CURLE_COULDNT_CONNECT && attempt < settings_.connectRetries) continue;
-        throw Error(*errorText != '\0' ? errorText : curl_easy_strerror(code),
+        if (code == CURLE_COULDNT_CONNECT && h.attempt < settings_.connectRetries) {
+            ++h.attempt;
+            begin();
+            continue;
+        }
+        throw Error(*h.errorText != '\0' ? h.errorText : curl_easy_strerror(code),
                     static_cast<int>(systemError));
     }
 }

@@ -71,6 +71,14 @@ class Session {
     // caller that reads every page into one string does not grow it anew each time.
     long get(const Request& request, std::string& body, const StatusHook& hook = {});
 
+    // The same GET in two steps, so that the caller can work while the server prepares its
+    // answer: start sends the request (waiting only for the connection) and reports
+    // nothing; finish reads the answer into `body` and returns or throws as get does. The
+    // body, the request's strings and the hook are copied or must outlive the transfer;
+    // a new start gives up a transfer not finished.
+    void start(const Request& request, std::string& body, const StatusHook& hook = {});
+    long finish();
+
     // The URL of a request, without credentials.
     static std::string url(const Request& request);
     // Whether a host (with or without its port) is local: a name without a dot, which a
@@ -78,6 +86,8 @@ class Session {
     static bool localHost(const std::string& host);
 
   private:
+    void begin();
+
     SessionSettings settings_;
     struct Handle;
     std::unique_ptr<Handle> handle_;
