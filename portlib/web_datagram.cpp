@@ -162,6 +162,28 @@ void WebDatagram::writeDouble(WebByteSink& sink, double value) const {
     sink.write(std::string_view(digits, 2 * width));
 }
 
+// A series' observations go out as one run: the halves are formatted straight into it.
+void WebDatagram::writeDoubles(WebByteSink& sink, std::span<const double> values) const {
+    constexpr std::int32_t kRoom = 16;
+    if (width_ > kRoom) {
+        for (const double value : values)
+            writeDouble(sink, value);
+        return;
+    }
+    const auto width = static_cast<std::size_t>(std::max(width_, 1));
+    std::string run(2 * width * values.size(), ' ');
+    char* out = run.data();
+    for (const double value : values) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        formatDigits(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)), width_);
+        formatDigits(out + width, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32)),
+                     width_);
+        out += 2 * width;
+    }
+    sink.write(run);
+}
+
 double WebDatagram::readDouble(WebByteSource& source) const {
     const auto low = static_cast<std::uint32_t>(readDigits(source, width_));
     const auto high = static_cast<std::uint32_t>(readDigits(source, width_));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,8 @@ class WebDatagram {
     static char readChar(WebByteSource& source) { return source.get(); }
     // Low 32 bits, then high 32 bits, each an integer of the current width.
     void writeDouble(WebByteSink& sink, double value) const;
+    // writeDouble for each value in turn, in one write.
+    void writeDoubles(WebByteSink& sink, std::span<const double> values) const;
     double readDouble(WebByteSource& source) const;
     static void skip(WebByteSource& source, std::int32_t count);
     void skipText(WebByteSource& source);

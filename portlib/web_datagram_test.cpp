@@ -97,6 +97,19 @@ TEST(WebDatagram, DoublesTravelAsTwoIntegersBitForBit) {
     }();
     WebSpanSource nan_source(nan_bytes);
     EXPECT_TRUE(std::isnan(fields.readDouble(nan_source)));
+
+    // A run of them is the fields one after another, at any width.
+    for (std::int32_t width : {0, 1, 2, 5, 16, 17}) {
+        SCOPED_TRACE(width);
+        WebDatagram f;
+        f.setWidth(width);
+        WebStringSink each;
+        for (double v : values)
+            f.writeDouble(each, v);
+        WebStringSink run;
+        f.writeDoubles(run, values);
+        EXPECT_EQ(run.text, each.text);
+    }
 }
 
 // A sink that takes one byte at a time gets the same bytes as one that takes whole fields.
@@ -126,6 +139,15 @@ TEST(WebDatagram, FieldsWrittenWholeMatchFieldsWrittenByteByByte) {
                  f.setWidth(width);
                  for (double v : {0.0, -1.5, 1e15, -3.25e-300})
                      f.writeDouble(s, v);
+             }
+         }},
+        {"runs of doubles of several widths",
+         [](WebDatagram& f, WebByteSink& s) {
+             const double values[] = {0.0, -1.5, 1e15, -3.25e-300, 12345.678, -0.0};
+             for (std::int32_t width : {0, 1, 5, 16, 17}) {
+                 f.setWidth(width);
+                 f.writeDoubles(s, values);
+                 f.writeDoubles(s, {});
              }
          }},
         {"texts cut, padded and long",

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <limits>
 #include <span>
 #include <string>
@@ -194,6 +193,10 @@ class Writer {
         fields_.setWidth(5);
         fields_.writeDouble(out_, value);
     }
+    void numbers(std::span<const double> values) {
+        fields_.setWidth(5);
+        fields_.writeDoubles(out_, values);
+    }
 
   private:
     WebDatagram& fields_;
@@ -214,12 +217,8 @@ void writeSeriesRecord(Writer& w, const WebSeriesRecord& record) {
     w.integer(3, record.first);
     w.integer(3, record.last);
     w.integer(1, 0);
-    for (double value : record.values)
-        w.number(value);
+    w.numbers(record.values);
 }
-
-// The most records made room for ahead of a receive.
-constexpr std::int32_t kMostReserved = 10000;
 
 std::int32_t clampCount(std::int64_t value) {
     return static_cast<std::int32_t>(
@@ -449,9 +448,6 @@ void WebOperations::receiveSeries(WebByteSource& in) {
     const std::string banks = longList ? r.longText() : r.text();
     const std::string defaultExtension = r.text();
     const std::int32_t n = r.integer(3);
-    // Room for a record per series asked for, so that the list is seldom moved while its
-    // reply fields are being written (a service may still send more).
-    if (type == 2 && n > 0) records_.reserve(static_cast<std::size_t>(std::min(n, kMostReserved)));
     std::string bankList;
     for (const std::string& bank : split(banks, ','))
         bankList += (bankList.empty() ? "" : ",") + escape(bank);
@@ -684,31 +680,17 @@ void WebOperations::clearRecords() {
     records_.clear();
 }
 
-// The reply fields of the records the last page added, written on a helper thread while
-// the next exchange goes on; in the caller's thread, when no thread is to be had, once the
-// reply asks for them. The helper reads the records where they are: they do not change once
-// added, and the list is not moved while a helper may read it (see keepRoomForRecord).
+// The reply fields of the records the last page added, written while its page is fresh in
+// the cache; the reply then only copies them out.
 void WebOperations::encodeNewRecords() {
     if (encodedRecords_ == records_.size()) return;
-    const std::span<const WebSeriesRecord> added(records_.data() + encodedRecords_,
-                                                 records_.size() - encodedRecords_);
+    WebDatagram fields;
+    WebStringSink out;
+    Writer w(fields, out);
+    for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
+        writeSeriesRecord(w, records_[i]);
     encodedRecords_ = records_.size();
-    encoded_.push_back(std::async(std::launch::async | std::launch::deferred, [added] {
-                           WebDatagram fields;
-                           WebStringSink out;
-                           Writer w(fields, out);
-                           for (const WebSeriesRecord& record : added)
-                               writeSeriesRecord(w, record);
-                           return std::move(out.text);
-                       }).share());
-}
-
-// Adding a record to a full list moves the records: every helper writing reply fields from
-// them finishes first.
-void WebOperations::keepRoomForRecord() {
-    if (records_.size() < records_.capacity()) return;
-    for (const std::shared_future<std::string>& part : encoded_)
-        part.wait();
+    encoded_.push_back(std::move(out.text));
 }
 
 void WebOperations::readObjects(bool needVector, bool countOnly) {
@@ -741,9 +723,7 @@ void WebOperations::readObjects(bool needVector, bool countOnly) {
             page.findEach(*child, kSeriesFields, found);
             if (needVector && found[Vector] == nullptr) continue;
             WebSeriesRecord record;
-            if (!readObject(found, needVector, record)) continue;
-            keepRoomForRecord();
-            records_.push_back(std::move(record));
+            if (readObject(found, needVector, record)) records_.push_back(std::move(record));
         }
     }
 }
@@ -860,8 +840,8 @@ void WebOperations::replySeries(WebByteSink& out) {
     w.integer(1, 0);
     w.integer(3, static_cast<std::int32_t>(records_.size()));
     if (encodedRecords_ == records_.size()) {
-        for (const std::shared_future<std::string>& part : encoded_)
-            out.write(part.get());
+        for (const std::string& part : encoded_)
+            out.write(part);
         return;
     }
     for (const WebSeriesRecord& record : records_)

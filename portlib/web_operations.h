@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -110,10 +109,8 @@ class WebOperations {
     // the list.
     void readObjects(bool needVector, bool countOnly);
     void clearRecords();
-    // Starts writing the reply fields of the records not yet written.
+    // Writes the reply fields of the records not yet written.
     void encodeNewRecords();
-    // Waits for the reply fields being written before a record is added to a full list.
-    void keepRoomForRecord();
     // `found` holds the series object's elements in the order of the operations' table.
     bool readObject(const WebNode* const* found, bool needVector, WebSeriesRecord& record);
 
@@ -128,7 +125,7 @@ class WebOperations {
 
     std::vector<WebSeriesRecord> records_;
     // The reply fields of the first encodedRecords_ records, in parts of one page each.
-    std::vector<std::shared_future<std::string>> encoded_;
+    std::vector<std::string> encoded_;
     std::size_t encodedRecords_ = 0;
     bool seriesFailed_ = false;
 
