@@ -25,17 +25,9 @@ struct DigitPairs {
 };
 constexpr DigitPairs kDigitPairs;
 
-}  // namespace
-
-void WebDatagram::reset() {
-    width_ = 1;
-    longLength_ = false;
-    explicitLength_ = 0;
-}
-
 // Width 1 is the character n + 32; wider integers are base 95, most significant digit
 // first, a negative value marked on its leading digit. Digits beyond the width are lost.
-void WebDatagram::formatDigits(char* out, std::int32_t value, std::int32_t width) {
+inline void format(char* out, std::int32_t value, std::int32_t width) {
     if (width <= 1) {
         // Only the low byte counts; unsigned, a value out of the digit's range cannot overflow.
         out[0] = static_cast<char>(static_cast<std::uint32_t>(value) + kDigitZero);
@@ -65,6 +57,18 @@ void WebDatagram::formatDigits(char* out, std::int32_t value, std::int32_t width
         magnitude /= kBase;
     }
     if (negative) out[0] = static_cast<char>(out[0] + kNegativeMark);
+}
+
+}  // namespace
+
+void WebDatagram::reset() {
+    width_ = 1;
+    longLength_ = false;
+    explicitLength_ = 0;
+}
+
+void WebDatagram::formatDigits(char* out, std::int32_t value, std::int32_t width) {
+    format(out, value, width);
 }
 
 void WebDatagram::writeDigits(WebByteSink& sink, std::int32_t value, std::int32_t width) {
@@ -172,15 +176,22 @@ void WebDatagram::writeDoubles(WebByteSink& sink, std::span<const double> values
     }
     const auto width = static_cast<std::size_t>(std::max(width_, 1));
     std::string run(2 * width * values.size(), ' ');
-    char* out = run.data();
-    for (const double value : values) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        formatDigits(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)), width_);
-        formatDigits(out + width, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32)),
-                     width_);
-        out += 2 * width;
-    }
+    auto formatAll = [&](std::int32_t digits) {
+        char* out = run.data();
+        for (const double value : values) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            format(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)), digits);
+            format(out + width, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32)),
+                   digits);
+            out += 2 * width;
+        }
+    };
+    // The width observations are sent at, spelt out so that its digits are formatted inline.
+    if (width_ == 5)
+        formatAll(5);
+    else
+        formatAll(width_);
     sink.write(run);
 }
 

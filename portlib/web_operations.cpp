@@ -18,36 +18,34 @@
 
 namespace {
 
-// Plain decimals of up to 15 significant digits and 22 decimals read exactly: the digits
-// and the power of ten are both exact doubles, so one division rounds once, as strtod
-// does. False for anything else.
+// Plain decimals of up to 15 digits and 22 decimals read exactly: the digits and the power
+// of ten are both exact doubles, so one division rounds once, as strtod does. False for
+// anything else, which the caller reads the long way.
 bool plainDecimal(std::string_view text, double& value) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr int kMostDigits = 15;
-    std::size_t at = 0;
-    const bool negative = !text.empty() && text[0] == '-';
+    constexpr std::size_t kMostDigits = 15;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
     if (negative) ++at;
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
     std::uint64_t digits = 0;
-    int significant = 0;
-    int decimals = 0;
-    bool point = false;
-    bool any = false;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9') return false;
-        any = true;
-        if (significant > 0 || c != '0') ++significant;
-        if (significant > kMostDigits) return false;
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-        if (point) ++decimals;
+    const char* const whole = at;
+    while (at != end && digit(*at))
+        digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    std::size_t count = static_cast<std::size_t>(at - whole);
+    std::size_t decimals = 0;
+    if (at != end && *at == '.') {
+        const char* const fraction = ++at;
+        while (at != end && digit(*at))
+            digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+        decimals = static_cast<std::size_t>(at - fraction);
+        count += decimals;
     }
-    if (!any || decimals >= static_cast<int>(std::size(kPowers))) return false;
+    // Up to 15 digits cannot overflow and stay below 2^53.
+    if (at != end || count == 0 || count > kMostDigits) return false;
     const double magnitude = static_cast<double>(digits) / kPowers[decimals];
     value = negative ? -magnitude : magnitude;
     return true;
@@ -789,19 +787,21 @@ bool WebOperations::readObject(const WebNode* const* found, bool needVector,
     record.values.reserve(static_cast<std::size_t>(wanted));
     std::int64_t period = t;
     bool counted = false;
-    for (const WebNode* token = page.at(vector->firstChild);
-         token != nullptr && static_cast<std::int64_t>(record.values.size()) < wanted;
-         token = page.at(token->next)) {
-        if (token->kind != WebTokenKind::Text) continue;
+    // The vector's tokens, walked in the node list itself: a series has hundreds.
+    const WebNode* const nodes = page.nodes().data();
+    for (std::int32_t at = vector->firstChild;
+         at >= 0 && static_cast<std::int64_t>(record.values.size()) < wanted; at = nodes[at].next) {
+        const WebNode& token = nodes[at];
+        if (token.kind != WebTokenKind::Text) continue;
         if (!counted) {
             counted = true;
             continue;
         }
         if (period++ < first) continue;
-        if (token->text == "NA") {
+        if (token.text == "NA") {
             record.values.push_back(kWebMissingValue);
         } else {
-            record.values.push_back(pageNumber(token->text));
+            record.values.push_back(pageNumber(token.text));
         }
     }
     return true;

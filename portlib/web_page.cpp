@@ -235,20 +235,19 @@ void WebPage::clear() {
     error_.clear();
 }
 
-std::int32_t WebPage::append(std::int32_t after, std::int32_t parent) {
-    const auto index = static_cast<std::int32_t>(nodes_.size());
-    WebNode node;
-    node.parent = parent;
-    nodes_.push_back(node);
-    if (after >= 0) nodes_[static_cast<std::size_t>(after)].next = index;
-    return index;
-}
-
 // Each known start tag opens a list of its children that the next end tag or lone ">"
 // closes; every list ends with an empty node. Built without recursion, so a deeply nested
 // page cannot exhaust the stack.
 bool WebPage::parse(std::string_view page) {
     clear();
+    // A node for each token: appended after `after` (none: -1) in the list of `parent`.
+    auto append = [this](std::int32_t after, std::int32_t parent) {
+        const auto index = static_cast<std::int32_t>(nodes_.size());
+        WebNode& node = nodes_.emplace_back();
+        node.parent = parent;
+        if (after >= 0) nodes_[static_cast<std::size_t>(after)].next = index;
+        return index;
+    };
     Scanner scanner(page);
     std::int32_t current = append(-1, -1);
     Token token;

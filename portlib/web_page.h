@@ -96,7 +96,6 @@ class WebPage {
     static std::optional<std::string> textOf(const WebNode* child);
     static std::optional<std::int32_t> integerOf(const WebNode* child);
     static std::optional<WebDate> dateOf(const WebNode* child);
-    std::int32_t append(std::int32_t after, std::int32_t parent);
 
     std::vector<WebNode> nodes_;
     // For each of the service's elements, the node of its first start tag, or -1.
