@@ -175,16 +175,22 @@ void WebDatagram::writeDoubles(WebByteSink& sink, std::span<const double> values
         return;
     }
     const auto width = static_cast<std::size_t>(std::max(width_, 1));
-    std::string run(2 * width * values.size(), ' ');
+    // Formatted a few hundred at a time into a buffer on the stack.
+    constexpr std::size_t kChunk = 256;
+    char run[kChunk * 2 * kRoom];
     auto formatAll = [&](std::int32_t digits) {
-        char* out = run.data();
-        for (const double value : values) {
-            std::uint64_t bits = 0;
-            std::memcpy(&bits, &value, sizeof bits);
-            format(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)), digits);
-            format(out + width, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32)),
-                   digits);
-            out += 2 * width;
+        for (std::size_t from = 0; from < values.size(); from += kChunk) {
+            const std::size_t count = std::min(kChunk, values.size() - from);
+            char* out = run;
+            for (const double value : values.subspan(from, count)) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                format(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)), digits);
+                format(out + width,
+                       static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32)), digits);
+                out += 2 * width;
+            }
+            sink.write(std::string_view(run, 2 * width * count));
         }
     };
     // The width observations are sent at, spelt out so that its digits are formatted inline.
@@ -192,7 +198,6 @@ void WebDatagram::writeDoubles(WebByteSink& sink, std::span<const double> values
         formatAll(5);
     else
         formatAll(width_);
-    sink.write(run);
 }
 
 double WebDatagram::readDouble(WebByteSource& source) const {

@@ -684,6 +684,11 @@ void WebOperations::encodeNewRecords() {
     if (encodedRecords_ == records_.size()) return;
     WebDatagram fields;
     WebStringSink out;
+    // Room for the observations (ten characters each) and the other fields.
+    std::size_t room = 0;
+    for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
+        room += 10 * records_[i].values.size() + 64 + records_[i].label.size();
+    out.text.reserve(room);
     Writer w(fields, out);
     for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
         writeSeriesRecord(w, records_[i]);
