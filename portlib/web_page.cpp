@@ -153,7 +153,9 @@ constexpr CharClasses kClasses;
 // The place of a name in the table of the service's elements, or -1.
 int knownTagIndex(std::string_view name) {
     for (std::size_t i = 0; i < std::size(kKnownTags); ++i) {
-        if (sameName(kKnownTags[i].name, name)) return static_cast<int>(i);
+        // Most names differ in length, which is cheaper to see first.
+        if (kKnownTags[i].name.size() == name.size() && sameName(kKnownTags[i].name, name))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -336,6 +338,13 @@ void WebPage::findEach(const WebNode& within, std::span<const std::string_view> 
     if (within.firstChild < 0 || wanted == 0) return;
     const std::int32_t top = nodes_[static_cast<std::size_t>(within.firstChild)].parent;
     std::size_t left = wanted;
+    // An element the whole page lacks is not looked for: once the others are found the walk
+    // can stop, before the hundreds of observations that end a series.
+    for (std::size_t i = 0; i < wanted; ++i) {
+        const int known = knownTagIndex(tags[i]);
+        if (known >= 0 && firstKnown_[static_cast<std::size_t>(known)] < 0) --left;
+    }
+    if (left == 0) return;
     // The walk of findFrom, checking every name at each start tag.
     std::int32_t at = within.firstChild;
     while (at >= 0) {
