@@ -46,12 +46,15 @@ bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int
         // so that the last buffer of a reply is known as the last.
         const auto room = static_cast<std::size_t>(std::max(length, 0));
         await(hold, [&] { return queued() > room || !busy_; });
-        const std::size_t n = std::min(room, queued());
+        const std::size_t before = queued();
+        const std::size_t n = std::min(room, before);
         if (n > 0) std::memcpy(buffer, queue_.data() + taken_, n);
         taken_ += n;
         setQueued();
         if (counter != nullptr) *counter = static_cast<std::int32_t>(n);
-        wake();
+        // A writer waits for the queue to fall below the low mark: only the buffer that takes
+        // it there wakes it, not every buffer taken meanwhile.
+        if (before >= kReplyLowMark && queued() < kReplyLowMark) wake();
         return !busy_ && queued() == 0;
     }
     half_type& h = halves_[half];
@@ -186,7 +189,8 @@ void WebChannel::flush() {
 void WebChannel::queue(std::string_view bytes) {
     std::unique_lock<std::mutex> hold(lock_);
     half_type& h = halves_[Reply];
-    await(hold, [&] { return queued() < kReplyLimit || h.closed; });
+    // A full queue is let down to the low mark before the writer goes on.
+    if (queued() >= kReplyLimit) await(hold, [&] { return queued() < kReplyLowMark || h.closed; });
     if (!h.closed) {
         // What the engine has taken goes once it is at least half the queue.
         if (taken_ > 0 && taken_ >= queue_.size() / 2) {

@@ -97,10 +97,12 @@ class WebChannel {
     // Wakes the other side if it sleeps; called holding the lock after a flag changed.
     void wake();
 
-    // Replies queue in runs of this size, and the writer waits while the queue holds more
-    // than the limit.
+    // Replies queue in runs of this size; once the queue holds the limit, the writer waits
+    // until the engine has taken it down to the low mark.
     static constexpr std::size_t kReplyRun = std::size_t{256} << 10;
     static constexpr std::size_t kReplyLimit = std::size_t{2} << 20;
+    // A writer that waits for room goes on once the queue holds less than this.
+    static constexpr std::size_t kReplyLowMark = kReplyLimit / 2;
     // Bytes of the reply queued and not yet taken. The queue changes under the lock; the
     // count is atomic so that a side about to sleep can watch it.
     std::size_t queued() const { return queued_.load(); }
