@@ -389,8 +389,8 @@ TEST(WebOperations, ReceiveSplitsLongListsIntoBatches) {
     }
 }
 
-// A service may send more series than were asked for: the list of records then grows past
-// the room made for it while the reply fields of earlier pages are still being written.
+// A service may send more series than were asked for: every one is read, page after page,
+// and the reply holds the fields of them all in order.
 TEST(WebOperations, ReceiveRepliesForMoreSeriesThanAskedFor) {
     std::vector<std::string> names;
     for (int i = 0; i < 60; ++i)
