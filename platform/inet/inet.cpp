@@ -166,10 +166,12 @@ void Session::start(const Request& request, std::string& body, const StatusHook&
     // Until the request has gone out (or the transfer ended): the caller may then be busy
     // for a while, and only the server's answer should wait for it.
     int running = 1;
+    // A multi handle that fails leaves the transfer to finish, which tells it.
     while (!h.transfer.connected && running > 0) {
-        curl_multi_perform(h.multi, &running);
-        if (!h.transfer.connected && running > 0)
-            curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr);
+        if (curl_multi_perform(h.multi, &running) != CURLM_OK) break;
+        if (!h.transfer.connected && running > 0 &&
+            curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            break;
     }
 }
 
@@ -279,7 +281,10 @@ long Session::finish() {
                 }
             }
             if (done || running == 0) break;
-            curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr);
+            if (curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
         }
         h.detach();
         long status = 0;
