@@ -665,8 +665,11 @@ void ReceiveObjects(receive_request& r) {
     {
         session_keeper keep;
         held_message transfer_line(MakeKey8("XFERING"));
+        // The room for a series' values passes from object to object.
+        std::vector<double> values;
         for (; left > 0 && CommandStatus == 1 && LinkOk(); --left) {
             transfer_object in;
+            in.series.values = std::move(values);
             GetObjectHeader(in.header);
             if (!LinkOk()) break;
             const std::uint8_t type = in.header.type;
@@ -728,6 +731,7 @@ void ReceiveObjects(receive_request& r) {
                 break;
             }
             ++received;
+            values = std::move(in.series.values);
         }
     }
     const std::uint8_t status = CommandStatus;
