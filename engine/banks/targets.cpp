@@ -4,6 +4,7 @@
 #include "banks/targets.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,6 +97,30 @@ struct descent_scratch {
         const auto [known, fresh] = level_map.emplace(block, level);
         return fresh || known->second == level;
     }
+};
+
+// The nodes one search down an index tree has read: a search reads one node a level, so
+// they are looked through while few and hashed only in a damaged index's long chain.
+class searched_nodes {
+  public:
+    // False when block was read before: the index leads round in a cycle.
+    bool Note(std::int32_t block) {
+        if (more_.empty()) {
+            const auto end = few_.begin() + static_cast<std::ptrdiff_t>(count_);
+            if (std::find(few_.begin(), end, block) != end) return false;
+            if (count_ < few_.size()) {
+                few_[count_++] = block;
+                return true;
+            }
+            more_.insert(few_.begin(), few_.end());
+        }
+        return more_.insert(block).second;
+    }
+
+  private:
+    std::array<std::int32_t, 16> few_{};
+    std::size_t count_ = 0;
+    std::unordered_set<std::int32_t> more_;
 };
 
 // The scratch of the descent at the depth where it is taken, for as long as it runs.
@@ -307,11 +332,11 @@ std::int32_t SearchIndexTree(int slot, const BankKey& key, std::int32_t root, in
                              index_path& path) {
     path = index_path{};
     if (CommandStatus == 0) return 0;
-    std::unordered_set<std::int32_t> seen;
+    searched_nodes seen;
     std::int32_t parent = 0;
     int parent_child = 0;
     for (std::int32_t link = root; link > 0;) {
-        if (!seen.insert(link).second) {
+        if (!seen.Note(link)) {
             ReportDamagedBank(slot);
             return 0;
         }

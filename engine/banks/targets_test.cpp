@@ -557,6 +557,77 @@ TEST_F(Targets, AnIndexNodeMetAgainAtAnotherLevelIsReportedHoweverManyWereMetBef
     }
 }
 
+// An object index that is one chain: a node of one key each, its right child the next, so
+// that a search for a key past them all reads every node. Looped back, however long the chain
+// read before, the search stops and the bank is reported; sound, the last key is found.
+TEST_F(Targets, AnIndexSearchThatComesRoundAgainIsReportedHoweverLongTheChain) {
+    struct chain_case {
+        const char* what;
+        int nodes;
+        int back_to;  // the node the last one links on to, -1 for none
+    };
+    const chain_case cases[] = {
+        {"sound, 40 nodes deep", 40, -1},      {"3 nodes back to the first", 3, 0},
+        {"20 nodes back to the first", 20, 0}, {"40 nodes back to the 30th", 40, 29},
+        {"40 nodes back to the last", 40, 39},
+    };
+    const auto name_of = [](int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "K%04d", i);
+        return std::string(name);
+    };
+    for (const chain_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::StopBankUnits();
+        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
+        InitTargetMemory();
+        CommandStatus = 1;
+        BankIo.last_report = BankReport::None;
+        fixture::Bank disk;
+        fixture::Header header;
+        header.block_count = 300;
+        header.root = 2;
+        fixture::WriteHeader(disk, header);
+        disk.Grow(300);
+        fixture::Node versions;
+        versions.count = 1;
+        versions.keys = {Key("NULL", 0)};
+        versions.data = {3};
+        fixture::WriteNode(disk, 2, versions);
+        for (int i = 0; i < c.nodes; ++i) {
+            fixture::Node node;
+            node.count = 1;
+            node.keys = {Key(name_of(i), 2)};
+            node.data = {300};
+            node.child[1] = i + 1 < c.nodes ? i + 4 : (c.back_to >= 0 ? c.back_to + 3 : 0);
+            fixture::WriteNode(disk, i + 3, node);
+        }
+        disk.Save(PathOf("CHAIN"));
+        ASSERT_TRUE(OpenBank(FileAt("CHAIN"), 1, true, true, false, false, false));
+        BankAt(1)->bank_name = N("CHAIN");
+        JoinSearchOrder(1);
+        screen_.clear();
+        Name16 bank = BlankName16;
+        std::int32_t first = 0;
+        int slot = 0;
+        const bool found =
+            FindObjectInBanks(bank, N(name_of(c.nodes - 1)), BlankName16, first, slot, TypeSeries);
+        if (c.back_to < 0) {
+            EXPECT_TRUE(found) << screen_.str();
+            EXPECT_EQ(first, 300);
+            EXPECT_FALSE(FindObjectInBanks(bank, N("ZZZ"), BlankName16, first, slot, TypeSeries));
+            EXPECT_EQ(CommandStatus, 1) << screen_.str();
+            continue;
+        }
+        EXPECT_TRUE(found);  // on the way down, before the loop
+        EXPECT_FALSE(FindObjectInBanks(bank, N("ZZZ"), BlankName16, first, slot, TypeSeries));
+        EXPECT_EQ(CommandStatus, 0);
+        EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+        EXPECT_NE(screen_.str().find("BACKUP damaged data bank"), std::string::npos);
+    }
+}
+
 TEST_F(Targets, CrossLinkingJoinsUnboundObjectsToTheirBoundEquals) {
     NewBanks({"WORK", "DATA"});
     Write("DATA", "GDP", 1);

@@ -61,6 +61,10 @@ std::array<char, N> GetNameField() {
     std::array<char, N> out;
     out.fill(' ');
     const std::int32_t count = GetSmall();
+    if (const std::string_view held = HeldChars(count); !held.empty()) {
+        std::copy_n(held.begin(), std::min(held.size(), N), out.begin());
+        return out;
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         char c = ' ';
         GetHostChar(c);
@@ -113,21 +117,25 @@ void PutReal(double value) {
 namespace {
 
 // The five digits of a real as DecodeBase95 reads them, 0 when they are no number: the same
-// steps written out, since a series brings its values in hundreds.
+// steps in 32-bit arithmetic and with the checks folded together, since a series brings its
+// values in hundreds.
 std::int32_t RealPattern(const char* digits) {
     const auto code = [digits](int i) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(digits[i])) - 32U;
     };
     const std::uint32_t c0 = code(0), c1 = code(1), c2 = code(2), c3 = code(3), c4 = code(4);
-    if (std::max(std::max(std::max(c0, c1), std::max(c2, c3)), c4) > 94) return 0;
+    // The lead digit carries the sign: 0..46 plus, 47..93 minus (94 would lead minus 47).
+    const bool digits_ok = static_cast<int>(c0 <= 93) & static_cast<int>(c1 <= 94) &
+                           static_cast<int>(c2 <= 94) & static_cast<int>(c3 <= 94) &
+                           static_cast<int>(c4 <= 94);
     const bool negative = c0 > 46;
     const std::uint32_t lead = negative ? c0 - 47 : c0;
-    if (lead > 46) return 0;
-    const std::uint64_t magnitude =
-        (((std::uint64_t{lead} * 95 + c1) * 95 + c2) * 95 + c3) * 95 + c4;
-    if (negative && magnitude == 0) return INT32_MIN;
-    if (magnitude > INT32_MAX) return 0;
-    return negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+    // At most 46 * 95^4 + (95^4 - 1), below 2^32; wrapped only for digits refused above.
+    const std::uint32_t magnitude = (((lead * 95 + c1) * 95 + c2) * 95 + c3) * 95 + c4;
+    if (!digits_ok || magnitude > static_cast<std::uint32_t>(INT32_MAX)) return 0;
+    // Minus with magnitude 0 is the smallest integer; any other minus has that bit anyway.
+    const std::uint32_t bits = negative ? (0U - magnitude) | 0x80000000U : magnitude;
+    return static_cast<std::int32_t>(bits);
 }
 
 double RealOfPattern(std::int32_t pattern) {
@@ -222,21 +230,31 @@ void PutText(text_type text) {
     PutChars(s);
 }
 
-text_type GetText() {
+bool GetTextChars(std::string& s) {
+    s.clear();
     const std::int32_t count = GetNumber(3);
-    if (count <= 0) return nullptr;
-    // Characters beyond the longest text are read on and dropped.
-    std::string s;
-    s.reserve(static_cast<std::size_t>(std::min(count, MaxHostText)));
-    for (std::int32_t i = 0; i < count; ++i) {
-        char c = ' ';
-        GetHostChar(c);
-        if (!HostCodec.link_active) break;
-        if (i < MaxHostText) s.push_back(c);
+    if (count <= 0) return false;
+    if (const std::string_view held = count <= MaxHostText ? HeldChars(count) : std::string_view();
+        !held.empty()) {
+        s.assign(held);
+    } else {
+        // Characters beyond the longest text are read on and dropped.
+        s.reserve(static_cast<std::size_t>(std::min(count, MaxHostText)));
+        for (std::int32_t i = 0; i < count; ++i) {
+            char c = ' ';
+            GetHostChar(c);
+            if (!HostCodec.link_active) break;
+            if (i < MaxHostText) s.push_back(c);
+        }
     }
     // A 0 byte would end the text early: it arrives as a blank.
     std::replace(s.begin(), s.end(), '\0', ' ');
-    return StringToText(s);
+    return true;
+}
+
+text_type GetText() {
+    std::string s;
+    return GetTextChars(s) ? StringToText(s) : nullptr;
 }
 
 bool EscapedTextTravels(std::string_view internal) {

@@ -52,6 +52,8 @@ std::string GetString();
 // None travels as an empty text and an empty text reads back as none.
 void PutText(text_type text);
 text_type GetText();
+// A text's characters as GetText would hold them; false, with s empty, for none.
+bool GetTextChars(std::string& s);
 // The internal form separates lines with 0 and holds binary runs: 252 with a count byte,
 // 253 with 3 bytes, 254 with 2. False, with nothing sent, for a form that has no escape
 // (a 252 run of count 0 or above 90, a run cut short).

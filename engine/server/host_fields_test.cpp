@@ -87,7 +87,15 @@ TEST_F(HostFieldCodec, RealsTakenInARunReadAsOneByOne) {
         std::size_t count;
     };
     const std::string good = Pattern(1.5F) + Pattern(-2.25F) + Pattern(0.1F);
+    // Every lead character, a control and a high byte around them, under tails that make the
+    // magnitude smallest and largest and, under the lead ':', the largest integer and one
+    // past it: where sign, range and refusal meet.
+    std::string leads;
+    for (int lead = 31; lead <= 128; ++lead)
+        for (const char* tail : {"    ", "~~~~", "Bd?\"", "Bd?#", "-R[ "})
+            leads += static_cast<char>(lead) + std::string(tail);
     const std::vector<Case> cases = {
+        {"every lead", leads, leads.size() / 5},
         {"whole values", good, 3},
         {"fewer asked than held", good, 2},
         {"missing, not a number, infinity, minus zero",
@@ -112,7 +120,14 @@ TEST_F(HostFieldCodec, RealsTakenInARunReadAsOneByOne) {
         Arriving(c.wire);
         std::vector<double> run(c.count, -7.0);
         GetReals(run);
-        EXPECT_EQ(run, one_by_one) << c.what;
+        // Bit for bit: a minus zero stored where a zero was read is another record.
+        const auto bits = [](const std::vector<double>& values) {
+            std::vector<std::uint64_t> out;
+            for (double v : values)
+                out.push_back(std::bit_cast<std::uint64_t>(v));
+            return out;
+        };
+        EXPECT_EQ(bits(run), bits(one_by_one)) << c.what;
         EXPECT_EQ(HostCodec.read_position, position) << c.what;
         EXPECT_EQ(HostCodec.link_active, link) << c.what;
     }
@@ -167,6 +182,46 @@ TEST_F(HostFieldCodec, ReceivedNamesLongerThanTheirFieldStayInStep) {
     Arriving("#a bT");
     EXPECT_EQ(GetString(), "a b");
     EXPECT_TRUE(GetBool());
+}
+
+// A name or a text the block holds whole is taken at once; one the block ends inside is read
+// on character by character, and what the failing host does not send reads as blanks.
+TEST_F(HostFieldCodec, NamesAndTextsCutShortByTheBlockReadAsFarAsTheyCame) {
+    Arriving("$AB");
+    EXPECT_EQ(GetName(), MakeName16("AB"));
+    EXPECT_FALSE(HostCodec.link_active);
+    struct text_case {
+        const char* what;
+        std::string wire;
+        bool some;  // a text at all
+        std::string chars;
+        bool link_stays;
+    };
+    const std::vector<text_case> cases = {
+        {"whole", "  %hello", true, "hello", true},
+        {"a 0 byte arrives as a blank", std::string("  #a\0b", 6), true, "a b", true},
+        {"cut short", "  %hel", true, "hel", false},
+        {"none", "   x", false, "", true},
+        {"a negative count", EncodeBase95(-5, 3) + "abc", false, "", true},
+        {"longer than any text", EncodeBase95(32770, 3) + std::string(32770, 't'), true,
+         std::string(32767, 't'), true},
+    };
+    for (const text_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arriving(c.wire);
+        std::string chars = "left over";
+        EXPECT_EQ(GetTextChars(chars), c.some);
+        EXPECT_EQ(chars, c.chars);
+        EXPECT_EQ(HostCodec.link_active, c.link_stays);
+        const std::size_t position = HostCodec.read_position;
+        // The text GetText makes holds the same characters and reads as far.
+        Arriving(c.wire);
+        text_type text = GetText();
+        EXPECT_EQ(text != nullptr, c.some);
+        EXPECT_EQ(text != nullptr ? TextToString(text) : "", c.chars);
+        EXPECT_EQ(HostCodec.read_position, position);
+        FreeText(text);
+    }
 }
 
 TEST_F(HostFieldCodec, ReadersGiveBlanksOnceTheHostFails) {

@@ -35,9 +35,7 @@ void FieldString(std::string& s) {
         FreeText(text);
         return;
     }
-    text_type text = GetText();
-    s = text != nullptr ? TextToString(text) : std::string();
-    FreeText(text);
+    GetTextChars(s);
 }
 
 // A count the reader sizes something by: sent as it is, read and checked against 0..limit.
