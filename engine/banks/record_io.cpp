@@ -1242,6 +1242,13 @@ bool CheckpointBank(int slot) {
     return done;
 }
 
+void CheckpointAllBanks() {
+    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
+        const bank_type* bank = BankAt(slot);
+        if (bank != nullptr && JournalActive(bank->journal)) CheckpointBank(slot);
+    }
+}
+
 bool EndBankJournal(int slot) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || !bank->journal.file.IsOpen()) return true;

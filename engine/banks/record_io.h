@@ -295,6 +295,8 @@ void CommitBankJournals();
 // Checkpoints the journal of the bank in slot: held images in place, journal emptied, blocks
 // freed meanwhile usable again. False (with the write-error report) when it failed.
 bool CheckpointBank(int slot);
+// The same for every bank that keeps a journal: before another program may read their files.
+void CheckpointAllBanks();
 // Checkpoints and closes the bank's journal and removes its file: from here the bank is
 // written in place. False (with the write-error report) when the checkpoint failed; the
 // journal file then stays for the next opening to replay.
