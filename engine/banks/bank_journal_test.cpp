@@ -286,5 +286,32 @@ TEST_F(JournaledBank, ARewritesOldBlocksAreTakenAgainOnlyAfterTheCheckpoint) {
     EXPECT_EQ(std::filesystem::file_size(PathOf("WORK") + "-journal"), JournalHeaderSize);
 }
 
+TEST_F(JournaledBank, ABlockWrittenOverIsReadAsWrittenBeforeAndAfterTheCheckpoint) {
+    ASSERT_TRUE(CheckpointBank(1));
+    ASSERT_GT(old_x_, 2);
+    bool error = false;
+    data_block before;
+    ReadDataBlock(1, old_x_, before, true, error);
+    ASSERT_FALSE(error);
+    data_block changed = before;
+    changed.data[0] ^= 0x5A;
+    BeginCommandBlocks();
+    WriteDataBlock(1, old_x_, changed, true, error);
+    ASSERT_FALSE(error);
+    // Blocks around it read from the file keep the old copy out of sight.
+    data_block read;
+    for (std::int32_t block = old_x_ - 2; block <= old_x_; ++block)
+        ReadDataBlock(1, block, read, true, error);
+    EXPECT_EQ(read.data, changed.data);
+    EndCommand();
+    ASSERT_TRUE(CheckpointBank(1));
+    for (std::int32_t block = old_x_ - 2; block <= old_x_; ++block)
+        ReadDataBlock(1, block, read, true, error);
+    EXPECT_EQ(read.data, changed.data);
+    EXPECT_EQ(fixture::Bank::Load(PathOf("WORK"))
+                  .bytes[static_cast<std::size_t>(old_x_ - 1) * BankBlockSize + 8],
+              changed.data[0]);
+}
+
 }  // namespace
 }  // namespace quorin

@@ -1238,6 +1238,9 @@ bool CheckpointBank(int slot) {
     std::vector<std::int32_t> released;
     const bool done = CheckpointJournal(bank->journal, bank->handle, released);
     GiveBackBlocks(*bank, released);
+    // Copies read from the file while blocks were held are older than the blocks now there.
+    ForgetCachedBlocksOf(slot);
+    if (BankIo.index_ahead_slot == slot) ForgetIndexAhead();
     if (!done) ReportJournalFailure(slot);
     return done;
 }
