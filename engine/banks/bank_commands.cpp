@@ -212,6 +212,8 @@ void OpenBankMultiple(int slot) {
         ReportExternalBank(slot);
         return;
     }
+    // The blocks about to be locked hold what this session wrote before.
+    if (!CheckpointBank(slot)) return;
     BeginSharedUse(*bank);
     const std::int32_t root = bank->index_root;
     RebuildBank(slot, slot, false, true);
@@ -256,6 +258,7 @@ void AttachBank(const open_item& item, const cc_open_type& o) {
             }
             bank->is_protected = protect;
             bank->changed = false;
+            if (!protect) ReopenBankJournal(slot);
         }
     } else {
         if (BankTable.count >= MaxOpenBanks) {

@@ -302,6 +302,44 @@ bool BankFile::IsFileAt(const std::string& path) const {
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
+bool BankFile::Identity(std::uint64_t& device, std::uint64_t& inode) const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return false;
+    device = static_cast<std::uint64_t>(info.st_dev);
+    inode = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
+bool BankFile::Resize(std::int64_t size) {
+    if (fd_ < 0 || !writable_ || size < 0) return false;
+    if (Watch != nullptr) Watch->BeforeResize(*this, size);
+    written_ = true;
+    int result = 0;
+    do {
+        result = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+BankFile BankFile::OpenSideFile(const std::string& path, BankFileStatus& status) {
+    BankFile file;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        status = StatusOfErrno(errno);
+        return file;
+    }
+    file.fd_ = fd;
+    file.writable_ = true;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        status = BankFileStatus::Failed;
+        file.Close();
+        return file;
+    }
+    status = BankFileStatus::Ok;
+    return file;
+}
+
 std::string BankFilePath(const filename& file) {
     return NormalFolder(file.directory) + Leaf(file);
 }

@@ -60,6 +60,14 @@ class BankFile {
     bool Close();
     // Whether the file at path is this open file.
     bool IsFileAt(const std::string& path) const;
+    // The device and inode of the open file: false when they cannot be had.
+    bool Identity(std::uint64_t& device, std::uint64_t& inode) const;
+    // Cuts or extends the file to size bytes; false when that failed.
+    bool Resize(std::int64_t size);
+    // Opens the file at path for reading and writing, creating it when absent. A side file of
+    // a bank that the bank's own share already guards: it takes no share of its own, and a
+    // path that is a link or not a regular file is refused.
+    static BankFile OpenSideFile(const std::string& path, BankFileStatus& status);
 
   private:
     int fd_ = -1;
@@ -75,6 +83,8 @@ class bank_file_watch {
     virtual ~bank_file_watch() = default;
     virtual void BeforeWrite(const BankFile& file, std::int64_t offset, std::size_t size) = 0;
     virtual void AfterSync(const BankFile& file) = 0;
+    // Before the file is cut or extended to size bytes.
+    virtual void BeforeResize(const BankFile& /*file*/, std::int64_t /*size*/) {}
 };
 // The watch (not owned), or nullptr for none.
 void SetBankFileWatch(bank_file_watch* watch);

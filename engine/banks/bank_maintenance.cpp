@@ -411,6 +411,8 @@ void OpenTargetBank(target_bank_type& target, bool over) {
         ReportErrorFile(MakeKey8("BACKPROT"), typed);
         return;
     }
+    // Private until it is closed, synced whole and renamed: it needs no journal.
+    EndBankJournal(TargetBankSlot);
     BankAt(TargetBankSlot)->bank_name = bank_name;
     target.created = true;
     target.file = typed;

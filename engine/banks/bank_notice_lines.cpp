@@ -104,6 +104,9 @@ void InstallBankNoticeLines() {
     port.listed = ListOpenedBank;
     port.created = AnnounceCreatedBank;
     port.not_closed = [](int) { ReportMessage("NOCLOSE"); };
+    port.journal_stopped = [](int, bool foreign) {
+        ReportMessage(foreign ? "JOURFORE" : "JOURSTOP");
+    };
     port.work_opened = [] { ReportMessage("WORK"); };
     port.nearly_full = WarnNearlyFull;
     port.multiple_closed = AnnounceMultipleClosed;

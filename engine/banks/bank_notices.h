@@ -25,6 +25,10 @@ struct bank_notice_port {
     std::function<void(const filename& file)> created;
     // A writable bank whose header does not match its file: it was not closed last time.
     std::function<void(int slot)> not_closed;
+    // A writable bank whose journal was not applied whole when it opened: an entry did not
+    // read whole, or its records were not whole on the bank (foreign: the journal belongs to
+    // another file of that name and none of it was applied).
+    std::function<void(int slot, bool foreign)> journal_stopped;
     // A bank at 75% of the largest possible size or more.
     std::function<void(const filename& file, std::int64_t percent)> nearly_full;
     std::function<void(const Name16& bank)> multiple_closed;

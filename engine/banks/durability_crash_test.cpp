@@ -118,6 +118,11 @@ class DurabilityCrash : public ::testing::Test {
     // may name the one object whose command the kill cut short (its index entry is written
     // before its record): that line, when given, is the only report allowed.
     fixture::WholeBank Recover(const std::string& cut_short_report = "") {
+        // The killed session's journal is there for the next opening to replay.
+        std::error_code error;
+        const auto journal = std::filesystem::file_size(JournalPath(), error);
+        EXPECT_FALSE(error) << "no journal left by the killed session";
+        journaled_ = error ? 0 : journal;
         std::string out = RunScript("OPEN SH;\nSTOP;\n");
         EXPECT_TRUE(Has(out, "not closed properly")) << out;
         if (!cut_short_report.empty()) {
@@ -130,6 +135,7 @@ class DurabilityCrash : public ::testing::Test {
         // Closed in order now.
         const std::string again = RunScript("OPEN SH;\nSTOP;\n");
         EXPECT_FALSE(Has(again, "not closed properly")) << again;
+        EXPECT_FALSE(std::filesystem::exists(JournalPath())) << "a closed bank keeps no journal";
         return whole;
     }
 
@@ -149,8 +155,12 @@ class DurabilityCrash : public ::testing::Test {
     }
 
     std::string BankPath() const { return folder_.File("SH.BNK"); }
+    std::string JournalPath() const { return BankPath() + "-journal"; }
 
     fixture::TempFolder folder_;
+    // The size of the journal the last Recover found; more than its header when the killed
+    // session had committed commands since its last checkpoint.
+    std::uintmax_t journaled_ = 0;
     std::string program_;
 };
 
@@ -228,6 +238,7 @@ TEST_F(DurabilityCrash, LoopsOfRewritesKilledAtRandomLeaveEveryCompletedLoopWhol
     const std::string seeded = RunScript(seeding + "CLOSE SH;\nSTOP;\n");
     ASSERT_FALSE(Has(seeded, " ** ")) << seeded;
     int round = 0;
+    bool replayed = false;
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         std::string script = "OPEN SH;\n";
@@ -242,6 +253,7 @@ TEST_F(DurabilityCrash, LoopsOfRewritesKilledAtRandomLeaveEveryCompletedLoopWhol
 
         const fixture::WholeBank whole = Recover();
         if (HasFatalFailure()) return;
+        replayed = replayed || journaled_ > 64;
         std::map<std::string, int> first_blocks;
         for (const auto& [id, object] : whole.objects)
             if (std::get<2>(id) == TypeSeries) first_blocks[std::get<1>(id)] = object.first;
@@ -261,6 +273,7 @@ TEST_F(DurabilityCrash, LoopsOfRewritesKilledAtRandomLeaveEveryCompletedLoopWhol
         }
         round = completed + 1;
     }
+    EXPECT_TRUE(replayed) << "no kill found commands in the journal";
 }
 
 // The session date of an estimation round, by which each object it stores tells its round.
@@ -557,10 +570,10 @@ class PowerCut : public DurabilityCrash {
     PowerCut() : DurabilityCrash(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "") {}
 };
 
-// A power cut at a random write of a session of rewrites and new objects: the image keeps the
-// blocks of the last sync and any mix of those written since. Recovered, it holds every
-// object of the bank as it was before the session with a value the session or the bank gave
-// it, undamaged, and every new object that a later rewrite's sync made durable.
+// A power cut at a random write of a session of rewrites and new objects: the images of the
+// bank and its journal keep the blocks of their last sync and any mix of those written since.
+// Recovered, the bank holds every object it had before the session with a value the session
+// or the bank gave it, undamaged, and each new object either not at all or whole.
 TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
 #ifndef QUORIN_POWER_CUT_ENGINE
     GTEST_SKIP() << "the power-cut engine is built with these tests";
@@ -592,6 +605,8 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
     const std::string session = Script("session.cmd", script);
     const std::string image = folder_.File("SH.CUT");
     auto run_cut = [&](long long at, unsigned choice) {
+        std::filesystem::remove(JournalPath());
+        std::filesystem::remove(image + "-journal");
         std::ofstream(BankPath(), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(before.data()),
                    static_cast<std::streamsize>(before.size()));
@@ -626,6 +641,9 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
         const int cut_round = done.empty() ? 1 : done.back() + 1;
         std::filesystem::copy_file(image, BankPath(),
                                    std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(JournalPath());
+        if (std::filesystem::exists(image + "-journal"))
+            std::filesystem::copy_file(image + "-journal", JournalPath());
 
         const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
         const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
@@ -649,14 +667,11 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
             EXPECT_GE(*value, 0) << name << " damaged\n" << recovered;
             EXPECT_LE(*value, cut_round) << name;
         }
-        // A new object is on the disk once a later command's rewrite has synced the bank.
+        // A new object since the last checkpoint may be lost, never found damaged.
         for (int r = 1; r <= std::min(cut_round, Rounds); ++r) {
             for (int j = 0; j < NewPerRound; ++j) {
                 const std::string name = "N" + std::to_string(r) + "X" + std::to_string(j);
                 const std::optional<int> value = value_of(name);
-                if (r + 1 < cut_round) {
-                    ASSERT_TRUE(value.has_value()) << name << " lost";
-                }
                 if (value.has_value()) {
                     EXPECT_EQ(*value, r) << name;
                 }

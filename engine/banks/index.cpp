@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "banks/bank_journal.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -1074,7 +1075,10 @@ void MoveFinishedLinks(int slot) {
         bank_type* bank = failed ? nullptr : IndexBank(bank_slot);
         // The new records are on disk before the index points at them; so are the links
         // that the last sync of the bank followed, whose old blocks may be taken again now.
-        if (bank != nullptr && !bank->handle.SyncData()) {
+        // A journaled bank's links reach the file only at a checkpoint, which syncs the
+        // records first and gives the old blocks back itself.
+        const bool journaled = bank != nullptr && JournalActive(bank->journal);
+        if (bank != nullptr && !journaled && !bank->handle.SyncData()) {
             ReportWriteError(bank_slot);
             bank = nullptr;
         }
@@ -1100,6 +1104,9 @@ void MoveFinishedLinks(int slot) {
             if (CommandStatus == 0) failed = true;
             if (failed) {
                 ForgetPoolCopiesOf(bank_slot, done.new_first);
+            } else if (journaled) {
+                for (std::int32_t block : done.old_blocks)
+                    NoteJournalFree(bank->journal, block);
             } else {
                 bank->released.insert(bank->released.end(), done.old_blocks.begin(),
                                       done.old_blocks.end());

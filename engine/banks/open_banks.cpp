@@ -35,6 +35,8 @@ void FailOpen(std::string_view key, const filename& file, bool quiet) {
 }
 
 void ReleaseSlot(int slot) {
+    // A bank given up while opening has its journal applied and emptied: it goes too.
+    EndBankJournal(slot);
     ClearIndexCache();
     DropChainList();
     BankTable.banks[static_cast<std::size_t>(slot)].reset();
@@ -55,6 +57,8 @@ bool ErasedOnClose(const bank_type& bank) {
 void CloseNativeBank(int slot) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external) return;
+    // From here the bank is written in place, its journal's changes in it.
+    EndBankJournal(slot);
     if (ErasedOnClose(*bank)) {
         ClearIndexCache();
         DropChainList();
@@ -133,6 +137,50 @@ void OpenBankFile(int slot, const filename& file, bool writable, bool report, bo
     error = false;
 }
 
+namespace {
+
+// The notice of a journal not applied whole, and the blocks the applied entries freed, which
+// their checkpoint would have given back.
+void FinishJournalReplay(int slot, JournalReplay replay, const std::vector<std::int32_t>& frees) {
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr) return;
+    if (replay == JournalReplay::Stopped || replay == JournalReplay::Foreign)
+        TellBankNotice(&bank_notice_port::journal_stopped, slot, replay == JournalReplay::Foreign);
+    for (std::int32_t block : frees) {
+        if (bank->free_top >= FreeStackSize) break;
+        if (block < 2 || block > bank->block_count) continue;
+        auto used = bank->free_stack.begin() + bank->free_top;
+        if (std::find(bank->free_stack.begin(), used, block) == used)
+            bank->free_stack[static_cast<std::size_t>(bank->free_top++)] = block;
+    }
+}
+
+// Applies the journal of the bank just opened writable and starts it; the file's size then
+// gives the block count again.
+JournalReplay ReplayBankJournal(bank_type& bank, std::vector<std::int32_t>& frees) {
+    const JournalReplay replay = OpenJournal(bank.journal, bank.handle, bank.path, frees);
+    const std::int64_t size = bank.handle.Size();
+    if (size >= BankBlockSize && size / BankBlockSize <= MaxBlockNumber)
+        bank.block_count = static_cast<std::int32_t>(size / BankBlockSize);
+    return replay;
+}
+
+}  // namespace
+
+void ReopenBankJournal(int slot) {
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || bank->is_protected || !bank->handle.Writable() ||
+        !BankTable.journals)
+        return;
+    std::vector<std::int32_t> frees;
+    const JournalReplay replay = ReplayBankJournal(*bank, frees);
+    if (replay == JournalReplay::Applied || replay == JournalReplay::Stopped) {
+        ClearIndexCache();
+        ReadBankHeader(slot);
+    }
+    FinishJournalReplay(slot, replay, frees);
+}
+
 void CloseBankFile(int slot, bool& error, bool report) {
     error = false;
     ClearIndexCache();
@@ -140,6 +188,7 @@ void CloseBankFile(int slot, bool& error, bool report) {
     DropMessageTexts();
     bank_type* bank = BankAt(slot);
     if (bank == nullptr) return;
+    EndBankJournal(slot);
     bank->released.clear();
     ForgetSpareBlocks(*bank);
     if (bank->multiple) {
@@ -184,6 +233,12 @@ bool OpenBank(const filename& file, int slot, bool protect, bool quiet, bool lis
         FailOpen("LINKFAIL", file, quiet);
         return false;
     }
+    // What the journal committed since the last checkpoint goes into the file before its
+    // header is read; a PROTECTed reader leaves it to the writer and reads the checkpoint.
+    std::vector<std::int32_t> journal_frees;
+    const JournalReplay replay = protect || !BankTable.journals
+                                     ? JournalReplay::Empty
+                                     : ReplayBankJournal(*bank, journal_frees);
     bank->bank_name = MakeName16("");
     bank->is_protected = protect;
     bank->file_writable = file_writable;
@@ -202,6 +257,7 @@ bool OpenBank(const filename& file, int slot, bool protect, bool quiet, bool lis
         FailOpen("LINKOLDF", file, quiet);
         return false;
     }
+    FinishJournalReplay(slot, replay, journal_frees);
     if (list) {
         std::string label;
         if (bank->label_block > 0) {
@@ -261,6 +317,8 @@ bool CreateBank(const filename& file, int slot, bool announce, bool quiet, bool*
         FailOpen(status == BankFileStatus::Exists ? "NOCREATE" : "LINKFAIL", file, quiet);
         return false;
     }
+    // Whatever a journal of that name held belonged to a bank that is gone.
+    if (BankTable.journals) StartJournal(bank->journal, bank->handle, path);
     if (announce) TellBankNotice(&bank_notice_port::created, file);
     return true;
 }
@@ -375,6 +433,8 @@ bool MarkBankOpen(int slot) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr) return false;
     bank->open_marked = true;
+    // Straight to the disk, not through the journal.
+    JournalPause in_place(slot);
     WriteHeaderRecord(slot, false);
     // On disk before any block it guards.
     if (CommandStatus != 0 && !bank->handle.Sync()) ReportWriteError(slot);
@@ -559,7 +619,9 @@ bool OpenStartupBanks() {
     SweepStaleTemporaries(".");
     CloseAllBanks();
     InitRecordIo();
+    const bool journals = BankTable.journals;
     BankTable = bank_table_type{};
+    BankTable.journals = journals;
     BankTable.order[1] = 1;
     SetOpenBankCount(0);
     OpenSupportBank();
@@ -611,6 +673,7 @@ message_text_context SupportTextContext() {
 void InitBanks() {
     SetSyntaxReader(ReadSyntaxObject);
     SetMessageTextSource(ReadSupportMessageText, SupportTextContext);
+    BankTable.journals = true;
     if (!OpenStartupBanks()) FatalError(" ** WORK bank required");
 }
 

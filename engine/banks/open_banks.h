@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "banks/bank_file.h"
+#include "banks/bank_journal.h"
 #include "kernel/engine_types.h"
 #include "kernel/messages.h"
 
@@ -72,6 +73,9 @@ struct bank_type {
     // after the free-block stack; forgotten whenever a bank file opens or closes.
     std::vector<std::int32_t> spare_blocks;
     std::vector<std::int32_t> spare_unsynced;
+    // The redo journal of a bank this session writes; closed for a bank written in place (read
+    // only, or a maintenance target that is synced whole before it takes its name).
+    bank_journal journal;
 };
 
 // The open mark of the header (the byte after its format mark): 0 when the bank was closed in
@@ -90,6 +94,10 @@ struct bank_table_type {
     // Set by CloseAllBanks when a bank could not be closed in order (its header or its last
     // blocks not written): the engine then ends with a failure status.
     bool close_failed = false;
+    // Whether the banks this session writes keep a journal (see bank_journal.h): set by the
+    // engine's start-up; without it (tools, tests of the storage units) every block is
+    // written in place, as the journal's checkpoints would write it.
+    bool journals = false;
 };
 extern bank_table_type BankTable;
 
@@ -114,6 +122,9 @@ bool CreateBank(const filename& file, int slot, bool announce, bool quiet,
 // Opens the file of a descriptor; the block count comes from the file size.
 void OpenBankFile(int slot, const filename& file, bool writable, bool report, bool& error,
                   bool multiple);
+// Applies and starts the journal of a bank whose file was opened again writable; the header
+// is read again when entries were applied.
+void ReopenBankJournal(int slot);
 // Closes the file of a descriptor (a MULTIPLE bank's header written first).
 void CloseBankFile(int slot, bool& error, bool report);
 // Reads the header; a writable bank that was not closed in order (its open mark set, or its

@@ -866,6 +866,10 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
         ReportExternalBank(from->external ? source : destination);
         return;
     }
+    // Read and written wholesale, with syncs of its own: in place, from a checkpoint.
+    JournalPause source_in_place(source);
+    JournalPause destination_in_place(destination);
+    if (CommandStatus == 0) return;
     ResetHeap();
     SlotKeeper slots;
     BankIo.read_slot = static_cast<std::uint8_t>(source);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <string>
 
+#include "banks/bank_journal.h"
 #include "banks/index.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
@@ -57,6 +59,39 @@ void FailWrite(int slot, bool report) {
 bool LockedBlock(const bank_type& bank, std::int32_t block) {
     if (!bank.multiple || block > bank.lock_limit) return false;
     ReportErrorLine({" ** MULTIPLE record locked"});
+    return true;
+}
+
+// Whether a block write of a journaled bank goes to the file now rather than being held: see
+// NoteJournalFresh.
+bool WrittenInPlace(const bank_type& bank, std::int32_t block) {
+    return !JournalActive(bank.journal) || JournalWritesInPlace(bank.journal, block);
+}
+
+// Puts whole blocks from first on into the bank: into the file, or for a journaled bank held
+// until its checkpoint where they may not go there yet. False when a write failed.
+bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t> bytes) {
+    const std::int32_t count = static_cast<std::int32_t>(bytes.size() / BankBlockSize);
+    bool in_place = true;
+    for (std::int32_t k = 0; k < count && in_place; ++k)
+        in_place = WrittenInPlace(bank, first + k);
+    if (in_place) {
+        if (!bank.handle.WriteAt(static_cast<std::int64_t>(first - 1) * BankBlockSize, bytes))
+            return false;
+        if (JournalActive(bank.journal)) NoteJournalRecords(bank.journal, first, bytes);
+        return true;
+    }
+    BlockBytes one{};
+    for (std::int32_t k = 0; k < count; ++k) {
+        const auto block =
+            bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize, BankBlockSize);
+        if (WrittenInPlace(bank, first + k)) {
+            if (!PutBlocks(bank, first + k, block)) return false;
+            continue;
+        }
+        std::copy(block.begin(), block.end(), one.begin());
+        HoldJournalBlock(bank.journal, first + k, one);
+    }
     return true;
 }
 
@@ -695,7 +730,9 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
         return;
     }
     data_block read;
-    if (const data_block* cached = FindCachedBlock(slot, block)) {
+    if (const BlockBytes* held = HeldJournalBlock(bank->journal, block)) {
+        read = DecodeDataBlock(*held);
+    } else if (const data_block* cached = FindCachedBlock(slot, block)) {
         read = *cached;
     } else if (!TakeBlockAhead(slot, block, read) && !ReadBlockRun(*bank, slot, block, read)) {
         FailRead(slot, report);
@@ -769,6 +806,8 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
         } else if (apart != nullptr) {
             node = *apart;
             cached = true;
+        } else if (const BlockBytes* held = HeldJournalBlock(bank->journal, block)) {
+            node = DecodeIndexNode(*held);
         } else {
             WritePendingBlocks();
             BlockBytes bytes{};
@@ -810,7 +849,7 @@ void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool
     EncodeDataBlock(buffer, bytes);
     ForgetCachedBlock(slot, block);
     ++BankIo.data_writes;
-    if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
+    if (!PutBlocks(*bank, block, bytes)) {
         FailWrite(slot, report);
         return;
     }
@@ -830,7 +869,8 @@ void WriteHeaderBlock(int slot, const data_block& buffer, bool report, bool& err
     }
     BlockBytes bytes{};
     EncodeDataBlock(buffer, bytes);
-    if (!bank->handle.WriteAt(BlockOffset(1), bytes)) {
+    ForgetCachedBlock(slot, 1);
+    if (!PutBlocks(*bank, 1, bytes)) {
         FailWrite(slot, report);
         return;
     }
@@ -885,7 +925,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     EncodeIndexNode(node, bytes);
     // The cached copy goes first, so that a failed write cannot leave a stale node behind.
     const cached_node_place was = DropNodeCopies(slot, block);
-    if (!bank->handle.WriteAt(BlockOffset(block), bytes)) {
+    if (!PutBlocks(*bank, block, bytes)) {
         FailWrite(slot, report);
         return;
     }
@@ -955,7 +995,7 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
             std::copy(one.begin(), one.end(),
                       bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
         }
-        written = bank->handle.WriteAt(BlockOffset(nodes[i].first), bytes);
+        written = PutBlocks(*bank, nodes[i].first, bytes);
         if (written) {
             for (std::size_t k = i; k < end; ++k) {
                 std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize,
@@ -971,6 +1011,37 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
     if (!written) FailWrite(slot, true);
 }
 
+namespace {
+
+// A block for the bank: the top of its free-block stack, else a block set aside, else a new
+// block at the end.
+std::int32_t TakeBlock(int slot, bank_type& bank) {
+    if (bank.free_top > 0) {
+        const std::int32_t block = bank.free_stack[--bank.free_top];
+        if (LockedBlock(bank, block)) {
+            ReportWriteError(slot);
+            return 0;
+        }
+        return block;
+    }
+    if (bank.spare_blocks.empty() && !bank.spare_unsynced.empty() && bank.handle.SyncData())
+        SpareBlocksSynced(bank);
+    while (!bank.spare_blocks.empty()) {
+        const std::int32_t block = bank.spare_blocks.back();
+        bank.spare_blocks.pop_back();
+        if (block >= 2 && block <= bank.block_count && !LockedBlock(bank, block)) return block;
+    }
+    if (bank.block_count >= MaxBlockNumber) {
+        ReportErrorLine({" ** Bank is too big"});
+        ReportWriteError(slot);
+        return 0;
+    }
+    bank.changed = true;
+    return ++bank.block_count;
+}
+
+}  // namespace
+
 std::int32_t AllocateBlock() {
     if (CommandStatus == 0) return 0;
     const int slot = BankIo.write_slot;
@@ -979,28 +1050,9 @@ std::int32_t AllocateBlock() {
         ReportWriteError(slot);
         return 0;
     }
-    if (bank->free_top > 0) {
-        const std::int32_t block = bank->free_stack[--bank->free_top];
-        if (LockedBlock(*bank, block)) {
-            ReportWriteError(slot);
-            return 0;
-        }
-        return block;
-    }
-    if (bank->spare_blocks.empty() && !bank->spare_unsynced.empty() && bank->handle.SyncData())
-        SpareBlocksSynced(*bank);
-    while (!bank->spare_blocks.empty()) {
-        const std::int32_t block = bank->spare_blocks.back();
-        bank->spare_blocks.pop_back();
-        if (block >= 2 && block <= bank->block_count && !LockedBlock(*bank, block)) return block;
-    }
-    if (bank->block_count >= MaxBlockNumber) {
-        ReportErrorLine({" ** Bank is too big"});
-        ReportWriteError(slot);
-        return 0;
-    }
-    bank->changed = true;
-    return ++bank->block_count;
+    const std::int32_t block = TakeBlock(slot, *bank);
+    if (block > 0 && JournalActive(bank->journal)) NoteJournalFresh(bank->journal, block);
+    return block;
 }
 
 void FreeBlock(std::int32_t block) {
@@ -1009,6 +1061,10 @@ void FreeBlock(std::int32_t block) {
     if (bank == nullptr || block < 2 || block > bank->block_count) return;
     if (bank->free_top >= FreeStackSize) return;
     if (bank->multiple && block <= bank->lock_limit) return;
+    if (JournalActive(bank->journal)) {
+        NoteJournalFree(bank->journal, block);
+        return;
+    }
     auto used = bank->free_stack.begin() + bank->free_top;
     if (std::find(bank->free_stack.begin(), used, block) != used) return;
     bank->free_stack[bank->free_top++] = block;
@@ -1019,6 +1075,10 @@ void SpareIndexBlock(std::int32_t block) {
     bank_type* bank = BankAt(BankIo.write_slot);
     if (bank == nullptr || block < 2 || block > bank->block_count || LockedBlock(*bank, block))
         return;
+    if (JournalActive(bank->journal)) {
+        NoteJournalFree(bank->journal, block);
+        return;
+    }
     bank->spare_unsynced.push_back(block);
 }
 
@@ -1106,7 +1166,7 @@ void WritePendingBlocks() {
                       bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
         }
         ++BankIo.data_writes;
-        written = bank->handle.WriteAt(BlockOffset(blocks[i].first), bytes);
+        written = PutBlocks(*bank, blocks[i].first, bytes);
         i = end;
     }
     // Emptied before any report, which may itself write.
@@ -1124,6 +1184,95 @@ void EndCommandBlocks() {
     MoveFinishedLinks();
     BankIo.command_open = false;
     ForgetSharedBlocks();
+    CommitBankJournals();
+}
+
+namespace {
+
+// Blocks freed before a checkpoint that has just succeeded: the free-block stack takes what it
+// has room for, the rest are taken after it.
+void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    for (std::int32_t block : blocks) {
+        if (block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit))
+            continue;
+        auto used = bank.free_stack.begin() + bank.free_top;
+        if (std::find(bank.free_stack.begin(), used, block) != used) continue;
+        if (bank.free_top < FreeStackSize) {
+            bank.free_stack[static_cast<std::size_t>(bank.free_top++)] = block;
+        } else {
+            bank.spare_blocks.push_back(block);
+        }
+    }
+}
+
+// A journal failure is reported whatever the command's status; the status stays failed.
+void ReportJournalFailure(int slot) {
+    const std::uint8_t status = CommandStatus;
+    CommandStatus = 1;
+    ReportWriteError(slot);
+    if (status == 0) CommandStatus = 0;
+}
+
+}  // namespace
+
+void CommitBankJournals() {
+    WritePendingBlocks();
+    if (!BankIo.command_open) MoveFinishedLinks();
+    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
+        bank_type* bank = BankAt(slot);
+        if (bank == nullptr || !JournalActive(bank->journal)) continue;
+        if (!CommitJournalEntry(bank->journal)) ReportJournalFailure(slot);
+        if (JournalCheckpointDue(bank->journal)) CheckpointBank(slot);
+    }
+}
+
+bool CheckpointBank(int slot) {
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || !bank->journal.file.IsOpen() || JournalEmpty(bank->journal)) {
+        if (bank != nullptr) bank->journal.checkpointed = std::chrono::steady_clock::now();
+        return true;
+    }
+    WritePendingBlocks();
+    std::vector<std::int32_t> released;
+    const bool done = CheckpointJournal(bank->journal, bank->handle, released);
+    GiveBackBlocks(*bank, released);
+    // Copies read from the file while blocks were held are older than the blocks now there.
+    ForgetCachedBlocksOf(slot);
+    if (BankIo.index_ahead_slot == slot) ForgetIndexAhead();
+    if (!done) ReportJournalFailure(slot);
+    return done;
+}
+
+void CheckpointAllBanks() {
+    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
+        const bank_type* bank = BankAt(slot);
+        if (bank != nullptr && JournalActive(bank->journal)) CheckpointBank(slot);
+    }
+}
+
+bool EndBankJournal(int slot) {
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || !bank->journal.file.IsOpen()) return true;
+    WritePendingBlocks();
+    std::vector<std::int32_t> released;
+    const bool done = CloseJournal(bank->journal, bank->handle, true, released);
+    GiveBackBlocks(*bank, released);
+    if (!done) ReportJournalFailure(slot);
+    return done;
+}
+
+JournalPause::JournalPause(int slot) : slot_(slot) {
+    bank_ = BankAt(slot);
+    if (bank_ == nullptr) return;
+    CheckpointBank(slot);
+    ++bank_->journal.paused;
+}
+
+JournalPause::~JournalPause() {
+    if (bank_ != nullptr && BankAt(slot_) == bank_ && bank_->journal.paused > 0)
+        --bank_->journal.paused;
 }
 
 bool TakeReadChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks) {

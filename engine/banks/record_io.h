@@ -288,6 +288,32 @@ void BeginCommandBlocks();
 // the blocks kept of banks held read only are forgotten, since another session may change
 // such a bank between commands. A failure fails the command.
 void EndCommandBlocks();
+// Commits each journaled bank's entry for what the command changed, and checkpoints a bank
+// whose checkpoint is due (see bank_journal.h). Part of EndCommandBlocks; the command reader
+// calls it after each command it runs itself, which has no command end of its own.
+void CommitBankJournals();
+// Checkpoints the journal of the bank in slot: held images in place, journal emptied, blocks
+// freed meanwhile usable again. False (with the write-error report) when it failed.
+bool CheckpointBank(int slot);
+// The same for every bank that keeps a journal: before another program may read their files.
+void CheckpointAllBanks();
+// Checkpoints and closes the bank's journal and removes its file: from here the bank is
+// written in place. False (with the write-error report) when the checkpoint failed; the
+// journal file then stays for the next opening to replay.
+bool EndBankJournal(int slot);
+// For its lifetime the bank in slot is written in place, checkpointed first: maintenance that
+// reads or rewrites the file wholesale, with its own syncs, and a header that must be on disk.
+class JournalPause {
+  public:
+    explicit JournalPause(int slot);
+    ~JournalPause();
+    JournalPause(const JournalPause&) = delete;
+    JournalPause& operator=(const JournalPause&) = delete;
+
+  private:
+    bank_type* bank_ = nullptr;
+    int slot_ = 0;
+};
 // The blocks of the record at first when the reader has just read the whole of it in this
 // command (its chain list, every block checked); false when it has not.
 bool TakeReadChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks);

@@ -334,6 +334,8 @@ void ReadCommand() {
         // else a long run of them (ASSIGN in a loop) finds every slot in use by the
         // "current" command and fails with FULLWORK once the pool is full.
         AdvanceSeriesStamp();
+        // What it stored is committed as any command's is at its end.
+        CommitBankJournals();
     }
 }
 

@@ -2,6 +2,7 @@
 // non-zero status; CALL and INTERFACE are not available yet.
 #include "kernel/system_command.h"
 
+#include "banks/record_io.h"
 #include "kernel/client_port.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -38,6 +39,8 @@ void SystemCommand() {
 std::uint16_t RunSystemCommand(const std::string& command_line) {
     // What the engine wrote must reach the client before the program's own output.
     FlushClient();
+    // The program may read or copy a bank this session writes: it finds what was stored.
+    CheckpointAllBanks();
     std::int16_t status = -1;
     SysExec(command_line.c_str(), &status);
     return static_cast<std::uint16_t>(status);

@@ -1,0 +1,342 @@
+// The redo journal beside a bank: entries written, checked and replayed, checkpoints. Every
+// count and length read from a journal is checked against the entry and the file before use.
+#include "banks/bank_journal.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace quorin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view JournalMark = "QJOURNAL";
+constexpr std::uint32_t JournalVersion = 1;
+constexpr std::uint32_t EntryMark = 0x52544E45;  // "ENTR"
+// Mark, length, sequence (two words), image, extent and free counts.
+constexpr std::size_t EntryHeadSize = 28;
+constexpr std::size_t ImageSize = 4 + BankBlockSize;
+constexpr std::size_t ExtentSize = 12;
+constexpr std::size_t FreeSize = 4;
+constexpr std::size_t CrcSize = 4;
+// Record blocks whose CRC replay reads from the bank at a time.
+constexpr std::int32_t CheckRunBlocks = 256;
+
+std::int64_t BlockOffset(std::int32_t block) {
+    return static_cast<std::int64_t>(block - 1) * BankBlockSize;
+}
+
+void StoreWord64(std::span<std::uint8_t> bytes, std::size_t offset, std::uint64_t value) {
+    StoreWord32(bytes, offset, static_cast<std::uint32_t>(value));
+    StoreWord32(bytes, offset + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
+std::uint64_t LoadWord64(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return LoadWord32(bytes, offset) |
+           (static_cast<std::uint64_t>(LoadWord32(bytes, offset + 4)) << 32);
+}
+
+std::array<std::uint8_t, JournalHeaderSize> JournalHeader(const bank_journal& journal) {
+    std::array<std::uint8_t, JournalHeaderSize> header{};
+    std::copy(JournalMark.begin(), JournalMark.end(), header.begin());
+    StoreWord64(header, 8, journal.device);
+    StoreWord64(header, 16, journal.inode);
+    StoreWord64(header, 24, journal.sequence);
+    StoreWord32(header, 32, JournalVersion);
+    StoreWord32(header, 36, JournalCrc(std::span(header).first(36)));
+    return header;
+}
+
+// Empties the journal file and starts it again with a header naming the bank and the next
+// sequence number, on the disk before anything is appended.
+bool RestartJournalFile(bank_journal& journal) {
+    const auto header = JournalHeader(journal);
+    if (!journal.file.Resize(0) || !journal.file.WriteAt(0, header) || !journal.file.SyncData())
+        return false;
+    journal.size = JournalHeaderSize;
+    return true;
+}
+
+// Whether the run of record blocks still holds what the entry's CRC says.
+bool ExtentWhole(const BankFile& bank, const journal_extent& extent,
+                 std::vector<std::uint8_t>& bytes) {
+    if (extent.first < 1 || extent.count < 1 || extent.count > MaxBlockNumber - extent.first + 1)
+        return false;
+    std::uint32_t crc = 0;
+    bool first = true;
+    for (std::int32_t done = 0; done < extent.count;) {
+        const std::int32_t run = std::min(CheckRunBlocks, extent.count - done);
+        bytes.resize(static_cast<std::size_t>(run) * BankBlockSize);
+        if (!bank.ReadAt(BlockOffset(extent.first + done), bytes)) return false;
+        const std::uint32_t part = JournalCrc(bytes);
+        crc = first ? part
+                    : static_cast<std::uint32_t>(
+                          crc32_combine(crc, part, static_cast<z_off_t>(bytes.size())));
+        first = false;
+        done += run;
+    }
+    return crc == extent.crc;
+}
+
+// Checks the entry at the start of bytes and, when it reads whole with every record extent
+// whole on the bank, writes its images in place and adds its frees; its length in used.
+bool ApplyEntry(std::span<const std::uint8_t> bytes, std::uint64_t sequence, BankFile& bank,
+                std::vector<std::int32_t>& freed, std::size_t& used) {
+    if (bytes.size() < EntryHeadSize + CrcSize || LoadWord32(bytes, 0) != EntryMark) return false;
+    const std::uint32_t length = LoadWord32(bytes, 4);
+    if (length < EntryHeadSize + CrcSize || length > bytes.size()) return false;
+    const auto entry = bytes.first(length);
+    if (JournalCrc(entry.first(length - CrcSize)) != LoadWord32(entry, length - CrcSize))
+        return false;
+    if (LoadWord64(entry, 8) != sequence) return false;
+    const std::uint64_t images = LoadWord32(entry, 16);
+    const std::uint64_t extents = LoadWord32(entry, 20);
+    const std::uint64_t frees = LoadWord32(entry, 24);
+    if (EntryHeadSize + images * ImageSize + extents * ExtentSize + frees * FreeSize + CrcSize !=
+        length)
+        return false;
+    std::size_t at = EntryHeadSize + images * ImageSize;
+    std::vector<std::uint8_t> check;
+    for (std::uint64_t i = 0; i < extents; ++i, at += ExtentSize) {
+        journal_extent extent{LoadInt32(entry, at), LoadInt32(entry, at + 4),
+                              LoadWord32(entry, at + 8)};
+        if (!ExtentWhole(bank, extent, check)) return false;
+    }
+    for (std::size_t i = 0, image = EntryHeadSize; i < images; ++i, image += ImageSize) {
+        const std::int32_t block = LoadInt32(entry, image);
+        if (block < 1 || block > MaxBlockNumber) return false;
+        if (!bank.WriteAt(BlockOffset(block), entry.subspan(image + 4, BankBlockSize)))
+            return false;
+    }
+    for (std::uint64_t i = 0; i < frees; ++i, at += FreeSize)
+        freed.push_back(LoadInt32(entry, at));
+    used = length;
+    return true;
+}
+
+void ForgetCommand(bank_journal& journal) {
+    journal.changed.clear();
+    journal.written.clear();
+    journal.freed.clear();
+}
+
+}  // namespace
+
+std::uint32_t JournalCrc(std::span<const std::uint8_t> bytes) {
+    return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+JournalReplay OpenJournal(bank_journal& journal, BankFile& bank, const std::string& bank_path,
+                          std::vector<std::int32_t>& freed) {
+    journal = bank_journal{};
+    journal.path = bank_path + "-journal";
+    journal.checkpointed = Clock::now();
+    BankFileStatus status = BankFileStatus::Failed;
+    if (!bank.Identity(journal.device, journal.inode)) return JournalReplay::Failed;
+    journal.file = BankFile::OpenSideFile(journal.path, status);
+    if (!journal.file.IsOpen()) return JournalReplay::Failed;
+    const std::int64_t size = journal.file.Size();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+    if (size < 0 || !journal.file.ReadAt(0, bytes)) {
+        journal.file.Close();
+        return JournalReplay::Failed;
+    }
+    JournalReplay result = JournalReplay::Empty;
+    const std::span<const std::uint8_t> all(bytes);
+    const bool header_whole = bytes.size() >= JournalHeaderSize &&
+                              std::equal(JournalMark.begin(), JournalMark.end(), bytes.begin()) &&
+                              LoadWord32(all, 32) == JournalVersion &&
+                              LoadWord32(all, 36) == JournalCrc(all.first(36));
+    if (header_whole && LoadWord64(all, 8) == journal.device &&
+        LoadWord64(all, 16) == journal.inode) {
+        journal.sequence = LoadWord64(all, 24);
+        std::size_t at = JournalHeaderSize;
+        int applied = 0;
+        std::size_t used = 0;
+        while (at < bytes.size() &&
+               ApplyEntry(all.subspan(at), journal.sequence, bank, freed, used)) {
+            at += used;
+            ++journal.sequence;
+            ++applied;
+        }
+        if (applied > 0 && !bank.SyncData()) {
+            journal.file.Close();
+            return JournalReplay::Failed;
+        }
+        result = at < bytes.size() ? JournalReplay::Stopped
+                 : applied > 0     ? JournalReplay::Applied
+                                   : JournalReplay::Empty;
+    } else if (bytes.size() > JournalHeaderSize) {
+        // Entries of some other file (or a header that no entry could follow) are no use.
+        result = JournalReplay::Foreign;
+    }
+    if (!RestartJournalFile(journal)) {
+        journal.file.Close();
+        return JournalReplay::Failed;
+    }
+    return result;
+}
+
+bool StartJournal(bank_journal& journal, BankFile& bank, const std::string& bank_path) {
+    journal = bank_journal{};
+    journal.path = bank_path + "-journal";
+    journal.checkpointed = Clock::now();
+    BankFileStatus status = BankFileStatus::Failed;
+    if (!bank.Identity(journal.device, journal.inode)) return false;
+    journal.file = BankFile::OpenSideFile(journal.path, status);
+    if (!journal.file.IsOpen()) return false;
+    if (!RestartJournalFile(journal)) {
+        journal.file.Close();
+        return false;
+    }
+    return true;
+}
+
+bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
+                  std::vector<std::int32_t>& released) {
+    if (!journal.file.IsOpen()) return true;
+    const bool checkpointed = CheckpointJournal(journal, bank, released);
+    journal.file.Close();
+    // A journal that still holds what the bank lacks stays for the next opening.
+    if (remove && checkpointed) ::unlink(journal.path.c_str());
+    journal.held.clear();
+    ForgetCommand(journal);
+    return checkpointed;
+}
+
+void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
+    journal.held[block] = bytes;
+    journal.changed.push_back(block);
+}
+
+void NoteJournalRecords(bank_journal& journal, std::int32_t first,
+                        std::span<const std::uint8_t> bytes) {
+    for (std::size_t at = 0; at + BankBlockSize <= bytes.size(); at += BankBlockSize, ++first)
+        journal.written[first] = JournalCrc(bytes.subspan(at, BankBlockSize));
+}
+
+void NoteJournalFresh(bank_journal& journal, std::int32_t block) {
+    journal.fresh.insert(block);
+}
+
+void NoteJournalFree(bank_journal& journal, std::int32_t block) {
+    journal.freed.push_back(block);
+    journal.pending_frees.push_back(block);
+}
+
+bool CommitJournalEntry(bank_journal& journal) {
+    if (journal.changed.empty() && journal.written.empty() && journal.freed.empty()) return true;
+    if (!journal.file.IsOpen()) {
+        ForgetCommand(journal);
+        return false;
+    }
+    std::sort(journal.changed.begin(), journal.changed.end());
+    journal.changed.erase(std::unique(journal.changed.begin(), journal.changed.end()),
+                          journal.changed.end());
+    std::vector<std::pair<std::int32_t, std::uint32_t>> blocks(journal.written.begin(),
+                                                               journal.written.end());
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<journal_extent> extents;
+    for (const auto& [block, crc] : blocks) {
+        if (!extents.empty() && extents.back().first + extents.back().count == block) {
+            extents.back().crc = static_cast<std::uint32_t>(
+                crc32_combine(extents.back().crc, crc, static_cast<z_off_t>(BankBlockSize)));
+            ++extents.back().count;
+        } else {
+            extents.push_back({block, 1, crc});
+        }
+    }
+    std::size_t images = 0;
+    for (std::int32_t block : journal.changed)
+        if (journal.held.contains(block)) ++images;
+    const std::size_t length = EntryHeadSize + images * ImageSize + extents.size() * ExtentSize +
+                               journal.freed.size() * FreeSize + CrcSize;
+    std::vector<std::uint8_t>& entry = journal.scratch;
+    entry.assign(length, 0);
+    const std::span<std::uint8_t> out(entry);
+    StoreWord32(out, 0, EntryMark);
+    StoreWord32(out, 4, static_cast<std::uint32_t>(length));
+    StoreWord64(out, 8, journal.sequence);
+    StoreWord32(out, 16, static_cast<std::uint32_t>(images));
+    StoreWord32(out, 20, static_cast<std::uint32_t>(extents.size()));
+    StoreWord32(out, 24, static_cast<std::uint32_t>(journal.freed.size()));
+    std::size_t at = EntryHeadSize;
+    for (std::int32_t block : journal.changed) {
+        const BlockBytes* image = HeldJournalBlock(journal, block);
+        if (image == nullptr) continue;
+        StoreInt32(out, at, block);
+        std::copy(image->begin(), image->end(),
+                  entry.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        at += ImageSize;
+    }
+    for (const journal_extent& extent : extents) {
+        StoreInt32(out, at, extent.first);
+        StoreInt32(out, at + 4, extent.count);
+        StoreWord32(out, at + 8, extent.crc);
+        at += ExtentSize;
+    }
+    for (std::int32_t block : journal.freed) {
+        StoreInt32(out, at, block);
+        at += FreeSize;
+    }
+    StoreWord32(out, at, JournalCrc(out.first(at)));
+    for (const auto& [block, crc] : blocks)
+        if (journal.fresh.contains(block)) journal.placed.insert(block);
+    ForgetCommand(journal);
+    if (!journal.file.WriteAt(journal.size, entry)) return false;
+    journal.size += static_cast<std::int64_t>(length);
+    ++journal.sequence;
+    return true;
+}
+
+bool JournalCheckpointDue(const bank_journal& journal) {
+    if (journal.size <= JournalHeaderSize && journal.held.empty() && journal.pending_frees.empty())
+        return false;
+    return journal.size >= JournalByteBound || journal.held.size() >= JournalHeldBound ||
+           Clock::now() - journal.checkpointed >= JournalCheckpointInterval;
+}
+
+bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released) {
+    if (!journal.file.IsOpen()) return true;
+    if (JournalEmpty(journal)) {
+        journal.checkpointed = Clock::now();
+        return true;
+    }
+    const bool committed = CommitJournalEntry(journal);
+    // The records first, and the journal, which can replay the images should a cut come while
+    // they are written in place.
+    if (!bank.SyncData() || !journal.file.SyncData()) return false;
+    std::vector<std::pair<std::int32_t, const BlockBytes*>> images;
+    images.reserve(journal.held.size());
+    for (const auto& [block, bytes] : journal.held)
+        images.emplace_back(block, &bytes);
+    std::sort(images.begin(), images.end());
+    std::vector<std::uint8_t>& run = journal.scratch;
+    for (std::size_t i = 0; i < images.size();) {
+        std::size_t end = i + 1;
+        while (end < images.size() && images[end].first == images[end - 1].first + 1)
+            ++end;
+        run.resize((end - i) * BankBlockSize);
+        for (std::size_t k = i; k < end; ++k)
+            std::copy(images[k].second->begin(), images[k].second->end(),
+                      run.begin() + static_cast<std::ptrdiff_t>((k - i) * BankBlockSize));
+        if (!bank.WriteAt(BlockOffset(images[i].first), run)) return false;
+        i = end;
+    }
+    if (!bank.SyncData() || !RestartJournalFile(journal)) return false;
+    journal.held.clear();
+    released.insert(released.end(), journal.pending_frees.begin(), journal.pending_frees.end());
+    journal.pending_frees.clear();
+    journal.fresh.clear();
+    journal.placed.clear();
+    journal.checkpointed = Clock::now();
+    return committed;
+}
+
+}  // namespace quorin

@@ -1,0 +1,144 @@
+// The redo journal of a writable bank: a file beside the bank (its name with "-journal") that
+// commits each command's changes with one plain write, so that a command never waits for the
+// disk. Owns the journal file, the index and header images held in memory since the last
+// checkpoint, and the blocks freed meanwhile; knows nothing of the open-bank table, the index
+// or the record reader (record_io and open_banks call it with the bank's file).
+//
+// A command's entry holds the last image of every index node and header block it changed,
+// the extents of the record blocks it wrote with a CRC-32 of each, and the blocks it freed,
+// closed by a CRC of the whole entry. The images stay out of the bank until a checkpoint:
+// the records are synced, then the journal, then the images written in place and synced,
+// then the journal emptied. Opening the bank replays the entries that read whole and whose
+// records are whole on the bank, stopping at the first that does not.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "banks/bank_file.h"
+#include "banks/bank_format.h"
+
+namespace quorin {
+
+// A checkpoint is made at the end of a command once this long has passed since the last one
+// with something journaled: a power cut costs at most about this much work.
+inline constexpr std::chrono::milliseconds JournalCheckpointInterval{1000};
+// ... or once the journal or the images held in memory pass these bounds.
+inline constexpr std::int64_t JournalByteBound = std::int64_t{4} << 20;
+inline constexpr std::size_t JournalHeldBound = 4096;
+// The journal file's header: its mark, the bank file it belongs to (device and inode), the
+// sequence number its first entry takes, a version and a CRC of the header.
+inline constexpr std::int64_t JournalHeaderSize = 40;
+
+// One run of record blocks a command wrote, with the CRC-32 of their bytes on the bank.
+struct journal_extent {
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    std::uint32_t crc = 0;
+};
+
+struct bank_journal {
+    BankFile file;  // closed: the bank's blocks are written in place at once
+    std::string path;
+    std::uint64_t device = 0;  // of the bank file the journal belongs to
+    std::uint64_t inode = 0;
+    std::uint64_t sequence = 0;  // of the next entry
+    std::int64_t size = 0;       // bytes of the journal file in use
+    // While above 0 (maintenance that rewrites the bank wholesale, a header written straight
+    // to the disk), writes go to the bank in place; the bank is checkpointed first.
+    int paused = 0;
+    // Images of the index nodes and the header changed since the last checkpoint, each as last
+    // written: the bank's blocks as this session sees them.
+    std::unordered_map<std::int32_t, BlockBytes> held;
+    // What the command under way changed: held blocks, record blocks written with the CRC of
+    // each, blocks freed.
+    std::vector<std::int32_t> changed;
+    std::unordered_map<std::int32_t, std::uint32_t> written;
+    std::vector<std::int32_t> freed;
+    // Blocks freed since the last checkpoint: the checkpointed index may still reach them, so
+    // they are taken again only once it has been written over.
+    std::vector<std::int32_t> pending_frees;
+    // Blocks handed out since the last checkpoint, which its index cannot reach, and those of
+    // them that a committed entry wrote in place (see NoteJournalFresh).
+    std::unordered_set<std::int32_t> fresh;
+    std::unordered_set<std::int32_t> placed;
+    std::chrono::steady_clock::time_point checkpointed{};
+    std::vector<std::uint8_t> scratch;  // one entry on its way to the file
+};
+
+// How opening a bank found its journal.
+enum class JournalReplay : std::uint8_t {
+    Empty,    // nothing to apply
+    Applied,  // every entry applied
+    Stopped,  // applied up to an entry that did not read whole or whose records are not
+    Foreign,  // entries of another file than this bank: not applied, discarded
+    Failed,   // the journal could not be opened or written: the bank is written in place
+};
+
+// Whether the bank's writes go through the journal now.
+inline bool JournalActive(const bank_journal& journal) {
+    return journal.paused == 0 && journal.file.IsOpen();
+}
+
+// Whether the journal holds nothing a checkpoint would write or give back.
+inline bool JournalEmpty(const bank_journal& journal) {
+    return journal.size <= JournalHeaderSize && journal.held.empty() &&
+           journal.pending_frees.empty() && journal.changed.empty() && journal.written.empty() &&
+           journal.freed.empty();
+}
+
+// Opens the journal of the bank file at bank_path (open as bank), applies what it holds (see
+// JournalReplay) and leaves it empty, ready for entries. freed receives the blocks the applied
+// entries freed, to be given back to the bank's free blocks.
+JournalReplay OpenJournal(bank_journal& journal, BankFile& bank, const std::string& bank_path,
+                          std::vector<std::int32_t>& freed);
+// Starts an empty journal for a bank just created, whatever a file of that name held.
+bool StartJournal(bank_journal& journal, BankFile& bank, const std::string& bank_path);
+// Checkpoints (see CheckpointJournal) and closes the journal; with remove the file goes too.
+// False when the checkpoint failed.
+bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
+                  std::vector<std::int32_t>& released);
+
+// Holds the image of a changed index node or header block.
+void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes);
+// The held image of a block, nullptr when it has none.
+inline const BlockBytes* HeldJournalBlock(const bank_journal& journal, std::int32_t block) {
+    if (journal.held.empty()) return nullptr;
+    const auto found = journal.held.find(block);
+    return found == journal.held.end() ? nullptr : &found->second;
+}
+// Notes record blocks just written in place from first on (whole blocks of bytes).
+void NoteJournalRecords(bank_journal& journal, std::int32_t first,
+                        std::span<const std::uint8_t> bytes);
+// Notes a block handed out since the last checkpoint. The first command that writes it writes
+// it in place, with a CRC in its entry as a record's: a power cut can damage nothing that the
+// checkpointed index reaches, and a full disk fails the command that grows the file. A later
+// command's changes to it are held, so that the earlier entry's CRC still holds on replay.
+void NoteJournalFresh(bank_journal& journal, std::int32_t block);
+// Whether a block write goes to the bank now (see NoteJournalFresh) rather than being held.
+inline bool JournalWritesInPlace(const bank_journal& journal, std::int32_t block) {
+    return journal.fresh.contains(block) && !journal.placed.contains(block);
+}
+// Notes a block freed: it waits for the next checkpoint.
+void NoteJournalFree(bank_journal& journal, std::int32_t block);
+// Appends the entry of the command under way, when it changed anything. False when the
+// journal could not be written (the changes stay held and reach the bank at the next
+// checkpoint).
+bool CommitJournalEntry(bank_journal& journal);
+// Whether a command's end should checkpoint now.
+bool JournalCheckpointDue(const bank_journal& journal);
+// Commits what the command under way changed, then: the bank synced (its records), the
+// journal synced, the held images written in place, the bank synced, the journal emptied.
+// released receives the blocks freed since the last checkpoint, usable again now. False (with
+// everything still held) when a step failed.
+bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released);
+
+// The CRC-32 of bytes, as zlib computes it.
+std::uint32_t JournalCrc(std::span<const std::uint8_t> bytes);
+
+}  // namespace quorin

@@ -1,0 +1,317 @@
+// The redo journal on its own: entries committed and replayed in order, a replay that stops at
+// the first entry that is not whole (torn, changed, or with records not whole on the bank), a
+// journal of another file, checkpoints, and a replay that can be run twice. The bank is a file
+// of numbered blocks, each filled with one byte value.
+#include "banks/bank_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "banks/bank_fixture_test_util.h"
+#include "banks/object_bodies.h"
+#include "banks/object_bodies_test_util.h"
+#include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "kernel/settings.h"
+
+namespace quorin {
+namespace {
+
+constexpr std::int32_t BankBlocks = 16;
+
+BlockBytes Filled(std::uint8_t value) {
+    BlockBytes bytes;
+    bytes.fill(value);
+    return bytes;
+}
+
+std::int64_t OffsetOf(std::int32_t block) {
+    return static_cast<std::int64_t>(block - 1) * BankBlockSize;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PutFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// One command: a record block written in place, images of changed blocks held, blocks freed.
+struct command_case {
+    std::int32_t record = 0;
+    std::uint8_t record_fill = 0;
+    std::vector<std::pair<std::int32_t, std::uint8_t>> images;
+    std::vector<std::int32_t> frees;
+};
+
+class BankJournal : public ::testing::Test {
+  public:
+    void SetUp() override {
+        BankFileStatus status = BankFileStatus::Failed;
+        bank_ = BankFile::OpenSideFile(BankPath(), status);
+        ASSERT_TRUE(bank_.IsOpen());
+        for (std::int32_t block = 1; block <= BankBlocks; ++block)
+            ASSERT_TRUE(bank_.WriteAt(OffsetOf(block), Filled(static_cast<std::uint8_t>(block))));
+        ASSERT_TRUE(StartJournal(journal_, bank_, BankPath()));
+    }
+
+    std::string BankPath() const { return folder_.File("T.BNK"); }
+    std::string JournalPath() const { return BankPath() + "-journal"; }
+
+    std::uint8_t FillOf(std::int32_t block) const {
+        BlockBytes bytes{};
+        EXPECT_TRUE(bank_.ReadAt(OffsetOf(block), bytes));
+        return bytes[0];
+    }
+
+    // Runs the command and commits it; the journal's size after it.
+    std::int64_t Run(const command_case& command) {
+        if (command.record > 0) {
+            const BlockBytes record = Filled(command.record_fill);
+            EXPECT_TRUE(bank_.WriteAt(OffsetOf(command.record), record));
+            NoteJournalRecords(journal_, command.record, record);
+        }
+        for (const auto& [block, fill] : command.images)
+            HoldJournalBlock(journal_, block, Filled(fill));
+        for (std::int32_t block : command.frees)
+            NoteJournalFree(journal_, block);
+        EXPECT_TRUE(CommitJournalEntry(journal_));
+        return journal_.size;
+    }
+
+    // What the next session finds after this one was killed: the journal as it is.
+    JournalReplay Reopen(std::vector<std::int32_t>& frees) {
+        journal_.file.Close();
+        return OpenJournal(journal_, bank_, BankPath(), frees);
+    }
+
+    fixture::TempFolder folder_;
+    BankFile bank_;
+    bank_journal journal_;
+};
+
+TEST_F(BankJournal, AKilledSessionsEntriesAreAppliedInOrderAndCanBeAppliedTwice) {
+    Run({10, 0xA1, {{2, 0x21}, {3, 0x31}}, {}});
+    Run({11, 0xA2, {{2, 0x22}}, {12, 13}});
+    // Held until a checkpoint: the bank still has its old blocks.
+    EXPECT_EQ(FillOf(2), 2);
+    EXPECT_EQ(FillOf(3), 3);
+    const std::vector<std::uint8_t> journal = FileBytes(JournalPath());
+
+    std::vector<std::int32_t> frees;
+    EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+    EXPECT_EQ(FillOf(2), 0x22);
+    EXPECT_EQ(FillOf(3), 0x31);
+    EXPECT_EQ(frees, (std::vector<std::int32_t>{12, 13}));
+    EXPECT_EQ(std::filesystem::file_size(JournalPath()), JournalHeaderSize);
+    const std::vector<std::uint8_t> applied = FileBytes(BankPath());
+
+    // Cut off again before the journal was emptied: the same entries give the same bank.
+    PutFileBytes(JournalPath(), journal);
+    frees.clear();
+    EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+    EXPECT_EQ(FileBytes(BankPath()), applied);
+}
+
+TEST_F(BankJournal, AReplayStopsAtTheFirstEntryThatIsNotWholeAndKeepsTheOnesBefore) {
+    struct damage_case {
+        const char* name;
+        int entry;  // the first entry left out (1-based); 4: none
+        // Damages the journal file or the bank, given where each entry ends.
+        void (*damage)(BankJournal& test, const std::vector<std::int64_t>& ends);
+    };
+    const damage_case cases[] = {
+        {"torn last entry", 3,
+         [](BankJournal& t, const std::vector<std::int64_t>& ends) {
+             std::filesystem::resize_file(t.JournalPath(),
+                                          static_cast<std::uintmax_t>(ends[2] - 9));
+         }},
+        {"second entry's record not on the bank", 2,
+         [](BankJournal& t, const std::vector<std::int64_t>&) {
+             ASSERT_TRUE(t.bank_.WriteAt(OffsetOf(11), Filled(0)));
+         }},
+        {"a byte of the second entry changed", 2,
+         [](BankJournal& t, const std::vector<std::int64_t>& ends) {
+             std::vector<std::uint8_t> bytes = FileBytes(t.JournalPath());
+             bytes[static_cast<std::size_t>(ends[0] + 40)] ^= 0x10;
+             PutFileBytes(t.JournalPath(), bytes);
+         }},
+        {"first entry cut short", 1,
+         [](BankJournal& t, const std::vector<std::int64_t>& ends) {
+             std::filesystem::resize_file(t.JournalPath(),
+                                          static_cast<std::uintmax_t>(ends[0] - 1));
+         }},
+    };
+    for (const damage_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<std::int64_t> ends;
+        ends.push_back(Run({10, 0xA1, {{2, 0x21}}, {14}}));
+        ends.push_back(Run({11, 0xA2, {{2, 0x22}, {3, 0x32}}, {15}}));
+        ends.push_back(Run({12, 0xA3, {{2, 0x23}}, {}}));
+        c.damage(*this, ends);
+        std::vector<std::int32_t> frees;
+        EXPECT_EQ(Reopen(frees), JournalReplay::Stopped);
+        const std::uint8_t images[] = {2, 0x21, 0x22, 0x23};
+        EXPECT_EQ(FillOf(2), images[c.entry - 1]);
+        EXPECT_EQ(FillOf(3), c.entry > 2 ? 0x32 : 3);
+        EXPECT_EQ(frees.size(), static_cast<std::size_t>(c.entry - 1));
+        EXPECT_EQ(std::filesystem::file_size(JournalPath()), JournalHeaderSize);
+    }
+}
+
+TEST_F(BankJournal, AJournalOfAnotherFileOfThatNameIsNotApplied) {
+    Run({10, 0xA1, {{2, 0x21}}, {}});
+    journal_.file.Close();
+    // The bank replaced by another file (a copy put back), its journal left beside it.
+    const std::vector<std::uint8_t> bank = FileBytes(BankPath());
+    bank_.Close();
+    PutFileBytes(folder_.File("COPY"), bank);
+    std::filesystem::rename(folder_.File("COPY"), BankPath());
+    BankFileStatus status = BankFileStatus::Failed;
+    bank_ = BankFile::OpenSideFile(BankPath(), status);
+    ASSERT_TRUE(bank_.IsOpen());
+
+    std::vector<std::int32_t> frees;
+    EXPECT_EQ(OpenJournal(journal_, bank_, BankPath(), frees), JournalReplay::Foreign);
+    EXPECT_EQ(FileBytes(BankPath()), bank);
+    EXPECT_EQ(std::filesystem::file_size(JournalPath()), JournalHeaderSize);
+}
+
+TEST_F(BankJournal, ACheckpointWritesTheHeldBlocksInPlaceAndLeavesNothingToReplay) {
+    Run({10, 0xA1, {{2, 0x21}, {3, 0x31}}, {12}});
+    HoldJournalBlock(journal_, 4, Filled(0x41));  // a command not yet ended
+    std::vector<std::int32_t> released;
+    ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+    EXPECT_EQ(FillOf(2), 0x21);
+    EXPECT_EQ(FillOf(3), 0x31);
+    EXPECT_EQ(FillOf(4), 0x41);
+    EXPECT_EQ(released, std::vector<std::int32_t>{12});
+    EXPECT_TRUE(journal_.held.empty());
+    EXPECT_EQ(std::filesystem::file_size(JournalPath()), JournalHeaderSize);
+
+    // The bank changes after the checkpoint; nothing from before it can come back.
+    ASSERT_TRUE(bank_.WriteAt(OffsetOf(2), Filled(0x77)));
+    std::vector<std::int32_t> frees;
+    EXPECT_EQ(Reopen(frees), JournalReplay::Empty);
+    EXPECT_EQ(FillOf(2), 0x77);
+    EXPECT_TRUE(frees.empty());
+}
+
+TEST_F(BankJournal, ANewBlockIsWrittenInPlaceOnceAndHeldAfterItsEntry) {
+    NoteJournalFresh(journal_, 20);
+    EXPECT_TRUE(JournalWritesInPlace(journal_, 20));
+    EXPECT_FALSE(JournalWritesInPlace(journal_, 2));
+    NoteJournalRecords(journal_, 20, Filled(0x51));
+    EXPECT_TRUE(JournalWritesInPlace(journal_, 20)) << "still the command that wrote it";
+    ASSERT_TRUE(CommitJournalEntry(journal_));
+    // Written over in place, it would fail the CRC of the entry that wrote it.
+    EXPECT_FALSE(JournalWritesInPlace(journal_, 20));
+    std::vector<std::int32_t> released;
+    ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+    EXPECT_FALSE(JournalWritesInPlace(journal_, 20)) << "reachable from the checkpoint";
+}
+
+// The journal as the engine keeps it for a bank it writes: commands' changes held and
+// committed, records and new blocks on the file, the old blocks of rewrites waiting.
+class JournaledBank : public BodiesTest {
+  protected:
+    void SetUp() override {
+        BodiesTest::SetUp();
+        BankTable.journals = true;
+        NewBanks({"WORK"});
+        BeginCommandBlocks();
+        old_x_ = Store("X", {1, 2, 3});
+        EndCommand();
+    }
+
+    std::int32_t Store(const std::string& name, const std::vector<double>& values) {
+        target_node* node = PoolSeries("", name, 10, values);
+        if (node == nullptr) return 0;
+        put_series(*node, 10, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+        return node->record;
+    }
+
+    void EndCommand() {
+        EndCommandBlocks();
+        NextCommand();
+    }
+
+    static bool OnFreeStack(const bank_type& bank, std::int32_t block) {
+        const auto end = bank.free_stack.begin() + bank.free_top;
+        return std::find(bank.free_stack.begin(), end, block) != end;
+    }
+
+    std::int32_t old_x_ = 0;
+};
+
+TEST_F(JournaledBank, ARewritesOldBlocksAreTakenAgainOnlyAfterTheCheckpoint) {
+    bank_type& bank = *BankAt(1);
+    ASSERT_TRUE(bank.journal.file.IsOpen());
+    // What the first command stored reaches the file at a checkpoint.
+    ASSERT_TRUE(CheckpointBank(1));
+    BeginCommandBlocks();
+    const std::int32_t new_x = Store("X", {10, 20, 30});
+    EndCommand();
+    ASSERT_NE(new_x, old_x_);
+    // The index on the file still leads to the old record, which no write may take.
+    EXPECT_EQ(fixture::FindObject(OnDisk("WORK"), "X", TypeSeries), old_x_);
+    EXPECT_EQ(fixture::ReadSeriesAt(OnDisk("WORK"), old_x_).values, (std::vector<double>{1, 2, 3}));
+    EXPECT_FALSE(OnFreeStack(bank, old_x_));
+    BeginCommandBlocks();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(Store("N" + std::to_string(i), {1, 2, 3}), old_x_);
+    BankIo.write_slot = 1;
+    EXPECT_NE(AllocateBlock(), old_x_);
+    EndCommand();
+
+    ASSERT_TRUE(CheckpointBank(1));
+    EXPECT_EQ(fixture::FindObject(OnDisk("WORK"), "X", TypeSeries), new_x);
+    EXPECT_EQ(fixture::ReadSeriesAt(OnDisk("WORK"), new_x).values,
+              (std::vector<double>{10, 20, 30}));
+    EXPECT_TRUE(OnFreeStack(bank, old_x_));
+    EXPECT_EQ(std::filesystem::file_size(PathOf("WORK") + "-journal"), JournalHeaderSize);
+}
+
+TEST_F(JournaledBank, ABlockWrittenOverIsReadAsWrittenBeforeAndAfterTheCheckpoint) {
+    ASSERT_TRUE(CheckpointBank(1));
+    ASSERT_GT(old_x_, 2);
+    bool error = false;
+    data_block before;
+    ReadDataBlock(1, old_x_, before, true, error);
+    ASSERT_FALSE(error);
+    data_block changed = before;
+    changed.data[0] ^= 0x5A;
+    BeginCommandBlocks();
+    WriteDataBlock(1, old_x_, changed, true, error);
+    ASSERT_FALSE(error);
+    // Blocks around it read from the file keep the old copy out of sight.
+    data_block read;
+    for (std::int32_t block = old_x_ - 2; block <= old_x_; ++block)
+        ReadDataBlock(1, block, read, true, error);
+    EXPECT_EQ(read.data, changed.data);
+    EndCommand();
+    ASSERT_TRUE(CheckpointBank(1));
+    for (std::int32_t block = old_x_ - 2; block <= old_x_; ++block)
+        ReadDataBlock(1, block, read, true, error);
+    EXPECT_EQ(read.data, changed.data);
+    EXPECT_EQ(fixture::Bank::Load(PathOf("WORK"))
+                  .bytes[static_cast<std::size_t>(old_x_ - 1) * BankBlockSize + 8],
+              changed.data[0]);
+}
+
+}  // namespace
+}  // namespace quorin
