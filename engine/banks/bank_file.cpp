@@ -175,22 +175,28 @@ BankFile& BankFile::operator=(BankFile&& other) noexcept {
     return *this;
 }
 
-BankFile BankFile::OpenExisting(const std::string& path, bool writable, BankFileStatus& status,
-                                bool multiple) {
+BankFile BankFile::OpenRegular(const std::string& path, int flags, BankFileStatus& status) {
     BankFile file;
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
         status = StatusOfErrno(errno);
         return file;
     }
     file.fd_ = fd;
-    file.writable_ = writable;
+    file.writable_ = (flags & O_ACCMODE) != O_RDONLY;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         status = BankFileStatus::Failed;
         file.Close();
-        return file;
     }
+    return file;
+}
+
+BankFile BankFile::OpenExisting(const std::string& path, bool writable, BankFileStatus& status,
+                                bool multiple) {
+    BankFile file = OpenRegular(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC, status);
+    if (!file.IsOpen()) return file;
+    const int fd = file.fd_;
     const BankShare share = !writable  ? BankShare::ShareAll
                             : multiple ? BankShare::DenyWriters
                                        : BankShare::Exclusive;
@@ -322,21 +328,8 @@ bool BankFile::Resize(std::int64_t size) {
 }
 
 BankFile BankFile::OpenSideFile(const std::string& path, BankFileStatus& status) {
-    BankFile file;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        status = StatusOfErrno(errno);
-        return file;
-    }
-    file.fd_ = fd;
-    file.writable_ = true;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        status = BankFileStatus::Failed;
-        file.Close();
-        return file;
-    }
-    status = BankFileStatus::Ok;
+    BankFile file = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, status);
+    if (file.IsOpen()) status = BankFileStatus::Ok;
     return file;
 }
 

@@ -70,6 +70,9 @@ class BankFile {
     static BankFile OpenSideFile(const std::string& path, BankFileStatus& status);
 
   private:
+    // Opens path with flags and makes sure it is a regular file; status is set only on failure.
+    static BankFile OpenRegular(const std::string& path, int flags, BankFileStatus& status);
+
     int fd_ = -1;
     bool writable_ = false;
     bool written_ = false;

@@ -66,6 +66,16 @@ class Targets : public fixture::BankFolderTest {
         BreakFlag.store(0);
     }
 
+    // No bank open and no report made, for the next case of a table.
+    void FreshBanks() {
+        fixture::StopBankUnits();
+        BankTable = bank_table_type{};
+        fixture::StartBankUnits();
+        InitTargetMemory();
+        CommandStatus = 1;
+        BankIo.last_report = BankReport::None;
+    }
+
     // A new command: the targets of the last one are gone.
     void NextCommand() {
         ClearTargets();
@@ -520,12 +530,7 @@ TEST_F(Targets, AnIndexNodeMetAgainAtAnotherLevelIsReportedHoweverManyWereMetBef
     };
     for (const LoopedIndexCase& c : cases) {
         SCOPED_TRACE(c.what);
-        fixture::StopBankUnits();
-        BankTable = bank_table_type{};
-        fixture::StartBankUnits();
-        InitTargetMemory();
-        CommandStatus = 1;
-        BankIo.last_report = BankReport::None;
+        FreshBanks();
         WideIndex index;
         if (c.leaf >= 0)
             index.LinkLeaf(c.leaf, index.block_of_key[static_cast<std::size_t>(c.target)]);
@@ -578,12 +583,7 @@ TEST_F(Targets, AnIndexSearchThatComesRoundAgainIsReportedHoweverLongTheChain) {
     };
     for (const chain_case& c : cases) {
         SCOPED_TRACE(c.what);
-        fixture::StopBankUnits();
-        BankTable = bank_table_type{};
-        fixture::StartBankUnits();
-        InitTargetMemory();
-        CommandStatus = 1;
-        BankIo.last_report = BankReport::None;
+        FreshBanks();
         fixture::Bank disk;
         fixture::Header header;
         header.block_count = 300;
