@@ -245,8 +245,12 @@ bool CommitJournalEntry(bank_journal& journal) {
     std::vector<journal_extent> extents;
     for (const auto& [block, crc] : blocks) {
         if (!extents.empty() && extents.back().first + extents.back().count == block) {
-            extents.back().crc = static_cast<std::uint32_t>(
-                crc32_combine(extents.back().crc, crc, static_cast<z_off_t>(BankBlockSize)));
+            // The operator that appends one block is made once: combining by length each
+            // time costs more than the CRC of the block itself.
+            static const uLong append_block =
+                crc32_combine_gen(static_cast<z_off_t>(BankBlockSize));
+            extents.back().crc =
+                static_cast<std::uint32_t>(crc32_combine_op(extents.back().crc, crc, append_block));
             ++extents.back().count;
         } else {
             extents.push_back({block, 1, crc});

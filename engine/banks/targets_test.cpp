@@ -577,7 +577,7 @@ TEST_F(Targets, AnIndexSearchThatComesRoundAgainIsReportedHoweverLongTheChain) {
         {"40 nodes back to the last", 40, 39},
     };
     const auto name_of = [](int i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "K%04d", i);
         return std::string(name);
     };
