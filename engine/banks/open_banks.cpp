@@ -141,18 +141,12 @@ namespace {
 
 // The notice of a journal not applied whole, and the blocks the applied entries freed, which
 // their checkpoint would have given back.
-void FinishJournalReplay(int slot, JournalReplay replay, const std::vector<std::int32_t>& frees) {
+void FinishJournalReplay(int slot, JournalReplay replay, std::vector<std::int32_t>& frees) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr) return;
     if (replay == JournalReplay::Stopped || replay == JournalReplay::Foreign)
         TellBankNotice(&bank_notice_port::journal_stopped, slot, replay == JournalReplay::Foreign);
-    for (std::int32_t block : frees) {
-        if (bank->free_top >= FreeStackSize) break;
-        if (block < 2 || block > bank->block_count) continue;
-        auto used = bank->free_stack.begin() + bank->free_top;
-        if (std::find(bank->free_stack.begin(), used, block) == used)
-            bank->free_stack[static_cast<std::size_t>(bank->free_top++)] = block;
-    }
+    GiveBackBlocks(*bank, frees);
 }
 
 // Applies the journal of the bank just opened writable and starts it; the file's size then

@@ -1189,8 +1189,16 @@ void EndCommandBlocks() {
 
 namespace {
 
-// Blocks freed before a checkpoint that has just succeeded: the free-block stack takes what it
-// has room for, the rest are taken after it.
+// A journal failure is reported whatever the command's status; the status stays failed.
+void ReportJournalFailure(int slot) {
+    const std::uint8_t status = CommandStatus;
+    CommandStatus = 1;
+    ReportWriteError(slot);
+    if (status == 0) CommandStatus = 0;
+}
+
+}  // namespace
+
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
@@ -1206,16 +1214,6 @@ void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
         }
     }
 }
-
-// A journal failure is reported whatever the command's status; the status stays failed.
-void ReportJournalFailure(int slot) {
-    const std::uint8_t status = CommandStatus;
-    CommandStatus = 1;
-    ReportWriteError(slot);
-    if (status == 0) CommandStatus = 0;
-}
-
-}  // namespace
 
 void CommitBankJournals() {
     WritePendingBlocks();

@@ -292,6 +292,9 @@ void EndCommandBlocks();
 // whose checkpoint is due (see bank_journal.h). Part of EndCommandBlocks; the command reader
 // calls it after each command it runs itself, which has no command end of its own.
 void CommitBankJournals();
+// Blocks freed before a checkpoint (or by the journal entries an opening applied), usable
+// again now: the free-block stack takes what it has room for, the rest are taken after it.
+void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks);
 // Checkpoints the journal of the bank in slot: held images in place, journal emptied, blocks
 // freed meanwhile usable again. False (with the write-error report) when it failed.
 bool CheckpointBank(int slot);

@@ -455,6 +455,21 @@ TEST_F(Targets, ADamagedIndexMetWhileLocatingIsReported) {
     EXPECT_EQ(a->found, 1);
 }
 
+// A bank of 300 blocks whose one version, NULL, has its object index at object_root; the
+// version index is block 2.
+void WriteVersionIndex(fixture::Bank& disk, int object_root) {
+    fixture::Header header;
+    header.block_count = 300;
+    header.root = 2;
+    fixture::WriteHeader(disk, header);
+    disk.Grow(300);
+    fixture::Node versions;
+    versions.count = 1;
+    versions.keys = {Key("NULL", 0)};
+    versions.data = {object_root};
+    fixture::WriteNode(disk, 2, versions);
+}
+
 // An object index of 127 nodes of one key each, seven levels of a balanced binary tree over
 // the keys K0002, K0004, ... K0254, under the version NULL; every key's record is block 300.
 // Block 2 is the version index, the object nodes take blocks 3 on, in key order.
@@ -464,18 +479,7 @@ struct WideIndex {
     std::vector<int> level_of_block = std::vector<int>(Keys + 3, -1);
     std::vector<int> block_of_key = std::vector<int>(Keys, 0);  // by key number 0..126
 
-    WideIndex() {
-        fixture::Header header;
-        header.block_count = 300;
-        header.root = 2;
-        fixture::WriteHeader(disk, header);
-        disk.Grow(300);
-        fixture::Node versions;
-        versions.count = 1;
-        versions.keys = {Key("NULL", 0)};
-        versions.data = {Build(0, Keys, 0)};
-        fixture::WriteNode(disk, 2, versions);
-    }
+    WideIndex() { WriteVersionIndex(disk, Build(0, Keys, 0)); }
 
     static std::string KeyName(int k) {
         std::string name = std::to_string(2 * (k + 1));
@@ -585,16 +589,7 @@ TEST_F(Targets, AnIndexSearchThatComesRoundAgainIsReportedHoweverLongTheChain) {
         SCOPED_TRACE(c.what);
         FreshBanks();
         fixture::Bank disk;
-        fixture::Header header;
-        header.block_count = 300;
-        header.root = 2;
-        fixture::WriteHeader(disk, header);
-        disk.Grow(300);
-        fixture::Node versions;
-        versions.count = 1;
-        versions.keys = {Key("NULL", 0)};
-        versions.data = {3};
-        fixture::WriteNode(disk, 2, versions);
+        WriteVersionIndex(disk, 3);
         for (int i = 0; i < c.nodes; ++i) {
             fixture::Node node;
             node.count = 1;

@@ -39,16 +39,8 @@ struct kept_texts_type {
     message_text_context_reader context_reader;
     message_text_context context;
     std::map<std::pair<Key8, std::uint8_t>, std::array<char, MessageTextSize>> texts;
-    // Counts the times the kept texts were forgotten: a text held outside is good only
-    // while this stays as it was when the text was held.
-    std::uint64_t generation = 0;
 };
 kept_texts_type KeptTexts;
-
-void ForgetKeptTexts() {
-    KeptTexts.texts.clear();
-    ++KeptTexts.generation;
-}
 
 // Asks the installed source, or answers from the texts kept while the context is unchanged.
 bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[MessageTextSize]) {
@@ -56,7 +48,7 @@ bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[Mes
     if (!KeptTexts.context_reader || CommandStatus == 0) return TextSource(key, object_type, text);
     message_text_context now = KeptTexts.context_reader();
     if (now != KeptTexts.context) {
-        ForgetKeptTexts();
+        KeptTexts.texts.clear();
         KeptTexts.context = now;
     }
     if (!now.keepable) return TextSource(key, object_type, text);
@@ -116,7 +108,7 @@ void SetMessageTextSource(message_text_source source, message_text_context_reade
 }
 
 void DropMessageTexts() {
-    ForgetKeptTexts();
+    KeptTexts.texts.clear();
     KeptTexts.context = message_text_context{};
 }
 
@@ -263,37 +255,6 @@ void ReportMessage(const Key8& key) {
     Output.line.message_line = true;
     OutputChar(' ');
     OutputTextOrKey(found, key, false, true);
-}
-
-void ReportHeldMessage(held_message& message) {
-    const bool continues = CurrentMessage.insertions >= 1 && message.key == CurrentMessage.key;
-    // The held text is what the source's kept text would be: only while texts may be kept at
-    // all, the command is well, and nothing forgot the kept texts since it was held.
-    const auto keeping = [] {
-        return !TestTextSource && TextSource && KeptTexts.context_reader && CommandStatus != 0 &&
-               KeptTexts.context.keepable && KeptTexts.context_reader() == KeptTexts.context;
-    };
-    if (continues) {
-        ReportMessage(message.key);
-        return;
-    }
-    if (!message.held || message.generation != KeptTexts.generation || !keeping()) {
-        ReportMessage(message.key);
-        // A text just loaded and not yet ended is the source's text for the key.
-        message.held = !IsBlankName(message.key) && CurrentMessage.key == message.key && keeping();
-        if (message.held) {
-            message.generation = KeptTexts.generation;
-            std::memcpy(message.text, CurrentMessage.text, MessageTextSize);
-        }
-        return;
-    }
-    std::memcpy(CurrentMessage.text, message.text, MessageTextSize);
-    CurrentMessage.key = message.key;
-    CurrentMessage.position = 0;
-    CurrentMessage.insertions = 0;
-    Output.line.message_line = true;
-    OutputChar(' ');
-    OutputMessageText(false, true);
 }
 
 void ReportCountMessage(const Key8& key, std::int64_t count) {

@@ -35,19 +35,6 @@ void ResetMessageRecord();
 void ReportCommandError(const Key8& key);
 void ReportErrorName(const Key8& key, const Name16& name);
 void ReportMessage(const Key8& key);
-
-// A message a command reports once for each of many objects: the text ReportMessage finds
-// for its key is held here after a report, and later reports start from it without asking
-// the source again for as long as the texts kept for the source stay as they were.
-struct held_message {
-    explicit held_message(const Key8& message_key) : key(message_key) {}
-    Key8 key;
-    bool held = false;
-    std::uint64_t generation = 0;  // of the kept texts the text was held from
-    char text[MessageTextSize] = {};
-};
-// Reports as ReportMessage(message.key) does.
-void ReportHeldMessage(held_message& message);
 // A message by key, then a count left-justified in seven columns, and the end of the line:
 // the form in which commands report how many things they worked on.
 void ReportCountMessage(const Key8& key, std::int64_t count);

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
-#include "kernel/output.h"
 #include "kernel/screen_capture_test_util.h"
 
 namespace quorin {
@@ -327,9 +325,7 @@ class KeptMessageTexts : public ::testing::Test {
                 ++asked;
                 if (type != ObjectTypeMsg || TrimRightName(key) == "NOTEXT") return false;
                 std::string shown = std::string(TrimRightName(key)) + " in " +
-                                    std::string(TrimRightName(context.language)) + edition;
-                // A text with places for values, as a line reported per object has.
-                if (TrimRightName(key) == "MOVING") shown += "$of$";
+                                    std::string(TrimRightName(context.language));
                 std::strncpy(text, shown.c_str(), MessageTextSize);
                 return true;
             },
@@ -353,7 +349,6 @@ class KeptMessageTexts : public ::testing::Test {
 
     message_text_context context;
     int asked = 0;
-    std::string edition;  // what the texts of the source's present file add
 };
 
 TEST_F(KeptMessageTexts, AFoundTextIsReadOnceWhileItsContextStays) {
@@ -418,65 +413,6 @@ TEST_F(KeptMessageTexts, TheSourceIsAskedEachTimeWhenNothingMayBeKept) {
         EXPECT_EQ(asked, before + 2);
         EXPECT_EQ(KeptMessageTextCount(), 0U);
     }
-}
-
-// A message held across the lines of a transfer shows, line for line, what ReportMessage
-// shows, whatever changes between the lines.
-TEST_F(KeptMessageTexts, AHeldMessageShowsWhatReportMessageShows) {
-    struct held_case {
-        const char* what;
-        const char* key;
-        std::function<void()> between;  // before each line after the first
-    };
-    const held_case cases[] = {
-        {"nothing changes", "MOVING", [] {}},
-        {"another language", "MOVING",
-         [this] {
-             const bool english = context.language == MakeName16("ENGLISH");
-             context.language = MakeName16(english ? "FRANCAIS" : "ENGLISH");
-         }},
-        {"the texts dropped", "MOVING", [] { DropMessageTexts(); }},
-        // Another file under the same context, and another message read from it first.
-        {"the file replaced", "MOVING",
-         [this] {
-             DropMessageTexts();
-             edition += "+";
-             ReportMessage("SAMPLE");
-         }},
-        {"texts no longer keepable", "MOVING", [this] { context.keepable = false; }},
-        {"a failed command", "MOVING", [] { CommandStatus = 0; }},
-        {"a key without a text", "NOTEXT", [] {}},
-        {"a text without places", "SAMPLE", [] {}},
-    };
-    fixture::ScreenCapture screen;
-    const auto lines = [&](const held_case& c, const std::function<void()>& report) {
-        DropMessageTexts();
-        ResetMessageRecord();
-        context = message_text_context{MakeName16("ENGLISH"), 2, true};
-        edition.clear();
-        CommandStatus = 1;
-        screen.clear();
-        for (int line = 0; line < 4; ++line) {
-            if (line > 0) c.between();
-            report();
-            OutputInteger(line, 2);
-            report();
-            OutputInteger(400, 4);
-            report();
-            EndOutputLine();
-        }
-        return screen.str();
-    };
-    for (const held_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string expected = lines(c, [&] { ReportMessage(MakeKey8(c.key)); });
-        held_message held(MakeKey8(c.key));
-        EXPECT_EQ(lines(c, [&] { ReportHeldMessage(held); }), expected);
-    }
-    // Where nothing changes the text is in fact held, and the lookups are saved.
-    held_message held(MakeKey8("MOVING"));
-    lines(cases[0], [&] { ReportHeldMessage(held); });
-    EXPECT_TRUE(held.held);
 }
 
 TEST_F(KeptMessageTexts, InstallingASourceForgetsTheKeptTexts) {

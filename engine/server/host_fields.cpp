@@ -116,28 +116,6 @@ void PutReal(double value) {
 
 namespace {
 
-// The five digits of a real as DecodeBase95 reads them, 0 when they are no number: the same
-// steps in 32-bit arithmetic and with the checks folded together, since a series brings its
-// values in hundreds.
-std::int32_t RealPattern(const char* digits) {
-    const auto code = [digits](int i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(digits[i])) - 32U;
-    };
-    const std::uint32_t c0 = code(0), c1 = code(1), c2 = code(2), c3 = code(3), c4 = code(4);
-    // The lead digit carries the sign: 0..46 plus, 47..93 minus (94 would lead minus 47).
-    const bool digits_ok = static_cast<int>(c0 <= 93) & static_cast<int>(c1 <= 94) &
-                           static_cast<int>(c2 <= 94) & static_cast<int>(c3 <= 94) &
-                           static_cast<int>(c4 <= 94);
-    const bool negative = c0 > 46;
-    const std::uint32_t lead = negative ? c0 - 47 : c0;
-    // At most 46 * 95^4 + (95^4 - 1), below 2^32; wrapped only for digits refused above.
-    const std::uint32_t magnitude = (((lead * 95 + c1) * 95 + c2) * 95 + c3) * 95 + c4;
-    if (!digits_ok || magnitude > static_cast<std::uint32_t>(INT32_MAX)) return 0;
-    // Minus with magnitude 0 is the smallest integer; any other minus has that bit anyway.
-    const std::uint32_t bits = negative ? (0U - magnitude) | 0x80000000U : magnitude;
-    return static_cast<std::int32_t>(bits);
-}
-
 double RealOfPattern(std::int32_t pattern) {
     const float single = std::bit_cast<float>(pattern);
     // A pattern that is no number is damage: it reads as missing, never as a value.
@@ -162,8 +140,11 @@ void GetReals(std::span<double> values) {
         const std::size_t whole =
             std::min(at < size ? (size - at) / Width : 0, values.size() - done);
         const char* held = HostCodec.incoming.data() + std::min(at, size);
-        for (std::size_t k = 0; k < whole; ++k)
-            values[done + k] = RealOfPattern(RealPattern(held + k * Width));
+        for (std::size_t k = 0; k < whole; ++k) {
+            std::int32_t pattern = 0;
+            const bool number = DecodeBase95(std::string_view(held + k * Width, Width), pattern);
+            values[done + k] = RealOfPattern(number ? pattern : 0);
+        }
         HostCodec.read_position += whole * Width;
         done += whole;
         if (done < values.size()) values[done++] = GetReal();

@@ -116,20 +116,18 @@ bool IsDocument(std::uint8_t type) {
     return type % 2 == 1;
 }
 
-// The line for each series that travels; the caller holds its message for the whole transfer.
-void ReportTransferLine(held_message& message, std::int32_t frequency, std::int32_t first,
-                        std::int32_t last) {
+void ReportTransferLine(std::int32_t frequency, std::int32_t first, std::int32_t last) {
     frequency_state_type saved;
     SaveFrequency(saved);
     SetFrequency(frequency);
     const std::uint8_t kind = std::min<std::uint8_t>(Settings.session.frequency_kind, 9);
-    ReportHeldMessage(message);
+    ReportMessage("XFERING");
     OutputName(TableWord(WordTables.frequency_names, kind));
-    ReportHeldMessage(message);
+    ReportMessage("XFERING");
     OutputInteger(static_cast<std::int64_t>(last) - first + 1, 4);
-    ReportHeldMessage(message);
+    ReportMessage("XFERING");
     OutputPeriod(first, true);
-    ReportHeldMessage(message);
+    ReportMessage("XFERING");
     OutputPeriod(last, false);
     EndOutputLine();
     RestoreFrequency(saved);
@@ -312,7 +310,7 @@ struct send_names {
     rename_pattern pattern;
 };
 
-bool SendOneObject(target_node& target, const send_names& names, held_message& transfer_line) {
+bool SendOneObject(target_node& target, const send_names& names) {
     const std::uint8_t type = target.type;
     if (IsDocument(type)) ReportMessage("DOC");
     OutputTargetEntry(target);
@@ -351,7 +349,7 @@ bool SendOneObject(target_node& target, const send_names& names, held_message& t
     PutObjectHeader(name, type, caption, static_cast<std::uint16_t>(out.date));
     FreeText(caption);
     if (type == TypeSeries)
-        ReportTransferLine(transfer_line, out.series.frequency, out.series.first, out.series.last);
+        ReportTransferLine(out.series.frequency, out.series.first, out.series.last);
     FieldBody(type, out);
     return LinkOk();
 }
@@ -383,10 +381,9 @@ void SendObjects(const std::vector<target_node*>& targets, std::uint8_t type,
     std::int32_t sent = 0;
     {
         session_keeper keep;
-        held_message transfer_line(MakeKey8("XFERING"));
         for (target_node* target : targets) {
             if (CommandStatus != 1 || !LinkOk()) break;
-            if (SendOneObject(*target, names, transfer_line)) ++sent;
+            if (SendOneObject(*target, names)) ++sent;
         }
     }
     if (CommandStatus != 1) return;
@@ -664,7 +661,6 @@ void ReceiveObjects(receive_request& r) {
         BankAt(BankTable.order[1]) != nullptr ? BankAt(BankTable.order[1])->bank_name : BlankName16;
     {
         session_keeper keep;
-        held_message transfer_line(MakeKey8("XFERING"));
         // The room for a series' values passes from object to object.
         std::vector<double> values;
         for (; left > 0 && CommandStatus == 1 && LinkOk(); --left) {
@@ -707,8 +703,7 @@ void ReceiveObjects(receive_request& r) {
             SetCodecDirection(false);
             const bool whole = FieldBody(type, in);
             if (whole && type == TypeSeries)
-                ReportTransferLine(transfer_line, in.series.frequency, in.series.first,
-                                   in.series.last);
+                ReportTransferLine(in.series.frequency, in.series.first, in.series.last);
             if (!whole) {
                 // Damaged, cut short or beyond the engine's limits: nothing of it is kept.
                 DrainHostReply();
