@@ -6,7 +6,9 @@
 // that only prompts and acknowledges. Over that exchange's time: the transfer's time (the
 // session's less one that only connects) is the "ratio" counter; the time the host sees
 // from the first transfer to the end of the last, without the banks' closing, is
-// "window_ratio"; over the processor time of the engine's thread, "cpu_ratio".
+// "window_ratio"; from the first transfer to the hang-up the engine asks for once its last
+// transfer command has ended (so an unchecked RECEIVE's storing is in it, the banks' closing
+// not), "commands_ratio"; over the processor time of the engine's thread, "cpu_ratio".
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <time.h>
@@ -103,6 +105,8 @@ struct Moved {
     // From the host's prompt for the first transfer to the end of the last one's reply:
     // the session without its start, its log-in and the closing of its banks.
     double window = 0;
+    // From the same prompt to the hang-up request: every transfer command has ended by then.
+    double commands = 0;
 };
 
 // The host double: one session at a time, its objects kept across sessions by name as the
@@ -193,6 +197,11 @@ class HostDouble {
             } else if (request[0] == 'S') {
                 reply = GiveObjects(request, moved.given);
             } else {
+                if (request[0] == 'H' && first != std::chrono::steady_clock::time_point{}) {
+                    const std::chrono::duration<double> commands =
+                        std::chrono::steady_clock::now() - first;
+                    moved.commands = commands.count();
+                }
                 return;  // H, or a request this double does not know
             }
             if (!SendReply(end, reply, messages)) return;
@@ -444,7 +453,7 @@ void BM_HostTransfer(benchmark::State& state) {
                                           : send;
     const std::string connect_only = Connect(checked) + Disconnect;
 
-    double transfers = 0, exchanges = 0, connects = 0, windows = 0;
+    double transfers = 0, exchanges = 0, connects = 0, windows = 0, commands = 0;
     double engine_cpu = 0, exchange_cpu = 0;
     std::uint64_t characters = 0;
     for (auto _ : state) {
@@ -472,6 +481,7 @@ void BM_HostTransfer(benchmark::State& state) {
         exchanges += alone;
         connects += connect;
         windows += moved.window;
+        commands += moved.commands;
         characters += moved.characters;
         engine_cpu += std::max(whole_cpu - connect_cpu, 0.0);
         exchange_cpu += alone_cpu;
@@ -486,6 +496,8 @@ void BM_HostTransfer(benchmark::State& state) {
     state.counters["ratio"] = transfers / exchanges;
     state.counters["window_ms"] = 1e3 * windows / sessions;
     state.counters["window_ratio"] = windows / exchanges;
+    state.counters["commands_ms"] = 1e3 * commands / sessions;
+    state.counters["commands_ratio"] = commands / exchanges;
     // The same over the processor time of the engine's thread alone, which a busy machine
     // disturbs far less; waits (for the disk, for the host) are not in it.
     state.counters["engine_cpu_ms"] = 1e3 * engine_cpu / sessions;
