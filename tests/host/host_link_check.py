@@ -21,6 +21,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = os.path.join(HERE, "cases")
 ENGINE_LIMIT = 120  # seconds a case may take
+# Objects carry the day they were stored, and the host's transcript shows it: the engine runs
+# on the day the expected files were written, its clock still moving, its timers untouched.
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+CASE_DAY = "@2026-12-15 12:00:00"
 
 
 def wait_for(path, host):
@@ -60,7 +64,11 @@ def run_case(engine, name, bless):
                     with open(os.path.join(work, leaf), "wb") as f:
                         f.write(text)
             env = dict(os.environ, APATH="support",
-                       XDG_CONFIG_HOME=os.path.join(work, ".config"))
+                       XDG_CONFIG_HOME=os.path.join(work, ".config"),
+                       LD_PRELOAD=FAKETIME, FAKETIME=CASE_DAY, FAKETIME_DONT_FAKE_MONOTONIC="1",
+                       # The clock's library comes before the sanitizer's in a test build.
+                       ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                           "verify_asan_link_order=0"])))
             if mode == "pty":
                 folder = os.path.join(work, ".config", "Veltran")
                 os.makedirs(folder)
@@ -104,6 +112,10 @@ def main():
     if argv and argv[0].startswith("--cases="):
         CASES = os.path.join(HERE, argv.pop(0)[len("--cases="):])
     engine = os.path.abspath(argv[0])
+    if not os.path.exists(FAKETIME):
+        sys.stdout.write("the faketime library is missing: %s (scripts/deps.sh installs it)\n"
+                         % FAKETIME)
+        return 1
     names = argv[1:] or sorted(n[:-5] for n in os.listdir(CASES) if n.endswith(".args"))
     bless = os.environ.get("QUORIN_BLESS") == "1"
     failed = []
