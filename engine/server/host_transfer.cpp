@@ -1073,7 +1073,15 @@ void ReceiveCommand() {
         ReportCommandError("NODDSPEC");
         return;
     }
+    // The name list keeps its room from command to command, as the values do.
+    static std::vector<object_name_type> room;
     receive_request r;
+    r.names.swap(room);
+    r.names.clear();
+    const struct room_keeper {
+        std::vector<object_name_type>& names;
+        ~room_keeper() { names.swap(room); }
+    } keep_room{r.names};
     ReadObjectTypeOption(MakeKey8("TYPE"), r.type, TypeSeries);
     if (CommandStatus != 1) return;
     if (r.type == TypeAny) r.type = TypeSeries;
