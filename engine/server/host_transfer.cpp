@@ -436,8 +436,10 @@ int StoreReceivedSeries(target_node& node, transfer_object& in) {
     FindSeriesSlotFor(slot, s.first, s.last, s.values);
     series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr;
     if (record == nullptr) return 32;
-    record->key = node.key;
+    // The version before the key: the pool indexes a record by both, and a key set first
+    // would be entered under version 0 only to move at once.
     record->version_index = version_index;
+    record->key = node.key;
     record->use_stamp = SeriesPool.use_stamp;
     record->frequency = s.frequency;
     record->bank_slot = node.bank_slot;
