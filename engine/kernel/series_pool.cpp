@@ -386,7 +386,7 @@ series_type* SeriesRecord(int slot) {
     return SeriesPool.slots[static_cast<std::size_t>(slot)];
 }
 
-bool AllocSeriesSlot(int slot, std::int32_t n) {
+bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
     if (!ValidSlot(slot) || n < 0 || n > MaxSeriesValues) return false;
     FreeSeriesSlot(slot);
     const std::uint32_t size = sizeof(series_type) + sizeof(double) * static_cast<std::uint32_t>(n);
@@ -397,7 +397,10 @@ bool AllocSeriesSlot(int slot, std::int32_t n) {
     }
     series_type* record = new (block) series_type{};
     record->value_count = static_cast<std::uint16_t>(n);
-    std::uninitialized_fill_n(record->values(), n, NA);
+    // Values the caller already has go in once, instead of NA first and theirs over it.
+    const std::size_t given = std::min(values.size(), static_cast<std::size_t>(n));
+    std::uninitialized_copy_n(values.begin(), given, record->values());
+    std::uninitialized_fill_n(record->values() + given, static_cast<std::size_t>(n) - given, NA);
     SeriesPool.slots[static_cast<std::size_t>(slot)] = record;
     RegisterSlot(slot, *record);
     return true;
@@ -440,7 +443,7 @@ void AdvanceSeriesStamp() {
     if (SeriesPool.use_stamp < std::numeric_limits<std::int32_t>::max()) ++SeriesPool.use_stamp;
 }
 
-void FindSeriesSlot(int& slot, std::int32_t n) {
+void FindSeriesSlot(int& slot, std::int32_t n, std::span<const double> values) {
     if (n > MaxSeriesValues) {
         ReportCommandError("MANYOBS");
         slot = 1;
@@ -451,7 +454,7 @@ void FindSeriesSlot(int& slot, std::int32_t n) {
         GrowSlotsInUse();
         slot = SeriesPool.slots_in_use;
     }
-    if (slot == 0 || !AllocSeriesSlot(slot, std::max(n, 0))) {
+    if (slot == 0 || !AllocSeriesSlot(slot, std::max(n, 0), values)) {
         ReportCommandError("FULLWORK");
         slot = 1;
         return;
@@ -462,9 +465,11 @@ void FindSeriesSlot(int& slot, std::int32_t n) {
     record->use_stamp = 0;
 }
 
-void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last) {
+void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last,
+                       std::span<const double> values) {
     std::int64_t n = last < first ? 1 : std::int64_t{last} - first + 1;
-    FindSeriesSlot(slot, static_cast<std::int32_t>(std::min<std::int64_t>(n, MaxSeriesValues + 1)));
+    FindSeriesSlot(slot, static_cast<std::int32_t>(std::min<std::int64_t>(n, MaxSeriesValues + 1)),
+                   values);
 }
 
 void NewSeries(series_type*& record, std::int32_t n) {

@@ -131,9 +131,10 @@ void AdvanceSeriesStamp();
 // The record of a slot, or nullptr for an empty or invalid slot.
 series_type* SeriesRecord(int slot);
 
-// Gives the slot a record of n values, all NA. On heap shortage the unused series are freed
-// and the allocation tried once more; false (no message) when the heap cannot serve it.
-bool AllocSeriesSlot(int slot, std::int32_t n);
+// Gives the slot a record of n values: those given first (no more than n), NA for the rest.
+// On heap shortage the unused series are freed and the allocation tried once more; false
+// (no message) when the heap cannot serve it.
+bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values = {});
 void FreeSeriesSlot(int slot);
 
 // Frees the pool copy of a target at the end of a scope, whichever slot the target holds by
@@ -152,12 +153,13 @@ class target_slot_lease {
 };
 void ClearSeriesPool();
 
-// Chooses a slot and gives it a fresh record of n values (blank key, version 0, stamp 0).
-// On failure (MANYOBS, FULLWORK) the slot is 1 and the command status is cleared: the caller
-// tests the status before touching the record.
-void FindSeriesSlot(int& slot, std::int32_t n);
+// Chooses a slot and gives it a fresh record of n values (blank key, version 0, stamp 0),
+// those given first and NA for the rest. On failure (MANYOBS, FULLWORK) the slot is 1 and
+// the command status is cleared: the caller tests the status before touching the record.
+void FindSeriesSlot(int& slot, std::int32_t n, std::span<const double> values = {});
 // The same for the periods first..last (one value when last < first).
-void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last);
+void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last,
+                       std::span<const double> values = {});
 // A fresh record stamped for the current command with no bank; nullptr after a failure.
 void NewSeries(series_type*& record, std::int32_t n);
 series_type* NewSeriesFor(std::int32_t first, std::int32_t last);

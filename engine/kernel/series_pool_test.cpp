@@ -120,6 +120,42 @@ TEST_F(SeriesPoolTest, FreshRecordIsAllNaWithBlankKeyAndNoStamp) {
         EXPECT_EQ(r->values()[i], NA);
 }
 
+TEST_F(SeriesPoolTest, GivenValuesComeFirstAndNaFillsTheRest) {
+    struct Case {
+        const char* what;
+        std::int32_t n;
+        std::vector<double> given;
+        std::vector<double> held;
+    };
+    const Case cases[] = {
+        {"as many as the record", 3, {1.5, -2.0, 0.0}, {1.5, -2.0, 0.0}},
+        {"fewer", 4, {7.0}, {7.0, NA, NA, NA}},
+        {"more: only n are taken", 2, {1.0, 2.0, 3.0}, {1.0, 2.0}},
+        {"none", 2, {}, {NA, NA}},
+        {"a record of no values", 0, {4.0}, {}},
+    };
+    for (const Case& c : cases) {
+        CommandStatus = 1;
+        int slot = 0;
+        FindSeriesSlot(slot, c.n, c.given);
+        ASSERT_EQ(CommandStatus, 1) << c.what;
+        const series_type* r = SeriesRecord(slot);
+        ASSERT_NE(r, nullptr) << c.what;
+        EXPECT_EQ(r->key, Key("", ' ')) << c.what;
+        EXPECT_EQ(r->use_stamp, 0) << c.what;
+        EXPECT_EQ(std::vector<double>(r->values(), r->values() + r->value_count), c.held) << c.what;
+        FreeSeriesSlot(slot);
+    }
+    // The same through a period range.
+    const std::vector<double> given = {9.0, 8.0, 7.0};
+    int slot = 0;
+    FindSeriesSlotFor(slot, 80, 84, given);
+    ASSERT_EQ(CommandStatus, 1);
+    const series_type* r = SeriesRecord(slot);
+    EXPECT_EQ(std::vector<double>(r->values(), r->values() + r->value_count),
+              (std::vector<double>{9.0, 8.0, 7.0, NA, NA}));
+}
+
 TEST_F(SeriesPoolTest, LowestEmptySlotIsTakenFirst) {
     Fill(1);
     int second = Fill(1);

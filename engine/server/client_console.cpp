@@ -388,7 +388,9 @@ void WriteClientText(std::string_view text) {
         AppendLink(text);
         return;
     }
-    if (std::any_of(text.begin(), text.end(), IsTerminalControl) && OutputIsTerminal()) {
+    // Every character written passes here: the test is taken inline, not through a pointer.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return IsTerminalControl(c); }) &&
+        OutputIsTerminal()) {
         const std::string shown = TerminalSafeText(text);
         std::fwrite(shown.data(), 1, shown.size(), ClientConsole.output);
     } else {

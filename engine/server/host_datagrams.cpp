@@ -323,31 +323,6 @@ std::string EncodeBase95(std::int32_t value, int digits) {
     return out;
 }
 
-bool DecodeBase95(std::string_view digits, std::int32_t& value) {
-    value = 0;
-    if (digits.empty()) return false;
-    // One pass over the digits: every series value travels as one of these numbers.
-    auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(digits[0])) - 32U;
-    if (first > 94) return false;
-    const bool negative = first > 46;
-    if (negative) first -= 47;
-    if (first > 46) return false;
-    std::uint64_t magnitude = first;
-    for (std::size_t i = 1; i < digits.size(); ++i) {
-        const auto code = static_cast<std::uint32_t>(static_cast<unsigned char>(digits[i])) - 32U;
-        if (code > 94) return false;
-        magnitude = magnitude * 95 + code;
-        // Past 32 bits it only grows: refused here, before a long run could wrap it round.
-        if (magnitude > INT32_MAX) return false;
-    }
-    if (negative && magnitude == 0) {
-        value = INT32_MIN;
-        return true;
-    }
-    value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
-    return true;
-}
-
 std::int32_t DatagramChecksum(std::string_view body) {
     std::int32_t sum = 0;
     for (char c : body)

@@ -6,6 +6,8 @@
 // the datagram layer, which reads the COMMUNICATE settings.
 #pragma once
 
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,8 +37,53 @@ extern host_codec_type HostCodec;
 // Base-95 numbers of 2, 3 or 5 digits. Values beyond the digits' range are not the
 // caller's to send: the magnitude is cut to what the digits hold.
 std::string EncodeBase95(std::int32_t value, int digits);
-// False when a character lies outside 32..126.
-bool DecodeBase95(std::string_view digits, std::int32_t& value);
+// The digit of each byte, 32..126 for 0..94; 255 marks a byte that is no digit.
+inline constexpr std::array<std::uint8_t, 256> Base95Digits = [] {
+    std::array<std::uint8_t, 256> digits{};
+    for (std::size_t b = 0; b < digits.size(); ++b)
+        digits[b] = b >= 32 && b <= 126 ? static_cast<std::uint8_t>(b - 32) : 255;
+    return digits;
+}();
+// False when a character lies outside 32..126. Inline: every received series value is one
+// of these, decoded where it lies in the block.
+inline bool DecodeBase95(std::string_view digits, std::int32_t& value) {
+    value = 0;
+    if (digits.empty()) return false;
+    auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(digits[0])) - 32U;
+    if (first > 94) return false;
+    const bool negative = first > 46;
+    if (negative) first -= 47;
+    if (first > 46) return false;
+    std::uint64_t magnitude = first;
+    const std::size_t size = digits.size();
+    if (size <= 9) {
+        // Nine digits stay far inside 64 bits: the checks wait for the end, and the loop has
+        // no branch to take.
+        std::uint32_t marks = 0;
+#pragma GCC unroll 8
+        for (std::size_t i = 1; i < size; ++i) {
+            const std::uint8_t code = Base95Digits[static_cast<unsigned char>(digits[i])];
+            marks |= code;
+            magnitude = magnitude * 95 + code;
+        }
+        if ((marks & 0x80) != 0 || magnitude > INT32_MAX) return false;
+    } else {
+        for (std::size_t i = 1; i < size; ++i) {
+            const auto code =
+                static_cast<std::uint32_t>(static_cast<unsigned char>(digits[i])) - 32U;
+            if (code > 94) return false;
+            magnitude = magnitude * 95 + code;
+            // Past 32 bits it only grows: refused here, before a long run could wrap it round.
+            if (magnitude > INT32_MAX) return false;
+        }
+    }
+    if (negative && magnitude == 0) {
+        value = INT32_MIN;
+        return true;
+    }
+    value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+    return true;
+}
 std::int32_t DatagramChecksum(std::string_view body);
 
 // Sends one message (at most the block size); ok tells whether the host took it.

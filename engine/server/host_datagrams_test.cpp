@@ -5,9 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,6 +44,67 @@ TEST(Base95Numbers, EncodeAndDecodeAtTheLimits) {
         std::int32_t back = 0;
         ASSERT_TRUE(DecodeBase95(c.text, back));
         EXPECT_EQ(back, c.value);
+    }
+}
+
+// The plain reading, digit by digit: every digit in 32..126, the sign mark taken off the
+// first, the magnitude within 32 bits (held at a ceiling once past them, where it only grows).
+bool PlainBase95(std::string_view digits, std::int32_t& value) {
+    value = 0;
+    if (digits.empty()) return false;
+    for (char c : digits)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
+    std::int64_t first = static_cast<unsigned char>(digits[0]) - 32;
+    const bool negative = first > 46;
+    if (negative) first -= 47;
+    if (first > 46) return false;
+    std::int64_t magnitude = first;
+    for (char c : digits.substr(1))
+        magnitude = std::min<std::int64_t>(magnitude * 95 + (static_cast<unsigned char>(c) - 32),
+                                           std::int64_t{1} << 40);
+    if (magnitude > INT32_MAX) return false;
+    value = negative ? (magnitude == 0 ? INT32_MIN : static_cast<std::int32_t>(-magnitude))
+                     : static_cast<std::int32_t>(magnitude);
+    return true;
+}
+
+TEST(Base95Numbers, DecodingAgreesWithThePlainReading) {
+    std::vector<std::string> texts = {
+        "~",
+        "~!",
+        "}~~~~",
+        ":Bd?\"",
+        ":Bd?#",
+        "O Bd?\"",
+        "        :Bd?\"",
+        "         :Bd?#",
+        std::string(9, '~'),
+        std::string(10, ' ') + "~",
+        std::string("  \x7f", 3),
+        std::string("\x1f    ", 5),
+        std::string("    \x80", 5),
+    };
+    // Random runs of one to twelve digits: mostly leading zeros and digits, now and then a
+    // byte outside the digits' range, at every place.
+    std::mt19937 random(95);
+    std::uniform_int_distribution<int> length(1, 12);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> digit(32, 126);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(static_cast<std::size_t>(length(random)), ' ');
+        for (char& c : text) {
+            const int p = pick(random);
+            c = static_cast<char>(p < 40 ? ' ' : p < 97 ? digit(random) : byte(random));
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        std::int32_t value = 7;
+        std::int32_t plain = 7;
+        const bool decoded = DecodeBase95(text, value);
+        ASSERT_EQ(decoded, PlainBase95(text, plain)) << '[' << text << ']';
+        EXPECT_EQ(value, plain) << '[' << text << ']';
     }
 }
 

@@ -213,7 +213,9 @@ bool FieldSeries(host_series_body& series, bool web_reals) {
     // The web link writes 0 where a host writes 8: its values are doubles all the same.
     if ((width != 8 && !web_reals) || count < 1 || count > MaxSeriesValues || !LinkOk())
         return false;
-    series.values.assign(static_cast<std::size_t>(count), NA);
+    // Every value is written below, or the series is refused: no need to fill the room first
+    // (it is often the room of the series received before).
+    series.values.resize(static_cast<std::size_t>(count));
     if (!web_reals) {
         GetReals(series.values);
         return LinkOk();

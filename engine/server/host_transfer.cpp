@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -432,11 +433,13 @@ int StoreReceivedSeries(target_node& node, transfer_object& in) {
     std::int32_t version_index = 0;
     VersionIndex(version, version_index);
     int slot = 0;
-    FindSeriesSlotFor(slot, s.first, s.last);
+    FindSeriesSlotFor(slot, s.first, s.last, s.values);
     series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr;
     if (record == nullptr) return 32;
-    record->key = node.key;
+    // The version before the key: the pool indexes a record by both, and a key set first
+    // would be entered under version 0 only to move at once.
     record->version_index = version_index;
+    record->key = node.key;
     record->use_stamp = SeriesPool.use_stamp;
     record->frequency = s.frequency;
     record->bank_slot = node.bank_slot;
@@ -446,10 +449,6 @@ int StoreReceivedSeries(target_node& node, transfer_object& in) {
     record->last_held = s.last;
     record->first_data = s.first;
     record->last_data = s.last;
-    const std::int64_t held =
-        std::min<std::int64_t>(static_cast<std::int64_t>(s.values.size()), record->value_count);
-    for (std::int64_t i = 0; i < held; ++i)
-        record->values()[i] = s.values[static_cast<std::size_t>(i)];
     node.pool_slot = static_cast<std::int16_t>(slot);
     const put_series_result result =
         put_series(node, s.first, s.last, std::string_view(s.text), std::string_view(in.caption),
@@ -661,8 +660,10 @@ void ReceiveObjects(receive_request& r) {
         BankAt(BankTable.order[1]) != nullptr ? BankAt(BankTable.order[1])->bank_name : BlankName16;
     {
         session_keeper keep;
-        // The room for a series' values passes from object to object.
-        std::vector<double> values;
+        // The room for a series' values passes from object to object, and from command to
+        // command: grown afresh, it is a large block each time, and each large block sends
+        // the heap through every small block freed since the one before.
+        static std::vector<double> values;
         for (; left > 0 && CommandStatus == 1 && LinkOk(); --left) {
             transfer_object in;
             in.series.values = std::move(values);
@@ -1074,7 +1075,15 @@ void ReceiveCommand() {
         ReportCommandError("NODDSPEC");
         return;
     }
+    // The name list keeps its room from command to command, as the values do.
+    static std::vector<object_name_type> room;
     receive_request r;
+    r.names.swap(room);
+    r.names.clear();
+    const struct room_keeper {
+        std::vector<object_name_type>& names;
+        ~room_keeper() { names.swap(room); }
+    } keep_room{r.names};
     ReadObjectTypeOption(MakeKey8("TYPE"), r.type, TypeSeries);
     if (CommandStatus != 1) return;
     if (r.type == TypeAny) r.type = TypeSeries;
@@ -1118,11 +1127,17 @@ void ReceiveCommand() {
 }
 
 // Reading and checking of a received name part: its characters as a typed name is taken.
+// A table, made once: every character of every received name passes this test.
+constexpr std::array<bool, 256> SoundNameChars = [] {
+    constexpr std::string_view refused = "*?:.,;()<>=\"'/\\|&!@#$%^[]{}+~`";
+    std::array<bool, 256> sound{};
+    for (std::size_t b = 0x20; b < sound.size(); ++b)
+        sound[b] = b != 0x7F && refused.find(static_cast<char>(b)) == std::string_view::npos;
+    return sound;
+}();
+
 bool NameCharIsSound(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) return false;
-    static constexpr std::string_view refused = "*?:.,;()<>=\"'/\\|&!@#$%^[]{}+~`";
-    return refused.find(c) == std::string_view::npos;
+    return SoundNameChars[static_cast<unsigned char>(c)];
 }
 
 }  // namespace

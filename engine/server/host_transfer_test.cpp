@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/console_test_util.h"
@@ -100,6 +101,15 @@ TEST(HostReceivedNames, AreKeysAsATypedNameWouldBe) {
         if (c.sound) {
             EXPECT_EQ(name, MakeName16(c.key)) << c.received;
         }
+    }
+    // Every byte inside a name: refused as a control, a blank, DEL or a character that means
+    // something in a command; taken otherwise, bytes above 127 too.
+    const std::string_view refused = "*?:.,;()<>=\"'/\\|&!@#$%^[]{}+~`";
+    for (int b = 1; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const bool sound = b > 0x20 && b != 0x7F && refused.find(c) == std::string_view::npos;
+        Name16 name = MakeName16(std::string{'A', c, 'Z'});
+        EXPECT_EQ(MakeReceivedName(name), sound) << "byte " << b;
     }
 }
 
