@@ -792,23 +792,16 @@ bool WebOperations::readObject(const WebNode* const* found, bool needVector,
     record.values.reserve(static_cast<std::size_t>(wanted));
     std::int64_t period = t;
     bool counted = false;
-    // The vector's tokens, walked in the node list itself: a series has hundreds.
-    const WebNode* const nodes = page.nodes().data();
-    for (std::int32_t at = vector->firstChild;
-         at >= 0 && static_cast<std::int64_t>(record.values.size()) < wanted; at = nodes[at].next) {
-        const WebNode& token = nodes[at];
-        if (token.kind != WebTokenKind::Text) continue;
+    // The words after the count, the observations from period t on.
+    page.eachWord(*vector, [&](std::string_view word) {
         if (!counted) {
             counted = true;
-            continue;
+            return true;
         }
-        if (period++ < first) continue;
-        if (token.text == "NA") {
-            record.values.push_back(kWebMissingValue);
-        } else {
-            record.values.push_back(pageNumber(token.text));
-        }
-    }
+        if (period++ < first) return true;
+        record.values.push_back(word == "NA" ? kWebMissingValue : pageNumber(word));
+        return static_cast<std::int64_t>(record.values.size()) < wanted;
+    });
     return true;
 }
 

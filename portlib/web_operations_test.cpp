@@ -317,6 +317,83 @@ TEST(WebOperations, ReceiveReadsNumbersAsStrtodDoes) {
     }
 }
 
+// What a series' vector holds as the reader sees it: the words of its own list, in order,
+// the first being the count; blanks of any kind part them, and a tag's start or end or a
+// lone ">" ends or interrupts the list as it ends any other.
+TEST(WebOperations, ReceiveReadsTheWordsOfTheVectorsList) {
+    const std::string year = monthly("2000/1/1", "2000/12/31", "2000/1/1");
+    const std::string head =
+        "<HTML><BODY><ZLQAUTHCODE>0</ZLQAUTHCODE><ZOLTMSG_MESSAGE_LIST><ZLQRECEIVE_ITEM>"
+        "<ZOLTFLD_TS_OBJECT><ZOLTFLD_DBNAME>USECON</ZOLTFLD_DBNAME><ZOLTFLD_TSNAME>A.M"
+        "</ZOLTFLD_TSNAME><ZOLTFLD_UPDATE>2024/5/17</ZOLTFLD_UPDATE>" +
+        year + "<ZOLTFLD_VECTOR>";
+    const double na = kWebMissingValue;
+    struct Case {
+        const char* what;
+        std::string page;
+        bool kept;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"odd spacing",
+         receivePage(seriesElement("A.M", year, " \t3\t1 \r\n 2\f\v3  ")),
+         true,
+         {1, 2, 3}},
+        {"missing values",
+         receivePage(seriesElement("A.M", year, "4 NA 1 na NA")),
+         true,
+         {na, 1, 0, na}},
+        {"entities stay as written",
+         receivePage(seriesElement("A.M", year, "2 &amp;1 &#50;")),
+         true,
+         {0, 0}},
+        {"empty vector", receivePage(seriesElement("A.M", year, "")), false, {}},
+        {"blanks only", receivePage(seriesElement("A.M", year, " \r\n ")), false, {}},
+        {"count only", receivePage(seriesElement("A.M", year, "3")), true, {}},
+        {"more values than counted",
+         receivePage(seriesElement("A.M", year, "2 1 2 3 4")),
+         true,
+         {1, 2}},
+        {"fewer values than counted",
+         receivePage(seriesElement("A.M", year, "5 1 2")),
+         true,
+         {1, 2}},
+        {"more values than asked for",
+         receivePage(seriesElement("A.M", year, "14 1 2 3 4 5 6 7 8 9 10 11 12 13 14")),
+         true,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"an unknown tag's end ends the list",
+         receivePage(seriesElement("A.M", year, "4 1 <B>2</B> 3 4")),
+         true,
+         {1, 2}},
+        {"a lone '>' ends the list",
+         receivePage(seriesElement("A.M", year, "3 1 > 2 3")),
+         true,
+         {1}},
+        {"an element inside keeps its words",
+         receivePage(seriesElement("A.M", year, "3 1 <ZLQCOUNT>9 8</ZLQCOUNT> 2\t3")),
+         true,
+         {1, 2, 3}},
+        {"a free-text element inside",
+         receivePage(seriesElement("A.M", year, "3 1<ZOLTFLD_IMAGE>7 7</ZOLTFLD_IMAGE>2 3")),
+         true,
+         {1, 2, 3}},
+        {"the page ends in the vector", head + "3 1\n2 ", true, {1, 2}},
+        {"the page ends in a tag", head + "3 1 2 <", true, {1, 2}},
+        {"the page ends in an end tag", head + "3 1 2</", true, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link l;
+        l.service.answers.push_back({0, c.page});
+        l.run('S', receiveRequest({"A"}));
+        ASSERT_EQ(l.ops.records().size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(l.ops.records()[0].values, c.values);
+        }
+    }
+}
+
 TEST(WebOperations, ReceiveRefusesBadSeriesElements) {
     const std::string good = monthly("2000/1/1", "2000/12/31", "2000/1/1");
     struct Case {
