@@ -18,16 +18,16 @@
 
 namespace {
 
-// Plain decimals of up to 15 digits and 22 decimals read exactly: the digits and the power
-// of ten are both exact doubles, so one division rounds once, as strtod does. False for
-// anything else, which the caller reads the long way.
-bool plainDecimal(std::string_view text, double& value) {
+// A plain decimal from `at` on, up to the first character that is neither a digit nor its
+// point: up to 15 digits and 22 decimals read exactly, since the digits and the power of
+// ten are both exact doubles and one division rounds once, as strtod does. Gives where the
+// number stopped, or null when it has no digits or too many, which the caller reads the
+// long way.
+const char* plainDecimal(const char* at, const char* const end, double& value) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::size_t kMostDigits = 15;
-    const char* at = text.data();
-    const char* const end = at + text.size();
     const bool negative = at != end && *at == '-';
     if (negative) ++at;
     const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
@@ -45,10 +45,10 @@ bool plainDecimal(std::string_view text, double& value) {
         count += decimals;
     }
     // Up to 15 digits cannot overflow and stay below 2^53.
-    if (at != end || count == 0 || count > kMostDigits) return false;
+    if (count == 0 || count > kMostDigits) return nullptr;
     const double magnitude = static_cast<double>(digits) / kPowers[decimals];
     value = negative ? -magnitude : magnitude;
-    return true;
+    return at;
 }
 
 // The value of a number on a page, as strtod reads it. Plain decimals take the exact short
@@ -56,14 +56,29 @@ bool plainDecimal(std::string_view text, double& value) {
 // sign, blanks, trailing text, a value beyond the normal doubles) goes to strtod.
 double pageNumber(std::string_view text) {
     double value = 0;
-    if (plainDecimal(text, value)) return value;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc() && end == text.data() + text.size()) return value;
+    const char* const end = text.data() + text.size();
+    if (plainDecimal(text.data(), end, value) == end) return value;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && stop == end) return value;
     const std::string copy(text);
     const int saved = errno;
     value = std::strtod(copy.c_str(), nullptr);
     errno = saved;
     return value;
+}
+
+// The observation of the word at `at` (up to the next blank or `end`): "NA" is missing,
+// anything else a number as pageNumber reads it. Gives the word's end. A plain decimal ends
+// the word where its reading stopped, so its characters are gone over once.
+const char* pageObservation(const char* at, const char* const end, double& value) {
+    const char* stop = plainDecimal(at, end, value);
+    if (stop != nullptr && (stop == end || webBlank(*stop))) return stop;
+    if (stop == nullptr) stop = at;
+    while (stop != end && !webBlank(*stop))
+        ++stop;
+    const std::string_view word(at, static_cast<std::size_t>(stop - at));
+    value = word == "NA" ? kWebMissingValue : pageNumber(word);
+    return stop;
 }
 
 constexpr std::pair<char, std::int32_t> kFeatures[] = {{'O', 3}, {'C', 2}, {'S', 8}, {'R', 0},
@@ -792,15 +807,32 @@ bool WebOperations::readObject(const WebNode* const* found, bool needVector,
     record.values.reserve(static_cast<std::size_t>(wanted));
     std::int64_t period = t;
     bool counted = false;
-    // The words after the count, the observations from period t on.
-    page.eachWord(*vector, [&](std::string_view word) {
+    // The words after the count are the observations from period t on, read a piece of
+    // the vector's text at a time.
+    page.eachPiece(*vector, [&](std::string_view piece) {
+        const char* at = piece.data();
+        const char* const end = at + piece.size();
+        const auto nextWord = [&] {
+            while (at != end && !webBlank(*at))
+                ++at;
+            while (at != end && webBlank(*at))
+                ++at;
+        };
         if (!counted) {
             counted = true;
-            return true;
+            nextWord();
         }
-        if (period++ < first) return true;
-        record.values.push_back(word == "NA" ? kWebMissingValue : pageNumber(word));
-        return static_cast<std::int64_t>(record.values.size()) < wanted;
+        for (; at != end && period < first; ++period)
+            nextWord();
+        for (; at != end; ++period) {
+            double value = 0;
+            at = pageObservation(at, end, value);
+            record.values.push_back(value);
+            if (static_cast<std::int64_t>(record.values.size()) >= wanted) return false;
+            while (at != end && webBlank(*at))
+                ++at;
+        }
+        return true;
     });
     return true;
 }

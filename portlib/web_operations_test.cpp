@@ -284,7 +284,19 @@ TEST(WebOperations, ReceiveReadsNumbersAsStrtodDoes) {
                                         "0.1000000000000000055511151231257827",
                                         "0.30000000000000004",
                                         "999999999999999",
-                                        "-999999999999999.9"};
+                                        "-999999999999999.9",
+                                        // A plain start that does not end the word.
+                                        "1e5",
+                                        "12-3",
+                                        "--1",
+                                        "-.",
+                                        "1,5",
+                                        "7\x01",
+                                        "0x1p3",
+                                        "NAN",
+                                        "NA1",
+                                        "N",
+                                        "123456789012345678.5e-3"};
     // Made-up decimals of 1 to 17 digits with the point anywhere.
     std::uint64_t seed = 12345;
     auto next = [&seed] {

@@ -91,10 +91,11 @@ class WebPage {
     std::optional<std::string> elementText(const WebNode* element) const;
     std::optional<std::int32_t> elementInteger(const WebNode* element) const;
     std::optional<WebDate> elementDate(const WebNode* element) const;
-    // Calls visit(word) for each word of the element's own list in order (a text token is
-    // one word, a run of words each of its words), until visit returns false.
+    // Calls visit(piece) for each piece of text of the element's own list in order, until
+    // visit returns false: a text token, or a run of words. A piece starts with a word; a
+    // run's words are parted by blanks, and a free-text element's text keeps its own.
     template <typename Visit>
-    void eachWord(const WebNode& element, Visit&& visit) const;
+    void eachPiece(const WebNode& element, Visit&& visit) const;
     // The node at a list index (firstChild, next, parent); null for -1.
     const WebNode* at(std::int32_t index) const;
     // Whether the node is a start tag of that name (ignoring case).
@@ -123,25 +124,13 @@ class WebPage {
 };
 
 template <typename Visit>
-void WebPage::eachWord(const WebNode& element, Visit&& visit) const {
+void WebPage::eachPiece(const WebNode& element, Visit&& visit) const {
     for (std::int32_t at = element.firstChild; at >= 0;) {
         const WebNode& node = nodes_[static_cast<std::size_t>(at)];
         at = node.next;
-        if (node.kind == WebTokenKind::Text) {
-            if (!visit(node.text)) return;
-        } else if (node.kind == WebTokenKind::Words) {
-            // The run starts and ends with a word.
-            const char* p = node.text.data();
-            const char* const end = p + node.text.size();
-            while (p != end) {
-                const char* const word = p;
-                while (p != end && !webBlank(*p))
-                    ++p;
-                if (!visit(std::string_view(word, static_cast<std::size_t>(p - word)))) return;
-                while (p != end && webBlank(*p))
-                    ++p;
-            }
-        }
+        if ((node.kind == WebTokenKind::Text || node.kind == WebTokenKind::Words) &&
+            !visit(node.text))
+            return;
     }
 }
 

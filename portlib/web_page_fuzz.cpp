@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              node.text.find_first_of("<>") != std::string_view::npos))
             std::abort();
         if (node.known)
-            page.eachWord(node, [](std::string_view word) {
-                if (word.empty() || webBlank(word.front()) || webBlank(word.back())) std::abort();
+            page.eachPiece(node, [](std::string_view piece) {
+                if (piece.empty() || webBlank(piece.front())) std::abort();
                 return true;
             });
     }

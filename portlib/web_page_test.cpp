@@ -391,6 +391,16 @@ std::vector<Place> plainPlaces(std::string_view page) {
     return places;
 }
 
+// The words of a text, found the plain way.
+void splitWords(std::string_view text, std::vector<std::string_view>& words) {
+    constexpr std::string_view kBlanks = " \n\r\t\f\v";
+    for (std::size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;) {
+        const std::size_t end = std::min(text.find_first_of(kBlanks, at), text.size());
+        words.push_back(text.substr(at, end - at));
+        at = text.find_first_not_of(kBlanks, end);
+    }
+}
+
 std::vector<Place> treePlaces(const WebPage& tree, std::string_view page) {
     const auto& nodes = tree.nodes();
     std::vector<Place> places;
@@ -404,15 +414,10 @@ std::vector<Place> treePlaces(const WebPage& tree, std::string_view page) {
         EXPECT_FALSE(node.text.empty());
         EXPECT_FALSE(webBlank(node.text.front()));
         EXPECT_FALSE(webBlank(node.text.back()));
-        // A run's words, found the plain way.
-        std::size_t at = 0;
-        while (at < node.text.size()) {
-            const std::size_t end =
-                std::min(node.text.find_first_of(" \n\r\t\f\v", at), node.text.size());
-            places.push_back(
-                {WebTokenKind::Text, node.text.data() + at - page.data(), end - at, depth});
-            at = std::min(node.text.find_first_not_of(" \n\r\t\f\v", end), node.text.size());
-        }
+        std::vector<std::string_view> words;
+        splitWords(node.text, words);
+        for (const std::string_view word : words)
+            places.push_back({WebTokenKind::Text, word.data() - page.data(), word.size(), depth});
     }
     return places;
 }
@@ -506,8 +511,8 @@ TEST(WebPage, RunsOfWordsGiveThePlainTree) {
         for (const WebNode& node : tree.nodes()) {
             if (node.kind == WebTokenKind::StartTag && node.known) {
                 std::vector<std::string_view> words;
-                tree.eachWord(node, [&](std::string_view word) {
-                    words.push_back(word);
+                tree.eachPiece(node, [&](std::string_view piece) {
+                    splitWords(piece, words);
                     return true;
                 });
                 std::vector<std::string_view> expected;
@@ -516,7 +521,7 @@ TEST(WebPage, RunsOfWordsGiveThePlainTree) {
                     const int own = depthOf(nodes, nodes[plainAt].parent) + 1;
                     if (depth < own) break;
                     if (depth == own && nodes[k].kind == WebTokenKind::Text)
-                        expected.push_back(nodes[k].text);
+                        splitWords(nodes[k].text, expected);
                 }
                 ASSERT_EQ(words.size(), expected.size()) << node.text;
                 for (std::size_t k = 0; k < words.size(); ++k) {
@@ -540,20 +545,22 @@ TEST(WebPage, RunsOfWordsGiveThePlainTree) {
     }
 }
 
-// A visitor that says stop is given no more words.
-TEST(WebPage, EachWordStopsWhenAsked) {
+// A visitor that says stop is given no more pieces.
+TEST(WebPage, EachPieceStopsWhenAsked) {
     WebPage page;
-    ASSERT_TRUE(page.parse("<ZOLTFLD_VECTOR>5 1 2 3<B>4</ZOLTFLD_VECTOR>"));
+    ASSERT_TRUE(page.parse("<ZOLTFLD_VECTOR>5 1\t2  3<B>4</ZOLTFLD_VECTOR>"));
     const WebNode* vector = page.find("ZOLTFLD_VECTOR");
     ASSERT_NE(vector, nullptr);
     // The count, a run of three, and a word after an unknown tag.
-    for (std::size_t wanted = 1; wanted <= 6; ++wanted) {
-        std::vector<std::string_view> words;
-        page.eachWord(*vector, [&](std::string_view word) {
-            words.push_back(word);
-            return words.size() < wanted;
+    const std::vector<std::string_view> all = {"5", "1\t2  3", "4"};
+    for (std::size_t wanted = 1; wanted <= 4; ++wanted) {
+        std::vector<std::string_view> pieces;
+        page.eachPiece(*vector, [&](std::string_view piece) {
+            pieces.push_back(piece);
+            return pieces.size() < wanted;
         });
-        EXPECT_EQ(words.size(), std::min<std::size_t>(wanted, 5));
+        EXPECT_EQ(pieces, std::vector<std::string_view>(
+                              all.begin(), all.begin() + std::min<std::size_t>(wanted, 3)));
     }
 }
 
