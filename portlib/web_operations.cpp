@@ -688,7 +688,7 @@ void WebOperations::featureExchange(WebByteSource& in) {
 }
 
 void WebOperations::clearRecords() {
-    encoded_.clear();
+    encodedParts_ = 0;
     encodedRecords_ = 0;
     records_.clear();
 }
@@ -699,6 +699,9 @@ void WebOperations::encodeNewRecords() {
     if (encodedRecords_ == records_.size()) return;
     WebDatagram fields;
     WebStringSink out;
+    if (encodedParts_ == encoded_.size()) encoded_.emplace_back();
+    out.text = std::move(encoded_[encodedParts_]);
+    out.text.clear();
     // Room for the observations (ten characters each) and the other fields.
     std::size_t room = 0;
     for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
@@ -708,7 +711,7 @@ void WebOperations::encodeNewRecords() {
     for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
         writeSeriesRecord(w, records_[i]);
     encodedRecords_ = records_.size();
-    encoded_.push_back(std::move(out.text));
+    encoded_[encodedParts_++] = std::move(out.text);
 }
 
 void WebOperations::readObjects(bool needVector, bool countOnly) {
@@ -870,8 +873,8 @@ void WebOperations::replySeries(WebByteSink& out) {
     w.integer(1, 0);
     w.integer(3, static_cast<std::int32_t>(records_.size()));
     if (encodedRecords_ == records_.size()) {
-        for (const std::string& part : encoded_)
-            out.write(part);
+        for (std::size_t part = 0; part < encodedParts_; ++part)
+            out.write(encoded_[part]);
         return;
     }
     for (const WebSeriesRecord& record : records_)

@@ -124,8 +124,11 @@ class WebOperations {
     std::int32_t featureValue_ = 0;
 
     std::vector<WebSeriesRecord> records_;
-    // The reply fields of the first encodedRecords_ records, in parts of one page each.
+    // The reply fields of the first encodedRecords_ records, in the first encodedParts_
+    // parts, one a page. The parts after those keep their room for the pages of the next
+    // receive, which then writes into memory already in use.
     std::vector<std::string> encoded_;
+    std::size_t encodedParts_ = 0;
     std::size_t encodedRecords_ = 0;
     bool seriesFailed_ = false;
 

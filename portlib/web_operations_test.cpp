@@ -252,51 +252,16 @@ TEST(WebOperations, ReceiveReadsSeriesRecords) {
 // as strtod reads it. Plain decimals near the fast path's limits (significant digits, places,
 // signs, zeros) and a run of made-up ones are read bit for bit too.
 TEST(WebOperations, ReceiveReadsNumbersAsStrtodDoes) {
-    std::vector<std::string> numbers = {"0.1",
-                                        "-2.5E-3",
-                                        "123456789012345678901234567890",
-                                        "+4",
-                                        "0x10",
-                                        "2.5abc",
-                                        "1e-320",
-                                        "1e400",
-                                        "inf",
-                                        ".5",
-                                        "-0",
-                                        "-0.000",
-                                        "0",
-                                        "5.",
-                                        "-.5",
-                                        ".",
-                                        "-",
-                                        "1.5.2",
-                                        "00012.5",
-                                        "-12.75",
-                                        "123456789012345",
-                                        "1234567890123456",
-                                        "123456.789012345",
-                                        "1.00000000000000",
-                                        "1.000000000000000",
-                                        "9007199254740993",
-                                        "4503599627370495.5",
-                                        "0.0000000000000000000001",
-                                        "0.00000000000000000000001",
-                                        "0.1000000000000000055511151231257827",
-                                        "0.30000000000000004",
-                                        "999999999999999",
-                                        "-999999999999999.9",
-                                        // A plain start that does not end the word.
-                                        "1e5",
-                                        "12-3",
-                                        "--1",
-                                        "-.",
-                                        "1,5",
-                                        "7\x01",
-                                        "0x1p3",
-                                        "NAN",
-                                        "NA1",
-                                        "N",
-                                        "123456789012345678.5e-3"};
+    std::vector<std::string> numbers = {
+        "0.1", "-2.5E-3", "123456789012345678901234567890", "+4", "0x10", "2.5abc", "1e-320",
+        "1e400", "inf", ".5", "-0", "-0.000", "0", "5.", "-.5", ".", "-", "1.5.2", "00012.5",
+        "-12.75", "123456789012345", "1234567890123456", "123456.789012345", "1.00000000000000",
+        "1.000000000000000", "9007199254740993", "4503599627370495.5", "0.0000000000000000000001",
+        "0.00000000000000000000001", "0.1000000000000000055511151231257827", "0.30000000000000004",
+        "999999999999999", "-999999999999999.9",
+        // A plain start that does not end the word.
+        "1e5", "12-3", "--1", "-.", "1,5", "7\x01", "0x1p3", "NAN", "NA1", "N",
+        "123456789012345678.5e-3"};
     // Made-up decimals of 1 to 17 digits with the point anywhere.
     std::uint64_t seed = 12345;
     auto next = [&seed] {
@@ -506,6 +471,65 @@ TEST(WebOperations, ReceiveRepliesForMoreSeriesThanAskedFor) {
     }
     EXPECT_EQ(reply, expected.bytes());
     EXPECT_EQ(records.back().values.back(), 39);
+}
+
+// Receives one after another on the same link: each reply holds the fields of its own
+// series only, as a link that had received nothing before would send them, however many
+// pages the receives before it had.
+TEST(WebOperations, ReceivesInTurnReplyOnlyForTheirOwnSeries) {
+    const auto items = [](int count, int seed) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += seriesElement("S" + std::to_string(i) + ".M",
+                                  monthly("2000/1/1", "2000/12/31", "2000/1/1"),
+                                  "12 1 2 3 4 5 6 7 8 9 10 11 " + std::to_string(seed + i));
+        return text;
+    };
+    // A page for each answer: a bank list that leaves no room sends every item alone.
+    const std::string banks(1000, 'B');
+    const std::vector<std::vector<FakeWebService::Answer>> receives = {
+        {{0, receivePage(items(40, 100))},
+         {0, receivePage(items(40, 200))},
+         {0, receivePage(items(40, 300))},
+         {0, receivePage(items(40, 400))}},
+        {{0, receivePage(items(1, 500))}},
+        {{-3, ""}},
+        {{0, receivePage(items(3, 600))}, {0, receivePage(items(2, 700))}},
+        {{0, receivePage("")}},
+        {{0, receivePage(items(40, 800))},
+         {0, receivePage(items(40, 900))},
+         {0, receivePage(items(40, 1000))},
+         {0, receivePage(items(40, 1100))}},
+    };
+    Link l;
+    for (std::size_t k = 0; k < receives.size(); ++k) {
+        SCOPED_TRACE(k);
+        std::vector<std::string> names;
+        Link fresh;
+        for (const auto& answer : receives[k]) {
+            names.push_back("S" + std::to_string(names.size()));
+            l.service.answers.push_back(answer);
+            fresh.service.answers.push_back(answer);
+        }
+        const std::string reply = l.run('S', receiveRequest(names, banks));
+        EXPECT_EQ(reply, fresh.run('S', receiveRequest(names, banks)));
+        EXPECT_TRUE(l.service.answers.empty());
+        WebFields expected;
+        expected.c('S');
+        if (l.ops.result() != 0 || l.ops.records().empty()) {
+            expected.i(1, std::abs(l.ops.result())).i(3, 0);
+        } else {
+            expected.i(1, 0).i(3, static_cast<std::int32_t>(l.ops.records().size()));
+        }
+        for (const WebSeriesRecord& r : l.ops.records()) {
+            expected.i(1, 3).t(r.bank).t(r.name).t(r.extension).i(1, 2).T(r.label);
+            expected.i(3, r.update).T(r.image).i(3, r.frequency).i(3, r.first).i(3, r.last);
+            expected.i(1, 0);
+            for (double v : r.values)
+                expected.d(v);
+        }
+        EXPECT_EQ(reply, expected.bytes());
+    }
 }
 
 TEST(WebOperations, ReceiveStopsAtTheFirstFailedBatchAndAnswersItsCode) {
