@@ -5,12 +5,19 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "portlib/web_calendar.h"
 #include "portlib/web_internet.h"
@@ -79,6 +86,40 @@ const char* pageObservation(const char* at, const char* const end, double& value
     const std::string_view word(at, static_cast<std::size_t>(stop - at));
     value = word == "NA" ? kWebMissingValue : pageNumber(word);
     return stop;
+}
+
+// A series' observations from the text of its vector: the words after the count, the first
+// of them at `period`, those from `first` on, `wanted` at most.
+void readObservations(const WebPage& page, const WebNode& vector, std::int64_t period,
+                      std::int64_t first, std::int64_t wanted, std::vector<double>& values) {
+    values.reserve(static_cast<std::size_t>(wanted));
+    bool counted = false;
+    // Read a piece of the vector's text at a time.
+    page.eachPiece(vector, [&](std::string_view piece) {
+        const char* at = piece.data();
+        const char* const end = at + piece.size();
+        const auto nextWord = [&] {
+            while (at != end && !webBlank(*at))
+                ++at;
+            while (at != end && webBlank(*at))
+                ++at;
+        };
+        if (!counted) {
+            counted = true;
+            nextWord();
+        }
+        for (; at != end && period < first; ++period)
+            nextWord();
+        for (; at != end; ++period) {
+            double value = 0;
+            at = pageObservation(at, end, value);
+            values.push_back(value);
+            if (static_cast<std::int64_t>(values.size()) >= wanted) return false;
+            while (at != end && webBlank(*at))
+                ++at;
+        }
+        return true;
+    });
 }
 
 constexpr std::pair<char, std::int32_t> kFeatures[] = {{'O', 3}, {'C', 2}, {'S', 8}, {'R', 0},
@@ -239,6 +280,78 @@ std::int32_t clampCount(std::int64_t value) {
 }
 
 }  // namespace
+
+// A second thread that takes one part of a page's work while the link's thread does the
+// other. Its thread starts with the first page that has enough to share.
+class WebOperations::Helper {
+  public:
+    Helper() = default;
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    ~Helper() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    // Hands `job` to the thread; false, the job not taken, when no thread can start.
+    bool start(std::function<void()> job) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { loop(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        job_ = std::move(job);
+        done_ = false;
+        changed_.notify_all();
+        return true;
+    }
+    // Waits for the job to end; what it threw is thrown here.
+    void wait() {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return done_; });
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    void loop() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            changed_.wait(hold, [this] { return quit_ || job_ != nullptr; });
+            if (quit_) return;
+            const std::function<void()> job = std::exchange(job_, nullptr);
+            hold.unlock();
+            std::exception_ptr failure;
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            hold.lock();
+            failure_ = failure;
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool done_ = true;
+    bool quit_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+WebOperations::WebOperations(WebService& service)
+    : service_(service), helper_(std::make_unique<Helper>()) {}
+
+WebOperations::~WebOperations() = default;
 
 std::string WebOperations::escape(std::string_view value) {
     return webQueryEscape(value);
@@ -529,7 +642,7 @@ void WebOperations::receiveSeries(WebByteSource& in) {
                 service_.begin(WebService::ReceivePage, query + next);
             }
             readObjects(true, false);
-            encodeNewRecords();
+            completeNewRecords();
             tell(unknown);
             batch = std::move(next);
             if (!batch.empty()) result_ = service_.finish();
@@ -691,30 +804,86 @@ void WebOperations::clearRecords() {
     encodedParts_ = 0;
     encodedRecords_ = 0;
     records_.clear();
+    pendingValues_.clear();
 }
 
-// The reply fields of the records the last page added, written while its page is fresh in
-// the cache; the reply then only copies them out.
-void WebOperations::encodeNewRecords() {
-    if (encodedRecords_ == records_.size()) return;
+// The observations and reply fields of the records the last page added, while its page
+// is fresh in the cache; the reply then only copies them out. A page of many observations
+// is shared with the helper: it takes the first records, this thread the rest, each
+// writing a part of the reply.
+void WebOperations::completeNewRecords() {
+    const std::size_t from = encodedRecords_;
+    const std::size_t to = records_.size();
+    if (from == to) return;
+    // Shared only when the halves are worth a thread's waking.
+    constexpr std::int64_t kShared = 16384;
+    std::int64_t total = 0;
+    for (const PendingValues& pending : pendingValues_)
+        total += pending.vector != nullptr ? pending.wanted : 0;
+    const std::size_t pendingFrom = to - pendingValues_.size();
+    std::size_t split = from;
+    for (std::int64_t half = 0; split < to && 2 * half < total; ++split) {
+        if (split >= pendingFrom && pendingValues_[split - pendingFrom].vector != nullptr)
+            half += pendingValues_[split - pendingFrom].wanted;
+    }
+    while (encoded_.size() < encodedParts_ + 2)
+        encoded_.emplace_back();
+    const std::size_t part = encodedParts_;
+    if (total >= kShared && split > from && split < to &&
+        helper_->start([this, from, split, part] { completeRecords(from, split, part); })) {
+        // The helper reads the records and the page until it has ended, whatever happens here.
+        struct Joined {
+            Helper& helper;
+            ~Joined() noexcept(false) {
+                if (std::uncaught_exceptions() > 0) {
+                    try {
+                        helper.wait();
+                    } catch (...) {
+                    }
+                } else {
+                    helper.wait();
+                }
+            }
+        };
+        {
+            Joined joined{*helper_};
+            completeRecords(split, to, part + 1);
+        }
+        encodedParts_ += 2;
+    } else {
+        completeRecords(from, to, part);
+        encodedParts_ += 1;
+    }
+    encodedRecords_ = to;
+    pendingValues_.clear();
+}
+
+void WebOperations::completeRecords(std::size_t from, std::size_t to, std::size_t part) {
+    const WebPage& page = service_.reply();
+    const std::size_t pendingFrom = records_.size() - pendingValues_.size();
+    for (std::size_t i = std::max(from, pendingFrom); i < to; ++i) {
+        const PendingValues& pending = pendingValues_[i - pendingFrom];
+        if (pending.vector != nullptr)
+            readObservations(page, *pending.vector, pending.period, pending.first, pending.wanted,
+                             records_[i].values);
+    }
     WebDatagram fields;
     WebStringSink out;
-    if (encodedParts_ == encoded_.size()) encoded_.emplace_back();
-    out.text = std::move(encoded_[encodedParts_]);
+    out.text = std::move(encoded_[part]);
     out.text.clear();
     // Room for the observations (ten characters each) and the other fields.
     std::size_t room = 0;
-    for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
+    for (std::size_t i = from; i < to; ++i)
         room += 10 * records_[i].values.size() + 64 + records_[i].label.size();
     out.text.reserve(room);
     Writer w(fields, out);
-    for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
+    for (std::size_t i = from; i < to; ++i)
         writeSeriesRecord(w, records_[i]);
-    encodedRecords_ = records_.size();
-    encoded_[encodedParts_++] = std::move(out.text);
+    encoded_[part] = std::move(out.text);
 }
 
 void WebOperations::readObjects(bool needVector, bool countOnly) {
+    pendingValues_.clear();
     const WebPage& page = service_.reply();
     const WebNode* list = page.find("ZOLTMSG_MESSAGE_LIST");
     if (list == nullptr) {
@@ -744,7 +913,11 @@ void WebOperations::readObjects(bool needVector, bool countOnly) {
             page.findEach(*child, kSeriesFields, found);
             if (needVector && found[Vector] == nullptr) continue;
             WebSeriesRecord record;
-            if (readObject(found, needVector, record)) records_.push_back(std::move(record));
+            PendingValues pending;
+            if (readObject(found, needVector, record, pending)) {
+                records_.push_back(std::move(record));
+                pendingValues_.push_back(pending);
+            }
         }
     }
 }
@@ -752,7 +925,7 @@ void WebOperations::readObjects(bool needVector, bool countOnly) {
 // One series element into a record; false, with a message, when it lacks a required
 // element, holds a date outside the calendar or a count beyond the longest series.
 bool WebOperations::readObject(const WebNode* const* found, bool needVector,
-                               WebSeriesRecord& record) {
+                               WebSeriesRecord& record, PendingValues& pending) {
     const WebPage& page = service_.reply();
     const auto bank = page.elementText(found[DbName]);
     const auto fullName = page.elementText(found[TsName]);
@@ -806,37 +979,7 @@ bool WebOperations::readObject(const WebNode* const* found, bool needVector,
     }
     record.first = static_cast<std::int32_t>(first);
     record.last = static_cast<std::int32_t>(last);
-    const std::int64_t wanted = last - first + 1;
-    record.values.reserve(static_cast<std::size_t>(wanted));
-    std::int64_t period = t;
-    bool counted = false;
-    // The words after the count are the observations from period t on, read a piece of
-    // the vector's text at a time.
-    page.eachPiece(*vector, [&](std::string_view piece) {
-        const char* at = piece.data();
-        const char* const end = at + piece.size();
-        const auto nextWord = [&] {
-            while (at != end && !webBlank(*at))
-                ++at;
-            while (at != end && webBlank(*at))
-                ++at;
-        };
-        if (!counted) {
-            counted = true;
-            nextWord();
-        }
-        for (; at != end && period < first; ++period)
-            nextWord();
-        for (; at != end; ++period) {
-            double value = 0;
-            at = pageObservation(at, end, value);
-            record.values.push_back(value);
-            if (static_cast<std::int64_t>(record.values.size()) >= wanted) return false;
-            while (at != end && webBlank(*at))
-                ++at;
-        }
-        return true;
-    });
+    pending = {vector, t, first, last - first + 1};
     return true;
 }
 

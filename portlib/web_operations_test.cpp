@@ -532,6 +532,74 @@ TEST(WebOperations, ReceivesInTurnReplyOnlyForTheirOwnSeries) {
     }
 }
 
+// A page of many observations, its series' vectors written with odd spacing, missing
+// values and other forms of number, between series dropped with a message: every record,
+// message and reply field is what a plain reading of the page gives, in the page's order.
+TEST(WebOperations, ReceiveReadsAPageOfManyObservationsAsAPlainReadingDoes) {
+    const char* const forms[] = {"1.5", "NA", "-2", "1e3", "0.000001", "12345678.9", "+4", "x"};
+    const char* const blanks[] = {" ", "\t", "\r\n", "  "};
+    std::uint64_t seed = 77;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    std::string items;
+    std::vector<std::vector<double>> values;
+    std::vector<std::string> said;
+    for (int i = 0; i < 90; ++i) {
+        const std::string name = "S" + std::to_string(i) + ".M";
+        if (i % 17 == 5) {
+            items += seriesElement(name, monthly("2000/13/1", "2000/12/31", "2000/1/1"), "2 1 2");
+            said.push_back("USECON:" + name + " was dropped: its dates lie outside the calendar.");
+            continue;
+        }
+        if (i % 23 == 7) {
+            items += "<ZLQRECEIVE_TS_ERROR>12 - " + name + " not found</ZLQRECEIVE_TS_ERROR>";
+            said.push_back(name + " not found");
+            continue;
+        }
+        // Some vectors start before the period asked for, some end early.
+        const int before = static_cast<int>(i % 3);
+        const int count = 300 + before - static_cast<int>(i % 5 == 0 ? 100 : 0);
+        std::string vector = std::to_string(count);
+        std::vector<double> expected;
+        for (int k = 0; k < count; ++k) {
+            std::string word = forms[next() % std::size(forms)];
+            if (word == "1.5") word = std::to_string(next() % 100000) + "." + std::to_string(k);
+            vector += blanks[next() % std::size(blanks)] + word;
+            if (k >= before)
+                expected.push_back(word == "NA" ? kWebMissingValue
+                                                : std::strtod(word.c_str(), nullptr));
+        }
+        const std::string origin =
+            before == 0 ? "2000/1/1" : "1999/" + std::to_string(13 - before) + "/1";
+        items += seriesElement(name, monthly("2000/1/1", "2099/12/31", origin.c_str()), vector);
+        values.push_back(std::move(expected));
+    }
+    Link l;
+    l.service.answers.push_back({0, receivePage(items)});
+    const std::string reply = l.run('S', receiveRequest({"A"}));
+    EXPECT_EQ(WebMessages::said(), said);
+    const auto& records = l.ops.records();
+    ASSERT_EQ(records.size(), values.size());
+    WebFields expected;
+    expected.c('S').i(1, 0).i(3, static_cast<std::int32_t>(records.size()));
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        SCOPED_TRACE(records[r].name);
+        const WebSeriesRecord& record = records[r];
+        ASSERT_EQ(record.values.size(), values[r].size());
+        EXPECT_EQ(
+            std::memcmp(record.values.data(), values[r].data(), values[r].size() * sizeof(double)),
+            0);
+        expected.i(1, 3).t(record.bank).t(record.name).t(record.extension).i(1, 2);
+        expected.T(record.label).i(3, record.update).T(record.image).i(3, record.frequency);
+        expected.i(3, record.first).i(3, record.last).i(1, 0);
+        for (double v : record.values)
+            expected.d(v);
+    }
+    EXPECT_EQ(reply, expected.bytes());
+}
+
 TEST(WebOperations, ReceiveStopsAtTheFirstFailedBatchAndAnswersItsCode) {
     Link l;
     std::vector<std::string> names;
