@@ -150,12 +150,35 @@ struct CharClasses {
 };
 constexpr CharClasses kClasses;
 
-// The place of a name in the table of the service's elements, or -1.
+// The service's elements by the length of their names, each length's in the table's order.
+struct TagsByLength {
+    static constexpr std::size_t kLongest = 23;
+    static constexpr std::size_t kMostOfALength = 6;
+    std::int8_t place[kLongest + 1][kMostOfALength] = {};
+    std::uint8_t count[kLongest + 1] = {};
+    constexpr TagsByLength() {
+        for (std::size_t i = 0; i < std::size(kKnownTags); ++i) {
+            const std::size_t length = kKnownTags[i].name.size();
+            place[length][count[length]++] = static_cast<std::int8_t>(i);
+        }
+    }
+};
+constexpr TagsByLength kTagsByLength;
+static_assert([] {
+    std::size_t longest = 0;
+    for (const KnownTag& tag : kKnownTags)
+        longest = std::max(longest, tag.name.size());
+    return longest == TagsByLength::kLongest;
+}());
+
+// The place of a name in the table of the service's elements, or -1. Only the names of its
+// length are compared: most names differ in length, and a page names an element at every
+// start tag.
 int knownTagIndex(std::string_view name) {
-    for (std::size_t i = 0; i < std::size(kKnownTags); ++i) {
-        // Most names differ in length, which is cheaper to see first.
-        if (kKnownTags[i].name.size() == name.size() && sameName(kKnownTags[i].name, name))
-            return static_cast<int>(i);
+    if (name.size() > TagsByLength::kLongest) return -1;
+    const std::int8_t* const places = kTagsByLength.place[name.size()];
+    for (std::size_t i = 0; i < kTagsByLength.count[name.size()]; ++i) {
+        if (sameName(kKnownTags[places[i]].name, name)) return places[i];
     }
     return -1;
 }

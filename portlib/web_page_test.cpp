@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -288,6 +289,66 @@ TEST(WebPage, FreeTextElementsKeepBlanksOthersEndAtThem) {
         "<ZOLTFLD_VLIST>\n a  b\tc \n</ZOLTFLD_VLIST><ZOLTFLD_DBNAME> x y</ZOLTFLD_DBNAME>"));
     EXPECT_EQ(page.text("ZOLTFLD_VLIST"), "a  b\tc \n");
     EXPECT_EQ(page.text("ZOLTFLD_DBNAME"), "x");
+}
+
+// Every element of the service is known in any case, each keeping blanks or not as its
+// own; names one character off, longer or shorter are not known.
+TEST(WebPage, KnownElementsAndTheirNeighbours) {
+    struct Case {
+        std::string_view name;
+        bool freeText;
+    };
+    const Case cases[] = {
+        {"HEAD", false},
+        {"BODY", false},
+        {"TITLE", false},
+        {"ZLQPROTOCOL", false},
+        {"ZLQRECEIVE_REPLY", false},
+        {"ZLQRECEIVE_ITEM", false},
+        {"ZLQRECEIVE_TS_ERROR", true},
+        {"ZLQRECEIVE_TS_OBS_ERROR", true},
+        {"ZOLTFLD_VLIST", true},
+        {"ZLQAUTHCODE", false},
+        {"ZLQNOTAUTHORIZED", false},
+        {"ZLQBANKAUTHCODE", true},
+        {"ZLQNOBS", false},
+        {"ZLQFAILED", false},
+        {"ZLQCOUNT", false},
+        {"ZLQACCOUNT", false},
+        {"ZOLTMSG_MESSAGE_LIST", false},
+        {"ZOLTFLD_TS_OBJECT", false},
+        {"ZOLTFLD_DBNAME", false},
+        {"ZOLTFLD_TSNAME", false},
+        {"ZOLTFLD_FREQ_CODE", false},
+        {"ZOLTFLD_LABEL_ARRAY", true},
+        {"ZOLTFLD_TS_OBS", false},
+        {"ZOLTFLD_TS_START_DATE", false},
+        {"ZOLTFLD_VECTOR", false},
+        {"ZOLTFLD_UPDATE", false},
+        {"ZOLTFLD_IMAGE", true},
+        {"ZOLTFLD_START_DATE", false},
+        {"ZOLTFLD_END_DATE", false},
+        {"ZOLTFLD_VERSION", false},
+        {"ZOLTFLD_INFOMESSAGE", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        std::string lower(c.name);
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (const std::string& name : {std::string(c.name), lower}) {
+            bool freeText = !c.freeText;
+            EXPECT_TRUE(webKnownTag(name, &freeText));
+            EXPECT_EQ(freeText, c.freeText);
+        }
+        const std::string near[] = {std::string(c.name) + "S", std::string(c.name.substr(1)),
+                                    std::string(c.name.substr(0, c.name.size() - 1)) + "_",
+                                    "_" + std::string(c.name.substr(1))};
+        for (const std::string& name : near)
+            EXPECT_FALSE(webKnownTag(name, nullptr)) << name;
+    }
+    EXPECT_FALSE(webKnownTag("", nullptr));
+    EXPECT_FALSE(webKnownTag(std::string(200, 'Z'), nullptr));
 }
 
 TEST(WebPage, DeepNestingDoesNotExhaustTheStack) {
