@@ -171,6 +171,38 @@ static_assert([] {
     return longest == TagsByLength::kLongest;
 }());
 
+// The service's names are capitals and underscores only.
+static_assert([] {
+    for (const KnownTag& tag : kKnownTags)
+        for (char c : tag.name)
+            if (c != '_' && (c < 'A' || c > 'Z')) return false;
+    return true;
+}());
+
+// Whether `name`, as long as the element's, is its name in any case: each byte is the
+// element's or, where the element has a capital, that capital's small letter. Eight bytes
+// are compared at a time.
+bool isKnownName(std::string_view known, std::string_view name) {
+    std::size_t at = 0;
+    for (; at + 8 <= known.size(); at += 8) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, known.data() + at, 8);
+        std::memcpy(&b, name.data() + at, 8);
+        // The bytes of `a` that are "_", marked by their top bit.
+        const std::uint64_t t = a ^ 0x5F5F5F5F5F5F5F5Fu;
+        const std::uint64_t underscores =
+            ~(((t & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | t) & 0x8080808080808080u;
+        const std::uint64_t caseBits = (~underscores & 0x8080808080808080u) >> 2;
+        if (((a ^ b) & ~caseBits) != 0) return false;
+    }
+    for (; at < known.size(); ++at) {
+        const auto difference = static_cast<unsigned char>(known[at] ^ name[at]);
+        if (difference != 0 && (difference != 0x20 || known[at] == '_')) return false;
+    }
+    return true;
+}
+
 // The place of a name in the table of the service's elements, or -1. Only the names of its
 // length are compared: most names differ in length, and a page names an element at every
 // start tag.
@@ -178,7 +210,7 @@ int knownTagIndex(std::string_view name) {
     if (name.size() > TagsByLength::kLongest) return -1;
     const std::int8_t* const places = kTagsByLength.place[name.size()];
     for (std::size_t i = 0; i < kTagsByLength.count[name.size()]; ++i) {
-        if (sameName(kKnownTags[places[i]].name, name)) return places[i];
+        if (isKnownName(kKnownTags[places[i]].name, name)) return places[i];
     }
     return -1;
 }

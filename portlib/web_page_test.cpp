@@ -346,6 +346,13 @@ TEST(WebPage, KnownElementsAndTheirNeighbours) {
                                     "_" + std::string(c.name.substr(1))};
         for (const std::string& name : near)
             EXPECT_FALSE(webKnownTag(name, nullptr)) << name;
+        // A byte that differs from the name's by the case bit where it has no letter, or by
+        // another bit where it has one.
+        for (std::size_t at = 0; at < c.name.size(); ++at) {
+            std::string name(c.name);
+            name[at] = static_cast<char>(name[at] ^ (name[at] == '_' ? 0x20 : 0x80));
+            EXPECT_FALSE(webKnownTag(name, nullptr)) << at;
+        }
     }
     EXPECT_FALSE(webKnownTag("", nullptr));
     EXPECT_FALSE(webKnownTag(std::string(200, 'Z'), nullptr));
