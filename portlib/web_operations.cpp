@@ -30,24 +30,30 @@ namespace {
 // ten are both exact doubles and one division rounds once, as strtod does. Gives where the
 // number stopped, or null when it has no digits or too many, which the caller reads the
 // long way.
-const char* plainDecimal(const char* at, const char* const end, double& value) {
+inline const char* plainDecimal(const char* at, const char* const end, double& value) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::size_t kMostDigits = 15;
     const bool negative = at != end && *at == '-';
     if (negative) ++at;
-    const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
     std::uint64_t digits = 0;
+    // The digits from `at` on into `digits`.
+    const auto take = [&digits, end](const char* from) {
+        for (; from != end; ++from) {
+            const unsigned digit = static_cast<unsigned char>(*from) - unsigned{'0'};
+            if (digit > 9) break;
+            digits = digits * 10 + digit;
+        }
+        return from;
+    };
     const char* const whole = at;
-    while (at != end && digit(*at))
-        digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    at = take(at);
     std::size_t count = static_cast<std::size_t>(at - whole);
     std::size_t decimals = 0;
     if (at != end && *at == '.') {
         const char* const fraction = ++at;
-        while (at != end && digit(*at))
-            digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+        at = take(at);
         decimals = static_cast<std::size_t>(at - fraction);
         count += decimals;
     }
