@@ -287,8 +287,8 @@ std::int32_t clampCount(std::int64_t value) {
 
 }  // namespace
 
-// A second thread that takes one part of a page's work while the link's thread does the
-// other. Its thread starts with the first page that has enough to share.
+// A thread that takes one share of a page's work while the link's thread does another. Its
+// thread starts with the first page that has enough to share.
 class WebOperations::Helper {
   public:
     Helper() = default;
@@ -354,8 +354,12 @@ class WebOperations::Helper {
     std::thread thread_;
 };
 
-WebOperations::WebOperations(WebService& service)
-    : service_(service), helper_(std::make_unique<Helper>()) {}
+WebOperations::WebOperations(WebService& service) : service_(service) {
+    // One helper, or two where the machine has the threads for them.
+    const unsigned threads = std::thread::hardware_concurrency();
+    for (unsigned k = 0; k < (threads >= 3 ? 2u : 1u); ++k)
+        helpers_.push_back(std::make_unique<Helper>());
+}
 
 WebOperations::~WebOperations() = default;
 
@@ -815,51 +819,69 @@ void WebOperations::clearRecords() {
 
 // The observations and reply fields of the records the last page added, while its page
 // is fresh in the cache; the reply then only copies them out. A page of many observations
-// is shared with the helper: it takes the first records, this thread the rest, each
-// writing a part of the reply.
+// is shared with the helpers: they take the first records, this thread the last, each
+// share writing a part of the reply.
 void WebOperations::completeNewRecords() {
     const std::size_t from = encodedRecords_;
     const std::size_t to = records_.size();
     if (from == to) return;
-    // Shared only when the halves are worth a thread's waking.
-    constexpr std::int64_t kShared = 16384;
-    std::int64_t total = 0;
-    for (const PendingValues& pending : pendingValues_)
-        total += pending.vector != nullptr ? pending.wanted : 0;
     const std::size_t pendingFrom = to - pendingValues_.size();
-    std::size_t split = from;
-    for (std::int64_t half = 0; split < to && 2 * half < total; ++split) {
-        if (split >= pendingFrom && pendingValues_[split - pendingFrom].vector != nullptr)
-            half += pendingValues_[split - pendingFrom].wanted;
+    const auto wantedOf = [&](std::size_t i) -> std::int64_t {
+        if (i < pendingFrom) return 0;
+        const PendingValues& pending = pendingValues_[i - pendingFrom];
+        return pending.vector != nullptr ? pending.wanted : 0;
+    };
+    std::int64_t total = 0;
+    for (std::size_t i = from; i < to; ++i)
+        total += wantedOf(i);
+    // Shared only when each share is worth a thread's waking.
+    constexpr std::int64_t kShare = 8192;
+    const auto shares = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        total / kShare, 1, static_cast<std::int64_t>(helpers_.size()) + 1));
+    // Share k holds the records from bounds[k] up to bounds[k + 1], about as many
+    // observations as each other share.
+    std::vector<std::size_t> bounds = {from};
+    std::int64_t sum = 0;
+    for (std::size_t i = from; i + 1 < to && bounds.size() < shares; ++i) {
+        sum += wantedOf(i);
+        if (sum * static_cast<std::int64_t>(shares) >=
+            total * static_cast<std::int64_t>(bounds.size()))
+            bounds.push_back(i + 1);
     }
-    while (encoded_.size() < encodedParts_ + 2)
+    bounds.push_back(to);
+    const std::size_t parts = bounds.size() - 1;
+    while (encoded_.size() < encodedParts_ + parts)
         encoded_.emplace_back();
-    const std::size_t part = encodedParts_;
-    if (total >= kShared && split > from && split < to &&
-        helper_->start([this, from, split, part] { completeRecords(from, split, part); })) {
-        // The helper reads the records and the page until it has ended, whatever happens here.
+    const std::size_t first = encodedParts_;
+    {
+        // The helpers read the records and the page until they have ended, whatever
+        // happens here.
         struct Joined {
-            Helper& helper;
+            std::vector<Helper*> started;
             ~Joined() noexcept(false) {
-                if (std::uncaught_exceptions() > 0) {
+                std::exception_ptr failure;
+                for (Helper* helper : started) {
                     try {
-                        helper.wait();
+                        helper->wait();
                     } catch (...) {
+                        if (!failure) failure = std::current_exception();
                     }
-                } else {
-                    helper.wait();
                 }
+                if (failure && std::uncaught_exceptions() == 0) std::rethrow_exception(failure);
             }
-        };
-        {
-            Joined joined{*helper_};
-            completeRecords(split, to, part + 1);
+        } joined;
+        for (std::size_t k = 0; k + 1 < parts; ++k) {
+            const std::size_t begin = bounds[k];
+            const std::size_t end = bounds[k + 1];
+            const std::size_t part = first + k;
+            if (helpers_[k]->start([this, begin, end, part] { completeRecords(begin, end, part); }))
+                joined.started.push_back(helpers_[k].get());
+            else
+                completeRecords(begin, end, part);
         }
-        encodedParts_ += 2;
-    } else {
-        completeRecords(from, to, part);
-        encodedParts_ += 1;
+        completeRecords(bounds[parts - 1], to, first + parts - 1);
     }
+    encodedParts_ += parts;
     encodedRecords_ = to;
     pendingValues_.clear();
 }

@@ -125,7 +125,7 @@ class WebOperations {
     void readObjects(bool needVector, bool countOnly);
     void clearRecords();
     // Takes the observations of the records the last page added and writes their reply
-    // fields; a page of many splits the work with a second thread, in two parts.
+    // fields; a page of many shares the work with other threads, a part each.
     void completeNewRecords();
     // Both for the records from `from` up to `to`, into the part `part` of the reply.
     void completeRecords(std::size_t from, std::size_t to, std::size_t part);
@@ -144,7 +144,7 @@ class WebOperations {
 
     std::vector<WebSeriesRecord> records_;
     std::vector<PendingValues> pendingValues_;  // of the last records, in their order
-    std::unique_ptr<Helper> helper_;
+    std::vector<std::unique_ptr<Helper>> helpers_;
     // The reply fields of the first encodedRecords_ records, in the first encodedParts_
     // parts, one a page. The parts after those keep their room for the pages of the next
     // receive, which then writes into memory already in use.

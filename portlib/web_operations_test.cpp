@@ -546,7 +546,8 @@ TEST(WebOperations, ReceiveReadsAPageOfManyObservationsAsAPlainReadingDoes) {
     std::string items;
     std::vector<std::vector<double>> values;
     std::vector<std::string> said;
-    for (int i = 0; i < 90; ++i) {
+    // Enough observations for the page to be shared out among threads.
+    for (int i = 0; i < 130; ++i) {
         const std::string name = "S" + std::to_string(i) + ".M";
         if (i % 17 == 5) {
             items += seriesElement(name, monthly("2000/13/1", "2000/12/31", "2000/1/1"), "2 1 2");
