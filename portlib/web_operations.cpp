@@ -870,6 +870,8 @@ void WebOperations::completeNewRecords() {
                 if (failure && std::uncaught_exceptions() == 0) std::rethrow_exception(failure);
             }
         } joined;
+        // Room first: a helper once started is always waited for.
+        joined.started.reserve(parts);
         for (std::size_t k = 0; k + 1 < parts; ++k) {
             const std::size_t begin = bounds[k];
             const std::size_t end = bounds[k + 1];
