@@ -5,12 +5,19 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "portlib/web_calendar.h"
 #include "portlib/web_internet.h"
@@ -18,37 +25,43 @@
 
 namespace {
 
-// Plain decimals of up to 15 digits and 22 decimals read exactly: the digits and the power
-// of ten are both exact doubles, so one division rounds once, as strtod does. False for
-// anything else, which the caller reads the long way.
-bool plainDecimal(std::string_view text, double& value) {
+// A plain decimal from `at` on, up to the first character that is neither a digit nor its
+// point: up to 15 digits and 22 decimals read exactly, since the digits and the power of
+// ten are both exact doubles and one division rounds once, as strtod does. Gives where the
+// number stopped, or null when it has no digits or too many, which the caller reads the
+// long way.
+inline const char* plainDecimal(const char* at, const char* const end, double& value) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::size_t kMostDigits = 15;
-    const char* at = text.data();
-    const char* const end = at + text.size();
     const bool negative = at != end && *at == '-';
     if (negative) ++at;
-    const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
     std::uint64_t digits = 0;
+    // The digits from `at` on into `digits`.
+    const auto take = [&digits, end](const char* from) {
+        for (; from != end; ++from) {
+            const unsigned digit = static_cast<unsigned char>(*from) - unsigned{'0'};
+            if (digit > 9) break;
+            digits = digits * 10 + digit;
+        }
+        return from;
+    };
     const char* const whole = at;
-    while (at != end && digit(*at))
-        digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    at = take(at);
     std::size_t count = static_cast<std::size_t>(at - whole);
     std::size_t decimals = 0;
     if (at != end && *at == '.') {
         const char* const fraction = ++at;
-        while (at != end && digit(*at))
-            digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+        at = take(at);
         decimals = static_cast<std::size_t>(at - fraction);
         count += decimals;
     }
     // Up to 15 digits cannot overflow and stay below 2^53.
-    if (at != end || count == 0 || count > kMostDigits) return false;
+    if (count == 0 || count > kMostDigits) return nullptr;
     const double magnitude = static_cast<double>(digits) / kPowers[decimals];
     value = negative ? -magnitude : magnitude;
-    return true;
+    return at;
 }
 
 // The value of a number on a page, as strtod reads it. Plain decimals take the exact short
@@ -56,14 +69,63 @@ bool plainDecimal(std::string_view text, double& value) {
 // sign, blanks, trailing text, a value beyond the normal doubles) goes to strtod.
 double pageNumber(std::string_view text) {
     double value = 0;
-    if (plainDecimal(text, value)) return value;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc() && end == text.data() + text.size()) return value;
+    const char* const end = text.data() + text.size();
+    if (plainDecimal(text.data(), end, value) == end) return value;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && stop == end) return value;
     const std::string copy(text);
     const int saved = errno;
     value = std::strtod(copy.c_str(), nullptr);
     errno = saved;
     return value;
+}
+
+// The observation of the word at `at` (up to the next blank or `end`): "NA" is missing,
+// anything else a number as pageNumber reads it. Gives the word's end. A plain decimal ends
+// the word where its reading stopped, so its characters are gone over once.
+const char* pageObservation(const char* at, const char* const end, double& value) {
+    const char* stop = plainDecimal(at, end, value);
+    if (stop != nullptr && (stop == end || webBlank(*stop))) return stop;
+    if (stop == nullptr) stop = at;
+    while (stop != end && !webBlank(*stop))
+        ++stop;
+    const std::string_view word(at, static_cast<std::size_t>(stop - at));
+    value = word == "NA" ? kWebMissingValue : pageNumber(word);
+    return stop;
+}
+
+// A series' observations from the text of its vector: the words after the count, the first
+// of them at `period`, those from `first` on, `wanted` at most.
+void readObservations(const WebPage& page, const WebNode& vector, std::int64_t period,
+                      std::int64_t first, std::int64_t wanted, std::vector<double>& values) {
+    values.reserve(static_cast<std::size_t>(wanted));
+    bool counted = false;
+    // Read a piece of the vector's text at a time.
+    page.eachPiece(vector, [&](std::string_view piece) {
+        const char* at = piece.data();
+        const char* const end = at + piece.size();
+        const auto nextWord = [&] {
+            while (at != end && !webBlank(*at))
+                ++at;
+            while (at != end && webBlank(*at))
+                ++at;
+        };
+        if (!counted) {
+            counted = true;
+            nextWord();
+        }
+        for (; at != end && period < first; ++period)
+            nextWord();
+        for (; at != end; ++period) {
+            double value = 0;
+            at = pageObservation(at, end, value);
+            values.push_back(value);
+            if (static_cast<std::int64_t>(values.size()) >= wanted) return false;
+            while (at != end && webBlank(*at))
+                ++at;
+        }
+        return true;
+    });
 }
 
 constexpr std::pair<char, std::int32_t> kFeatures[] = {{'O', 3}, {'C', 2}, {'S', 8}, {'R', 0},
@@ -224,6 +286,82 @@ std::int32_t clampCount(std::int64_t value) {
 }
 
 }  // namespace
+
+// A thread that takes one share of a page's work while the link's thread does another. Its
+// thread starts with the first page that has enough to share.
+class WebOperations::Helper {
+  public:
+    Helper() = default;
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    ~Helper() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    // Hands `job` to the thread; false, the job not taken, when no thread can start.
+    bool start(std::function<void()> job) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { loop(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        job_ = std::move(job);
+        done_ = false;
+        changed_.notify_all();
+        return true;
+    }
+    // Waits for the job to end; what it threw is thrown here.
+    void wait() {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return done_; });
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    void loop() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            changed_.wait(hold, [this] { return quit_ || job_ != nullptr; });
+            if (quit_) return;
+            const std::function<void()> job = std::exchange(job_, nullptr);
+            hold.unlock();
+            std::exception_ptr failure;
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            hold.lock();
+            failure_ = failure;
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool done_ = true;
+    bool quit_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+WebOperations::WebOperations(WebService& service) : service_(service) {
+    // One helper, or two where the machine has the threads for them.
+    const unsigned threads = std::thread::hardware_concurrency();
+    for (unsigned k = 0; k < (threads >= 3 ? 2u : 1u); ++k)
+        helpers_.push_back(std::make_unique<Helper>());
+}
+
+WebOperations::~WebOperations() = default;
 
 std::string WebOperations::escape(std::string_view value) {
     return webQueryEscape(value);
@@ -514,7 +652,7 @@ void WebOperations::receiveSeries(WebByteSource& in) {
                 service_.begin(WebService::ReceivePage, query + next);
             }
             readObjects(true, false);
-            encodeNewRecords();
+            completeNewRecords();
             tell(unknown);
             batch = std::move(next);
             if (!batch.empty()) result_ = service_.finish();
@@ -673,30 +811,109 @@ void WebOperations::featureExchange(WebByteSource& in) {
 }
 
 void WebOperations::clearRecords() {
-    encoded_.clear();
+    encodedParts_ = 0;
     encodedRecords_ = 0;
     records_.clear();
+    pendingValues_.clear();
 }
 
-// The reply fields of the records the last page added, written while its page is fresh in
-// the cache; the reply then only copies them out.
-void WebOperations::encodeNewRecords() {
-    if (encodedRecords_ == records_.size()) return;
+// The observations and reply fields of the records the last page added, while its page
+// is fresh in the cache; the reply then only copies them out. A page of many observations
+// is shared with the helpers: they take the first records, this thread the last, each
+// share writing a part of the reply.
+void WebOperations::completeNewRecords() {
+    const std::size_t from = encodedRecords_;
+    const std::size_t to = records_.size();
+    if (from == to) return;
+    const std::size_t pendingFrom = to - pendingValues_.size();
+    const auto wantedOf = [&](std::size_t i) -> std::int64_t {
+        if (i < pendingFrom) return 0;
+        const PendingValues& pending = pendingValues_[i - pendingFrom];
+        return pending.vector != nullptr ? pending.wanted : 0;
+    };
+    std::int64_t total = 0;
+    for (std::size_t i = from; i < to; ++i)
+        total += wantedOf(i);
+    // Shared only when each share is worth a thread's waking.
+    constexpr std::int64_t kShare = 8192;
+    const auto shares = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        total / kShare, 1, static_cast<std::int64_t>(helpers_.size()) + 1));
+    // Share k holds the records from bounds[k] up to bounds[k + 1], about as many
+    // observations as each other share.
+    std::vector<std::size_t> bounds = {from};
+    std::int64_t sum = 0;
+    for (std::size_t i = from; i + 1 < to && bounds.size() < shares; ++i) {
+        sum += wantedOf(i);
+        if (sum * static_cast<std::int64_t>(shares) >=
+            total * static_cast<std::int64_t>(bounds.size()))
+            bounds.push_back(i + 1);
+    }
+    bounds.push_back(to);
+    const std::size_t parts = bounds.size() - 1;
+    while (encoded_.size() < encodedParts_ + parts)
+        encoded_.emplace_back();
+    const std::size_t first = encodedParts_;
+    {
+        // The helpers read the records and the page until they have ended, whatever
+        // happens here.
+        struct Joined {
+            std::vector<Helper*> started;
+            ~Joined() noexcept(false) {
+                std::exception_ptr failure;
+                for (Helper* helper : started) {
+                    try {
+                        helper->wait();
+                    } catch (...) {
+                        if (!failure) failure = std::current_exception();
+                    }
+                }
+                if (failure && std::uncaught_exceptions() == 0) std::rethrow_exception(failure);
+            }
+        } joined;
+        // Room first: a helper once started is always waited for.
+        joined.started.reserve(parts);
+        for (std::size_t k = 0; k + 1 < parts; ++k) {
+            const std::size_t begin = bounds[k];
+            const std::size_t end = bounds[k + 1];
+            const std::size_t part = first + k;
+            if (helpers_[k]->start([this, begin, end, part] { completeRecords(begin, end, part); }))
+                joined.started.push_back(helpers_[k].get());
+            else
+                completeRecords(begin, end, part);
+        }
+        completeRecords(bounds[parts - 1], to, first + parts - 1);
+    }
+    encodedParts_ += parts;
+    encodedRecords_ = to;
+    pendingValues_.clear();
+}
+
+void WebOperations::completeRecords(std::size_t from, std::size_t to, std::size_t part) {
+    const WebPage& page = service_.reply();
+    const std::size_t pendingFrom = records_.size() - pendingValues_.size();
+    for (std::size_t i = std::max(from, pendingFrom); i < to; ++i) {
+        const PendingValues& pending = pendingValues_[i - pendingFrom];
+        if (pending.vector != nullptr)
+            readObservations(page, *pending.vector, pending.period, pending.first, pending.wanted,
+                             records_[i].values);
+    }
     WebDatagram fields;
     WebStringSink out;
+    out.text = std::move(encoded_[part]);
+    out.text.clear();
     // Room for the observations (ten characters each) and the other fields.
     std::size_t room = 0;
-    for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
+    for (std::size_t i = from; i < to; ++i)
         room += 10 * records_[i].values.size() + 64 + records_[i].label.size();
     out.text.reserve(room);
     Writer w(fields, out);
-    for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
+    for (std::size_t i = from; i < to; ++i)
         writeSeriesRecord(w, records_[i]);
-    encodedRecords_ = records_.size();
-    encoded_.push_back(std::move(out.text));
+    encoded_[part] = std::move(out.text);
 }
 
 void WebOperations::readObjects(bool needVector, bool countOnly) {
+    pendingValues_.clear();
     const WebPage& page = service_.reply();
     const WebNode* list = page.find("ZOLTMSG_MESSAGE_LIST");
     if (list == nullptr) {
@@ -726,7 +943,11 @@ void WebOperations::readObjects(bool needVector, bool countOnly) {
             page.findEach(*child, kSeriesFields, found);
             if (needVector && found[Vector] == nullptr) continue;
             WebSeriesRecord record;
-            if (readObject(found, needVector, record)) records_.push_back(std::move(record));
+            PendingValues pending;
+            if (readObject(found, needVector, record, pending)) {
+                records_.push_back(std::move(record));
+                pendingValues_.push_back(pending);
+            }
         }
     }
 }
@@ -734,7 +955,7 @@ void WebOperations::readObjects(bool needVector, bool countOnly) {
 // One series element into a record; false, with a message, when it lacks a required
 // element, holds a date outside the calendar or a count beyond the longest series.
 bool WebOperations::readObject(const WebNode* const* found, bool needVector,
-                               WebSeriesRecord& record) {
+                               WebSeriesRecord& record, PendingValues& pending) {
     const WebPage& page = service_.reply();
     const auto bank = page.elementText(found[DbName]);
     const auto fullName = page.elementText(found[TsName]);
@@ -788,27 +1009,7 @@ bool WebOperations::readObject(const WebNode* const* found, bool needVector,
     }
     record.first = static_cast<std::int32_t>(first);
     record.last = static_cast<std::int32_t>(last);
-    const std::int64_t wanted = last - first + 1;
-    record.values.reserve(static_cast<std::size_t>(wanted));
-    std::int64_t period = t;
-    bool counted = false;
-    // The vector's tokens, walked in the node list itself: a series has hundreds.
-    const WebNode* const nodes = page.nodes().data();
-    for (std::int32_t at = vector->firstChild;
-         at >= 0 && static_cast<std::int64_t>(record.values.size()) < wanted; at = nodes[at].next) {
-        const WebNode& token = nodes[at];
-        if (token.kind != WebTokenKind::Text) continue;
-        if (!counted) {
-            counted = true;
-            continue;
-        }
-        if (period++ < first) continue;
-        if (token.text == "NA") {
-            record.values.push_back(kWebMissingValue);
-        } else {
-            record.values.push_back(pageNumber(token.text));
-        }
-    }
+    pending = {vector, t, first, last - first + 1};
     return true;
 }
 
@@ -845,8 +1046,8 @@ void WebOperations::replySeries(WebByteSink& out) {
     w.integer(1, 0);
     w.integer(3, static_cast<std::int32_t>(records_.size()));
     if (encodedRecords_ == records_.size()) {
-        for (const std::string& part : encoded_)
-            out.write(part);
+        for (std::size_t part = 0; part < encodedParts_; ++part)
+            out.write(encoded_[part]);
         return;
     }
     for (const WebSeriesRecord& record : records_)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,10 @@ inline constexpr std::int64_t kWebLongestSeries = 1000000;
 
 class WebOperations {
   public:
-    explicit WebOperations(WebService& service) : service_(service) {}
+    explicit WebOperations(WebService& service);
+    ~WebOperations();
+    WebOperations(const WebOperations&) = delete;
+    WebOperations& operator=(const WebOperations&) = delete;
 
     // Reads the request of `letter` (already read) and runs its exchanges.
     void request(char letter, WebByteSource& in);
@@ -105,14 +109,29 @@ class WebOperations {
     std::string resolve(const std::string& alias, const std::string** entry = nullptr,
                         std::vector<std::string>* untold = nullptr);
     std::string allNames() const;
+    // The observations of a record read from the last reply, still to be taken from the
+    // text of its vector: the words after the count, the first at `period`, those from
+    // `first` on, `wanted` at most.
+    struct PendingValues {
+        const WebNode* vector = nullptr;
+        std::int64_t period = 0;
+        std::int64_t first = 0;
+        std::int64_t wanted = 0;
+    };
+    class Helper;
+
     // Reads series or index records from the last reply; false when the page lacks
-    // the list.
+    // the list. A series record's observations are left in pendingValues_.
     void readObjects(bool needVector, bool countOnly);
     void clearRecords();
-    // Writes the reply fields of the records not yet written.
-    void encodeNewRecords();
+    // Takes the observations of the records the last page added and writes their reply
+    // fields; a page of many shares the work with other threads, a part each.
+    void completeNewRecords();
+    // Both for the records from `from` up to `to`, into the part `part` of the reply.
+    void completeRecords(std::size_t from, std::size_t to, std::size_t part);
     // `found` holds the series object's elements in the order of the operations' table.
-    bool readObject(const WebNode* const* found, bool needVector, WebSeriesRecord& record);
+    bool readObject(const WebNode* const* found, bool needVector, WebSeriesRecord& record,
+                    PendingValues& pending);
 
     WebService& service_;
     WebDatagram fields_;
@@ -124,8 +143,13 @@ class WebOperations {
     std::int32_t featureValue_ = 0;
 
     std::vector<WebSeriesRecord> records_;
-    // The reply fields of the first encodedRecords_ records, in parts of one page each.
+    std::vector<PendingValues> pendingValues_;  // of the last records, in their order
+    std::vector<std::unique_ptr<Helper>> helpers_;
+    // The reply fields of the first encodedRecords_ records, in the first encodedParts_
+    // parts, one a page. The parts after those keep their room for the pages of the next
+    // receive, which then writes into memory already in use.
     std::vector<std::string> encoded_;
+    std::size_t encodedParts_ = 0;
     std::size_t encodedRecords_ = 0;
     bool seriesFailed_ = false;
 

@@ -252,39 +252,16 @@ TEST(WebOperations, ReceiveReadsSeriesRecords) {
 // as strtod reads it. Plain decimals near the fast path's limits (significant digits, places,
 // signs, zeros) and a run of made-up ones are read bit for bit too.
 TEST(WebOperations, ReceiveReadsNumbersAsStrtodDoes) {
-    std::vector<std::string> numbers = {"0.1",
-                                        "-2.5E-3",
-                                        "123456789012345678901234567890",
-                                        "+4",
-                                        "0x10",
-                                        "2.5abc",
-                                        "1e-320",
-                                        "1e400",
-                                        "inf",
-                                        ".5",
-                                        "-0",
-                                        "-0.000",
-                                        "0",
-                                        "5.",
-                                        "-.5",
-                                        ".",
-                                        "-",
-                                        "1.5.2",
-                                        "00012.5",
-                                        "-12.75",
-                                        "123456789012345",
-                                        "1234567890123456",
-                                        "123456.789012345",
-                                        "1.00000000000000",
-                                        "1.000000000000000",
-                                        "9007199254740993",
-                                        "4503599627370495.5",
-                                        "0.0000000000000000000001",
-                                        "0.00000000000000000000001",
-                                        "0.1000000000000000055511151231257827",
-                                        "0.30000000000000004",
-                                        "999999999999999",
-                                        "-999999999999999.9"};
+    std::vector<std::string> numbers = {
+        "0.1", "-2.5E-3", "123456789012345678901234567890", "+4", "0x10", "2.5abc", "1e-320",
+        "1e400", "inf", ".5", "-0", "-0.000", "0", "5.", "-.5", ".", "-", "1.5.2", "00012.5",
+        "-12.75", "123456789012345", "1234567890123456", "123456.789012345", "1.00000000000000",
+        "1.000000000000000", "9007199254740993", "4503599627370495.5", "0.0000000000000000000001",
+        "0.00000000000000000000001", "0.1000000000000000055511151231257827", "0.30000000000000004",
+        "999999999999999", "-999999999999999.9",
+        // A plain start that does not end the word.
+        "1e5", "12-3", "--1", "-.", "1,5", "7\x01", "0x1p3", "NAN", "NA1", "N",
+        "123456789012345678.5e-3"};
     // Made-up decimals of 1 to 17 digits with the point anywhere.
     std::uint64_t seed = 12345;
     auto next = [&seed] {
@@ -314,6 +291,83 @@ TEST(WebOperations, ReceiveReadsNumbersAsStrtodDoes) {
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const double expected = std::strtod(numbers[i].c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&values[i], &expected, sizeof expected), 0) << numbers[i];
+    }
+}
+
+// What a series' vector holds as the reader sees it: the words of its own list, in order,
+// the first being the count; blanks of any kind part them, and a tag's start or end or a
+// lone ">" ends or interrupts the list as it ends any other.
+TEST(WebOperations, ReceiveReadsTheWordsOfTheVectorsList) {
+    const std::string year = monthly("2000/1/1", "2000/12/31", "2000/1/1");
+    const std::string head =
+        "<HTML><BODY><ZLQAUTHCODE>0</ZLQAUTHCODE><ZOLTMSG_MESSAGE_LIST><ZLQRECEIVE_ITEM>"
+        "<ZOLTFLD_TS_OBJECT><ZOLTFLD_DBNAME>USECON</ZOLTFLD_DBNAME><ZOLTFLD_TSNAME>A.M"
+        "</ZOLTFLD_TSNAME><ZOLTFLD_UPDATE>2024/5/17</ZOLTFLD_UPDATE>" +
+        year + "<ZOLTFLD_VECTOR>";
+    const double na = kWebMissingValue;
+    struct Case {
+        const char* what;
+        std::string page;
+        bool kept;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"odd spacing",
+         receivePage(seriesElement("A.M", year, " \t3\t1 \r\n 2\f\v3  ")),
+         true,
+         {1, 2, 3}},
+        {"missing values",
+         receivePage(seriesElement("A.M", year, "4 NA 1 na NA")),
+         true,
+         {na, 1, 0, na}},
+        {"entities stay as written",
+         receivePage(seriesElement("A.M", year, "2 &amp;1 &#50;")),
+         true,
+         {0, 0}},
+        {"empty vector", receivePage(seriesElement("A.M", year, "")), false, {}},
+        {"blanks only", receivePage(seriesElement("A.M", year, " \r\n ")), false, {}},
+        {"count only", receivePage(seriesElement("A.M", year, "3")), true, {}},
+        {"more values than counted",
+         receivePage(seriesElement("A.M", year, "2 1 2 3 4")),
+         true,
+         {1, 2}},
+        {"fewer values than counted",
+         receivePage(seriesElement("A.M", year, "5 1 2")),
+         true,
+         {1, 2}},
+        {"more values than asked for",
+         receivePage(seriesElement("A.M", year, "14 1 2 3 4 5 6 7 8 9 10 11 12 13 14")),
+         true,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"an unknown tag's end ends the list",
+         receivePage(seriesElement("A.M", year, "4 1 <B>2</B> 3 4")),
+         true,
+         {1, 2}},
+        {"a lone '>' ends the list",
+         receivePage(seriesElement("A.M", year, "3 1 > 2 3")),
+         true,
+         {1}},
+        {"an element inside keeps its words",
+         receivePage(seriesElement("A.M", year, "3 1 <ZLQCOUNT>9 8</ZLQCOUNT> 2\t3")),
+         true,
+         {1, 2, 3}},
+        {"a free-text element inside",
+         receivePage(seriesElement("A.M", year, "3 1<ZOLTFLD_IMAGE>7 7</ZOLTFLD_IMAGE>2 3")),
+         true,
+         {1, 2, 3}},
+        {"the page ends in the vector", head + "3 1\n2 ", true, {1, 2}},
+        {"the page ends in a tag", head + "3 1 2 <", true, {1, 2}},
+        {"the page ends in an end tag", head + "3 1 2</", true, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link l;
+        l.service.answers.push_back({0, c.page});
+        l.run('S', receiveRequest({"A"}));
+        ASSERT_EQ(l.ops.records().size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(l.ops.records()[0].values, c.values);
+        }
     }
 }
 
@@ -417,6 +471,134 @@ TEST(WebOperations, ReceiveRepliesForMoreSeriesThanAskedFor) {
     }
     EXPECT_EQ(reply, expected.bytes());
     EXPECT_EQ(records.back().values.back(), 39);
+}
+
+// Receives one after another on the same link: each reply holds the fields of its own
+// series only, as a link that had received nothing before would send them, however many
+// pages the receives before it had.
+TEST(WebOperations, ReceivesInTurnReplyOnlyForTheirOwnSeries) {
+    const auto items = [](int count, int seed) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += seriesElement("S" + std::to_string(i) + ".M",
+                                  monthly("2000/1/1", "2000/12/31", "2000/1/1"),
+                                  "12 1 2 3 4 5 6 7 8 9 10 11 " + std::to_string(seed + i));
+        return text;
+    };
+    // A page for each answer: a bank list that leaves no room sends every item alone.
+    const std::string banks(1000, 'B');
+    const std::vector<std::vector<FakeWebService::Answer>> receives = {
+        {{0, receivePage(items(40, 100))},
+         {0, receivePage(items(40, 200))},
+         {0, receivePage(items(40, 300))},
+         {0, receivePage(items(40, 400))}},
+        {{0, receivePage(items(1, 500))}},
+        {{-3, ""}},
+        {{0, receivePage(items(3, 600))}, {0, receivePage(items(2, 700))}},
+        {{0, receivePage("")}},
+        {{0, receivePage(items(40, 800))},
+         {0, receivePage(items(40, 900))},
+         {0, receivePage(items(40, 1000))},
+         {0, receivePage(items(40, 1100))}},
+    };
+    Link l;
+    for (std::size_t k = 0; k < receives.size(); ++k) {
+        SCOPED_TRACE(k);
+        std::vector<std::string> names;
+        Link fresh;
+        for (const auto& answer : receives[k]) {
+            names.push_back("S" + std::to_string(names.size()));
+            l.service.answers.push_back(answer);
+            fresh.service.answers.push_back(answer);
+        }
+        const std::string reply = l.run('S', receiveRequest(names, banks));
+        EXPECT_EQ(reply, fresh.run('S', receiveRequest(names, banks)));
+        EXPECT_TRUE(l.service.answers.empty());
+        WebFields expected;
+        expected.c('S');
+        if (l.ops.result() != 0 || l.ops.records().empty()) {
+            expected.i(1, std::abs(l.ops.result())).i(3, 0);
+        } else {
+            expected.i(1, 0).i(3, static_cast<std::int32_t>(l.ops.records().size()));
+        }
+        for (const WebSeriesRecord& r : l.ops.records()) {
+            expected.i(1, 3).t(r.bank).t(r.name).t(r.extension).i(1, 2).T(r.label);
+            expected.i(3, r.update).T(r.image).i(3, r.frequency).i(3, r.first).i(3, r.last);
+            expected.i(1, 0);
+            for (double v : r.values)
+                expected.d(v);
+        }
+        EXPECT_EQ(reply, expected.bytes());
+    }
+}
+
+// A page of many observations, its series' vectors written with odd spacing, missing
+// values and other forms of number, between series dropped with a message: every record,
+// message and reply field is what a plain reading of the page gives, in the page's order.
+TEST(WebOperations, ReceiveReadsAPageOfManyObservationsAsAPlainReadingDoes) {
+    const char* const forms[] = {"1.5", "NA", "-2", "1e3", "0.000001", "12345678.9", "+4", "x"};
+    const char* const blanks[] = {" ", "\t", "\r\n", "  "};
+    std::uint64_t seed = 77;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    std::string items;
+    std::vector<std::vector<double>> values;
+    std::vector<std::string> said;
+    // Enough observations for the page to be shared out among threads.
+    for (int i = 0; i < 130; ++i) {
+        const std::string name = "S" + std::to_string(i) + ".M";
+        if (i % 17 == 5) {
+            items += seriesElement(name, monthly("2000/13/1", "2000/12/31", "2000/1/1"), "2 1 2");
+            said.push_back("USECON:" + name + " was dropped: its dates lie outside the calendar.");
+            continue;
+        }
+        if (i % 23 == 7) {
+            items += "<ZLQRECEIVE_TS_ERROR>12 - " + name + " not found</ZLQRECEIVE_TS_ERROR>";
+            said.push_back(name + " not found");
+            continue;
+        }
+        // Some vectors start before the period asked for, some end early.
+        const int before = static_cast<int>(i % 3);
+        const int count = 300 + before - static_cast<int>(i % 5 == 0 ? 100 : 0);
+        std::string vector = std::to_string(count);
+        std::vector<double> expected;
+        for (int k = 0; k < count; ++k) {
+            std::string word = forms[next() % std::size(forms)];
+            if (word == "1.5") word = std::to_string(next() % 100000) + "." + std::to_string(k);
+            vector += blanks[next() % std::size(blanks)] + word;
+            if (k >= before)
+                expected.push_back(word == "NA" ? kWebMissingValue
+                                                : std::strtod(word.c_str(), nullptr));
+        }
+        const std::string origin =
+            before == 0 ? "2000/1/1" : "1999/" + std::to_string(13 - before) + "/1";
+        items += seriesElement(name, monthly("2000/1/1", "2099/12/31", origin.c_str()), vector);
+        values.push_back(std::move(expected));
+    }
+    Link l;
+    l.service.answers.push_back({0, receivePage(items)});
+    const std::string reply = l.run('S', receiveRequest({"A"}));
+    EXPECT_EQ(WebMessages::said(), said);
+    const auto& records = l.ops.records();
+    ASSERT_EQ(records.size(), values.size());
+    WebFields expected;
+    expected.c('S').i(1, 0).i(3, static_cast<std::int32_t>(records.size()));
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        SCOPED_TRACE(records[r].name);
+        const WebSeriesRecord& record = records[r];
+        ASSERT_EQ(record.values.size(), values[r].size());
+        EXPECT_EQ(
+            std::memcmp(record.values.data(), values[r].data(), values[r].size() * sizeof(double)),
+            0);
+        expected.i(1, 3).t(record.bank).t(record.name).t(record.extension).i(1, 2);
+        expected.T(record.label).i(3, record.update).T(record.image).i(3, record.frequency);
+        expected.i(3, record.first).i(3, record.last).i(1, 0);
+        for (double v : record.values)
+            expected.d(v);
+    }
+    EXPECT_EQ(reply, expected.bytes());
 }
 
 TEST(WebOperations, ReceiveStopsAtTheFirstFailedBatchAndAnswersItsCode) {

@@ -142,20 +142,75 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 struct CharClasses {
     std::uint8_t of[256] = {};
     constexpr CharClasses() {
-        for (char c : std::string_view(" \n\r\t\f\v"))
-            of[static_cast<unsigned char>(c)] = 1;
+        for (int c = 0; c < 256; ++c)
+            of[c] = webBlank(static_cast<char>(c)) ? 1 : 0;
         of[static_cast<unsigned char>('<')] = 2;
         of[static_cast<unsigned char>('>')] = 2;
     }
 };
 constexpr CharClasses kClasses;
 
-// The place of a name in the table of the service's elements, or -1.
+// The service's elements by the length of their names, each length's in the table's order.
+struct TagsByLength {
+    static constexpr std::size_t kLongest = 23;
+    static constexpr std::size_t kMostOfALength = 6;
+    std::int8_t place[kLongest + 1][kMostOfALength] = {};
+    std::uint8_t count[kLongest + 1] = {};
+    constexpr TagsByLength() {
+        for (std::size_t i = 0; i < std::size(kKnownTags); ++i) {
+            const std::size_t length = kKnownTags[i].name.size();
+            place[length][count[length]++] = static_cast<std::int8_t>(i);
+        }
+    }
+};
+constexpr TagsByLength kTagsByLength;
+static_assert([] {
+    std::size_t longest = 0;
+    for (const KnownTag& tag : kKnownTags)
+        longest = std::max(longest, tag.name.size());
+    return longest == TagsByLength::kLongest;
+}());
+
+// The service's names are capitals and underscores only.
+static_assert([] {
+    for (const KnownTag& tag : kKnownTags)
+        for (char c : tag.name)
+            if (c != '_' && (c < 'A' || c > 'Z')) return false;
+    return true;
+}());
+
+// Whether `name`, as long as the element's, is its name in any case: each byte is the
+// element's or, where the element has a capital, that capital's small letter. Eight bytes
+// are compared at a time.
+bool isKnownName(std::string_view known, std::string_view name) {
+    std::size_t at = 0;
+    for (; at + 8 <= known.size(); at += 8) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, known.data() + at, 8);
+        std::memcpy(&b, name.data() + at, 8);
+        // The bytes of `a` that are "_", marked by their top bit.
+        const std::uint64_t t = a ^ 0x5F5F5F5F5F5F5F5Fu;
+        const std::uint64_t underscores =
+            ~(((t & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | t) & 0x8080808080808080u;
+        const std::uint64_t caseBits = (~underscores & 0x8080808080808080u) >> 2;
+        if (((a ^ b) & ~caseBits) != 0) return false;
+    }
+    for (; at < known.size(); ++at) {
+        const auto difference = static_cast<unsigned char>(known[at] ^ name[at]);
+        if (difference != 0 && (difference != 0x20 || known[at] == '_')) return false;
+    }
+    return true;
+}
+
+// The place of a name in the table of the service's elements, or -1. Only the names of its
+// length are compared: most names differ in length, and a page names an element at every
+// start tag.
 int knownTagIndex(std::string_view name) {
-    for (std::size_t i = 0; i < std::size(kKnownTags); ++i) {
-        // Most names differ in length, which is cheaper to see first.
-        if (kKnownTags[i].name.size() == name.size() && sameName(kKnownTags[i].name, name))
-            return static_cast<int>(i);
+    if (name.size() > TagsByLength::kLongest) return -1;
+    const std::int8_t* const places = kTagsByLength.place[name.size()];
+    for (std::size_t i = 0; i < kTagsByLength.count[name.size()]; ++i) {
+        if (isKnownName(kKnownTags[places[i]].name, name)) return places[i];
     }
     return -1;
 }
@@ -169,13 +224,20 @@ struct Token {
 };
 
 // Cuts the page into tokens; after a start tag of a free-text element the next token runs
-// to the next "<" or ">" with its blanks.
+// to the next "<" or ">" with its blanks. The words that follow any other text token up to
+// the next "<" or ">" come as one token.
 class Scanner {
   public:
     explicit Scanner(std::string_view page) : page_(page) {}
 
     // False when the page ends right after "<" or "</".
     bool next(Token& token) {
+        if (!words_.empty()) {
+            token = Token{};
+            token.kind = WebTokenKind::Words;
+            token.text = std::exchange(words_, std::string_view());
+            return true;
+        }
         while (pos_ < page_.size() && classOf(page_[pos_]) == 1)
             ++pos_;
         token = Token{};
@@ -203,6 +265,7 @@ class Scanner {
         while (pos_ < page_.size() && classOf(page_[pos_]) < stop)
             ++pos_;
         token.text = page_.substr(start, pos_ - start);
+        if (token.kind == WebTokenKind::Text && stop == 1) takeWords();
         if (token.kind == WebTokenKind::StartTag || token.kind == WebTokenKind::EndTag) {
             if (pos_ < page_.size() && page_[pos_] == '>') ++pos_;
         }
@@ -218,9 +281,32 @@ class Scanner {
   private:
     static std::uint8_t classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
+    // After a word, the words up to the next "<" or ">" (or the page's end) become the
+    // next token, without the blanks around them; none when only blanks are left.
+    void takeWords() {
+        std::size_t from = pos_;
+        while (from < page_.size() && classOf(page_[from]) == 1)
+            ++from;
+        if (from == page_.size() || classOf(page_[from]) == 2) return;
+        // The end of the run is the first "<" or ">": two searches for one byte each are
+        // quicker over hundreds of words than a test of every character.
+        const char* const begin = page_.data() + from;
+        auto size = page_.size() - from;
+        if (const void* open = std::memchr(begin, '<', size))
+            size = static_cast<std::size_t>(static_cast<const char*>(open) - begin);
+        if (const void* close = std::memchr(begin, '>', size))
+            size = static_cast<std::size_t>(static_cast<const char*>(close) - begin);
+        std::size_t to = from + size;
+        pos_ = to;
+        while (classOf(page_[to - 1]) == 1)
+            --to;
+        words_ = page_.substr(from, to - from);
+    }
+
     std::string_view page_;
     std::size_t pos_ = 0;
     bool freeText_ = false;
+    std::string_view words_;  // the run that is the next token, if any
 };
 
 }  // namespace
@@ -269,6 +355,7 @@ bool WebPage::parse(std::string_view page) {
         node.kind = token.kind;
         node.text = token.text;
         node.known = token.known;
+        node.tag = static_cast<std::int8_t>(token.knownIndex);
         if (token.known) {
             std::int32_t& first = firstKnown_[static_cast<std::size_t>(token.knownIndex)];
             if (first < 0) first = current;
@@ -322,10 +409,11 @@ std::int32_t NextInWalk(const std::vector<WebNode>& nodes, std::int32_t at, std:
 const WebNode* WebPage::findFrom(std::int32_t start, std::int32_t stop,
                                  std::string_view tag) const {
     const std::int32_t top = stop >= 0 ? nodes_[static_cast<std::size_t>(stop)].parent : -1;
+    const int known = knownTagIndex(tag);
     std::int32_t at = start;
     while (at >= 0) {
         const WebNode& node = nodes_[static_cast<std::size_t>(at)];
-        if (node.kind == WebTokenKind::StartTag && sameName(node.text, tag)) return &node;
+        if (matches(node, tag, known)) return &node;
         at = NextInWalk(nodes_, at, top);
     }
     return nullptr;
@@ -340,9 +428,12 @@ void WebPage::findEach(const WebNode& within, std::span<const std::string_view> 
     std::size_t left = wanted;
     // An element the whole page lacks is not looked for: once the others are found the walk
     // can stop, before the hundreds of observations that end a series.
+    constexpr std::size_t kRoom = 16;
+    int known[kRoom];
     for (std::size_t i = 0; i < wanted; ++i) {
-        const int known = knownTagIndex(tags[i]);
-        if (known >= 0 && firstKnown_[static_cast<std::size_t>(known)] < 0) --left;
+        const int index = knownTagIndex(tags[i]);
+        if (i < kRoom) known[i] = index;
+        if (index >= 0 && firstKnown_[static_cast<std::size_t>(index)] < 0) --left;
     }
     if (left == 0) return;
     // The walk of findFrom, checking every name at each start tag.
@@ -351,7 +442,8 @@ void WebPage::findEach(const WebNode& within, std::span<const std::string_view> 
         const WebNode& node = nodes_[static_cast<std::size_t>(at)];
         if (node.kind == WebTokenKind::StartTag) {
             for (std::size_t i = 0; i < wanted; ++i) {
-                if (found[i] == nullptr && sameName(node.text, tags[i])) {
+                if (found[i] == nullptr &&
+                    (i < kRoom ? matches(node, tags[i], known[i]) : is(node, tags[i]))) {
                     found[i] = &node;
                     if (--left == 0) return;
                 }
@@ -378,6 +470,13 @@ const WebNode* WebPage::at(std::int32_t index) const {
 
 bool WebPage::is(const WebNode& node, std::string_view tag) {
     return node.kind == WebTokenKind::StartTag && sameName(node.text, tag);
+}
+
+// Names are the same, ignoring case, exactly when both are the same known element, or both
+// unknown and spelt alike.
+bool WebPage::matches(const WebNode& node, std::string_view tag, int known) {
+    if (node.kind != WebTokenKind::StartTag || node.tag != known) return false;
+    return known >= 0 || sameName(node.text, tag);
 }
 
 // An element without content (or an unknown tag, which has none) reads as an empty token.

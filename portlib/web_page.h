@@ -22,7 +22,16 @@ enum class WebTokenKind : std::uint8_t {
     EndTag = 3,
     Text = 4,
     Close = 5,  // a ">" on its own
+    // The words that follow a text token up to the next "<" or ">", as one token from the
+    // first character of the second word to the last of the last; a series' observations
+    // are such a run, hundreds of words long.
+    Words = 6,
 };
+
+// The blanks that part a page's words.
+constexpr bool webBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // A page has a node for every token, so the fields are ordered to keep a node at 32 bytes.
 struct WebNode {
@@ -32,6 +41,9 @@ struct WebNode {
     std::int32_t parent = -1;
     WebTokenKind kind = WebTokenKind::None;
     bool known = false;  // a start tag of the service's elements
+    // Which of the service's elements a known start tag is, else -1: a lookup of one of
+    // them compares this instead of the names.
+    std::int8_t tag = -1;
 };
 
 // A date element's parts; a missing part is 0.
@@ -79,6 +91,11 @@ class WebPage {
     std::optional<std::string> elementText(const WebNode* element) const;
     std::optional<std::int32_t> elementInteger(const WebNode* element) const;
     std::optional<WebDate> elementDate(const WebNode* element) const;
+    // Calls visit(piece) for each piece of text of the element's own list in order, until
+    // visit returns false: a text token, or a run of words. A piece starts with a word; a
+    // run's words are parted by blanks, and a free-text element's text keeps its own.
+    template <typename Visit>
+    void eachPiece(const WebNode& element, Visit&& visit) const;
     // The node at a list index (firstChild, next, parent); null for -1.
     const WebNode* at(std::int32_t index) const;
     // Whether the node is a start tag of that name (ignoring case).
@@ -92,6 +109,9 @@ class WebPage {
 
   private:
     const WebNode* findFrom(std::int32_t start, std::int32_t stop, std::string_view tag) const;
+    // Whether the node is a start tag named `tag`, whose place among the service's
+    // elements is `known` (-1 for other names).
+    static bool matches(const WebNode& node, std::string_view tag, int known);
     static const WebNode* firstChild(const WebNode* element, const WebPage& page);
     static std::optional<std::string> textOf(const WebNode* child);
     static std::optional<std::int32_t> integerOf(const WebNode* child);
@@ -102,6 +122,17 @@ class WebPage {
     std::array<std::int32_t, kKnownTagCount> firstKnown_;
     std::string error_;
 };
+
+template <typename Visit>
+void WebPage::eachPiece(const WebNode& element, Visit&& visit) const {
+    for (std::int32_t at = element.firstChild; at >= 0;) {
+        const WebNode& node = nodes_[static_cast<std::size_t>(at)];
+        at = node.next;
+        if ((node.kind == WebTokenKind::Text || node.kind == WebTokenKind::Words) &&
+            !visit(node.text))
+            return;
+    }
+}
 
 // Whether `name` is one of the service's elements, and whether its content keeps blanks.
 bool webKnownTag(std::string_view name, bool* freeText);

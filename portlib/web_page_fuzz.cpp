@@ -16,6 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    node.text.data() + node.text.size() > text.data() + size))
             std::abort();
         if (node.next < 0 && node.kind != WebTokenKind::None) std::abort();
+        // A run of words starts and ends with a word and holds no tag's start or end.
+        if (node.kind == WebTokenKind::Words &&
+            (node.text.empty() || webBlank(node.text.front()) || webBlank(node.text.back()) ||
+             node.text.find_first_of("<>") != std::string_view::npos))
+            std::abort();
+        if (node.known)
+            page.eachPiece(node, [](std::string_view piece) {
+                if (piece.empty() || webBlank(piece.front())) std::abort();
+                return true;
+            });
     }
     (void)page.text("ZOLTFLD_LABEL_ARRAY");
     (void)page.integer("ZLQCOUNT");
