@@ -5,7 +5,7 @@
 // or the record reader (record_io and open_banks call it with the bank's file).
 //
 // A command's entry holds the last image of every index node and header block it changed,
-// the extents of the record blocks it wrote with a CRC-32 of each, and the blocks it freed,
+// the extents of the record blocks it wrote with a CRC-32C of each, and the blocks it freed,
 // closed by a CRC of the whole entry. The images stay out of the bank until a checkpoint:
 // the records are synced, then the journal, then the images written in place and synced,
 // then the journal emptied. Opening the bank replays the entries that read whole and whose
@@ -35,7 +35,7 @@ inline constexpr std::size_t JournalHeldBound = 4096;
 // sequence number its first entry takes, a version and a CRC of the header.
 inline constexpr std::int64_t JournalHeaderSize = 40;
 
-// One run of record blocks a command wrote, with the CRC-32 of their bytes on the bank.
+// One run of record blocks a command wrote, with the CRC-32C of their bytes on the bank.
 struct journal_extent {
     std::int32_t first = 0;
     std::int32_t count = 0;
@@ -138,7 +138,14 @@ bool JournalCheckpointDue(const bank_journal& journal);
 // everything still held) when a step failed.
 bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released);
 
-// The CRC-32 of bytes, as zlib computes it.
-std::uint32_t JournalCrc(std::span<const std::uint8_t> bytes);
+// The CRC-32C of bytes, continuing crc: that of the bytes before them (0 for none). Taken with
+// the processor's CRC instruction where it has one.
+std::uint32_t JournalCrc(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+// The same by tables alone, as a processor without the instruction takes it.
+std::uint32_t JournalCrcByTable(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+// Whether JournalCrc takes the instruction on this processor.
+bool JournalCrcByInstruction();
+// The CRC of a run of blocks followed by one more block, from the run's and the block's.
+std::uint32_t JournalCrcAppendBlock(std::uint32_t run, std::uint32_t block);
 
 }  // namespace quorin
