@@ -227,6 +227,23 @@ bool ApplyEntry(std::span<const std::uint8_t> bytes, std::uint64_t sequence, Ban
     return true;
 }
 
+// The marks of block, made to reach it.
+std::uint8_t& MarksOf(bank_journal& journal, std::int32_t block) {
+    const auto at = static_cast<std::size_t>(block);
+    if (at >= journal.marks.size()) journal.marks.resize(at + 1, 0);
+    return journal.marks[at];
+}
+
+// Forgets the held images and the blocks handed out, with their marks.
+void ForgetHeld(bank_journal& journal) {
+    for (const auto& [block, bytes] : journal.held)
+        journal.marks[static_cast<std::size_t>(block)] = 0;
+    for (std::int32_t block : journal.fresh)
+        journal.marks[static_cast<std::size_t>(block)] = 0;
+    journal.held.clear();
+    journal.fresh.clear();
+}
+
 void ForgetCommand(bank_journal& journal) {
     journal.changed.clear();
     journal.written.clear();
@@ -327,24 +344,28 @@ bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
     journal.file.Close();
     // A journal that still holds what the bank lacks stays for the next opening.
     if (remove && checkpointed) ::unlink(journal.path.c_str());
-    journal.held.clear();
+    ForgetHeld(journal);
     ForgetCommand(journal);
     return checkpointed;
 }
 
 void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
     journal.held[block] = bytes;
+    MarksOf(journal, block) |= JournalHeld;
     journal.changed.push_back(block);
 }
 
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
                         std::span<const std::uint8_t> bytes) {
     for (std::size_t at = 0; at + BankBlockSize <= bytes.size(); at += BankBlockSize, ++first)
-        journal.written[first] = JournalCrc(bytes.subspan(at, BankBlockSize));
+        journal.written.emplace_back(first, JournalCrc(bytes.subspan(at, BankBlockSize)));
 }
 
 void NoteJournalFresh(bank_journal& journal, std::int32_t block) {
-    journal.fresh.insert(block);
+    std::uint8_t& marks = MarksOf(journal, block);
+    if ((marks & JournalFresh) != 0) return;
+    marks |= JournalFresh;
+    journal.fresh.push_back(block);
 }
 
 void NoteJournalFree(bank_journal& journal, std::int32_t block) {
@@ -361,10 +382,21 @@ bool CommitJournalEntry(bank_journal& journal) {
     std::sort(journal.changed.begin(), journal.changed.end());
     journal.changed.erase(std::unique(journal.changed.begin(), journal.changed.end()),
                           journal.changed.end());
-    std::vector<std::pair<std::int32_t, std::uint32_t>> blocks(journal.written.begin(),
-                                                               journal.written.end());
-    std::sort(blocks.begin(), blocks.end());
-    std::vector<journal_extent> extents;
+    // In block order, a block written twice with the CRC of its last bytes.
+    auto& blocks = journal.written;
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (kept > 0 && blocks[kept - 1].first == blocks[i].first) {
+            blocks[kept - 1] = blocks[i];
+        } else {
+            blocks[kept++] = blocks[i];
+        }
+    }
+    blocks.resize(kept);
+    std::vector<journal_extent>& extents = journal.extents;
+    extents.clear();
     for (const auto& [block, crc] : blocks) {
         if (!extents.empty() && extents.back().first + extents.back().count == block) {
             extents.back().crc = JournalCrcAppendBlock(extents.back().crc, crc);
@@ -375,7 +407,7 @@ bool CommitJournalEntry(bank_journal& journal) {
     }
     std::size_t images = 0;
     for (std::int32_t block : journal.changed)
-        if (journal.held.contains(block)) ++images;
+        if ((JournalMarksOf(journal, block) & JournalHeld) != 0) ++images;
     const std::size_t length = EntryHeadSize + images * ImageSize + extents.size() * ExtentSize +
                                journal.freed.size() * FreeSize + CrcSize;
     std::vector<std::uint8_t>& entry = journal.scratch;
@@ -408,7 +440,8 @@ bool CommitJournalEntry(bank_journal& journal) {
     }
     StoreWord32(out, at, JournalCrc(out.first(at)));
     for (const auto& [block, crc] : blocks)
-        if (journal.fresh.contains(block)) journal.placed.insert(block);
+        if ((JournalMarksOf(journal, block) & JournalFresh) != 0)
+            journal.marks[static_cast<std::size_t>(block)] |= JournalPlaced;
     ForgetCommand(journal);
     if (!journal.file.WriteAt(journal.size, entry)) return false;
     journal.size += static_cast<std::int64_t>(length);
@@ -451,11 +484,9 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
         i = end;
     }
     if (!bank.SyncData() || !RestartJournalFile(journal)) return false;
-    journal.held.clear();
+    ForgetHeld(journal);
     released.insert(released.end(), journal.pending_frees.begin(), journal.pending_frees.end());
     journal.pending_frees.clear();
-    journal.fresh.clear();
-    journal.placed.clear();
     journal.checkpointed = Clock::now();
     return committed;
 }

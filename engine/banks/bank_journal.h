@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "banks/bank_file.h"
@@ -42,6 +42,13 @@ struct journal_extent {
     std::uint32_t crc = 0;
 };
 
+// What a block is to the journal since the last checkpoint.
+enum JournalBlockMark : std::uint8_t {
+    JournalFresh = 1,   // handed out
+    JournalPlaced = 2,  // handed out and written in place by a committed entry
+    JournalHeld = 4,    // its image is held
+};
+
 struct bank_journal {
     BankFile file;  // closed: the bank's blocks are written in place at once
     std::string path;
@@ -56,19 +63,23 @@ struct bank_journal {
     // written: the bank's blocks as this session sees them.
     std::unordered_map<std::int32_t, BlockBytes> held;
     // What the command under way changed: held blocks, record blocks written with the CRC of
-    // each, blocks freed.
+    // each (in the order written: a block written twice has its last CRC last), blocks freed.
     std::vector<std::int32_t> changed;
-    std::unordered_map<std::int32_t, std::uint32_t> written;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> written;
     std::vector<std::int32_t> freed;
     // Blocks freed since the last checkpoint: the checkpointed index may still reach them, so
     // they are taken again only once it has been written over.
     std::vector<std::int32_t> pending_frees;
-    // Blocks handed out since the last checkpoint, which its index cannot reach, and those of
-    // them that a committed entry wrote in place (see NoteJournalFresh).
-    std::unordered_set<std::int32_t> fresh;
-    std::unordered_set<std::int32_t> placed;
+    // Blocks handed out since the last checkpoint, which its index cannot reach (see
+    // NoteJournalFresh).
+    std::vector<std::int32_t> fresh;
+    // What each block is to the journal since the last checkpoint (JournalBlockMark bits), by
+    // block number: every block read or written asks, so it is answered without a search.
+    // Reaches the highest block marked.
+    std::vector<std::uint8_t> marks;
     std::chrono::steady_clock::time_point checkpointed{};
-    std::vector<std::uint8_t> scratch;  // one entry on its way to the file
+    std::vector<std::uint8_t> scratch;    // one entry on its way to the file
+    std::vector<journal_extent> extents;  // of the entry on its way
 };
 
 // How opening a bank found its journal.
@@ -106,11 +117,15 @@ bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
 
 // Holds the image of a changed index node or header block.
 void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes);
+// The JournalBlockMark bits of a block (none for a block never marked).
+inline std::uint8_t JournalMarksOf(const bank_journal& journal, std::int32_t block) {
+    const auto at = static_cast<std::size_t>(block);
+    return block >= 0 && at < journal.marks.size() ? journal.marks[at] : 0;
+}
 // The held image of a block, nullptr when it has none.
 inline const BlockBytes* HeldJournalBlock(const bank_journal& journal, std::int32_t block) {
-    if (journal.held.empty()) return nullptr;
-    const auto found = journal.held.find(block);
-    return found == journal.held.end() ? nullptr : &found->second;
+    if ((JournalMarksOf(journal, block) & JournalHeld) == 0) return nullptr;
+    return &journal.held.find(block)->second;
 }
 // Notes record blocks just written in place from first on (whole blocks of bytes).
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
@@ -122,7 +137,7 @@ void NoteJournalRecords(bank_journal& journal, std::int32_t first,
 void NoteJournalFresh(bank_journal& journal, std::int32_t block);
 // Whether a block write goes to the bank now (see NoteJournalFresh) rather than being held.
 inline bool JournalWritesInPlace(const bank_journal& journal, std::int32_t block) {
-    return journal.fresh.contains(block) && !journal.placed.contains(block);
+    return (JournalMarksOf(journal, block) & (JournalFresh | JournalPlaced)) == JournalFresh;
 }
 // Notes a block freed: it waits for the next checkpoint.
 void NoteJournalFree(bank_journal& journal, std::int32_t block);

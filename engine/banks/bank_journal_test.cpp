@@ -325,6 +325,56 @@ TEST(JournalCrc, ARunsCrcFollowsFromItsPartsAndItsBlocks) {
     }
 }
 
+TEST_F(BankJournal, ABlockWrittenAgainInOneCommandIsReplayedWithItsLastBytes) {
+    struct write {
+        std::int32_t first;
+        std::int32_t count;
+        std::uint8_t fill;
+    };
+    const struct {
+        const char* name;
+        std::vector<write> writes;
+    } cases[] = {
+        {"one block twice", {{10, 1, 0xA1}, {10, 1, 0xA2}}},
+        {"a block in the middle of a run", {{10, 3, 0xB1}, {11, 1, 0xB2}}},
+        {"a run over the end of another", {{9, 2, 0xC1}, {10, 3, 0xC2}, {8, 1, 0xC3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const write& w : c.writes) {
+            std::vector<std::uint8_t> run(static_cast<std::size_t>(w.count) * BankBlockSize,
+                                          w.fill);
+            ASSERT_TRUE(bank_.WriteAt(OffsetOf(w.first), run));
+            NoteJournalRecords(journal_, w.first, run);
+        }
+        HoldJournalBlock(journal_, 2, Filled(0x21));
+        ASSERT_TRUE(CommitJournalEntry(journal_));
+        std::vector<std::int32_t> frees;
+        EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+        EXPECT_EQ(FillOf(2), 0x21);
+    }
+}
+
+TEST_F(BankJournal, ACheckpointForgetsWhatItsBlocksWere) {
+    NoteJournalFresh(journal_, 20);
+    NoteJournalRecords(journal_, 20, Filled(0x51));
+    HoldJournalBlock(journal_, 3, Filled(0x31));
+    ASSERT_TRUE(CommitJournalEntry(journal_));
+    ASSERT_NE(HeldJournalBlock(journal_, 3), nullptr);
+    EXPECT_EQ((*HeldJournalBlock(journal_, 3))[0], 0x31);
+    EXPECT_EQ(HeldJournalBlock(journal_, 4), nullptr);
+    EXPECT_EQ(HeldJournalBlock(journal_, 1 << 20), nullptr) << "beyond every block marked";
+    std::vector<std::int32_t> released;
+    ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+    EXPECT_EQ(HeldJournalBlock(journal_, 3), nullptr) << "the bank has it now";
+    // Freed and handed out again after the checkpoint: written in place once more.
+    NoteJournalFresh(journal_, 20);
+    EXPECT_TRUE(JournalWritesInPlace(journal_, 20));
+    EXPECT_FALSE(JournalWritesInPlace(journal_, 3));
+}
+
 // The journal as the engine keeps it for a bank it writes: commands' changes held and
 // committed, records and new blocks on the file, the old blocks of rewrites waiting.
 class JournaledBank : public BodiesTest {
