@@ -357,8 +357,11 @@ void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockByte
 
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
                         std::span<const std::uint8_t> bytes) {
-    for (std::size_t at = 0; at + BankBlockSize <= bytes.size(); at += BankBlockSize, ++first)
+    for (std::size_t at = 0; at + BankBlockSize <= bytes.size(); at += BankBlockSize, ++first) {
         journal.written.emplace_back(first, JournalCrc(bytes.subspan(at, BankBlockSize)));
+        if ((JournalMarksOf(journal, first) & JournalFresh) != 0)
+            journal.marks[static_cast<std::size_t>(first)] |= JournalPlaced;
+    }
 }
 
 void NoteJournalFresh(bank_journal& journal, std::int32_t block) {
@@ -384,8 +387,10 @@ bool CommitJournalEntry(bank_journal& journal) {
                           journal.changed.end());
     // In block order, a block written twice with the CRC of its last bytes.
     auto& blocks = journal.written;
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto by_block = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // Rising as a rule: records are written a run at a time, new blocks from the end.
+    if (!std::is_sorted(blocks.begin(), blocks.end(), by_block))
+        std::stable_sort(blocks.begin(), blocks.end(), by_block);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (kept > 0 && blocks[kept - 1].first == blocks[i].first) {
@@ -439,9 +444,6 @@ bool CommitJournalEntry(bank_journal& journal) {
         at += FreeSize;
     }
     StoreWord32(out, at, JournalCrc(out.first(at)));
-    for (const auto& [block, crc] : blocks)
-        if ((JournalMarksOf(journal, block) & JournalFresh) != 0)
-            journal.marks[static_cast<std::size_t>(block)] |= JournalPlaced;
     ForgetCommand(journal);
     if (!journal.file.WriteAt(journal.size, entry)) return false;
     journal.size += static_cast<std::int64_t>(length);

@@ -45,7 +45,7 @@ struct journal_extent {
 // What a block is to the journal since the last checkpoint.
 enum JournalBlockMark : std::uint8_t {
     JournalFresh = 1,   // handed out
-    JournalPlaced = 2,  // handed out and written in place by a committed entry
+    JournalPlaced = 2,  // handed out and written in place since
     JournalHeld = 4,    // its image is held
 };
 
@@ -130,10 +130,11 @@ inline const BlockBytes* HeldJournalBlock(const bank_journal& journal, std::int3
 // Notes record blocks just written in place from first on (whole blocks of bytes).
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
                         std::span<const std::uint8_t> bytes);
-// Notes a block handed out since the last checkpoint. The first command that writes it writes
-// it in place, with a CRC in its entry as a record's: a power cut can damage nothing that the
-// checkpointed index reaches, and a full disk fails the command that grows the file. A later
-// command's changes to it are held, so that the earlier entry's CRC still holds on replay.
+// Notes a block handed out since the last checkpoint. Its first write goes in place, with a CRC
+// in the command's entry as a record's: a power cut can damage nothing that the checkpointed
+// index reaches, and a full disk fails the command that grows the file. Later writes, the same
+// command's too (a new index node takes a key at a time), are held, so that the entry's CRC
+// still holds on replay and the block is written once more only at the checkpoint.
 void NoteJournalFresh(bank_journal& journal, std::int32_t block);
 // Whether a block write goes to the bank now (see NoteJournalFresh) rather than being held.
 inline bool JournalWritesInPlace(const bank_journal& journal, std::int32_t block) {

@@ -211,17 +211,38 @@ TEST_F(BankJournal, ACheckpointWritesTheHeldBlocksInPlaceAndLeavesNothingToRepla
     EXPECT_TRUE(frees.empty());
 }
 
-TEST_F(BankJournal, ANewBlockIsWrittenInPlaceOnceAndHeldAfterItsEntry) {
+TEST_F(BankJournal, ANewBlockIsWrittenInPlaceOnceAndHeldAfterwards) {
     NoteJournalFresh(journal_, 20);
     EXPECT_TRUE(JournalWritesInPlace(journal_, 20));
     EXPECT_FALSE(JournalWritesInPlace(journal_, 2));
+    ASSERT_TRUE(bank_.WriteAt(OffsetOf(20), Filled(0x51)));
     NoteJournalRecords(journal_, 20, Filled(0x51));
-    EXPECT_TRUE(JournalWritesInPlace(journal_, 20)) << "still the command that wrote it";
-    ASSERT_TRUE(CommitJournalEntry(journal_));
-    // Written over in place, it would fail the CRC of the entry that wrote it.
+    // Written over in place, even by the command that wrote it, it would fail the CRC that
+    // command's entry gives it.
     EXPECT_FALSE(JournalWritesInPlace(journal_, 20));
+    HoldJournalBlock(journal_, 20, Filled(0x52));
+    ASSERT_TRUE(CommitJournalEntry(journal_));
+    EXPECT_FALSE(JournalWritesInPlace(journal_, 20));
+    EXPECT_EQ(FillOf(20), 0x51) << "the later bytes wait for the checkpoint";
+    ASSERT_NE(HeldJournalBlock(journal_, 20), nullptr);
+    EXPECT_EQ((*HeldJournalBlock(journal_, 20))[0], 0x52);
+
+    // Killed here: the entry holds the block's first bytes whole and its last as an image.
+    std::vector<std::int32_t> frees;
+    EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+    EXPECT_EQ(FillOf(20), 0x52);
+
+    // Or not killed: the checkpoint writes the last bytes.
+    TearDown();
+    SetUp();
+    NoteJournalFresh(journal_, 20);
+    ASSERT_TRUE(bank_.WriteAt(OffsetOf(20), Filled(0x51)));
+    NoteJournalRecords(journal_, 20, Filled(0x51));
+    HoldJournalBlock(journal_, 20, Filled(0x52));
+    ASSERT_TRUE(CommitJournalEntry(journal_));
     std::vector<std::int32_t> released;
     ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+    EXPECT_EQ(FillOf(20), 0x52);
     EXPECT_FALSE(JournalWritesInPlace(journal_, 20)) << "reachable from the checkpoint";
 }
 
