@@ -230,7 +230,9 @@ bool ApplyEntry(std::span<const std::uint8_t> bytes, std::uint64_t sequence, Ban
 // The marks of block, made to reach it.
 std::uint8_t& MarksOf(bank_journal& journal, std::int32_t block) {
     const auto at = static_cast<std::size_t>(block);
-    if (at >= journal.marks.size()) journal.marks.resize(at + 1, 0);
+    // Grown by halves at least: new blocks come one at a time from the end of the bank.
+    if (at >= journal.marks.size())
+        journal.marks.resize(std::max(at + 1, journal.marks.size() + journal.marks.size() / 2), 0);
     return journal.marks[at];
 }
 
@@ -242,6 +244,25 @@ void ForgetHeld(bank_journal& journal) {
         journal.marks[static_cast<std::size_t>(block)] = 0;
     journal.held.clear();
     journal.fresh.clear();
+}
+
+// Puts a command's record blocks in block order, a block's writes kept in the order made.
+// Nearly rising as a rule (new blocks come from the end of the bank, a record's first block
+// goes after the rest): moved into place one at a time while that stays cheap.
+void SortWrittenBlocks(std::vector<std::pair<std::int32_t, std::uint32_t>>& blocks) {
+    std::size_t budget = 4 * blocks.size();
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+        const auto item = blocks[i];
+        std::size_t at = i;
+        for (; at > 0 && blocks[at - 1].first > item.first && budget > 0; --at, --budget)
+            blocks[at] = blocks[at - 1];
+        blocks[at] = item;
+        if (budget == 0) {
+            std::stable_sort(blocks.begin(), blocks.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            return;
+        }
+    }
 }
 
 void ForgetCommand(bank_journal& journal) {
@@ -387,10 +408,7 @@ bool CommitJournalEntry(bank_journal& journal) {
                           journal.changed.end());
     // In block order, a block written twice with the CRC of its last bytes.
     auto& blocks = journal.written;
-    const auto by_block = [](const auto& a, const auto& b) { return a.first < b.first; };
-    // Rising as a rule: records are written a run at a time, new blocks from the end.
-    if (!std::is_sorted(blocks.begin(), blocks.end(), by_block))
-        std::stable_sort(blocks.begin(), blocks.end(), by_block);
+    SortWrittenBlocks(blocks);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (kept > 0 && blocks[kept - 1].first == blocks[i].first) {

@@ -359,6 +359,14 @@ TEST_F(BankJournal, ABlockWrittenAgainInOneCommandIsReplayedWithItsLastBytes) {
         {"one block twice", {{10, 1, 0xA1}, {10, 1, 0xA2}}},
         {"a block in the middle of a run", {{10, 3, 0xB1}, {11, 1, 0xB2}}},
         {"a run over the end of another", {{9, 2, 0xC1}, {10, 3, 0xC2}, {8, 1, 0xC3}}},
+        {"blocks falling, each written three times",
+         [] {
+             std::vector<write> writes;
+             for (std::uint8_t round = 1; round <= 3; ++round)
+                 for (std::int32_t block = 15; block >= 4; --block)
+                     writes.push_back({block, 1, static_cast<std::uint8_t>(0xD0 + round)});
+             return writes;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,6 +383,7 @@ TEST_F(BankJournal, ABlockWrittenAgainInOneCommandIsReplayedWithItsLastBytes) {
         std::vector<std::int32_t> frees;
         EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
         EXPECT_EQ(FillOf(2), 0x21);
+        EXPECT_EQ(FillOf(c.writes.back().first), c.writes.back().fill);
     }
 }
 
