@@ -3,12 +3,15 @@
 #include "banks/bank_journal.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
+
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 
 namespace quorin {
 
@@ -17,7 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view JournalMark = "QJOURNAL";
-constexpr std::uint32_t JournalVersion = 1;
+// 2: CRC-32C throughout. A journal of another version is not read: its entries are discarded
+// as another file's would be.
+constexpr std::uint32_t JournalVersion = 2;
 constexpr std::uint32_t EntryMark = 0x52544E45;  // "ENTR"
 // Mark, length, sequence (two words), image, extent and free counts.
 constexpr std::size_t EntryHeadSize = 28;
@@ -41,6 +46,113 @@ std::uint64_t LoadWord64(std::span<const std::uint8_t> bytes, std::size_t offset
     return LoadWord32(bytes, offset) |
            (static_cast<std::uint64_t>(LoadWord32(bytes, offset + 4)) << 32);
 }
+
+// ---- CRC-32C ------------------------------------------------------------------------------
+// The Castagnoli polynomial, bits reversed: the processor has an instruction for it, and it
+// catches more of the errors a disk makes than zlib's polynomial. The register is kept as the
+// instruction keeps it: inverted before the first byte and after the last by the callers.
+constexpr std::uint32_t CrcPolynomial = 0x82F63B78;
+
+// a times b modulo the polynomial, both with their bits reversed (x^0 in the top bit).
+constexpr std::uint32_t MultiplyModulo(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t bit = 0x80000000; bit != 0; bit >>= 1) {
+        if ((a & bit) != 0) product ^= b;
+        b = (b & 1) != 0 ? (b >> 1) ^ CrcPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x to the power n modulo the polynomial, bits reversed.
+constexpr std::uint32_t PowerOfX(std::uint64_t n) {
+    std::uint32_t result = 0x80000000;  // 1
+    std::uint32_t square = 0x40000000;  // x
+    for (; n != 0; n >>= 1) {
+        if ((n & 1) != 0) result = MultiplyModulo(result, square);
+        square = MultiplyModulo(square, square);
+    }
+    return result;
+}
+
+// Eight tables: a byte's effect on the register from 0 to 7 bytes further on, so that the
+// portable form takes eight bytes a step.
+using crc_tables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr crc_tables MakeCrcTables() {
+    crc_tables tables{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? (crc >> 1) ^ CrcPolynomial : crc >> 1;
+        tables[0][byte] = crc;
+    }
+    for (std::size_t k = 1; k < tables.size(); ++k)
+        for (std::size_t byte = 0; byte < 256; ++byte)
+            tables[k][byte] = (tables[k - 1][byte] >> 8) ^ tables[0][tables[k - 1][byte] & 0xFF];
+    return tables;
+}
+
+constexpr crc_tables CrcTables = MakeCrcTables();
+
+// Moving a register past bytes' worth of zeros is linear: four tables, one per byte of the
+// register, give it for a fixed length.
+using crc_shift = std::array<std::array<std::uint32_t, 256>, 4>;
+
+constexpr crc_shift MakeCrcShift(std::uint64_t bytes) {
+    const std::uint32_t power = PowerOfX(8 * bytes);
+    crc_shift shift{};
+    for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t byte = 0; byte < 256; ++byte)
+            shift[k][byte] = MultiplyModulo(power, byte << (8 * k));
+    return shift;
+}
+
+constexpr std::uint32_t ShiftCrc(const crc_shift& shift, std::uint32_t crc) {
+    return shift[0][crc & 0xFF] ^ shift[1][(crc >> 8) & 0xFF] ^ shift[2][(crc >> 16) & 0xFF] ^
+           shift[3][crc >> 24];
+}
+
+constexpr crc_shift BlockShift = MakeCrcShift(BankBlockSize);
+
+std::uint32_t RegisterByTable(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+    const crc_tables& t = CrcTables;
+    for (; size >= 8; size -= 8, bytes += 8) {
+        const std::uint32_t low =
+            crc ^ (std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                   std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+              t[4][low >> 24] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+    }
+    for (; size > 0; --size, ++bytes)
+        crc = (crc >> 8) ^ t[0][(crc ^ *bytes) & 0xFF];
+    return crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) std::uint32_t RegisterByInstruction(std::uint32_t crc,
+                                                                      const std::uint8_t* bytes,
+                                                                      std::size_t size) {
+    std::uint64_t wide = crc;
+    for (; size >= 8; size -= 8, bytes += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        wide = _mm_crc32_u64(wide, word);
+    }
+    crc = static_cast<std::uint32_t>(wide);
+    for (; size > 0; --size, ++bytes)
+        crc = _mm_crc32_u8(crc, *bytes);
+    return crc;
+}
+
+bool CrcInstruction() {
+    static const bool has = __builtin_cpu_supports("sse4.2") != 0;
+    return has;
+}
+#else
+bool CrcInstruction() {
+    return false;
+}
+#endif
 
 std::array<std::uint8_t, JournalHeaderSize> JournalHeader(const bank_journal& journal) {
     std::array<std::uint8_t, JournalHeaderSize> header{};
@@ -69,16 +181,11 @@ bool ExtentWhole(const BankFile& bank, const journal_extent& extent,
     if (extent.first < 1 || extent.count < 1 || extent.count > MaxBlockNumber - extent.first + 1)
         return false;
     std::uint32_t crc = 0;
-    bool first = true;
     for (std::int32_t done = 0; done < extent.count;) {
         const std::int32_t run = std::min(CheckRunBlocks, extent.count - done);
         bytes.resize(static_cast<std::size_t>(run) * BankBlockSize);
         if (!bank.ReadAt(BlockOffset(extent.first + done), bytes)) return false;
-        const std::uint32_t part = JournalCrc(bytes);
-        crc = first ? part
-                    : static_cast<std::uint32_t>(
-                          crc32_combine(crc, part, static_cast<z_off_t>(bytes.size())));
-        first = false;
+        crc = JournalCrc(bytes, crc);
         done += run;
     }
     return crc == extent.crc;
@@ -120,6 +227,44 @@ bool ApplyEntry(std::span<const std::uint8_t> bytes, std::uint64_t sequence, Ban
     return true;
 }
 
+// The marks of block, made to reach it.
+std::uint8_t& MarksOf(bank_journal& journal, std::int32_t block) {
+    const auto at = static_cast<std::size_t>(block);
+    // Grown by halves at least: new blocks come one at a time from the end of the bank.
+    if (at >= journal.marks.size())
+        journal.marks.resize(std::max(at + 1, journal.marks.size() + journal.marks.size() / 2), 0);
+    return journal.marks[at];
+}
+
+// Forgets the held images and the blocks handed out, with their marks.
+void ForgetHeld(bank_journal& journal) {
+    for (const auto& [block, bytes] : journal.held)
+        journal.marks[static_cast<std::size_t>(block)] = 0;
+    for (std::int32_t block : journal.fresh)
+        journal.marks[static_cast<std::size_t>(block)] = 0;
+    journal.held.clear();
+    journal.fresh.clear();
+}
+
+// Puts a command's record blocks in block order, a block's writes kept in the order made.
+// Nearly rising as a rule (new blocks come from the end of the bank, a record's first block
+// goes after the rest): moved into place one at a time while that stays cheap.
+void SortWrittenBlocks(std::vector<std::pair<std::int32_t, std::uint32_t>>& blocks) {
+    std::size_t budget = 4 * blocks.size();
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+        const auto item = blocks[i];
+        std::size_t at = i;
+        for (; at > 0 && blocks[at - 1].first > item.first && budget > 0; --at, --budget)
+            blocks[at] = blocks[at - 1];
+        blocks[at] = item;
+        if (budget == 0) {
+            std::stable_sort(blocks.begin(), blocks.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            return;
+        }
+    }
+}
+
 void ForgetCommand(bank_journal& journal) {
     journal.changed.clear();
     journal.written.clear();
@@ -128,8 +273,23 @@ void ForgetCommand(bank_journal& journal) {
 
 }  // namespace
 
-std::uint32_t JournalCrc(std::span<const std::uint8_t> bytes) {
-    return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+std::uint32_t JournalCrc(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+#if defined(__x86_64__)
+    if (CrcInstruction()) return ~RegisterByInstruction(~crc, bytes.data(), bytes.size());
+#endif
+    return JournalCrcByTable(bytes, crc);
+}
+
+std::uint32_t JournalCrcByTable(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+    return ~RegisterByTable(~crc, bytes.data(), bytes.size());
+}
+
+bool JournalCrcByInstruction() {
+    return CrcInstruction();
+}
+
+std::uint32_t JournalCrcAppendBlock(std::uint32_t run, std::uint32_t block) {
+    return ShiftCrc(BlockShift, run) ^ block;
 }
 
 JournalReplay OpenJournal(bank_journal& journal, BankFile& bank, const std::string& bank_path,
@@ -205,24 +365,31 @@ bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
     journal.file.Close();
     // A journal that still holds what the bank lacks stays for the next opening.
     if (remove && checkpointed) ::unlink(journal.path.c_str());
-    journal.held.clear();
+    ForgetHeld(journal);
     ForgetCommand(journal);
     return checkpointed;
 }
 
 void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
     journal.held[block] = bytes;
+    MarksOf(journal, block) |= JournalHeld;
     journal.changed.push_back(block);
 }
 
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
                         std::span<const std::uint8_t> bytes) {
-    for (std::size_t at = 0; at + BankBlockSize <= bytes.size(); at += BankBlockSize, ++first)
-        journal.written[first] = JournalCrc(bytes.subspan(at, BankBlockSize));
+    for (std::size_t at = 0; at + BankBlockSize <= bytes.size(); at += BankBlockSize, ++first) {
+        journal.written.emplace_back(first, JournalCrc(bytes.subspan(at, BankBlockSize)));
+        if ((JournalMarksOf(journal, first) & JournalFresh) != 0)
+            journal.marks[static_cast<std::size_t>(first)] |= JournalPlaced;
+    }
 }
 
 void NoteJournalFresh(bank_journal& journal, std::int32_t block) {
-    journal.fresh.insert(block);
+    std::uint8_t& marks = MarksOf(journal, block);
+    if ((marks & JournalFresh) != 0) return;
+    marks |= JournalFresh;
+    journal.fresh.push_back(block);
 }
 
 void NoteJournalFree(bank_journal& journal, std::int32_t block) {
@@ -239,18 +406,23 @@ bool CommitJournalEntry(bank_journal& journal) {
     std::sort(journal.changed.begin(), journal.changed.end());
     journal.changed.erase(std::unique(journal.changed.begin(), journal.changed.end()),
                           journal.changed.end());
-    std::vector<std::pair<std::int32_t, std::uint32_t>> blocks(journal.written.begin(),
-                                                               journal.written.end());
-    std::sort(blocks.begin(), blocks.end());
-    std::vector<journal_extent> extents;
+    // In block order, a block written twice with the CRC of its last bytes.
+    auto& blocks = journal.written;
+    SortWrittenBlocks(blocks);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (kept > 0 && blocks[kept - 1].first == blocks[i].first) {
+            blocks[kept - 1] = blocks[i];
+        } else {
+            blocks[kept++] = blocks[i];
+        }
+    }
+    blocks.resize(kept);
+    std::vector<journal_extent>& extents = journal.extents;
+    extents.clear();
     for (const auto& [block, crc] : blocks) {
         if (!extents.empty() && extents.back().first + extents.back().count == block) {
-            // The operator that appends one block is made once: combining by length each
-            // time costs more than the CRC of the block itself.
-            static const uLong append_block =
-                crc32_combine_gen(static_cast<z_off_t>(BankBlockSize));
-            extents.back().crc =
-                static_cast<std::uint32_t>(crc32_combine_op(extents.back().crc, crc, append_block));
+            extents.back().crc = JournalCrcAppendBlock(extents.back().crc, crc);
             ++extents.back().count;
         } else {
             extents.push_back({block, 1, crc});
@@ -258,7 +430,7 @@ bool CommitJournalEntry(bank_journal& journal) {
     }
     std::size_t images = 0;
     for (std::int32_t block : journal.changed)
-        if (journal.held.contains(block)) ++images;
+        if ((JournalMarksOf(journal, block) & JournalHeld) != 0) ++images;
     const std::size_t length = EntryHeadSize + images * ImageSize + extents.size() * ExtentSize +
                                journal.freed.size() * FreeSize + CrcSize;
     std::vector<std::uint8_t>& entry = journal.scratch;
@@ -290,8 +462,6 @@ bool CommitJournalEntry(bank_journal& journal) {
         at += FreeSize;
     }
     StoreWord32(out, at, JournalCrc(out.first(at)));
-    for (const auto& [block, crc] : blocks)
-        if (journal.fresh.contains(block)) journal.placed.insert(block);
     ForgetCommand(journal);
     if (!journal.file.WriteAt(journal.size, entry)) return false;
     journal.size += static_cast<std::int64_t>(length);
@@ -334,11 +504,9 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
         i = end;
     }
     if (!bank.SyncData() || !RestartJournalFile(journal)) return false;
-    journal.held.clear();
+    ForgetHeld(journal);
     released.insert(released.end(), journal.pending_frees.begin(), journal.pending_frees.end());
     journal.pending_frees.clear();
-    journal.fresh.clear();
-    journal.placed.clear();
     journal.checkpointed = Clock::now();
     return committed;
 }

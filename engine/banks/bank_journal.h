@@ -5,7 +5,7 @@
 // or the record reader (record_io and open_banks call it with the bank's file).
 //
 // A command's entry holds the last image of every index node and header block it changed,
-// the extents of the record blocks it wrote with a CRC-32 of each, and the blocks it freed,
+// the extents of the record blocks it wrote with a CRC-32C of each, and the blocks it freed,
 // closed by a CRC of the whole entry. The images stay out of the bank until a checkpoint:
 // the records are synced, then the journal, then the images written in place and synced,
 // then the journal emptied. Opening the bank replays the entries that read whole and whose
@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "banks/bank_file.h"
@@ -35,11 +35,18 @@ inline constexpr std::size_t JournalHeldBound = 4096;
 // sequence number its first entry takes, a version and a CRC of the header.
 inline constexpr std::int64_t JournalHeaderSize = 40;
 
-// One run of record blocks a command wrote, with the CRC-32 of their bytes on the bank.
+// One run of record blocks a command wrote, with the CRC-32C of their bytes on the bank.
 struct journal_extent {
     std::int32_t first = 0;
     std::int32_t count = 0;
     std::uint32_t crc = 0;
+};
+
+// What a block is to the journal since the last checkpoint.
+enum JournalBlockMark : std::uint8_t {
+    JournalFresh = 1,   // handed out
+    JournalPlaced = 2,  // handed out and written in place since
+    JournalHeld = 4,    // its image is held
 };
 
 struct bank_journal {
@@ -56,19 +63,23 @@ struct bank_journal {
     // written: the bank's blocks as this session sees them.
     std::unordered_map<std::int32_t, BlockBytes> held;
     // What the command under way changed: held blocks, record blocks written with the CRC of
-    // each, blocks freed.
+    // each (in the order written: a block written twice has its last CRC last), blocks freed.
     std::vector<std::int32_t> changed;
-    std::unordered_map<std::int32_t, std::uint32_t> written;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> written;
     std::vector<std::int32_t> freed;
     // Blocks freed since the last checkpoint: the checkpointed index may still reach them, so
     // they are taken again only once it has been written over.
     std::vector<std::int32_t> pending_frees;
-    // Blocks handed out since the last checkpoint, which its index cannot reach, and those of
-    // them that a committed entry wrote in place (see NoteJournalFresh).
-    std::unordered_set<std::int32_t> fresh;
-    std::unordered_set<std::int32_t> placed;
+    // Blocks handed out since the last checkpoint, which its index cannot reach (see
+    // NoteJournalFresh).
+    std::vector<std::int32_t> fresh;
+    // What each block is to the journal since the last checkpoint (JournalBlockMark bits), by
+    // block number: every block read or written asks, so it is answered without a search.
+    // Reaches the highest block marked.
+    std::vector<std::uint8_t> marks;
     std::chrono::steady_clock::time_point checkpointed{};
-    std::vector<std::uint8_t> scratch;  // one entry on its way to the file
+    std::vector<std::uint8_t> scratch;    // one entry on its way to the file
+    std::vector<journal_extent> extents;  // of the entry on its way
 };
 
 // How opening a bank found its journal.
@@ -106,23 +117,28 @@ bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
 
 // Holds the image of a changed index node or header block.
 void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes);
+// The JournalBlockMark bits of a block (none for a block never marked).
+inline std::uint8_t JournalMarksOf(const bank_journal& journal, std::int32_t block) {
+    const auto at = static_cast<std::size_t>(block);
+    return block >= 0 && at < journal.marks.size() ? journal.marks[at] : 0;
+}
 // The held image of a block, nullptr when it has none.
 inline const BlockBytes* HeldJournalBlock(const bank_journal& journal, std::int32_t block) {
-    if (journal.held.empty()) return nullptr;
-    const auto found = journal.held.find(block);
-    return found == journal.held.end() ? nullptr : &found->second;
+    if ((JournalMarksOf(journal, block) & JournalHeld) == 0) return nullptr;
+    return &journal.held.find(block)->second;
 }
 // Notes record blocks just written in place from first on (whole blocks of bytes).
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
                         std::span<const std::uint8_t> bytes);
-// Notes a block handed out since the last checkpoint. The first command that writes it writes
-// it in place, with a CRC in its entry as a record's: a power cut can damage nothing that the
-// checkpointed index reaches, and a full disk fails the command that grows the file. A later
-// command's changes to it are held, so that the earlier entry's CRC still holds on replay.
+// Notes a block handed out since the last checkpoint. Its first write goes in place, with a CRC
+// in the command's entry as a record's: a power cut can damage nothing that the checkpointed
+// index reaches, and a full disk fails the command that grows the file. Later writes, the same
+// command's too (a new index node takes a key at a time), are held, so that the entry's CRC
+// still holds on replay and the block is written once more only at the checkpoint.
 void NoteJournalFresh(bank_journal& journal, std::int32_t block);
 // Whether a block write goes to the bank now (see NoteJournalFresh) rather than being held.
 inline bool JournalWritesInPlace(const bank_journal& journal, std::int32_t block) {
-    return journal.fresh.contains(block) && !journal.placed.contains(block);
+    return (JournalMarksOf(journal, block) & (JournalFresh | JournalPlaced)) == JournalFresh;
 }
 // Notes a block freed: it waits for the next checkpoint.
 void NoteJournalFree(bank_journal& journal, std::int32_t block);
@@ -138,7 +154,14 @@ bool JournalCheckpointDue(const bank_journal& journal);
 // everything still held) when a step failed.
 bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released);
 
-// The CRC-32 of bytes, as zlib computes it.
-std::uint32_t JournalCrc(std::span<const std::uint8_t> bytes);
+// The CRC-32C of bytes, continuing crc: that of the bytes before them (0 for none). Taken with
+// the processor's CRC instruction where it has one.
+std::uint32_t JournalCrc(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+// The same by tables alone, as a processor without the instruction takes it.
+std::uint32_t JournalCrcByTable(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+// Whether JournalCrc takes the instruction on this processor.
+bool JournalCrcByInstruction();
+// The CRC of a run of blocks followed by one more block, from the run's and the block's.
+std::uint32_t JournalCrcAppendBlock(std::uint32_t run, std::uint32_t block);
 
 }  // namespace quorin

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,18 +211,198 @@ TEST_F(BankJournal, ACheckpointWritesTheHeldBlocksInPlaceAndLeavesNothingToRepla
     EXPECT_TRUE(frees.empty());
 }
 
-TEST_F(BankJournal, ANewBlockIsWrittenInPlaceOnceAndHeldAfterItsEntry) {
+TEST_F(BankJournal, ANewBlockIsWrittenInPlaceOnceAndHeldAfterwards) {
     NoteJournalFresh(journal_, 20);
     EXPECT_TRUE(JournalWritesInPlace(journal_, 20));
     EXPECT_FALSE(JournalWritesInPlace(journal_, 2));
+    ASSERT_TRUE(bank_.WriteAt(OffsetOf(20), Filled(0x51)));
     NoteJournalRecords(journal_, 20, Filled(0x51));
-    EXPECT_TRUE(JournalWritesInPlace(journal_, 20)) << "still the command that wrote it";
-    ASSERT_TRUE(CommitJournalEntry(journal_));
-    // Written over in place, it would fail the CRC of the entry that wrote it.
+    // Written over in place, even by the command that wrote it, it would fail the CRC that
+    // command's entry gives it.
     EXPECT_FALSE(JournalWritesInPlace(journal_, 20));
+    HoldJournalBlock(journal_, 20, Filled(0x52));
+    ASSERT_TRUE(CommitJournalEntry(journal_));
+    EXPECT_FALSE(JournalWritesInPlace(journal_, 20));
+    EXPECT_EQ(FillOf(20), 0x51) << "the later bytes wait for the checkpoint";
+    ASSERT_NE(HeldJournalBlock(journal_, 20), nullptr);
+    EXPECT_EQ((*HeldJournalBlock(journal_, 20))[0], 0x52);
+
+    // Killed here: the entry holds the block's first bytes whole and its last as an image.
+    std::vector<std::int32_t> frees;
+    EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+    EXPECT_EQ(FillOf(20), 0x52);
+
+    // Or not killed: the checkpoint writes the last bytes.
+    TearDown();
+    SetUp();
+    NoteJournalFresh(journal_, 20);
+    ASSERT_TRUE(bank_.WriteAt(OffsetOf(20), Filled(0x51)));
+    NoteJournalRecords(journal_, 20, Filled(0x51));
+    HoldJournalBlock(journal_, 20, Filled(0x52));
+    ASSERT_TRUE(CommitJournalEntry(journal_));
     std::vector<std::int32_t> released;
     ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+    EXPECT_EQ(FillOf(20), 0x52);
     EXPECT_FALSE(JournalWritesInPlace(journal_, 20)) << "reachable from the checkpoint";
+}
+
+TEST_F(BankJournal, AJournalOfAnotherVersionIsNotApplied) {
+    struct header_case {
+        const char* name;
+        std::uint32_t version;
+        bool reseal;  // the header's CRC made again to fit the change
+    };
+    const header_case cases[] = {
+        {"version 1, header whole", 1, true},
+        {"a later version, header whole", 3, true},
+        {"version 1, header CRC of the old form left", 1, false},
+    };
+    for (const header_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Run({10, 0xA1, {{2, 0x21}}, {12}});
+        journal_.file.Close();
+        std::vector<std::uint8_t> bytes = FileBytes(JournalPath());
+        ASSERT_GT(bytes.size(), static_cast<std::size_t>(JournalHeaderSize));
+        const std::span<std::uint8_t> header(bytes.data(), JournalHeaderSize);
+        StoreWord32(header, 32, c.version);
+        if (c.reseal) StoreWord32(header, 36, JournalCrc(std::span(bytes).first(36)));
+        PutFileBytes(JournalPath(), bytes);
+        const std::vector<std::uint8_t> bank = FileBytes(BankPath());
+
+        std::vector<std::int32_t> frees;
+        EXPECT_EQ(OpenJournal(journal_, bank_, BankPath(), frees), JournalReplay::Foreign);
+        EXPECT_EQ(FileBytes(BankPath()), bank);
+        EXPECT_TRUE(frees.empty());
+        EXPECT_EQ(std::filesystem::file_size(JournalPath()), JournalHeaderSize);
+    }
+}
+
+// Bytes that differ from one another at every offset: 0, 1, ... and then on.
+std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t state = seed;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1664525 + 1013904223;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+TEST(JournalCrc, GivesTheKnownCastagnoliValues) {
+    std::vector<std::uint8_t> ascending(32);
+    for (std::size_t i = 0; i < ascending.size(); ++i)
+        ascending[i] = static_cast<std::uint8_t>(i);
+    const std::string digits = "123456789";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t crc;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"the nine digits", {digits.begin(), digits.end()}, 0xE3069283},
+        {"32 zeros", std::vector<std::uint8_t>(32, 0), 0x8A9136AA},
+        {"32 bytes of ones", std::vector<std::uint8_t>(32, 0xFF), 0x62A8AB43},
+        {"0 to 31", ascending, 0x46DD794E},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JournalCrc(c.bytes), c.crc);
+        EXPECT_EQ(JournalCrcByTable(c.bytes), c.crc);
+    }
+}
+
+TEST(JournalCrc, TheInstructionAndTheTablesAgreeAtEveryLengthAndAlignment) {
+    if (!JournalCrcByInstruction()) GTEST_SKIP() << "this processor has no CRC instruction";
+    const std::vector<std::uint8_t> bytes = Pattern(3 * BankBlockSize + 16, 7);
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t size = 0; size + offset <= bytes.size(); ++size) {
+            const std::span<const std::uint8_t> part(bytes.data() + offset, size);
+            ASSERT_EQ(JournalCrc(part), JournalCrcByTable(part)) << offset << " " << size;
+            ASSERT_EQ(JournalCrc(part, 0x12345678), JournalCrcByTable(part, 0x12345678))
+                << offset << " " << size;
+        }
+    }
+}
+
+TEST(JournalCrc, ARunsCrcFollowsFromItsPartsAndItsBlocks) {
+    const std::vector<std::uint8_t> bytes = Pattern(6 * BankBlockSize, 11);
+    const std::span<const std::uint8_t> all(bytes);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8},
+                            std::size_t{BankBlockSize}, bytes.size() - 3, bytes.size()}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(JournalCrc(all.subspan(cut), JournalCrc(all.first(cut))), JournalCrc(all));
+        EXPECT_EQ(JournalCrcByTable(all.subspan(cut), JournalCrcByTable(all.first(cut))),
+                  JournalCrc(all));
+    }
+    for (std::size_t blocks = 1; blocks <= 6; ++blocks) {
+        SCOPED_TRACE(blocks);
+        std::uint32_t run = JournalCrc(all.first(BankBlockSize));
+        for (std::size_t k = 1; k < blocks; ++k)
+            run = JournalCrcAppendBlock(run,
+                                        JournalCrc(all.subspan(k * BankBlockSize, BankBlockSize)));
+        EXPECT_EQ(run, JournalCrc(all.first(blocks * BankBlockSize)));
+    }
+}
+
+TEST_F(BankJournal, ABlockWrittenAgainInOneCommandIsReplayedWithItsLastBytes) {
+    struct write {
+        std::int32_t first;
+        std::int32_t count;
+        std::uint8_t fill;
+    };
+    const struct {
+        const char* name;
+        std::vector<write> writes;
+    } cases[] = {
+        {"one block twice", {{10, 1, 0xA1}, {10, 1, 0xA2}}},
+        {"a block in the middle of a run", {{10, 3, 0xB1}, {11, 1, 0xB2}}},
+        {"a run over the end of another", {{9, 2, 0xC1}, {10, 3, 0xC2}, {8, 1, 0xC3}}},
+        {"blocks falling, each written three times",
+         [] {
+             std::vector<write> writes;
+             for (std::uint8_t round = 1; round <= 3; ++round)
+                 for (std::int32_t block = 15; block >= 4; --block)
+                     writes.push_back({block, 1, static_cast<std::uint8_t>(0xD0 + round)});
+             return writes;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const write& w : c.writes) {
+            std::vector<std::uint8_t> run(static_cast<std::size_t>(w.count) * BankBlockSize,
+                                          w.fill);
+            ASSERT_TRUE(bank_.WriteAt(OffsetOf(w.first), run));
+            NoteJournalRecords(journal_, w.first, run);
+        }
+        HoldJournalBlock(journal_, 2, Filled(0x21));
+        ASSERT_TRUE(CommitJournalEntry(journal_));
+        std::vector<std::int32_t> frees;
+        EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+        EXPECT_EQ(FillOf(2), 0x21);
+        EXPECT_EQ(FillOf(c.writes.back().first), c.writes.back().fill);
+    }
+}
+
+TEST_F(BankJournal, ACheckpointForgetsWhatItsBlocksWere) {
+    NoteJournalFresh(journal_, 20);
+    NoteJournalRecords(journal_, 20, Filled(0x51));
+    HoldJournalBlock(journal_, 3, Filled(0x31));
+    ASSERT_TRUE(CommitJournalEntry(journal_));
+    ASSERT_NE(HeldJournalBlock(journal_, 3), nullptr);
+    EXPECT_EQ((*HeldJournalBlock(journal_, 3))[0], 0x31);
+    EXPECT_EQ(HeldJournalBlock(journal_, 4), nullptr);
+    EXPECT_EQ(HeldJournalBlock(journal_, 1 << 20), nullptr) << "beyond every block marked";
+    std::vector<std::int32_t> released;
+    ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+    EXPECT_EQ(HeldJournalBlock(journal_, 3), nullptr) << "the bank has it now";
+    // Freed and handed out again after the checkpoint: written in place once more.
+    NoteJournalFresh(journal_, 20);
+    EXPECT_TRUE(JournalWritesInPlace(journal_, 20));
+    EXPECT_FALSE(JournalWritesInPlace(journal_, 3));
 }
 
 // The journal as the engine keeps it for a bank it writes: commands' changes held and
