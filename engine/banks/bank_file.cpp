@@ -19,9 +19,6 @@ namespace quorin {
 
 namespace {
 
-// How much a file takes written before its way to the disk is started: see WriteAt.
-constexpr std::size_t WritebackStep = 512 * 1024;
-
 bank_file_watch* Watch = nullptr;
 
 char AsciiUpper(char c) {
@@ -160,7 +157,6 @@ BankFile::BankFile(BankFile&& other) noexcept
     : fd_(other.fd_),
       writable_(other.writable_),
       written_(other.written_),
-      unstarted_(other.unstarted_),
       private_path_(std::move(other.private_path_)) {
     other.fd_ = -1;
     other.private_path_.clear();
@@ -172,7 +168,6 @@ BankFile& BankFile::operator=(BankFile&& other) noexcept {
         fd_ = other.fd_;
         writable_ = other.writable_;
         written_ = other.written_;
-        unstarted_ = other.unstarted_;
         private_path_ = std::move(other.private_path_);
         other.fd_ = -1;
         other.private_path_.clear();
@@ -272,25 +267,13 @@ bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
     if (fd_ < 0 || !writable_ || offset < 0) return false;
     if (Watch != nullptr) Watch->BeforeWrite(*this, offset, in.size());
     written_ = true;
-    const bool whole = TransferAll(offset, in.size(), [&](std::size_t done, off_t at) {
+    return TransferAll(offset, in.size(), [&](std::size_t done, off_t at) {
         return ::pwrite(fd_, in.data() + done, in.size() - done, at);
     });
-    // A command that stores many objects leaves megabytes for the next sync to push out, and
-    // the session then waits for all of them at once (at a checkpoint, at the close). Starting
-    // their way to the disk every few hundred kilobytes lets the disk work while the engine
-    // goes on; it promises nothing (any written page may reach the disk at any time), so the
-    // order the syncs keep is unchanged.
-    unstarted_ += in.size();
-    if (unstarted_ >= WritebackStep) {
-        unstarted_ = 0;
-        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-    }
-    return whole;
 }
 
 bool BankFile::Sync() {
     if (fd_ < 0) return false;
-    unstarted_ = 0;
     if (written_ && ::fsync(fd_) != 0) return false;
     if (Watch != nullptr) Watch->AfterSync(*this);
     return true;
@@ -298,7 +281,6 @@ bool BankFile::Sync() {
 
 bool BankFile::SyncData() {
     if (fd_ < 0) return false;
-    unstarted_ = 0;
     if (written_ && ::fdatasync(fd_) != 0) return false;
     if (Watch != nullptr) Watch->AfterSync(*this);
     return true;

@@ -76,9 +76,6 @@ class BankFile {
     int fd_ = -1;
     bool writable_ = false;
     bool written_ = false;
-    // Bytes written since the disk was last asked to take them (a sync, or a writeback
-    // started early): see WriteAt.
-    std::size_t unstarted_ = 0;
     std::string private_path_;  // the hidden name of an unpublished file, when it has one
 };
 
