@@ -253,7 +253,7 @@ std::string TypeWordOf(std::uint8_t type) {
 bool SyncBankFile(int slot) {
     if (CommandStatus == 0) return false;
     bank_type* bank = BankAt(slot);
-    if (bank == nullptr || !bank->handle.Sync()) {
+    if (bank == nullptr || !bank->handle.SyncData()) {
         ReportWriteError(slot);
         return false;
     }
