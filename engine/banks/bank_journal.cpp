@@ -409,15 +409,7 @@ bool CommitJournalEntry(bank_journal& journal) {
     // In block order, a block written twice with the CRC of its last bytes.
     auto& blocks = journal.written;
     SortWrittenBlocks(blocks);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (kept > 0 && blocks[kept - 1].first == blocks[i].first) {
-            blocks[kept - 1] = blocks[i];
-        } else {
-            blocks[kept++] = blocks[i];
-        }
-    }
-    blocks.resize(kept);
+    KeepLastOfEachBlock(blocks);
     std::vector<journal_extent>& extents = journal.extents;
     extents.clear();
     for (const auto& [block, crc] : blocks) {

@@ -25,6 +25,23 @@
 
 namespace quorin {
 
+// In a list of (block, what) sorted by block with a block's entries in the order they came,
+// keeps only each block's last entry: the block's latest bytes.
+template <typename What>
+void KeepLastOfEachBlock(std::vector<std::pair<std::int32_t, What>>& sorted) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (kept > 0 && sorted[kept - 1].first == sorted[i].first) {
+            sorted[kept - 1] = std::move(sorted[i]);
+        } else if (kept != i) {
+            sorted[kept++] = std::move(sorted[i]);
+        } else {
+            ++kept;
+        }
+    }
+    sorted.resize(kept);
+}
+
 // A checkpoint is made at the end of a command once this long has passed since the last one
 // with something journaled: a power cut costs at most about this much work.
 inline constexpr std::chrono::milliseconds JournalCheckpointInterval{1000};

@@ -290,6 +290,30 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
+// Each block's latest entry survives, wherever its runs of duplicates stand.
+TEST(JournalBlockLists, KeepTheLastEntryOfEachBlock) {
+    using List = std::vector<std::pair<std::int32_t, int>>;
+    struct Case {
+        const char* what;
+        List sorted;
+        List kept;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"no duplicates", {{2, 1}, {5, 2}, {9, 3}}, {{2, 1}, {5, 2}, {9, 3}}},
+        {"all one block", {{4, 1}, {4, 2}, {4, 3}}, {{4, 3}}},
+        {"runs first, middle and last",
+         {{1, 1}, {1, 2}, {3, 3}, {6, 4}, {6, 5}, {6, 6}, {7, 7}, {8, 8}, {8, 9}},
+         {{1, 2}, {3, 3}, {6, 6}, {7, 7}, {8, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        List list = c.sorted;
+        KeepLastOfEachBlock(list);
+        EXPECT_EQ(list, c.kept);
+    }
+}
+
 TEST(JournalCrc, GivesTheKnownCastagnoliValues) {
     std::vector<std::uint8_t> ascending(32);
     for (std::size_t i = 0; i < ascending.size(); ++i)

@@ -942,15 +942,7 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
     const int slot = BankIo.write_slot;
     std::stable_sort(nodes.begin(), nodes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (kept > 0 && nodes[kept - 1].first == nodes[i].first) {
-            nodes[kept - 1] = nodes[i];
-        } else {
-            nodes[kept++] = nodes[i];
-        }
-    }
-    nodes.resize(kept);
+    KeepLastOfEachBlock(nodes);
     if (CommandStatus != 0) WritePendingBlocks();
     bank_type* bank = CommandStatus != 0 ? BankAt(slot) : nullptr;
     if (CommandStatus == 0 || nodes.empty()) {
