@@ -218,9 +218,8 @@ int knownTagIndex(std::string_view name) {
 struct Token {
     WebTokenKind kind = WebTokenKind::PageEnd;
     std::string_view text;
-    bool known = false;
     bool freeText = false;
-    int knownIndex = -1;
+    int knownIndex = -1;  // the place of a start tag among the service's elements, else -1
 };
 
 // Cuts the page into tokens; after a start tag of a free-text element the next token runs
@@ -271,10 +270,9 @@ class Scanner {
         }
         if (token.kind == WebTokenKind::StartTag) {
             token.knownIndex = knownTagIndex(token.text);
-            token.known = token.knownIndex >= 0;
-            token.freeText = token.known && kKnownTags[token.knownIndex].freeText;
+            token.freeText = token.knownIndex >= 0 && kKnownTags[token.knownIndex].freeText;
         }
-        freeText_ = token.known && token.freeText;
+        freeText_ = token.freeText;
         return true;
     }
 
@@ -354,9 +352,8 @@ bool WebPage::parse(std::string_view page) {
         WebNode& node = nodes_[static_cast<std::size_t>(current)];
         node.kind = token.kind;
         node.text = token.text;
-        node.known = token.known;
         node.tag = static_cast<std::int8_t>(token.knownIndex);
-        if (token.known) {
+        if (node.known()) {
             std::int32_t& first = firstKnown_[static_cast<std::size_t>(token.knownIndex)];
             if (first < 0) first = current;
             const std::int32_t child = append(-1, current);

@@ -40,10 +40,12 @@ struct WebNode {
     std::int32_t next = -1;
     std::int32_t parent = -1;
     WebTokenKind kind = WebTokenKind::None;
-    bool known = false;  // a start tag of the service's elements
-    // Which of the service's elements a known start tag is, else -1: a lookup of one of
-    // them compares this instead of the names.
+    // Which of the service's elements a start tag is, else -1: a lookup of one of them
+    // compares this instead of the names.
     std::int8_t tag = -1;
+
+    // A start tag of the service's elements.
+    bool known() const { return tag >= 0; }
 };
 
 // A date element's parts; a missing part is 0.

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (node.text.empty() || webBlank(node.text.front()) || webBlank(node.text.back()) ||
              node.text.find_first_of("<>") != std::string_view::npos))
             std::abort();
-        if (node.known)
+        if (node.known())
             page.eachPiece(node, [](std::string_view piece) {
                 if (piece.empty() || webBlank(piece.front())) std::abort();
                 return true;

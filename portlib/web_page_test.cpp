@@ -62,7 +62,7 @@ TEST(WebPage, ElementsNestAndEveryListEndsEmpty) {
     EXPECT_EQ(children[0], "ZLQRECEIVE_ITEM");
     EXPECT_EQ(children[1], "ZLQRECEIVE_ITEM");
     EXPECT_EQ(nodes[static_cast<std::size_t>(reply->firstChild)].kind, WebTokenKind::StartTag);
-    EXPECT_TRUE(nodes[static_cast<std::size_t>(reply->firstChild)].known);
+    EXPECT_TRUE(nodes[static_cast<std::size_t>(reply->firstChild)].known());
 
     // BODY's attribute is its first child; the ">" after it closes BODY's list.
     const WebNode* body = page.find("BODY");
@@ -577,7 +577,7 @@ TEST(WebPage, RunsOfWordsGiveThePlainTree) {
         // Both trees have their nodes in the same order, a run standing for its words.
         std::size_t plainAt = 0;
         for (const WebNode& node : tree.nodes()) {
-            if (node.kind == WebTokenKind::StartTag && node.known) {
+            if (node.kind == WebTokenKind::StartTag && node.known()) {
                 std::vector<std::string_view> words;
                 tree.eachPiece(node, [&](std::string_view piece) {
                     splitWords(piece, words);
