@@ -47,10 +47,20 @@ bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int
         const auto room = static_cast<std::size_t>(std::max(length, 0));
         await(hold, [&] { return queued() > room || !busy_; });
         const std::size_t before = queued();
-        const std::size_t n = std::min(room, before);
-        if (n > 0) std::memcpy(buffer, queue_.data() + taken_, n);
-        taken_ += n;
-        setQueued();
+        std::size_t n = 0;
+        while (n < room && !runs_.empty()) {
+            std::string& front = runs_.front();
+            const std::size_t k = std::min(room - n, front.size() - taken_);
+            std::memcpy(buffer + n, front.data() + taken_, k);
+            n += k;
+            taken_ += k;
+            if (taken_ == front.size()) {
+                if (spare_.size() < kSpareRuns) spare_.push_back(std::move(front));
+                runs_.pop_front();
+                taken_ = 0;
+            }
+        }
+        queued_ = before - n;
         if (counter != nullptr) *counter = static_cast<std::int32_t>(n);
         // A writer waits for the queue to fall below the low mark: only the buffer that takes
         // it there wakes it, not every buffer taken meanwhile.
@@ -76,12 +86,14 @@ bool WebChannel::transfer(Half half, char* buffer, std::int32_t length, std::int
 void WebChannel::close(Half half) {
     std::lock_guard<std::mutex> hold(lock_);
     halves_[half].closed = true;
-    if (half == Reply) {
-        queue_.clear();
-        taken_ = 0;
-        setQueued();
-    }
+    if (half == Reply) emptyQueue();
     wake();
+}
+
+void WebChannel::emptyQueue() {
+    runs_.clear();
+    taken_ = 0;
+    queued_ = 0;
 }
 
 // Opening the reply half starts a reply: the caller does so only while no reply is being
@@ -91,9 +103,7 @@ void WebChannel::open(Half half) {
     halves_[half].closed = false;
     if (half == Reply) {
         run_.clear();
-        queue_.clear();
-        taken_ = 0;
-        setQueued();
+        emptyQueue();
     }
 }
 
@@ -170,37 +180,29 @@ void WebChannel::put(char c) {
 
 void WebChannel::write(std::string_view bytes) {
     if (halves_[Reply].closed) return;
-    if (bytes.size() >= kReplyRun) {
-        // A run of its own goes to the queue without a copy in between.
-        flush();
-        queue(bytes);
-        return;
-    }
     run_.append(bytes);
     if (run_.size() >= kReplyRun) flush();
 }
 
 void WebChannel::flush() {
     if (run_.empty()) return;
-    queue(run_);
-    run_.clear();
-}
-
-void WebChannel::queue(std::string_view bytes) {
     std::unique_lock<std::mutex> hold(lock_);
     half_type& h = halves_[Reply];
     // A full queue is let down to the low mark before the writer goes on.
     if (queued() >= kReplyLimit) await(hold, [&] { return queued() < kReplyLowMark || h.closed; });
-    if (!h.closed) {
-        // What the engine has taken goes once it is at least half the queue.
-        if (taken_ > 0 && taken_ >= queue_.size() / 2) {
-            queue_.erase(0, taken_);
-            taken_ = 0;
-        }
-        queue_.append(bytes);
-        setQueued();
-        wake();
+    if (h.closed) {
+        run_.clear();
+        return;
     }
+    queued_ = queued() + run_.size();
+    runs_.push_back(std::move(run_));
+    run_ = std::string();
+    if (!spare_.empty()) {
+        run_ = std::move(spare_.back());
+        spare_.pop_back();
+        run_.clear();
+    }
+    wake();
 }
 
 WebWorker::WebWorker(WebChannel& channel) : channel_(channel), thread_([this] { loop(); }) {}

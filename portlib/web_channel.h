@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "portlib/web_datagram.h"
 
@@ -92,8 +93,6 @@ class WebChannel {
     // microseconds, so it first watches for a short while before it sleeps.
     template <class Ready>
     void await(std::unique_lock<std::mutex>& hold, Ready ready);
-    // Adds bytes to the reply queue once it has room; drops them when the half is closed.
-    void queue(std::string_view bytes);
     // Wakes the other side if it sleeps; called holding the lock after a flag changed.
     void wake();
 
@@ -103,14 +102,21 @@ class WebChannel {
     static constexpr std::size_t kReplyLimit = std::size_t{2} << 20;
     // A writer that waits for room goes on once the queue holds less than this.
     static constexpr std::size_t kReplyLowMark = kReplyLimit / 2;
+    // Runs the engine has taken are kept, this many at most, with their room for the
+    // writer's next runs.
+    static constexpr std::size_t kSpareRuns = 4;
     // Bytes of the reply queued and not yet taken. The queue changes under the lock; the
     // count is atomic so that a side about to sleep can watch it.
     std::size_t queued() const { return queued_.load(); }
-    void setQueued() { queued_ = queue_.size() - taken_; }
+    // Drops what the queue holds; called holding the lock.
+    void emptyQueue();
     // The bytes the writer has not handed over yet; the worker's alone.
     std::string run_;
-    std::string queue_;
+    // The runs handed over, in order, the first taken up to `taken_`. A run changes hands
+    // whole, so that neither side copies more than a buffer while it holds the lock.
+    std::deque<std::string> runs_;
     std::size_t taken_ = 0;
+    std::vector<std::string> spare_;
     std::atomic<std::size_t> queued_ = 0;
 
     mutable std::mutex lock_;

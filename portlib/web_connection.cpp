@@ -22,23 +22,32 @@ class InternetService final : public WebService, private WebSessionListener {
         internet_.SetLinkFileName(name, callback);
     }
     std::int32_t startSession() override { return internet_.StartSession(); }
-    std::int32_t connect() override { return internet_.Connect(tree_); }
+    std::int32_t connect() override { return internet_.Connect(nextTree()); }
     std::int32_t interact(Page page, const std::string& query) override {
-        return internet_.InteractWithServer(tree_, page, query);
+        return internet_.InteractWithServer(nextTree(), page, query);
     }
     void begin(Page page, const std::string& query) override {
         internet_.BeginInteraction(page, query);
     }
-    std::int32_t finish() override { return internet_.FinishInteraction(tree_); }
-    const WebPage& reply() const override { return tree_; }
+    // The page before stays in the spare text until the next exchange is begun; its tree
+    // is the one not parsed into.
+    std::int32_t finish() override { return internet_.FinishInteraction(nextTree()); }
+    const WebPage& reply() const override { return trees_[current_]; }
 
   private:
     void sessionStarted() override { webStartTray(); }
     void status(int code) override { webStatusCallback(code); }
     void sessionEnded() override { webSetTrayState(WebTrayState::NotConnected); }
 
+    // The tree the coming exchange is parsed into: from then on the reply's.
+    WebPage& nextTree() {
+        current_ ^= 1;
+        return trees_[current_];
+    }
+
     CInternetObject internet_;
-    WebPage tree_;
+    WebPage trees_[2];
+    std::size_t current_ = 0;
 };
 
 std::unique_ptr<WebService> MakeInternetService() {

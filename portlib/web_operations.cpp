@@ -2,6 +2,7 @@
 #include "portlib/web_operations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -354,6 +355,30 @@ class WebOperations::Helper {
     std::thread thread_;
 };
 
+// The shares of a page's records: share k holds the records from bounds[k] up to
+// bounds[k + 1], about as many observations as each other share, and writes the part
+// firstPart + k of the reply. Helpers and the link's thread take them in turn.
+struct WebOperations::Shares {
+    const WebPage* page = nullptr;
+    std::vector<std::size_t> bounds;
+    std::size_t firstPart = 0;
+    std::atomic<std::size_t> next = 0;
+    std::vector<Helper*> started;
+
+    // Waits for every started helper; the first failure among them is given back.
+    std::exception_ptr wait() {
+        std::exception_ptr failure;
+        for (Helper* helper : std::exchange(started, {})) {
+            try {
+                helper->wait();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        return failure;
+    }
+};
+
 WebOperations::WebOperations(WebService& service) : service_(service) {
     // One helper, or two where the machine has the threads for them.
     const unsigned threads = std::thread::hardware_concurrency();
@@ -642,21 +667,38 @@ void WebOperations::receiveSeries(WebByteSource& in) {
         }
         // Each page is read while the server prepares the next batch's, which is asked for
         // only once the page's own exchange succeeded, as it would be after the reading
-        // (reading a page changes neither the result nor a later query). The next batch's
-        // unknown aliases are told after the page's messages, where they would come.
+        // (reading a page changes neither the result nor a later query). The items of the
+        // batch after it are read from the request while that page comes, so that it can be
+        // asked for as soon as the page is in; the unknown aliases of a batch are still told
+        // after the messages of the page before it, where they would come.
+        // The helpers complete a page's records while the next page comes; they are waited
+        // for before the records change, and whatever ends the loop.
+        struct Waited {
+            WebOperations& operations;
+            ~Waited() {
+                if (operations.shares_) operations.shares_->wait();
+                operations.shares_.reset();
+            }
+        } waited{*this};
+        std::string next;
+        if (result_ == 0 && !batch.empty()) fill(next, unknown);
         while (result_ == 0 && !batch.empty()) {
-            std::string next;
-            fill(next, unknown);
             if (!next.empty()) {
                 next.pop_back();
                 service_.begin(WebService::ReceivePage, query + next);
             }
             readObjects(true, false);
-            completeNewRecords();
+            startNewRecords();
             tell(unknown);
             batch = std::move(next);
-            if (!batch.empty()) result_ = service_.finish();
+            next.clear();
+            if (!batch.empty()) {
+                fill(next, unknown);
+                result_ = service_.finish();
+            }
+            endNewRecords();
         }
+        tell(unknown);
         // After a failed exchange the rest of the items are read and sent nowhere.
         while (left > 0 || !held.empty()) {
             std::string dropped;
@@ -819,11 +861,14 @@ void WebOperations::clearRecords() {
 
 // The observations and reply fields of the records the last page added, while its page
 // is fresh in the cache; the reply then only copies them out. A page of many observations
-// is shared with the helpers: they take the first records, this thread the last, each
-// share writing a part of the reply.
-void WebOperations::completeNewRecords() {
+// is cut into shares that the helpers start on at once.
+void WebOperations::startNewRecords() {
     const std::size_t from = encodedRecords_;
     const std::size_t to = records_.size();
+    shares_ = std::make_unique<Shares>();
+    Shares& shares = *shares_;
+    shares.page = &service_.reply();
+    shares.bounds = {from};
     if (from == to) return;
     const std::size_t pendingFrom = to - pendingValues_.size();
     const auto wantedOf = [&](std::size_t i) -> std::int64_t {
@@ -834,62 +879,63 @@ void WebOperations::completeNewRecords() {
     std::int64_t total = 0;
     for (std::size_t i = from; i < to; ++i)
         total += wantedOf(i);
-    // Shared only when each share is worth a thread's waking.
+    // Shared only when each share is worth a thread's waking; a few shares for each thread,
+    // so that one slowed down leaves its last ones to the others.
     constexpr std::int64_t kShare = 8192;
-    const auto shares = static_cast<std::size_t>(std::clamp<std::int64_t>(
-        total / kShare, 1, static_cast<std::int64_t>(helpers_.size()) + 1));
-    // Share k holds the records from bounds[k] up to bounds[k + 1], about as many
-    // observations as each other share.
-    std::vector<std::size_t> bounds = {from};
+    const auto threads = static_cast<std::int64_t>(helpers_.size()) + 1;
+    const auto count =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(total / kShare, 1, 3 * threads));
     std::int64_t sum = 0;
-    for (std::size_t i = from; i + 1 < to && bounds.size() < shares; ++i) {
+    for (std::size_t i = from; i + 1 < to && shares.bounds.size() < count; ++i) {
         sum += wantedOf(i);
-        if (sum * static_cast<std::int64_t>(shares) >=
-            total * static_cast<std::int64_t>(bounds.size()))
-            bounds.push_back(i + 1);
+        if (sum * static_cast<std::int64_t>(count) >=
+            total * static_cast<std::int64_t>(shares.bounds.size()))
+            shares.bounds.push_back(i + 1);
     }
-    bounds.push_back(to);
-    const std::size_t parts = bounds.size() - 1;
+    shares.bounds.push_back(to);
+    const std::size_t parts = shares.bounds.size() - 1;
     while (encoded_.size() < encodedParts_ + parts)
         encoded_.emplace_back();
-    const std::size_t first = encodedParts_;
-    {
-        // The helpers read the records and the page until they have ended, whatever
-        // happens here.
-        struct Joined {
-            std::vector<Helper*> started;
-            ~Joined() noexcept(false) {
-                std::exception_ptr failure;
-                for (Helper* helper : started) {
-                    try {
-                        helper->wait();
-                    } catch (...) {
-                        if (!failure) failure = std::current_exception();
-                    }
-                }
-                if (failure && std::uncaught_exceptions() == 0) std::rethrow_exception(failure);
-            }
-        } joined;
-        // Room first: a helper once started is always waited for.
-        joined.started.reserve(parts);
-        for (std::size_t k = 0; k + 1 < parts; ++k) {
-            const std::size_t begin = bounds[k];
-            const std::size_t end = bounds[k + 1];
-            const std::size_t part = first + k;
-            if (helpers_[k]->start([this, begin, end, part] { completeRecords(begin, end, part); }))
-                joined.started.push_back(helpers_[k].get());
-            else
-                completeRecords(begin, end, part);
-        }
-        completeRecords(bounds[parts - 1], to, first + parts - 1);
+    shares.firstPart = encodedParts_;
+    if (parts < 2) return;
+    // Room first: a helper once started is always waited for.
+    const std::size_t helpers = std::min(helpers_.size(), parts - 1);
+    shares.started.reserve(helpers);
+    for (std::size_t k = 0; k < helpers; ++k)
+        if (helpers_[k]->start([this] { takeShares(); }))
+            shares.started.push_back(helpers_[k].get());
+}
+
+void WebOperations::endNewRecords() {
+    if (!shares_) return;
+    Shares& shares = *shares_;
+    std::exception_ptr failure;
+    try {
+        takeShares();
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // The helpers read the records and the page until they have ended, whatever happened
+    // here.
+    if (std::exception_ptr theirs = shares.wait(); !failure) failure = theirs;
+    const std::size_t parts = shares.bounds.size() - 1;
+    const std::size_t to = shares.bounds.back();
+    shares_.reset();
+    if (failure) std::rethrow_exception(failure);
     encodedParts_ += parts;
     encodedRecords_ = to;
     pendingValues_.clear();
 }
 
-void WebOperations::completeRecords(std::size_t from, std::size_t to, std::size_t part) {
-    const WebPage& page = service_.reply();
+void WebOperations::takeShares() {
+    Shares& shares = *shares_;
+    const std::size_t count = shares.bounds.size() - 1;
+    for (std::size_t k = shares.next++; k < count; k = shares.next++)
+        completeRecords(*shares.page, shares.bounds[k], shares.bounds[k + 1], shares.firstPart + k);
+}
+
+void WebOperations::completeRecords(const WebPage& page, std::size_t from, std::size_t to,
+                                    std::size_t part) {
     const std::size_t pendingFrom = records_.size() - pendingValues_.size();
     for (std::size_t i = std::max(from, pendingFrom); i < to; ++i) {
         const PendingValues& pending = pendingValues_[i - pendingFrom];

@@ -32,7 +32,9 @@ class WebService {
     // The same exchange in two steps, so that the last reply can be read while the server
     // prepares the next: `begin` sends the request and tells nothing, reply() still holding
     // the last page; `finish` gives what interact would. By default begin only notes the
-    // exchange and finish runs it.
+    // exchange and finish runs it. The page reply() held before a `finish`, its text and
+    // tree, stays whole and where it is until the next `begin` or `interact`, so that other
+    // threads can go on reading it while the next page comes.
     virtual void begin(Page page, const std::string& query) {
         begunPage_ = page;
         begunQuery_ = query;
@@ -119,16 +121,23 @@ class WebOperations {
         std::int64_t wanted = 0;
     };
     class Helper;
+    struct Shares;
 
     // Reads series or index records from the last reply; false when the page lacks
     // the list. A series record's observations are left in pendingValues_.
     void readObjects(bool needVector, bool countOnly);
     void clearRecords();
     // Takes the observations of the records the last page added and writes their reply
-    // fields; a page of many shares the work with other threads, a part each.
-    void completeNewRecords();
-    // Both for the records from `from` up to `to`, into the part `part` of the reply.
-    void completeRecords(std::size_t from, std::size_t to, std::size_t part);
+    // fields. The work is cut into shares, a part of the reply each: `startNewRecords`
+    // hands them to the helpers, which begin at once; `endNewRecords` takes those left on
+    // this thread and waits for the helpers. In between, until the next `begin` or
+    // `interact`, this thread may finish the next exchange, but must leave the records be.
+    void startNewRecords();
+    void endNewRecords();
+    // Takes shares until none is left.
+    void takeShares();
+    // Both for the records from `from` up to `to` of `page`, into the part `part` of the reply.
+    void completeRecords(const WebPage& page, std::size_t from, std::size_t to, std::size_t part);
     // `found` holds the series object's elements in the order of the operations' table.
     bool readObject(const WebNode* const* found, bool needVector, WebSeriesRecord& record,
                     PendingValues& pending);
@@ -145,6 +154,8 @@ class WebOperations {
     std::vector<WebSeriesRecord> records_;
     std::vector<PendingValues> pendingValues_;  // of the last records, in their order
     std::vector<std::unique_ptr<Helper>> helpers_;
+    // The shares of the page being completed, while they are.
+    std::unique_ptr<Shares> shares_;
     // The reply fields of the first encodedRecords_ records, in the first encodedParts_
     // parts, one a page. The parts after those keep their room for the pages of the next
     // receive, which then writes into memory already in use.

@@ -535,7 +535,7 @@ TEST(WebOperations, ReceivesInTurnReplyOnlyForTheirOwnSeries) {
 // A page of many observations, its series' vectors written with odd spacing, missing
 // values and other forms of number, between series dropped with a message: every record,
 // message and reply field is what a plain reading of the page gives, in the page's order.
-TEST(WebOperations, ReceiveReadsAPageOfManyObservationsAsAPlainReadingDoes) {
+TEST(WebOperations, ReceiveReadsPagesOfManyObservationsAsAPlainReadingDoes) {
     const char* const forms[] = {"1.5", "NA", "-2", "1e3", "0.000001", "12345678.9", "+4", "x"};
     const char* const blanks[] = {" ", "\t", "\r\n", "  "};
     std::uint64_t seed = 77;
@@ -543,11 +543,15 @@ TEST(WebOperations, ReceiveReadsAPageOfManyObservationsAsAPlainReadingDoes) {
         seed = seed * 6364136223846793005u + 1442695040888963407u;
         return static_cast<std::size_t>(seed >> 33);
     };
-    std::string items;
+    // Three pages, each with enough observations to be shared out among threads: the shares
+    // of one page are completed while the next page comes.
+    constexpr int kSeries = 390;
+    constexpr int kPages = 3;
+    std::string pages[kPages];
     std::vector<std::vector<double>> values;
     std::vector<std::string> said;
-    // Enough observations for the page to be shared out among threads.
-    for (int i = 0; i < 130; ++i) {
+    for (int i = 0; i < kSeries; ++i) {
+        std::string& items = pages[i * kPages / kSeries];
         const std::string name = "S" + std::to_string(i) + ".M";
         if (i % 17 == 5) {
             items += seriesElement(name, monthly("2000/13/1", "2000/12/31", "2000/1/1"), "2 1 2");
@@ -578,8 +582,16 @@ TEST(WebOperations, ReceiveReadsAPageOfManyObservationsAsAPlainReadingDoes) {
         values.push_back(std::move(expected));
     }
     Link l;
-    l.service.answers.push_back({0, receivePage(items)});
-    const std::string reply = l.run('S', receiveRequest({"A"}));
+    for (const std::string& items : pages)
+        l.service.answers.push_back({0, receivePage(items)});
+    // A bank list that leaves a batch room for two of these names: three batches, a page each.
+    const std::string base =
+        "&data=YES&document=NO&label=NO&otype=SERIES&startdate=2000/1/1&enddate=2000/12/31"
+        "&banklist=&series=";
+    const std::vector<std::string> names(2 * kPages, std::string(59, 'N'));
+    const std::string reply =
+        l.run('S', receiveRequest(names, std::string(1024 - base.size() - 175, 'B')));
+    ASSERT_EQ(l.service.queries.size(), static_cast<std::size_t>(kPages));
     EXPECT_EQ(WebMessages::said(), said);
     const auto& records = l.ops.records();
     ASSERT_EQ(records.size(), values.size());
@@ -646,23 +658,21 @@ class TellingService final : public WebService {
         const std::size_t n = queries.size();
         queries.push_back(query);
         webMessage("exchange " + std::to_string(n + 1));
-        page_ = n < pages.size() ? pages[n] : std::string();
-        tree_.parse(page_);
+        pages_.answer(n < pages.size() ? pages[n] : std::string());
         return n == failing ? -3 : 0;
     }
     void begin(Page page, const std::string& query) override {
         WebMessages::said().push_back("begin " + std::to_string(queries.size() + 1));
         WebService::begin(page, query);
     }
-    const WebPage& reply() const override { return tree_; }
+    const WebPage& reply() const override { return pages_.reply(); }
 
     std::vector<std::string> pages;
     std::size_t failing = 99;  // the exchange (from 0) that fails
     std::vector<std::string> queries;
 
   private:
-    std::string page_;
-    WebPage tree_;
+    AnsweredPages pages_;
 };
 
 // The next batch is asked for while a page is read, once the page's own exchange has

@@ -12,6 +12,23 @@
 #include "portlib/web_operations.h"
 #include "portlib/web_status.h"
 
+// The last two pages a double answered, text and tree: the one before the last stays whole
+// while the last is read, as a service keeps it.
+class AnsweredPages {
+  public:
+    void answer(std::string page) {
+        current_ ^= 1;
+        text_[current_] = std::move(page);
+        tree_[current_].parse(text_[current_]);
+    }
+    const WebPage& reply() const { return tree_[current_]; }
+
+  private:
+    std::string text_[2];
+    WebPage tree_[2];
+    std::size_t current_ = 0;
+};
+
 class FakeWebService final : public WebService {
   public:
     struct Answer {
@@ -38,11 +55,10 @@ class FakeWebService final : public WebService {
             answer = std::move(answers.front());
             answers.pop_front();
         }
-        page_ = answer.page;
-        tree_.parse(page_);
+        pages_.answer(std::move(answer.page));
         return answer.result;
     }
-    const WebPage& reply() const override { return tree_; }
+    const WebPage& reply() const override { return pages_.reply(); }
 
     std::string linkFile;
     std::int32_t sessionCode = 0;
@@ -53,8 +69,7 @@ class FakeWebService final : public WebService {
 
   private:
     int* alive_;
-    std::string page_;
-    WebPage tree_;
+    AnsweredPages pages_;
 };
 
 // Request or reply fields in the datagram encoding.
