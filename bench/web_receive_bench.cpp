@@ -1,7 +1,8 @@
 // RECEIVE of 1,000 series of 400 observations through the web link (request datagram in,
 // HTTP exchanges with the test data service on loopback, pages parsed, reply datagrams
 // out), beside a bare libcurl fetch of the same pages from the same service in the same
-// run, and the same fetch through the link's own HTTP session.
+// run, and the same fetch through the link's own HTTP session. The receive's own run also
+// fetches the pages bare after each receive and reports its time over theirs.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <signal.h>
@@ -119,6 +120,53 @@ std::string ReceiveRequest() {
     return out.text;
 }
 
+std::size_t Keep(char* data, std::size_t size, std::size_t count, void* sink) {
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+}
+
+// A bare libcurl fetch of the pages at `urls`, one connection kept for them all.
+class BareFetch {
+  public:
+    BareFetch() : curl_(curl_easy_init()) {
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Keep);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+        curl_easy_setopt(curl_, CURLOPT_USERNAME, "Guest");
+        curl_easy_setopt(curl_, CURLOPT_PASSWORD, "Lanterns");
+        curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+    }
+    ~BareFetch() { curl_easy_cleanup(curl_); }
+    BareFetch(const BareFetch&) = delete;
+    BareFetch& operator=(const BareFetch&) = delete;
+
+    // The bytes of the pages.
+    std::size_t fetch(const std::vector<std::string>& urls) {
+        std::size_t bytes = 0;
+        for (const std::string& url : urls) {
+            body_.clear();
+            curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+            curl_easy_perform(curl_);
+            bytes += body_.size();
+        }
+        return bytes;
+    }
+
+  private:
+    CURL* curl_;
+    std::string body_;
+};
+
+std::vector<std::string> PageUrls(const Service& service) {
+    std::vector<std::string> urls;
+    for (const std::string& path : service.paths())
+        urls.push_back("http://localhost:" + service.port + path);
+    return urls;
+}
+
+// Over the same iterations, a bare fetch of the pages goes with each receive, so that both
+// meet the same load of the machine: "curl ratio" is the receives' time over the fetches'.
+// The fetch comes after the receive in one iteration and before it in the next, so that
+// neither always follows the other.
 void BM_WebLinkReceive(benchmark::State& state) {
     Service& service = TheService();
     const std::string link = service.folder + "/BENCH.LIN";
@@ -138,7 +186,23 @@ void BM_WebLinkReceive(benchmark::State& state) {
     // the writing of its fields and their way to the engine.
     double requestMs = 0;
     double replyMs = 0;
+    double fetchMs = 0;
+    std::vector<std::string> urls;
+    BareFetch bare;
+    bool fetchFirst = false;
+    const auto fetch = [&] {
+        state.PauseTiming();
+        // The pages the receive asked for are known once it has run.
+        if (urls.empty()) urls = PageUrls(service);
+        const auto fetching = std::chrono::steady_clock::now();
+        bare.fetch(urls);
+        fetchMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - fetching)
+                .count();
+        state.ResumeTiming();
+    };
     for (auto _ : state) {
+        if (fetchFirst) fetch();
         const auto sending = std::chrono::steady_clock::now();
         std::uint8_t success = 0;
         std::uint8_t collide = 0;
@@ -160,49 +224,31 @@ void BM_WebLinkReceive(benchmark::State& state) {
         const auto done = std::chrono::steady_clock::now();
         requestMs += std::chrono::duration<double, std::milli>(receiving - sending).count();
         replyMs += std::chrono::duration<double, std::milli>(done - receiving).count();
+        if (!fetchFirst) fetch();
+        fetchFirst = !fetchFirst;
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["request ms"] = requestMs / iterations;
     state.counters["reply ms"] = replyMs / iterations;
+    state.counters["curl ms"] = fetchMs / iterations;
+    state.counters["curl ratio"] = fetchMs > 0 ? (requestMs + replyMs) / fetchMs : 0;
     dvcStop();
     state.counters["series/s"] =
         benchmark::Counter(kSeries, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["reply bytes"] = static_cast<double>(replyBytes);
 }
 
-std::size_t Keep(char* data, std::size_t size, std::size_t count, void* sink) {
-    static_cast<std::string*>(sink)->append(data, size * count);
-    return size * count;
-}
-
 void BM_BareCurlFetch(benchmark::State& state) {
     Service& service = TheService();
-    const std::vector<std::string> paths = service.paths();
-    if (paths.empty()) {
+    const std::vector<std::string> urls = PageUrls(service);
+    if (urls.empty()) {
         state.SkipWithError("run the web link benchmark first: it makes the pages");
         return;
     }
-    std::vector<std::string> urls;
-    for (const std::string& path : paths)
-        urls.push_back("http://localhost:" + service.port + path);
-    CURL* curl = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_USERNAME, "Guest");
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, "Lanterns");
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    BareFetch bare;
     std::size_t pageBytes = 0;
-    for (auto _ : state) {
-        pageBytes = 0;
-        for (const std::string& url : urls) {
-            body.clear();
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_perform(curl);
-            pageBytes += body.size();
-        }
-    }
-    curl_easy_cleanup(curl);
+    for (auto _ : state)
+        pageBytes = bare.fetch(urls);
     state.counters["series/s"] =
         benchmark::Counter(kSeries, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["page bytes"] = static_cast<double>(pageBytes);
