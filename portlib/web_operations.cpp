@@ -883,10 +883,11 @@ void WebOperations::startNewRecords() {
     // so that one slowed down leaves its last ones to the others.
     constexpr std::int64_t kShare = 8192;
     const auto threads = static_cast<std::int64_t>(helpers_.size()) + 1;
-    const auto count =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(total / kShare, 1, 3 * threads));
+    auto count = std::clamp<std::int64_t>(total / kShare, 1, 3 * threads);
+    // As many for each thread, so that the last page, with no fetch beside it, ends evenly.
+    if (count > threads) count -= count % threads;
     std::int64_t sum = 0;
-    for (std::size_t i = from; i + 1 < to && shares.bounds.size() < count; ++i) {
+    for (std::size_t i = from; i + 1 < to && std::ssize(shares.bounds) < count; ++i) {
         sum += wantedOf(i);
         if (sum * static_cast<std::int64_t>(count) >=
             total * static_cast<std::int64_t>(shares.bounds.size()))
