@@ -386,7 +386,11 @@ WebOperations::WebOperations(WebService& service) : service_(service) {
         helpers_.push_back(std::make_unique<Helper>());
 }
 
-WebOperations::~WebOperations() = default;
+WebOperations::~WebOperations() {
+    // The helpers may still be completing the last page of a receive whose reply was never
+    // asked for: they use the records.
+    if (shares_) shares_->wait();
+}
 
 std::string WebOperations::escape(std::string_view value) {
     return webQueryEscape(value);
@@ -401,6 +405,7 @@ std::int32_t WebOperations::packUpdate(const WebDate& date) {
 }
 
 void WebOperations::request(char letter, WebByteSource& in) {
+    settleNewRecords();
     fields_.reset();
     switch (letter) {
         case 'O':
@@ -430,6 +435,7 @@ void WebOperations::request(char letter, WebByteSource& in) {
 }
 
 void WebOperations::reply(char letter, WebByteSink& out) {
+    if (letter != 'S') settleNewRecords();
     fields_.reset();
     switch (letter) {
         case 'O':
@@ -672,10 +678,13 @@ void WebOperations::receiveSeries(WebByteSource& in) {
         // asked for as soon as the page is in; the unknown aliases of a batch are still told
         // after the messages of the page before it, where they would come.
         // The helpers complete a page's records while the next page comes; they are waited
-        // for before the records change, and whatever ends the loop.
+        // for before the records change. Those of the last page go on while the reply begins
+        // (it waits for them), unless the loop ends by a failure.
         struct Waited {
             WebOperations& operations;
+            int failures = std::uncaught_exceptions();
             ~Waited() {
+                if (std::uncaught_exceptions() == failures) return;
                 if (operations.shares_) operations.shares_->wait();
                 operations.shares_.reset();
             }
@@ -692,10 +701,9 @@ void WebOperations::receiveSeries(WebByteSource& in) {
             tell(unknown);
             batch = std::move(next);
             next.clear();
-            if (!batch.empty()) {
-                fill(next, unknown);
-                result_ = service_.finish();
-            }
+            if (batch.empty()) break;
+            fill(next, unknown);
+            result_ = service_.finish();
             endNewRecords();
         }
         tell(unknown);
@@ -928,6 +936,16 @@ void WebOperations::endNewRecords() {
     pendingValues_.clear();
 }
 
+bool WebOperations::settleNewRecords() {
+    try {
+        endNewRecords();
+        return true;
+    } catch (...) {
+        webReportFailure(std::current_exception());
+        return false;
+    }
+}
+
 void WebOperations::takeShares() {
     Shares& shares = *shares_;
     const std::size_t count = shares.bounds.size() - 1;
@@ -1092,11 +1110,23 @@ void WebOperations::replySeries(WebByteSink& out) {
     }
     w.integer(1, 0);
     w.integer(3, static_cast<std::int32_t>(records_.size()));
-    if (encodedRecords_ == records_.size()) {
-        for (std::size_t part = 0; part < encodedParts_; ++part)
+    // The pages completed go out while the last one is completed.
+    if ((shares_ ? shares_->bounds.back() : encodedRecords_) == records_.size()) {
+        const std::size_t ready = encodedParts_;
+        for (std::size_t part = 0; part < ready; ++part)
             out.write(encoded_[part]);
+        if (settleNewRecords()) {
+            for (std::size_t part = ready; part < encodedParts_; ++part)
+                out.write(encoded_[part]);
+        } else {
+            // The last page's records as far as they were read, as a failed reading of a
+            // page before it leaves its records.
+            for (std::size_t i = encodedRecords_; i < records_.size(); ++i)
+                writeSeriesRecord(w, records_[i]);
+        }
         return;
     }
+    settleNewRecords();
     for (const WebSeriesRecord& record : records_)
         writeSeriesRecord(w, record);
 }

@@ -131,9 +131,12 @@ class WebOperations {
     // fields. The work is cut into shares, a part of the reply each: `startNewRecords`
     // hands them to the helpers, which begin at once; `endNewRecords` takes those left on
     // this thread and waits for the helpers. In between, until the next `begin` or
-    // `interact`, this thread may finish the next exchange, but must leave the records be.
+    // `interact`, this thread may finish the next exchange, but must leave the records be;
+    // after a receive's last page, it may begin the reply.
     void startNewRecords();
     void endNewRecords();
+    // endNewRecords, its failure told: false then.
+    bool settleNewRecords();
     // Takes shares until none is left.
     void takeShares();
     // Both for the records from `from` up to `to` of `page`, into the part `part` of the reply.

@@ -613,6 +613,31 @@ TEST(WebOperations, ReceiveReadsPagesOfManyObservationsAsAPlainReadingDoes) {
     EXPECT_EQ(reply, expected.bytes());
 }
 
+// The last page of a receive may still be being completed when the request ends: a reply
+// never asked for leaves it to the next request, or to the end of the operations, which
+// wait for it.
+TEST(WebOperations, AReceiveWhoseReplyIsNotAskedForIsCompletedFirst) {
+    std::string vector = "400";
+    for (int k = 0; k < 400; ++k)
+        vector += " " + std::to_string(k) + ".5";
+    std::string items;
+    for (int i = 0; i < 60; ++i)
+        items += seriesElement("S" + std::to_string(i) + ".M",
+                               monthly("2000/1/1", "2099/12/31", "2000/1/1"), vector);
+    const std::string request = receiveRequest({"A"});
+    for (const bool askAgain : {false, true}) {
+        SCOPED_TRACE(askAgain);
+        Link l;
+        l.service.answers.push_back({0, receivePage(items)});
+        l.service.answers.push_back({0, receivePage("")});
+        WebSpanSource in(request);
+        l.ops.request('S', in);
+        if (!askAgain) continue;
+        EXPECT_EQ(l.run('S', request), WebFields().c('S').i(1, 0).i(3, 0).bytes());
+        EXPECT_TRUE(l.ops.records().empty());
+    }
+}
+
 TEST(WebOperations, ReceiveStopsAtTheFirstFailedBatchAndAnswersItsCode) {
     Link l;
     std::vector<std::string> names;
