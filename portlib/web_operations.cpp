@@ -667,9 +667,13 @@ void WebOperations::receiveSeries(WebByteSource& in) {
         std::string batch;
         fill(batch, unknown);
         tell(unknown);
+        std::string next;
         if (!batch.empty()) {
             batch.pop_back();
-            exchange(WebService::ReceivePage, query + batch);
+            // The first page comes while the second batch's items are read.
+            service_.begin(WebService::ReceivePage, query + batch);
+            fill(next, unknown);
+            result_ = service_.finish();
         }
         // Each page is read while the server prepares the next batch's, which is asked for
         // only once the page's own exchange succeeded, as it would be after the reading
@@ -689,8 +693,6 @@ void WebOperations::receiveSeries(WebByteSource& in) {
                 operations.shares_.reset();
             }
         } waited{*this};
-        std::string next;
-        if (result_ == 0 && !batch.empty()) fill(next, unknown);
         while (result_ == 0 && !batch.empty()) {
             if (!next.empty()) {
                 next.pop_back();
