@@ -160,12 +160,11 @@ class WebOperations {
     // The shares of the page being completed, while they are.
     std::unique_ptr<Shares> shares_;
     // The reply fields of the first encodedRecords_ records, in the first encodedParts_
-    // parts, one a page. The parts after those keep their room for the pages of the next
-    // receive, which then writes into memory already in use.
+    // parts, one a share of a page. The parts after those keep their room for the shares of
+    // the next receive, which then writes into memory already in use.
     std::vector<std::string> encoded_;
     std::size_t encodedParts_ = 0;
     std::size_t encodedRecords_ = 0;
-    bool seriesFailed_ = false;
 
     std::int32_t indexCount_ = 0;
     std::int32_t indexType_ = 0;
