@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Builds the engine and starts its console on a WORK bank in ./data.
+# Builds the engine and the programs a user runs, then starts the engine's console on a WORK
+# bank in ./data. A later run configures nothing and compiles only what changed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/deps.sh"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=OFF -DQUORIN_WERROR=OFF >/dev/null
-cmake --build "$build" --target squor32
+if [ ! -f "$build/build.ninja" ]; then
+    echo "Building the engine and its programs in $build for the first time" \
+         "(about 6 minutes on 8 cores, 20 on 2; later runs build only what changed)." >&2
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=OFF -DQUORIN_WERROR=OFF >/dev/null
+fi
+# Ninja reconfigures by itself when a CMakeLists.txt changed.
+cmake --build "$build" | { grep -v '^ninja: no work to do\.$' || true; }
 mkdir -p "$root/data"
 cd "$root/data"
 # The SUPPORT bank written by the build comes first on the search path.

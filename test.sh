@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 # When clang is present, the libFuzzer targets are built too and run for a short, bounded time.
+# With --all (as CI runs it) the optimised tree with its tests and the benchmarks is compiled
+# as well; the other arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
+all=0
+if [ "${1:-}" = "--all" ]; then
+    all=1
+    shift
+fi
 "$root/scripts/deps.sh"
 jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
@@ -16,14 +23,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_SANITIZE=ON -DQUORIN_TESTS=ON -DQUORIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# The optimised tree with its tests and the benchmarks is compiled too (never timed here), so
+# The optimised tree with its tests and the benchmarks is compiled under --all (never timed here), so
 # that neither rots unseen: an optimiser finds warnings that a debug build does not. It carries
 # no debug information: with it the tree is as large as the sanitizer tree, and a small disk
 # ran full.
-optimised="$root/build/optimised"
-cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=ON -DQUORIN_BENCH=ON -DQUORIN_WERROR=ON >/dev/null
-cmake --build "$optimised" -j "$jobs"
+if ((all)); then
+    optimised="$root/build/optimised"
+    cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=ON -DQUORIN_BENCH=ON -DQUORIN_WERROR=ON >/dev/null
+    cmake --build "$optimised" -j "$jobs"
+fi
 
 fuzz="$root/build/fuzz"
 if command -v clang++ >/dev/null; then
