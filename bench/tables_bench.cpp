@@ -219,7 +219,7 @@ bool ExportOnce(table_output output = table_output::Csv) {
     bool ok = ReadTableFile(name, "", request) == TableLoaded;
     if (ok) {
         FormatLoadedTable(true);
-        ok = ComputeTable(true);
+        ok = ComputeTable(true) == table_computed::whole;
     }
     if (ok) {
         const table_extent extent = TableExtent();

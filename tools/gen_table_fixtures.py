@@ -268,6 +268,33 @@ def store_clash(version=1009):
     return t
 
 
+def labels(version=1015):
+    """A label column that belongs to the rows' group: its text is blank, so its cells keep
+    the labels the grid holds, whatever the rows' missing styles (blanks, or "NA")."""
+    t = Table(version)
+    t.row(1, 1, "!Heading", column_group=0)
+    t.row(1, 3, "SALES", decimals=1, missing=3)
+    t.row(1, 4, "COSTS", decimals=1)
+    t.row(1, 5, "=R3-R4", decimals=1, missing=3)
+    t.column(1, 1, " ", 1, 12, row_group=1)
+    for k, q in enumerate(QUARTERS, start=2):
+        t.column(1, k, q, 1 + 13 + (k - 2) * 11, 10)
+    t.grid = [(1, 1, "Sales table"), (3, 1, "Sales"), (4, 1, "Costs"), (5, 1, "Margin")]
+    t.styles = [dict(line=0, column=0, font="Arial", size=10.0, italic=0, bold=0, align=0,
+                     colour=0, back=0xFFFFFF)]
+    return t
+
+
+def circular(version=1010):
+    """Rows 5 and 6 refer to each other; the series rows above them still compute."""
+    t = basic(version)
+    t.rows = [r for r in t.rows if r["row"] != 5]
+    t.row(1, 5, "=R6+R3", decimals=1)
+    t.row(1, 6, "=R5", decimals=1)
+    t.grid = [g for g in t.grid if g[0] != 7] + [(6, 1, "Loop")]
+    return t
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -301,6 +328,9 @@ def main():
     t.grid = ["line %d" % n for n in range(1, 71)]
     with open(os.path.join(out, "LONG0.TBL"), "wb") as f:
         f.write(t.encode())
+    for name, t in (("LABELS.TBL", labels()), ("CIRCLE.TBL", circular())):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(t.encode())
     # Columns with a gap: column 1 and column 4 stored, 2 and 3 spread between them.
     t = Table(1006)
     t.row(1, 1, "A")

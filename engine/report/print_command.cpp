@@ -236,6 +236,15 @@ void SessionRange(std::int32_t frequency, std::int32_t& first, std::int32_t& las
     last = DateToPeriod(date, false);
 }
 
+// The periods of a frequency that a range of session periods covers.
+void PeriodRangeAt(std::int32_t frequency, std::int32_t& first, std::int32_t& last) {
+    if (frequency == Settings.session.frequency_code) return;
+    frequency_state_type saved;
+    SaveFrequency(saved);
+    ConvertPeriodRange(frequency, first, last);
+    RestoreFrequency(saved);
+}
+
 // The first period of a series at or after the start of the given session period.
 std::int32_t FirstPeriodFrom(std::int32_t session_period, std::int32_t frequency,
                              std::int32_t first) {
@@ -292,9 +301,14 @@ void PrepareElements(print_command_type& c) {
         const series_type* record = SeriesRecord(e.slot);
         if (CommandStatus != 1) return;
         if (record == nullptr || record->first_data > record->last_data) continue;
+        // A bare series keeps its whole data range in the pool; only the PERIOD is printed.
+        std::int32_t from = Settings.session.first_period;
+        std::int32_t to = Settings.session.last_period;
+        PeriodRangeAt(record->frequency, from, to);
+        e.first = std::max(record->first_data, from);
+        e.last = std::min(record->last_data, to);
+        if (e.first > e.last) continue;
         e.usable = true;
-        e.first = record->first_data;
-        e.last = record->last_data;
         e.frequency = record->frequency;
         if (e.merge && e.merge_target != nullptr && e.merge_target->found != 0) {
             const series_type* second = SeriesRecord(e.merge_target->pool_slot);
@@ -493,6 +507,7 @@ class columns_layout {
         if (annual) ++line;
         first_data_ = line;
         limit_ = c_.depth - footing_lines_ - 1 - (c_.merge_mode ? 1 : 0);
+        page_written_ = false;
         PeriodLoop(panel, width);
     }
 
@@ -593,7 +608,14 @@ class columns_layout {
                 year_due = true;
             }
         }
-        if (open || line > first_data_) FinishPage(panel, width, line, !last_panel_);
+        if (open || line > first_data_) {
+            FinishPage(panel, width, line, !last_panel_);
+        } else if (!page_written_) {
+            // No period after the horizon start: the panel still shows its headings. A year
+            // written but not kept is taken off first.
+            image_.Clear(first_data_, c_.depth, 1, PageImageColumns);
+            FinishPage(panel, width, first_data_, !last_panel_);
+        }
     }
 
     void FinishPage(const panel_type& panel, int width, int line, bool more) {
@@ -609,6 +631,7 @@ class columns_layout {
         const int used = image_.PutText(c_.footing, line + 1, 1, width, true, false,
                                         std::min(footing_lines_, c_.depth - line));
         WritePageImage(image_, line + used, width, more);
+        page_written_ = true;
         image_.Clear(first_data_, c_.depth, 1, PageImageColumns);
     }
 
@@ -620,6 +643,7 @@ class columns_layout {
     int first_data_ = 1;
     int limit_ = 1;
     int footing_lines_ = 0;
+    bool page_written_ = false;  // a page of the current panel went out
 };
 
 // ---- ROWS -------------------------------------------------------------------------------
@@ -793,6 +817,12 @@ class rows_layout {
             SecondColumns(page, position, columns);
         else if (columns > 0)
             FinishPanel(page, position, false);
+        if (widest_ == 0) {
+            // No period after the horizon start: the page still shows its headings and
+            // element blocks, as wide as the label margin.
+            right_ = c_.label_margin;
+            FinishPanel(page, position, false);
+        }
     }
 
     bool SecondPass() const {

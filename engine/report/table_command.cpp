@@ -141,11 +141,15 @@ void ExportTable() {
     if (!LoadNamedTable(table_name, request)) return;
     ApplyTableOptions(values);
     FormatLoadedTable(Table.version >= 1010);
-    if (!ComputeTable(true) || CommandStatus != 1) return;
+    const table_computed computed = ComputeTable(true);
+    if (computed == table_computed::failed) return;
+    // A failed table formula leaves its cells missing; the rest of the table is still
+    // worth its file, but the command counts as failed.
     if (!WriteExport(format, output)) return;
     ReportMessage("ET_FILE");
     OutputFilename(output);
     EndOutputLine();
+    if (computed == table_computed::formula_error) CommandStatus = 0;
 }
 
 // Client requests of TABLE, each with its reply mode.
@@ -250,10 +254,13 @@ void ProduceTable(const filename& table_name, const table_output_values& values,
     }
     if (modes.fsseries) {
         RemoveStoreMarks();
-        ComputeTable(false);
+        if (ComputeTable(false) == table_computed::formula_error) CommandStatus = 0;
         return;
     }
-    if (!ComputeTable(true) || CommandStatus != 1) return;
+    if (ComputeTable(true) != table_computed::whole) {
+        CommandStatus = 0;
+        return;
+    }
 
     filename output = TableOutputName(values.priname, table_name, "PRI");
     const filename workbook = TableOutputName(values.workbook, table_name, "XLS");

@@ -36,8 +36,10 @@ bool FormulaSideCountsAsNumber(std::string_view text) {
     return !(text.size() >= 2 && text[0] == '!' && text[1] == '$');
 }
 
+// A date-side entry without text stands for no date: its cells hold the labels the grid
+// stored there, which formatting must not overwrite.
 bool DateSideCountsAsNumber(std::string_view text) {
-    if (text.empty() || text[0] == '*') return false;
+    if (text.empty() || text[0] == ' ' || text[0] == '*') return false;
     if (text[0] != '$') return true;
     return StartsWithNoCase(text, "$P") || StartsWithNoCase(text, "$T") ||
            StartsWithNoCase(text, "$LAT");

@@ -299,6 +299,7 @@ TEST_F(TableFormat, WhichCellsAreNumbers) {
         {"SALES", "*", false, false},      {"SALES", "$LABEL", false, false},
         {"SALES", "$per2", false, true},   {"SALES", "$TODAY", false, true},
         {"SALES", "$LATEST", false, true}, {"=R1+R2", "1995", false, true},
+        {"SALES", "", false, false},       {"SALES", " 1995", false, false},
     };
     for (const pairing_case& c : cases) {
         SCOPED_TRACE(std::string(c.formula) + " / " + c.date);

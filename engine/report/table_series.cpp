@@ -1159,7 +1159,7 @@ void RemoveStoreMarks() {
     }
 }
 
-bool ComputeTable(bool prefill) {
+table_computed ComputeTable(bool prefill) {
     formula_error_type error;
     if (prefill)
         std::fill(Table.cell_values.begin(), Table.cell_values.end(), NA);
@@ -1186,14 +1186,14 @@ bool ComputeTable(bool prefill) {
             }
             if (p.formula_entries.empty() || p.date_entries.empty()) continue;
             ComputePair(p);
-            if (CommandStatus != 1) return false;
+            if (CommandStatus != 1) return table_computed::failed;
         }
     }
     if (prefill) error = RunTableFormulas();
     if (error.code != 0) OutputLine(FormulaErrorLine(error));
     FormatAllCells(false, true);
-    if (error.code != 0) CommandStatus = 0;
-    return CommandStatus == 1;
+    if (CommandStatus != 1) return table_computed::failed;
+    return error.code != 0 ? table_computed::formula_error : table_computed::whole;
 }
 
 }  // namespace quorin

@@ -8,12 +8,20 @@
 
 namespace quorin {
 
+// What computing a table came to.
+enum class table_computed {
+    whole,          // every cell computed
+    formula_error,  // a table formula failed: its line was written and its cells left missing
+    failed,         // the command failed (its error reported)
+};
+
 // Computes the table: with prefill every cell starts missing and the table formulas run
-// after the series cells; without, they run first. Formats every numeric cell. False when
-// the command failed (its error reported). In store mode (the table's fsseries flag, without
+// after the series cells; without, they run first. Formats every numeric cell, also after a
+// formula error, so that the rest of the table can still be shown; the caller decides what
+// a formula error does to the command. In store mode (the table's fsseries flag, without
 // prefill) the typed-in values of every entry naming a series (a name, or name=expression)
 // are stored instead, and each stored entry is marked.
-bool ComputeTable(bool prefill);
+table_computed ComputeTable(bool prefill);
 
 // A stored entry becomes a comment, so that no later pass stores it again: '!' in front, or
 // '~' for an assignment (its text names an expression, not only the stored series).

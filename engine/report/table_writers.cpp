@@ -469,6 +469,12 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
     const bool courier = base.font == "Courier" || base.font == "Courier New";
     const double factor = courier ? 0.7 : 0.6;
     const double base_size = SaneSize(base.size);
+    // A stored column width narrower than one character of the table's type, or an exact
+    // line height lower than one line of it, shows none of its text (word processors draw
+    // such a table as an empty page): the column's width in characters stands in for such a
+    // width, and such a line takes the height of its text.
+    const auto one_character = static_cast<std::int32_t>(std::lround(factor * base_size * 20.0));
+    const auto one_line = static_cast<std::int32_t>(std::lround(base_size * 20.0));
     // What every cell of a style writes the same way, made once per style.
     std::vector<std::string> back_words, formats;
     for (std::size_t k = 0; k < all.size(); ++k) {
@@ -493,7 +499,7 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
         if (!Table.line_twips.empty()) {
             const std::int32_t h =
                 l < static_cast<int>(Table.line_twips.size()) ? Table.line_twips[l] : 0;
-            const std::int32_t height = SaneTwips(h) && h != 0 ? -h : -1;
+            const std::int32_t height = SaneTwips(h) && h >= one_line ? -h : 0;
             Line(out, "\\trrh" + std::to_string(height));
         }
         long edge = 0;
@@ -523,7 +529,7 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
             std::int32_t width = 0;
             const std::int32_t stored =
                 c < static_cast<int>(Table.column_twips.size()) ? Table.column_twips[c] : -1;
-            if (!Table.column_twips.empty() && SaneTwips(stored))
+            if (!Table.column_twips.empty() && SaneTwips(stored) && stored >= one_character)
                 width = stored;
             else
                 width = static_cast<std::int32_t>(

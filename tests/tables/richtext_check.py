@@ -69,7 +69,18 @@ def styled():
     return t
 
 
-TABLES = {"plain": plain, "styled": styled}
+def narrow():
+    """Column widths of 0 to 50 twips, narrower than one character, and line heights of 0 to
+    120 twips, lower than one line: the widths of the columns in characters stand in for the
+    widths, and the lines take the height of their text."""
+    t = gen.basic(1017)
+    t.styles = [style()]
+    t.column_twips = list(range(51))
+    t.line_twips = list(range(121))
+    return t
+
+
+TABLES = {"plain": plain, "styled": styled, "labels": gen.labels, "narrow": narrow}
 
 SCRIPT = """SET FREQ QUARTERLY;
 SET PERIOD 1995Q1 1995Q4;
@@ -137,6 +148,24 @@ def words(text):
         return repr(float(text.replace(",", "")))
     except ValueError:
         return text
+
+
+def check_sizes(what, data, expected):
+    """Every cell that holds text is at least one character of 10-point type wide (120
+    twips), a cell's width being the step between its right edge and the one before, less
+    the 24 twips between cells; no line has an exact height below one line of 10-point type
+    (200 twips). Word processors draw a table narrower or lower than that as an empty page."""
+    text = data.decode("latin-1")
+    for height in re.findall(r"\\trrh(-?\d+)", text):
+        check(int(height) >= 0 or int(height) <= -200,
+              "%s: a line of exactly %s twips" % (what, -int(height)))
+    rows = [[int(x) for x in re.findall(r"\\cellx(-?\d+)", row)]
+            for row in text.split("\\row }")[:-1]]
+    for r, (edges, want) in enumerate(zip(rows, expected), start=1):
+        for c, (left, right) in enumerate(zip([0] + edges, edges)):
+            if c < len(want) and want[c].strip():
+                check(right - left - 24 >= 120, "%s line %d column %d: %d twips wide" %
+                      (what, r, c + 1, right - left - 24))
 
 
 def check_rows(what, rows, expected):
@@ -252,6 +281,7 @@ def main():
                 check_rows(out, [[(t.replace("\xa0", " "), span) for t, span in row]
                                  for row in parser.rows], lines)
             if name + ".RTF" in outputs:
+                check_sizes(name + ".RTF", outputs[name + ".RTF"], rtf_lines)
                 rows = rtf_rows(outputs[name + ".RTF"])
                 check_rows(name + ".RTF", [[(t, 1) for t in row] for row in rows], rtf_lines)
         finally:
