@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/profile/profile.h"
@@ -209,8 +210,8 @@ struct RegistryState {
     // The file each library we loaded was checked as, by its loader record: the loader knows
     // it only by the descriptor's name, which means nothing once the descriptor is closed.
     std::map<const void*, std::string> checked_paths;
-    // Libraries loaded through a descriptor so far (see CheckedLibrary::Load).
-    std::size_t descriptor_loads = 0;
+    // The descriptor names given to the loader, and the file (device, inode) each one loaded.
+    std::map<std::string, std::pair<dev_t, ino_t>> descriptor_names;
     struct Running {
         std::string prog_id;  // upper case
         DispatchPtr object;
@@ -297,17 +298,20 @@ class CheckedLibrary {
             why = "library " + path + " " + distrust;
             return false;
         }
+        file_ = {st.st_dev, st.st_ino};
         return true;
     }
 
     // dlopen of the open file; null with the loader's reason. The caller holds the registry's
-    // lock. The loader takes a name it has loaded before for that library, without opening
-    // anything, and descriptor numbers come back: each load spells the descriptor's path anew.
+    // lock. The loader takes a name it has loaded before for the library it loaded then,
+    // without opening anything, and descriptor numbers come back: a name that loaded another
+    // file is spelled anew.
     void* Load(std::string& why) {
-        std::string self = "/proc/self/fd/";
-        for (std::size_t i = State().descriptor_loads++; i > 0; --i)
-            self += "./";
-        self += std::to_string(fd_);
+        auto& names = State().descriptor_names;
+        std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (auto it = names.find(self); it != names.end() && it->second != file_;
+             it = names.find(self))
+            self.insert(self.rfind('/') + 1, "./");
         dlerror();
         void* handle = dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
@@ -315,6 +319,7 @@ class CheckedLibrary {
             why = std::string("cannot load library: ") + (e ? e : self.c_str());
             return nullptr;
         }
+        names.emplace(self, file_);
         char resolved[PATH_MAX];
         link_map* record = nullptr;
         if (realpath(self.c_str(), resolved) && dlinfo(handle, RTLD_DI_LINKMAP, &record) == 0 &&
@@ -325,6 +330,7 @@ class CheckedLibrary {
 
   private:
     int fd_ = -1;
+    std::pair<dev_t, ino_t> file_{};
 };
 
 // The library of `path`, loaded and checked on first use.
