@@ -469,6 +469,15 @@ void GiveUpSharePort() {
     t.share_key.clear();
 }
 
+// A share port waits for a client to come beside the others: once no client is left it has no
+// one to share with, and the session ends as it does with its last client. True while a
+// client remains.
+bool ClientsRemain() {
+    client_table_type& t = ClientTable;
+    if (t.count == 1 && t.share_entry == 0) GiveUpSharePort();
+    return t.count > 0;
+}
+
 // The idle limit ran out: every client is let go, and the engine shuts down in order.
 void TimeOutClients() {
     client_table_type& t = ClientTable;
@@ -561,7 +570,7 @@ void ServeRequests(bool disconnect_mode, RpcChannel*& channel, NmpSocket& socket
     channel = nullptr;
     socket = NMP_NO_SOCKET;
     while (!done) {
-        if (t.count == 0) return;
+        if (!ClientsRemain()) return;
         if (skip) {
             // Even the read of the current client's next request is bounded by the idle
             // limit: a client that never answers must not hold the engine for ever.
@@ -581,7 +590,7 @@ void ServeRequests(bool disconnect_mode, RpcChannel*& channel, NmpSocket& socket
                     SetCurrent(index);
                     if (status == NMP_BROKEN) {
                         CloseClient();
-                        if (t.count == 0) return;
+                        if (!ClientsRemain()) return;
                         continue;
                     }
                     if (index == t.share_entry) {

@@ -304,6 +304,53 @@ TEST_F(EngineLinkTest, SharedSessionTakesOneClientWithTheRightKey) {
     EXPECT_EQ(client.Execute("TELL 'first client';").output, "first client\r\n");
 }
 
+// A share port is no client: once the clients are gone the session ends, whether a port was
+// still waiting for an attach or the one who leaves last came in through it.
+TEST_F(EngineLinkTest, SessionEndsWithItsLastClientWhateverSharePortIsOpen) {
+    struct leaving_case {
+        const char* name;
+        bool attach_second;  // a second client attaches, and the first leaves before it
+        bool share_again;    // the last client opens a share port of its own before leaving
+    };
+    const std::vector<leaving_case> cases = {
+        {"only client leaves an unused port", false, false},
+        {"attached client leaves last", true, false},
+        {"attached client leaves its own port", true, true},
+    };
+    for (const leaving_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartInherited();
+        ASSERT_EQ(client.Execute("Query QUORIN;").mode, 0);
+        ASSERT_TRUE(std::filesystem::exists(folder_ / "WORK.BNK"));
+        std::string port, key;
+        ASSERT_EQ(client.Share(port, key), 0);
+        LinkClient second;
+        LinkClient* last = &client;
+        if (c.attach_second) {
+            ASSERT_TRUE(second.Open(port));
+            ASSERT_EQ(second.Attach(key), 0);
+            ASSERT_EQ(second.Execute("TELL 'second';").output, "second\r\n");
+            client.Close();
+            last = &second;
+        }
+        if (c.share_again) {
+            ASSERT_EQ(last->Share(port, key), 0);
+        }
+        last->Close();
+        EXPECT_EQ(WaitForEngine(std::chrono::seconds(20)), 0) << console_;
+        // Ended in order: the WORK bank is gone, so the next session gets its own WORK.BNK.
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "WORK.BNK"));
+        if (pid_ > 0) {  // a lingering engine must not hold the next case's WORK bank
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+            std::filesystem::remove(folder_ / "WORK.BNK");
+        }
+        if (output_ >= 0) ::close(output_);
+        output_ = -1;
+    }
+}
+
 class RemoteLoginTest : public EngineLinkTest {
   protected:
     // Starts a listening engine and logs in: the engine's answer byte.

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/profile/profile.h"
@@ -205,6 +207,11 @@ struct RegistryState {
     std::mutex lock;
     std::map<std::string, Factory> local;      // by upper-case ProgID
     std::map<std::string, Library> libraries;  // by path; never unloaded
+    // The file each library we loaded was checked as, by its loader record: the loader knows
+    // it only by the descriptor's name, which means nothing once the descriptor is closed.
+    std::map<const void*, std::string> checked_paths;
+    // The descriptor names given to the loader, and the file (device, inode) each one loaded.
+    std::map<std::string, std::pair<dev_t, ino_t>> descriptor_names;
     struct Running {
         std::string prog_id;  // upper case
         DispatchPtr object;
@@ -262,6 +269,70 @@ CallResult Resolve(std::string_view prog_id, std::string& library, std::string& 
     return CannotCreate(hr::ClassString, prog_id, "its version-independent entries loop");
 }
 
+// A library file opened once and checked through that descriptor; loading goes through the
+// same descriptor, so the file that is loaded is the file that was checked, whatever happens
+// to the path in between.
+class CheckedLibrary {
+  public:
+    CheckedLibrary() = default;
+    CheckedLibrary(const CheckedLibrary&) = delete;
+    CheckedLibrary& operator=(const CheckedLibrary&) = delete;
+    ~CheckedLibrary() {
+        if (fd_ >= 0) close(fd_);
+    }
+
+    // False with the reason, in the words "library PATH ..." or a system error.
+    bool Open(const std::string& path, std::string& why) {
+        // Non-blocking, so that a FIFO put at the path cannot hold the open.
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) {
+            why = "library " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        struct stat st {};
+        if (fstat(fd_, &st) != 0) {
+            why = "library " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (const std::string distrust = Distrust(st, true); !distrust.empty()) {
+            why = "library " + path + " " + distrust;
+            return false;
+        }
+        file_ = {st.st_dev, st.st_ino};
+        return true;
+    }
+
+    // dlopen of the open file; null with the loader's reason. The caller holds the registry's
+    // lock. The loader takes a name it has loaded before for the library it loaded then,
+    // without opening anything, and descriptor numbers come back: a name that loaded another
+    // file is spelled anew.
+    void* Load(std::string& why) {
+        auto& names = State().descriptor_names;
+        std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (auto it = names.find(self); it != names.end() && it->second != file_;
+             it = names.find(self))
+            self.insert(self.rfind('/') + 1, "./");
+        dlerror();
+        void* handle = dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* e = dlerror();
+            why = std::string("cannot load library: ") + (e ? e : self.c_str());
+            return nullptr;
+        }
+        names.emplace(self, file_);
+        char resolved[PATH_MAX];
+        link_map* record = nullptr;
+        if (realpath(self.c_str(), resolved) && dlinfo(handle, RTLD_DI_LINKMAP, &record) == 0 &&
+            record)
+            State().checked_paths.emplace(record, resolved);
+        return handle;
+    }
+
+  private:
+    int fd_ = -1;
+    std::pair<dev_t, ino_t> file_{};
+};
+
 // The library of `path`, loaded and checked on first use.
 CallResult LoadLibrary(std::string_view prog_id, const std::string& path, Library*& out) {
     if (path.empty() || path.front() != '/')
@@ -271,19 +342,11 @@ CallResult LoadLibrary(std::string_view prog_id, const std::string& path, Librar
     std::lock_guard guard(s.lock);
     auto it = s.libraries.find(path);
     if (it == s.libraries.end()) {
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0)
-            return CannotCreate(hr::DllNotFound, prog_id,
-                                "library " + path + ": " + std::strerror(errno));
-        if (const std::string why = Distrust(st, true); !why.empty())
-            return CannotCreate(hr::DllNotFound, prog_id, "library " + path + " " + why);
-        dlerror();
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* e = dlerror();
-            return CannotCreate(hr::DllNotFound, prog_id,
-                                std::string("cannot load library: ") + (e ? e : path));
-        }
+        CheckedLibrary file;
+        std::string why;
+        if (!file.Open(path, why)) return CannotCreate(hr::DllNotFound, prog_id, why);
+        void* handle = file.Load(why);
+        if (!handle) return CannotCreate(hr::DllNotFound, prog_id, why);
         Library lib;
         lib.handle = handle;
         lib.create = reinterpret_cast<ComCreateObjectFunction>(dlsym(handle, "ComCreateObject"));
@@ -405,13 +468,24 @@ CallResult GetObject(std::string_view prog_id) {
 Hresult RegisterServerClasses(const void* address_in_library, std::span<const ServerClass> classes,
                               std::string* error) {
     Dl_info info{};
-    if (!dladdr(address_in_library, &info) || !info.dli_fname)
+    link_map* record = nullptr;
+    if (!dladdr1(address_in_library, &info, reinterpret_cast<void**>(&record), RTLD_DL_LINKMAP) ||
+        !info.dli_fname)
         return Fail(error, hr::Fail, "the library's path is not known");
-    char resolved[PATH_MAX];
-    if (!realpath(info.dli_fname, resolved))
-        return Fail(error, hr::Fail,
-                    std::string("the library's path is not known: ") + info.dli_fname);
-    const std::string path = resolved;
+    std::string path;
+    {
+        RegistryState& s = State();
+        std::lock_guard guard(s.lock);
+        if (const auto it = s.checked_paths.find(record); it != s.checked_paths.end())
+            path = it->second;
+    }
+    if (path.empty()) {
+        char resolved[PATH_MAX];
+        if (!realpath(info.dli_fname, resolved))
+            return Fail(error, hr::Fail,
+                        std::string("the library's path is not known: ") + info.dli_fname);
+        path = resolved;
+    }
     for (const ServerClass& c : classes)
         if (!c.prog_id || !*c.prog_id || !c.class_name || !*c.class_name)
             return Fail(error, hr::InvalidArg, "a class without a ProgID or name");
@@ -444,17 +518,15 @@ Hresult UnregisterServerClasses(std::span<const ServerClass> classes, std::strin
 Hresult RegisterServerLibrary(const std::string& path, bool unregister, std::string* error) {
     if (path.empty() || path.front() != '/')
         return Fail(error, hr::DllNotFound, "library path '" + path + "' is not absolute");
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return Fail(error, hr::DllNotFound, "library " + path + ": " + std::strerror(errno));
-    if (const std::string why = Distrust(st, true); !why.empty())
-        return Fail(error, hr::DllNotFound, "library " + path + " " + why);
-    dlerror();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* e = dlerror();
-        return Fail(error, hr::DllNotFound, std::string("cannot load library: ") + (e ? e : path));
+    CheckedLibrary file;
+    std::string why;
+    if (!file.Open(path, why)) return Fail(error, hr::DllNotFound, why);
+    void* handle = nullptr;
+    {
+        std::lock_guard guard(State().lock);
+        handle = file.Load(why);
     }
+    if (!handle) return Fail(error, hr::DllNotFound, why);
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     auto fn = reinterpret_cast<ComRegisterFunction>(dlsym(handle, entry));
     if (!fn) return Fail(error, hr::ClassNotRegistered, "library " + path + " has no " + entry);

@@ -3,7 +3,8 @@
 // QUORIN_CLASSES names. A value is "library path|class" or, for a version-independent ProgID,
 // the ProgID it stands for. A server library exports DllRegisterServer, DllUnregisterServer
 // and ComCreateObject; it is loaded on first use and never unloaded. A registry file or a
-// library that another user could have written is not trusted.
+// library that another user could have written is not trusted; a library is loaded from the
+// very file whose owner and mode were checked, whatever is put at its path in between.
 #pragma once
 
 #include <functional>

@@ -24,6 +24,9 @@ struct Link {
     bool server_side = false;
     bool closed = false;
     bool busy = false;  // a frame of this link is being handled
+    // Server side: false until the first whole frame arrived, which must be by the deadline.
+    bool greeted = false;
+    std::chrono::steady_clock::time_point greet_by;
     std::string in, out;
     std::size_t sent = 0;  // bytes of `out` already written
     bool pending() const { return sent < out.size(); }
@@ -233,7 +236,41 @@ void Hub::ReadLink(const std::shared_ptr<Link>& link) {
     }
 }
 
+void Hub::AcceptConnections() {
+    for (int fd; (fd = AcceptOwnerPeer(listen_fd_)) >= 0;) {
+        std::vector<std::shared_ptr<Link>> silent;
+        for (auto& [id, link] : links_)
+            if (link->server_side && !link->greeted && link->fd >= 0) silent.push_back(link);
+        // links_ is ordered by id, so the first is the oldest.
+        if (silent.size() >= MaxSilentConnections) Drop(*silent.front(), false);
+        auto link = AddLink(fd, true);
+        link->greet_by = Clock::now() + std::chrono::milliseconds(std::max(handshake_ms_, 0));
+    }
+}
+
+int Hub::DropSilentConnections() {
+    const auto now = Clock::now();
+    std::vector<std::shared_ptr<Link>> late;
+    long long next = -1;
+    for (auto& [id, link] : links_) {
+        if (!link->server_side || link->greeted || link->fd < 0) continue;
+        if (now >= link->greet_by) {
+            late.push_back(link);
+            continue;
+        }
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(link->greet_by - now).count() + 1;
+        next = next < 0 ? left : std::min(next, left);
+    }
+    for (auto& link : late)
+        Drop(*link, false);
+    return static_cast<int>(std::min<long long>(next, 1 << 30));
+}
+
 void Hub::Pump(int timeout_ms) {
+    // A silent connection's time may run out while this pump waits.
+    if (const int until = DropSilentConnections(); until >= 0)
+        timeout_ms = timeout_ms < 0 ? until : std::min(timeout_ms, until);
     std::vector<pollfd> fds;
     std::vector<int> ids;
     if (listen_fd_ >= 0) {
@@ -250,8 +287,7 @@ void Hub::Pump(int timeout_ms) {
     for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
         if (!fds[i].revents) continue;
         if (ids[i] == 0) {
-            for (int fd; (fd = AcceptOwnerPeer(listen_fd_)) >= 0;)
-                AddLink(fd, true);
+            AcceptConnections();
             continue;
         }
         const auto it = links_.find(ids[i]);
@@ -279,10 +315,12 @@ void Hub::Pump(int timeout_ms) {
         if (link->fd >= 0 && (r == DecodeResult::Damaged || link->closed))
             Drop(*link, r == DecodeResult::Damaged);
     }
+    DropSilentConnections();
     Deliver();
 }
 
 void Hub::HandleServerFrame(const std::shared_ptr<Link>& link, Frame& frame) {
+    link->greeted = true;
     const std::uint32_t t = frame.transaction;
     const auto ack = [&](std::vector<std::string> fields = {}) {
         Send(*link, Make(FrameKind::Ack, std::move(fields), t));

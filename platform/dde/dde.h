@@ -25,6 +25,13 @@ constexpr int ErrorNoConversation = 293;  // the conversation is not open (or wa
 
 constexpr int DefaultTimeoutTenths = 50;
 
+// A connection to a server must send its first whole frame within this many milliseconds, or
+// the server drops it; at most MaxSilentConnections wait for their first frame at once, and
+// one more drops the oldest of them. A program that connects and says nothing thus holds
+// neither a place among the server's conversations nor its queue of connections for long.
+constexpr int DefaultHandshakeMs = 5000;
+constexpr std::size_t MaxSilentConnections = 16;
+
 enum class LinkKind { Automatic = 1, Notify = 3 };
 
 // A server topic. An empty handler refuses, except `open` (accepts) and `close`; `advise` empty
@@ -61,6 +68,8 @@ class Hub {
     void StopServer();
     bool serving() const { return listen_fd_ >= 0; }
     const std::string& service() const { return service_; }
+    // How long a new connection may stay silent (DefaultHandshakeMs unless set; tests shorten it).
+    void SetHandshakeLimit(int milliseconds) { handshake_ms_ = milliseconds; }
 
     void SetTopic(const std::string& topic, TopicHandlers handlers);
     // Closes the topic's conversations (the clients see a close) and forgets it.
@@ -94,10 +103,16 @@ class Hub {
     void Drop(Link& link, bool send_close);
     void ReadLink(const std::shared_ptr<Link>& link);
     void Deliver();
+    // Takes the waiting connections, making room among the silent ones for each.
+    void AcceptConnections();
+    // Drops the connections whose first frame did not come in time; the milliseconds until the
+    // next one's time is up, or -1 when none waits.
+    int DropSilentConnections();
     // Sends `frame` and waits for its answer: 0 and the answer, or an error number.
     int Transact(const std::shared_ptr<Link>& link, Frame frame, int timeout_tenths, Frame& answer);
 
     int listen_fd_ = -1;
+    int handshake_ms_ = DefaultHandshakeMs;
     std::string service_, socket_path_;
     std::map<std::string, std::shared_ptr<TopicHandlers>> topics_;  // upper-case topic
     std::map<int, std::shared_ptr<Link>> links_;

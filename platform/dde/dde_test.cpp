@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,7 @@ class Peers : public ::testing::Test {
         fs::remove_all(runtime_);
     }
     // Starts the peer and waits for its "ready".
-    pid_t Start(const char* mode, const char* service) {
+    pid_t Start(const char* mode, const char* service, const char* handshake_ms = nullptr) {
         int out[2];
         EXPECT_EQ(pipe(out), 0);
         posix_spawn_file_actions_t actions;
@@ -53,7 +54,7 @@ class Peers : public ::testing::Test {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         char* argv[] = {const_cast<char*>(QUORIN_DDE_PEER), const_cast<char*>(mode),
-                        const_cast<char*>(service), nullptr};
+                        const_cast<char*>(service), const_cast<char*>(handshake_ms), nullptr};
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, QUORIN_DDE_PEER, &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -223,6 +224,84 @@ TEST_F(Peers, StaleSocketsAreRemovedAndDamageClosesOnlyItsConversation) {
     EXPECT_EQ(c.Execute("still here"), 0);
     EXPECT_EQ(c.Request("Last", data), 0);
     EXPECT_EQ(data, "still here");
+}
+
+// Connections to the peer's socket that send nothing, or only the start of a frame.
+std::vector<int> ConnectSilently(int count, bool half_frame = false) {
+    std::string folder, error;
+    EXPECT_TRUE(SocketFolder(folder, error)) << error;
+    const auto servers = ListServers(folder, "peer");
+    EXPECT_EQ(servers.size(), 1u);
+    std::vector<int> fds;
+    for (int i = 0; i < count && servers.size() == 1; ++i) {
+        bool stale = false;
+        const int fd = ConnectOwnerPeer(servers[0].path, stale);
+        EXPECT_GE(fd, 0);
+        if (fd < 0) continue;
+        if (half_frame) send(fd, "\x01\0", 2, MSG_NOSIGNAL);
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline In(int milliseconds) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+// True when the server closed the connection by the deadline.
+bool ClosedByServer(int fd, Deadline deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+        char byte;
+        const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return true;
+    }
+}
+
+TEST_F(Peers, ConnectionsThatSayNothingInTimeAreDroppedAndConversationsStay) {
+    Start("server", "Peer", "300");
+    Conversation before;
+    ASSERT_EQ(before.Open("Peer", "Test"), 0) << before.error_text();
+    std::vector<int> silent = ConnectSilently(3 * static_cast<int>(MaxSilentConnections));
+    const std::vector<int> half = ConnectSilently(2, true);
+    silent.insert(silent.end(), half.begin(), half.end());
+    Conversation after;
+    EXPECT_EQ(after.Open("Peer", "Test"), 0) << after.error_text();
+    const Deadline deadline = In(10000);
+    for (std::size_t i = 0; i < silent.size(); ++i) {
+        EXPECT_TRUE(ClosedByServer(silent[i], deadline)) << "connection " << i;
+        close(silent[i]);
+    }
+    // Both conversations outlived the limit: only silence is dropped.
+    std::string data;
+    EXPECT_EQ(before.Execute("still here"), 0);
+    EXPECT_EQ(after.Request("Last", data), 0);
+    EXPECT_EQ(data, "still here");
+}
+
+TEST_F(Peers, TheOldestSilentConnectionMakesRoomForANewOne) {
+    Start("server", "Peer", "600000");
+    const int extra = 5;
+    const std::vector<int> silent = ConnectSilently(static_cast<int>(MaxSilentConnections) + extra);
+    Conversation c;
+    ASSERT_EQ(c.Open("Peer", "Test"), 0) << c.error_text();
+    // The conversation's own connection was one of the silent ones until its first frame.
+    const std::size_t dropped = extra + 1;
+    const Deadline deadline = In(10000);
+    for (std::size_t i = 0; i < dropped; ++i)
+        EXPECT_TRUE(ClosedByServer(silent[i], deadline)) << "connection " << i;
+    const Deadline moment = In(300);
+    for (std::size_t i = dropped; i < silent.size(); ++i)
+        EXPECT_FALSE(ClosedByServer(silent[i], moment)) << "connection " << i;
+    for (int fd : silent)
+        close(fd);
+    EXPECT_EQ(c.Execute("served"), 0);
 }
 
 TEST(DdeFolder, ALinkOrAnOpenModeIsRefused) {

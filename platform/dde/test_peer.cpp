@@ -2,6 +2,7 @@
 //   test_peer server SERVICE   topic "Test" (scripted by execute texts), topic "Closed" (refuses
 //                              every open), window "QUORIN Tables"
 //   test_peer forms SERVICE    form frmSeries as the source of topic "Series", item GridData
+// An optional third argument is how long a new connection may stay silent, in milliseconds.
 // Prints "ready" once it serves, and runs until told to quit or its window is closed.
 #include <unistd.h>
 
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    if (argc > 3) hub.SetHandshakeLimit(std::atoi(argv[3]));
     if (mode == "server")
         ServeTest(hub);
     else
