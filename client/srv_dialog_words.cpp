@@ -20,6 +20,8 @@ constexpr std::array Rows{
     DialogWordRow{"ANALYZE"sv, ""sv, "ANALYSE"sv},
     DialogWordRow{"SET EQUATION"sv, "NAME"sv, "EQNNAME"sv},
     DialogWordRow{"SET MODEL"sv, "NAME"sv, "MODNAME"sv},
+    DialogWordRow{"SET EQUATION"sv, ""sv, "EQNNAME"sv, false, true},
+    DialogWordRow{"SET MODEL"sv, ""sv, "MODNAME"sv, false, true},
     DialogWordRow{"SOLVE"sv, "USEACTUAL"sv, "USEACT"sv},
     DialogWordRow{"SOLVE"sv, "COMMENTARY"sv, "CHAT"sv},
     DialogWordRow{"SOLVE"sv, "ADDFACTORS"sv, "ADDFACTO"sv},
@@ -158,12 +160,35 @@ std::size_t MatchLeadingWords(std::string_view command, std::string_view words) 
     return i;
 }
 
+// The engine word before the lone NAME.V that follows the command words at `from`.
+void InsertBeforeVersionedName(std::string& command, std::size_t from, std::string_view engine) {
+    std::size_t start = from;
+    while (start < command.size() && IsBlank(command[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < command.size() && IsWordChar(command[end]))
+        ++end;
+    std::size_t rest = end;
+    while (rest < command.size() && IsBlank(command[rest]))
+        ++rest;
+    const std::string_view item = std::string_view(command).substr(start, end - start);
+    const std::size_t dot = item.find('.');
+    if (start == from || rest != command.size() || dot == std::string_view::npos || dot == 0 ||
+        dot + 1 == item.size())
+        return;
+    command.insert(start, std::string(engine) + ' ');
+}
+
 // One command (its ";" excluded) with one row applied.
 void ApplyRow(std::string& command, const DialogWordRow& row) {
     std::size_t from = 0;
     if (!row.command.empty()) {
         from = MatchLeadingWords(command, row.command);
         if (from == std::string_view::npos) return;
+        if (row.before_version) {
+            InsertBeforeVersionedName(command, from, row.engine);
+            return;
+        }
         if (row.phrase.empty()) {
             // The row renames the command word itself.
             const std::size_t start = SkipBlanksAndBlocks(command, 0);
@@ -198,6 +223,10 @@ std::span<const DialogWordRow> DialogWords() {
 }
 
 std::string ApplyDialogWords(std::string_view text) {
+    return ApplyDialogWords(text, Rows);
+}
+
+std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRow> rows) {
     std::string out;
     out.reserve(text.size());
     std::size_t start = 0;
@@ -211,7 +240,7 @@ std::string ApplyDialogWords(std::string_view text) {
             }
         }
         std::string command(text.substr(start, i - start));
-        for (const DialogWordRow& row : Rows)
+        for (const DialogWordRow& row : rows)
             ApplyRow(command, row);
         out += command;
         if (i < text.size()) out += ';';

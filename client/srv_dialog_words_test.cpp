@@ -10,11 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +37,12 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
     const translation_case cases[] = {
         {"Set Equation Name EQ1;", "Set Equation EQNNAME EQ1;"},
         {"SET MODEL NAME M.V;", "SET MODEL MODNAME M.V;"},
+        {"Set Model M.V;", "Set Model MODNAME M.V;"},
+        {"Set Equation EQ1.NULL;", "Set Equation EQNNAME EQ1.NULL;"},
+        // Without a version the lone word may be one of the class's own option words.
+        {"Set Model AUTO;", "Set Model AUTO;"},
+        {"Set Equation Constant;", "Set Equation Constant;"},
+        {"Set Model M.V Auto;", "Set Model M.V Auto;"},
         {"Analyze <Annual> GDP;", "ANALYSE <Annual> GDP;"},
         {"Solve <Useactual No Commentary=None Addfactors=ADD>;",
          "Solve <USEACT No CHAT=None ADDFACTO=ADD>;"},
@@ -124,6 +129,11 @@ const engine_case EngineCases[] = {
      " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X;"
      " MODEL <AUTO NO> M = EQ1;",
      "Set Model Name M;"},
+    {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X;"
+     " MODEL <AUTO NO> M = EQ1;",
+     "Set Model M.NULL; Set Equation EQ1.NULL;"},
     {"", "Set Solve Useactual No Commentary=None Addfactors=ADD;"},
     {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
      " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
@@ -158,27 +168,14 @@ const engine_case EngineCases[] = {
      "SERIES Y = CAR(X) + SAR(X);"},
 };
 
-bool ContainsWord(std::string_view text, std::string_view word) {
-    const auto upper = [](std::string_view s) {
-        std::string u(s);
-        std::transform(u.begin(), u.end(), u.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        return u;
-    };
-    return upper(text).find(upper(word)) != std::string::npos;
-}
-
 TEST(DialogWords, EveryRowIsShownToRunOnTheEngine) {
-    // A row is covered when some case holds its word and its translation holds the
-    // engine's.
+    // A row is covered by a case that the row alone changes.
     for (const DialogWordRow& row : DialogWords()) {
-        const std::string_view word = row.phrase.empty() ? row.command : row.phrase;
         const bool covered =
             std::any_of(std::begin(EngineCases), std::end(EngineCases), [&](const engine_case& c) {
-                return ContainsWord(c.dialog, word) &&
-                       ContainsWord(ApplyDialogWords(c.dialog), row.engine);
+                return ApplyDialogWords(c.dialog, std::span(&row, 1)) != c.dialog;
             });
-        EXPECT_TRUE(covered) << "no engine case for " << word;
+        EXPECT_TRUE(covered) << "no engine case for " << row.command << " " << row.phrase;
     }
 }
 
