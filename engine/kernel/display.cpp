@@ -513,6 +513,25 @@ void DisplayFunction(const target_node& node, const display_frame& frame) {
     WrapText(second, frame.page_width, false);
 }
 
+// A metric's items in their stored order: a name stands on a line of its own, an expression
+// is a text and wraps as texts do.
+void DisplayMetric(const target_node& node) {
+    const bank_type* bank = BankAt(node.bank_slot);
+    if (bank == nullptr || bank->external) return;  // a database holds no metric body
+    equation_head_type metric;
+    ReadMetricBody(metric);
+    if (CommandStatus == 0) return;
+    for (const equation_term& item : metric.terms) {
+        if (BreakPending()) return;
+        if (item.plain) {
+            OutputName(item.name);
+            EndOutputLine();
+        } else {
+            OutputText(0, StringToText(item.expression));
+        }
+    }
+}
+
 void DisplayLines(const target_node& node) {
     std::vector<std::string> lines;
     ReadDocument(node, lines);
@@ -668,6 +687,9 @@ void DisplayObject(const target_node& node, const display_frame& frame) {
             break;
         case TypeModel:
             DisplayModel(node);
+            break;
+        case TypeMetric:
+            DisplayMetric(node);
             break;
         case TypeList:
             DisplayList(node, frame);

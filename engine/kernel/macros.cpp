@@ -1447,6 +1447,34 @@ void ApplyPrefixSuffix(std::string& text, const std::string& prefix, const std::
 
 void ReadMacroFunction(std::string& out, bool& list_file);
 
+// A value written after ASSIGN's name with no source word, as stored procedures write
+// settings: one number (a "-" before it included), one word or one quoted text, kept as
+// DIRECT keeps it. False, with nothing read, for any other token; what follows the value is
+// left to the command's end check, so two values are refused as before.
+bool ReadBareValue(std::string& out) {
+    const std::uint8_t kind = tokenBuffer.kind;
+    if (kind != TokWord && kind != TokInteger && kind != TokReal && kind != TokQuoted &&
+        kind != TokMinus)
+        return false;
+    text_cursor cursor;
+    NextStringChunk(cursor);
+    text_type text = cursor.chunk;
+    AppendTokenText(cursor, TokNone);
+    Consume();
+    if (kind == TokMinus) {
+        EnsureToken();
+        if (tokenBuffer.kind != TokInteger && tokenBuffer.kind != TokReal) {
+            ReportBadArgument();
+            return true;
+        }
+        AppendTokenText(cursor, TokMinus);
+        Consume();
+    }
+    PutTextChar(cursor, 0);
+    out = TextToString(text);
+    return true;
+}
+
 // The value of a list source as a string.
 void ReadListSourceString(std::string& out, std::uint8_t context, bool& list_file) {
     list_file = false;
@@ -1478,6 +1506,7 @@ void ReadListSourceString(std::string& out, std::uint8_t context, bool& list_fil
     if (!Ok()) return;
     if (choice == 0) {
         EnsureToken();
+        if (context == ListContextAssign && ReadBareValue(out)) return;
         ReportBadArgument();
         return;
     }

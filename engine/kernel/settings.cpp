@@ -931,6 +931,9 @@ void ParseCommandOptions() {
                     break;
                 }
             }
+            // A block that ends with another class's options has left that class's words
+            // active; the command's own words read what follows the block.
+            ActivateCommandClass(own);
         }
         Keywords.PROMPT = prompt;
     }

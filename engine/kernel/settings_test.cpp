@@ -197,6 +197,7 @@ class SettingsTest : public ::testing::Test {
             ParseCommandOptions();
             during_ = Output.settings;
             during_session_ = Settings.session;
+            during_class_ = Keywords.current_class;
             Name16 item = BlankName16;
             ReadName16Option(MakeKey8("ITEM"), item, false);
             ExpectEndOfCommand();
@@ -211,6 +212,7 @@ class SettingsTest : public ::testing::Test {
     fixture::MessageKeys messages_;
     cg_output_type during_;
     session_type during_session_;
+    std::uint8_t during_class_ = CmdEXEC;
 };
 
 // ---------------------------------------------------------------- SET then QUERY
@@ -541,6 +543,9 @@ TEST_F(SettingsTest, OptionBlockReadsClassesAndGlobal) {
         if (*c.error == 0) {
             EXPECT_EQ(during_.PAGE_WID, c.page_width) << c.line;
             EXPECT_EQ(during_.DOTS, c.dots) << c.line;
+            // The command's own words read what follows the block, whichever class the
+            // block ended with.
+            EXPECT_EQ(during_class_, CmdPRINT) << c.line;
         }
         EXPECT_FALSE(Settings.options_being_parsed) << c.line;
         EXPECT_EQ(Keywords.PROMPT, 5) << c.line;

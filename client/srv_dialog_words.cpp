@@ -1,0 +1,252 @@
+// The dialog words and their one application to a command text (srv_dialog_words.h).
+
+#include "client/srv_dialog_words.h"
+
+#include <array>
+#include <cctype>
+#include <cstddef>
+
+namespace quorin::client {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Each row was measured against the engine: the test beside this file runs every
+// translated command in the engine and checks that it is accepted.
+constexpr std::array Rows{
+    // Structure searches name the label field by the engine's word for it.
+    DialogWordRow{""sv, "$LABEL"sv, "$CAPTION"sv},
+    DialogWordRow{"ANALYZE"sv, ""sv, "ANALYSE"sv},
+    DialogWordRow{"SET EQUATION"sv, "NAME"sv, "EQNNAME"sv},
+    DialogWordRow{"SET MODEL"sv, "NAME"sv, "MODNAME"sv},
+    DialogWordRow{"SET EQUATION"sv, ""sv, "EQNNAME"sv, false, true},
+    DialogWordRow{"SET MODEL"sv, ""sv, "MODNAME"sv, false, true},
+    DialogWordRow{"SOLVE"sv, "USEACTUAL"sv, "USEACT"sv},
+    DialogWordRow{"SOLVE"sv, "COMMENTARY"sv, "CHAT"sv},
+    DialogWordRow{"SOLVE"sv, "ADDFACTORS"sv, "ADDFACTO"sv},
+    DialogWordRow{"SET SOLVE"sv, "USEACTUAL"sv, "USEACT"sv},
+    DialogWordRow{"SET SOLVE"sv, "COMMENTARY"sv, "CHAT"sv},
+    DialogWordRow{"SET SOLVE"sv, "ADDFACTORS"sv, "ADDFACTO"sv},
+    DialogWordRow{"SET GOAL"sv, "SEARCH"sv, "G_SEARCH"sv},
+    DialogWordRow{"SET GOAL"sv, "ADD"sv, "G_ADD"sv},
+    DialogWordRow{"SET GOAL"sv, "RELATIVE"sv, "G_REL"sv},
+    DialogWordRow{"SET GOAL"sv, "SERIES"sv, "G_SERIES"sv},
+    DialogWordRow{"SET GOAL"sv, "TARGET"sv, "G_TARGET"sv},
+    DialogWordRow{"SET GOAL"sv, "LEVER"sv, "G_LEVER"sv},
+    DialogWordRow{"SET GOAL"sv, "TOLERANCE"sv, "G_TOL"sv},
+    DialogWordRow{"SET GOAL"sv, "MULTIPLIER"sv, "G_MUL"sv},
+    DialogWordRow{"SET GOAL"sv, "MAXTRIES"sv, "G_MAX"sv},
+    DialogWordRow{"SET GOAL"sv, "ECHO NONE"sv, "G_ECHO G_NONE"sv},
+    DialogWordRow{"SET GOAL"sv, "ECHO SOME"sv, "G_ECHO G_SOME"sv},
+    DialogWordRow{"SET GOAL"sv, "ECHO ALL"sv, "G_ECHO G_ALL"sv},
+    DialogWordRow{"SET REPORT"sv, "DECIMALS"sv, "PLACES"sv},
+    DialogWordRow{"SET SAVEFILE"sv, "SAVE"sv, "OFFLINE"sv},
+    DialogWordRow{"SET SAVEFILE"sv, "FILENAME"sv, "TRANSPUT"sv},
+    DialogWordRow{"SET SAVEFILE"sv, "ERRORS"sv, "ERROR"sv},
+    DialogWordRow{"PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
+    DialogWordRow{"SERIES"sv, "MODSOURCE"sv, "MOD"sv},
+    DialogWordRow{"SERIES"sv, "TEXTSOURCE"sv, "TEXT"sv},
+    DialogWordRow{""sv, "CALCULATIONS MISSING"sv, "CALCULATE G_MAX"sv},
+    DialogWordRow{""sv, "LEVEL=GLOBAL"sv, "GLOBAL"sv},
+    // The functions the dialogs offer, onto the engine's functions of the same meaning; the
+    // arguments, a lag count among them, stay as written.
+    DialogWordRow{""sv, "PCH"sv, "DOT"sv, true},
+    DialogWordRow{""sv, "PCHYA"sv, "ADOT"sv, true},
+    DialogWordRow{""sv, "DIFFYA"sv, "ADIFF"sv, true},
+    DialogWordRow{""sv, "DLOGYA"sv, "ADLOG"sv, true},
+    DialogWordRow{""sv, "CAR"sv, "ZCAR"sv, true},
+    DialogWordRow{""sv, "SAR"sv, "ZSAR"sv, true},
+    DialogWordRow{""sv, "ROUND"sv, "RND"sv, true},
+};
+
+// Characters that continue a name, a macro reference or a field word: a phrase never starts
+// or ends inside a run of them.
+bool IsWordChar(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return std::isalnum(b) != 0 || c == '_' || c == '$' || c == '.' || c == ':' || c == '#' ||
+           c == '%' || c == '@' || b >= 128;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool SameLetter(char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
+}
+
+// Where a quoted text that opens at `at` ends (after its closing quote, or the end of the
+// text when it is not closed). A "~" takes the next character literally.
+std::size_t SkipQuoted(std::string_view text, std::size_t at) {
+    const char quote = text[at];
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '~') {
+            ++i;
+        } else if (text[i] == quote) {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+bool IsQuote(char c) {
+    return c == '\'' || c == '"';
+}
+
+// Where the phrase, matched at `at`, ends in the text; npos when it does not match there.
+std::size_t MatchPhrase(std::string_view text, std::size_t at, std::string_view phrase) {
+    std::size_t i = at;
+    for (std::size_t p = 0; p < phrase.size(); ++p) {
+        const char want = phrase[p];
+        if (want == ' ') {
+            if (i >= text.size() || !IsBlank(text[i])) return std::string_view::npos;
+            while (i < text.size() && IsBlank(text[i]))
+                ++i;
+            continue;
+        }
+        if (want == '=') {
+            while (i < text.size() && IsBlank(text[i]))
+                ++i;
+            if (i >= text.size() || text[i] != '=') return std::string_view::npos;
+            ++i;
+            while (i < text.size() && IsBlank(text[i]))
+                ++i;
+            continue;
+        }
+        if (i >= text.size() || !SameLetter(text[i], want)) return std::string_view::npos;
+        ++i;
+    }
+    if (IsWordChar(phrase.back()) && i < text.size() && IsWordChar(text[i]))
+        return std::string_view::npos;
+    return i;
+}
+
+// Passes blanks and option blocks "<...>".
+std::size_t SkipBlanksAndBlocks(std::string_view text, std::size_t i) {
+    for (;;) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i >= text.size() || text[i] != '<') return i;
+        while (i < text.size() && text[i] != '>') {
+            if (IsQuote(text[i])) {
+                i = SkipQuoted(text, i);
+            } else {
+                ++i;
+            }
+        }
+        if (i < text.size()) ++i;
+    }
+}
+
+// Where the command's leading words end when they are the row's words; npos otherwise.
+// The first word is the command word and may stand directly before its option block.
+std::size_t MatchLeadingWords(std::string_view command, std::string_view words) {
+    std::size_t i = 0;
+    std::size_t w = 0;
+    while (w < words.size()) {
+        while (w < words.size() && words[w] == ' ')
+            ++w;
+        if (w >= words.size()) break;
+        std::size_t end = words.find(' ', w);
+        if (end == std::string_view::npos) end = words.size();
+        i = SkipBlanksAndBlocks(command, i);
+        const std::size_t matched = MatchPhrase(command, i, words.substr(w, end - w));
+        if (matched == std::string_view::npos) return std::string_view::npos;
+        i = matched;
+        w = end;
+    }
+    return i;
+}
+
+// The engine word before the lone NAME.V that follows the command words at `from`.
+void InsertBeforeVersionedName(std::string& command, std::size_t from, std::string_view engine) {
+    std::size_t start = from;
+    while (start < command.size() && IsBlank(command[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < command.size() && IsWordChar(command[end]))
+        ++end;
+    std::size_t rest = end;
+    while (rest < command.size() && IsBlank(command[rest]))
+        ++rest;
+    const std::string_view item = std::string_view(command).substr(start, end - start);
+    const std::size_t dot = item.find('.');
+    if (start == from || rest != command.size() || dot == std::string_view::npos || dot == 0 ||
+        dot + 1 == item.size())
+        return;
+    command.insert(start, std::string(engine) + ' ');
+}
+
+// One command (its ";" excluded) with one row applied.
+void ApplyRow(std::string& command, const DialogWordRow& row) {
+    std::size_t from = 0;
+    if (!row.command.empty()) {
+        from = MatchLeadingWords(command, row.command);
+        if (from == std::string_view::npos) return;
+        if (row.before_version) {
+            InsertBeforeVersionedName(command, from, row.engine);
+            return;
+        }
+        if (row.phrase.empty()) {
+            // The row renames the command word itself.
+            const std::size_t start = SkipBlanksAndBlocks(command, 0);
+            command.replace(start, from - start, row.engine);
+            return;
+        }
+    }
+    std::size_t i = from;
+    while (i < command.size()) {
+        const char c = command[i];
+        if (IsQuote(c)) {
+            i = SkipQuoted(command, i);
+            continue;
+        }
+        const bool starts_word = i == 0 || !IsWordChar(command[i - 1]) || !IsWordChar(c);
+        const std::size_t end =
+            starts_word ? MatchPhrase(command, i, row.phrase) : std::string_view::npos;
+        if (end == std::string_view::npos ||
+            (row.call && (end >= command.size() || command[end] != '('))) {
+            ++i;
+            continue;
+        }
+        command.replace(i, end - i, row.engine);
+        i += row.engine.size();
+    }
+}
+
+}  // namespace
+
+std::span<const DialogWordRow> DialogWords() {
+    return Rows;
+}
+
+std::string ApplyDialogWords(std::string_view text) {
+    return ApplyDialogWords(text, Rows);
+}
+
+std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRow> rows) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t i = start;
+        while (i < text.size() && text[i] != ';') {
+            if (IsQuote(text[i])) {
+                i = SkipQuoted(text, i);
+            } else {
+                ++i;
+            }
+        }
+        std::string command(text.substr(start, i - start));
+        for (const DialogWordRow& row : rows)
+            ApplyRow(command, row);
+        out += command;
+        if (i < text.size()) out += ';';
+        start = i + 1;
+    }
+    return out;
+}
+
+}  // namespace quorin::client

@@ -1,0 +1,38 @@
+// The dialog words: the one table that turns a word or phrase the client programs' dialogs
+// write into the engine's own word, and the one routine that applies it to a command text
+// just before the text is sent. The engine's words are never changed by it: procedures,
+// option files and stored objects keep using them as they are.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorin::client {
+
+// One row. A row applies to commands whose leading words are `command` (any command when
+// empty; option blocks between those words are passed over); every occurrence of `phrase`
+// after them, outside quoted texts, becomes `engine`. A phrase is matched without regard to
+// case, on whole words; a blank in it stands for one or more blanks, and blanks around a "="
+// in the command are passed over. With `call` the phrase must be followed by "(": it names
+// a function. With `before_version` the row has no phrase: `engine` is put before the one
+// item that follows the command words when that item is a name with a version (NAME.V),
+// which no option word is.
+struct DialogWordRow {
+    std::string_view command;
+    std::string_view phrase;
+    std::string_view engine;
+    bool call = false;
+    bool before_version = false;
+};
+
+// The table, in the order its rows are tried.
+std::span<const DialogWordRow> DialogWords();
+
+// The command text with every row applied. Each command of a text holding several (";"
+// outside quotes ends one) is matched on its own. A text no row matches comes back as it is.
+std::string ApplyDialogWords(std::string_view command);
+// The same with the given rows in place of the table (a test shows what one row does).
+std::string ApplyDialogWords(std::string_view command, std::span<const DialogWordRow> rows);
+
+}  // namespace quorin::client

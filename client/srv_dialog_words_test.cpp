@@ -1,0 +1,192 @@
+// The dialog words: how a command text is translated, and that every translated command is
+// one the real engine accepts (squor32 -c in a fresh folder).
+
+#include "client/srv_dialog_words.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#ifndef QUORIN_SQUOR32
+#error "QUORIN_SQUOR32 must name the engine program"
+#endif
+
+extern char** environ;
+
+namespace quorin::client {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct translation_case {
+    const char* dialog;
+    const char* engine;
+};
+
+TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
+    const translation_case cases[] = {
+        {"Set Equation Name EQ1;", "Set Equation EQNNAME EQ1;"},
+        {"SET MODEL NAME M.V;", "SET MODEL MODNAME M.V;"},
+        {"Set Model M.V;", "Set Model MODNAME M.V;"},
+        {"Set Equation EQ1.NULL;", "Set Equation EQNNAME EQ1.NULL;"},
+        // Without a version the lone word may be one of the class's own option words.
+        {"Set Model AUTO;", "Set Model AUTO;"},
+        {"Set Equation Constant;", "Set Equation Constant;"},
+        {"Set Model M.V Auto;", "Set Model M.V Auto;"},
+        {"Analyze <Annual> GDP;", "ANALYSE <Annual> GDP;"},
+        {"Solve <Useactual No Commentary=None Addfactors=ADD>;",
+         "Solve <USEACT No CHAT=None ADDFACTO=ADD>;"},
+        {"Set Goal Search Series GS Echo All;", "Set Goal G_SEARCH G_SERIES GS G_ECHO G_ALL;"},
+        {"Set Goal Search No;", "Set Goal G_SEARCH No;"},
+        {"ASSIGN <LEVEL = GLOBAL> X DIRECT 1;", "ASSIGN <GLOBAL> X DIRECT 1;"},
+        {"SERIES Y = PCH(X) + PCHYA(X) + ROUND(PCH(4, X));",
+         "SERIES Y = DOT(X) + ADOT(X) + RND(DOT(4, X));"},
+        // A name that is not a call, a longer word and a macro reference stay.
+        {"SERIES PCH = CAR + CARS(1) + #PCH(1);", "SERIES PCH = CAR + CARS(1) + #PCH(1);"},
+        // Quoted texts are never translated, "~" escapes included.
+        {"SET REPORT DECIMALS 2; TELL 'Set Report Decimals ~'PCH(X)';",
+         "SET REPORT PLACES 2; TELL 'Set Report Decimals ~'PCH(X)';"},
+        // Each command of a text is matched by its own leading words.
+        {"SERIES <Modsource No> A = 1; PREDICT <Backtrack 3> E; SET MODSOURCE;",
+         "SERIES <MOD No> A = 1; PREDICT <BACKCAST 3> E; SET MODSOURCE;"},
+        {"SEARCH ($label >= 'price') SERIES *;", "SEARCH ($CAPTION >= 'price') SERIES *;"},
+        // No row's word: the text is sent as it stands.
+        {"TELL \"Solve <Useactual>\";", "TELL \"Solve <Useactual>\";"},
+        {"Set Savefile Savex Filenames;", "Set Savefile Savex Filenames;"},
+        {"", ""},
+    };
+    for (const translation_case& c : cases)
+        EXPECT_EQ(ApplyDialogWords(c.dialog), c.engine) << c.dialog;
+}
+
+// The engine in console mode in a fresh folder, given the script on its input; its output
+// and exit status.
+struct engine_run {
+    int status = -1;
+    std::string output;
+};
+
+engine_run RunEngine(const std::string& script) {
+    engine_run run;
+    char pattern[] = "/tmp/dialog_words_test.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return run;
+    const fs::path folder = pattern;
+    std::ofstream(folder / "input.cmd") << script;
+    setenv("APATH", QUORIN_SUPPORT_DIR, 1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const std::string input = (folder / "input.cmd").string();
+    const std::string output = (folder / "output.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    char program[] = QUORIN_SQUOR32;
+    char console[] = "-c";
+    char* argv[] = {program, console, nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+    }
+    std::ifstream in(output);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return run;
+}
+
+// A dialog's command with what it needs in the banks first.
+struct engine_case {
+    const char* setup;
+    const char* dialog;
+};
+
+const engine_case EngineCases[] = {
+    {"SERIES A 'price index' = 1, 2, 3;", "SEARCH ($label >= 'price') SERIES *;"},
+    {"SET PERIOD 1980 1990; SERIES A = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11;", "Analyze A;"},
+    {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X;",
+     "Set Equation Name EQ1;"},
+    {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X;"
+     " MODEL <AUTO NO> M = EQ1;",
+     "Set Model Name M;"},
+    {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X;"
+     " MODEL <AUTO NO> M = EQ1;",
+     "Set Model M.NULL; Set Equation EQ1.NULL;"},
+    {"", "Set Solve Useactual No Commentary=None Addfactors=ADD;"},
+    {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X; IMPOSE 0.9, 1.5;"
+     " MODEL M = EQ1; SET PERIOD 1989 1990;",
+     "Solve <Useactual No Commentary=None Addfactors=ADD>;"},
+    {"",
+     "Set Goal Search No Add No Relative Series GS Target Y Lever X Tolerance 0.1 "
+     "Multiplier -1.0 Maxtries 10 Echo None;"},
+    {"", "Set Goal Search Echo Some;"},
+    {"", "Set Goal Echo All;"},
+    {"", "SET REPORT DECIMALS 3;"},
+    {"",
+     "Set Savefile Save Yes Append No Capture Input Filename REC.CMD Eject No Message No "
+     "Errors No Mute Yes;"},
+    {"", "Set Savefile Save No;"},
+    {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION M Y = X MA MAFROM 1 MATO 1;"
+     " IMPOSE 0.9, 1.5, 0.4; SET PERIOD 1989 1990;",
+     "Predict <Backtrack 2> M;"},
+    {"", "Series <Modsource=No Textsource=Yes> S = 1;"},
+    {"SET FREQUENCY QUARTERLY; SET PERIOD 1980Q1 1983Q4;"
+     " SERIES Q = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16;"
+     " SET FREQUENCY ANNUAL; SET PERIOD 1980 1983;",
+     "Collapse <Calculations Missing 1> QA = Q.Q AVERAGE;"},
+    {"", "ASSIGN <LEVEL=GLOBAL> V DIRECT 1; UNASSIGN <LEVEL=GLOBAL> V;"},
+    {"SET PERIOD 1980 1990; SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11;",
+     "SERIES Y = PCH(X) + PCHYA(X) + DIFFYA(X) + DLOGYA(X) + ROUND(X) + PCH(2, X);"},
+    {"SET FREQUENCY QUARTERLY; SET PERIOD 1980Q1 1983Q4;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16;",
+     "SERIES Y = CAR(X) + SAR(X);"},
+};
+
+TEST(DialogWords, EveryRowIsShownToRunOnTheEngine) {
+    // A row is covered by a case that the row alone changes.
+    for (const DialogWordRow& row : DialogWords()) {
+        const bool covered =
+            std::any_of(std::begin(EngineCases), std::end(EngineCases), [&](const engine_case& c) {
+                return ApplyDialogWords(c.dialog, std::span(&row, 1)) != c.dialog;
+            });
+        EXPECT_TRUE(covered) << "no engine case for " << row.command << " " << row.phrase;
+    }
+}
+
+TEST(DialogWords, TranslatedCommandsAreAcceptedByTheEngine) {
+    for (const engine_case& c : EngineCases) {
+        const std::string translated = ApplyDialogWords(c.dialog);
+        const engine_run run = RunEngine(std::string(c.setup) + "\n" + translated + "\nSTOP;\n");
+        EXPECT_EQ(run.status, 0) << translated << "\n" << run.output;
+        EXPECT_EQ(run.output.find(" ** "), std::string::npos) << translated << "\n" << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace quorin::client
