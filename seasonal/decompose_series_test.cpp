@@ -311,6 +311,28 @@ TEST(DecomposeSeries, EverySeriesThatPassedTheChecksCompletes) {
     }
 }
 
+// A constant series has nothing to adjust: its final factors and irregular are neutral.
+TEST(DecomposeSeries, ConstantSeriesHasNeutralFactorsAndIrregular) {
+    struct Case {
+        Outcome run;
+        int periods;
+    };
+    const Case cases[] = {
+        {RunProgram(kMonthly, MonthlyOptions("F"), MonthlyData(1985, 10, Constant)), 12},
+        {RunProgram(kQuarterly, QuarterlyOptions("F"), QuarterlyData(1985, 12, Constant)), 4}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.run.status, kRunCompleted) << c.run.errors;
+        for (const char* table : {"D10", "D13"}) {
+            const auto cells = testing::PrintedCells(c.run.printout, table, c.periods, 1985);
+            EXPECT_EQ(cells.size(),
+                      static_cast<std::size_t>(c.periods) * (c.periods == 12 ? 10 : 12))
+                << table;
+            for (const auto& [position, cell] : cells)
+                EXPECT_EQ(cell, "100.00") << table << " at " << position;
+        }
+    }
+}
+
 // A constant series has nothing to adjust: in the additive mode every component prints
 // as a plain zero, never as a negative one left by rounding.
 TEST(DecomposeSeries, ConstantAdditiveSeriesPrintsPlainZeros) {
