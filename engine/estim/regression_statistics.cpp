@@ -498,8 +498,6 @@ FitMethod InstrumentedMethod(FitMethod method) {
             return FitMethod::RidgeTwoStage;
         case FitMethod::Prior:
             return FitMethod::PriorTwoStage;
-        case FitMethod::NoCoefficients:
-            return FitMethod::CochraneOrcutt;  // what such fits have always stored
         default:
             return method;
     }
