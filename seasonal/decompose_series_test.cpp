@@ -191,16 +191,18 @@ TEST(DecomposeSeries, TitlesFollowTheRunState) {
     const Outcome quarterly =
         RunProgram(kQuarterly, QuarterlyOptions("F"), QuarterlyData(1985, 12, Quarterly));
     for (const char* title : {
-             " B 5.       SEASONAL FACTORS,  3 X 3 MOVING AVERAGE",
-             " B10.       SEASONAL FACTORS,  3 X 5 MOVING AVERAGE",
-             " B17.PRELIM WEIGHTS FOR IRREGULAR SERIES",
+             " B 5.        SEASONAL FACTORS,  3 X 3 MOVING AVERAGE",
+             " B10.        SEASONAL FACTORS,  3 X 5 MOVING AVERAGE",
+             " B17. PRELIM WEIGHTS FOR IRREGULAR SERIES",
              " C 1. ORIGINAL SERIES MODIFIED BY PRELIM WEIGHTS",
-             " C 5.       SEASONAL FACTORS,  3 X 3 MOVING AVERAGE",
-             " C17.FINAL  WEIGHTS FOR IRREGULAR SERIES",
+             " C 5.        SEASONAL FACTORS,  3 X 3 MOVING AVERAGE",
+             " C17. FINAL  WEIGHTS FOR IRREGULAR SERIES",
              " D 1. ORIGINAL SERIES MODIFIED BY FINAL  WEIGHTS",
-             " D 7.       TREND-CYCLE, 5-TERM HENDERSON CURVE",
-             " D 8.FINAL  UNMODIFIED SI RATIOS",
-             " D10.FINAL  SEASONAL FACTORS,  3 X 5 MOVING AVERAGE",
+             " D 7.        TREND-CYCLE, 5-TERM HENDERSON CURVE",
+             " D 8. FINAL  UNMODIFIED SI RATIOS",
+             " D10. FINAL  SEASONAL FACTORS,  3 X 5 MOVING AVERAGE",
+             " D11. FINAL  SEASONALLY ADJUSTED SERIES",
+             " D13. FINAL  IRREGULAR SERIES",
          })
         EXPECT_EQ(count_of(quarterly.printout, title), 1) << title;
     EXPECT_EQ(count_of(quarterly.printout, "-TERM MOVING AVERAGE SELECTED"), 0);
@@ -222,10 +224,10 @@ TEST(DecomposeSeries, OptionsChooseTheFiltersAndLimits) {
         {kMonthly, {{"SMA(1)", "S"}}, {"OVERALL MOVING SEASONALITY RATIO"}},
         {kQuarterly,
          {{"SMA(1)", "S"}},
-         {" B 5.       SEASONAL FACTORS, STABLE MOVING AVERAGE",
-          " D10.FINAL  SEASONAL FACTORS, STABLE MOVING AVERAGE"}},
-        {kQuarterly, {{"SMA(1)", "9"}}, {" C10.       SEASONAL FACTORS,  3 X 9 MOVING AVERAGE"}},
-        {kQuarterly, {{"SMA(1)", "1"}}, {" B 5.       SEASONAL FACTORS, 3-TERM MOVING AVERAGE"}},
+         {" B 5.        SEASONAL FACTORS, STABLE MOVING AVERAGE",
+          " D10. FINAL  SEASONAL FACTORS, STABLE MOVING AVERAGE"}},
+        {kQuarterly, {{"SMA(1)", "9"}}, {" C10.        SEASONAL FACTORS,  3 X 9 MOVING AVERAGE"}},
+        {kQuarterly, {{"SMA(1)", "1"}}, {" B 5.        SEASONAL FACTORS, 3-TERM MOVING AVERAGE"}},
         {kQuarterly,
          {{"SIGLIM(1)", "1.2"}, {"SIGLIM(2)", "1.8"}},
          {"GRADUATION RANGE FROM  1.2 TO  1.8 SIGMA"}},
@@ -306,6 +308,53 @@ TEST(DecomposeSeries, EverySeriesThatPassedTheChecksCompletes) {
             EXPECT_EQ(count_of(run.printout, bad), words) << c.what << " " << bad;
         }
         EXPECT_TRUE(run.inputsUnchanged) << c.what;
+    }
+}
+
+// A constant series has nothing to adjust: its final factors and irregular are neutral.
+TEST(DecomposeSeries, ConstantSeriesHasNeutralFactorsAndIrregular) {
+    struct Case {
+        Outcome run;
+        int periods;
+    };
+    const Case cases[] = {
+        {RunProgram(kMonthly, MonthlyOptions("F"), MonthlyData(1985, 10, Constant)), 12},
+        {RunProgram(kQuarterly, QuarterlyOptions("F"), QuarterlyData(1985, 12, Constant)), 4}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.run.status, kRunCompleted) << c.run.errors;
+        for (const char* table : {"D10", "D13"}) {
+            const auto cells = testing::PrintedCells(c.run.printout, table, c.periods, 1985);
+            EXPECT_EQ(cells.size(),
+                      static_cast<std::size_t>(c.periods) * (c.periods == 12 ? 10 : 12))
+                << table;
+            for (const auto& [position, cell] : cells)
+                EXPECT_EQ(cell, "100.00") << table << " at " << position;
+        }
+    }
+}
+
+// A constant series has nothing to adjust: in the additive mode every component prints
+// as a plain zero, never as a negative one left by rounding.
+TEST(DecomposeSeries, ConstantAdditiveSeriesPrintsPlainZeros) {
+    Pairs monthly = MonthlyOptions("F");
+    monthly.emplace_back("ADDMUL", "A");
+    Pairs quarterly = QuarterlyOptions("F");
+    quarterly.emplace_back("ADDMUL", "A");
+    struct Case {
+        Outcome run;
+        int periods;
+    };
+    const Case cases[] = {
+        {RunProgram(kMonthly, monthly, MonthlyData(1985, 10, Constant)), 12},
+        {RunProgram(kQuarterly, quarterly, QuarterlyData(1985, 12, Constant)), 4}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.run.status, kRunCompleted) << c.run.errors;
+        for (const char* negative_zero : {" -0. ", " -0.0", " -.0"})
+            EXPECT_EQ(count_of(c.run.printout, negative_zero), 0) << negative_zero;
+        const auto d13 = testing::PrintedCells(c.run.printout, "D13", c.periods, 1985);
+        EXPECT_FALSE(d13.empty());
+        for (const auto& [position, cell] : d13)
+            EXPECT_EQ(cell.find('-'), std::string::npos) << position << " " << cell;
     }
 }
 

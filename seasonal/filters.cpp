@@ -310,7 +310,9 @@ void EstimateSeasonalFactors(std::vector<double>& factors, const std::vector<dou
             for (int k = 1; k <= years; ++k)
                 out[k] = sum / years;
         } else {
-            ApplyFilter(out, y, 1, years, table, periods == 4);
+            // The three-decimal rows sum to 0.999 or 1.001 as often as to 1; taken as they
+            // stand they would give a constant series factors of 99.9 and 100.1.
+            ApplyFilter(out, y, 1, years, table, true);
         }
         for (int k = 1; k <= years; ++k)
             filtered[s + (k - 1) * periods] = out[k];

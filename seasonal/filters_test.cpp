@@ -279,6 +279,35 @@ TEST(Filters, SeasonalFactorsCentredOnTheNearestAverage) {
         EXPECT_EQ(factors[t], 0.0) << t;
 }
 
+// The three-decimal rows do not all sum to 1 (the 3x3 rows sum to 0.999, a 3x5 row to
+// 1.001): constant SI values must still give neutral factors, with every filter choice and
+// every number of years, in both programs.
+TEST(Filters, ConstantSiValuesGiveNeutralFactors) {
+    struct Case {
+        int periods;
+        int choice;  // 0 program, 1 3-term, 2 3x3, 3 3x5, 4 3x9
+        int stage;
+        int years;
+    };
+    const Case cases[] = {{12, 0, 1, 10}, {12, 0, 2, 10}, {12, 1, 1, 10}, {12, 3, 1, 5},
+                          {12, 4, 1, 12}, {12, 4, 1, 8},  {12, 2, 1, 3},  {4, 0, 1, 12},
+                          {4, 3, 2, 6},   {4, 4, 1, 11}};
+    for (const Case& c : cases) {
+        SeasonalSettings settings;
+        settings.periods = c.periods;
+        settings.filterChoice.fill(c.choice);
+        settings.stage = c.stage;
+        const int n = c.periods * c.years;
+        const std::vector<double> si(static_cast<std::size_t>(n) + 1, 100.0);
+        std::vector<double> factors(si.size(), 0.0);
+        EstimateSeasonalFactors(factors, si, 1, n, settings);
+        for (int t = 1; t <= n; ++t)
+            EXPECT_NEAR(factors[t], 100.0, 1e-9)
+                << c.periods << " periods, choice " << c.choice << ", stage " << c.stage << ", "
+                << c.years << " years, at " << t;
+    }
+}
+
 TEST(Filters, MovingSeasonalityRatio) {
     // Constant values: no seasonal change, the ratio is the cap.
     const SeasonalityRatio flat = MovingSeasonalityRatio(std::vector<double>(8, 100.0), false);

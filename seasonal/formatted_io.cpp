@@ -249,7 +249,7 @@ double power_of_ten(int k) {
 // written beyond them, so a trailing skip leaves no blanks.
 class Writer {
   public:
-    explicit Writer(std::span<const FormatValue> values) : values_(values) {}
+    Writer(std::span<const FormatValue> values, ZeroSign zero) : values_(values), zero_(zero) {}
 
     std::vector<std::string> run(const std::vector<FormatEdit>& edits, std::size_t reversion) {
         std::size_t start = 0;
@@ -331,7 +331,7 @@ class Writer {
                 if (text) return std::string(static_cast<std::size_t>(edit.width), ' ');
                 const double x = real ? *real : static_cast<double>(*integer);
                 if (edit.kind == FormatEdit::Kind::f)
-                    return edit_fixed(x, edit.width, edit.decimals, scale_);
+                    return edit_fixed(x, edit.width, edit.decimals, scale_, zero_);
                 return edit_exponent(x, edit.width, edit.decimals, edit.exponent_digits, scale_);
             }
         }
@@ -351,6 +351,7 @@ class Writer {
     }
 
     std::span<const FormatValue> values_;
+    ZeroSign zero_;
     std::size_t next_ = 0;
     std::vector<std::string> records_;
     std::string record_;
@@ -625,8 +626,8 @@ Format Format::of(std::string_view text) {
     return std::move(*format);
 }
 
-std::vector<std::string> Format::write(std::span<const FormatValue> values) const {
-    return Writer(values).run(edits_, reversion_);
+std::vector<std::string> Format::write(std::span<const FormatValue> values, ZeroSign zero) const {
+    return Writer(values, zero).run(edits_, reversion_);
 }
 
 ReadOutcome Format::read(RecordReader& reader, std::span<const ReadItem> items) const {
@@ -658,7 +659,7 @@ std::string edit_integer(long long value, int width, int minimum_digits) {
     return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
 }
 
-std::string edit_fixed(double value, int width, int decimals, int scale) {
+std::string edit_fixed(double value, int width, int decimals, int scale, ZeroSign zero) {
     if (!std::isfinite(value) || std::fabs(value) >= 1e300) return stars(width);
     // A scale factor moves the decimal point of the exact digits, so the rounding happens
     // where the shifted layout shows it; a shift to the left past the point is rare enough
@@ -673,6 +674,9 @@ std::string edit_fixed(double value, int width, int decimals, int scale) {
         s = buffer;
     }
     if (decimals == 0) s += '.';
+    if (zero == ZeroSign::unsigned_zero && s[0] == '-' &&
+        s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, 1);
     if (static_cast<int>(s.size()) > width) {
         // The zero before the point is the first thing to go.
         if (s.rfind("0.", 0) == 0)

@@ -82,6 +82,10 @@ struct FormatEdit {
     }
 };
 
+// Whether a value that rounds to zero in an F edit keeps its minus sign ("-0.00"), as the
+// reference compiler writes it, or is shown as a plain zero.
+enum class ZeroSign { signed_zero, unsigned_zero };
+
 class Format {
   public:
     // Nothing when the text is not a valid layout (unbalanced brackets, an unknown edit, a
@@ -94,7 +98,8 @@ class Format {
     // The records a write produces. Output stops at the first data edit with no value left;
     // a number for A or a text for F or E is written blank; a text for I is written as it
     // stands, right-aligned (a year with its leading zero).
-    std::vector<std::string> write(std::span<const FormatValue> values) const;
+    std::vector<std::string> write(std::span<const FormatValue> values,
+                                   ZeroSign zero = ZeroSign::signed_zero) const;
     // Reads one value per item, starting with the next record of the reader; every read
     // uses whole records (the rest of the last one is skipped).
     ReadOutcome read(RecordReader& reader, std::span<const ReadItem> items) const;
@@ -109,7 +114,8 @@ std::string write_lines(std::string_view layout, std::initializer_list<FormatVal
 
 // The single edits on their own, as a layout writes them.
 std::string edit_integer(long long value, int width, int minimum_digits = -1);
-std::string edit_fixed(double value, int width, int decimals, int scale = 0);
+std::string edit_fixed(double value, int width, int decimals, int scale = 0,
+                       ZeroSign zero = ZeroSign::signed_zero);
 std::string edit_exponent(double value, int width, int decimals, int exponent_digits = 0,
                           int scale = 0);
 std::string edit_text(std::string_view value, int width);

@@ -260,6 +260,30 @@ TEST(FormattedRecords, NonFiniteValuesPrintAsAsterisks) {
     EXPECT_EQ(write_lines("(F6.2,E10.3,I4)", {inf, nan, nan}), "********************\n");
 }
 
+// A value that rounds to zero keeps its minus sign only where the reference compiler's
+// records are wanted; the printouts show it as a plain zero.
+TEST(FormattedRecords, ZeroShownWithoutItsSignWhenAsked) {
+    struct Case {
+        double value;
+        int width, decimals;
+        const char* kept;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {-0.001, 6, 2, " -0.00", "  0.00"}, {-0.0, 6, 2, " -0.00", "  0.00"},
+        {-1e-9, 5, 0, "  -0.", "   0."},    {-0.4, 3, 0, "-0.", " 0."},
+        {-0.006, 6, 2, " -0.01", " -0.01"}, {-10.0, 5, 0, " -10.", " -10."},
+        {0.001, 6, 2, "  0.00", "  0.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(edit_fixed(c.value, c.width, c.decimals), c.kept) << c.value;
+        EXPECT_EQ(edit_fixed(c.value, c.width, c.decimals, 0, ZeroSign::unsigned_zero), c.plain)
+            << c.value;
+    }
+    const std::vector<FormatValue> row{-0.0004, 1.5};
+    EXPECT_EQ(Format::of("(2F7.3)").write(row, ZeroSign::unsigned_zero).at(0), "  0.000  1.500");
+}
+
 // Layout texts and records of any shape are refused or read, never crash the reader: a
 // user's own layout and the data file are outside input.
 TEST(FormattedRecords, ArbitraryLayoutsAndRecordsAreReadOrRefused) {

@@ -71,7 +71,7 @@ TEST(HolidayPass, AirPassengersFrom2001AgreeWithTheRecomputation) {
     ASSERT_EQ(ref.at("H").size(), 156u);
 
     // H 1 with four-digit years and H 1A: every factor against R, pairs summing to 200.
-    EXPECT_EQ(count_of(out, "\n    2001    100.000  100.000  100.191   99.809"), 1);
+    EXPECT_EQ(count_of(out, "\n    2001    100.000  100.000  100.187   99.813"), 1);
     const std::map<int, std::string> h = WithYearAhead(out, "H 1", "H 1A", 2001);
     ASSERT_EQ(h.size(), 156u);
     for (const auto& [t, cell] : h)

@@ -117,7 +117,7 @@ void print_monthly_body(X11Run& run, const std::vector<double>& values, int firs
         else
             summary = n ? sum / n : 0;
         row.emplace_back(summary);
-        for (const std::string& record : row_format.write(row))
+        for (const std::string& record : row_format.write(row, ZeroSign::unsigned_zero))
             out << record << '\n';
     }
     run.write(out, "(A1)", {" "});
@@ -604,6 +604,8 @@ void PrintQuarterlyTable(X11Run& run, const std::vector<double>& values, int& fi
             }
         }
     } else {
+        // Every identifier is followed by a blank, also where the title opens with the
+        // PRELIM or FINAL word, which has none of its own ("D11. FINAL ...").
         switch (titleType) {
             case 1:
                 run.write(out, "(1X,A1,F3.0,' ORIGINAL SERIES')", {part, shown_number});
@@ -613,36 +615,38 @@ void PrintQuarterlyTable(X11Run& run, const std::vector<double>& values, int& fi
                           {part, shown_number});
                 break;
             case 3:
-                run.write(out, "(1X,A1,F3.0,A6,1X,A2,'MODIFIED SI ',2A6)",
+                run.write(out, "(1X,A1,F3.0,1X,A6,1X,A2,'MODIFIED SI ',2A6)",
                           {part, shown_number, word, number == 3 || number == 8 ? "UN" : "  ",
                            first_half, second_half});
                 break;
             case 4:
-                run.write(out, "(1X,A1,F3.0,A6,' REPLACEMENT VALUES FOR EXTREME SI ',2A6)",
+                run.write(out, "(1X,A1,F3.0,1X,A6,' REPLACEMENT VALUES FOR EXTREME SI ',2A6)",
                           {part, shown_number, word, first_half, second_half});
                 break;
             case 5:
-                run.write(out, "(1X,A1,F3.0,A6,' SEASONAL FACTORS, ',A6,' MOVING AVERAGE')",
+                run.write(out, "(1X,A1,F3.0,1X,A6,' SEASONAL FACTORS, ',A6,' MOVING AVERAGE')",
                           {part, shown_number, word, pc.MovingAverageWord});
                 summary_rows = false;
                 break;
             case 6:
-                run.write(out, "(1X,A1,F3.0,A6,' SEASONALLY ADJUSTED SERIES')",
+                run.write(out, "(1X,A1,F3.0,1X,A6,' SEASONALLY ADJUSTED SERIES')",
                           {part, shown_number, word});
                 break;
             case 7:
-                run.write(out, "(1X,A1,F3.0,A6,' TREND-CYCLE, 5-TERM HENDERSON CURVE')",
+                run.write(out, "(1X,A1,F3.0,1X,A6,' TREND-CYCLE, 5-TERM HENDERSON CURVE')",
                           {part, shown_number, word});
                 break;
             case 8:
-                run.write(out, "(1X,A1,F3.0,A6,' IRREGULAR SERIES')", {part, shown_number, word});
+                run.write(out, "(1X,A1,F3.0,1X,A6,' IRREGULAR SERIES')",
+                          {part, shown_number, word});
                 break;
             case 9:
-                run.write(out,
-                          "(1X,A1,F3.0,A6,' WEIGHTS FOR IRREGULAR SERIES',/,16X,'GRADUATION RANGE "
-                          "FROM ',F4.1,' TO ',F4.1,' SIGMA')",
-                          {part, shown_number, word, static_cast<double>(run.options.SIGLIM[0]),
-                           static_cast<double>(run.options.SIGLIM[1])});
+                run.write(
+                    out,
+                    "(1X,A1,F3.0,1X,A6,' WEIGHTS FOR IRREGULAR SERIES',/,16X,'GRADUATION RANGE "
+                    "FROM ',F4.1,' TO ',F4.1,' SIGMA')",
+                    {part, shown_number, word, static_cast<double>(run.options.SIGLIM[0]),
+                     static_cast<double>(run.options.SIGLIM[1])});
                 break;
             case 10:
                 run.write(out, "(1X,A1,F3.0,' ORIGINAL SERIES MODIFIED BY ',A6,' WEIGHTS')",
@@ -693,7 +697,7 @@ void PrintQuarterlyTable(X11Run& run, const std::vector<double>& values, int& fi
                 summary = p < run.arrays.YearSigmas.size() ? run.arrays.YearSigmas[p] : 0;
             }
             row.emplace_back(summary);
-            for (const std::string& record : row_format.write(row))
+            for (const std::string& record : row_format.write(row, ZeroSign::unsigned_zero))
                 out << record << '\n';
         }
         run.write(out, "(' ')");

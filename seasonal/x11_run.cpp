@@ -53,7 +53,9 @@ void X11Run::write(std::ostream& out, std::string_view layout,
 
 void X11Run::write(std::ostream& out, std::string_view layout,
                    const std::vector<FormatValue>& values) {
-    for (const std::string& record : Format::of(layout).write(values))
+    // A value that is zero at the decimals shown carries no sign: the rounding noise of a
+    // constant series would otherwise print as "-0.0" beside the zeros.
+    for (const std::string& record : Format::of(layout).write(values, ZeroSign::unsigned_zero))
         out << record << '\n';
 }
 

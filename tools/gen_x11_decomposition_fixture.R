@@ -127,7 +127,9 @@ estimate_factors <- function(ctx, si, n1, n2, stage, ratios = FALSE) {
     period <- (s - 1) %% p + 1
     if (ratios) ctx$ratios[[period]] <- moving_ratio(Y, ctx$add)
     tb <- seasonal_filter(ctx$sma[period], stage, n)
-    S[idx] <- if (is.null(tb)) rep(mean(Y), n) else apply_filter(Y, 1, n, tb, p == 4)[1:n]
+    # Both programs divide by the sum of the row's weights, so that the three-decimal rows
+    # act as if they summed to 1 and a constant series keeps neutral factors.
+    S[idx] <- if (is.null(tb)) rep(mean(Y), n) else apply_filter(Y, 1, n, tb, TRUE)[1:n]
   }
   h <- p / 2
   T <- S

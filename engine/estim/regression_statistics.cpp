@@ -365,7 +365,8 @@ void FillTStatistics(equation_work_record& record, const fit_statistics_request&
     const bool fixed_first = request.fixed_first;
     if (df != 0) {
         assert(request.triangle != nullptr);
-        if (!request.ar_transformed) GivensCovariance(k_estimated, request.triangle, sums.ssr / df);
+        if (!request.ar_transformed)
+            GivensCovariance(k_estimated, request.triangle, (sums.ssr + request.dummy_ssr) / df);
         if (request.system != nullptr) {
             SystemTStatistics(*request.system);
         } else {
@@ -410,7 +411,7 @@ void DeriveSummary(equation_work_record& record, const fit_statistics_request& r
                                     (fixed_first ? 1 : 0) - request.empty;
     summary.parameters = parameters;
     std::int32_t& df = outcome.df;
-    df = ne - parameters;
+    df = ne + request.dummy_rows - parameters;
     const std::int32_t denominator = ne + request.extra_df - parameters;
     summary.f_denominator_df = denominator;
 
@@ -418,7 +419,8 @@ void DeriveSummary(equation_work_record& record, const fit_statistics_request& r
     // With a constant the residuals' mean is 0 but for rounding, and their spread is taken
     // about it: SSR - SE1^2/NE, here without cancellation. Without one nothing holds the mean
     // at 0, and the spread about 0 is the one the coefficients' deviations are formed from.
-    const double spread = ne > 0 ? (request.constant ? sums.centred_e : sums.ssr) : NA;
+    const double spread =
+        ne > 0 ? (request.constant ? sums.centred_e : sums.ssr) + request.dummy_ssr : NA;
     if (df > 0 && ne > 0 && spread >= 0.0) summary.std_error = std::sqrt(spread / df);
     if (!sums.zero_y_seen && ny > 0) summary.percent_rmse = 100.0 * std::sqrt(sums.sre / ny);
 
@@ -498,8 +500,6 @@ FitMethod InstrumentedMethod(FitMethod method) {
             return FitMethod::RidgeTwoStage;
         case FitMethod::Prior:
             return FitMethod::PriorTwoStage;
-        case FitMethod::NoCoefficients:
-            return FitMethod::CochraneOrcutt;  // what such fits have always stored
         default:
             return method;
     }

@@ -116,6 +116,11 @@ struct fit_statistics_request {
     // formed only when it is the first.
     std::int32_t lagged_dependent = 0;
     std::int32_t extra_df = 0;
+    // Dummy rows fitted together with the observations (a prior's): they count in the
+    // degrees of freedom and their residuals in the residual variance, as the rows of the
+    // same least-squares fit they are.
+    std::int32_t dummy_rows = 0;
+    double dummy_ssr = 0.0;
     bool fixed_first = false;     // the first coefficient is held, not estimated
     std::int32_t empty = 0;       // coefficients dropped as collinear, not estimated
     bool ar_transformed = false;  // the triangle is already the covariance

@@ -430,8 +430,8 @@ TEST(FitMethodCounterparts, RestrictedAndInstrumentedMethods) {
         {FitMethod::PraisWinsten, FitMethod::RestrictedPraisWinsten, FitMethod::PraisWinsten},
         {FitMethod::Ridge, FitMethod::Ridge, FitMethod::RidgeTwoStage},
         {FitMethod::Prior, FitMethod::Prior, FitMethod::PriorTwoStage},
-        // An instrumented fit without coefficients has always stored the code after its own.
-        {FitMethod::NoCoefficients, FitMethod::NoCoefficients, FitMethod::CochraneOrcutt},
+        // Instruments leave a fit without coefficients what it is: nothing was estimated.
+        {FitMethod::NoCoefficients, FitMethod::NoCoefficients, FitMethod::NoCoefficients},
         {FitMethod::Var, FitMethod::Var, FitMethod::Var},
     };
     for (const auto& c : cases) {

@@ -437,7 +437,8 @@ prior_rows_type PriorRows(const var_system_type& s, std::int32_t i, const var_se
 // The residuals, fitted values and statistics of equation i from its solution b.
 void VarEquationStatistics(var_system_type& s, std::int32_t i,
                            const std::vector<fit_column>& columns, std::vector<double>& triangle,
-                           const var_settings& o, var_fit_result& fit) {
+                           const prior_rows_type& prior, const var_settings& o,
+                           var_fit_result& fit) {
     const std::int32_t first = fit.first, last = fit.last;
     const std::vector<double>& b = fit.coefficients;
     const std::int32_t k = s.k;
@@ -477,6 +478,19 @@ void VarEquationStatistics(var_system_type& s, std::int32_t i,
     const FitMethod method = o.BAYESIAN ? FitMethod::BayesianVar : FitMethod::Var;
     const std::int32_t prior_rows =
         o.BAYESIAN ? s.n * static_cast<std::int32_t>(s.lag_list.size()) : 0;
+    // The prior's rows are rows of the fit: those taken in count as observations do.
+    std::int32_t dummy_rows = 0;
+    double dummy_ssr = 0.0;
+    for (std::size_t r = 0; r < prior.weights.size(); ++r) {
+        if (IsMissing(prior.weights[r])) continue;
+        const double* row = prior.values.data() + r * static_cast<std::size_t>(k + 1);
+        double fitted = 0.0;
+        for (std::int32_t a = 0; a < k; ++a)
+            fitted += b[static_cast<std::size_t>(a)] * row[a];
+        const double residual = row[k] - fitted;
+        dummy_ssr += prior.weights[r] * residual * residual;
+        ++dummy_rows;
+    }
     std::int32_t lagged = s.lag_list.empty() ? 0 : s.lag_list.back();
     fit_accumulator_type sums;
     fit_statistics_outcome outcome;
@@ -487,6 +501,8 @@ void VarEquationStatistics(var_system_type& s, std::int32_t i,
                    .t_statistics = t_values.data(),
                    .lagged_dependent = lagged,
                    .extra_df = prior_rows,
+                   .dummy_rows = dummy_rows,
+                   .dummy_ssr = dummy_ssr,
                    .empty = fit.empty,
                    .method = method},
                   sums, outcome);
@@ -606,7 +622,7 @@ var_fit_result FitVarEquation(var_system_type& s, std::int32_t i, const var_sett
     fit.empty = solution.empty;
     fit.first = first;
     fit.last = last;
-    VarEquationStatistics(s, i, columns, solution.triangle, o, fit);
+    VarEquationStatistics(s, i, columns, solution.triangle, prior, o, fit);
     return fit;
 }
 

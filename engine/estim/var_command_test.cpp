@@ -39,8 +39,11 @@ const var_reference& Reference() {
         var_reference r;
         std::ifstream klein(std::string(QUORIN_TEST_DATA_DIR) + "/system/klein_gretl.txt");
         std::ifstream figures(std::string(QUORIN_TEST_DATA_DIR) + "/var/var_reference.txt");
+        // The standard errors with the prior: least squares on the data and the dummy rows
+        // together (tools/var_prior_reference.py).
+        std::ifstream prior(std::string(QUORIN_TEST_DATA_DIR) + "/var/var_prior_reference.txt");
         std::stringstream in;
-        in << klein.rdbuf() << figures.rdbuf();
+        in << klein.rdbuf() << figures.rdbuf() << prior.rdbuf();
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream words(line);
@@ -406,7 +409,7 @@ TEST_F(VarEstimator, EquationsAgreeWithTheReferenceFits) {
         bool weighted;
         void (*set)(var_settings&);
         std::int32_t method;
-        std::int32_t df;
+        std::int32_t df;  // with the prior: 20 periods and 6 dummy rows, less 8 coefficients
     };
     const fit_case cases[] = {
         {"ols", false, [](var_settings&) {}, 24, 12},
@@ -419,7 +422,7 @@ TEST_F(VarEstimator, EquationsAgreeWithTheReferenceFits) {
              o.HDECAY = 1.0;
              o.RHSWEIGHT = 0.5;
          },
-         25, 12},
+         25, 18},
         {"geometric", false,
          [](var_settings& o) {
              o.BAYESIAN = true;
@@ -429,7 +432,7 @@ TEST_F(VarEstimator, EquationsAgreeWithTheReferenceFits) {
              o.GDECAY = 0.5;
              o.RHSWEIGHT = 0.7;
          },
-         25, 12},
+         25, 18},
     };
     for (const fit_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
+#include "kernel/input_sources.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
 #include "kernel/missing_values.h"
@@ -157,6 +158,19 @@ bool LoadValues(const target_node* target, std::int32_t first, std::int32_t last
     return true;
 }
 
+// Whether nothing but blanks is left of the console line being read, so that the scanner
+// would go on with the next line; the line is looked at, not read.
+bool ConsoleLineEnded() {
+    if (!InputIsConsole()) return false;
+    if (Scanner.current == 0) return true;
+    if (Scanner.current != ' ') return false;
+    text_cursor peek = InputState.cursor;
+    for (char c = GetTextChar(peek);; c = GetTextChar(peek)) {
+        if (c == 0) return true;
+        if (c != ' ') return false;
+    }
+}
+
 std::string CurrentValueText(const change_values& series, std::int32_t t) {
     if (t < series.first || t >= series.first + static_cast<std::int32_t>(series.values.size()))
         return std::string(9, ' ') + "M";
@@ -234,6 +248,28 @@ struct change_reader {
         return true;
     }
 
+    // The prompt for the next value: its period and the series' value there; false when
+    // the series could not be read.
+    bool PromptNextValue() {
+        const change_values* series = loaded();
+        if (series == nullptr) return false;
+        ReportMessage("NEXTOBS");
+        OutputPeriod(cursor, true);
+        EndOutputLine();
+        OutputString("    Current value is: " + CurrentValueText(*series, cursor));
+        EndOutputLine();
+        return true;
+    }
+
+    // A console line that ends after "=" or "," goes on with the next line, which the
+    // scanner reads by itself; the items are not complete, so the next value is asked for
+    // first, as at the end of any other line.
+    void PromptWhereTheLineGoesOn() {
+        if (Ok() && tokenBuffer.kind == TokNone && CommandLoop.command_ended == 0 &&
+            cursor <= last && ConsoleLineEnded())
+            (void)PromptNextValue();
+    }
+
     // Whether another item follows; a line that ends before the command does asks for more
     // unless the items reached the end of PERIOD.
     bool GoesOn() {
@@ -241,6 +277,7 @@ struct change_reader {
         if (!Ok() || tokenBuffer.kind == TokEndCommand) return false;
         bool comma = false;
         AcceptSymbol(',', comma);
+        if (comma) PromptWhereTheLineGoesOn();
         ReadToken();
         const bool line_ended = AtEndOfLineOrCommand();
         // Items are separated by commas: anything else was not read by the item.
@@ -253,16 +290,11 @@ struct change_reader {
     }
 
     void ReadItems() {
+        PromptWhereTheLineGoesOn();
         ReadToken();
         while (Ok()) {
             if (tokenBuffer.kind == TokEndLine && CommandLoop.command_ended == 0) {
-                const change_values* series = loaded();
-                if (series == nullptr) return;
-                ReportMessage("NEXTOBS");
-                OutputPeriod(cursor, true);
-                EndOutputLine();
-                OutputString("    Current value is: " + CurrentValueText(*series, cursor));
-                EndOutputLine();
+                if (!PromptNextValue()) return;
                 ReadOptionToken(MakeKey8("OBS"));
             }
             if (!Ok() || AtEndOfLineOrCommand()) break;
