@@ -253,6 +253,7 @@ constexpr caller_use Callers[] = {
     {"CANTFIND", 'M', 0, true},
     {"COPY1", 'M', 0, true},
     {"COPY2", 'M', 0, true},
+    {"COPYPART", 'E', 1, true},
     {"CREATING", 'M', 0, true},
     {"NOTOWNED", 'M', 0, true},
     {"DELETE1", 'M', 0, true},
