@@ -173,9 +173,9 @@ TEST_F(CopyAtTheLimit, ACopyCutByTheLimitFailsNamingTheFirstObjectLeftOut) {
         const char* left_out;  // nullptr: nothing left out, no failure
     };
     const Case cases[] = {
-        {"COPY S* AS OTHER1:S*", 5, {"S01", "S02", "S03", "S04", "S05"}, "S06"},
+        {"COPY S* AS OTHER1:*", 5, {"S01", "S02", "S03", "S04", "S05"}, "S06"},
         // Exactly LIMIT objects: nothing is left out.
-        {"COPY S* AS OTHER2:S*",
+        {"COPY S* AS OTHER2:*",
          8,
          {"S01", "S02", "S03", "S04", "S05", "S06", "S07", "S08"},
          nullptr},
@@ -204,7 +204,8 @@ TEST_F(CopyAtTheLimit, ACopyCutByTheLimitFailsNamingTheFirstObjectLeftOut) {
         EXPECT_NE(line.find(" after " + std::to_string(c.copied.size()) + " objects"),
                   std::string::npos)
             << line;
-        EXPECT_NE(line.find(std::string(":") + c.left_out), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("SERIES   ") + c.left_out + " "), std::string::npos)
+            << line;
     }
 }
 
