@@ -253,6 +253,7 @@ constexpr caller_use Callers[] = {
     {"CANTFIND", 'M', 0, true},
     {"COPY1", 'M', 0, true},
     {"COPY2", 'M', 0, true},
+    {"COPYPART", 'E', 1, true},
     {"CREATING", 'M', 0, true},
     {"NOTOWNED", 'M', 0, true},
     {"DELETE1", 'M', 0, true},
@@ -456,6 +457,7 @@ constexpr caller_use Callers[] = {
     {"DUMP", 'M', 0, true},
     {"DUMPTEXT", 'M', 0, true},
     {"DUMPNAME", 'M', 0, true},
+    {"DUMPLEFT", 'E', 0, true},
     // Bank rebuild.
     {"BACKSIZE", 'E', 0, false},
     // Structures, documents, SEARCH, WRITE, INDEX and RANK: a field, bank, object or count

@@ -160,6 +160,55 @@ TEST_F(BankCommandFiles, CopyCopiesTheRecordBlockByBlockUnderTheNewKey) {
     EXPECT_EQ(from, to);
 }
 
+// COPY at the DATABANK LIMIT, in sessions with the SUPPORT bank's syntax and texts.
+class CopyAtTheLimit : public fixture::SupportSessionTest {};
+
+// The collection stops at LIMIT: what it collected is copied, and when an object was left
+// out the command fails with a line naming how many were copied and the first left out.
+TEST_F(CopyAtTheLimit, ACopyCutByTheLimitFailsNamingTheFirstObjectLeftOut) {
+    struct Case {
+        const char* command;
+        int limit;
+        std::set<std::string> copied;
+        const char* left_out;  // nullptr: nothing left out, no failure
+    };
+    const Case cases[] = {
+        {"COPY S* AS OTHER1:*", 5, {"S01", "S02", "S03", "S04", "S05"}, "S06"},
+        // Exactly LIMIT objects: nothing is left out.
+        {"COPY S* AS OTHER2:*",
+         8,
+         {"S01", "S02", "S03", "S04", "S05", "S06", "S07", "S08"},
+         nullptr},
+        // The first left out is in a later operand than the last one copied.
+        {"COPY S01 - S03, S07, S08 AS OTHER3:*", 4, {"S01", "S02", "S03", "S07"}, "S08"},
+        // An object named again after the limit was collected already: it is not left out.
+        {"COPY S01 - S04, S02 AS OTHER4:*", 4, {"S01", "S02", "S03", "S04"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string bank =
+            std::string(c.command).substr(std::string(c.command).find("OTHER"), 6);
+        const std::string out = Run(ManySeries(8) + "OPEN " + bank + ";\nSET DATABANK LIMIT " +
+                                    std::to_string(c.limit) + ";\n" + c.command + ";\nSTOP;\n");
+        EXPECT_EQ(Names(Contents(fixture::Bank::Load(bank + ".BNK")), "A"), c.copied)
+            << c.command << "\n"
+            << out;
+        const std::size_t at = out.find("the first left out:");
+        if (c.left_out == nullptr) {
+            EXPECT_EQ(at, std::string::npos) << c.command << "\n" << out;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << c.command << "\n" << out;
+        const std::size_t start = out.rfind('\n', at) + 1;
+        const std::string line = out.substr(start, out.find('\n', at) - start);
+        EXPECT_NE(line.find(" ** "), std::string::npos) << line;
+        EXPECT_NE(line.find(" after " + std::to_string(c.copied.size()) + " objects"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(std::string("SERIES   ") + c.left_out + " "), std::string::npos)
+            << line;
+    }
+}
+
 TEST_F(BankCommandFiles, ClearLeavesOnlyWhatIsWrittenAfterIt) {
     Run("OPEN A;\nSERIES A:X = 1, 2;\nSERIES A:W = 3;\nCLEAR A;\nSERIES A:Z = 5;\nSTOP;\n");
     const fixture::Bank bank = Load("A.BNK");

@@ -362,6 +362,11 @@ bool FindBankFileOnSearchPath(filename& file) {
     return false;
 }
 
+bool FindBankFileInCurrentFolder(filename& file) {
+    if (file.drive != ' ' || !file.directory.empty()) return false;
+    return FindInFolder(file, "");
+}
+
 bool EraseBankFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

@@ -106,6 +106,8 @@ std::string AbsoluteBankPath(const filename& file);
 bool FindBankFile(filename& file);
 // The same for a name without a folder, along APATH only.
 bool FindBankFileOnSearchPath(filename& file);
+// The same for a name without a folder, in the current folder only.
+bool FindBankFileInCurrentFolder(filename& file);
 
 // Deletes the file; false when it could not be deleted.
 bool EraseBankFile(const std::string& path);

@@ -308,6 +308,10 @@ struct collection_control {
     int objects = 0;
     int documents = 0;
     bool limit_reached = false;
+    // The walk is over: LIMIT was reached and the first object it leaves out was seen (or,
+    // for versions, LIMIT alone).
+    bool stopped = false;
+    collection_left_out left_out;
     // Objects collected for operands that name no bank, by version and key: the same name
     // in a later bank of the search order is hidden by the first, as in every other search.
     std::set<std::pair<BankKey, BankKey>> unbound_seen;
@@ -353,13 +357,39 @@ void ReportOutOfOrder(std::string_view key, std::uint8_t type, const Name16& ban
     EndOutputLine();
 }
 
-// Enters one object found by a walk as a located target; false once LIMIT is reached.
+// Whether an earlier operand collected this object of the slot already.
+bool AlreadyCollected(int slot, const BankKey& version_key, const BankKey& key) {
+    const target_key version = MakeTargetKey(TargetKeyName(version_key), ObjectTypeVersion);
+    const target_key object = MakeTargetKey(TargetKeyName(key), KeyTypeByte(key));
+    for (const target_node* v = TargetMemory.root; v != nullptr; v = v->next) {
+        if (v->key != version) continue;
+        for (const target_node* t = v->child; t != nullptr; t = t->next)
+            if (t->key == object && t->found != 0 && t->bank_slot == slot) return true;
+    }
+    return false;
+}
+
+// Enters one object found by a walk as a located target. Once LIMIT is reached nothing more
+// is entered: the first new object met after it is kept as left out, and the walk ends.
 bool CollectObject(collection_control& control, operand_type& operand, int slot,
                    const Name16& target_bank, const BankKey& version_key, const BankKey& key,
                    std::int32_t record) {
     operand.found_any = true;
     if (operand.name.no_bank != 0 && !control.unbound_seen.insert({version_key, key}).second)
         return true;
+    if (control.limit_reached) {
+        // Past the limit nothing is entered: the walk goes on only to name the first object
+        // the limit leaves out.
+        if (AlreadyCollected(slot, version_key, key)) return true;
+        control.left_out = {true,
+                            KeyTypeByte(key),
+                            static_cast<std::uint8_t>(slot),
+                            BankAt(slot)->bank_name,
+                            TargetKeyName(key),
+                            TargetKeyName(version_key)};
+        control.stopped = true;
+        return false;
+    }
     target_node* node = nullptr;
     AddTarget(target_bank, TargetKeyName(key), TargetKeyName(version_key), node, true,
               control.fail_on_partial, KeyTypeByte(key));
@@ -379,10 +409,7 @@ bool CollectObject(collection_control& control, operand_type& operand, int slot,
     } else {
         ++control.objects;
     }
-    if (control.targets >= control.limit) {
-        control.limit_reached = true;
-        return false;
-    }
+    if (control.targets >= control.limit) control.limit_reached = true;
     return true;
 }
 
@@ -406,6 +433,7 @@ bool CollectVersion(collection_control& control, operand_type& operand, int slot
     ++control.objects;
     if (control.targets >= control.limit) {
         control.limit_reached = true;
+        control.stopped = true;
         return false;
     }
     return true;
@@ -449,7 +477,7 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
             return CollectObject(control, operand, slot, target_bank, version_key, key, record);
         };
         WalkSelectedObjects(slot, names, object_filter, object_root, collect_key);
-        return !control.limit_reached && CommandStatus != 0;
+        return !control.stopped && CommandStatus != 0;
     };
     WalkSelectedObjects(slot, versions, version_filter, bank->index_root, collect_version);
 }
@@ -486,7 +514,7 @@ void CollectDatabaseObjects(collection_control& control, operand_type& operand, 
                 if (!KeyMatches(names, key) || !KeyMatches(versions, version_key)) return true;
                 return CollectObject(control, operand, slot, target_bank, version_key, key, index);
             });
-        if (control.limit_reached || CommandStatus != 1) return;
+        if (control.stopped || CommandStatus != 1) return;
     }
 }
 
@@ -560,7 +588,7 @@ void CollectOperand(collection_control& control, operand_type& operand) {
         } else {
             CollectBankObjects(control, operand, slot, names, versions);
         }
-        if (control.limit_reached) return;
+        if (control.stopped) return;
         if (exact && operand.found_any) break;
     }
     if (CommandStatus != 1 || operand.found_any) return;
@@ -597,8 +625,9 @@ void CollectOperand(collection_control& control, operand_type& operand) {
 
 void WalkObjectIndex(const Key8& object_key, const Key8& list_key, const Key8& type_key, bool data,
                      bool document, bool read_type, int& count, bool fail_on_partial,
-                     std::uint8_t& type) {
+                     std::uint8_t& type, collection_left_out* left_out) {
     count = 0;
+    if (left_out != nullptr) *left_out = collection_left_out{};
     if (CommandStatus != 1) return;
     const std::uint8_t code = CommandLoop.current_code;
     collection_control control;
@@ -638,11 +667,12 @@ void WalkObjectIndex(const Key8& object_key, const Key8& list_key, const Key8& t
         CollectOperand(control, operand);
         if (CommandStatus != 1) return;
         if (!operand.found_any) any_empty = true;
-        if (control.limit_reached) break;
+        if (control.stopped) break;
     } while (MoreItems(list_key, operands, 32767) == 0);
     if (CommandStatus != 1) return;
 
     count = control.targets;
+    if (left_out != nullptr) *left_out = control.left_out;
     if (control.limit_reached) {
         ReportMessage("LIMIT");
     }

@@ -69,16 +69,28 @@ bool WalkSelectedObjects(int slot, const name_pattern& pattern, const walk_type_
 void DefineDatabankLimitOption(settings_request_type& request);
 void ResetDatabankLimitOption();
 
+// The first object a collection met after LIMIT and did not collect.
+struct collection_left_out {
+    bool any = false;
+    std::uint8_t type = 0;
+    std::uint8_t bank_slot = 0;
+    Name16 bank = MakeName16("");
+    Name16 name = MakeName16("");
+    Name16 version = MakeName16("");
+};
+
 // Collects the objects named by the command's comma-separated operands (each
 // bank:name.version, a pattern or a name range) from every bank they may lie in, as located
 // targets. On the first operand a type word is read with type_key when read_type is set;
 // type is the selected type (30 any) and comes back as read. count is the number of targets
-// collected; at LIMIT the collection stops with the message LIMIT. An operand that finds
-// nothing gives CANTFIND (a plain name still gets a target, not found). With fail_on_partial
-// the command fails silently when some operand found nothing while others found objects.
+// collected; at LIMIT the collection stops with the message LIMIT, and left_out (when given)
+// names the first object it met beyond the limit (none when there was none). An operand that
+// finds nothing gives CANTFIND (a plain name still gets a target, not found). With
+// fail_on_partial the command fails silently when some operand found nothing while others
+// found objects.
 void WalkObjectIndex(const Key8& object_key, const Key8& list_key, const Key8& type_key, bool data,
                      bool document, bool read_type, int& count, bool fail_on_partial,
-                     std::uint8_t& type);
+                     std::uint8_t& type, collection_left_out* left_out = nullptr);
 // Collects, as located targets, every object and document of any type that one name with
 // wildcards matches in the banks it may lie in, telling added of each; LIMIT ends the
 // collection with the message LIMIT. A name that matches nothing adds nothing.

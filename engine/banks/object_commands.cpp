@@ -301,6 +301,19 @@ bool ReadCopyDestination(copy_destination& destination) {
     return true;
 }
 
+// The copy stopped at the DATABANK LIMIT: how many were copied, the first object left out.
+void ReportCopyLeftOut(std::int64_t copied, const collection_left_out& left_out) {
+    const Key8 key = MakeKey8("COPYPART");
+    ReportCommandError(key);
+    const bool continues = CurrentMessage.key == key && CurrentMessage.insertions >= 1;
+    Output.line.error_line = true;
+    OutputInteger(copied, 0);
+    if (continues) ReportCommandError(key);
+    OutputObjectEntry(left_out.type, left_out.bank, left_out.bank_slot, left_out.name,
+                      left_out.version);
+    EndOutputLine();
+}
+
 }  // namespace
 
 void CopyCommand() {
@@ -312,8 +325,9 @@ void CopyCommand() {
     const bool respect = o.RESPECT;
     std::uint8_t type = TypeSeries;
     int count = 0;
+    collection_left_out left_out;
     WalkObjectIndex(MakeKey8("OBJECT1"), MakeKey8("LIST1"), MakeKey8("TYPE"), o.DATA, o.DOCUMENT,
-                    true, count, false, type);
+                    true, count, false, type, &left_out);
     if (CommandStatus != 1) return;
     copy_destination destination;
     if (!ReadCopyDestination(destination)) return;
@@ -393,6 +407,8 @@ void CopyCommand() {
         }
         ReportCountMessage("COPY2", documents);
     }
+    // The objects past the limit were asked for too: the copy is not what the command said.
+    if (left_out.any) ReportCopyLeftOut(objects + documents, left_out);
 }
 
 // ---- DELETE ------------------------------------------------------------------------------

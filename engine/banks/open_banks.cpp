@@ -580,7 +580,9 @@ void OpenWorkBank(const Key8& name, bool& try_next, bool& failed) {
     try_next = false;
     failed = false;
     filename file = BankFileName(name);
-    if (FindBankFile(file)) {
+    // A WORK bank along APATH is another session's, perhaps another user's: the session's
+    // own is in the folder it runs in, and is created there when missing.
+    if (FindBankFileInCurrentFolder(file)) {
         if (::access(AbsoluteBankPath(file).c_str(), W_OK) != 0) {
             TellBankNotice(&bank_notice_port::startup_failed, StartupFailure::WorkBankProtected);
             failed = true;

@@ -687,6 +687,22 @@ TEST_F(OpenBanks, StartUpOpensAnExistingWorkBankWhateverTheCaseOfItsName) {
     EXPECT_EQ(fixture::Bank::Load(folder_.File("work.bnk")).bytes, work.bytes);
 }
 
+TEST_F(OpenBanks, StartUpNeverTakesAWorkBankFromApath) {
+    std::filesystem::create_directory(folder_.File("other"));
+    fixture::Bank theirs = FixtureBank();
+    theirs.Save(folder_.File("other/WORK.BNK"));
+    ::setenv("APATH", (folder_.Path() + "/other").c_str(), 1);
+    fixture::InFolder here(folder_.Path());
+    ASSERT_TRUE(OpenStartupBanks());
+    ASSERT_NE(BankAt(1), nullptr);
+    EXPECT_TRUE(BankAt(1)->file.directory.empty());
+    EXPECT_TRUE(BankAt(1)->created_here);
+    EXPECT_EQ(FindOpenBankByPath(folder_.File("WORK.BNK")), 1);
+    EXPECT_EQ(FindOpenBankByPath(folder_.File("other/WORK.BNK")), 0);
+    CloseAllBanks();
+    EXPECT_EQ(fixture::Bank::Load(folder_.File("other/WORK.BNK")).bytes, theirs.bytes);
+}
+
 TEST_F(OpenBanks, StartUpMovesOnToWork1WhenWorkIsHeldByAnotherSession) {
     FixtureBank().Save(folder_.File("WORK.BNK"));
     BankFileStatus status = BankFileStatus::Failed;

@@ -241,6 +241,9 @@ TEST_F(DumpSession, ObjectsWhoseTextsCannotStandInACommandAreLeftOutWhole) {
             << name << "\n"
             << out;
     EXPECT_NE(out.find("Dumped: 1 "), std::string::npos) << out;
+    // The file does not bring them back: the command failed, saying how many it left out.
+    EXPECT_NE(out.find(" ** Not every object was dumped; objects left out: 3\n"), std::string::npos)
+        << out;
 }
 
 // A name stored without the name check (IMPORT keeps one "anyway") is written bare in the
@@ -262,7 +265,17 @@ TEST_F(DumpSession, ObjectsWhoseNamesWouldNotReadBackAreLeftOut) {
          at = out.find(refusal, at + 1))
         ++refused;
     EXPECT_EQ(refused, hostile.size()) << out;
+    // A name the usual output would cut at a blank or a byte 0, or whose control character
+    // it would hide, is shown whole between quotes.
+    for (const char* shown : {"LIST   'A B'.", "LIST   '^AX'.", "LIST   'GD^@P'."})
+        EXPECT_NE(out.find(refusal.substr(0, refusal.size() - 4) + shown), std::string::npos)
+            << shown << "\n"
+            << out;
     EXPECT_NE(out.find("Dumped: 2 "), std::string::npos) << out;
+    EXPECT_NE(out.find(" ** Not every object was dumped; objects left out: " +
+                       std::to_string(hostile.size()) + "\n"),
+              std::string::npos)
+        << out;
 }
 
 // The old file is replaced only by a dump that ran to its end and wrote an object: a name

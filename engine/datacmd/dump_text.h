@@ -38,7 +38,8 @@ struct dump_state_type {
     bool wquorin = false;
     std::int32_t count = 0;  // objects dumped
     std::bitset<32> cantdump;
-    bool dumped = false;  // the current object was written
+    bool dumped = false;        // the current object was written
+    std::int32_t left_out = 0;  // objects refused because their names or texts cannot be carried
 
     void Put(std::string_view piece);
     void Put(char c) { Put(std::string_view(&c, 1)); }

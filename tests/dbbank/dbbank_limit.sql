@@ -1,0 +1,1 @@
+SELECT ObjectName, VersionName FROM Series ORDER BY ObjectName;
