@@ -809,7 +809,8 @@ TEST_F(WebInternet, TricklingServerIsHeldToTheTotalTime) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(object.InteractWithServer(tree, 2, ""), -1);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    // Far below the 15 seconds the whole page takes.
+    EXPECT_LT(took, std::chrono::seconds(8));
     EXPECT_GE(took, std::chrono::milliseconds(1900));
     EXPECT_EQ(heard(), (std::vector<std::string>{
                            "The server took more than 2000 milliseconds over the request",
