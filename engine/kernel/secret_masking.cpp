@@ -78,10 +78,12 @@ std::size_t ClosingQuote(std::string_view line, std::size_t start) {
 }
 
 // The end of an unquoted value starting at `start`: the next ">", ";", blank or the end of
-// the line, whatever the option reader makes of what lies before it.
-std::size_t UnquotedEnd(std::string_view line, std::size_t start) {
+// the line, whatever the option reader makes of what lies before it; in a bank list also
+// the comma before the next entry.
+std::size_t UnquotedEnd(std::string_view line, std::size_t start, bool in_list) {
     std::size_t i = start;
-    while (i < line.size() && line[i] != '>' && line[i] != ';' && !IsBlank(line[i]))
+    while (i < line.size() && line[i] != '>' && line[i] != ';' && !IsBlank(line[i]) &&
+           !(in_list && line[i] == ','))
         ++i;
     return i;
 }
@@ -196,7 +198,7 @@ std::string MaskSecrets(std::string_view line) {
         // block, in a SET command, or on a line that closes a block opened on an earlier one.
         if (k == i || k >= n) continue;
         if (!in_block && !in_set && !in_list && !ClosesAnEarlierBlock(line, k)) continue;
-        const std::size_t end = UnquotedEnd(line, k);
+        const std::size_t end = UnquotedEnd(line, k, command != OtherCommand);
         for (std::size_t m = k; m < end; ++m)
             masked[m] = '*';
         // In a bank list a name such as P can be a value (AS P) as well as the password's
