@@ -189,6 +189,8 @@ bool CInternetObject::readLinkFile(std::string_view fileName) {
             read.proxyPassword = std::move(value);
         else if (key == "WAIT_TIME")
             read.waitTime = std::move(value);
+        else if (key == "TOTAL_TIME")
+            read.totalTime = std::move(value);
     }
     std::size_t start = 0;
     while (start <= servers.size()) {
@@ -211,6 +213,7 @@ bool CInternetObject::readLinkFile(std::string_view fileName) {
     byDefault(settings_.useProxy, "NO");
     byDefault(settings_.proxy, "Proxy name missing");
     byDefault(settings_.waitTime, "300");
+    byDefault(settings_.totalTime, "1800");
     settings_.useProxy = upper(settings_.useProxy);
     settings_.secure = upper(settings_.secure);
     if (!settings_.hostDir.empty() && settings_.hostDir.front() != '/')
@@ -278,6 +281,9 @@ bool CInternetObject::CreateSession() {
         const long waitMs = std::max(1L, 1000L * webDecimal(settings_.waitTime));
         session.connectTimeoutMs = waitMs;
         session.receiveTimeoutMs = waitMs;
+        // WAIT_TIME only limits a silence; a server that sends a byte now and then is held
+        // to the total.
+        session.totalTimeoutMs = std::max(1L, 1000L * webDecimal(settings_.totalTime));
         session.connectRetries = 3;
         session.pageLimit = kLongestPage;
         endSession();
@@ -323,6 +329,10 @@ long CInternetObject::connectTimeoutMs() const {
 
 long CInternetObject::receiveTimeoutMs() const {
     return session_ ? session_->settings().receiveTimeoutMs : 0;
+}
+
+long CInternetObject::totalTimeoutMs() const {
+    return session_ ? session_->settings().totalTimeoutMs : 0;
 }
 
 bool CInternetObject::SwitchToNextServer() {

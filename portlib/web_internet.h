@@ -88,6 +88,8 @@ class CInternetObject {
         std::string proxyUserId;
         std::string proxyPassword;
         std::string waitTime;
+        // Seconds a whole request may take (TOTAL_TIME); WAIT_TIME only limits a silence.
+        std::string totalTime;
     };
 
     CInternetObject();
@@ -146,6 +148,7 @@ class CInternetObject {
     // The session's time-outs in milliseconds (0 before CreateSession).
     long connectTimeoutMs() const;
     long receiveTimeoutMs() const;
+    long totalTimeoutMs() const;
 
     // The pause between attempts of an exchange (1000 ms; tests shorten it).
     void setRetryPause(int milliseconds) { retryPauseMs_ = milliseconds; }

@@ -796,6 +796,40 @@ TEST_F(WebInternet, StalledServerTimesOut) {
                                         "User authorization failed!"}));
 }
 
+// A server that keeps sending a byte now and then is never silent for WAIT_TIME: the
+// request's total limit ends it all the same.
+TEST_F(WebInternet, TricklingServerIsHeldToTheTotalTime) {
+    TestService service(folder_ / "service", {"--mode", "trickle"});
+    CInternetObject object;
+    ASSERT_TRUE(
+        open(object, "SERVER=" + service.host() + "\nSECURE=NO\nWAIT_TIME=2\nTOTAL_TIME=2\n"));
+    object.StartSession();
+    heard().clear();
+    WebPage tree;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(object.InteractWithServer(tree, 2, ""), -1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Far below the 15 seconds the whole page takes.
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_EQ(heard(), (std::vector<std::string>{
+                           "The server took more than 2000 milliseconds over the request",
+                           "User authorization failed!"}));
+}
+
+TEST_F(WebInternet, TotalTimeLimitsEachRequestNeverNoLimit) {
+    const std::vector<std::pair<std::string, long>> cases = {
+        {"", 1800000}, {"5", 5000}, {"abc", 1}, {"0", 1}, {"99999999999", 2147483647000L},
+    };
+    for (const auto& [total, ms] : cases) {
+        SCOPED_TRACE(total);
+        CInternetObject object;
+        ASSERT_TRUE(open(object, "SERVER=s\nWAIT_TIME=7\nTOTAL_TIME=" + total + "\n"));
+        EXPECT_EQ(object.totalTimeoutMs(), ms);
+        EXPECT_EQ(object.receiveTimeoutMs(), 7000);
+    }
+}
+
 TEST_F(WebInternet, RefusedConnectionIsRetriedThenReported) {
     // A port nothing listens on: the service above it is gone.
     int port;

@@ -357,7 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
                       login_line_case{"UnquotedBeforeTheSemicolon", "SET OPEN LOGIN sa/secret;",
                                       "SET OPEN LOGIN *********;"},
                       login_line_case{"AbbreviatedWord", "OPEN <E L sa/secret D X> DB;",
-                                      "OPEN <E L ********* D X> DB;"}),
+                                      "OPEN <E L ********* D X> DB;"},
+                      login_line_case{"HostBankPassword", "LINK PRICES AS PR PASSWORD secret;",
+                                      "LINK PRICES AS PR PASSWORD ******;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputSourcesTest, ReadFailureIsHandedBackAsTokenKind54) {

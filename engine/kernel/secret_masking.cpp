@@ -78,10 +78,12 @@ std::size_t ClosingQuote(std::string_view line, std::size_t start) {
 }
 
 // The end of an unquoted value starting at `start`: the next ">", ";", blank or the end of
-// the line, whatever the option reader makes of what lies before it.
-std::size_t UnquotedEnd(std::string_view line, std::size_t start) {
+// the line, whatever the option reader makes of what lies before it; in a bank list also
+// the comma before the next entry.
+std::size_t UnquotedEnd(std::string_view line, std::size_t start, bool in_list) {
     std::size_t i = start;
-    while (i < line.size() && line[i] != '>' && line[i] != ';' && !IsBlank(line[i]))
+    while (i < line.size() && line[i] != '>' && line[i] != ';' && !IsBlank(line[i]) &&
+           !(in_list && line[i] == ','))
         ++i;
     return i;
 }
@@ -120,6 +122,10 @@ std::string MaskSecrets(std::string_view line) {
     // in an expression or a list, whose text must stay readable.
     bool in_block = false;
     bool in_set = false;
+    // LINK and UNLINK read their bank lists as options without brackets: each entry's first
+    // word is a bank or file name wherever it stands, the words after it its options.
+    bool in_list = false;
+    bool entry_start = false;
     bool command_start = true;
     bool class_word = false;  // the word after SET names the class
     SecretCommand command = OtherCommand;
@@ -129,6 +135,7 @@ std::string MaskSecrets(std::string_view line) {
         if (IsQuote(c)) {
             i = ClosingQuote(line, i) + 1;
             command_start = false;
+            if (!in_block) entry_start = false;
             continue;
         }
         if (c == '~') {
@@ -139,8 +146,9 @@ std::string MaskSecrets(std::string_view line) {
         if (!IsNameChar(c)) {
             if (c == '<') in_block = true;
             if (c == '>') in_block = false;
+            if (c == ',' && in_list && !in_block) entry_start = true;
             if (c == ';') {
-                in_block = in_set = class_word = false;
+                in_block = in_set = in_list = entry_start = class_word = false;
                 command = OtherCommand;
                 command_start = true;
             } else if (!IsBlank(c)) {
@@ -159,9 +167,15 @@ std::string MaskSecrets(std::string_view line) {
             class_word = in_set;
             command = CommandOf(word);
             if (in_set) continue;
+            in_list = entry_start = command != OtherCommand;
+            if (in_list) continue;
         } else if (class_word) {
             class_word = false;
             command = CommandOf(word);
+            continue;
+        }
+        if (entry_start && !in_block) {
+            entry_start = false;
             continue;
         }
         if (!IsSecretWord(word, command)) continue;
@@ -183,11 +197,13 @@ std::string MaskSecrets(std::string_view line) {
         // An unquoted value stands apart from the word (LOG(X) is a function), in an option
         // block, in a SET command, or on a line that closes a block opened on an earlier one.
         if (k == i || k >= n) continue;
-        if (!in_block && !in_set && !ClosesAnEarlierBlock(line, k)) continue;
-        const std::size_t end = UnquotedEnd(line, k);
+        if (!in_block && !in_set && !in_list && !ClosesAnEarlierBlock(line, k)) continue;
+        const std::size_t end = UnquotedEnd(line, k, command != OtherCommand);
         for (std::size_t m = k; m < end; ++m)
             masked[m] = '*';
-        i = end;
+        // In a bank list a name such as P can be a value (AS P) as well as the password's
+        // word: a value that is itself a secret word masks the value after it too.
+        i = command != OtherCommand ? k : end;
     }
     return masked;
 }

@@ -14,8 +14,10 @@ namespace quorin {
 // text left open is masked to the end of the line. An unquoted value, which must stand apart
 // from the word by a blank or "=", is masked up to the next ">", ";", blank or the end of the
 // line where it can be an option's value: in an option block (also one that an earlier line
-// opened and this line closes) or in a SET command. Words are those of the character tables:
-// InitCharTables must have run.
+// opened and this line closes), in a SET command, or in the bank list of a LINK or UNLINK
+// command, where the first word of each entry is its file or bank name and a masked value
+// that is itself a secret word masks the value after it too. Words are those of the character
+// tables: InitCharTables must have run.
 std::string MaskSecrets(std::string_view line);
 
 }  // namespace quorin

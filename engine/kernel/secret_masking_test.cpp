@@ -84,13 +84,24 @@ TEST_F(SecretMaskingTest, HostLinkPasswordsAndAccessKeysAreMasked) {
         {"SET LINK PASSWORD 'pw';", "SET LINK PASSWORD '**';"},
         {"SET UNLINK MANAGE key;", "SET UNLINK MANAGE ***;"},
         {"LINK <P 'a'> X; UNLINK <W 'b'> X;", "LINK <P '*'> X; UNLINK <W '*'> X;"},
+        // The bank list takes its options without brackets.
+        {"LINK PRICES AS PR PASSWORD KEY123;", "LINK PRICES AS PR PASSWORD ******;"},
+        {"link prices pass=key123, rates p 'k2';", "link prices pass=******, rates p '**';"},
+        {"LINK 'PRICES.BNK' P KEY123;", "LINK 'PRICES.BNK' P ******;"},
+        {"LINK <DRIVER X> PRICES PASSWORD KEY123;", "LINK <DRIVER X> PRICES PASSWORD ******;"},
+        {"UNLINK HB READ r1 WRITE=w2 MANAGE m3;", "UNLINK HB READ ** WRITE=** MANAGE **;"},
+        // A value that could be the password's word hides the value after it as well.
+        {"LINK PRICES AS P PASSWORD KEY123;", "LINK PRICES AS P ******** ******;"},
+        {"UNLINK HB READ M WRITE w2;", "UNLINK HB READ * ***** **;"},
     };
     for (const masking_case& c : cases) {
         EXPECT_EQ(MaskSecrets(c.line), c.shown) << c.line;
     }
     // The words are secrets of those commands only.
     for (const char* line : {"OPEN <READ 'x'> F;", "SET OPEN PASSWORD 'x';",
-                             "LINK <DRIVER 'x'> HB; OPEN <PASSWORD 'y'> F;", "LIST <P 'x'> L;"}) {
+                             "LINK <DRIVER 'x'> HB; OPEN <PASSWORD 'y'> F;", "LIST <P 'x'> L;",
+                             // The first word of an entry is a file or bank name.
+                             "LINK P AS X;", "LINK A, P AS X;", "UNLINK R, W;"}) {
         EXPECT_EQ(MaskSecrets(line), line) << line;
     }
 }

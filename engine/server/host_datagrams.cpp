@@ -35,7 +35,9 @@ bool BreakRequested() {
     return BreakFlag.load() != 0;
 }
 
-void SendDatagramPiece(bool first, bool last, std::string_view piece, bool& ok, bool& collision) {
+// A piece of a message and the text a trace shows for it (as long, with its secrets hidden).
+void SendDatagramPiece(bool first, bool last, std::string_view piece, std::string_view shown,
+                       bool& ok, bool& collision) {
     std::uint8_t success = 0;
     std::uint8_t collide = 0;
     dtgSend(first ? 1 : 0, last ? 1 : 0, static_cast<std::int32_t>(piece.size()), piece.data(),
@@ -44,7 +46,7 @@ void SendDatagramPiece(bool first, bool last, std::string_view piece, bool& ok, 
     collision = !ok && collide != 0;
     if (HostCodec.show) {
         if (first) OutputString("    Sending: ");
-        OutputString(piece);
+        OutputString(shown);
         if (last) EndOutputLine();
         if (!ok) {
             if (!last) EndOutputLine();
@@ -52,6 +54,10 @@ void SendDatagramPiece(bool first, bool last, std::string_view piece, bool& ok, 
         }
     }
     if (!ok && !collision) ReportCommandError("COMMTIME");
+}
+
+void SendDatagramPiece(bool first, bool last, std::string_view piece, bool& ok, bool& collision) {
+    SendDatagramPiece(first, last, piece, piece, ok, collision);
 }
 
 // Receives up to max characters of the current datagram into piece (replacing it).
@@ -142,7 +148,7 @@ void SendReplyDatagram(char reply, ExchangeState& state) {
     state = ok ? Done : (collision ? GiveUp : Failed);
 }
 
-void SendBody(std::string_view text, bool end, bool& ok) {
+void SendBody(std::string_view text, std::string_view shown, bool end, bool& ok) {
     bool collision = false;
     if (text.empty() && end) {
         SendDatagramPiece(false, true, text, ok, collision);
@@ -150,17 +156,22 @@ void SendBody(std::string_view text, bool end, bool& ok) {
     }
     for (std::size_t at = 0; at < text.size() && ok;) {
         const std::size_t n = std::min<std::size_t>(HostPieceSize, text.size() - at);
-        SendDatagramPiece(false, end && at + n == text.size(), text.substr(at, n), ok, collision);
+        SendDatagramPiece(false, end && at + n == text.size(), text.substr(at, n),
+                          shown.substr(at, n), ok, collision);
         at += n;
     }
 }
 
-void SendHostDatagram(std::string_view text, bool& ok, bool& collision) {
+void SendBody(std::string_view text, bool end, bool& ok) {
+    SendBody(text, text, end, ok);
+}
+
+void SendHostDatagram(std::string_view text, std::string_view shown, bool& ok, bool& collision) {
     collision = false;
     if (!HostCodec.checked) {
         const char header = HeaderUnchecked;
         SendDatagramPiece(true, text.empty(), std::string_view(&header, 1), ok, collision);
-        if (ok && !text.empty()) SendBody(text, true, ok);
+        if (ok && !text.empty()) SendBody(text, shown, true, ok);
         return;
     }
     const std::string sum = EncodeBase95(DatagramChecksum(text), 3);
@@ -171,7 +182,7 @@ void SendHostDatagram(std::string_view text, bool& ok, bool& collision) {
     for (;;) {
         SendDatagramPiece(true, false, std::string_view(&header, 1), ok, collision);
         if (ok) SendBody(length, false, ok);
-        if (ok) SendBody(text, false, ok);
+        if (ok) SendBody(text, shown, false, ok);
         if (ok) SendBody(sum, true, ok);
         if (!ok) return;
 
@@ -331,10 +342,16 @@ std::int32_t DatagramChecksum(std::string_view body) {
 }
 
 void SendHostMessage(std::string_view text, bool& ok) {
+    SendHostMessage(text, text, ok);
+}
+
+void SendHostMessage(std::string_view text, std::string_view shown, bool& ok) {
+    // A trace must never show more or less than what goes.
+    if (shown.size() != text.size()) shown = text;
     ok = true;
     for (int tries = 0; tries <= MaxHostTextLines; ++tries) {
         bool collision = false;
-        SendHostDatagram(text, ok, collision);
+        SendHostDatagram(text, shown, ok, collision);
         if (!collision) return;
         AnswerCollision(ok);
         if (!ok) return;
@@ -455,13 +472,27 @@ void PutHostChar(char c) {
     if (HostCodec.link_active) HostCodec.outgoing.push_back(c);
 }
 
+void PutHostSecretChar(char c) {
+    PutHostChar(c);
+    if (HostCodec.link_active && !HostCodec.outgoing.empty())
+        HostCodec.secret_positions.push_back(HostCodec.outgoing.size() - 1);
+}
+
 void FlushHostMessage() {
     if (HostCodec.link_active) {
         bool ok = false;
-        SendHostMessage(HostCodec.outgoing, ok);
+        std::string shown;
+        if (HostCodec.show && !HostCodec.secret_positions.empty()) {
+            shown = HostCodec.outgoing;
+            for (std::size_t at : HostCodec.secret_positions)
+                if (at < shown.size()) shown[at] = '*';
+        }
+        SendHostMessage(HostCodec.outgoing, shown.empty() ? HostCodec.outgoing : shown, ok);
         HostCodec.link_active = ok;
+        HostCodec.last_exchange_failed = !ok;
     }
     HostCodec.outgoing.clear();
+    HostCodec.secret_positions.clear();
 }
 
 void GetHostChar(char& c) {
@@ -469,6 +500,7 @@ void GetHostChar(char& c) {
         bool ok = false;
         ReceiveHostMessage(HostCodec.incoming, ok);
         HostCodec.link_active = ok;
+        HostCodec.last_exchange_failed = !ok;
         HostCodec.read_position = 0;
     }
     if (HostCodec.read_position < HostCodec.incoming.size() && HostCodec.link_active) {
@@ -480,6 +512,7 @@ void GetHostChar(char& c) {
 
 void ResetHostCodec() {
     HostCodec.outgoing.clear();
+    HostCodec.secret_positions.clear();
     HostCodec.incoming.clear();
     HostCodec.read_position = 0;
     HostCodec.link_active = true;
@@ -487,6 +520,7 @@ void ResetHostCodec() {
 
 void InitHostCodecBuffers() {
     HostCodec.outgoing.clear();
+    HostCodec.secret_positions.clear();
     HostCodec.incoming.clear();
     HostCodec.outgoing.reserve(MaxBlockSize);
     HostCodec.read_position = 0;
@@ -495,6 +529,7 @@ void InitHostCodecBuffers() {
 
 void FreeHostCodecBuffers() {
     HostCodec.outgoing = std::string();
+    HostCodec.secret_positions = std::vector<std::size_t>();
     HostCodec.incoming = std::string();
     HostCodec.read_position = 0;
     HostCodec.buffers = false;
@@ -505,6 +540,7 @@ void SetUpDatagramLink() {
     dtgSetup(static_cast<std::uint8_t>(CommSettings.driver - 1), &ok);
     if (ok == 0) return;
     HostCodec.set_up = true;
+    HostCodec.last_exchange_failed = false;
     ApplyDatagramSettings(255);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/engine_types.h"
 
@@ -23,14 +24,19 @@ inline constexpr std::int32_t MaxHostMessage = 32767;
 
 struct host_codec_type {
     std::string outgoing;  // the block being filled
+    // Positions in the block being filled of characters a trace must not show (passwords).
+    std::vector<std::size_t> secret_positions;
     std::string incoming;  // the block being read
     std::size_t read_position = 0;
     std::int32_t block_size = MaxBlockSize;
     bool link_active = true;  // HostLinkActive
-    bool checked = false;     // CheckedMode
-    bool show = false;        // ShowDatagrams
-    bool set_up = false;      // DatagramLinkSetUp
-    bool buffers = false;     // the blocks are in use
+    // The last message exchanged failed (refused, timed out, broken off): a host in that
+    // state is not asked for a goodbye whose answer may never come. ResetHostCodec keeps it.
+    bool last_exchange_failed = false;
+    bool checked = false;  // CheckedMode
+    bool show = false;     // ShowDatagrams
+    bool set_up = false;   // DatagramLinkSetUp
+    bool buffers = false;  // the blocks are in use
 };
 extern host_codec_type HostCodec;
 
@@ -88,11 +94,16 @@ std::int32_t DatagramChecksum(std::string_view body);
 
 // Sends one message (at most the block size); ok tells whether the host took it.
 void SendHostMessage(std::string_view text, bool& ok);
+// The same with the text a trace shows in its place: as long as text, secrets hidden.
+void SendHostMessage(std::string_view text, std::string_view shown, bool& ok);
 // Receives one message (at most 32767 characters).
 void ReceiveHostMessage(std::string& text, bool& ok);
 void AnswerCollision(bool& ok);
 
 void PutHostChar(char c);
+// A character of a secret (a bank's password or access key): sent as it is, shown in a
+// trace as "*".
+void PutHostSecretChar(char c);
 void GetHostChar(char& c);
 void FlushHostMessage();
 void ResetHostCodec();

@@ -287,6 +287,45 @@ TEST_F(HostExchange, TraceOfAFailedSend) {
     EXPECT_EQ(screen.str().substr(0, 32), "    Sending: ^\n    Send failed.\n");
 }
 
+// A bank's key goes to the host as it is, while a trace shows stars in its place, also when
+// the block ends inside the key and its characters go in two messages.
+TEST_F(HostExchange, SecretsGoAsTheyAreAndTheTraceHidesThem) {
+    Mode(true, true);
+    Host(".}\n.}\n");
+    HostCodec.block_size = 3;
+    PutHostChar('O');
+    for (char c : std::string_view("KEY1"))
+        PutHostSecretChar(c);
+    PutHostChar('.');
+    FlushHostMessage();
+    EXPECT_TRUE(HostCodec.link_active);
+    const std::string sent = Sent();
+    EXPECT_NE(sent.find("OKE"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Y1."), std::string::npos) << sent;
+    EXPECT_EQ(screen.str(),
+              "    Sending: ~ #O** \"A\n"
+              "    Recving: }\n"
+              "    Sending: ~ #**. !y\n"
+              "    Recving: }\n");
+    EXPECT_TRUE(HostCodec.secret_positions.empty());
+}
+
+// The session's end asks no goodbye of a host whose last exchange failed; a new exchange
+// that succeeds, not a reset of the codec, clears that.
+TEST_F(HostExchange, AFailedExchangeIsKeptUntilOneSucceeds) {
+    Host(".]\n.]\n.]\n.]\n.]\n..}\n");
+    PutHostChar('A');
+    FlushHostMessage();
+    EXPECT_EQ(Key(), "HOSTTRY");
+    EXPECT_TRUE(HostCodec.last_exchange_failed);
+    ResetHostCodec();
+    EXPECT_TRUE(HostCodec.last_exchange_failed);
+    PutHostChar('B');
+    FlushHostMessage();
+    EXPECT_TRUE(HostCodec.link_active);
+    EXPECT_FALSE(HostCodec.last_exchange_failed);
+}
+
 struct ReceiveCase {
     const char* what;
     bool checked;

@@ -57,10 +57,10 @@ void PutChars(std::string_view s) {
 // The count characters of a name field; a count beyond the field is read on, to stay in
 // step with the host, and only width characters are kept.
 template <std::size_t N>
-std::array<char, N> GetNameField() {
+std::array<char, N> GetNameField(std::int32_t& count) {
     std::array<char, N> out;
     out.fill(' ');
-    const std::int32_t count = GetSmall();
+    count = GetSmall();
     if (const std::string_view held = HeldChars(count); !held.empty()) {
         std::copy_n(held.begin(), std::min(held.size(), N), out.begin());
         return out;
@@ -71,6 +71,12 @@ std::array<char, N> GetNameField() {
         if (static_cast<std::size_t>(i) < N) out[static_cast<std::size_t>(i)] = c;
     }
     return out;
+}
+
+template <std::size_t N>
+std::array<char, N> GetNameField() {
+    std::int32_t count = 0;
+    return GetNameField<N>(count);
 }
 
 }  // namespace
@@ -178,10 +184,21 @@ Name16 GetName() {
     return GetNameField<16>();
 }
 
+Name16 GetName(std::int32_t& length) {
+    return GetNameField<16>(length);
+}
+
 void PutKey(const Key8& key) {
     Name16 name = MakeName16("");
     std::copy(key.begin(), key.end(), name.begin());
     PutName(name);
+}
+
+void PutSecretKey(const Key8& key) {
+    const std::string_view trimmed = TrimName(key);
+    PutSmall(static_cast<std::int32_t>(trimmed.size()));
+    for (char c : trimmed)
+        PutHostSecretChar(c);
 }
 
 Key8 GetKey() {
@@ -439,9 +456,13 @@ void PutObjectHeader(const object_name_type& name, std::uint8_t type, text_type 
 void GetObjectHeader(host_object_header& header) {
     HostFields.transfer_record_version = static_cast<std::uint8_t>(GetSmall());
     header.name = object_name_type{};
-    header.name.bank = GetName();
-    header.name.name = GetName();
-    header.name.version = GetName();
+    header.long_parts = 0;
+    std::int32_t length = 0;
+    Name16* const parts[] = {&header.name.bank, &header.name.name, &header.name.version};
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        *parts[i] = GetName(length);
+        if (length > MaxNameLength) header.long_parts |= static_cast<std::uint8_t>(1U << i);
+    }
     header.type = GetTypeCode();
     header.caption = GetText();
     header.date = static_cast<std::uint16_t>(std::clamp(GetNumber(3), 0, 65535));

@@ -24,6 +24,8 @@ struct host_fields_type {
 extern host_fields_type HostFields;
 
 inline constexpr std::int32_t MaxHostText = 32767;
+// The most characters of a name, as a typed name may have.
+inline constexpr std::int32_t MaxNameLength = 15;
 // Equation variable numbers carried in a member list.
 using member_set = std::bitset<104>;
 
@@ -44,7 +46,11 @@ void PutBool(bool value);
 bool GetBool();
 void PutName(const Name16& name);
 Name16 GetName();
+// The same, with the length the host gave, which may be longer than the name kept.
+Name16 GetName(std::int32_t& length);
 void PutKey(const Key8& key);
+// A key that is a secret: sent as PutKey sends it, hidden in a trace of the message.
+void PutSecretKey(const Key8& key);
 Key8 GetKey();
 void PutFileNamePart(std::string_view part);
 void PutString(std::string_view s);
@@ -84,6 +90,9 @@ struct host_object_header {
     std::uint8_t type = 0;
     text_type caption = nullptr;
     std::uint16_t date = 0;  // (year - 1980) x 512 + month x 32 + day
+    // The parts (1 bank, 2 name, 4 version) that came longer than a name may be: what is
+    // kept of them is only their beginning.
+    std::uint8_t long_parts = 0;
 };
 void PutObjectHeader(const object_name_type& name, std::uint8_t type, text_type caption,
                      std::uint16_t date);

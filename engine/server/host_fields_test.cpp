@@ -411,6 +411,42 @@ TEST_F(HostFieldCodec, ObjectHeaders) {
     EXPECT_EQ(header.type, 2);
     EXPECT_EQ(TextToString(header.caption), "Output");
     EXPECT_EQ(header.date, date);
+    EXPECT_EQ(header.long_parts, 0);
+}
+
+// A header whose name parts came longer than a name may be says which: the receiver then
+// refuses the object instead of storing it under the beginning of its name.
+TEST_F(HostFieldCodec, ObjectHeadersTellWhichNamePartsCameTooLong) {
+    const auto field = [](const std::string& text) {
+        return std::string(1, static_cast<char>(32 + text.size())) + text;
+    };
+    struct Case {
+        const char* what;
+        std::string bank, name, version;
+        std::uint8_t long_parts;
+    };
+    const std::string fifteen(15, 'N');
+    const std::string longest(94, 'L');
+    const Case cases[] = {
+        {"all within", "WORK", fifteen, "", 0},
+        {"name of 16", "WORK", fifteen + "X", "", 2},
+        {"name of 94", "WORK", longest, "", 2},
+        {"bank and version", longest, "GDP", fifteen + "V", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arriving("%" + field(c.bank) + field(c.name) + field(c.version) + "\"  &Output" +
+                 EncodeBase95(1, 3) + "#NXT");
+        host_object_header header;
+        GetObjectHeader(header);
+        EXPECT_EQ(header.long_parts, c.long_parts);
+        EXPECT_EQ(TrimRightName(header.name.name), std::string_view(c.name).substr(0, 16));
+        // The fields after it are read whole.
+        EXPECT_EQ(header.type, 2);
+        EXPECT_EQ(TextToString(header.caption), "Output");
+        EXPECT_EQ(GetName(), MakeName16("NXT"));
+        FreeText(header.caption);
+    }
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ void LinkHostBanks(const std::vector<link_entry>& entries, bool text_form) {
         PutName(e.alias);
         if (level >= 3) {
             PutSmall(e.mode);
-            PutKey(e.password);
+            PutSecretKey(e.password);
         }
     }
     FlushHostMessage();
@@ -302,7 +302,7 @@ void UnlinkHostBanks(const std::vector<unlink_entry>& entries) {
             PutBool(e.given[k]);
             if (!e.given[k]) continue;
             // NONE takes a key away: it travels blank.
-            PutKey(e.keys[k] == MakeKey8("NONE") ? MakeKey8("") : e.keys[k]);
+            PutSecretKey(e.keys[k] == MakeKey8("NONE") ? MakeKey8("") : e.keys[k]);
         }
     }
     FlushHostMessage();
@@ -505,7 +505,13 @@ void DropHostConnection() {
 }
 
 void DisconnectHostConversation() {
+    // After a failed exchange (five refusals, a time-out, a break that ended a wait) the host
+    // may answer nothing: the session ends without asking it to hang up, instead of waiting
+    // for an answer, without end when no time limit is set.
+    const cc_disconn_type saved = HostConversation.disconn;
+    if (HostCodec.last_exchange_failed) HostConversation.disconn.abrupt = true;
     RunHostConversation();
+    HostConversation.disconn = saved;
 }
 
 void StopHostDatagramChannel() {

@@ -546,6 +546,24 @@ bool TypeTravels(std::uint8_t type) {
            type == TypeProcedure || type == TypeStructure;
 }
 
+// The name a line shows for a received object: each long part (1 bank, 2 name, 4 version)
+// as its received beginning followed by "...".
+object_name_type ShortenedName(const object_name_type& name, const object_name_type& received,
+                               std::uint8_t long_parts) {
+    object_name_type shown = name;
+    const auto shorten = [](Name16& part, const Name16& from) {
+        // A line shows a name's first 15 characters: 12 of them and the dots.
+        constexpr std::size_t kept = MaxNameLength - 3;
+        std::copy_n(from.begin(), kept, part.begin());
+        std::fill(part.begin() + kept, part.begin() + MaxNameLength, '.');
+        std::fill(part.begin() + MaxNameLength, part.end(), ' ');
+    };
+    if (long_parts & 1U) shorten(shown.bank, received.bank);
+    if (long_parts & 2U) shorten(shown.name, received.name);
+    if (long_parts & 4U) shorten(shown.version, received.version);
+    return shown;
+}
+
 void RefuseReceived(const object_name_type& name, std::uint8_t type) {
     ReportMessage("CANTRCV");
     OutputObjectName(name, type);
@@ -688,9 +706,23 @@ void ReceiveObjects(receive_request& r) {
             // Taken as a typed name would be: upper case, and nothing no command could name.
             const bool named = MakeReceivedName(name.bank) && MakeReceivedName(name.name) &&
                                MakeReceivedName(name.version) && !IsBlankName(name.name);
+            // A part longer than a name may be is kept only by its beginning, where two
+            // objects could meet: such an object is refused, shown by that beginning. The
+            // bank part counts only where AS takes it.
+            const auto long_parts =
+                static_cast<std::uint8_t>(in.header.long_parts & (r.as ? 7U : 6U));
+            const object_name_type shown = ShortenedName(name, in.header.name, long_parts);
             if (IsDocument(type)) ReportMessage("DOC");
-            OutputObjectName(name, type);
+            OutputObjectName(shown, type);
             EndOutputLine();
+            if (long_parts != 0) {
+                DrainHostReply();
+                ReportMessage("CANTRCV");
+                OutputObjectName(shown, type);
+                EndOutputLine();
+                ReportCommandError("LONGNAME");
+                break;
+            }
             if (version > RecordFormatVersion[type & ~1U]) {
                 DrainHostReply();
                 ReportCommandError("CANTRCV0");

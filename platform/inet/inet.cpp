@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -28,6 +29,8 @@ struct Transfer {
     bool keepBody = true;
     bool overLimit = false;
     bool timedOut = false;
+    bool overTime = false;  // the request as a whole took too long
+    Clock::time_point deadline = Clock::time_point::max();
     bool connected = false;
     bool receiving = false;
     Clock::time_point lastActivity = Clock::now();
@@ -81,9 +84,14 @@ int onPrerequest(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
-// The receive time-out: no byte for that long once the request went out.
+// The receive time-out: no byte for that long once the request went out; and the
+// request's deadline, which a server sending a byte now and then cannot put off.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& t = *static_cast<Transfer*>(user);
+    if (Clock::now() >= t.deadline) {
+        t.overTime = true;
+        return 1;
+    }
     if (!t.connected) return 0;
     const auto idle =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.lastActivity);
@@ -92,6 +100,15 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return 1;
     }
     return 0;
+}
+
+// A limit of 0 or less would be no time at all: the least the clock can tell instead.
+Clock::time_point deadlineAfter(Clock::time_point from, long limitMs) {
+    const auto room =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - from);
+    const long limit = std::max(1L, limitMs);
+    return limit >= room.count() ? Clock::time_point::max()
+                                 : from + std::chrono::milliseconds(limit);
 }
 
 std::string hostOnly(const std::string& host) {
@@ -112,6 +129,9 @@ struct Session::Handle {
     std::string* body = nullptr;
     StatusHook hook;
     Transfer transfer;
+    // When the request must have ended, and when start handed it to its caller.
+    Clock::time_point deadline = Clock::time_point::max();
+    Clock::time_point startReturned;
     char errorText[CURL_ERROR_SIZE] = "";
 
     Handle() : multi(curl_multi_init()), curl(curl_easy_init()) {}
@@ -162,6 +182,7 @@ void Session::start(const Request& request, std::string& body, const StatusHook&
     h.body = &body;
     h.hook = hook;
     body.clear();
+    h.deadline = deadlineAfter(Clock::now(), settings_.totalTimeoutMs);
     begin();
     // Until the request has gone out (or the transfer ended): the caller may then be busy
     // for a while, and only the server's answer should wait for it.
@@ -173,6 +194,7 @@ void Session::start(const Request& request, std::string& body, const StatusHook&
             curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
             break;
     }
+    h.startReturned = Clock::now();
 }
 
 // Sets the options of one attempt afresh and hands it to the multi handle.
@@ -188,6 +210,7 @@ void Session::begin() {
     t.settings = &settings_;
     t.hook = &h.hook;
     t.body = h.body;
+    t.deadline = h.deadline;
     h.errorText[0] = '\0';
     const std::string address = url(request);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
@@ -261,6 +284,13 @@ long Session::finish() {
             if (!keep) body.clear();
         }
     } emptied{h, body};
+    // The time the caller spent away from the transfer does not count against its deadline.
+    if (h.deadline != Clock::time_point::max()) {
+        const auto away = Clock::now() - h.startReturned;
+        h.deadline = Clock::time_point::max() - h.deadline > away ? h.deadline + away
+                                                                  : Clock::time_point::max();
+        h.transfer.deadline = h.deadline;
+    }
     for (;;) {
         Transfer& t = h.transfer;
         // The time the caller spent away from the transfer is not the server's silence.
@@ -304,6 +334,11 @@ long Session::finish() {
         if (t.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
             throw Error("The server sent back a page larger than " +
                             std::to_string(settings_.pageLimit >> 20) + " MiB!",
+                        0);
+        }
+        if (t.overTime) {
+            throw Error("The server took more than " + std::to_string(settings_.totalTimeoutMs) +
+                            " milliseconds over the request",
                         0);
         }
         if (t.timedOut) {

@@ -21,7 +21,12 @@ enum class ProxyMode {
 struct SessionSettings {
     std::string userAgent;
     long connectTimeoutMs = 300000;
+    // The longest silence of the server once the request went out.
     long receiveTimeoutMs = 300000;
+    // The longest a whole request may take, however steadily the server trickles its answer
+    // (connecting and its retries included; the time a caller spends between start and
+    // finish is not counted).
+    long totalTimeoutMs = 1800000;
     int connectRetries = 3;
     ProxyMode proxyMode = ProxyMode::Direct;
     std::string proxy;  // host[:port] for ProxyMode::Named

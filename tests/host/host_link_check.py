@@ -4,8 +4,9 @@ NAME.cmd against the simulated host (started here with the arguments of NAME.arg
 TCP on 127.0.0.1 or a pseudo-terminal) and compares the engine's output with NAME.out and
 the host's transcript with NAME.transcript. In the script, {PORT} becomes the host's TCP
 port; for a pseudo-terminal the profile's [Ports] entry COM1 names the terminal. Files of
-NAME.files are copied into the run folder first, {PORT} replaced there too. With QUORIN_BLESS=1 the expected files
-are written instead.
+NAME.files are copied into the run folder first, {PORT} replaced there too. NAME.break, when
+present, holds a line of the host's transcript: once the host has written it, the engine gets
+a break (SIGINT). With QUORIN_BLESS=1 the expected files are written instead.
 
 usage: host_link_check.py [--cases=FOLDER] SQUOR32 [CASE...]   (FOLDER under this one;
 default cases)
@@ -13,14 +14,17 @@ default cases)
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = os.path.join(HERE, "cases")
 ENGINE_LIMIT = 120  # seconds a case may take
+BREAK_LIMIT = 20  # seconds a case may take after its break
 # Objects carry the day they were stored, and the host's transcript shows it: the engine runs
 # on the day the expected files were written, its clock still moving, its timers untouched.
 FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
@@ -36,6 +40,39 @@ def wait_for(path, host):
             raise RuntimeError("the simulated host ended early")
         time.sleep(0.02)
     raise RuntimeError("the simulated host did not start")
+
+
+def run_with_break(engine, script, work, env, transcript, marker):
+    """Runs the engine on the script and sends it a break (SIGINT) once the host's transcript
+    holds the marker line; from then on the engine has BREAK_LIMIT seconds to end."""
+    engine_process = subprocess.Popen([engine, "-c"], stdin=subprocess.PIPE, cwd=work,
+                                      env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    output = {}
+
+    def collect():
+        output["out"], output["err"] = engine_process.communicate(script.encode())
+
+    reader = threading.Thread(target=collect)
+    reader.start()
+    deadline = time.monotonic() + ENGINE_LIMIT
+    while reader.is_alive() and time.monotonic() < deadline:
+        with open(transcript) as f:
+            if marker in f.read().splitlines():
+                break
+        time.sleep(0.05)
+    # The engine is waiting for the host by now; a moment more and it is deep in the wait.
+    time.sleep(0.3)
+    if engine_process.poll() is None:
+        engine_process.send_signal(signal.SIGINT)
+    reader.join(BREAK_LIMIT)
+    if reader.is_alive():
+        engine_process.kill()
+        reader.join()
+        output["err"] = (output.get("err") or b"") + b"the engine did not end after its break\n"
+        return subprocess.CompletedProcess(engine_process.args, -9, output["out"],
+                                           output["err"])
+    return subprocess.CompletedProcess(engine_process.args, engine_process.returncode,
+                                       output["out"], output["err"])
 
 
 def run_case(engine, name, bless):
@@ -76,9 +113,14 @@ def run_case(engine, name, bless):
                     f.write("[Ports]\nCOM1=%s\n" % where)
             with open(base + ".cmd") as f:
                 script = f.read().replace("{PORT}", where if mode == "tcp" else "")
-            result = subprocess.run([engine, "-c"], input=script.encode(), cwd=work, env=env,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                    timeout=ENGINE_LIMIT)
+            if os.path.exists(base + ".break"):
+                with open(base + ".break") as f:
+                    marker = f.read().strip("\n")
+                result = run_with_break(engine, script, work, env, transcript, marker)
+            else:
+                result = subprocess.run([engine, "-c"], input=script.encode(), cwd=work,
+                                        env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=ENGINE_LIMIT)
         finally:
             # The host has written every line once the engine is gone: give it a moment
             # to note the closed connection, then end it.

@@ -23,9 +23,9 @@ The handshake offers O, C, S, R and H; --capability LETTER=LEVEL adds or changes
 --host-record TYPE=VERSION the record version announced for a type. Replies to S can lie:
 --announce-more N announces N objects more than are sent, --object-version V writes V as
 every object's record version, and --mangle KIND damages them (lower, blank, wild, control:
-the name; huge: a series longer than any; truncate: the last object cut short; binextra:
-words beyond a binary file's size; kill: the link cut in the middle of a file; marks: a
-procedure's text without the marks of a stored procedure).
+the name; long: a name of 94 characters; huge: a series longer than any; truncate: the
+last object cut short; binextra: words beyond a binary file's size; kill: the link cut in
+the middle of a file; marks: a procedure's text without the marks of a stored procedure).
 
 Every line that crosses is written to the transcript: "> " what the host sent, "< " what
 it received, "# " the host's own notes. Passwords are never written.

@@ -195,7 +195,13 @@ def read_header(r):
 def write_header(w, header, version=None):
     w.small(header["version"] if version is None else version)
     w.name(header["bank"])
-    w.name(header["name"])
+    if header.get("long"):
+        # As much of a longer name as its length field can announce.
+        text = header["name"][:94]
+        w.small(len(text))
+        w.parts.append(text)
+    else:
+        w.name(header["name"])
     w.name(header["object_version"])
     w.small(header["type"])
     w.number(len(header["caption"]), 3)
@@ -402,6 +408,9 @@ class Transfers:
             header["name"] = header["name"][:1] + "*"
         elif kind == "control":
             header["name"] = header["name"][:1] + "\x01"
+        elif kind == "long":
+            header["name"] = header["name"] + "X" * 100000
+            header["long"] = True
 
     # U and D ---------------------------------------------------------------------------
 

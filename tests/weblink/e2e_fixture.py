@@ -24,12 +24,17 @@ BANKS = {
     "TRADE": {
         "EXPORTS.A": (100, (1995, 1, 1), ["7", "8", "9"], "Exports &#65;nnual"),
     },
+    # A series the service names with 100,000 characters (see LONG_NAMES).
+    "LONG": {"TOOLONG.A": (100, (2000, 1, 1), ["1", "2"], "A name no bank can hold")},
     "MANY": {"SERIES_%03d.A" % i: (100, (2000, 1, 1), [str(i), str(i + 0.5)], "Series %d" % i)
              for i in range(60)},
 }
 
 # The test service answers "/link.asp?" for these banks.
 base.BANKS = BANKS
+
+# Series whose answer carries another, much longer name.
+LONG_NAMES = {("LONG", "TOOLONG.A"): "T" * 100000 + ".A"}
 
 
 def series_element(bank, name, entry, query):
@@ -47,8 +52,9 @@ def receive_page(query):
             groups.append("<ZLQRECEIVE_ITEM><ZLQRECEIVE_TS_ERROR>12 - %s was not found"
                           "</ZLQRECEIVE_TS_ERROR></ZLQRECEIVE_ITEM>\n" % html.escape(name))
         else:
+            shown = LONG_NAMES.get((bank, name), name)
             groups.append("<ZLQRECEIVE_ITEM>" +
-                          series_element(bank, name, BANKS[bank][name], query) +
+                          series_element(bank, shown, BANKS[bank][name], query) +
                           "</ZLQRECEIVE_ITEM>\n")
     return base.page(base.authcode(0) + "<ZOLTMSG_MESSAGE_LIST>\n" + "".join(groups) +
                      "</ZOLTMSG_MESSAGE_LIST>")

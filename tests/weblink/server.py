@@ -9,7 +9,7 @@ on its credentials. With --tls it makes a CA and a server certificate with opens
 
 Modes: ok; status=NNN (answer that status); stall (read the request, never answer);
 truncated (a page cut right after "<"); bodyless (a page without status elements);
-huge=N (a page of N MiB); proxy (a proxy double: 407 until the Proxy-Authorization header
+huge=N (a page of N MiB); trickle (a short page sent one byte every half second); proxy (a proxy double: 407 until the Proxy-Authorization header
 holds --proxy-user and --proxy-password (when either is given), then answers as the service itself).
 """
 
@@ -113,6 +113,18 @@ class Handler(BaseHTTPRequestHandler):
             return
         if mode == "stall":
             time.sleep(60)
+            return
+        if mode == "trickle":
+            body = b"<HTML><BODY>slow</BODY></HTML>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.flush()
+            for i in range(len(body)):
+                time.sleep(0.5)
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
             return
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
