@@ -121,7 +121,7 @@ const std::map<std::string, member>& Members() {
               // The format word is read loosely (JPEG writes a GIF): say what was written.
               const std::string written = ImgKit::SavedFormat(format);
               c.note = "wrote " + written;
-              if (written == "GIF" && Upper(format) != "GIF")
+              if (written == "GIF" && !EqualsIgnoringCase(format, "GIF"))
                   c.note += ": " + format + " is no format word; JPG, BMP, TIF and GIF are";
               return kit.SavePicture(c.integer(0), c.text(1), format);
           }}},
