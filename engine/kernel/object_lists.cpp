@@ -365,7 +365,8 @@ bool ReportMissingTargets() {
             EndOutputLine();
             // 1E3 reads as a name; whoever typed it most likely meant a number.
             const std::string name(reinterpret_cast<const char*>(t->key.data()), 15);
-            if (const std::string number = SignedExponentText(name.substr(0, name.find(' ')));
+            if (const std::string number = SignedExponentText(
+                    name.substr(0, name.find_first_of(std::string_view(" \0", 2))));
                 !number.empty()) {
                 ReportMessage("MEANTNUM");
                 OutputString(number);
