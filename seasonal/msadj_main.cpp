@@ -1,9 +1,12 @@
-// The msadj program: one seasonal adjustment run in the current folder.
+// The msadj program: one seasonal adjustment run in the current folder, or its usage.
 #include <iostream>
+#include <vector>
 
-#include "seasonal/run_driver.h"
+#include "seasonal/usage.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace quorin::seasonal;
-    return RunSeasonalProgram(ProgramTraits::monthly_program(), ".", std::cout);
+    const std::vector<const char*> arguments(argv + 1, argv + argc);
+    return RunSeasonalCommandLine(ProgramTraits::monthly_program(), arguments, ".", std::cout,
+                                  std::cerr);
 }

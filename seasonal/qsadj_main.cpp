@@ -1,9 +1,12 @@
-// The qsadj program: one seasonal adjustment run in the current folder.
+// The qsadj program: one seasonal adjustment run in the current folder, or its usage.
 #include <iostream>
+#include <vector>
 
-#include "seasonal/run_driver.h"
+#include "seasonal/usage.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace quorin::seasonal;
-    return RunSeasonalProgram(ProgramTraits::quarterly_program(), ".", std::cout);
+    const std::vector<const char*> arguments(argv + 1, argv + argc);
+    return RunSeasonalCommandLine(ProgramTraits::quarterly_program(), arguments, ".", std::cout,
+                                  std::cerr);
 }

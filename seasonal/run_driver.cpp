@@ -15,6 +15,7 @@
 #include "seasonal/series_input.h"
 #include "seasonal/sliding_spans.h"
 #include "seasonal/table_storage.h"
+#include "seasonal/usage.h"
 
 namespace quorin::seasonal {
 
@@ -521,6 +522,12 @@ int RunSeasonalProgram(const ProgramTraits& program, const std::filesystem::path
     if (!command_text) {
         console << "          " << program.stage << " COMMAND FILE  "
                 << up_to_blank(program.command_file) << " DOES NOT EXIST\n";
+        // Whoever started the program in the wrong folder learns which one it was.
+        std::error_code ignored;
+        const std::filesystem::path looked = std::filesystem::absolute(folder, ignored);
+        console << "          LOOKED FOR IN " << (looked.empty() ? folder : looked).string()
+                << "\n\n";
+        PrintUsage(program, console);
         console << "Stop - Program terminated.\n";
         return kRunRejected;
     }

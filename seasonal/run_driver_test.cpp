@@ -213,9 +213,13 @@ TEST(RunDriver, MissingFilesStopTheRunWithTheirMessages) {
         RunFolder folder;
         std::string console;
         EXPECT_EQ(folder.run(kMonthly, console), kRunRejected);
-        EXPECT_EQ(console,
-                  "          Z-11.2 COMMAND FILE  msadj.opt DOES NOT EXIST\nStop - Program "
-                  "terminated.\n");
+        // Which file, where it was looked for, and how to call the program.
+        EXPECT_TRUE(console.starts_with(
+            "          Z-11.2 COMMAND FILE  msadj.opt DOES NOT EXIST\n          LOOKED FOR IN " +
+            folder.path().string() + "\n\nUsage: msadj [--help]\n"))
+            << console;
+        EXPECT_NE(console.find("Keywords (value layout, default):"), std::string::npos);
+        EXPECT_TRUE(console.ends_with("\nStop - Program terminated.\n")) << console;
         EXPECT_FALSE(folder.exists("msadj.err"));
     }
     {

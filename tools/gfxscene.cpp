@@ -1,9 +1,9 @@
 // Draws a scene written as text into a picture file and answers what lies under a point:
 //   gfxscene SCENE [OUT.png|.pdf|.svg|.ps|.eps] [--size WxH] [--dump] [--select X,Y]
 // The picture shows every top segment but "/driver" and "/include library"; its drawable
-// area is W x H cm (12 x 9 unless given). --dump prints the scene as the kit holds it, in the
-// same text; --select prints the selection at the pixel X,Y of the picture (96 an inch) and
-// its related selections, one a line: key, type, distance in cm and path.
+// area is W x H cm (12 x 9 unless given; pixels are not accepted). --dump prints the scene as the
+// kit holds it, in the same text; --select prints the selection at the pixel X,Y of the picture (96
+// an inch) and its related selections, one a line: key, type, distance in cm and path.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,10 +18,21 @@ namespace {
 
 using namespace quorin::gfx;
 
+// The largest side a picture may have, in cm: an A0 sheet fits. A size given in pixels
+// (640x480) would otherwise draw a picture of several metres.
+constexpr double LargestSideCm = 150;
+
 int Usage() {
     std::cerr << "usage: gfxscene SCENE [OUT.png|.pdf|.svg|.ps|.eps] [--size WxH] [--dump] "
-                 "[--select X,Y]\n";
+                 "[--select X,Y]\n"
+                 "  --size WxH  the drawable area in centimetres (default 12x9), each side\n"
+                 "              above 0 and at most 150; 96 pixels an inch in a PNG\n";
     return 2;
+}
+
+bool SizeIsInCentimetres(const PageSize& size) {
+    return size.width_cm > 0 && size.height_cm > 0 && size.width_cm <= LargestSideCm &&
+           size.height_cm <= LargestSideCm;
 }
 
 bool ReadPair(const std::string& text, char separator, double& a, double& b) {
@@ -48,7 +59,13 @@ int main(int argc, char** argv) {
         if (arg == "--dump") {
             dump = true;
         } else if (arg == "--size" && i + 1 < argc) {
-            if (!ReadPair(argv[++i], 'x', size.width_cm, size.height_cm)) return Usage();
+            const std::string text = argv[++i];
+            if (!ReadPair(text, 'x', size.width_cm, size.height_cm)) return Usage();
+            if (!SizeIsInCentimetres(size)) {
+                std::cerr << "gfxscene: --size " << text
+                          << " is not a size in centimetres (such as 12x9)\n";
+                return Usage();
+            }
         } else if (arg == "--select" && i + 1 < argc) {
             if (!ReadPair(argv[++i], ',', select_x, select_y)) return Usage();
             select = true;

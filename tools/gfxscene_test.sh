@@ -26,4 +26,11 @@ printf 'segment /a\n  line pattern: ~~\n' > "$out/bad.scene"
 grep -q "line 2" "$out/err" || fail "bad scene message: $(cat "$out/err")"
 "$tool" "$scenes/tree.scene" "$out/x.cgm" 2> /dev/null; [ $? -eq 1 ] || fail "unknown ending"
 "$tool" "$scenes/tree.scene" "$out/x.png" --size 12 2> /dev/null; [ $? -eq 2 ] || fail "bad size"
+# A size in pixels is refused, and the message says the unit.
+for size in 640x480 0x9 12x-1; do
+    "$tool" "$scenes/tree.scene" "$out/x.png" --size $size 2> "$out/err"; [ $? -eq 2 ] || fail "size $size"
+    grep -q "centimetres" "$out/err" || fail "size $size message: $(cat "$out/err")"
+    [ ! -e "$out/x.png" ] || fail "size $size drew a picture"
+done
+"$tool" "$scenes/tree.scene" "$out/x.png" --size 20x15 || fail "size 20x15"
 echo ok

@@ -352,6 +352,32 @@ TEST_F(HelpExamples, EveryCommandThatWorksHasHelpThatHelpShows) {
         EXPECT_NE(output.find(help->label + "\n"), std::string::npos) << "HELP " << help->name;
 }
 
+// A newcomer starts from HELP alone: it names every subject there is help for, and every
+// word of the command table has help, a stand-in included, so that HELP tells what it is.
+TEST_F(HelpExamples, EveryCommandWordHasHelpAndHelpAloneListsEverySubject) {
+    for (const auto& [code, word] : CommandWords())
+        EXPECT_NE(FindHelp(word), nullptr)
+            << word << " has no help: add engine/support/help/" << word << ".txt";
+    fixture::TempFolder folder;
+    fixture::InFolder in_folder(folder.Path());
+    const std::string output = fixture::RunSession("HELP;\n");
+    auto listed = [&output](const std::string& word) {
+        for (std::size_t at = output.find(word); at != std::string::npos;
+             at = output.find(word, at + 1)) {
+            const std::size_t end = at + word.size();
+            const auto word_char = [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+            };
+            if ((at == 0 || !word_char(output[at - 1])) &&
+                (end == output.size() || !word_char(output[end])))
+                return true;
+        }
+        return false;
+    };
+    for (const help_object& help : Sources().help)
+        EXPECT_TRUE(listed(help.name)) << "HELP alone does not list " << help.name;
+}
+
 TEST_F(HelpExamples, EveryExampleIsReadByTheEngineToItsEnd) {
     std::vector<std::string> problems;
     for (const help_example& example : AllExamples(problems)) {

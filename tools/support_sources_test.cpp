@@ -865,6 +865,15 @@ constexpr caller_use Callers[] = {
     {"NOLIST", 'M', 0, false},
     {"ONLYBANK", 'E', 0, false},
     {"QBNKONLY", 'E', 0, false},
+    // Messages that tell a newcomer what was meant: a number's exponent, a word of an
+    // equation's items, the equation the group works on, a model's members.
+    {"EXPSIGN", 'E', 0, true},
+    {"BADCHOIC", 'E', 2, true},
+    {"MEANTNUM", 'M', 0, true},
+    {"ITEMWORD", 'E', 2, false},
+    {"NOEQNAME", 'E', 0, false},
+    {"NOTINMOD", 'E', 1, true},
+    {"NOTINMV", 'E', 2, true},
 };
 
 const caller_use* FindCaller(const std::string& key, char kind) {
@@ -956,12 +965,39 @@ std::set<std::string> CommandAndClassWords() {
     return words;
 }
 
+// The topics HELP lists: the first word of each indented line after "Topics:" in its text,
+// up to the next line that is not indented.
+std::set<std::string> HelpTopics() {
+    std::set<std::string> topics;
+    for (const help_object& object : Sources().help) {
+        if (object.name != "HELP") continue;
+        bool in_topics = false;
+        for (const std::string& line : object.lines) {
+            if (line == "Topics:") {
+                in_topics = true;
+            } else if (in_topics && line.starts_with("  ")) {
+                std::istringstream words(line);
+                std::string word;
+                words >> word;
+                topics.insert(word);
+            } else {
+                in_topics = false;
+            }
+        }
+    }
+    return topics;
+}
+
 TEST(SupportSyntax, ObjectsAreNamedByCommandAndClassWords) {
     const std::set<std::string> words = CommandAndClassWords();
+    const std::set<std::string> topics = HelpTopics();
     for (const syntax_object& object : Sources().syntax)
         EXPECT_TRUE(words.contains(object.name)) << object.name << " names no command or class";
     for (const help_object& object : Sources().help)
-        EXPECT_TRUE(words.contains(object.name)) << object.name << " names no command or class";
+        EXPECT_TRUE(words.contains(object.name) || topics.contains(object.name))
+            << object.name << " names no command or class, nor a topic that HELP lists";
+    for (const std::string& topic : topics)
+        EXPECT_FALSE(words.contains(topic)) << topic << " is a command or class, not a topic";
 }
 
 TEST(SupportSyntax, CommandsAndClassesWithOptionsHaveSyntaxAndHelp) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "banks/targets.h"
 #include "kernel/expression_text.h"
@@ -401,6 +402,14 @@ void AddTermLags(const Key8& key, std::vector<equation_term_type>& terms, std::s
     if (created && term.first_lag > term.last_lag) term.first_lag = term.last_lag;
 }
 
+namespace {
+
+// Tokens that go on an expression and can follow no word of the item choices.
+constexpr TokenKindSet ExpressionContinues =
+    KindSet({TokPlus, TokMinus, TokStar, TokSlash, TokPower, TokLParen, TokLBracket});
+
+}  // namespace
+
 void ReadTermOption(const Key8& key, const Key8* choices, std::int32_t count, bool* flags,
                     bool value, std::vector<equation_term_type>& terms, bool adding,
                     std::int32_t& index) {
@@ -411,6 +420,16 @@ void ReadTermOption(const Key8& key, const Key8* choices, std::int32_t count, bo
         ReadChoiceOption(key, choices, std::min<std::int32_t>(count, 3), 0, choice);
     if (choice > 0) {
         flags[choice - 1] = value;
+        // C in "X = C + I + G" abbreviates CONSTANT; what follows shows a series was meant,
+        // and only the word it was taken for tells the user why the line fails.
+        const std::string typed(TrimRightName(tokenBuffer.word));
+        if (TokenIn(ExpressionContinues)) {
+            ReportCommandError("ITEMWORD");
+            OutputString(typed);
+            ReportCommandError("ITEMWORD");
+            OutputString(TrimRightName(choices[choice - 1]));
+            ReportCommandError("ITEMWORD");
+        }
         return;
     }
     expr_node_type* code = nullptr;

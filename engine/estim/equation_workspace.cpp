@@ -362,7 +362,7 @@ void RefreshEquationWorkspace() {
 target_node* EquationTarget(bool read_only) {
     const equation_workspace_type& w = EquationUnit.workspace;
     if (IsBlankName(w.name)) {
-        ReportCommandError("MISSOBJT");
+        ReportCommandError("NOEQNAME");
         return nullptr;
     }
     const Name16 version = IsBlankName(w.version) ? EquationDefaultVersion() : w.version;

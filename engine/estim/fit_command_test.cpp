@@ -155,7 +155,7 @@ TEST_F(FitKmenta, EveryEstimatorAgreesWithTheReference) {
         const std::string out = Run(SeriesCommands() + commands + "STOP;\n");
         ASSERT_EQ(out.find(" ** "), std::string::npos) << out;
         if (commands.find("CONTINUE") != std::string::npos) {
-            EXPECT_NE(out.find("The iteration limit was reached"), std::string::npos) << out;
+            EXPECT_NE(out.find("Not converged at the iteration limit"), std::string::npos) << out;
         }
         const reference_fit& want = Kmenta().fits.at(c.name);
         const fixture::ReadMatrix coeff = Matrix("E", "COEFF");

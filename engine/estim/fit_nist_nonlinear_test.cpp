@@ -164,7 +164,8 @@ TEST_F(FitNistNonlinear, EveryProblemReachesItsAccuracy) {
             const std::size_t k = f.certified.size();
             double lre_b = 0.0, lre_sd = 0.0;
             std::string ending = "converged";
-            for (const char* key : {"DIVERGED", "LAMBDMAX", "CONVLR", "ELIMIT", "iteration limit"})
+            for (const char* key :
+                 {"DIVERGED", "LAMBDMAX", "CONVLR", "ELIMIT", "at the iteration limit"})
                 if (out.find(key) != std::string::npos) ending = key;
             if (coeff.ok && coeff.rows == static_cast<std::int32_t>(k)) {
                 lre_b = 15.0;

@@ -731,7 +731,7 @@ class ExpressionReader {
                 Emit(ExprResult);
                 return;
             default:
-                ReportCommandError("SURPRISE");
+                if (!RefuseUnsignedExponent()) ReportCommandError("SURPRISE");
                 return;
         }
     }
@@ -1404,6 +1404,7 @@ void ReadExpressionOption(const Key8& key, expr_node_type*& code, text_type& quo
     SeekOption(key, Expressions.allowed, found);
     if (!Ok()) return;
     if (!found) {
+        if (RefuseUnsignedExponent()) return;
         const std::uint8_t kind = tokenBuffer.kind;
         ReportCommandError(kind == TokEndLine || kind == TokEndCommand ? "NULL" : "BADEXPRS");
         return;

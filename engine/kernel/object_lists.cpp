@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <string>
 
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -362,6 +363,15 @@ bool ReportMissingTargets() {
             ReportMessage(t->type % 2 == 1 ? "NODOC" : "CANTFIND");
             OutputTargetEntry(*t);
             EndOutputLine();
+            // 1E3 reads as a name; whoever typed it most likely meant a number.
+            const std::string name(reinterpret_cast<const char*>(t->key.data()), 15);
+            if (const std::string number = SignedExponentText(
+                    name.substr(0, name.find_first_of(std::string_view(" \0", 2))));
+                !number.empty()) {
+                ReportMessage("MEANTNUM");
+                OutputString(number);
+                EndOutputLine();
+            }
         }
     }
     Settings.session.default_versions[ObjectTypeSeries] = series_version;

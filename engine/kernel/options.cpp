@@ -26,6 +26,8 @@ std::function<void()> CommandReadHook;
 
 // The option SeekOption found last was named, and "=" followed its word.
 bool NamedWithEquals = false;
+// The option SeekOption found was named by its word, not filled by position.
+bool OptionNamed = false;
 
 int TypedLength() {
     return std::clamp(Scanner.word_length, 0, 16);
@@ -91,6 +93,7 @@ bool IsOptionClassWord() {
 void SeekOption(const Key8& key, TokenKindSet allowed, bool& found) {
     found = false;
     NamedWithEquals = false;
+    OptionNamed = false;
     std::uint8_t index = TemporaryOptionSlot;
     FindOptionSlot(key, index);
     if (CommandStatus == 0) return;
@@ -110,6 +113,7 @@ void SeekOption(const Key8& key, TokenKindSet allowed, bool& found) {
         bool named = slot.minimum_length > 0 && typed >= slot.minimum_length &&
                      MatchMasked(tokenBuffer.word, slot.word, TypedWordMask(typed));
         if (named) {
+            OptionNamed = true;
             tokenBuffer.kind = TokNone;
             NextToken();
             if (tokenBuffer.kind == TokEquals) {
@@ -185,6 +189,7 @@ token_type& ExpectEndOfCommand() {
         if (CommandReadHook) CommandReadHook();
         return tokenBuffer;
     }
+    if (RefuseUnsignedExponent()) return tokenBuffer;
     ReportCommandError("BADINPUT");
     if (tokenBuffer.kind == TokQuoted) {
         OutputText(14, tokenBuffer.quoted);
@@ -236,6 +241,23 @@ void ReadChoiceOption(const Key8& key, const Key8* choices, int count, int defau
             return;
         }
     }
+    // After the option's own word only one of its choices can follow: say which they are,
+    // rather than leave the word to be refused later as something else.
+    if (!OptionNamed) return;
+    std::uint8_t option = TemporaryOptionSlot;
+    FindOptionSlot(key, option);
+    ReportCommandError("BADCHOIC");
+    OutputString(TokenTextAsTyped());
+    ReportCommandError("BADCHOIC");
+    OutputName16(Keywords.option_slots[option].word);
+    ReportCommandError("BADCHOIC");
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t index = TemporaryOptionSlot;
+        FindOptionSlot(choices[i], index);
+        if (i > 0) OutputString(i + 1 == n ? " or " : ", ");
+        OutputString(TrimRightName(Keywords.option_slots[index].word));
+    }
+    EndOutputLine();
 }
 
 namespace {

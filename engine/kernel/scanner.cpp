@@ -179,6 +179,7 @@ void ReadFraction(DecimalReader& number) {
         if (sign != '+' && sign != '-') {
             tokenBuffer.real = number.Value();
             tokenBuffer.kind = TokInvalid;
+            Scanner.unsigned_exponent = IsDigit(sign);
             return;
         }
         Advance();
@@ -1012,6 +1013,7 @@ void ScanToken() {
     }
     ++Scanner.token_count;
     tokenBuffer.punctuation = ' ';
+    Scanner.unsigned_exponent = false;
     RestartTokenText();
     const char c = Scanner.current;
     const std::uint8_t cls = ClassOf(c);
@@ -1179,6 +1181,40 @@ void ScanTextAsInput(std::string_view text, const std::function<void()>& read) {
 std::string_view TokenTextAsTyped() {
     int n = std::clamp(Scanner.token_length - 1, 0, TokenTextSize);
     return std::string_view(Scanner.token_text, static_cast<std::size_t>(n));
+}
+
+std::string SignedExponentText(std::string_view text) {
+    const auto all_digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), IsDigit);
+    };
+    const std::size_t e = text.find_first_of("Ee");
+    if (e == std::string_view::npos) return {};
+    const std::string_view mantissa = text.substr(0, e);
+    const std::string_view exponent = text.substr(e + 1);
+    const std::size_t point = mantissa.find('.');
+    bool number = all_digits(mantissa);
+    if (point != std::string_view::npos) {
+        // 1.5, 1. and .5 are numbers.
+        const std::string_view whole = mantissa.substr(0, point);
+        const std::string_view fraction = mantissa.substr(point + 1);
+        number = (whole.empty() || all_digits(whole)) &&
+                 (fraction.empty() || all_digits(fraction)) && whole.size() + fraction.size() > 0;
+    }
+    if (!number || !all_digits(exponent)) return {};
+    // 1E+3 would read as the name 1E and 3: a number has its point.
+    const std::string whole =
+        point == std::string_view::npos ? std::string(mantissa) + ".0" : std::string(mantissa);
+    return whole + text[e] + "+" + std::string(exponent);
+}
+
+bool RefuseUnsignedExponent() {
+    if (tokenBuffer.kind != TokInvalid || !Scanner.unsigned_exponent) return false;
+    const std::string number = SignedExponentText(TokenTextAsTyped());
+    if (number.empty()) return false;
+    ReportCommandError("EXPSIGN");
+    OutputString(number);
+    EndOutputLine();
+    return true;
 }
 
 void SetInPlaceCharReadsForTest(bool on) {

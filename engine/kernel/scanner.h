@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "kernel/engine_types.h"
@@ -120,6 +121,9 @@ struct scanner_state_type {
     bool skip_mode = false;     // skipping the rest of a failed command: no errors reported
     bool blank_before = false;  // the current token was typed after a blank or a line end
     bool apostrophe_is_operator = false;
+    // The current token is a number whose exponent has no sign (1.5E3): invalid, and the
+    // error that refuses it says how a number is written.
+    bool unsigned_exponent = false;
     // Called after every token read, for a caller that keeps the text of what it parses.
     std::function<void()> token_tap;
 };
@@ -151,6 +155,12 @@ void AppendTokenText(text_cursor& text, std::uint8_t previous_kind);
 
 // The token as typed, without the current character.
 std::string_view TokenTextAsTyped();
+// A number typed with an exponent but without its sign (1.5E3, or 1E3, which reads as a
+// name) written as a number is: "1.5E+3", "1.0E+3". Empty when the text is no such number.
+std::string SignedExponentText(std::string_view text);
+// When the current token is a number whose exponent has no sign, fails the command with
+// EXPSIGN and the number as it is written; true then.
+bool RefuseUnsignedExponent();
 // Off, every character is read through NextChar, the way the in-place reads are checked.
 void SetInPlaceCharReadsForTest(bool on);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/console_test_util.h"
@@ -863,6 +864,21 @@ TEST_F(ScannerTest, AtLineOrCommandEndAfterTheLineTheCommandOrAFailedRead) {
     // A pending failed read counts as the end.
     tokenBuffer.kind = TokReadFailed;
     EXPECT_TRUE(AtLineOrCommandEnd());
+}
+
+// A number typed with an exponent but no sign is told how it is written; anything else is
+// no such number.
+TEST(SignedExponentText, WritesTheNumberWithItsSignAndPoint) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.5E3", "1.5E+3"}, {"0.0001575E0", "0.0001575E+0"},
+        {"1E3", "1.0E+3"},   {".5e2", ".5e+2"},
+        {"12.E4", "12.E+4"}, {"E3", ""},
+        {"1E", ""},          {"1.5E+3", ""},
+        {"X1E3", ""},        {"1.2.3E4", ""},
+        {"1E3X", ""},        {".E3", ""},
+    };
+    for (const auto& [typed, written] : cases)
+        EXPECT_EQ(SignedExponentText(typed), written) << typed;
 }
 
 }  // namespace

@@ -76,16 +76,42 @@ void EquationSwitchCommand(bool include) {
         s.model_state = 1;
     }
 
+    // A name the model does not hold fails the command before anything changes, so that a
+    // job learns that the equation it meant is still in force.
+    for (const object_name_type& name : names) {
+        if (std::any_of(s.body.members.begin(), s.body.members.end(),
+                        [&name](const model_member_type& m) {
+                            return SameName(m.name, name.name) && SameName(m.version, name.version);
+                        }))
+            continue;
+        // Under another version the name is there: the message gives the one to type.
+        const auto held = std::find_if(
+            s.body.members.begin(), s.body.members.end(),
+            [&name](const model_member_type& m) { return SameName(m.name, name.name); });
+        if (held == s.body.members.end()) {
+            ReportCommandError("NOTINMOD");
+            OutputName16(s.model.name);
+            ReportCommandError("NOTINMOD");
+            OutputObjectName(name, TypeEquation);
+        } else {
+            object_name_type typed;
+            typed.name = held->name;
+            typed.version = held->version;
+            ReportCommandError("NOTINMV");
+            OutputName16(s.model.name);
+            ReportCommandError("NOTINMV");
+            OutputObjectName(name, TypeEquation);
+            ReportCommandError("NOTINMV");
+            OutputObjectName(typed, TypeEquation);
+        }
+        EndOutputLine();
+        return;
+    }
+
     int changed = 0;
     for (const object_name_type& name : names) {
         bool found = false;
         if (SetEquationActive(s.body, name.name, name.version, include, found)) ++changed;
-        if (!found) {
-            OutputString("    Cannot find ");
-            OutputObjectName(name, TypeEquation);
-            EndOutputLine();
-            continue;
-        }
         // A compiled model in memory follows at once.
         for (model_equation_type& e : s.compiled.equations)
             if (!e.generated && SameName(e.name, name.name) && SameName(e.version, name.version))

@@ -81,16 +81,24 @@ HRESULT ImgKit::GetHDC(std::int32_t x, std::int32_t y, std::int32_t* hdc) {
     return Fail(made, "GetHDC", "cannot make a picture of that size");
 }
 
+std::string ImgKit::SavedFormat(const std::string& format) {
+    const std::string kind = Upper(format);
+    if (kind == "BMP") return "BMP";
+    if (kind == "JPG") return "JPEG";
+    if (kind == "TIF" || kind == "TIFF") return "TIFF";
+    return "GIF";
+}
+
 HRESULT ImgKit::SavePicture(std::int32_t hdc, const std::string& filepath,
                             const std::string& format) {
     const bitmap* picture = DcPicture(hdc);
     if (picture == nullptr) return Fail(E_HANDLE_INVALID, "SavePicture", "no such picture");
-    const std::string kind = Upper(format);
+    const std::string kind = SavedFormat(format);
     const HRESULT saved = Guarded([&] {
         if (kind == "BMP") return WriteBmpFile(filepath, *picture);
-        if (kind == "JPG") return WriteJpegFile(filepath, *picture, jpgQuality_);
+        if (kind == "JPEG") return WriteJpegFile(filepath, *picture, jpgQuality_);
         const std::vector<std::uint8_t> rgb = PackedRgbRows(*picture);
-        if (kind == "TIF" || kind == "TIFF")
+        if (kind == "TIFF")
             return WriteTiffFile(filepath, rgb.data(), picture->width, picture->height);
         return WriteGifFile(filepath, rgb.data(), picture->width, picture->height);
     });

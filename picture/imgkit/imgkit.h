@@ -65,6 +65,8 @@ class ImgKit {
     // 2: "TIF"/"TIFF", "BMP", "JPG" (any case) or else GIF.
     HRESULT SavePicture(std::int32_t hdc, const std::string& filepath,
                         const std::string& format = "GIF");
+    // The format SavePicture writes for a format word: "TIFF", "BMP", "JPEG" or "GIF".
+    static std::string SavedFormat(const std::string& format);
     // 3
     HRESULT FreeHDC(std::int32_t hdc);
     // 4: left x, top y, right dx, bottom dy (exclusive); colour 0x00BBGGRR.

@@ -90,8 +90,8 @@ PRINT Y.XC, C.XC;
 SOLVE <SOLUTION FBS FEEDBACK YES ADDFACTO FB CHAT NONE>;
 PRINT Y.FBS, C.FB;
 DISPLAY SMALL, SMALL.ACTIVE, SMALL.INACTIVE;
-! Already excluded: nothing changes. A name not in the model is told and passed over; a
-! bank is refused.
+! A name not in the model fails the command, which changes nothing (CID stays excluded);
+! a bank is refused.
 EXCLUDE CID, NOSUCH;
 EXCLUDE WORK:CID;
 INCLUDE CID;

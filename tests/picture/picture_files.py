@@ -136,6 +136,21 @@ def check_saved_files(folder):
             check(run.returncode == 0 and run.stdout.startswith(b"P6"), tag + ": djpeg reads it")
 
 
+def check_saved_format_named(folder):
+    """The tool says which format SavePicture wrote, and when a format word it does not know
+    gave a GIF, which words there are."""
+    cases = [("BMP", "wrote BMP", b"BM"), ("tif", "wrote TIFF", b"II"),
+             ("JPG", "wrote JPEG", b"\xff\xd8"), ("GIF", "wrote GIF", b"GIF8"),
+             ("JPEG", "wrote GIF: JPEG is no format word", b"GIF8")]
+    lines = ["GetHDC 8 8"] + ["SavePicture 1 f%d.out %s" % (i, c[0]) for i, c in enumerate(cases)]
+    results = imgkit(folder, lines)
+    ok(results)
+    for i, (word, said, magic) in enumerate(cases):
+        check("(" + said in results[i + 1], word + ": the tool says " + said + ": " + results[i + 1])
+        data = open(os.path.join(folder, "f%d.out" % i), "rb").read()
+        check(data.startswith(magic), word + ": the file starts as the format said")
+
+
 def check_add_frame(folder):
     ok(imgkit(folder, ["GetHDC 40 30", "AddFrame 1 anim.gif", "FillRectangle 1 0 0 20 30 0x0000FF",
                        "AddFrame 1 anim.gif", "GradientFillRectangle 1 0 0 40 30 0xFF00FF",
@@ -251,6 +266,7 @@ def check_loading(folder):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         check_saved_files(folder)
+        check_saved_format_named(folder)
         check_add_frame(folder)
         check_loading(folder)
     if failures:

@@ -10,6 +10,8 @@
 // in double quotes. Empty lines and lines beginning with "#" are skipped.
 #include "picture/imgkit/imgkit.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -66,9 +68,17 @@ std::optional<std::int32_t> ParseInteger(const std::string& text) {
 }
 
 // One member's arguments, already checked against its kinds, and its out values.
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
 struct call {
     const std::vector<std::string>& args;
     std::vector<std::int32_t> outs;
+    std::string note;  // shown in brackets after a success
 
     std::int32_t integer(std::size_t i) const { return ParseInteger(args[i]).value_or(0); }
     const std::string& text(std::size_t i) const { return args[i]; }
@@ -108,6 +118,11 @@ const std::map<std::string, member>& Members() {
          {"itt", 2,
           [](ImgKit& kit, call& c) {
               const std::string format = c.args.size() > 2 ? c.text(2) : "GIF";
+              // The format word is read loosely (JPEG writes a GIF): say what was written.
+              const std::string written = ImgKit::SavedFormat(format);
+              c.note = "wrote " + written;
+              if (written == "GIF" && !EqualsIgnoringCase(format, "GIF"))
+                  c.note += ": " + format + " is no format word; JPG, BMP, TIF and GIF are";
               return kit.SavePicture(c.integer(0), c.text(1), format);
           }}},
         {"FreeHDC", {"i", 1, [](ImgKit& kit, call& c) { return kit.FreeHDC(c.integer(0)); }}},
@@ -233,9 +248,9 @@ int main() {
             PrintResult(kTypeMismatch, {}, "an argument is not an integer");
             continue;
         }
-        call c{args, {}};
+        call c{args, {}, {}};
         const HRESULT result = m.run(kit, c);
-        std::string why;
+        std::string why = c.note;
         if (picture::Failed(result))
             why = result == picture::E_NOTIMPL ? "not implemented" : kit.ErrorInfo().description;
         PrintResult(result, c.outs, why);
