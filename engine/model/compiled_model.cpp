@@ -11,7 +11,9 @@
 
 #include "banks/bank_format.h"
 #include "kernel/engine_base.h"
+#include "kernel/evaluator.h"
 #include "kernel/expressions.h"
+#include "kernel/function_table.h"
 #include "kernel/memory_pools.h"
 #include "model/model_objects.h"
 
@@ -203,6 +205,202 @@ Key8 CheckModelCode(const expr_node_type* code) {
         }
     }
     return BlankKey8;
+}
+
+namespace {
+
+// Loops nest no deeper than the expressions the compiler reads.
+constexpr int LoopNestingLimit = 500;
+
+// What a run of nodes asks of the value stack, counted from the depth where it starts.
+struct stack_effect {
+    std::int64_t need = 0;    // values that must be there before it
+    std::int64_t peak = 0;    // its highest point above the start
+    std::int64_t change = 0;  // values it leaves (less those it took)
+};
+
+// Follows a decoded list as the evaluator would run it, one loop body at a time.
+class code_walk {
+  public:
+    explicit code_walk(const expr_node_type* code) {
+        for (const expr_node_type* node = code; node != nullptr && nodes_.size() <= ListLimit;
+             node = NextExprNode(node)) {
+            index_.emplace(node, nodes_.size());
+            nodes_.push_back(node);
+        }
+    }
+
+    bool Runs() {
+        if (nodes_.empty() || nodes_.size() > ListLimit) return false;
+        stack_effect whole;
+        std::size_t end = 0;
+        return Region(0, ExprEnd, 0, whole, end) && end == nodes_.size() - 1 && whole.need <= 0 &&
+               whole.peak <= ValueStackSize && whole.change == 1;
+    }
+
+  private:
+    static constexpr std::size_t ListLimit = 4'000'000;
+
+    static bool Binary(std::uint8_t kind) {
+        return (kind >= ExprAdd && kind <= ExprPower) || kind == ExprAnd || kind == ExprOr ||
+               (kind >= ExprLess && kind <= ExprEqual);
+    }
+
+    // Where a linked node stands in the list; false for none.
+    bool PlaceOf(const expr_node_type* target, std::size_t& at) const {
+        const auto found = index_.find(target);
+        if (found == index_.end()) return false;
+        at = found->second;
+        return true;
+    }
+
+    // Values a function node takes and gives, as its runner does.
+    static bool FunctionEffect(const expr_node_type& node, std::int64_t& take, std::int64_t& give) {
+        give = 1;
+        if (node.function >= FunctionCount || !FunctionShaped(node.function)) return false;
+        switch (BuiltinFunctions[node.function].runner) {
+            case FunctionRunner::Log:
+            case FunctionRunner::Exp:
+            case FunctionRunner::Sqrt:
+            case FunctionRunner::Abs:
+            case FunctionRunner::Round:
+            case FunctionRunner::Random:
+                take = 1;
+                return true;
+            case FunctionRunner::Switch:
+                take = 3;
+                return true;
+            case FunctionRunner::Mod:
+            case FunctionRunner::Rate:
+                take = 2;
+                return true;
+            case FunctionRunner::YearToDate:
+            case FunctionRunner::Statistic:
+                // The runner takes what the count says, as far as the stack reaches: the
+                // count must lie within it.
+                take = node.count;
+                return node.count >= 1;
+            case FunctionRunner::Calendar:
+                take = 0;
+                return true;
+            case FunctionRunner::Missing:
+                // The opening node only marks where faults start to be caught.
+                take = node.flag != 0 ? 1 : 0;
+                give = take;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // The nodes from first up to the closing node (ExprEnd or ExprLoopEnd) at this loop level,
+    // whose place comes back in end.
+    bool Region(std::size_t first, std::uint8_t closing, int nesting, stack_effect& e,
+                std::size_t& end) {
+        std::map<std::size_t, std::int64_t> landings;  // jump targets here, with their depth
+        std::int64_t depth = 0;
+        bool reachable = true;
+        const auto step = [&](std::int64_t take, std::int64_t give) {
+            e.need = std::max(e.need, take - depth);
+            depth += give - take;
+            e.peak = std::max(e.peak, depth);
+            return e.peak <= ValueStackSize;
+        };
+        for (std::size_t i = first; i < nodes_.size(); ++i) {
+            const auto landing = landings.find(i);
+            if (landing != landings.end()) {
+                if (reachable && landing->second != depth) return false;
+                depth = landing->second;
+                reachable = true;
+                landings.erase(landing);
+            }
+            // Nothing runs a node after an unconditional jump unless a jump lands on it.
+            if (!reachable) return false;
+            const expr_node_type& node = *nodes_[i];
+            bool ok = true;
+            switch (node.kind) {
+                case ExprEnd:
+                case ExprLoopEnd:
+                    if (node.kind != closing || !landings.empty()) return false;
+                    e.change = depth;
+                    end = i;
+                    return true;
+                case ExprInteger:
+                case ExprReal:
+                case ExprSymbol:
+                case ExprSymbolLag:
+                case ExprResult:
+                    ok = step(0, 1);
+                    break;
+                case ExprRepush:
+                    // It takes back the right operand the comparison just before it left.
+                    ok = i > first && nodes_[i - 1]->kind >= ExprLess &&
+                         nodes_[i - 1]->kind <= ExprEqual && step(0, 1);
+                    break;
+                case ExprNegate:
+                case ExprNot:
+                    ok = step(1, 1);
+                    break;
+                case ExprThen:
+                case ExprElse: {
+                    if (node.kind == ExprThen && !step(1, 0)) return false;
+                    std::size_t target = 0;
+                    if (!PlaceOf(NodeAs<expr_jump_node>(&node).target, target) || target <= i)
+                        return false;
+                    const auto [at, added] = landings.emplace(target, depth);
+                    ok = added || at->second == depth;
+                    reachable = node.kind == ExprThen;
+                    break;
+                }
+                case ExprLoop: {
+                    const std::int64_t count = NodeAs<expr_loop_node>(&node).count;
+                    stack_effect body;
+                    std::size_t body_end = 0;
+                    if (count < 0 || nesting >= LoopNestingLimit ||
+                        !Region(i + 1, ExprLoopEnd, nesting + 1, body, body_end))
+                        return false;
+                    // The body runs count times from the depths it leaves, or once and its
+                    // value is dropped when count is 0.
+                    const std::int64_t runs = std::max<std::int64_t>(count, 1);
+                    const std::int64_t low =
+                        depth + (body.change < 0 ? (runs - 1) * body.change : 0);
+                    const std::int64_t high =
+                        depth + (body.change > 0 ? (runs - 1) * body.change : 0);
+                    e.need = std::max(e.need, body.need - low);
+                    e.peak = std::max(e.peak, high + body.peak);
+                    depth += runs * body.change;
+                    ok = e.peak <= ValueStackSize && (count != 0 || step(1, 0));
+                    i = body_end;
+                    break;
+                }
+                case ExprFunction: {
+                    std::int64_t take = 0;
+                    std::int64_t give = 0;
+                    const expr_node_type* partner = NodeAs<expr_function_node>(&node).partner;
+                    std::size_t at = 0;
+                    ok = FunctionEffect(node, take, give) &&
+                         (partner == nullptr ||
+                          (PlaceOf(partner, at) && at < i && partner->kind == ExprLoop)) &&
+                         step(take, give);
+                    break;
+                }
+                default:
+                    ok = Binary(node.kind) && step(2, 1);
+                    break;
+            }
+            if (!ok) return false;
+        }
+        return false;
+    }
+
+    std::vector<const expr_node_type*> nodes_;
+    std::unordered_map<const expr_node_type*, std::size_t> index_;
+};
+
+}  // namespace
+
+bool ModelCodeRuns(const expr_node_type* code) {
+    return code_walk(code).Runs();
 }
 
 bool EncodeCompiledModel(const compiled_model_type& model, std::uint16_t date, std::uint32_t usable,
@@ -629,6 +827,8 @@ Key8 DecodeCompiledModel(const model_image_type& image, compiled_model_type& mod
             else
                 NodeAs<expr_jump_node>(node).target = found->second;
         }
+        // Links that all land somewhere may still make a list the evaluator cannot run.
+        if (!r.failed && !ModelCodeRuns(code)) r.Fail("BADMODEL");
         return r.failed ? nullptr : code;
     };
 
@@ -656,6 +856,8 @@ Key8 DecodeCompiledModel(const model_image_type& image, compiled_model_type& mod
             r.Skip(3);
             term.variable = symbol_of(r.Word());
             term.coefficient = r.Real();
+            // Every term reads a variable, even the one carrying the residual.
+            if (term.variable == nullptr) r.Fail("BADMODEL");
             e.terms.push_back(term);
         }
         for (int c = 0; c < extra; ++c)

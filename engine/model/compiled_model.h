@@ -97,4 +97,10 @@ Key8 MatchModelMembers(std::span<const model_member_type> members, compiled_mode
 // NOFORECA, FFCALLFF, MODIFNES), or the blank key.
 Key8 CheckModelCode(const expr_node_type* code);
 
+// Whether code read from a file can run as the evaluator runs it: only nodes a model holds,
+// ending in one end node; every jump forward to a node of its own loop body or list; every
+// loop closed; no node taking more values than the stack holds at that point or pushing it
+// past its size; one value left at the end. Whatever the links and counts say.
+bool ModelCodeRuns(const expr_node_type* code);
+
 }  // namespace quorin

@@ -15,7 +15,9 @@
 
 #include "kernel/command_state.h"
 #include "kernel/console_test_util.h"
+#include "kernel/evaluator.h"
 #include "kernel/expressions.h"
+#include "kernel/function_table.h"
 #include "kernel/memory_pools.h"
 #include "kernel/startup.h"
 #include "model/model_build.h"
@@ -100,6 +102,23 @@ std::string Describe(const compiled_model_type& m) {
 
 class CompiledModelRecords : public fixture::SupportSessionTest {
   protected:
+    // Each equation's code and normalizing code run at a period, as SOLVE runs them.
+    static void EvaluateEveryEquation(const compiled_model_type& m) {
+        std::vector<double> current(64, 2.0);
+        std::vector<double> past(256, 1.0);
+        ModelValues = model_values_type{current.data(), 64, past.data(), 256, 5};
+        for (const model_equation_type& e : m.equations) {
+            for (expr_node_type* code : {e.code, e.normalizing}) {
+                double value = 1.0;
+                std::int32_t missing = 0;
+                CommandStatus = 1;
+                EvaluateAtPeriod(code, value, 5, missing);
+            }
+        }
+        ModelValues = model_values_type{};
+        CommandStatus = 1;
+    }
+
     // The image of the file a session wrote, decoded again into a fresh code memory.
     model_image_type ReadImage() {
         InitMemoryPools();
@@ -232,6 +251,8 @@ TEST_F(CompiledModelRecords, RandomDamageInsideTheRecordsEndsInAKeyOrASoundModel
         if (key == BlankKey8) {
             ASSERT_EQ(out.equations.size(), sound.equations.size()) << round;
             ASSERT_EQ(out.entries.size(), sound.entries.size()) << round;
+            // What was accepted runs: its code evaluates to a value or to missing.
+            EvaluateEveryEquation(out);
             // What was accepted can be walked whole again.
             model_image_type again;
             Key8 refusal = BlankKey8;
@@ -244,6 +265,117 @@ TEST_F(CompiledModelRecords, RandomDamageInsideTheRecordsEndsInAKeyOrASoundModel
         ASSERT_TRUE(out.entries.empty() && out.equations.empty()) << round;
     }
     EXPECT_GT(refused, 0);
+}
+
+// Lists of nodes made by hand, as a damaged file could give them: the ones the evaluator can
+// run are taken, the others refused, whatever their links say.
+class ModelCodeShapes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitMemoryPools();
+        InitExpressions();
+    }
+
+    struct node_spec {
+        std::uint8_t kind;
+        std::uint8_t function = 0;
+        std::int16_t count = 0;  // a function's values, or a loop's runs
+        int link = -1;           // the node a jump lands on or a function's loop head
+    };
+
+    static expr_node_type* Build(const std::vector<node_spec>& specs) {
+        node_list_state saved;
+        BeginNodeList(saved);
+        std::vector<expr_node_type*> nodes;
+        for (const node_spec& n : specs) {
+            expr_node_type* node = nullptr;
+            AllocExprNode(node, n.kind, n.function);
+            node->count = n.count;
+            if (n.kind == ExprReal) NodeAs<expr_constant_node>(node).value = 1.0;
+            if (n.kind == ExprLoop) {
+                auto& loop = NodeAs<expr_loop_node>(node);
+                loop.count = n.count;
+                loop.step = 1;
+            }
+            nodes.push_back(node);
+        }
+        expr_node_type* code = EndNodeList(saved);
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            const int link = specs[i].link;
+            expr_node_type* target = link >= 0 ? nodes[static_cast<std::size_t>(link)] : nullptr;
+            if (specs[i].kind == ExprThen || specs[i].kind == ExprElse)
+                NodeAs<expr_jump_node>(nodes[i]).target = target;
+            if (specs[i].kind == ExprFunction)
+                NodeAs<expr_function_node>(nodes[i]).partner = target;
+        }
+        return code;
+    }
+};
+
+TEST_F(ModelCodeShapes, OnlyListsTheEvaluatorCanRunAreTaken) {
+    const node_spec value{ExprReal};
+    const node_spec add{ExprAdd};
+    const node_spec end{ExprEnd};
+    const node_spec loop_end{ExprLoopEnd};
+    const auto then_to = [](int target) { return node_spec{ExprThen, 0, 0, target}; };
+    const auto else_to = [](int target) { return node_spec{ExprElse, 0, 0, target}; };
+    const auto loop = [](std::int16_t runs) { return node_spec{ExprLoop, 0, runs}; };
+    struct shape_case {
+        const char* what;
+        std::vector<node_spec> nodes;
+        bool runs;
+    };
+    std::vector<node_spec> deep(ValueStackSize + 1, value);
+    for (int i = 0; i < ValueStackSize; ++i)
+        deep.push_back(add);
+    deep.push_back(end);
+    const shape_case cases[] = {
+        {"a sum", {value, value, add, end}, true},
+        {"IF THEN ELSE", {value, then_to(4), value, else_to(5), value, end}, true},
+        {"a rate over a loop of two runs",
+         {loop(2), value, loop_end, {ExprFunction, FnDIFF, 2, 0}, end},
+         true},
+        {"a mean of three values", {value, value, value, {ExprFunction, FnMEAN, 3}, end}, true},
+        {"a comparison's right operand taken back",
+         {value, value, {ExprLess}, {ExprRepush}, value, {ExprLess}, {ExprAnd}, end},
+         true},
+        {"an operator short of an operand", {value, add, end}, false},
+        {"two values left", {value, value, end}, false},
+        {"no end node", {value, value, add}, false},
+        {"nodes after the end", {value, end, value, end}, false},
+        {"a jump that lands nowhere", {value, then_to(-1), value, else_to(5), value, end}, false},
+        {"a jump backwards", {value, then_to(0), value, else_to(5), value, end}, false},
+        {"branches that leave different depths",
+         {value, then_to(5), value, value, else_to(6), value, end},
+         false},
+        {"a node after ELSE that nothing lands on",
+         {value, then_to(5), value, else_to(6), value, value, end},
+         false},
+        {"a jump into a loop body",
+         {value, then_to(4), loop(2), value, loop_end, {ExprFunction, FnDIFF, 2, 2}, end},
+         false},
+        {"a loop never closed", {loop(2), value, value, add, end}, false},
+        {"a loop end outside a loop", {value, loop_end, end}, false},
+        {"a function whose loop head comes after it",
+         {value, value, {ExprFunction, FnDIFF, 2, 3}, loop(1), value, loop_end, add, end},
+         false},
+        {"a mean of more values than there are",
+         {value, value, {ExprFunction, FnMEAN, 3}, end},
+         false},
+        {"an unknown function", {value, {ExprFunction, FunctionCount}, end}, false},
+        {"a comparison's operand taken back after no comparison",
+         {value, {ExprRepush}, add, end},
+         false},
+        {"a series node, which no model holds", {value, {ExprSeries}, add, end}, false},
+        {"more values than the stack holds", deep, false},
+        {"a loop that pushes past the stack",
+         {loop(1000), value, loop_end, {ExprFunction, FnMEAN, 1000}, end},
+         false},
+    };
+    for (const shape_case& c : cases) {
+        expr_node_type* code = Build(c.nodes);
+        EXPECT_EQ(ModelCodeRuns(code), c.runs) << c.what;
+    }
 }
 
 TEST_F(CompiledModelRecords, TheModelObjectMustStillMatch) {

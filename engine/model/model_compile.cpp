@@ -23,6 +23,7 @@
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
+#include "kernel/number_text.h"
 #include "kernel/object_lists.h"
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
@@ -541,11 +542,10 @@ struct compile_run {
             OutputInteger(c, 4);
         }
         ReportMessage("MODEL");
-        std::vector<Name16> strong;
+        strong.clear();
         for (const model_entry_type& entry : m.entries)
             if ((entry.variable->kind & SymbolFeedback) != 0 && !IsGeneratedSymbol(*entry.variable))
                 strong.push_back(SymbolName(*entry.variable));
-        WriteList(KeywordOr(KwModelWords + 4, "STRONG"), strong);
     }
 
     // Compact mode: a feedback variable is read one period back, so it is lagged by at least
@@ -595,8 +595,11 @@ struct compile_run {
         ReportCommandError(failure);
     }
 
-    void WriteVariableLists() {
-        std::vector<Name16> endogenous, exogenous, lagged;
+    // The lists of variables as the compiled model has them.
+    void TakeVariableLists() {
+        endogenous.clear();
+        exogenous.clear();
+        lagged.clear();
         for (const model_entry_type& entry : m.entries) {
             const model_symbol_type& v = *entry.variable;
             if (IsGeneratedSymbol(v)) continue;
@@ -608,20 +611,52 @@ struct compile_run {
             if (v->current_index == 0 || EntryOf(v).equation == 0)
                 exogenous.push_back(SymbolName(*v));
         }
+    }
+
+    void WriteVariableLists() {
         WriteList(KeywordOr(KwModelWords, "ENDOGENOUS"), endogenous);
         WriteList(KeywordOr(KwModelWords + 1, "EXOGENOUS"), exogenous);
         WriteList(MakeName16("LAGGED"), lagged);
     }
 
-    void WriteEquationLists() {
-        std::vector<Name16> stochastic, identity;
+    // The lists of equations, in the order the equations had before any ordering.
+    void TakeEquationLists() {
+        stochastic.clear();
+        identity.clear();
         for (const model_equation_type& e : m.equations) {
             if (e.generated) continue;
             (e.linear ? stochastic : identity).push_back(e.name);
         }
+    }
+
+    void WriteEquationLists() {
         WriteList(KeywordOr(KwModelWords + 2, "STOCHASTIC"), stochastic);
         WriteList(KeywordOr(KwModelWords + 3, "IDENTITY"), identity);
+        WriteList(KeywordOr(KwModelWords + 4, "STRONG"), strong);
     }
+
+    // A LIST holds a text of at most MaxTextLength characters: a model whose list would be
+    // longer is refused before anything of it is written, naming the list.
+    bool ListsFit() {
+        const std::pair<Name16, const std::vector<Name16>*> lists[] = {
+            {KeywordOr(KwModelWords + 2, "STOCHASTIC"), &stochastic},
+            {KeywordOr(KwModelWords + 3, "IDENTITY"), &identity},
+            {KeywordOr(KwModelWords + 4, "STRONG"), &strong},
+            {KeywordOr(KwModelWords, "ENDOGENOUS"), &endogenous},
+            {KeywordOr(KwModelWords + 1, "EXOGENOUS"), &exogenous},
+            {MakeName16("LAGGED"), &lagged},
+        };
+        for (const auto& [keyword, names] : lists) {
+            if (ModelListText(*names).size() <= static_cast<std::size_t>(MaxTextLength)) continue;
+            ReportCommandError("MDLLIST");
+            OutputString(Name16ToTrimmed(keyword));
+            EndOutputLine();
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<Name16> stochastic, identity, strong, endogenous, exogenous, lagged;
 };
 
 // The numbers no member carries are told with DUPLEQN and stop the compile.
@@ -763,7 +798,7 @@ void CompileCurrentModel() {
     // The model's variables are the symbols of this compile alone.
     Expressions.new_command = true;
     StartCommandCompile();
-    compile_run run{s, m, false, false, 0, 0, {}};
+    compile_run run{s, m, false, false, 0, 0, {}, {}, {}, {}, {}, {}, {}};
     run.order = ModelSettings.compile.ORDER;
     run.correct = ModelSettings.compile.CORRECT;
     run.n = m.members;
@@ -771,10 +806,14 @@ void CompileCurrentModel() {
     m.symbols = Expressions.context.list_head_b;
     if (CommandStatus != 1) return;
     run.FindCausalInputs();
-    run.WriteEquationLists();
+    run.TakeEquationLists();
     if (CommandStatus == 1 && run.order) run.OrderModelEquations();
     if (CommandStatus == 1) run.FindBlocks();
     if (CommandStatus == 1 && m.mode == 2) run.RaiseCompactLags();
+    if (CommandStatus != 1) return;
+    run.TakeVariableLists();
+    if (!run.ListsFit()) return;
+    run.WriteEquationLists();
     run.WriteCompiledModel();
     if (CommandStatus != 1) return;
     run.WriteVariableLists();
@@ -811,6 +850,10 @@ bool ReadCompiledModel() {
     if (IsBlankName(failure)) failure = DecodeCompiledModel(image, m);
     if (IsBlankName(failure)) failure = MatchModelMembers(s.body.members, m);
     if (!IsBlankName(failure)) {
+        // Which file, so that the user knows what COMPILE will replace; then why.
+        ReportMessage("MDLFILE");
+        OutputString(FilenameToPath(s.compiled_file));
+        EndOutputLine();
         ReportCommandError(failure);
         return false;
     }

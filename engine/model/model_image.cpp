@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "banks/bank_format.h"
+#include "banks/bank_journal.h"
 #include "kernel/engine_base.h"
 
 namespace quorin {
@@ -54,6 +55,22 @@ struct field_reader {
 };
 
 }  // namespace
+
+std::uint32_t ModelImageCheck(std::span<const std::uint8_t> head,
+                              std::span<const std::uint8_t> code) {
+    const std::uint8_t zero[2] = {0, 0};
+    std::uint32_t crc = 0;
+    std::size_t at = 0;
+    for (const std::size_t word : {ModelCheckLowOffset, ModelCheckHighOffset}) {
+        if (head.size() < word + 2) break;
+        crc = JournalCrc(head.subspan(at, word - at), crc);
+        crc = JournalCrc(zero, crc);
+        at = word + 2;
+    }
+    crc = JournalCrc(head.subspan(std::min(at, head.size())), crc);
+    crc = JournalCrc(code, crc);
+    return crc == 0 ? 1 : crc;
+}
 
 std::uint32_t ModelChunkBase(std::size_t k, std::uint32_t usable) {
     return static_cast<std::uint32_t>(8 + k * (static_cast<std::size_t>(usable) + ChunkHeadBytes));
@@ -103,6 +120,9 @@ std::vector<std::uint8_t> EncodeModelImageHead(const model_image_type& image) {
         StoreWord32(b, at, base);
         at += 4;
     }
+    const std::uint32_t check = ModelImageCheck(out, image.code);
+    StoreInt16(b, ModelCheckLowOffset, static_cast<std::int16_t>(check & 0xFFFF));
+    StoreInt16(b, ModelCheckHighOffset, static_cast<std::int16_t>(check >> 16));
     return out;
 }
 
@@ -207,6 +227,12 @@ Key8 DecodeModelImage(std::span<const std::uint8_t> bytes, std::uint32_t chunk_c
         !std::all_of(image.equation_refs.begin(), image.equation_refs.end(), relocatable) ||
         !std::all_of(image.entry_refs.begin(), image.entry_refs.end(), relocatable))
         return MakeKey8("CODERELO");
+    // Damage that leaves every count and reference in range still shows in the check value.
+    const std::uint32_t stored = static_cast<std::uint16_t>(LoadInt16(bytes, ModelCheckLowOffset)) |
+                                 static_cast<std::uint32_t>(static_cast<std::uint16_t>(
+                                     LoadInt16(bytes, ModelCheckHighOffset)))
+                                     << 16;
+    if (stored != 0 && stored != ModelImageCheck(bytes, {})) return MakeKey8("BADMODEL");
     out = std::move(image);
     return BlankKey8;
 }

@@ -49,10 +49,18 @@ struct model_image_type {
     std::vector<std::uint8_t> code;            // the chunks one after the other
 };
 
+// The check value of a file: a CRC-32C of all its bytes with the header's reserved words at 62
+// and 90 taken as 0, its low half stored at 62 and its high half at 90. Never 0, so that a
+// file whose two words are both 0 (written without one) is read unchecked.
+inline constexpr std::size_t ModelCheckLowOffset = 62;
+inline constexpr std::size_t ModelCheckHighOffset = 90;
+std::uint32_t ModelImageCheck(std::span<const std::uint8_t> head,
+                              std::span<const std::uint8_t> code);
+
 // The base a chunk k (from 0) is given in an image: bases never overlap and none is 0.
 std::uint32_t ModelChunkBase(std::size_t k, std::uint32_t usable);
 
-// The file's bytes. The caller fills chunk 1 from its signature on.
+// The file's bytes, with their check value. The caller fills chunk 1 from its signature on.
 std::vector<std::uint8_t> EncodeModelImage(const model_image_type& image);
 // The same without the chunks that end it (image.code follows these bytes in the file).
 std::vector<std::uint8_t> EncodeModelImageHead(const model_image_type& image);
@@ -64,8 +72,9 @@ bool LocateModelReference(const model_image_type& image, std::uint32_t reference
 
 // Reads the bytes of a file. Returns the empty key when the image is sound, else READBIN (cut
 // short), RECOMPIL (another product, format or chunk layout), BADMODEL (a count out of range,
-// chunks larger than chunk_capacity allows, a block table that does not cover the entries) or
-// CODERELO (a reference of the header or the tables in no chunk). Nothing is kept on failure.
+// chunks larger than chunk_capacity allows, a block table that does not cover the entries, a
+// check value that does not match the bytes) or CODERELO (a reference of the header or the
+// tables in no chunk). Nothing is kept on failure.
 Key8 DecodeModelImage(std::span<const std::uint8_t> bytes, std::uint32_t chunk_capacity,
                       model_image_type& image);
 

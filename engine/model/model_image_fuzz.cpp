@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Product code and format number come first, so that the bytes reach what lies past them.
     std::vector<std::uint8_t> file = {ModelProductCode, 0, ModelFormatNumber, 0};
     file.insert(file.end(), data, data + size);
+    // Without a check value, so that the bytes reach the checks of what they say.
+    for (const std::size_t at : {ModelCheckLowOffset, ModelCheckHighOffset})
+        if (file.size() >= at + 2) file[at] = file[at + 1] = 0;
     model_image_type image;
     if (DecodeModelImage(file, Capacity, image) != BlankKey8) return 0;
     std::size_t chunk = 0;

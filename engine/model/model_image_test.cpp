@@ -154,6 +154,8 @@ TEST(ModelImage, DamageAndForeignImagesAreRefusedByKey) {
         {"no chunk", code_head, 2, 0, "RECOMPIL"},
         {"chunks past the end of the file", code_head, 2, 3, "READBIN"},
         {"another chunk layout", code_head + 16, 1, 'X', "RECOMPIL"},
+        {"a byte of a record in a chunk", code_head + 16 + 40, 1, 0x3F, "BADMODEL"},
+        {"the high half of the check value", ModelCheckHighOffset, 2, 0x1234, "BADMODEL"},
     };
     for (const damage_case& c : cases) {
         std::vector<std::uint8_t> b = good;
@@ -172,6 +174,21 @@ TEST(ModelImage, DamageAndForeignImagesAreRefusedByKey) {
             DecodeModelImage(std::span<const std::uint8_t>(good.data(), size), Capacity, r);
         EXPECT_EQ(key, MakeKey8("READBIN")) << size;
     }
+}
+
+// A file whose two check words are 0 was written without a check value: it is read as before,
+// what its records say checked on their own.
+TEST(ModelImage, AFileWithoutACheckValueIsReadUnchecked) {
+    std::vector<std::uint8_t> b = EncodeModelImage(SmallImage());
+    const std::span<std::uint8_t> s(b);
+    EXPECT_NE(LoadInt16(s, ModelCheckLowOffset) | LoadInt16(s, ModelCheckHighOffset), 0);
+    StoreInt16(s, ModelCheckLowOffset, 0);
+    StoreInt16(s, ModelCheckHighOffset, 0);
+    const std::size_t code_head = 92 + 3 * 4 + 6 * 4 + 3 * 4;
+    StoreByte(s, code_head + 16 + 40, 0x3F);
+    model_image_type r;
+    EXPECT_EQ(DecodeModelImage(b, Capacity, r), BlankKey8);
+    EXPECT_EQ(r.code[40], 0x3F);
 }
 
 class ModelImageFile : public fixture::SessionFolderTest {};

@@ -401,6 +401,12 @@ class period_solver {
         first_try_ = false;
         if (success || used_up) {
             line.verdict = success ? GoalVerdict::Success : GoalVerdict::Maxtries;
+            if (!success) {
+                // STATIC runs backwards: the first missed is the earliest period.
+                if (outcome_.goals_missed == 0 || t < outcome_.first_goal_missed)
+                    outcome_.first_goal_missed = t;
+                ++outcome_.goals_missed;
+            }
             if (g.echo != GoalEcho::None) notices_.GoalTry(line);
             return true;
         }

@@ -170,6 +170,10 @@ struct solver_outcome {
     std::int64_t evaluations = 0;
     std::int64_t blocks_solved = 0;
     std::int64_t goal_tries = 0;
+    // Periods whose goal the search did not meet before its tries ran out; they keep the last
+    // try's solution.
+    std::int32_t goals_missed = 0;
+    std::int32_t first_goal_missed = 0;
     bool ok() const { return IsBlankName(key); }
 };
 

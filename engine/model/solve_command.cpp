@@ -325,9 +325,27 @@ class solve_run {
         } else {
             WriteSolution();
         }
+        // The tries of a period ran out short of its goal: the solution is kept as stored, but
+        // the command did not do what it was asked.
+        if (Ok() && outcome.goals_missed > 0) ReportGoalsMissed(outcome);
     }
 
   private:
+    // One line: the goal series, the target, how many periods missed and the first of them.
+    void ReportGoalsMissed(const solver_outcome& outcome) {
+        const Key8 key = MakeKey8("GOALMISS");
+        const goal_options_type& g = ModelSettings.goal;
+        ReportCommandError(key);
+        OutputString(Trimmed(g.G_SERIES.name));
+        ReportCommandError(key);
+        OutputString(Trimmed(g.G_TARGET));
+        ReportCommandError(key);
+        OutputInteger(outcome.goals_missed, 0);
+        ReportCommandError(key);
+        OutputPeriod(outcome.first_goal_missed, true);
+        EndOutputLine();
+    }
+
     solver_settings Settings_() const {
         solver_settings t;
         t.type = o_.TYPE == SolveSTATIC     ? SolveType::Static
