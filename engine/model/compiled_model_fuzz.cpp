@@ -15,6 +15,7 @@
 #include "kernel/function_table.h"
 #include "kernel/memory_pools.h"
 #include "model/compiled_model.h"
+#include "model/model_code_test_util.h"
 #include "model/model_image.h"
 #include "model/model_solver.h"
 
@@ -22,43 +23,9 @@ namespace {
 
 using namespace quorin;
 
-struct node_spec {
-    std::uint8_t kind;
-    std::uint8_t function = 0;
-    std::int16_t count = 0;
-    int link = -1;  // a jump's landing or a function's loop head
-    model_symbol_type* symbol = nullptr;
-};
-
-expr_node_type* Build(const std::vector<node_spec>& specs) {
-    node_list_state saved;
-    BeginNodeList(saved);
-    std::vector<expr_node_type*> nodes;
-    for (const node_spec& n : specs) {
-        expr_node_type* node = nullptr;
-        AllocExprNode(node, n.kind, n.function);
-        node->count = n.count;
-        if (n.kind == ExprReal) NodeAs<expr_constant_node>(node).value = 2.0;
-        if (n.kind == ExprSymbol || n.kind == ExprSymbolLag)
-            NodeAs<expr_symbol_node>(node).symbol = n.symbol;
-        if (n.kind == ExprLoop) {
-            auto& loop = NodeAs<expr_loop_node>(node);
-            loop.count = n.count;
-            loop.step = 1;
-        }
-        nodes.push_back(node);
-    }
-    expr_node_type* code = EndNodeList(saved);
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].link < 0) continue;
-        expr_node_type* target = nodes[static_cast<std::size_t>(specs[i].link)];
-        if (specs[i].kind == ExprFunction) {
-            NodeAs<expr_function_node>(nodes[i]).partner = target;
-        } else {
-            NodeAs<expr_jump_node>(nodes[i]).target = target;
-        }
-    }
-    return code;
+// Every real constant of the sound model is 2.
+expr_node_type* Build(const std::vector<model_code_node_spec>& specs) {
+    return BuildModelCode(specs, 2.0);
 }
 
 // The sound model's file, in chunks small enough that edits reach every kind of record.

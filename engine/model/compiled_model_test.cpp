@@ -21,6 +21,7 @@
 #include "kernel/memory_pools.h"
 #include "kernel/startup.h"
 #include "model/model_build.h"
+#include "model/model_code_test_util.h"
 #include "model/model_compile.h"
 #include "model/model_objects.h"
 
@@ -276,39 +277,10 @@ class ModelCodeShapes : public ::testing::Test {
         InitExpressions();
     }
 
-    struct node_spec {
-        std::uint8_t kind;
-        std::uint8_t function = 0;
-        std::int16_t count = 0;  // a function's values, or a loop's runs
-        int link = -1;           // the node a jump lands on or a function's loop head
-    };
+    using node_spec = model_code_node_spec;
 
     static expr_node_type* Build(const std::vector<node_spec>& specs) {
-        node_list_state saved;
-        BeginNodeList(saved);
-        std::vector<expr_node_type*> nodes;
-        for (const node_spec& n : specs) {
-            expr_node_type* node = nullptr;
-            AllocExprNode(node, n.kind, n.function);
-            node->count = n.count;
-            if (n.kind == ExprReal) NodeAs<expr_constant_node>(node).value = 1.0;
-            if (n.kind == ExprLoop) {
-                auto& loop = NodeAs<expr_loop_node>(node);
-                loop.count = n.count;
-                loop.step = 1;
-            }
-            nodes.push_back(node);
-        }
-        expr_node_type* code = EndNodeList(saved);
-        for (std::size_t i = 0; i < specs.size(); ++i) {
-            const int link = specs[i].link;
-            expr_node_type* target = link >= 0 ? nodes[static_cast<std::size_t>(link)] : nullptr;
-            if (specs[i].kind == ExprThen || specs[i].kind == ExprElse)
-                NodeAs<expr_jump_node>(nodes[i]).target = target;
-            if (specs[i].kind == ExprFunction)
-                NodeAs<expr_function_node>(nodes[i]).partner = target;
-        }
-        return code;
+        return BuildModelCode(specs);
     }
 };
 
