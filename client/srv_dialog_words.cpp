@@ -49,6 +49,9 @@ constexpr std::array Rows{
     DialogWordRow{"SERIES"sv, "TEXTSOURCE"sv, "TEXT"sv},
     DialogWordRow{""sv, "CALCULATIONS MISSING"sv, "CALCULATE G_MAX"sv},
     DialogWordRow{""sv, "LEVEL=GLOBAL"sv, "GLOBAL"sv},
+    // The dialogs' "Update" of a stored series is the engine's OVERLAY.
+    DialogWordRow{""sv, "MODIFY UPDATE"sv, "MODIFY OVERLAY"sv},
+    DialogWordRow{""sv, "MODIFY=UPDATE"sv, "MODIFY=OVERLAY"sv},
     // The functions the dialogs offer, onto the engine's functions of the same meaning; the
     // arguments, a lag count among them, stay as written.
     DialogWordRow{""sv, "PCH"sv, "DOT"sv, true},

@@ -49,6 +49,8 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
         {"Set Goal Search Series GS Echo All;", "Set Goal G_SEARCH G_SERIES GS G_ECHO G_ALL;"},
         {"Set Goal Search No;", "Set Goal G_SEARCH No;"},
         {"ASSIGN <LEVEL = GLOBAL> X DIRECT 1;", "ASSIGN <GLOBAL> X DIRECT 1;"},
+        {"Copy <Databank Modify = Update> A AS B; Set Databank Update No Modify Update;",
+         "Copy <Databank MODIFY=OVERLAY> A AS B; Set Databank Update No MODIFY OVERLAY;"},
         {"SERIES Y = PCH(X) + PCHYA(X) + ROUND(PCH(4, X));",
          "SERIES Y = DOT(X) + ADOT(X) + RND(DOT(4, X));"},
         // A name that is not a call, a longer word and a macro reference stay.
@@ -161,6 +163,8 @@ const engine_case EngineCases[] = {
      " SET FREQUENCY ANNUAL; SET PERIOD 1980 1983;",
      "Collapse <Calculations Missing 1> QA = Q.Q AVERAGE;"},
     {"", "ASSIGN <LEVEL=GLOBAL> V DIRECT 1; UNASSIGN <LEVEL=GLOBAL> V;"},
+    {"SERIES A = 1, 2, 3;",
+     "Copy <Databank Modify=Update> Series A AS B; Set Databank Overwrite Modify Update;"},
     {"SET PERIOD 1980 1990; SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11;",
      "SERIES Y = PCH(X) + PCHYA(X) + DIFFYA(X) + DLOGYA(X) + ROUND(X) + PCH(2, X);"},
     {"SET FREQUENCY QUARTERLY; SET PERIOD 1980Q1 1983Q4;"

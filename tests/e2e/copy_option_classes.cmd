@@ -2,7 +2,7 @@
 ! after the block are read with COPY's own words.
 SERIES A = 1, 2, 3;
 SERIES B = 9, 9, 9, 9, 9, 9;
-Copy <Databank Modify=Update> Series A AS B;
+Copy <Databank Modify=Overlay> Series A AS B;
 PRINT B;
 Copy <Databank Modify Replace Respect> Series A AS C;
 PRINT C;
