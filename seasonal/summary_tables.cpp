@@ -168,17 +168,59 @@ class Summary {
     // F 2.G and the seasonality lines of F 2.H (after its heading and trading-day line).
     void FinalRatios() {
         const PrintContext& pc = run_.print;
-        run_.write(run_.printout(),
-                   "(/,' F 2.G:',2X,'THE FINAL I/C RATIO FROM TABLE D12:',F12.2,/,9X,'THE FINAL "
-                   "I/S RATIO FROM TABLE D10:',F12.2)",
-                   {pc.ICRatio, pc.MovingSeasonalityRatio});
+        auto& out = run_.printout();
+        const auto undefined = pc.D9ARatioUndefined.begin();
+        const bool noRatio = std::all_of(undefined, undefined + periods_, [](bool u) { return u; });
+        if (!pc.ICRatioUndefined && !noRatio) {
+            run_.write(out,
+                       "(/,' F 2.G:',2X,'THE FINAL I/C RATIO FROM TABLE D12:',F12.2,/,9X,'THE "
+                       "FINAL I/S RATIO FROM TABLE D10:',F12.2)",
+                       {pc.ICRatio, pc.MovingSeasonalityRatio});
+            return;
+        }
+        // A figure that could not be computed is named, not printed as a number.
+        if (pc.ICRatioUndefined)
+            run_.write(out,
+                       "(/,' F 2.G:',2X,'THE FINAL I/C RATIO FROM TABLE D12: NOT COMPUTED, THE "
+                       "SERIES HAS NO IRREGULAR VARIATION')");
+        else
+            run_.write(out, "(/,' F 2.G:',2X,'THE FINAL I/C RATIO FROM TABLE D12:',F12.2)",
+                       {pc.ICRatio});
+        if (!noRatio)
+            run_.write(out, "(9X,'THE FINAL I/S RATIO FROM TABLE D10:',F12.2)",
+                       {pc.MovingSeasonalityRatio});
+        else
+            run_.write(out,
+                       "(9X,'THE FINAL I/S RATIO FROM TABLE D10: NOT COMPUTED, THE SERIES HAS NO "
+                       "IRREGULAR OR SEASONAL VARIATION')");
     }
     void SeasonalityFTests() {
         const PrintContext& pc = run_.print;
-        run_.write(run_.printout(),
-                   "(10X,'F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,'%',"
-                   "/,10X,'F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,'%')",
-                   {pc.StableF, pc.StableFProbability, pc.MovingF, pc.MovingFProbability});
+        auto& out = run_.printout();
+        if (!pc.StableFUndefined && !pc.MovingFUndefined) {
+            run_.write(out,
+                       "(10X,'F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,"
+                       "'%',/,10X,'F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.',26X,':',F11.3,"
+                       "F8.2,'%')",
+                       {pc.StableF, pc.StableFProbability, pc.MovingF, pc.MovingFProbability});
+            return;
+        }
+        const char* const computed[] = {
+            "(10X,'F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,'%')",
+            "(10X,'F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,'%')"};
+        const char* const notComputed[] = {
+            "(10X,'F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.',26X,': NOT COMPUTED, NO "
+            "RESIDUAL VARIANCE')",
+            "(10X,'F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.',26X,': NOT COMPUTED, NO ERROR "
+            "VARIANCE')"};
+        if (pc.StableFUndefined)
+            run_.write(out, notComputed[0]);
+        else
+            run_.write(out, computed[0], {pc.StableF, pc.StableFProbability});
+        if (pc.MovingFUndefined)
+            run_.write(out, notComputed[1]);
+        else
+            run_.write(out, computed[1], {pc.MovingF, pc.MovingFProbability});
     }
 
     // F 3 from the figures of F 2.
