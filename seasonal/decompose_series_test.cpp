@@ -383,7 +383,11 @@ TEST(DecomposeSeries, ConstantSeriesNamesTheFiguresItCannotCompute) {
               "F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.                          : NOT "
               "COMPUTED, NO RESIDUAL VARIANCE",
               "F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.                          : NOT "
-              "COMPUTED, NO ERROR VARIANCE"})
+              "COMPUTED, NO ERROR VARIANCE",
+              "SPANS WITHOUT ANY CHANGE HAVE NO CONTRIBUTIONS; SHOWN AS 0",
+              "SPANS WITHOUT TREND-CYCLE CHANGE HAVE NO I/C RATIO; SHOWN AS 0",
+              "THE SERIES DOES NOT VARY ABOUT ITS TREND; SHOWN AS 0",
+              "M 8 COULD NOT BE COMPUTED (ZERO DENOMINATOR) AND IS TAKEN AS 0."})
             EXPECT_EQ(count_of(out, line), 1) << c.what << ": " << line;
     }
 }

@@ -154,7 +154,7 @@ QualityResult QualityMeasures(const QualityInputs& in) {
         const std::vector<double>& s = *in.seasonalFactors;
         const double c = in.additive ? 0 : 100;
         const double rms = DeviationAbout(s, in.n1, in.n2, 1, in.additive ? 1 : 2);
-        if (rms == 0) {
+        if (rms <= 1e-6 * (in.additive ? in.level : c)) {
             for (int j = 8; j <= 11; ++j)
                 r.undefined.push_back(j);
         } else {

@@ -41,6 +41,9 @@ struct QualityInputs {
     double movingSeasonalityRatio = 0;
     double t1 = 0, t2 = 0;
     const std::vector<double>* seasonalFactors = nullptr;  // D10
+    // The largest magnitude of the series: additive factors spread less than a millionth of
+    // it are rounding, as are multiplicative ones within a millionth of 100.
+    double level = 0;
     int n1 = 1, n2 = 0;
     std::array<int, 12> seasonalFilter{};
 };

@@ -1,6 +1,7 @@
 #include "seasonal/summary_tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "seasonal/charts.h"
@@ -64,6 +65,16 @@ class Summary {
           additive_(run.codes.AdditiveFlag != 0),
           adjusted_(run.codes.NoSeasonalAdjustment != (run.program.monthly() ? 1 : 2)) {}
 
+    // Average changes (in per cent, or in the series' units in the additive mode) at or
+    // below this are rounding left by the filters: no ratio or share can be taken of them.
+    double Still() const { return additive_ ? 1e-6 * Level() : 1e-4; }
+    double Level() const {
+        double level = 0;
+        for (int t = first_; t <= last_; ++t)
+            level = std::max(level, std::fabs(a_.OriginalSeries[static_cast<std::size_t>(t)]));
+        return level;
+    }
+
     Rows stats(const std::vector<double>& x, int n1, int n2, int kind) const {
         return SpanChangeStatistics(x, n1, n2, kind, periods_, additive_);
     }
@@ -110,7 +121,7 @@ class Summary {
         iStats_ = stats(a_.IrregularSeries, first_, last_, 2);
         cStats_ = stats(a_.TrendCycle, first_, last_, 2);
         for (std::size_t k = 0; k < static_cast<std::size_t>(periods_); ++k) {
-            if (cStats_[0][k] > 0) {
+            if (cStats_[0][k] > Still()) {
                 ic_[k] = iStats_[0][k] / cStats_[0][k];
             } else {
                 ic_[k] = 0;
@@ -241,6 +252,7 @@ class Summary {
         q.t1 = pc.T1;
         q.t2 = pc.T2;
         q.seasonalFactors = &a_.SeasonalFactors;
+        q.level = Level();
         q.n1 = first_;
         q.n2 = last_;
         q.seasonalFilter = run_.codes.SeasonalFilter;
@@ -383,7 +395,7 @@ class MonthlySummary : Summary {
             for (double v : parts)
                 total += v;
             auto& row = shares[i];
-            if (total > 0) {
+            if (total > Still() * Still()) {
                 for (int j = 0; j < 5; ++j)
                     row[static_cast<std::size_t>(j)] = parts[j] / total;
             } else {
@@ -577,7 +589,7 @@ class QuarterlySummary : Summary {
                                     s[0][i] * s[0][i]};
             const double v = parts[0] + parts[1] + parts[2];
             auto& row = shares[i];
-            if (v > 0) {
+            if (v > Still() * Still()) {
                 for (std::size_t j = 0; j < 3; ++j) {
                     row[j] = 100 * parts[j] / v;
                     row[3] += row[j];
