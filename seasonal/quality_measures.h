@@ -35,6 +35,10 @@ struct QualityInputs {
     double irregularStationary = 0;  // IF, per cent
     double priorStationary = 0;      // PF, per cent (monthly)
     double finalICRatio = 0;
+    // Inputs that could not be computed: the measures made of them are named, not printed.
+    bool icRatioUndefined = false;      // the final I/C ratio
+    bool msrUndefined = false;          // the overall moving seasonality ratio
+    bool stableFUndefined = false;      // the stable seasonality F (hence T1 and T2)
     int cyclicalDominance = 1;          // MCD
     std::array<double, 12> icBySpan{};  // R(1..P) at 0..P-1
     double averageDurationOfRun = 0;

@@ -245,6 +245,10 @@ class Summary {
         q.irregularStationary = shares_.irregular;
         q.priorStationary = shares_.prior;
         q.finalICRatio = pc.ICRatio;
+        q.icRatioUndefined = pc.ICRatioUndefined;
+        const auto undefined = pc.D9ARatioUndefined.begin();
+        q.msrUndefined = std::all_of(undefined, undefined + periods_, [](bool u) { return u; });
+        q.stableFUndefined = pc.StableFUndefined;
         q.cyclicalDominance = mcd_;
         q.icBySpan = ic_;
         q.averageDurationOfRun = durationOfRun;
