@@ -13,6 +13,9 @@ using Row = std::vector<float>;
 
 // The ratios' cap and the choice thresholds, compared as single-precision values.
 constexpr float kRatioCap = 999.99f;
+constexpr float kShortTrendBelow = 0.995f;
+constexpr float kLongTrendFrom = 3.495f;
+
 // Mean relative changes (and additive changes as a share of the largest value) below this
 // are rounding left by the filters, not movement.
 constexpr double kNoChange = 1e-6;
@@ -23,8 +26,6 @@ double LargestMagnitude(const std::vector<double>& v, int from, int to) {
         largest = std::max(largest, std::fabs(v[t]));
     return largest;
 }
-constexpr float kShortTrendBelow = 0.995f;
-constexpr float kLongTrendFrom = 3.495f;
 
 FilterTable Table(int length, std::vector<Row> rows) {
     for (Row& row : rows)

@@ -104,8 +104,8 @@ MovingSeasonality MovingSeasonalityTest(const std::vector<double>& x, int n1, in
     const int errorDf = (p - 1) * (years - 1);
     r.yearMean = r.yearSquares / yearDf;
     r.errorMean = r.errorSquares / errorDf;
-    // Factors of 100 give V values of rounding size only: measured against the SI values
-    // themselves, not against those V values, they are no variance.
+    // SI values within rounding of 100 (or of 0) give V values of rounding size only, so the
+    // error is measured against the SI values or the series' level, not against those V.
     if (!(r.errorSquares > kNegligible * scale * std::max(raw, values))) {
         r.undefined = true;
         return r;
