@@ -60,6 +60,8 @@ void KeepSeasonalityTests(X11Run& run, const std::vector<double>& d8, int first,
     pc.StableFProbability = r.stable.probability;
     pc.MovingF = r.moving.f;
     pc.MovingFProbability = r.moving.probability;
+    pc.StableFUndefined = r.stable.undefined;
+    pc.MovingFUndefined = r.moving.undefined;
     pc.T1 = r.combined.t1;
     pc.T2 = r.combined.t2;
     pc.CombinedVerdict = r.combined.verdict;
@@ -81,12 +83,14 @@ class MonthlyPrinter {
         if (table.number == 7 || (table.part == 'D' && table.number == 12)) {
             pc.HendersonLength = table.state.trend.trendTerm;
             pc.ICRatio = table.state.trend.finalICRatio;
+            pc.ICRatioUndefined = table.state.trend.icRatioUndefined;
         }
         if (table.part == 'D' && table.number == 8) pc.TablePrefix = " FINAL  ";
         if (table.part == 'D' && table.number == 9) {
             pc.D9AIrregular = table.state.ratios.irregularChange;
             pc.D9ASeasonal = table.state.ratios.seasonalChange;
             pc.D9ARatio = table.state.ratios.msr;
+            pc.D9ARatioUndefined = table.state.ratios.undefined;
         }
         std::span<const double> extra;
         if (table.part == 'B' && (table.number == 4 || table.number == 9) &&
@@ -178,11 +182,13 @@ class QuarterlyPrinter {
         if (table.number == 5 || table.number == 10) pc.MovingAverageWord = AverageWord(table);
         if (table.number == 7 || (table.part == 'D' && table.number == 12))
             pc.ICRatio = table.state.trend.finalICRatio;
+        pc.ICRatioUndefined = table.state.trend.icRatioUndefined;
         if (table.part == 'D' && table.number == 8) {
             pc.QuarterWord = "FINAL ";
             pc.D9AIrregular = table.state.ratios.irregularChange;
             pc.D9ASeasonal = table.state.ratios.seasonalChange;
             pc.D9ARatio = table.state.ratios.msr;
+            pc.D9ARatioUndefined = table.state.ratios.undefined;
             PrintQuarterlyD9A(run_);
         }
         if (!QuarterlyTablePrinted(table.part, table.number, run_.codes.PrintLevel)) {

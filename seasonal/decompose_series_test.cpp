@@ -333,6 +333,65 @@ TEST(DecomposeSeries, ConstantSeriesHasNeutralFactorsAndIrregular) {
     }
 }
 
+// A constant series leaves nothing to compare in the ratios and F tests of the decomposition:
+// each says in one line that it was not computed instead of printing a figure left by
+// rounding or a cap, in both modes and both programs.
+TEST(DecomposeSeries, ConstantSeriesNamesTheFiguresItCannotCompute) {
+    Pairs monthlyAdditive = MonthlyOptions("F");
+    monthlyAdditive.emplace_back("ADDMUL", "A");
+    Pairs quarterlyAdditive = QuarterlyOptions("F");
+    quarterlyAdditive.emplace_back("ADDMUL", "A");
+    struct Case {
+        std::string what;
+        Outcome run;
+        bool monthly;
+    };
+    const Case cases[] = {
+        {"monthly", RunProgram(kMonthly, MonthlyOptions("F"), MonthlyData(1985, 10, Constant)),
+         true},
+        {"monthly additive", RunProgram(kMonthly, monthlyAdditive, MonthlyData(1985, 10, Constant)),
+         true},
+        {"quarterly",
+         RunProgram(kQuarterly, QuarterlyOptions("F"), QuarterlyData(1985, 12, Constant)), false},
+        {"quarterly additive",
+         RunProgram(kQuarterly, quarterlyAdditive, QuarterlyData(1985, 12, Constant)), false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.run.status, kRunCompleted) << c.what << c.run.errors;
+        const std::string& out = c.run.printout;
+        // B 7, C 7, D 7 and D12 of the monthly program state their I/C ratio.
+        if (c.monthly) {
+            EXPECT_EQ(count_of(out,
+                               "I/C RATIO NOT COMPUTED: THE SERIES HAS NO IRREGULAR "
+                               "VARIATION"),
+                      4)
+                << c.what;
+            EXPECT_EQ(count_of(out, "I/C RATIO IS"), 0) << c.what;
+        }
+        EXPECT_EQ(count_of(out,
+                           "OVERALL MOVING SEASONALITY RATIO NOT COMPUTED: THE SERIES HAS "
+                           "NO IRREGULAR OR SEASONAL VARIATION"),
+                  1)
+            << c.what;
+        EXPECT_EQ(count_of(out, "OVERALL MOVING SEASONALITY RATIO :"), 0) << c.what;
+        EXPECT_EQ(count_of(out, "TRY A "), 0) << c.what;
+        EXPECT_EQ(count_of(out, "NO ERROR VARIANCE: F NOT COMPUTED"), 1) << c.what;
+        for (const char* line :
+             {"THE FINAL I/C RATIO FROM TABLE D12: NOT COMPUTED, THE SERIES HAS NO IRREGULAR "
+              "VARIATION",
+              "THE FINAL I/S RATIO FROM TABLE D10: NOT COMPUTED, THE SERIES HAS NO IRREGULAR OR "
+              "SEASONAL VARIATION",
+              "F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.                          : NOT "
+              "COMPUTED, NO RESIDUAL VARIANCE",
+              "F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.                          : NOT "
+              "COMPUTED, NO ERROR VARIANCE",
+              "SPANS WITHOUT ANY CHANGE HAVE NO CONTRIBUTIONS; SHOWN AS 0",
+              "SPANS WITHOUT TREND-CYCLE CHANGE HAVE NO I/C RATIO; SHOWN AS 0",
+              "THE SERIES DOES NOT VARY ABOUT ITS TREND; SHOWN AS 0",
+              "M 8 COULD NOT BE COMPUTED (ZERO DENOMINATOR) AND IS TAKEN AS 0."})
+            EXPECT_EQ(count_of(out, line), 1) << c.what << ": " << line;
+    }
+}
+
 // A constant series has nothing to adjust: in the additive mode every component prints
 // as a plain zero, never as a negative one left by rounding.
 TEST(DecomposeSeries, ConstantAdditiveSeriesPrintsPlainZeros) {

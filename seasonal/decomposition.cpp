@@ -1,5 +1,6 @@
 #include "seasonal/decomposition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -57,6 +58,8 @@ class Decomposer {
         settings.filterChoice = s_.seasonalFilter;
         settings.stage = stage;
         settings.computeRatios = ratios;
+        for (int t = f_; t <= l_; ++t)
+            settings.level = std::max(settings.level, std::fabs(original_[t]));
         EstimateSeasonalFactors(factors_, si_, n1, n2, settings, &out_.ratios);
     }
     void Trend(const std::vector<double>& input) {

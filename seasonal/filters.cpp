@@ -16,6 +16,17 @@ constexpr float kRatioCap = 999.99f;
 constexpr float kShortTrendBelow = 0.995f;
 constexpr float kLongTrendFrom = 3.495f;
 
+// Mean relative changes (and additive changes as a share of the largest value) below this
+// are rounding left by the filters, not movement.
+constexpr double kNoChange = 1e-6;
+
+double LargestMagnitude(const std::vector<double>& v, int from, int to) {
+    double largest = 0;
+    for (int t = from; t <= to; ++t)
+        largest = std::max(largest, std::fabs(v[t]));
+    return largest;
+}
+
 FilterTable Table(int length, std::vector<Row> rows) {
     for (Row& row : rows)
         row.resize(static_cast<std::size_t>(length), 0.0f);
@@ -239,7 +250,8 @@ FilterTable HendersonTable(int length) {
     }
 }
 
-SeasonalityRatio MovingSeasonalityRatio(const std::vector<double>& values, bool additive) {
+SeasonalityRatio MovingSeasonalityRatio(const std::vector<double>& values, bool additive,
+                                        double level) {
     const int n = static_cast<int>(values.size());
     SeasonalityRatio r;
     if (n < 3) {
@@ -278,6 +290,13 @@ SeasonalityRatio MovingSeasonalityRatio(const std::vector<double>& values, bool 
     };
     r.seasonalChange = change(z);
     r.irregularChange = change(irregular);
+    // Changes in per cent in the multiplicative mode, in the series' units otherwise.
+    const double still =
+        kNoChange * (additive ? std::max(level, LargestMagnitude(values, 0, n - 1)) : 100.0);
+    if (r.seasonalChange <= still && r.irregularChange <= still) {
+        r.undefined = true;
+        return r;
+    }
     r.msr = r.irregularChange < static_cast<double>(kRatioCap) * r.seasonalChange
                 ? r.irregularChange / r.seasonalChange
                 : static_cast<double>(kRatioCap);
@@ -296,10 +315,11 @@ void EstimateSeasonalFactors(std::vector<double>& factors, const std::vector<dou
         const int years = static_cast<int>(y.size()) - 1;
         if (settings.computeRatios && ratios) {
             const SeasonalityRatio r = MovingSeasonalityRatio(
-                std::vector<double>(y.begin() + 1, y.end()), settings.additive);
+                std::vector<double>(y.begin() + 1, y.end()), settings.additive, settings.level);
             ratios->seasonalChange[p] = r.seasonalChange;
             ratios->irregularChange[p] = r.irregularChange;
             ratios->msr[p] = r.msr;
+            ratios->undefined[p] = r.undefined;
         }
         FilterTable table = ChooseSeasonalFilter(settings.filterChoice[p], settings.stage, years);
         std::vector<double> out(y.size(), 0.0);
@@ -373,9 +393,14 @@ void EstimateTrendCycle(std::vector<double>& trend, const std::vector<double>& i
     }
     const double trendChange = Change(preliminary, n1 + half, n2 - half, additive);
     const double irregularChange = Change(irregular, n1 + half, n2 - half, additive);
+    const double steps = std::max(n2 - n1 - 2 * half, 1);
+    const double still =
+        kNoChange * steps * (additive ? LargestMagnitude(input, n1 + half, n2 - half) : 1.0);
+    state.icRatioUndefined = trendChange <= still && irregularChange <= still;
     const double ratio =
         trendChange > 0 ? irregularChange / trendChange : std::numeric_limits<double>::infinity();
-    state.finalICRatio = std::min(ratio, static_cast<double>(kRatioCap));
+    state.finalICRatio =
+        state.icRatioUndefined ? 0.0 : std::min(ratio, static_cast<double>(kRatioCap));
     state.trendTerm = ChooseHendersonLength(periods, option, ratio, state.trendTerm);
     ApplyFilter(trend, input, n1, n2, HendersonTable(state.trendTerm), quarterly);
 }

@@ -48,8 +48,11 @@ struct SeasonalityRatio {
     double seasonalChange = 0;
     double irregularChange = 0;
     double msr = 0;
+    // Neither the irregular nor the seasonal changes beyond rounding: no ratio, msr left 0.
+    bool undefined = false;
 };
-SeasonalityRatio MovingSeasonalityRatio(const std::vector<double>& values, bool additive);
+SeasonalityRatio MovingSeasonalityRatio(const std::vector<double>& values, bool additive,
+                                        double level = 0);
 
 struct SeasonalSettings {
     int periods = 12;
@@ -57,6 +60,9 @@ struct SeasonalSettings {
     std::array<int, 12> filterChoice{};  // per calendar period
     int stage = 1;
     bool computeRatios = false;  // the D 9A values (second estimate of the D iteration)
+    // The largest magnitude of the series adjusted: in the additive mode the SI values
+    // hold no level of their own to tell rounding from change by.
+    double level = 0;
 };
 
 // The D 9A values, one per calendar period.
@@ -64,6 +70,7 @@ struct SeasonalityRatios {
     std::array<double, 12> seasonalChange{};
     std::array<double, 12> irregularChange{};
     std::array<double, 12> msr{};
+    std::array<bool, 12> undefined{};
 };
 
 // Seasonal factors(n1..n2) from the SI values: each period filtered year by year, then
@@ -78,6 +85,8 @@ void EstimateSeasonalFactors(std::vector<double>& factors, const std::vector<dou
 struct TrendState {
     int trendTerm = 999;
     double finalICRatio = 0;
+    // Neither the irregular nor the trend changes beyond rounding: no ratio, left at 0.
+    bool icRatioUndefined = false;
 };
 
 // The Henderson length for an I/C ratio. Monthly options: 1 9-term, 2 13, 3 23, other the

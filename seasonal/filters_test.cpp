@@ -221,16 +221,27 @@ TEST(Filters, TrendCycleTakesTheICRatioAndSurvivesAConstantSeries) {
     ApplyFilter(want, air, 1, 144, HendersonTable(state.trendTerm));
     ExpectClose(want, trend, 1, 144, "trend");
 
-    // A constant series: the ratio's denominator is zero; the longest filter allowed.
+    EXPECT_FALSE(state.icRatioUndefined);
+
+    // A constant series (exactly, or within the rounding its filters leave): neither
+    // component changes, so there is no ratio to report; the longest filter allowed.
     for (bool additive : {false, true})
         for (int periods : {12, 4}) {
             const int n = periods * 3;
             std::vector<double> flat(static_cast<std::size_t>(n) + 1, 50.0);
+            std::vector<double> rounded = flat;
+            for (int t = 1; t <= n; t += 3)
+                rounded[t] *= 1 + 1e-12;
             std::vector<double> out(flat.size(), 0.0);
             TrendState s;
+            EstimateTrendCycle(out, rounded, 1, n, periods, 0, additive, s);
+            EXPECT_TRUE(s.icRatioUndefined) << periods << " rounding";
+            EXPECT_EQ(s.finalICRatio, 0.0) << periods << " rounding";
+            s = TrendState{};
             EstimateTrendCycle(out, flat, 1, n, periods, 0, additive, s);
             EXPECT_EQ(s.trendTerm, periods == 12 ? 13 : 7);
-            EXPECT_FLOAT_EQ(static_cast<float>(s.finalICRatio), 999.99f);
+            EXPECT_TRUE(s.icRatioUndefined);
+            EXPECT_EQ(s.finalICRatio, 0.0);
             if (periods == 12) {
                 EstimateTrendCycle(out, flat, 1, n, periods, 0, additive, s);
                 EXPECT_EQ(s.trendTerm, 23);
@@ -309,10 +320,16 @@ TEST(Filters, ConstantSiValuesGiveNeutralFactors) {
 }
 
 TEST(Filters, MovingSeasonalityRatio) {
-    // Constant values: no seasonal change, the ratio is the cap.
-    const SeasonalityRatio flat = MovingSeasonalityRatio(std::vector<double>(8, 100.0), false);
-    EXPECT_EQ(flat.seasonalChange, 0.0);
-    EXPECT_FLOAT_EQ(static_cast<float>(flat.msr), 999.99f);
+    // Values constant, exactly or within rounding: neither component changes, so there is
+    // no ratio (it is not the cap of a seasonal change of 0 against a real irregular one).
+    std::vector<double> rounded(8, 100.0);
+    rounded[3] += 1e-9;
+    for (const bool additive : {false, true})
+        for (const auto& values : {std::vector<double>(8, 100.0), rounded}) {
+            const SeasonalityRatio flat = MovingSeasonalityRatio(values, additive);
+            EXPECT_TRUE(flat.undefined) << additive;
+            EXPECT_EQ(flat.msr, 0.0) << additive;
+        }
 
     // Hand-computed: values 1..5 additive. Extended 2,2,2,1..5,4,4,4; Z = 16/7, 19/7, 3, 23/7,
     // 26/7; SC = mean |dZ| = (26/7 - 16/7) / 4; I = Y - Z.
@@ -325,6 +342,7 @@ TEST(Filters, MovingSeasonalityRatio) {
         ic += std::fabs((y[k] - z[k]) - (y[k + 1] - z[k + 1]));
     EXPECT_NEAR(r.irregularChange, ic / 4, 1e-12);
     EXPECT_NEAR(r.msr, r.irregularChange / r.seasonalChange, 1e-12);
+    EXPECT_FALSE(r.undefined);
 
     // Filled per period only when asked.
     SeasonalSettings settings;

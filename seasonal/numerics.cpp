@@ -221,8 +221,8 @@ VarianceShares StationaryVarianceShares(const VarianceInputs& in) {
     };
     const std::vector<double> detrended = relative(*in.modifiedOriginal);
     const double total = SumOfSquares(detrended, n1, n2, 0, additive) * 0.01;
-    // Deviations below 1e-10 of the level are rounding, not variance: dividing by them
-    // would print shares of astronomical size.
+    // Deviations below 1e-6 of the level are rounding left by the filters, not variance:
+    // dividing by them would print shares of any size.
     const double count = n2 - n1 + 1;
     double level = 1;  // the logarithmic deviations are already relative
     if (additive) {
@@ -231,7 +231,7 @@ VarianceShares StationaryVarianceShares(const VarianceInputs& in) {
             level += (*in.modifiedOriginal)[t] * (*in.modifiedOriginal)[t];
         level /= count;
     }
-    if (!std::isfinite(total) || total * 100 <= 1e-20 * level * count) {
+    if (!std::isfinite(total) || total * 100 <= 1e-12 * level * count) {
         shares.noVariance = true;
         return shares;
     }

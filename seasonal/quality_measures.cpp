@@ -110,7 +110,13 @@ QualityResult QualityMeasures(const QualityInputs& in) {
                    : in.irregularShortSpan / 10;
     m[2] = monthly ? ratio(2, 10 * in.irregularStationary, 100 - in.priorStationary)
                    : in.irregularStationary / 10;
-    m[3] = (g * in.finalICRatio - 1) / 2;
+    // A measure made of an input that could not be computed is left at 0 and named.
+    auto known = [&](int measure, bool undefined, double value) {
+        if (!undefined) return value;
+        r.undefined.push_back(measure);
+        return 0.0;
+    };
+    m[3] = known(3, in.icRatioUndefined, (g * in.finalICRatio - 1) / 2);
     if (in.averageDurationOfRun > 0) {
         m[4] = std::abs(3 * (n - 1) / in.averageDurationOfRun - 2.0 * (n - 1)) /
                (kSingle2_577 * std::sqrt(kSingle1_6 * n - kSingle2_9));
@@ -144,8 +150,8 @@ QualityResult QualityMeasures(const QualityInputs& in) {
     } else {
         r.undefined.push_back(5);
     }
-    m[6] = std::abs(in.movingSeasonalityRatio - 4) * 0.4;
-    m[7] = std::sqrt(std::max(0.0, (in.t1 + in.t2) / 2));
+    m[6] = known(6, in.msrUndefined, std::abs(in.movingSeasonalityRatio - 4) * 0.4);
+    m[7] = known(7, in.stableFUndefined, std::sqrt(std::max(0.0, (in.t1 + in.t2) / 2)));
 
     const bool allStable = std::all_of(in.seasonalFilter.begin(), in.seasonalFilter.begin() + p,
                                        [](int f) { return f == 5; });
@@ -154,7 +160,7 @@ QualityResult QualityMeasures(const QualityInputs& in) {
         const std::vector<double>& s = *in.seasonalFactors;
         const double c = in.additive ? 0 : 100;
         const double rms = DeviationAbout(s, in.n1, in.n2, 1, in.additive ? 1 : 2);
-        if (rms == 0) {
+        if (rms <= 1e-6 * (in.additive ? in.level : c)) {
             for (int j = 8; j <= 11; ++j)
                 r.undefined.push_back(j);
         } else {

@@ -35,12 +35,19 @@ struct QualityInputs {
     double irregularStationary = 0;  // IF, per cent
     double priorStationary = 0;      // PF, per cent (monthly)
     double finalICRatio = 0;
+    // Inputs that could not be computed: the measures made of them are named, not printed.
+    bool icRatioUndefined = false;      // the final I/C ratio
+    bool msrUndefined = false;          // the overall moving seasonality ratio
+    bool stableFUndefined = false;      // the stable seasonality F (hence T1 and T2)
     int cyclicalDominance = 1;          // MCD
     std::array<double, 12> icBySpan{};  // R(1..P) at 0..P-1
     double averageDurationOfRun = 0;
     double movingSeasonalityRatio = 0;
     double t1 = 0, t2 = 0;
     const std::vector<double>* seasonalFactors = nullptr;  // D10
+    // The largest magnitude of the series: additive factors spread less than a millionth of
+    // it are rounding, as are multiplicative ones within a millionth of 100.
+    double level = 0;
     int n1 = 1, n2 = 0;
     std::array<int, 12> seasonalFilter{};
 };

@@ -152,6 +152,37 @@ TEST(QualityMeasures, ZeroDenominatorsLeaveTheMeasureAtZeroAndAreNamed) {
     EXPECT_TRUE(std::isfinite(r.q));
 }
 
+// A measure made of a ratio or F test that could not be computed is left at 0 and named,
+// not printed as the figure its placeholder input would give; factors that stay within
+// rounding of neutral have no spread to standardise by.
+TEST(QualityMeasures, MeasuresOfInputsNotComputedAreNamed) {
+    struct Case {
+        std::string what;
+        void (*spoil)(QualityInputs&);
+        std::vector<int> named;
+    };
+    std::vector<double> rounded(85, 100.0);
+    for (std::size_t t = 1; t < rounded.size(); t += 5)
+        rounded[t] += 1e-9;
+    const Case cases[] = {
+        {"I/C ratio", [](QualityInputs& in) { in.icRatioUndefined = true; }, {3}},
+        {"moving seasonality ratio", [](QualityInputs& in) { in.msrUndefined = true; }, {6}},
+        {"stable F", [](QualityInputs& in) { in.stableFUndefined = true; }, {7}},
+        {"factors within rounding", [](QualityInputs&) {}, {8, 9, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        QualityInputs in = Typical();
+        in.n2 = 72;
+        // Without factors the measures of seasonal movement are not taken at all.
+        in.seasonalFactors = c.named.front() == 8 ? &rounded : nullptr;
+        c.spoil(in);
+        const QualityResult r = QualityMeasures(in);
+        EXPECT_EQ(r.undefined, c.named) << c.what;
+        for (int j : c.named)
+            EXPECT_EQ(r.m[static_cast<std::size_t>(j)], 0) << c.what << " M" << j;
+    }
+}
+
 TEST(QualityMeasures, SmallStatistics) {
     struct RunCase {
         std::vector<double> x;  // from index 1

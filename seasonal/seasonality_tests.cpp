@@ -1,5 +1,6 @@
 #include "seasonal/seasonality_tests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,7 +18,8 @@ constexpr double kTenthPerCent = static_cast<double>(0.1f);
 
 }  // namespace
 
-StableSeasonality StableSeasonalityTest(const std::vector<double>& x, int n1, int n2, int periods) {
+StableSeasonality StableSeasonalityTest(const std::vector<double>& x, int n1, int n2, int periods,
+                                        double level) {
     StableSeasonality r;
     double between = 0;
     double total = 0;
@@ -42,7 +44,7 @@ StableSeasonality StableSeasonalityTest(const std::vector<double>& x, int n1, in
     r.residualSquares = r.totalSquares - r.betweenSquares;
     r.betweenMean = r.betweenSquares * (1.0 / (periods - 1));
     r.residualMean = r.residualSquares / (n - periods);
-    if (!(r.residualSquares > kNegligible * squares)) {
+    if (!(r.residualSquares > kNegligible * std::max(squares, n * level * level))) {
         r.undefined = true;
         return r;
     }
@@ -54,7 +56,7 @@ StableSeasonality StableSeasonalityTest(const std::vector<double>& x, int n1, in
 }
 
 MovingSeasonality MovingSeasonalityTest(const std::vector<double>& x, int n1, int n2, int periods,
-                                        bool additive) {
+                                        bool additive, double level) {
     MovingSeasonality r;
     const int p = periods;
     const int first = ((n1 + p - 2) / p) * p + 1;
@@ -69,9 +71,11 @@ MovingSeasonality MovingSeasonalityTest(const std::vector<double>& x, int n1, in
     auto v = [&](int t) { return additive ? std::abs(x[t]) : std::abs(x[t] - 100); };
     double grand = 0;
     double raw = 0;
+    double values = 0;
     for (int t = first; t <= last; ++t) {
         grand += v(t);
         raw += v(t) * v(t);
+        values += std::max(x[t] * x[t], level * level);
     }
     grand /= p * years;
     double periodsSquares = 0;
@@ -100,7 +104,9 @@ MovingSeasonality MovingSeasonalityTest(const std::vector<double>& x, int n1, in
     const int errorDf = (p - 1) * (years - 1);
     r.yearMean = r.yearSquares / yearDf;
     r.errorMean = r.errorSquares / errorDf;
-    if (!(r.errorSquares > kNegligible * scale * raw)) {
+    // SI values within rounding of 100 (or of 0) give V values of rounding size only, so the
+    // error is measured against the SI values or the series' level, not against those V.
+    if (!(r.errorSquares > kNegligible * scale * std::max(raw, values))) {
         r.undefined = true;
         return r;
     }
@@ -210,8 +216,14 @@ SeasonalityResults PrintSeasonalityTests(X11Run& run, const std::vector<double>&
                                          int n2) {
     const int p = run.program.periods;
     SeasonalityResults r;
-    r.stable = StableSeasonalityTest(d8, n1, n2, p);
-    r.moving = MovingSeasonalityTest(d8, n1, n2, p, run.codes.AdditiveFlag != 0);
+    // Multiplicative SI values are per cent about 100 whatever the series' level.
+    const bool additive = run.codes.AdditiveFlag != 0;
+    double level = 0;
+    const std::vector<double>& series = run.arrays.PriorAdjustedSeries;
+    for (int t = n1; additive && t <= n2 && t < static_cast<int>(series.size()); ++t)
+        level = std::max(level, std::fabs(series[t]));
+    r.stable = StableSeasonalityTest(d8, n1, n2, p, level);
+    r.moving = MovingSeasonalityTest(d8, n1, n2, p, additive, level);
     r.combined = CombinedSeasonalityTest(r.stable, r.moving);
     if (run.program.monthly()) {
         run.PrintPageHeading();

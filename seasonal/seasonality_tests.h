@@ -21,7 +21,9 @@ struct StableSeasonality {
     double f = 0, probability = 100;
     bool undefined = false;  // no residual variance: F left at 0, not significant
 };
-StableSeasonality StableSeasonalityTest(const std::vector<double>& x, int n1, int n2, int periods);
+// `level` as for the moving test below.
+StableSeasonality StableSeasonalityTest(const std::vector<double>& x, int n1, int n2, int periods,
+                                        double level = 0);
 
 // Two-way analysis (years by periods) of |x - 100| (additive: |x|) over complete years.
 struct MovingSeasonality {
@@ -31,8 +33,10 @@ struct MovingSeasonality {
     double f = 0, probability = 100;
     bool undefined = false;  // no error variance: F left at 0, not significant
 };
+// `level` is the largest magnitude of the series the values come from: additive SI values
+// hold no level of their own to tell rounding from variance by.
 MovingSeasonality MovingSeasonalityTest(const std::vector<double>& x, int n1, int n2, int periods,
-                                        bool additive);
+                                        bool additive, double level = 0);
 
 // The combined verdict: 0 present, 1 probably not present, 2 not present.
 struct CombinedSeasonality {

@@ -148,13 +148,15 @@ TEST(SeasonalityTests, ResidualMarkerAtItsLevels) {
 }
 
 TEST(SeasonalityTests, SeriesWithoutResidualVarianceLeaveFAtZero) {
-    // D 8 constant, or the same pattern every year: no residual or error variance.
-    std::vector<double> constant(61, 100.0), periodic(61, 0.0), line(61, 0.0);
+    // D 8 constant, constant but for the rounding of the filters, or the same pattern every
+    // year: no residual or error variance.
+    std::vector<double> constant(61, 100.0), rounded(61, 100.0), periodic(61, 0.0), line(61, 0.0);
     for (int t = 1; t <= 60; ++t) {
+        rounded[t] += 1e-7 * std::sin(t * t * 0.7);
         periodic[t] = 100 + 7.3 * std::sin(t * 0.5235987755982988) + (t % 12 == 3 ? 0.1 : 0);
         line[t] = 1000 + 3.7 * t;
     }
-    for (const auto* x : {&constant, &periodic}) {
+    for (const auto* x : {&constant, &rounded, &periodic}) {
         for (bool additive : {false, true}) {
             const StableSeasonality s = StableSeasonalityTest(*x, 1, 60, 12);
             EXPECT_TRUE(s.undefined);

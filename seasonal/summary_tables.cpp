@@ -1,6 +1,7 @@
 #include "seasonal/summary_tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "seasonal/charts.h"
@@ -64,6 +65,16 @@ class Summary {
           additive_(run.codes.AdditiveFlag != 0),
           adjusted_(run.codes.NoSeasonalAdjustment != (run.program.monthly() ? 1 : 2)) {}
 
+    // Average changes (in per cent, or in the series' units in the additive mode) at or
+    // below this are rounding left by the filters: no ratio or share can be taken of them.
+    double Still() const { return additive_ ? 1e-6 * Level() : 1e-4; }
+    double Level() const {
+        double level = 0;
+        for (int t = first_; t <= last_; ++t)
+            level = std::max(level, std::fabs(a_.OriginalSeries[static_cast<std::size_t>(t)]));
+        return level;
+    }
+
     Rows stats(const std::vector<double>& x, int n1, int n2, int kind) const {
         return SpanChangeStatistics(x, n1, n2, kind, periods_, additive_);
     }
@@ -110,7 +121,7 @@ class Summary {
         iStats_ = stats(a_.IrregularSeries, first_, last_, 2);
         cStats_ = stats(a_.TrendCycle, first_, last_, 2);
         for (std::size_t k = 0; k < static_cast<std::size_t>(periods_); ++k) {
-            if (cStats_[0][k] > 0) {
+            if (cStats_[0][k] > Still()) {
                 ic_[k] = iStats_[0][k] / cStats_[0][k];
             } else {
                 ic_[k] = 0;
@@ -168,17 +179,59 @@ class Summary {
     // F 2.G and the seasonality lines of F 2.H (after its heading and trading-day line).
     void FinalRatios() {
         const PrintContext& pc = run_.print;
-        run_.write(run_.printout(),
-                   "(/,' F 2.G:',2X,'THE FINAL I/C RATIO FROM TABLE D12:',F12.2,/,9X,'THE FINAL "
-                   "I/S RATIO FROM TABLE D10:',F12.2)",
-                   {pc.ICRatio, pc.MovingSeasonalityRatio});
+        auto& out = run_.printout();
+        const auto undefined = pc.D9ARatioUndefined.begin();
+        const bool noRatio = std::all_of(undefined, undefined + periods_, [](bool u) { return u; });
+        if (!pc.ICRatioUndefined && !noRatio) {
+            run_.write(out,
+                       "(/,' F 2.G:',2X,'THE FINAL I/C RATIO FROM TABLE D12:',F12.2,/,9X,'THE "
+                       "FINAL I/S RATIO FROM TABLE D10:',F12.2)",
+                       {pc.ICRatio, pc.MovingSeasonalityRatio});
+            return;
+        }
+        // A figure that could not be computed is named, not printed as a number.
+        if (pc.ICRatioUndefined)
+            run_.write(out,
+                       "(/,' F 2.G:',2X,'THE FINAL I/C RATIO FROM TABLE D12: NOT COMPUTED, THE "
+                       "SERIES HAS NO IRREGULAR VARIATION')");
+        else
+            run_.write(out, "(/,' F 2.G:',2X,'THE FINAL I/C RATIO FROM TABLE D12:',F12.2)",
+                       {pc.ICRatio});
+        if (!noRatio)
+            run_.write(out, "(9X,'THE FINAL I/S RATIO FROM TABLE D10:',F12.2)",
+                       {pc.MovingSeasonalityRatio});
+        else
+            run_.write(out,
+                       "(9X,'THE FINAL I/S RATIO FROM TABLE D10: NOT COMPUTED, THE SERIES HAS NO "
+                       "IRREGULAR OR SEASONAL VARIATION')");
     }
     void SeasonalityFTests() {
         const PrintContext& pc = run_.print;
-        run_.write(run_.printout(),
-                   "(10X,'F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,'%',"
-                   "/,10X,'F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,'%')",
-                   {pc.StableF, pc.StableFProbability, pc.MovingF, pc.MovingFProbability});
+        auto& out = run_.printout();
+        if (!pc.StableFUndefined && !pc.MovingFUndefined) {
+            run_.write(out,
+                       "(10X,'F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,"
+                       "'%',/,10X,'F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.',26X,':',F11.3,"
+                       "F8.2,'%')",
+                       {pc.StableF, pc.StableFProbability, pc.MovingF, pc.MovingFProbability});
+            return;
+        }
+        const char* const computed[] = {
+            "(10X,'F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,'%')",
+            "(10X,'F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.',26X,':',F11.3,F8.2,'%')"};
+        const char* const notComputed[] = {
+            "(10X,'F-TEST FOR STABLE SEASONALITY FROM TABLE D 8.',26X,': NOT COMPUTED, NO "
+            "RESIDUAL VARIANCE')",
+            "(10X,'F-TEST FOR MOVING SEASONALITY FROM TABLE D 8.',26X,': NOT COMPUTED, NO ERROR "
+            "VARIANCE')"};
+        if (pc.StableFUndefined)
+            run_.write(out, notComputed[0]);
+        else
+            run_.write(out, computed[0], {pc.StableF, pc.StableFProbability});
+        if (pc.MovingFUndefined)
+            run_.write(out, notComputed[1]);
+        else
+            run_.write(out, computed[1], {pc.MovingF, pc.MovingFProbability});
     }
 
     // F 3 from the figures of F 2.
@@ -192,6 +245,10 @@ class Summary {
         q.irregularStationary = shares_.irregular;
         q.priorStationary = shares_.prior;
         q.finalICRatio = pc.ICRatio;
+        q.icRatioUndefined = pc.ICRatioUndefined;
+        const auto undefined = pc.D9ARatioUndefined.begin();
+        q.msrUndefined = std::all_of(undefined, undefined + periods_, [](bool u) { return u; });
+        q.stableFUndefined = pc.StableFUndefined;
         q.cyclicalDominance = mcd_;
         q.icBySpan = ic_;
         q.averageDurationOfRun = durationOfRun;
@@ -199,6 +256,7 @@ class Summary {
         q.t1 = pc.T1;
         q.t2 = pc.T2;
         q.seasonalFactors = &a_.SeasonalFactors;
+        q.level = Level();
         q.n1 = first_;
         q.n2 = last_;
         q.seasonalFilter = run_.codes.SeasonalFilter;
@@ -341,7 +399,7 @@ class MonthlySummary : Summary {
             for (double v : parts)
                 total += v;
             auto& row = shares[i];
-            if (total > 0) {
+            if (total > Still() * Still()) {
                 for (int j = 0; j < 5; ++j)
                     row[static_cast<std::size_t>(j)] = parts[j] / total;
             } else {
@@ -535,7 +593,7 @@ class QuarterlySummary : Summary {
                                     s[0][i] * s[0][i]};
             const double v = parts[0] + parts[1] + parts[2];
             auto& row = shares[i];
-            if (v > 0) {
+            if (v > Still() * Still()) {
                 for (std::size_t j = 0; j < 3; ++j) {
                     row[j] = 100 * parts[j] / v;
                     row[3] += row[j];

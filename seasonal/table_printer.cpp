@@ -3,6 +3,7 @@
 // wide for its field shows as asterisks.
 #include "seasonal/table_printer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -178,6 +179,19 @@ void print_overall_ratio(X11Run& run, std::string_view recommendation) {
     for (std::size_t k = 0; k < static_cast<std::size_t>(run.program.periods); ++k) {
         irregular += pc.D9AIrregular[k];
         seasonal += pc.D9ASeasonal[k];
+    }
+    const auto periods = static_cast<std::size_t>(run.program.periods);
+    const auto undefined = pc.D9ARatioUndefined.begin();
+    const bool none = std::all_of(undefined, undefined + periods, [](bool u) { return u; });
+    if (!none && std::any_of(undefined, undefined + periods, [](bool u) { return u; }))
+        run.write(run.printout(),
+                  "(/,4X,'MOVING SEASONALITY RATIO NOT COMPUTED WHERE SHOWN AS 0: THE SERIES HAS "
+                  "NO IRREGULAR OR SEASONAL VARIATION THERE')");
+    if (none) {
+        run.write(run.printout(),
+                  "(/,4X,'OVERALL MOVING SEASONALITY RATIO NOT COMPUTED: THE SERIES HAS NO ','IRR"
+                  "EGULAR OR SEASONAL VARIATION')");
+        return;
     }
     if (seasonal == 0) return;
     const double msr = irregular / seasonal;
@@ -425,8 +439,14 @@ void PrintTable(X11Run& run, int& number, const std::vector<double>& values, int
             }
         }
         if (number == 7 || (number == 12 && part == 'D')) {
-            run.write(out, "(19X,I2,'-TERM MOVING AVERAGE SELECTED.   I/C RATIO IS',F6.2)",
-                      {static_cast<long long>(pc.HendersonLength), pc.ICRatio});
+            if (pc.ICRatioUndefined)
+                run.write(out,
+                          "(19X,I2,'-TERM MOVING AVERAGE SELECTED.   I/C RATIO NOT COMPUTED: "
+                          "THE SERIES HAS NO IRREGULAR VARIATION')",
+                          {static_cast<long long>(pc.HendersonLength)});
+            else
+                run.write(out, "(19X,I2,'-TERM MOVING AVERAGE SELECTED.   I/C RATIO IS',F6.2)",
+                          {static_cast<long long>(pc.HendersonLength), pc.ICRatio});
         }
         if (number == 14)
             run.write(out, "(9X,'(OUTSIDE ',F3.1,'-SIGMA LIMIT)')", {pc.TradingDaySigma});

@@ -156,6 +156,7 @@ struct PrintContext {
     std::string WeightsWord = "PRELIM  ";
     int HendersonLength = 13;
     double ICRatio = 0;
+    bool ICRatioUndefined = false;  // no irregular or trend change: no I/C ratio
     double TradingDaySigma = 2.5;
     double TradingDayF = 0;  // of the last trading-day regression
     double TradingDayFProbability = 100;
@@ -168,10 +169,13 @@ struct PrintContext {
     std::array<double, 12> D9AIrregular{};
     std::array<double, 12> D9ASeasonal{};
     std::array<double, 12> D9ARatio{};
+    std::array<bool, 12> D9ARatioUndefined{};  // no irregular or seasonal change
     double MovingSeasonalityRatio = 0;
     bool MovingSeasonalityRatioSet = false;
     // The tests of the final SI values, read by the summary and quality tables.
     double StableF = 0;
+    bool StableFUndefined = false;  // no residual variance
+    bool MovingFUndefined = false;  // no error variance
     double StableFProbability = 100;
     double MovingF = 0;
     double MovingFProbability = 100;
