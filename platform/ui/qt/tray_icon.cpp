@@ -79,7 +79,9 @@ struct TrayIcon::Impl {
         // exists, instead of ending the program.
         char name[] = "quorin";
         char platform_option[] = "-platform";
-        char platforms[] = "wayland;xcb;offscreen";
+        char platforms_x[] = "xcb;offscreen";
+        char platforms_wayland[] = "wayland;offscreen";
+        char* platforms = EnvSet("DISPLAY") ? platforms_x : platforms_wayland;
         char* argv[] = {name, platform_option, platforms, nullptr};
         int argc = EnvSet("QT_QPA_PLATFORM") ? 1 : 3;
         QApplication qt(argc, argv);
