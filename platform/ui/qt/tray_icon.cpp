@@ -61,10 +61,6 @@ QIcon DrawPicture(int picture) {
 
 }  // namespace
 
-bool DisplayPresent() {
-    return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM");
-}
-
 struct TrayIcon::Impl {
     std::thread thread;
     std::mutex lock;
@@ -162,4 +158,26 @@ bool TrayIcon::GrabScreen(const std::string& path) {
     return written;
 }
 
+namespace {
+
+// What a program that loads the library holds: the icon behind the port.
+class IconPort final : public TrayPort {
+  public:
+    void Show(int picture, const std::string& tooltip) override { icon_.Show(picture, tooltip); }
+
+  private:
+    TrayIcon icon_;
+};
+
+}  // namespace
+
 }  // namespace quorin::ui
+
+extern "C" quorin::ui::TrayPort* quorin_ui_tray_create() {
+    // No exception may cross into the loading program: it stays headless instead.
+    try {
+        return std::make_unique<quorin::ui::IconPort>().release();
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -7,11 +7,9 @@
 #include <memory>
 #include <string>
 
-namespace quorin::ui {
+#include "platform/ui/qt/tray_plugin.h"
 
-// Whether the process has a display to show windows on (an X or Wayland server, or a platform
-// chosen for Qt); without one a program stays headless.
-bool DisplayPresent();
+namespace quorin::ui {
 
 // What the icon shows, as Qt holds it.
 struct TrayShown {
