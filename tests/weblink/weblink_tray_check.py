@@ -5,7 +5,10 @@ while the session is open, the tray host must draw the engine's icon in one of i
 colours. The screen is kept as tray.png in the working folder. Exits 77 (skipped) when trayer
 or ImageMagick's import is not installed.
 
-usage: weblink_tray_check.py SQUOR32
+With --no-library the engine is run from a copy standing without its tray library: the session
+must still succeed, headless, with no icon on the screen.
+
+usage: weblink_tray_check.py [--no-library] SQUOR32
 """
 
 import os
@@ -40,15 +43,19 @@ def icon_colours(picture):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    no_library = args[:1] == ["--no-library"]
+    if no_library:
+        args = args[1:]
+    if len(args) != 1:
         print(__doc__)
         return 2
     for tool in ("trayer", "import", "convert"):
         if shutil.which(tool) is None:
             print("%s is not installed: test skipped" % tool)
             return 77
-    engine = os.path.abspath(sys.argv[1])
-    picture = os.path.abspath("tray.png")
+    engine = os.path.abspath(args[0])
+    picture = os.path.abspath("tray_no_library.png" if no_library else "tray.png")
     work = tempfile.mkdtemp(prefix="weblink_tray_")
     tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "left", "--widthtype",
                              "pixel", "--width", "160", "--heighttype", "pixel", "--height",
@@ -60,6 +67,10 @@ def main():
         service, port = start_service(["--tls", "--fixture", os.path.join(HERE, "e2e_fixture.py")],
                                       os.path.join(work, "service"))
         support = os.path.join(os.path.dirname(engine), "support", "SUPPORT.BNK")
+        if no_library:
+            # The engine looks for its tray library beside itself: this copy stands alone.
+            os.mkdir(os.path.join(work, "bin"))
+            engine = shutil.copy(engine, os.path.join(work, "bin"))
         os.mkdir(os.path.join(work, "support"))
         shutil.copy(support, os.path.join(work, "support"))
         with open(os.path.join(work, "QUORIN.LIN"), "w") as f:
@@ -80,7 +91,8 @@ def main():
         run.stdin.write("SET COMMUNICATE DRIVER=WEBLINK;\nCONNECT;\nLINK MACRO;\n")
         run.stdin.flush()
         found = set()
-        deadline = time.monotonic() + WAIT
+        # Without the library the screen is watched for a while: no icon may come up.
+        deadline = time.monotonic() + (5 if no_library else WAIT)
         while not found and time.monotonic() < deadline and run.poll() is None:
             time.sleep(0.25)
             subprocess.run(["import", "-window", "root", picture], capture_output=True)
@@ -93,7 +105,10 @@ def main():
         with open(os.path.join(work, "engine.out")) as f:
             said = f.read()
         ok = True
-        if not found:
+        if no_library and found:
+            print("a tray icon without the tray library (see %s)" % picture)
+            ok = False
+        if not no_library and not found:
             print("no tray icon of the engine on the screen (see %s)" % picture)
             ok = False
         if status != 0 or "Linked to the host" not in said:
