@@ -67,4 +67,48 @@ TEST(WebTray, StatusCodesSetStatesAndPaceAShownIcon) {
     webStopTray();
 }
 
+// With no view (no display) the icon is not shown, but the state and its look still follow the
+// traffic, so that a view installed later and the queries see the same icon and tooltip.
+TEST(WebTray, HeadlessStatesFollowTheTrafficWithTheirLooks) {
+    webSetTrayView(nullptr);
+    webStopTray();
+    EXPECT_FALSE(webTrayStarted());
+    EXPECT_EQ(webTrayState(), WebTrayState::NotConnected);
+    webStartTray();
+    EXPECT_TRUE(webTrayStarted());
+    struct Case {
+        std::int32_t status;  // -1: the session ends
+        WebTrayState state;
+        std::int32_t icon;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {-2, WebTrayState::Started, 212, "QUORIN WEBLINK IS RUNNING"},
+        {10, WebTrayState::Resolving, 210, "QUORIN WEBLINK IS RESOLVING SERVER NAME..."},
+        {11, WebTrayState::ConnectedIdle, 206, "QUORIN WEBLINK IS CONNECTED AND IDLE..."},
+        {20, WebTrayState::Contacting, 211, "QUORIN WEBLINK IS CONTACTING SERVER..."},
+        {30, WebTrayState::Sending, 207, "QUORIN WEBLINK IS SENDING DATA..."},
+        {50, WebTrayState::Sending, 207, "QUORIN WEBLINK IS SENDING DATA..."},  // a trace only
+        {40, WebTrayState::Receiving, 208, "QUORIN WEBLINK IS RECEIVING DATA..."},
+        {41, WebTrayState::ConnectedIdle, 206, "QUORIN WEBLINK IS CONNECTED AND IDLE..."},
+        {-1, WebTrayState::NotConnected, 212, "QUORIN WEBLINK IS NOT CONNECTED..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        if (c.status == -1)
+            webSetTrayState(WebTrayState::NotConnected);
+        else if (c.status >= 0)
+            webStatusCallback(c.status);
+        EXPECT_EQ(webTrayState(), c.state);
+        const WebTrayLook look = webTrayLook(webTrayState());
+        EXPECT_EQ(look.icon, c.icon);
+        EXPECT_STREQ(look.tooltip, c.tooltip);
+    }
+    // A later session finds the icon running and leaves its state.
+    webStartTray();
+    EXPECT_EQ(webTrayState(), WebTrayState::NotConnected);
+    webStopTray();
+    EXPECT_FALSE(webTrayStarted());
+}
+
 }  // namespace

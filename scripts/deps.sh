@@ -9,7 +9,7 @@ needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev 
     libjpeg62-turbo-dev zlib1g-dev libtiff-dev libjpeg-turbo-progs giflib-tools libtiff-tools python3-pil
     libemf-dev emf2svg libwmf-bin
     libreoffice-writer-nogui libreoffice-calc-nogui python3-html5lib gnumeric
-    qt6-base-dev xvfb xauth xdotool xclip)
+    qt6-base-dev xvfb xauth xdotool xclip trayer)
 missing=()
 for p in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -81,7 +81,9 @@ def run_case(engine, name, bless):
             f.write(link)
         passwords = [m.group(1).strip() for m in re.finditer(r"PASSWORD\s*=(.*)", link)]
         env = dict(os.environ, APATH="support")
-        for key in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy"):
+        # No display: the web link runs headless, with no tray icon and no pauses.
+        for key in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy",
+                    "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             env.pop(key, None)
         if "--tls" in lines[0] and not untrusted:
             env["SSL_CERT_FILE"] = os.path.join(work, "service1", "ca.pem")

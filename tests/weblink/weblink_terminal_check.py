@@ -183,8 +183,9 @@ def check_case(engine, services, case):
         with open(os.path.join(work, "QUORIN.LIN"), "w") as f:
             f.write(link.format(DIRECT=services["direct"][1], PROXY=services["proxy"][1]))
         env = dict(os.environ, APATH="support", QUORIN_WEBLINK_TRACE="1")
+        # No display: the web link runs headless, with no tray icon and no pauses.
         for key in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy",
-                    "all_proxy", "ALL_PROXY"):
+                    "all_proxy", "ALL_PROXY", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             env.pop(key, None)
         logged = {key: log_size(service) for key, service in services.items()}
 
