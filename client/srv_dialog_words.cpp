@@ -219,17 +219,46 @@ void ApplyRow(std::string& command, const DialogWordRow& row) {
     }
 }
 
-}  // namespace
-
-std::span<const DialogWordRow> DialogWords() {
-    return Rows;
+// The end of the blank-free item that starts at `at`.
+std::size_t ItemEnd(std::string_view text, std::size_t at) {
+    while (at < text.size() && !IsBlank(text[at]))
+        ++at;
+    return at;
 }
 
-std::string ApplyDialogWords(std::string_view text) {
-    return ApplyDialogWords(text, Rows);
+// Whether `item` is a leading part of `word` of at least `minimum` letters, as the engine
+// reads an abbreviated option word.
+bool AbbreviatesWord(std::string_view item, std::string_view word, std::size_t minimum) {
+    if (item.size() < minimum || item.size() > word.size()) return false;
+    for (std::size_t i = 0; i < item.size(); ++i)
+        if (!SameLetter(item[i], word[i])) return false;
+    return true;
 }
 
-std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRow> rows) {
+// One command (its ";" excluded) in the engine's words for a restriction.
+void RestrictCommand(std::string& command) {
+    const std::size_t after_word = MatchLeadingWords(command, "IMPOSE");
+    if (after_word == std::string_view::npos) return;
+    const std::size_t weights = SkipBlanksAndBlocks(command, after_word);
+    if (weights >= command.size()) return;  // IMPOSE alone clears the restrictions
+    const std::size_t weights_end = ItemEnd(command, weights);
+    std::size_t next = weights_end;
+    while (next < command.size() && IsBlank(command[next]))
+        ++next;
+    const std::string_view item =
+        std::string_view(command).substr(next, ItemEnd(command, next) - next);
+    const std::string_view item_word = item.substr(0, item.find('='));
+    if (AbbreviatesWord(item_word, "SUM", 1)) return;
+    if (item.empty() || AbbreviatesWord(item_word, "TIGHTNESS", 1)) {
+        command.insert(weights_end, " SUM=0");
+    } else {
+        command.insert(next, "SUM=");
+    }
+}
+
+// Each command of a text, split at ";" outside quotes, through `change`.
+template <typename Change>
+std::string ForEachCommand(std::string_view text, Change change) {
     std::string out;
     out.reserve(text.size());
     std::size_t start = 0;
@@ -243,13 +272,33 @@ std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRo
             }
         }
         std::string command(text.substr(start, i - start));
-        for (const DialogWordRow& row : rows)
-            ApplyRow(command, row);
+        change(command);
         out += command;
         if (i < text.size()) out += ';';
         start = i + 1;
     }
     return out;
+}
+
+}  // namespace
+
+std::span<const DialogWordRow> DialogWords() {
+    return Rows;
+}
+
+std::string ApplyDialogWords(std::string_view text) {
+    return ApplyDialogWords(text, Rows);
+}
+
+std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRow> rows) {
+    return ForEachCommand(text, [rows](std::string& command) {
+        for (const DialogWordRow& row : rows)
+            ApplyRow(command, row);
+    });
+}
+
+std::string RestrictionWords(std::string_view text) {
+    return ForEachCommand(text, RestrictCommand);
 }
 
 }  // namespace quorin::client

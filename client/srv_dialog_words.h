@@ -35,4 +35,12 @@ std::string ApplyDialogWords(std::string_view command);
 // The same with the given rows in place of the table (a test shows what one row does).
 std::string ApplyDialogWords(std::string_view command, std::span<const DialogWordRow> rows);
 
+// The Restrict dialog's IMPOSE commands in the engine's words. The engine restricts only when
+// a SUM is given; without one, IMPOSE fixes the coefficients instead. So the sum that follows
+// the weights gets "SUM=" before it, and weights without a sum (two coefficients made equal)
+// get " SUM=0". Only the Restrict dialog calls this: the same weights from the Impose dialog
+// are coefficient values. Commands other than an IMPOSE with weights, and an IMPOSE that
+// already has its SUM, come back as they are; so does every other command of the text.
+std::string RestrictionWords(std::string_view text);
+
 }  // namespace quorin::client

@@ -192,5 +192,48 @@ TEST(DialogWords, TranslatedCommandsAreAcceptedByTheEngine) {
     }
 }
 
+TEST(DialogWords, RestrictionsGetTheirSum) {
+    const translation_case cases[] = {
+        // Two coefficients made equal: their difference is zero.
+        {"IMPOSE; IMPOSE 1,-1,M; Fit;", "IMPOSE; IMPOSE 1,-1,M SUM=0; Fit;"},
+        {"IMPOSE; IMPOSE 1,M,M 1 Tightness 5; Fit;",
+         "IMPOSE; IMPOSE 1,M,M SUM=1 Tightness 5; Fit;"},
+        {"IMPOSE <Quarterly> 1,-1,M Tightness 2;", "IMPOSE <Quarterly> 1,-1,M SUM=0 Tightness 2;"},
+        {"impose 1,M,M -2.5", "impose 1,M,M SUM=-2.5"},
+        // Already in the engine's words, or nothing to restrict: as it stands.
+        {"IMPOSE 1,M SUM=1;", "IMPOSE 1,M SUM=1;"},
+        {"IMPOSE 1,M SUM 1;", "IMPOSE 1,M SUM 1;"},
+        {"IMPOSE; IMPOSE <Annual>;", "IMPOSE; IMPOSE <Annual>;"},
+        {"FIT; TELL 'IMPOSE 1,M';", "FIT; TELL 'IMPOSE 1,M';"},
+    };
+    for (const translation_case& c : cases)
+        EXPECT_EQ(RestrictionWords(c.dialog), c.engine) << c.dialog;
+}
+
+TEST(DialogWords, RestrictionsRestrictOnTheEngine) {
+    const std::string setup =
+        "SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;\n"
+        "SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;\n"
+        "SERIES X1 = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11;\n"
+        "SERIES X2 = 2, 1, 4, 3, 6, 5, 8, 9, 7, 11, 10;\n"
+        "EQUATION EQ1 Y = X1, X2;\n";
+    struct restriction_case {
+        const char* dialog;
+        const char* shown;
+    };
+    const restriction_case cases[] = {
+        {"IMPOSE; IMPOSE 1,-1,M; Fit;", "0.47653 * x1  + 0.47653 * x2"},
+        {"IMPOSE; IMPOSE 1,M,M 1 Tightness 5; Fit;",
+         "0 Linear restrictions and 1 priors now active"},
+    };
+    for (const restriction_case& c : cases) {
+        const std::string sent = ApplyDialogWords(RestrictionWords(c.dialog));
+        const engine_run run = RunEngine(setup + sent + "\nSTOP;\n");
+        EXPECT_EQ(run.status, 0) << sent << "\n" << run.output;
+        EXPECT_EQ(run.output.find(" ** "), std::string::npos) << sent << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << sent << "\n" << run.output;
+    }
+}
+
 }  // namespace
 }  // namespace quorin::client
