@@ -272,22 +272,32 @@ TEST_F(WebInternet, LinkFileReadingTakesKeysValuesAndDefaults) {
     }
 }
 
-TEST_F(WebInternet, WaitTimeSetsBothTimeOutsNeverNoLimit) {
-    const std::vector<std::pair<std::string, long>> cases = {
-        {"", 300000},
-        {"5", 5000},
-        {"2x", 2000},
-        {"abc", 1},
-        {"-3", 1},
-        {"0", 1},
-        {"99999999999", 2147483647000L},
+// WAIT_TIME is both the connect and the silence limit, TOTAL_TIME the limit of one whole
+// request; a value that is no positive number never means "no limit".
+TEST_F(WebInternet, TimeLimitsFromTheLinkFileNeverNoLimit) {
+    struct Case {
+        std::string lines;
+        long wait_ms;
+        long total_ms;
     };
-    for (const auto& [wait, ms] : cases) {
-        SCOPED_TRACE(wait);
+    const std::vector<Case> cases = {
+        {"", 300000, 1800000},
+        {"WAIT_TIME=\nTOTAL_TIME=\n", 300000, 1800000},
+        {"WAIT_TIME=5\nTOTAL_TIME=5\n", 5000, 5000},
+        {"WAIT_TIME=2x\n", 2000, 1800000},
+        {"WAIT_TIME=abc\nTOTAL_TIME=abc\n", 1, 1},
+        {"WAIT_TIME=-3\n", 1, 1800000},
+        {"WAIT_TIME=0\nTOTAL_TIME=0\n", 1, 1},
+        {"WAIT_TIME=7\nTOTAL_TIME=99999999999\n", 7000, 2147483647000L},
+        {"WAIT_TIME=99999999999\n", 2147483647000L, 1800000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
         CInternetObject object;
-        ASSERT_TRUE(open(object, "SERVER=s\nWAIT_TIME=" + wait + "\n"));
-        EXPECT_EQ(object.connectTimeoutMs(), ms);
-        EXPECT_EQ(object.receiveTimeoutMs(), ms);
+        ASSERT_TRUE(open(object, "SERVER=s\n" + c.lines));
+        EXPECT_EQ(object.connectTimeoutMs(), c.wait_ms);
+        EXPECT_EQ(object.receiveTimeoutMs(), c.wait_ms);
+        EXPECT_EQ(object.totalTimeoutMs(), c.total_ms);
     }
 }
 
@@ -779,54 +789,37 @@ TEST_F(WebInternet, UntrustedCertificateSendsNothing) {
     EXPECT_TRUE(service.requests().empty());
 }
 
-TEST_F(WebInternet, StalledServerTimesOut) {
-    TestService service(folder_ / "service", {"--mode", "stall"});
-    CInternetObject object;
-    ASSERT_TRUE(open(object, "SERVER=" + service.host() + "\nSECURE=NO\nWAIT_TIME=1\n"));
-    object.StartSession();
-    heard().clear();
-    WebPage tree;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(object.InteractWithServer(tree, 2, ""), -1);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(10));
-    EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_EQ(heard(),
-              (std::vector<std::string>{"No data came from the server for 1000 milliseconds",
-                                        "User authorization failed!"}));
-}
-
-// A server that keeps sending a byte now and then is never silent for WAIT_TIME: the
-// request's total limit ends it all the same.
-TEST_F(WebInternet, TricklingServerIsHeldToTheTotalTime) {
-    TestService service(folder_ / "service", {"--mode", "trickle"});
-    CInternetObject object;
-    ASSERT_TRUE(
-        open(object, "SERVER=" + service.host() + "\nSECURE=NO\nWAIT_TIME=2\nTOTAL_TIME=2\n"));
-    object.StartSession();
-    heard().clear();
-    WebPage tree;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(object.InteractWithServer(tree, 2, ""), -1);
-    const auto took = std::chrono::steady_clock::now() - start;
-    // Far below the 15 seconds the whole page takes.
-    EXPECT_LT(took, std::chrono::seconds(8));
-    EXPECT_GE(took, std::chrono::milliseconds(1900));
-    EXPECT_EQ(heard(), (std::vector<std::string>{
-                           "The server took more than 2000 milliseconds over the request",
-                           "User authorization failed!"}));
-}
-
-TEST_F(WebInternet, TotalTimeLimitsEachRequestNeverNoLimit) {
-    const std::vector<std::pair<std::string, long>> cases = {
-        {"", 1800000}, {"5", 5000}, {"abc", 1}, {"0", 1}, {"99999999999", 2147483647000L},
+// A silent server is held to WAIT_TIME; one that keeps sending a byte now and then is never
+// silent that long, and the request's total limit ends it all the same, far below the 15
+// seconds its whole page takes.
+TEST_F(WebInternet, SlowServersAreHeldToTheirLimits) {
+    struct Case {
+        std::string mode;
+        std::string limits;
+        std::chrono::milliseconds at_least;
+        std::string first_message;
     };
-    for (const auto& [total, ms] : cases) {
-        SCOPED_TRACE(total);
+    const std::vector<Case> cases = {
+        {"stall", "WAIT_TIME=1\n", std::chrono::milliseconds(900),
+         "No data came from the server for 1000 milliseconds"},
+        {"trickle", "WAIT_TIME=2\nTOTAL_TIME=2\n", std::chrono::milliseconds(1900),
+         "The server took more than 2000 milliseconds over the request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TestService service(folder_ / ("service_" + c.mode), {"--mode", c.mode});
         CInternetObject object;
-        ASSERT_TRUE(open(object, "SERVER=s\nWAIT_TIME=7\nTOTAL_TIME=" + total + "\n"));
-        EXPECT_EQ(object.totalTimeoutMs(), ms);
-        EXPECT_EQ(object.receiveTimeoutMs(), 7000);
+        ASSERT_TRUE(open(object, "SERVER=" + service.host() + "\nSECURE=NO\n" + c.limits));
+        object.StartSession();
+        heard().clear();
+        WebPage tree;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(object.InteractWithServer(tree, 2, ""), -1);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(8));
+        EXPECT_GE(took, c.at_least);
+        EXPECT_EQ(heard(),
+                  (std::vector<std::string>{c.first_message, "User authorization failed!"}));
     }
 }
 
