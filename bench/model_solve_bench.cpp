@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -280,9 +284,271 @@ void HandLoop(benchmark::State& state) {
     state.counters["ns_per_equation"] = NanosecondsEach(counts.evaluations, state);
 }
 
+// Klein's model I beside gretl, and replicated beside scipy. Each iteration times the engine
+// and the other program once, in turn first, so that both meet the same load of the machine;
+// the counters give both times and their ratio beside its goal.
+
+const char* const KleinData =
+    "SET DATE 2020:6:1;\nSET FREQUENCY ANNUAL;\nSET PERIOD 1920 1941;\n"
+    "SERIES C = 39.8, 41.9, 45.0, 49.2, 50.6, 52.6, 55.1, 56.2, 57.3, 57.8, 55.0, 50.9, 45.6, "
+    "46.5, 48.7, 51.3, 57.7, 58.7, 57.5, 61.6, 65.0, 69.7;\n"
+    "SERIES P = 12.7, 12.4, 16.9, 18.4, 19.4, 20.1, 19.6, 19.8, 21.1, 21.7, 15.6, 11.4, 7.0, "
+    "11.2, 12.3, 14.0, 17.6, 17.3, 15.3, 19.0, 21.1, 23.5;\n"
+    "SERIES WP = 28.8, 25.5, 29.3, 34.1, 33.9, 35.4, 37.4, 37.9, 39.2, 41.3, 37.9, 34.5, 29.0, "
+    "28.5, 30.6, 33.2, 36.8, 41.0, 38.2, 41.6, 45.0, 53.3;\n"
+    "SERIES I = 2.7, -0.2, 1.9, 5.2, 3.0, 5.1, 5.6, 4.2, 3.0, 5.1, 1.0, -3.4, -6.2, -5.1, -3.0, "
+    "-1.3, 2.1, 2.0, -1.9, 1.3, 3.3, 4.9;\n"
+    "SERIES K = 182.8, 182.6, 184.5, 189.7, 192.7, 197.8, 203.4, 207.6, 210.6, 215.7, 216.7, "
+    "213.3, 207.1, 202.0, 199.0, 197.7, 199.8, 201.8, 199.9, 201.2, 204.5, 209.4;\n"
+    "SERIES X = 44.9, 45.6, 50.1, 57.2, 57.1, 61.0, 64.0, 64.4, 64.5, 67.0, 61.2, 53.4, 44.3, "
+    "45.1, 49.7, 54.4, 62.7, 65.0, 60.9, 69.5, 75.7, 88.4;\n"
+    "SERIES WG = 2.2, 2.7, 2.9, 2.9, 3.1, 3.2, 3.3, 3.6, 3.7, 4.0, 4.2, 4.8, 5.3, 5.6, 6.0, 6.1, "
+    "7.4, 6.7, 7.7, 7.8, 8.0, 8.5;\n"
+    "SERIES G = 2.4, 3.9, 3.2, 2.8, 3.5, 3.3, 3.3, 4.0, 4.2, 4.1, 5.2, 5.9, 4.9, 3.7, 4.0, 4.4, "
+    "2.9, 4.3, 5.3, 6.6, 7.4, 13.8;\n"
+    "SERIES T = 3.4, 7.7, 3.9, 4.7, 3.8, 5.5, 7.0, 6.7, 4.2, 4.0, 7.7, 7.5, 8.3, 5.4, 6.8, 7.2, "
+    "8.3, 6.7, 7.4, 8.9, 9.6, 11.6;\n"
+    "SERIES A = -11.0, -10.0, -9.0, -8.0, -7.0, -6.0, -5.0, -4.0, -3.0, -2.0, -1.0, 0.0, 1.0, "
+    "2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0;\n";
+
+// Fitted by least squares over 1921-1941 as gretl's system estimate by OLS, then compiled.
+std::string KleinSetup() {
+    return std::string(KleinData) +
+           "SET PERIOD 1921 1941;\nSET EQUATION AUTOFIT NO;\n"
+           "EQUATION CONS C = P FROM 0 TO 1, (WP + WG);\nFIT;\n"
+           "EQUATION INV I = P FROM 0 TO 1, K FROM 1 TO 1;\nFIT;\n"
+           "EQUATION WAGE WP = X FROM 0 TO 1, A;\nFIT;\n"
+           "EQUATION <CONSTANT NO> XID X = (C + I + G);\n"
+           "EQUATION <CONSTANT NO> PID P = (X - T - WP);\n"
+           "EQUATION <CONSTANT NO> KID K = (K[-1] + I);\n"
+           "MODEL KLEIN = CONS, INV, WAGE, XID, PID, KID;\nCOMPILE;\nSTOP;\n";
+}
+
+// The output of a command, its lines that start with head, the head taken off.
+std::vector<std::string> CommandLines(const std::string& command, const std::string& head) {
+    std::vector<std::string> lines;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            std::string text(line);
+            if (text.compare(0, head.size(), head) == 0) lines.push_back(text.substr(head.size()));
+        }
+        ::pclose(pipe);
+    }
+    return lines;
+}
+
+// gretl's microseconds for one dynamic forecast of Klein's model I; 0 when it did not run.
+double GretlForecastMicroseconds() {
+    const std::vector<std::string> lines =
+        CommandLines("gretlcli -b " QUORIN_TOOLS_DIR "/solve_klein_reference.inp 2>/dev/null",
+                     "gretl fcast_us ");
+    return lines.empty() ? 0.0 : std::atof(lines.front().c_str());
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// What a session costs: processor and wall seconds.
+struct session_cost {
+    double cpu = 0.0;
+    double wall = 0.0;
+};
+
+session_cost SessionCost(const std::string& text) {
+    const double cpu = ProcessSeconds();
+    const double wall = bench::SessionSeconds(text);
+    return {ProcessSeconds() - cpu, wall};
+}
+
+// The extra cost of with over without, each measured once.
+session_cost ExtraCost(const std::string& without, const std::string& with) {
+    const session_cost base = SessionCost(without);
+    const session_cost more = SessionCost(with);
+    return {std::max(more.cpu - base.cpu, 1e-9), std::max(more.wall - base.wall, 1e-9)};
+}
+
+// The sessions run in memory where there is a memory file system, so that the bank's syncs
+// stay out of the times as they stay out of the other programs'.
+std::filesystem::path SessionParent() {
+    std::error_code error;
+    return std::filesystem::is_directory("/dev/shm", error)
+               ? std::filesystem::path("/dev/shm")
+               : std::filesystem::temp_directory_path();
+}
+
+// The medians of both sides and their ratio, processor time against processor time (gretl's
+// stopwatch and Python's process_time count processor time; the machine is shared).
+void Report(benchmark::State& state, const char* unit, const std::vector<double>& engine_cpu,
+            const std::vector<double>& engine_wall, const char* other_name,
+            const std::vector<double>& other, double goal) {
+    const double e = Median(engine_cpu);
+    const double o = Median(other);
+    state.counters[std::string("engine_") + unit] = e;
+    state.counters[std::string("engine_wall_") + unit] = Median(engine_wall);
+    state.counters[std::string(other_name) + "_" + unit] = o;
+    state.counters["ratio"] = o > 0 ? e / o : 0.0;
+    if (goal > 0) state.counters["goal"] = goal;
+}
+
+// A session of 100 dynamic SOLVEs less one of none, per SOLVE, beside gretl's fcast.
+void KleinDynamic(benchmark::State& state, const char* method) {
+    bench::SessionFolder folder(QUORIN_SUPPORT_DIR, SessionParent());
+    if (!folder.ok()) {
+        state.SkipWithError("no session folder");
+        return;
+    }
+    bench::SessionSeconds(KleinSetup());
+    constexpr int Solves = 100;
+    const std::string head =
+        "SET FREQUENCY ANNUAL;\nSET MODEL MODNAME KLEIN;\nSET PERIOD 1921 1941;\n";
+    std::string solves;
+    for (int k = 0; k < Solves; ++k)
+        solves += std::string("SOLVE <METHOD ") + method + " CHAT NONE>;\n";
+    std::vector<double> engine_cpu;
+    std::vector<double> engine_wall;
+    std::vector<double> gretl;
+    bool gretl_first = false;
+    for (auto _ : state) {
+        if (gretl_first) gretl.push_back(GretlForecastMicroseconds());
+        const session_cost each = ExtraCost(head + "STOP;\n", head + solves + "STOP;\n");
+        if (!gretl_first) gretl.push_back(GretlForecastMicroseconds());
+        gretl_first = !gretl_first;
+        engine_cpu.push_back(each.cpu / Solves * 1e6);
+        engine_wall.push_back(each.wall / Solves * 1e6);
+        state.SetIterationTime(each.cpu / Solves);
+    }
+    Report(state, "us", engine_cpu, engine_wall, "gretl", gretl, 3.0);
+}
+
+// Klein's model I replicated: copy k has its own C, I, WP, X, P and K, their data Klein's
+// scaled by 1 + 0.001 k, its coefficients those tools/solve_newton_reference.py takes; WG,
+// G, T and A are shared.
+std::string ReplicatedSetup(int copies) {
+    const std::vector<std::pair<const char*, std::vector<double>>> own = {
+        {"C", {39.8, 41.9, 45.0, 49.2, 50.6, 52.6, 55.1, 56.2, 57.3, 57.8, 55.0,
+               50.9, 45.6, 46.5, 48.7, 51.3, 57.7, 58.7, 57.5, 61.6, 65.0, 69.7}},
+        {"P", {12.7, 12.4, 16.9, 18.4, 19.4, 20.1, 19.6, 19.8, 21.1, 21.7, 15.6,
+               11.4, 7.0,  11.2, 12.3, 14.0, 17.6, 17.3, 15.3, 19.0, 21.1, 23.5}},
+        {"WP", {28.8, 25.5, 29.3, 34.1, 33.9, 35.4, 37.4, 37.9, 39.2, 41.3, 37.9,
+                34.5, 29.0, 28.5, 30.6, 33.2, 36.8, 41.0, 38.2, 41.6, 45.0, 53.3}},
+        {"I", {2.7,  -0.2, 1.9,  5.2,  3.0,  5.1, 5.6, 4.2,  3.0, 5.1, 1.0,
+               -3.4, -6.2, -5.1, -3.0, -1.3, 2.1, 2.0, -1.9, 1.3, 3.3, 4.9}},
+        {"K", {182.8, 182.6, 184.5, 189.7, 192.7, 197.8, 203.4, 207.6, 210.6, 215.7, 216.7,
+               213.3, 207.1, 202.0, 199.0, 197.7, 199.8, 201.8, 199.9, 201.2, 204.5, 209.4}},
+        {"X", {44.9, 45.6, 50.1, 57.2, 57.1, 61.0, 64.0, 64.4, 64.5, 67.0, 61.2,
+               53.4, 44.3, 45.1, 49.7, 54.4, 62.7, 65.0, 60.9, 69.5, 75.7, 88.4}},
+    };
+    std::string input = KleinData;
+    std::string members;
+    for (int k = 0; k < copies; ++k) {
+        const double scale = 1.0 + 0.001 * k;
+        const std::string n = std::to_string(k);
+        for (const auto& [name, values] : own) {
+            std::vector<double> scaled;
+            for (const double v : values)
+                scaled.push_back(scale * v);
+            input +=
+                "SERIES " + std::string(name) + n + " =" + bench::SeriesValuesText(scaled) + ";\n";
+        }
+    }
+    input += "SET PERIOD 1921 1941;\nSET EQUATION AUTOFIT NO;\n";
+    for (int k = 0; k < copies; ++k) {
+        const std::string n = std::to_string(k);
+        input += "EQUATION CONS" + n + " C" + n + " = P" + n + " FROM 0 TO 1, (WP" + n +
+                 " + WG);\nIMPOSE 0.19293, 0.08988, 0.79622, 16.2366;\n";
+        input += "EQUATION INV" + n + " I" + n + " = P" + n + " FROM 0 TO 1, K" + n +
+                 " FROM 1 TO 1;\nIMPOSE 0.47964, 0.33304, -0.11179, 10.1258;\n";
+        input += "EQUATION WAGE" + n + " WP" + n + " = X" + n +
+                 " FROM 0 TO 1, A;\nIMPOSE 0.43948, 0.14609, 0.13025, 1.49704;\n";
+        input +=
+            "EQUATION <CONSTANT NO> XID" + n + " X" + n + " = (C" + n + " + I" + n + " + G);\n";
+        input +=
+            "EQUATION <CONSTANT NO> PID" + n + " P" + n + " = (X" + n + " - T - WP" + n + ");\n";
+        input +=
+            "EQUATION <CONSTANT NO> KID" + n + " K" + n + " = (K" + n + "[-1] + I" + n + ");\n";
+        for (const char* e : {"CONS", "INV", "WAGE", "XID", "PID", "KID"})
+            members += (members.empty() ? "" : ", ") + std::string(e) + n;
+    }
+    input += "MODEL <AUTO NO> KLEINR = " + members + ";\nCOMPILE;\nSTOP;\n";
+    return input;
+}
+
+// scipy's processor seconds for one Newton solution of the replicated model (the second of
+// two, the first warming up); 0 when it did not run.
+double ScipyNewtonSeconds(int copies) {
+    const std::string python =
+        std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::vector<std::string> lines =
+        CommandLines(python + " " QUORIN_TOOLS_DIR "/solve_newton_reference.py " +
+                         std::to_string(copies) + " 2 2>/dev/null",
+                     "");
+    return lines.size() >= 2 ? std::atof(lines[1].c_str()) : 0.0;
+}
+
+// A session with one SOLVE of the replicated model less one without, beside scipy's Newton.
+void Replicated(benchmark::State& state, const char* method) {
+    const auto copies = static_cast<int>(state.range(0));
+    bench::SessionFolder folder(QUORIN_SUPPORT_DIR, SessionParent());
+    if (!folder.ok()) {
+        state.SkipWithError("no session folder");
+        return;
+    }
+    bench::SessionSeconds(ReplicatedSetup(copies));
+    const std::string head =
+        "SET FREQUENCY ANNUAL;\nSET MODEL MODNAME KLEINR;\nSET PERIOD 1921 1941;\n";
+    const std::string solve = std::string("SOLVE <METHOD ") + method + " CHAT NONE>;\n";
+    std::vector<double> engine_cpu;
+    std::vector<double> engine_wall;
+    std::vector<double> scipy;
+    bool scipy_first = false;
+    for (auto _ : state) {
+        if (scipy_first) scipy.push_back(ScipyNewtonSeconds(copies) * 1e3);
+        const session_cost each = ExtraCost(head + "STOP;\n", head + solve + "STOP;\n");
+        if (!scipy_first) scipy.push_back(ScipyNewtonSeconds(copies) * 1e3);
+        scipy_first = !scipy_first;
+        engine_cpu.push_back(each.cpu * 1e3);
+        engine_wall.push_back(each.wall * 1e3);
+        state.SetIterationTime(each.cpu);
+    }
+    state.counters["equations"] = 6.0 * copies;
+    Report(state, "ms", engine_cpu, engine_wall, "scipy", scipy,
+           std::string(method) == "NEWTON" ? 2.0 : 0.0);
+}
+
 BENCHMARK(SolveSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SolvePeriods)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(HandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KleinDynamic, Seidel, "SEIDEL")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(7);
+BENCHMARK_CAPTURE(KleinDynamic, Newton, "NEWTON")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(7);
+BENCHMARK_CAPTURE(Replicated, Newton, "NEWTON")
+    ->Arg(334)
+    ->Arg(999)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(Replicated, Seidel, "SEIDEL")
+    ->Arg(334)
+    ->Arg(999)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 
