@@ -206,7 +206,18 @@ class period_solver {
         relative_ = Tolerance(s.accuracy);
         weak_relative_ = Tolerance(s.weak_accuracy);
         current_.assign(static_cast<std::size_t>(store.symbols()), NA);
-        off_.assign(m_.entries.size(), false);
+        off_.assign(m_.entries.size(), 0);
+        plans_.resize(m_.entries.size());
+        for (std::size_t e = 0; e < m_.entries.size(); ++e) {
+            const model_entry_type& entry = m_.entries[e];
+            entry_plan& plan = plans_[e];
+            plan.equation = entry.equation == 0
+                                ? nullptr
+                                : &m_.equations[static_cast<std::size_t>(entry.equation - 1)];
+            plan.symbol = p.entry_symbol[e];
+            plan.last = p.last - entry.variable->lag_low;
+            plan.feedback = (entry.variable->kind & SymbolFeedback) != 0;
+        }
         std::int32_t first = 0;
         for (std::size_t b = 1; b < m_.blocks.size(); ++b) {
             blocks_.push_back(block_range{static_cast<std::int32_t>(b), first, m_.blocks[b].count,
@@ -275,20 +286,18 @@ class period_solver {
             store_.at(static_cast<std::int32_t>(s), t) = current_[s];
     }
     double& Current(std::int32_t entry) {
-        return current_[static_cast<std::size_t>(p_.entry_symbol[static_cast<std::size_t>(entry)])];
+        return current_[static_cast<std::size_t>(plans_[static_cast<std::size_t>(entry)].symbol)];
     }
     const model_equation_type* InForce(std::int32_t entry) const {
-        const model_entry_type& e = m_.entries[static_cast<std::size_t>(entry)];
-        if (e.equation == 0 || off_[static_cast<std::size_t>(entry)]) return nullptr;
-        return &m_.equations[static_cast<std::size_t>(e.equation - 1)];
+        if (off_[static_cast<std::size_t>(entry)] != 0) return nullptr;
+        return plans_[static_cast<std::size_t>(entry)].equation;
     }
     // The period lies after the range end less the variable's shortest lag.
     bool PastEnd(std::int32_t entry, std::int32_t t) const {
-        return t > p_.last - m_.entries[static_cast<std::size_t>(entry)].variable->lag_low;
+        return t > plans_[static_cast<std::size_t>(entry)].last;
     }
     bool Feedback(std::int32_t entry) const {
-        return (m_.entries[static_cast<std::size_t>(entry)].variable->kind & SymbolFeedback) != 0 &&
-               InForce(entry) != nullptr;
+        return plans_[static_cast<std::size_t>(entry)].feedback && InForce(entry) != nullptr;
     }
 
     // The entry's value, or the failure recorded (false).
@@ -320,7 +329,7 @@ class period_solver {
             if (!p_.in_solution[static_cast<std::size_t>(e)] || InForce(e) == nullptr) continue;
             if (IsGeneratedSymbol(*m_.entries[static_cast<std::size_t>(e)].variable)) continue;
             if (Missing(Current(e))) continue;
-            off_[static_cast<std::size_t>(e)] = true;
+            off_[static_cast<std::size_t>(e)] = 1;
             any_off_ = true;
             notices_.ActualUsed(t, e, first);
             first = false;
@@ -338,7 +347,7 @@ class period_solver {
         if (!outcome_.ok()) return;
         Store(t);
         if (any_off_) {
-            std::fill(off_.begin(), off_.end(), false);
+            std::fill(off_.begin(), off_.end(), std::uint8_t{0});
             any_off_ = false;
         }
         if (s_.feedback && s_.compact) FeedbackAddfactorsAt(t);
@@ -688,7 +697,17 @@ class period_solver {
     double relative_ = 1e-4;
     double weak_relative_ = 1e-2;
     std::vector<double> current_;
-    std::vector<bool> off_;
+    // What the loops ask of each entry, laid out flat: its equation in force (unless switched
+    // off for the period), its variable's number, the last period it is solved at (the range
+    // end less the variable's shortest lag) and whether its variable closes a loop.
+    struct entry_plan {
+        const model_equation_type* equation = nullptr;
+        std::int32_t symbol = 0;
+        std::int32_t last = 0;
+        bool feedback = false;
+    };
+    std::vector<entry_plan> plans_;
+    std::vector<std::uint8_t> off_;  // switched off for the period (actual values kept)
     bool any_off_ = false;
     std::vector<block_range> blocks_;
     // The feedback variables of the block being solved, and their start values.
