@@ -6,14 +6,26 @@
 // identities. IMPOSE takes a left-hand side's own lags first. Counters: periods per second, sweeps
 // per simultaneous block (the hand loop's, which takes the engine's steps) and nanoseconds per
 // equation evaluated.
+//
+// Beside other programs, run in memory (/dev/shm) and in turn first in each iteration: Klein's
+// model I solved dynamically over 1921-1941 (a session of 500 SOLVEs less one of none) beside
+// gretl's `fcast --dynamic` of the same system (tools/solve_klein_reference.inp), goal 3x;
+// Klein I replicated to 2,004 and 5,994 equations, one SOLVE under METHOD NEWTON beside a
+// scipy sparse Newton (tools/solve_newton_reference.py), goal 2x, and under Gauss-Seidel beside
+// the same. Counters: the medians of both sides in processor time and their ratio, then the
+// same in wall time; the goal beside them.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -338,14 +350,6 @@ std::vector<std::string> CommandLines(const std::string& command, const std::str
     return lines;
 }
 
-// gretl's microseconds for one dynamic forecast of Klein's model I; 0 when it did not run.
-double GretlForecastMicroseconds() {
-    const std::vector<std::string> lines =
-        CommandLines("gretlcli -b " QUORIN_TOOLS_DIR "/solve_klein_reference.inp 2>/dev/null",
-                     "gretl fcast_us ");
-    return lines.empty() ? 0.0 : std::atof(lines.front().c_str());
-}
-
 double Median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
@@ -387,21 +391,65 @@ std::filesystem::path SessionParent() {
                : std::filesystem::temp_directory_path();
 }
 
-// The medians of both sides and their ratio, processor time against processor time (gretl's
-// stopwatch and Python's process_time count processor time; the machine is shared).
-void Report(benchmark::State& state, const char* unit, const std::vector<double>& engine_cpu,
-            const std::vector<double>& engine_wall, const char* other_name,
-            const std::vector<double>& other, double goal) {
-    const double e = Median(engine_cpu);
-    const double o = Median(other);
+// The processor time of the finished children, in seconds.
+double ChildrenSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What a whole gretl run of the forecasts costs, and whether it printed its figure.
+session_cost GretlRun(int forecasts, bool& ran) {
+    const double cpu = ChildrenSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> lines =
+        CommandLines("QUORIN_FORECASTS=" + std::to_string(forecasts) +
+                         " gretlcli -b " QUORIN_TOOLS_DIR "/solve_klein_reference.inp 2>/dev/null",
+                     "gretl fcast_us ");
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    ran = ran && !lines.empty();
+    return {ChildrenSeconds() - cpu, wall.count()};
+}
+
+// gretl's cost of one dynamic forecast of Klein's model I: a run of 10000 less a run of none,
+// so that the start of the program and the estimate are left out as the engine's session is.
+session_cost GretlForecast(bool& ran) {
+    constexpr int Forecasts = 10000;
+    const session_cost base = GretlRun(0, ran);
+    const session_cost more = GretlRun(Forecasts, ran);
+    return {std::max(more.cpu - base.cpu, 0.0) / Forecasts,
+            std::max(more.wall - base.wall, 0.0) / Forecasts};
+}
+
+// The medians of both sides and their ratios: processor time against processor time (the
+// machine is shared, and waiting for it counts in the wall times), and wall against wall.
+void Report(benchmark::State& state, const char* unit, double scale,
+            const std::vector<session_cost>& engine, const char* other_name,
+            const std::vector<session_cost>& other, double goal) {
+    const auto median = [scale](const std::vector<session_cost>& costs, bool cpu) {
+        std::vector<double> values;
+        for (const session_cost& c : costs)
+            values.push_back((cpu ? c.cpu : c.wall) * scale);
+        return Median(values);
+    };
+    const double e = median(engine, true);
+    const double o = median(other, true);
+    const double ew = median(engine, false);
+    const double ow = median(other, false);
+    const std::string other_text(other_name);
     state.counters[std::string("engine_") + unit] = e;
-    state.counters[std::string("engine_wall_") + unit] = Median(engine_wall);
-    state.counters[std::string(other_name) + "_" + unit] = o;
+    state.counters[other_text + "_" + unit] = o;
     state.counters["ratio"] = o > 0 ? e / o : 0.0;
+    state.counters[std::string("engine_wall_") + unit] = ew;
+    state.counters[other_text + "_wall_" + unit] = ow;
+    state.counters["wall_ratio"] = ow > 0 ? ew / ow : 0.0;
     if (goal > 0) state.counters["goal"] = goal;
 }
 
-// A session of 100 dynamic SOLVEs less one of none, per SOLVE, beside gretl's fcast.
+// A session of 500 dynamic SOLVEs less one of none, per SOLVE, beside gretl's fcast.
 void KleinDynamic(benchmark::State& state, const char* method) {
     bench::SessionFolder folder(QUORIN_SUPPORT_DIR, SessionParent());
     if (!folder.ok()) {
@@ -409,26 +457,26 @@ void KleinDynamic(benchmark::State& state, const char* method) {
         return;
     }
     bench::SessionSeconds(KleinSetup());
-    constexpr int Solves = 100;
+    constexpr int Solves = 500;
     const std::string head =
         "SET FREQUENCY ANNUAL;\nSET MODEL MODNAME KLEIN;\nSET PERIOD 1921 1941;\n";
     std::string solves;
     for (int k = 0; k < Solves; ++k)
         solves += std::string("SOLVE <METHOD ") + method + " CHAT NONE>;\n";
-    std::vector<double> engine_cpu;
-    std::vector<double> engine_wall;
-    std::vector<double> gretl;
+    std::vector<session_cost> engine;
+    std::vector<session_cost> gretl;
     bool gretl_first = false;
+    bool ran = true;
     for (auto _ : state) {
-        if (gretl_first) gretl.push_back(GretlForecastMicroseconds());
-        const session_cost each = ExtraCost(head + "STOP;\n", head + solves + "STOP;\n");
-        if (!gretl_first) gretl.push_back(GretlForecastMicroseconds());
+        if (gretl_first) gretl.push_back(GretlForecast(ran));
+        const session_cost all = ExtraCost(head + "STOP;\n", head + solves + "STOP;\n");
+        if (!gretl_first) gretl.push_back(GretlForecast(ran));
         gretl_first = !gretl_first;
-        engine_cpu.push_back(each.cpu / Solves * 1e6);
-        engine_wall.push_back(each.wall / Solves * 1e6);
-        state.SetIterationTime(each.cpu / Solves);
+        engine.push_back({all.cpu / Solves, all.wall / Solves});
+        state.SetIterationTime(all.cpu / Solves);
     }
-    Report(state, "us", engine_cpu, engine_wall, "gretl", gretl, 3.0);
+    if (!ran) state.SkipWithError("gretl did not run");
+    Report(state, "us", 1e6, engine, "gretl", gretl, 3.0);
 }
 
 // Klein's model I replicated: copy k has its own C, I, WP, X, P and K, their data Klein's
@@ -484,16 +532,19 @@ std::string ReplicatedSetup(int copies) {
     return input;
 }
 
-// scipy's processor seconds for one Newton solution of the replicated model (the second of
-// two, the first warming up); 0 when it did not run.
-double ScipyNewtonSeconds(int copies) {
+// scipy's cost of one Newton solution of the replicated model (the second of two, the first
+// warming up), as the script measures it; nothing when it did not run.
+std::optional<session_cost> ScipyNewton(int copies) {
     const std::string python =
         std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     const std::vector<std::string> lines =
         CommandLines(python + " " QUORIN_TOOLS_DIR "/solve_newton_reference.py " +
                          std::to_string(copies) + " 2 2>/dev/null",
                      "");
-    return lines.size() >= 2 ? std::atof(lines[1].c_str()) : 0.0;
+    session_cost cost;
+    if (lines.size() < 2 || std::sscanf(lines[1].c_str(), "%lf %lf", &cost.cpu, &cost.wall) != 2)
+        return std::nullopt;
+    return cost;
 }
 
 // A session with one SOLVE of the replicated model less one without, beside scipy's Newton.
@@ -508,22 +559,26 @@ void Replicated(benchmark::State& state, const char* method) {
     const std::string head =
         "SET FREQUENCY ANNUAL;\nSET MODEL MODNAME KLEINR;\nSET PERIOD 1921 1941;\n";
     const std::string solve = std::string("SOLVE <METHOD ") + method + " CHAT NONE>;\n";
-    std::vector<double> engine_cpu;
-    std::vector<double> engine_wall;
-    std::vector<double> scipy;
+    std::vector<session_cost> engine;
+    std::vector<session_cost> scipy;
     bool scipy_first = false;
+    bool ran = true;
+    const auto scipy_run = [&] {
+        const std::optional<session_cost> cost = ScipyNewton(copies);
+        ran = ran && cost.has_value();
+        scipy.push_back(cost.value_or(session_cost{}));
+    };
     for (auto _ : state) {
-        if (scipy_first) scipy.push_back(ScipyNewtonSeconds(copies) * 1e3);
+        if (scipy_first) scipy_run();
         const session_cost each = ExtraCost(head + "STOP;\n", head + solve + "STOP;\n");
-        if (!scipy_first) scipy.push_back(ScipyNewtonSeconds(copies) * 1e3);
+        if (!scipy_first) scipy_run();
         scipy_first = !scipy_first;
-        engine_cpu.push_back(each.cpu * 1e3);
-        engine_wall.push_back(each.wall * 1e3);
+        engine.push_back(each);
         state.SetIterationTime(each.cpu);
     }
+    if (!ran) state.SkipWithError("scipy did not run");
     state.counters["equations"] = 6.0 * copies;
-    Report(state, "ms", engine_cpu, engine_wall, "scipy", scipy,
-           std::string(method) == "NEWTON" ? 2.0 : 0.0);
+    Report(state, "ms", 1e3, engine, "scipy", scipy, std::string(method) == "NEWTON" ? 2.0 : 0.0);
 }
 
 BENCHMARK(SolveSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
