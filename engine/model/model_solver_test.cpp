@@ -627,9 +627,12 @@ TEST(NewtonOnRings, EachBlockSolvesAsItWouldAlone) {
         problem.last = 101;
         model_value_store store;
         store.Reset(static_cast<std::int32_t>(problem.symbols.size()), 99, 101, false);
-        for (std::int32_t s = 0; s < store.symbols(); ++s)
+        // The data of a variable follow from its name, not from its number in the model.
+        for (const std::string& v : names)
             for (std::int32_t t = 99; t <= 101; ++t)
-                store.at(s, t) = 3.0 + 0.5 * static_cast<double>(s);
+                store.at(problem.SymbolOf(h.Symbol(v)), t) =
+                    3.0 + 0.5 * static_cast<double>(v[1] - '0') +
+                    0.25 * static_cast<double>(v[0] - 'A') + 0.1 * static_cast<double>(t - 99);
         solver_settings s;
         s.newton = true;
         s.accuracy = 10;
