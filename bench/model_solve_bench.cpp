@@ -558,7 +558,9 @@ void Replicated(benchmark::State& state, const char* method) {
     bench::SessionSeconds(ReplicatedSetup(copies));
     const std::string head =
         "SET FREQUENCY ANNUAL;\nSET MODEL MODNAME KLEINR;\nSET PERIOD 1921 1941;\n";
-    const std::string solve = std::string("SOLVE <METHOD ") + method + " CHAT NONE>;\n";
+    // Damped Gauss-Seidel needs more than the default 25 sweeps in some copies' blocks (their
+    // data are scaled by up to 2, the coefficients are not); Newton takes two steps in each.
+    const std::string solve = std::string("SOLVE <METHOD ") + method + " LIMIT 200 CHAT NONE>;\n";
     std::vector<session_cost> engine;
     std::vector<session_cost> scipy;
     bool scipy_first = false;
