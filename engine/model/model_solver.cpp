@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include "estim/linear_algebra.h"
 #include "kernel/command_state.h"
@@ -207,7 +206,18 @@ class period_solver {
         relative_ = Tolerance(s.accuracy);
         weak_relative_ = Tolerance(s.weak_accuracy);
         current_.assign(static_cast<std::size_t>(store.symbols()), NA);
-        off_.assign(m_.entries.size(), false);
+        off_.assign(m_.entries.size(), 0);
+        plans_.resize(m_.entries.size());
+        for (std::size_t e = 0; e < m_.entries.size(); ++e) {
+            const model_entry_type& entry = m_.entries[e];
+            entry_plan& plan = plans_[e];
+            plan.equation = entry.equation == 0
+                                ? nullptr
+                                : &m_.equations[static_cast<std::size_t>(entry.equation - 1)];
+            plan.symbol = p.entry_symbol[e];
+            plan.last = p.last - entry.variable->lag_low;
+            plan.feedback = (entry.variable->kind & SymbolFeedback) != 0;
+        }
         std::int32_t first = 0;
         for (std::size_t b = 1; b < m_.blocks.size(); ++b) {
             blocks_.push_back(block_range{static_cast<std::int32_t>(b), first, m_.blocks[b].count,
@@ -276,20 +286,18 @@ class period_solver {
             store_.at(static_cast<std::int32_t>(s), t) = current_[s];
     }
     double& Current(std::int32_t entry) {
-        return current_[static_cast<std::size_t>(p_.entry_symbol[static_cast<std::size_t>(entry)])];
+        return current_[static_cast<std::size_t>(plans_[static_cast<std::size_t>(entry)].symbol)];
     }
     const model_equation_type* InForce(std::int32_t entry) const {
-        const model_entry_type& e = m_.entries[static_cast<std::size_t>(entry)];
-        if (e.equation == 0 || off_[static_cast<std::size_t>(entry)]) return nullptr;
-        return &m_.equations[static_cast<std::size_t>(e.equation - 1)];
+        if (off_[static_cast<std::size_t>(entry)] != 0) return nullptr;
+        return plans_[static_cast<std::size_t>(entry)].equation;
     }
     // The period lies after the range end less the variable's shortest lag.
     bool PastEnd(std::int32_t entry, std::int32_t t) const {
-        return t > p_.last - m_.entries[static_cast<std::size_t>(entry)].variable->lag_low;
+        return t > plans_[static_cast<std::size_t>(entry)].last;
     }
     bool Feedback(std::int32_t entry) const {
-        return (m_.entries[static_cast<std::size_t>(entry)].variable->kind & SymbolFeedback) != 0 &&
-               InForce(entry) != nullptr;
+        return plans_[static_cast<std::size_t>(entry)].feedback && InForce(entry) != nullptr;
     }
 
     // The entry's value, or the failure recorded (false).
@@ -308,7 +316,8 @@ class period_solver {
         outcome_.entry = entry;
         outcome_.period = t;
         outcome_.feedback_entry = Feedback(entry);
-        const auto at = start_values_.find(entry);
+        const auto at = std::find_if(start_values_.begin(), start_values_.end(),
+                                     [entry](const auto& start) { return start.first == entry; });
         outcome_.initial = at != start_values_.end() ? at->second : Current(entry);
         // The period's values as they stand, for the report.
         Store(t);
@@ -320,7 +329,7 @@ class period_solver {
             if (!p_.in_solution[static_cast<std::size_t>(e)] || InForce(e) == nullptr) continue;
             if (IsGeneratedSymbol(*m_.entries[static_cast<std::size_t>(e)].variable)) continue;
             if (Missing(Current(e))) continue;
-            off_[static_cast<std::size_t>(e)] = true;
+            off_[static_cast<std::size_t>(e)] = 1;
             any_off_ = true;
             notices_.ActualUsed(t, e, first);
             first = false;
@@ -338,7 +347,7 @@ class period_solver {
         if (!outcome_.ok()) return;
         Store(t);
         if (any_off_) {
-            std::fill(off_.begin(), off_.end(), false);
+            std::fill(off_.begin(), off_.end(), std::uint8_t{0});
             any_off_ = false;
         }
         if (s_.feedback && s_.compact) FeedbackAddfactorsAt(t);
@@ -423,7 +432,9 @@ class period_solver {
     }
 
     void SolveBlock(const block_range& b, std::int32_t t) {
-        std::vector<std::int32_t> feedback;
+        // Kept from block to block: a block allocates nothing once the largest has been seen.
+        std::vector<std::int32_t>& feedback = feedback_;
+        feedback.clear();
         if (b.simultaneous)
             for (std::int32_t e = b.first; e < b.first + b.count; ++e)
                 if (Feedback(e)) feedback.push_back(e);
@@ -469,7 +480,7 @@ class period_solver {
             } else if (forecast || Missing(v)) {
                 v = before;
             }
-            start_values_[e] = v;
+            start_values_.emplace_back(e, v);
         }
     }
 
@@ -562,21 +573,32 @@ class period_solver {
             EndBlock(b, t, 1, true, feedback.front());
             return;
         }
-        std::vector<double> x(static_cast<std::size_t>(n)), g0(x), gj(x), a;
-        std::vector<double> before(static_cast<std::size_t>(b.count));
-        std::vector<std::uint8_t> permutation(static_cast<std::size_t>(n));
+        const auto order = static_cast<std::size_t>(n);
+        newton_work& w = newton_;
+        std::vector<double>& x = w.x;
+        std::vector<double>& g0 = w.g0;
+        std::vector<double>& gj = w.gj;
+        std::vector<double>& a = w.a;
+        std::vector<double>& before = w.before;
+        std::vector<double>& step = w.step;
+        std::vector<double>& next = w.next;
+        x.resize(order);
+        g0.resize(order);
+        gj.resize(order);
+        step.resize(order);
+        before.resize(static_cast<std::size_t>(b.count));
+        w.permutation.assign(order, 0);
         std::int32_t iteration = 0;
         bool converged = false;
         bool singular = false;
         std::int32_t failing = -1;
         auto set_x = [&](const std::vector<double>& values) {
-            for (std::int32_t j = 0; j < n; ++j)
-                Current(feedback[static_cast<std::size_t>(j)]) =
-                    values[static_cast<std::size_t>(j)];
+            for (std::size_t j = 0; j < order; ++j)
+                Current(feedback[j]) = values[j];
         };
         auto take_g = [&](std::vector<double>& g) {
-            for (std::int32_t j = 0; j < n; ++j)
-                g[static_cast<std::size_t>(j)] = Current(feedback[static_cast<std::size_t>(j)]);
+            for (std::size_t j = 0; j < order; ++j)
+                g[j] = Current(feedback[j]);
         };
         auto sweep = [&]() {
             bool unused = true;
@@ -591,41 +613,36 @@ class period_solver {
             take_g(x);
             if (!sweep()) return;
             take_g(g0);
-            a.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-            for (std::int32_t j = 0; j < n && !singular; ++j) {
-                std::vector<double> xj = x;
+            a.assign(order * order, 0.0);
+            for (std::size_t j = 0; j < order; ++j) {
                 const double h = std::sqrt(std::numeric_limits<double>::epsilon()) *
-                                 std::max(1.0, std::abs(x[static_cast<std::size_t>(j)]));
-                xj[static_cast<std::size_t>(j)] += h;
-                set_x(xj);
+                                 std::max(1.0, std::abs(x[j]));
+                // x with its j-th value moved by h.
+                set_x(x);
+                Current(feedback[j]) = x[j] + h;
                 if (!sweep()) return;
                 take_g(gj);
-                for (std::int32_t i = 0; i < n; ++i) {
-                    const double d =
-                        (gj[static_cast<std::size_t>(i)] - g0[static_cast<std::size_t>(i)]) / h;
+                for (std::size_t i = 0; i < order; ++i) {
+                    const double d = (gj[i] - g0[i]) / h;
                     // Column-major I - J.
-                    a[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
-                      static_cast<std::size_t>(i)] = (i == j ? 1.0 : 0.0) - d;
+                    a[j * order + i] = (i == j ? 1.0 : 0.0) - d;
                 }
             }
-            std::vector<double> step(static_cast<std::size_t>(n));
-            for (std::int32_t i = 0; i < n; ++i)
-                step[static_cast<std::size_t>(i)] =
-                    g0[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)];
+            for (std::size_t i = 0; i < order; ++i)
+                step[i] = g0[i] - x[i];
             bool parity = true;
-            singular = singular ||
-                       LuDecomposeOrder(a.data(), n, permutation.data(), 0.0, parity,
+            singular = LuDecomposeOrder(a.data(), n, w.permutation.data(), 0.0, parity,
                                         LuRules::MatrixLanguage) != LuOutcome::Done ||
-                       !LuBackSubstituteOrder(a.data(), n, permutation.data(), step.data());
+                       !LuBackSubstituteOrder(a.data(), n, w.permutation.data(), step.data());
             if (singular) {
                 set_x(x);
                 converged = false;
                 if (failing < 0) failing = feedback.front();
                 break;
             }
-            std::vector<double> next = x;
-            for (std::int32_t i = 0; i < n; ++i)
-                next[static_cast<std::size_t>(i)] += step[static_cast<std::size_t>(i)];
+            next.assign(x.begin(), x.end());
+            for (std::size_t i = 0; i < order; ++i)
+                next[i] += step[i];
             // The other variables of the block from the new x; x itself stays.
             set_x(next);
             if (!sweep()) return;
@@ -680,10 +697,27 @@ class period_solver {
     double relative_ = 1e-4;
     double weak_relative_ = 1e-2;
     std::vector<double> current_;
-    std::vector<bool> off_;
+    // What the loops ask of each entry, laid out flat: its equation in force (unless switched
+    // off for the period), its variable's number, the last period it is solved at (the range
+    // end less the variable's shortest lag) and whether its variable closes a loop.
+    struct entry_plan {
+        const model_equation_type* equation = nullptr;
+        std::int32_t symbol = 0;
+        std::int32_t last = 0;
+        bool feedback = false;
+    };
+    std::vector<entry_plan> plans_;
+    std::vector<std::uint8_t> off_;  // switched off for the period (actual values kept)
     bool any_off_ = false;
     std::vector<block_range> blocks_;
-    std::map<std::int32_t, double> start_values_;
+    // The feedback variables of the block being solved, and their start values.
+    std::vector<std::int32_t> feedback_;
+    std::vector<std::pair<std::int32_t, double>> start_values_;
+    // The Newton step's work vectors, kept from block to block.
+    struct newton_work {
+        std::vector<double> x, g0, gj, a, before, step, next;
+        std::vector<std::uint8_t> permutation;
+    } newton_;
     solver_outcome outcome_;
     // The goal search: the slope carries over from period to period.
     bool goal_started_ = false;

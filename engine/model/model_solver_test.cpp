@@ -588,6 +588,84 @@ TEST(NewtonOnALargeBlock, BeyondTheDecompositionsOrderTheBlockIsNotConverged) {
     }
 }
 
+// Rings of feedback variables V_i = c V_(i+1) + d_i + 0.1 V_i[-1], one block per ring, the
+// rings of different orders one after another: each block's Newton steps start afresh, so
+// that every ring's values and iteration lines are exactly those of the ring solved alone.
+TEST(NewtonOnRings, EachBlockSolvesAsItWouldAlone) {
+    struct ring {
+        std::string name;
+        std::int32_t order;
+        double coefficient;
+    };
+    const std::vector<ring> rings = {{"A", 3, 0.7}, {"B", 1, -0.4}, {"C", 5, 0.9}, {"D", 2, 0.3}};
+    struct solved {
+        std::vector<double> values;  // every ring variable at 100 and 101, ring by ring
+        std::vector<std::int32_t> iterations;
+    };
+    const auto solve = [](const std::vector<ring>& these) {
+        CommandStatus = 1;
+        BreakFlag.store(0);
+        hand_model h;
+        std::vector<std::pair<int, bool>> blocks;
+        std::vector<std::string> names;
+        for (const ring& r : these) {
+            for (std::int32_t i = 0; i < r.order; ++i) {
+                const std::string v = r.name + std::to_string(i);
+                const std::string next = r.name + std::to_string((i + 1) % r.order);
+                h.Entry(v,
+                        {h.Equation(v, {{next, 0, r.coefficient}, {v, 1, 0.1}},
+                                    1.0 + 0.25 * static_cast<double>(i))},
+                        true);
+                names.push_back(v);
+            }
+            blocks.emplace_back(r.order, true);
+        }
+        h.Blocks(blocks);
+        CheckActiveEquations(h.m);
+        solver_problem problem(h.m);
+        problem.first = 100;
+        problem.last = 101;
+        model_value_store store;
+        store.Reset(static_cast<std::int32_t>(problem.symbols.size()), 99, 101, false);
+        // The data of a variable follow from its name, not from its number in the model.
+        for (const std::string& v : names)
+            for (std::int32_t t = 99; t <= 101; ++t)
+                store.at(problem.SymbolOf(h.Symbol(v)), t) =
+                    3.0 + 0.5 * static_cast<double>(v[1] - '0') +
+                    0.25 * static_cast<double>(v[0] - 'A') + 0.1 * static_cast<double>(t - 99);
+        solver_settings s;
+        s.newton = true;
+        s.accuracy = 10;
+        s.absolute = 0.0;
+        notice_record notices;
+        solved out;
+        EXPECT_TRUE(SolveModel(problem, store, s, notices).ok());
+        for (const std::string& v : names)
+            for (std::int32_t t = 100; t <= 101; ++t)
+                out.values.push_back(store.at(problem.SymbolOf(h.Symbol(v)), t));
+        for (const notice_record::line& line : notices.lines)
+            out.iterations.push_back(line.iterations);
+        return out;
+    };
+    const solved together = solve(rings);
+    solved alone;
+    for (const ring& r : rings) {
+        const solved one = solve({r});
+        alone.values.insert(alone.values.end(), one.values.begin(), one.values.end());
+        alone.iterations.insert(alone.iterations.end(), one.iterations.begin(),
+                                one.iterations.end());
+    }
+    // Equal to the last bit, not near: the blocks share no state.
+    EXPECT_EQ(together.values, alone.values);
+    ASSERT_EQ(together.iterations.size(), 2 * rings.size());
+    // The iteration lines come period by period; alone they come ring by ring.
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+        EXPECT_EQ(together.iterations[k], alone.iterations[2 * k]) << rings[k].name;
+        EXPECT_EQ(together.iterations[rings.size() + k], alone.iterations[2 * k + 1])
+            << rings[k].name;
+    }
+}
+
 TEST(ModelEquations, OnlyOneActiveEquationMayExplainAVariable) {
     hand_model h;
     const std::int32_t a = h.Equation("X", {{"Z", 0, 1.0}});
