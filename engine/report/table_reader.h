@@ -1,7 +1,8 @@
 // The table file reader: loads a table file of the tables program (versions 0 and 1000 to
 // 1017) into a new loaded table, section by section, with every number read checked against
-// its limit. Reports CANTFIND, BADTABFL and the export section keys as messages; never
-// prints otherwise and reads no tokens. Also the lookups the export writers use.
+// its limit; the caller owns the table from then on. Reports BADTABFL and the export section
+// keys as messages; never prints otherwise and reads no tokens. Also the lookups the export
+// writers use.
 #pragma once
 
 #include <cstdint>

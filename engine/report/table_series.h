@@ -23,7 +23,8 @@ enum class table_computed {
 // formula error, so that the rest of the table can still be shown; the caller decides what
 // a formula error does to the command. In store mode (the table's fsseries flag, without
 // prefill) the typed-in values of every entry naming a series (a name, or name=expression)
-// are stored instead, and each stored entry is marked.
+// are stored instead, and each stored entry is marked; settings are the TABLE class's as the
+// command took them (SOURCE: a stored series takes the table's source text).
 table_computed ComputeTable(loaded_table& table, const cc_table_type& settings, bool prefill);
 
 // A stored entry becomes a comment, so that no later pass stores it again: '!' in front, or
