@@ -207,8 +207,6 @@ enum class table_output { Csv, Rtf, Html, Printed };
 bool ExportOnce(table_output output = table_output::Csv) {
     using namespace quorin;
     CommandStatus = 1;
-    if (!AllocateTableStorage(true)) return false;
-    ResetTableState();
     filename name;
     name.name = "T";
     name.extension = MakeName16("TBL");
@@ -216,13 +214,16 @@ bool ExportOnce(table_output output = table_output::Csv) {
     request.exptable = true;
     request.export_sections = output == table_output::Rtf || output == table_output::Html;
     request.widen_columns = output != table_output::Html;
-    bool ok = ReadTableFile(name, "", request) == TableLoaded;
+    table_read_outcome read = ReadTableFile(name, "", request);
+    bool ok = read.result == TableLoaded;
     if (ok) {
-        FormatLoadedTable(true);
-        ok = ComputeTable(true) == table_computed::whole;
+        loaded_table& table = *read.table;
+        FormatLoadedTable(table, true);
+        ok = ComputeTable(table, TableSettings.table, true) == table_computed::whole;
     }
     if (ok) {
-        const table_extent extent = TableExtent();
+        const loaded_table& table = *read.table;
+        const table_extent extent = TableExtent(table);
         filename out;
         out.name = "T";
         out.extension = MakeName16("OUT");
@@ -230,24 +231,23 @@ bool ExportOnce(table_output output = table_output::Csv) {
         ok = RewriteTextFile(file, out, "") == 0;
         switch (output) {
             case table_output::Csv:
-                ok = ok && WriteDelimited(file, extent.lines, extent.columns, ' ', ',');
+                ok = ok && WriteDelimited(file, table, extent.lines, extent.columns, ' ', ',');
                 break;
             case table_output::Rtf:
-                ok = ok && WriteTableRtf(file, extent.lines, extent.columns, {});
+                ok = ok && WriteTableRtf(file, table, extent.lines, extent.columns, {});
                 break;
             case table_output::Html:
-                ok = ok && WriteTableHtml(file, extent.lines, extent.columns, {});
+                ok = ok && WriteTableHtml(file, table, extent.lines, extent.columns, {});
                 break;
             case table_output::Printed: {
                 table_print_request print;
                 print.mode = PrintPrinter;
-                ok = ok && PrintTableTo(file, print);
+                ok = ok && PrintTableTo(file, table, print);
                 break;
             }
         }
         ok = CloseTextFile(file) == 0 && ok;
     }
-    ReleaseTableStorage();
     EndCommand();
     return ok;
 }

@@ -237,7 +237,7 @@ void AddElements(graph_request& r) {
 }
 
 // The single form: false when the command failed while it was read.
-bool ReadSingleRequest(graph_request& r) {
+bool ReadSingleRequest(const graph_options_type& settings, graph_request& r) {
     r.Keyword("SCREEN");
     r.ClassValues(ClassClientValues(ClassSCREEN));
     r.Keyword("GRAPH");
@@ -256,16 +256,16 @@ bool ReadSingleRequest(graph_request& r) {
             AddRealOption(r, key, 0.0, 1.0);
     }
     if (AddRealOption(r, "SIZE", 0.01, 100.0)) AddRealOption(r, "BY", 0.01, 100.0);
-    if (GraphOptions.GO) AddOutputOptions(r);
+    if (settings.GO) AddOutputOptions(r);
     AddElements(r);
     if (CommandStatus != 1) return false;
     ExpectEndOfCommand();
     return CommandStatus == 1;
 }
 
-void SendSingleRequest() {
+void SendSingleRequest(const graph_options_type& settings) {
     graph_request r;
-    if (!ReadSingleRequest(r)) return;
+    if (!ReadSingleRequest(settings, r)) return;
     text_lease request(StringToText(r.Text()));
     DetachText(request.get());
     std::string answer;
@@ -292,18 +292,18 @@ bool IsFileWord(const token_type& token) {
            (token.word == MakeName16("USING") || token.word == MakeName16("SAVEFILE"));
 }
 
-void SendBatchRequest() {
+void SendBatchRequest(const graph_options_type& settings) {
     graph_request r;
     r.Keyword("SCROLL");
     r.YesNo(Output.settings.SCROLL == ScrollFull);
     r.Keyword("HOLD");
     r.Integer(Output.settings.HOLD);
     r.Keyword("DISPLAY");
-    r.YesNo(GraphOptions.DISPLAY);
+    r.YesNo(settings.DISPLAY);
     r.Keyword("PRINT");
-    r.YesNo(GraphOptions.PRINT);
+    r.YesNo(settings.PRINT);
     r.Keyword("CAPTURE");
-    r.YesNo(GraphOptions.CAPTURE);
+    r.YesNo(settings.CAPTURE);
     std::uint8_t previous = TokNone;
     bool file_next = false;
     for (;;) {
@@ -361,18 +361,15 @@ class caret_as_text {
 }  // namespace
 
 void RunGraphOne() {
-    const graph_options_type saved = GraphOptions;
-    {
-        caret_as_text caret;
-        ParseCommandOptions();
-        if (CommandStatus == 1) {
-            if (GraphOptions.MULTIPLE)
-                SendBatchRequest();
-            else
-                SendSingleRequest();
-        }
-    }
-    GraphOptions = saved;
+    const scoped_restore<graph_options_type> restore(GraphOptions);
+    caret_as_text caret;
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    const graph_options_type settings = GraphOptions;
+    if (settings.MULTIPLE)
+        SendBatchRequest(settings);
+    else
+        SendSingleRequest(settings);
 }
 
 }  // namespace quorin

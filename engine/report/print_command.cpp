@@ -105,6 +105,7 @@ struct print_command_type {
     bool merge_mode = false;
     std::int32_t second_frequency = 0;
     bool several_second = false;
+    print_options_type settings;  // the class settings as the command's options left them
 };
 
 std::string TextOf(text_type text) {
@@ -197,6 +198,7 @@ bool ReadElement(print_command_type& command) {
 
 bool ReadPrintCommand(print_command_type& command) {
     ParseCommandOptions();
+    command.settings = PrintOptions;
     text_type heading = nullptr;
     ReadTextOption(MakeKey8("HEADING"), heading);
     command.heading = TextOf(heading);
@@ -283,8 +285,8 @@ void ConvertElement(print_element_type& e, const series_type& record) {
 
 void PrepareElements(print_command_type& c) {
     FiscalShift = 0;
-    if (PrintOptions.SHIFT) {
-        const period_date_type end = PrintOptions.YEAREND;
+    if (c.settings.SHIFT) {
+        const period_date_type end = c.settings.YEAREND;
         const std::int32_t p1 = DateToPeriod(end, false);
         const std::int32_t p2 = DateToPeriod(MakeDate(end.year, 12, 31), false);
         FiscalShift = p2 - p1;
@@ -354,8 +356,8 @@ void PrepareElements(print_command_type& c) {
         }
         any = true;
     }
-    if (c.merge_mode && PrintOptions.FORMAT == PrintROWS && c.several_second &&
-        !PrintOptions.INTERLACE) {
+    if (c.merge_mode && c.settings.FORMAT == PrintROWS && c.several_second &&
+        !c.settings.INTERLACE) {
         ReportCommandError("MIXMERGE");
         return;
     }
@@ -368,7 +370,7 @@ void PrepareElements(print_command_type& c) {
     }
     c.first = first;
     c.last = last;
-    c.horizon_start = last - PrintOptions.HORIZON;
+    c.horizon_start = last - c.settings.HORIZON;
     for (print_element_type& e : c.elements) {
         if (e.usable && e.frequency != Settings.session.frequency_code) {
             e.next_period = FirstPeriodFrom(first, e.frequency, e.first);
@@ -383,7 +385,7 @@ void PrepareElements(print_command_type& c) {
     }
     c.line_width = std::clamp(Output.settings.PAGE_WID, 1, PageImageColumns);
     c.depth = std::clamp(Output.settings.PAGE_DEP, 1, PageImageLines);
-    c.label_margin = PrintOptions.MARGIN + 2 + (Output.settings.GRID ? 1 : 0);
+    c.label_margin = c.settings.MARGIN + 2 + (Output.settings.GRID ? 1 : 0);
     c.label_column = Output.settings.GRID ? 2 : 1;
 }
 
@@ -795,7 +797,7 @@ class rows_layout {
                                     b.element->places, v, MissingText());
                     extra = true;
                 }
-                if (PrintOptions.INTERLACE && TakeSecondValue(*b.element, next_key, v)) {
+                if (c_.settings.INTERLACE && TakeSecondValue(*b.element, next_key, v)) {
                     image_.PutValue(b.value_line, position - Output.settings.GAP, b.element->width,
                                     b.element->places, v, MissingText());
                     extra = true;
@@ -826,7 +828,7 @@ class rows_layout {
     }
 
     bool SecondPass() const {
-        return c_.merge_mode && !PrintOptions.INTERLACE && c_.second_frequency != 0;
+        return c_.merge_mode && !c_.settings.INTERLACE && c_.second_frequency != 0;
     }
 
     // The second series after all periods, at the first second-series frequency.
@@ -844,7 +846,7 @@ class rows_layout {
         for (std::int32_t t = first; t <= last; ++t) {
             if (BreakFlag.load() != 0 || CommandStatus != 1) return;
             PeriodToDateAt(t, c_.second_frequency, true, date);
-            if (PrintOptions.SHIFT && !PrintOptions.SHOWEND) {
+            if (c_.settings.SHIFT && !c_.settings.SHOWEND) {
                 date.year -= 1;
                 date.notation_year -= 1;
             }
@@ -944,10 +946,7 @@ void ReleaseElements(print_command_type& c) {
 }  // namespace
 
 void RunPrintOne() {
-    struct restore_options {
-        print_options_type saved = PrintOptions;
-        ~restore_options() { PrintOptions = saved; }
-    } restore;
+    const scoped_restore<print_options_type> restore(PrintOptions);
     std::unique_ptr<page_image> image;
     try {
         image = std::make_unique<page_image>();
@@ -963,7 +962,7 @@ void RunPrintOne() {
     if (!ReadPrintCommand(command)) return;
     PrepareElements(command);
     if (CommandStatus != 1) return;
-    if (PrintOptions.FORMAT == PrintROWS) {
+    if (command.settings.FORMAT == PrintROWS) {
         rows_layout layout(command, *image);
         layout.Run();
     } else {

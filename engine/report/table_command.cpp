@@ -1,7 +1,10 @@
-// The EXPTABLE command.
+// The TABLE and EXPTABLE commands: each takes a copy of its class settings, loads its own
+// table and hands both down to the formatter, the formulas and the writers.
 #include "report/table_command.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "kernel/client_port.h"
 #include "kernel/command_state.h"
@@ -28,59 +31,58 @@ namespace {
 
 constexpr const char* FormatExtensions[] = {"PRI", "TXT", "CSV", "RTF", "HTM"};
 
-// Frees the table whichever way the command leaves.
-struct table_storage_lease {
-    ~table_storage_lease() { ReleaseTableStorage(); }
-};
-
 // Reads the table file named on the command along PATH; a file that cannot be found is
-// reported by name, and any failure leaves the command failed.
-bool LoadNamedTable(const filename& table_name, const table_read_request& request) {
+// reported by name, and any failure leaves the command failed with no table.
+std::unique_ptr<loaded_table> LoadNamedTable(const filename& table_name,
+                                             const cc_table_type& settings,
+                                             const table_read_request& request) {
     filename found = table_name;
-    const int result = ReadTableFile(found, TableSettings.table.PATH, request);
-    if (result == TableCannotOpen) {
+    table_read_outcome read = ReadTableFile(found, settings.PATH, request);
+    if (read.result == TableNoMemory) ReportCommandError("NOMEM");
+    if (read.result == TableCannotOpen) {
         ReportMessage("CANTFIND");
         OutputFilename(table_name);
         EndOutputLine();
     }
-    if (result != TableLoaded) {
+    if (read.result != TableLoaded) {
         CommandStatus = 0;
-        return false;
+        return nullptr;
     }
-    return true;
+    return std::move(read.table);
 }
 
 }  // namespace
 
-void AlignColumnGroups() {
-    if (!ColumnGroupAllocated(1)) return;
+void AlignColumnGroups(loaded_table& table) {
+    if (!table.ColumnGroupAllocated(1)) return;
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (!ColumnGroupAllocated(g)) continue;
+        if (!table.ColumnGroupAllocated(g)) continue;
         for (int c = 1; c <= TableColumnLimit; ++c)
-            TableColumn(g, c).width = TableColumn(1, c).width;
-        LayColumnsEndToEnd(g);
+            table.Column(g, c).width = table.Column(1, c).width;
+        table.LayColumnsEndToEnd(g);
     }
 }
 
-void FormatLoadedTable(bool align) {
-    const column_layout loaded = ColumnLayout();
-    if (align) AlignColumnGroups();
-    const column_layout computed = ColumnLayout();
-    SetColumnLayout(loaded);
-    FormatCellsBeforeComputing(computed);
-    SetColumnLayout(computed);
+void FormatLoadedTable(loaded_table& table, bool align) {
+    const column_layout loaded = table.ColumnLayout();
+    if (align) AlignColumnGroups(table);
+    const column_layout computed = table.ColumnLayout();
+    table.SetColumnLayout(loaded);
+    FormatCellsBeforeComputing(table, computed);
+    table.SetColumnLayout(computed);
 }
 
 namespace {
 
 // Writes the formatted table; false after an error was reported.
-bool WriteExport(std::uint8_t format, const filename& output) {
+bool WriteExport(const loaded_table& table, const cc_exptable_type& o, const filename& output) {
+    const std::uint8_t format = o.FORMAT;
     if (format < FormatPRI || format > FormatHTM) {
         ReportCommandError("ET_KIND");
         return false;
     }
-    table_extent extent = TableExtent();
-    if (format == FormatRTF) extent = RtfExtent(extent);
+    table_extent extent = TableExtent(table);
+    if (format == FormatRTF) extent = RtfExtent(table, extent);
     if (extent.lines == 0 || extent.columns == 0) {
         ReportCommandError("ET_EMPTY");
         return false;
@@ -89,15 +91,14 @@ bool WriteExport(std::uint8_t format, const filename& output) {
     static constexpr char Substitutes[] = {' ', '_', ' '};
     filename name = output;
     text_file file;
-    const cc_exptable_type& o = TableSettings.exptable;
     const rich_export_options rich{o.ALIGN, o.BACK, o.BORDER};
     bool written = RewriteTextFile(file, name, "") == 0;
     if (written && format == FormatRTF)
-        written = WriteTableRtf(file, extent.lines, extent.columns, rich);
+        written = WriteTableRtf(file, table, extent.lines, extent.columns, rich);
     else if (written && format == FormatHTM)
-        written = WriteTableHtml(file, extent.lines, extent.columns, rich);
+        written = WriteTableHtml(file, table, extent.lines, extent.columns, rich);
     else if (written)
-        written = WriteDelimited(file, extent.lines, extent.columns, Substitutes[format - 1],
+        written = WriteDelimited(file, table, extent.lines, extent.columns, Substitutes[format - 1],
                                  Separators[format - 1]);
     if (written) {
         written = CloseTextFile(file) == 0;
@@ -108,8 +109,8 @@ bool WriteExport(std::uint8_t format, const filename& output) {
     return written;
 }
 
-void ExportTable() {
-    const cc_exptable_type& o = TableSettings.exptable;
+void ExportTable(const table_settings_type& settings) {
+    const cc_exptable_type& o = settings.exptable;
     const std::uint8_t format = o.FORMAT;
     filename table_name;
     ReadFilenameOption(MakeKey8("USING"), table_name, MakeKey8("TBL"), true);
@@ -126,26 +127,19 @@ void ExportTable() {
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
 
-    table_storage_lease lease;
-    if (!AllocateTableStorage(true)) {
-        ReportCommandError("NOMEM");
-        return;
-    }
-    ResetTableState();
-    Table.fstables = false;
-    Table.fsseries = false;
     table_read_request request;
     request.exptable = true;
     request.export_sections = format == FormatRTF || format == FormatHTM;
     request.widen_columns = format != FormatHTM;
-    if (!LoadNamedTable(table_name, request)) return;
-    ApplyTableOptions(values);
-    FormatLoadedTable(Table.version >= 1010);
-    const table_computed computed = ComputeTable(true);
+    const std::unique_ptr<loaded_table> table = LoadNamedTable(table_name, settings.table, request);
+    if (!table) return;
+    ApplyTableOptions(*table, values);
+    FormatLoadedTable(*table, table->version >= 1010);
+    const table_computed computed = ComputeTable(*table, settings.table, true);
     if (computed == table_computed::failed) return;
     // A failed table formula leaves its cells missing; the rest of the table is still
     // worth its file, but the command counts as failed.
-    if (!WriteExport(format, output)) return;
+    if (!WriteExport(*table, o, output)) return;
     ReportMessage("ET_FILE");
     OutputFilename(output);
     EndOutputLine();
@@ -185,16 +179,17 @@ filename TableOutputName(const filename& typed, const filename& table_name,
 }
 
 // Writes the printed table (kinds 1 to 4) to the output file; false when it was not written.
-bool WritePrintedTable(filename output, int mode, const table_output_values& values) {
+bool WritePrintedTable(const loaded_table& table, const cc_table_type& settings, filename output,
+                       int mode, const table_output_values& values) {
     text_file file;
-    const std::string_view path = TableSettings.table.PATH;
-    const bool opened = (TableSettings.table.APPEND ? OpenTextOutput(true, file, output, path)
-                                                    : RewriteTextFile(file, output, path)) == 0;
+    const std::string_view path = settings.PATH;
+    const bool opened = (settings.APPEND ? OpenTextOutput(true, file, output, path)
+                                         : RewriteTextFile(file, output, path)) == 0;
     if (!opened) return false;
     table_print_request request;
     request.mode = mode;
     request.printer_set = values.printer_set;
-    if (!PrintTableTo(file, request)) {
+    if (!PrintTableTo(file, table, request)) {
         AbandonTextFile(file);
         return false;
     }
@@ -209,10 +204,10 @@ void ReportNotCreated(const filename& output) {
 
 // Writes the hand-over file for the client; false when it was not written. It always
 // replaces: the client reads the whole file.
-bool WriteHandOver(filename output) {
+bool WriteHandOver(const loaded_table& table, const cc_table_type& settings, filename output) {
     text_file file;
-    if (RewriteTextFile(file, output, TableSettings.table.PATH) != 0) return false;
-    if (WriteTextString(file, HandOverText()) != 0 || file.failed) {
+    if (RewriteTextFile(file, output, settings.PATH) != 0) return false;
+    if (WriteTextString(file, HandOverText(table)) != 0 || file.failed) {
         AbandonTextFile(file);
         return false;
     }
@@ -230,22 +225,18 @@ void ReportOutcome(bool written, std::string_view line, const filename& name,
     EndOutputLine();
 }
 
-struct table_modes {
-    bool fstables = false;
-    bool fsseries = false;
-};
-
-void ProduceTable(const filename& table_name, const table_output_values& values, table_modes modes,
-                  table_outcome& outcome) {
-    const bool align = modes.fstables || Table.version >= 1010;
+void ProduceTable(loaded_table& table, const cc_table_type& settings, const filename& table_name,
+                  const table_output_values& values, table_outcome& outcome) {
+    const table_modes modes{table.fstables, table.fsseries};
+    const bool align = modes.fstables || table.version >= 1010;
     if (modes.fsseries) {
-        FormatAllCells(false, true);
-        if (align) AlignColumnGroups();
+        FormatAllCells(table, false, true);
+        if (align) AlignColumnGroups(table);
     } else {
-        FormatLoadedTable(align);
+        FormatLoadedTable(table, align);
     }
-    if (values.printer != 0) Table.current.printer_kind = values.printer;
-    Table.first_page = values.first_page;
+    if (values.printer != 0) table.current.printer_kind = values.printer;
+    table.first_page = values.first_page;
     bool accepted = false;
     if (!modes.fstables && !modes.fsseries) {
         std::string answer;
@@ -253,11 +244,12 @@ void ProduceTable(const filename& table_name, const table_output_values& values,
             AskTableClient("?", RequestAccept, answer) && !answer.empty() && answer[0] == '\x01';
     }
     if (modes.fsseries) {
-        RemoveStoreMarks();
-        if (ComputeTable(false) == table_computed::formula_error) CommandStatus = 0;
+        RemoveStoreMarks(table);
+        if (ComputeTable(table, settings, false) == table_computed::formula_error)
+            CommandStatus = 0;
         return;
     }
-    if (ComputeTable(true) != table_computed::whole) {
+    if (ComputeTable(table, settings, true) != table_computed::whole) {
         CommandStatus = 0;
         return;
     }
@@ -268,16 +260,17 @@ void ProduceTable(const filename& table_name, const table_output_values& values,
     if (modes.fstables) {
         outcome.request = RequestHandOver;
         outcome.request_text = FilenameToPath(output);
-        if (!WriteHandOver(output)) ReportNotCreated(output);
+        if (!WriteHandOver(table, settings, output)) ReportNotCreated(output);
         return;
     }
     int kind = values.kind;
     if (kind == 0) {
-        const bool hand_over = Table.version >= 1010 && accepted;
-        outcome.request = Table.version >= 1010 ? RequestPrint : RequestPrintOld;
+        const bool hand_over = table.version >= 1010 && accepted;
+        outcome.request = table.version >= 1010 ? RequestPrint : RequestPrintOld;
         outcome.request_text = names;
-        const bool written =
-            hand_over ? WriteHandOver(output) : WritePrintedTable(output, PrintPrinter, values);
+        const bool written = hand_over
+                                 ? WriteHandOver(table, settings, output)
+                                 : WritePrintedTable(table, settings, output, PrintPrinter, values);
         ReportOutcome(written, "    Printing ", table_name, output);
         return;
     }
@@ -293,16 +286,17 @@ void ProduceTable(const filename& table_name, const table_output_values& values,
         outcome.request = kind == 5 ? RequestSheetValues : RequestSheetText;
         outcome.request_text = names + '\t' + FilenameToPath(workbook) + '\t' + sheet + '\t' +
                                std::to_string(values.row) + '\t' + std::to_string(values.column);
-        ReportOutcome(WriteHandOver(output),
+        ReportOutcome(WriteHandOver(table, settings, output),
                       kind == 5 ? "    Saving to Excel " : "    Saving text to Excel ", workbook,
                       output);
         return;
     }
-    if (Table.version >= 1010 && (kind == 1 || kind == 2)) kind += 2;
-    ReportOutcome(WritePrintedTable(output, kind, values), "    Saving ", output, output);
+    if (table.version >= 1010 && (kind == 1 || kind == 2)) kind += 2;
+    ReportOutcome(WritePrintedTable(table, settings, output, kind, values), "    Saving ", output,
+                  output);
 }
 
-void RunTable() {
+void RunTable(const cc_table_type& settings) {
     bool fstables = false;
     bool fsseries = false;
     ReadYesNoOption(MakeKey8("FSTABLES"), fstables, false);
@@ -318,17 +312,12 @@ void RunTable() {
     if (CommandStatus != 1) return;
     table_outcome outcome;
     {
-        table_storage_lease lease;
-        if (!AllocateTableStorage(false)) {
-            ReportCommandError("NOMEM");
-            return;
-        }
-        ResetTableState();
-        Table.fstables = fstables;
-        Table.fsseries = fsseries;
-        if (!LoadNamedTable(table_name, table_read_request{})) return;
-        ApplyTableOptions(values);
-        ProduceTable(table_name, output_values, {fstables, fsseries}, outcome);
+        table_read_request request;
+        request.modes = {fstables, fsseries};
+        const std::unique_ptr<loaded_table> table = LoadNamedTable(table_name, settings, request);
+        if (!table) return;
+        ApplyTableOptions(*table, values);
+        ProduceTable(*table, settings, table_name, output_values, outcome);
     }
     if (CommandStatus == 1 && outcome.request != RequestNone) {
         std::string answer;
@@ -349,17 +338,19 @@ filename DefaultExportName(const filename& table_file, std::string_view extensio
 }
 
 void RunTableOnce() {
-    const table_settings_type saved = TableSettings;
+    const scoped_restore<table_settings_type> restore(TableSettings);
     ParseCommandOptions();
-    if (CommandStatus == 1) RunTable();
-    TableSettings = saved;
+    if (CommandStatus != 1) return;
+    const table_settings_type settings = TableSettings;
+    RunTable(settings.table);
 }
 
 void RunExptableCommand() {
-    const table_settings_type saved = TableSettings;
+    const scoped_restore<table_settings_type> restore(TableSettings);
     ParseCommandOptions();
-    if (CommandStatus == 1) ExportTable();
-    TableSettings = saved;
+    if (CommandStatus != 1) return;
+    const table_settings_type settings = TableSettings;
+    ExportTable(settings);
 }
 
 }  // namespace quorin

@@ -39,42 +39,41 @@ struct computed_table {
 
 // Loads the table, changes it, formats it before computing (every cell, or leaving out what
 // computing rewrites), computes it and gives back its grid and values.
-computed_table Compute(const std::vector<std::uint8_t>& bytes, const std::function<void()>& change,
-                       bool leave_out) {
+computed_table Compute(const std::vector<std::uint8_t>& bytes,
+                       const std::function<void(loaded_table&)>& change, bool leave_out) {
     CommandStatus = 1;
-    EXPECT_TRUE(AllocateTableStorage(true));
-    ResetTableState();
     table_read_request request;
     request.exptable = true;
     request.widen_columns = true;
-    EXPECT_EQ(ReadTableBytes(bytes, request), TableLoaded);
-    change();
-    const bool align = Table.version >= 1010;
+    table_read_outcome read = ReadTableBytes(bytes, request);
+    EXPECT_EQ(read.result, TableLoaded);
+    if (!read.table) return {};
+    loaded_table& table = *read.table;
+    change(table);
+    const bool align = table.version >= 1010;
     if (leave_out) {
-        FormatLoadedTable(align);
+        FormatLoadedTable(table, align);
     } else {
-        FormatAllCells(false, true);
-        if (align) AlignColumnGroups();
+        FormatAllCells(table, false, true);
+        if (align) AlignColumnGroups(table);
     }
-    ComputeTable(true);
-    computed_table table{Table.table_lines, Table.cell_values};
-    ReleaseTableStorage();
-    return table;
+    ComputeTable(table, cc_table_type{}, true);
+    return {table.table_lines, table.cell_values};
 }
 
-void EveryRowAndColumn(const std::function<void(table_row_type&)>& row,
+void EveryRowAndColumn(loaded_table& table, const std::function<void(table_row_type&)>& row,
                        const std::function<void(table_column_type&)>& column) {
     for (int r = 1; r <= TableRowLimit; ++r)
-        row(TableRow(1, r));
+        row(table.Row(1, r));
     for (int c = 1; c <= TableColumnLimit; ++c)
-        column(TableColumn(1, c));
+        column(table.Column(1, c));
 }
 
 // A mark over the first quarter's cell of a line, and a loaded value too wide for the
 // cell, whose asterisks drop the mark when it is formatted.
-void MarkAndWiden(int line) {
-    TableLine(line)[TableColumn(1, 2).position + 1] = '\x02';
-    CellValue(line, 2) = 1.0E+12;
+void MarkAndWiden(loaded_table& table, int line) {
+    table.Line(line)[table.Column(1, 2).position + 1] = '\x02';
+    table.Cell(line, 2) = 1.0E+12;
 }
 
 class TableFirstFormatting : public fixture::SupportSessionTest {};
@@ -82,68 +81,70 @@ class TableFirstFormatting : public fixture::SupportSessionTest {};
 TEST_F(TableFirstFormatting, ComputingGivesTheGridOfFormattingEveryCellFirst) {
     struct variant {
         const char* name;
-        std::function<void()> change;
+        std::function<void(loaded_table&)> change;
     };
     const std::vector<variant> variants = {
-        {"as loaded", [] {}},
+        {"as loaded", [](loaded_table&) {}},
         {"missing style 0 and a series not found",
-         [] {
-             EveryRowAndColumn([](table_row_type& r) { r.missing_style = 0; },
-                               [](table_column_type& c) { c.missing_style = 0; });
-             TableRow(1, 4).text = TableText("NOSUCH");
+         [](loaded_table& table) {
+             EveryRowAndColumn(
+                 table, [](table_row_type& r) { r.missing_style = 0; },
+                 [](table_column_type& c) { c.missing_style = 0; });
+             table.Row(1, 4).text = TableText("NOSUCH");
          }},
         {"a column's own missing style 0",
-         [] {
-             TableRow(1, 3).text = TableText("NOSUCH");
-             TableColumn(1, 3).flags[OwnMissing] = 1;
-             TableColumn(1, 3).missing_style = 0;
+         [](loaded_table& table) {
+             table.Row(1, 3).text = TableText("NOSUCH");
+             table.Column(1, 3).flags[OwnMissing] = 1;
+             table.Column(1, 3).missing_style = 0;
          }},
         {"UN style 0, uncomputed as UN",
-         [] {
-             Table.current.un_style = 0;
-             Table.current.uncomputed_as_un = 1;
-             TableRow(1, 4).text = TableText("NOSUCH");
+         [](loaded_table& table) {
+             table.current.un_style = 0;
+             table.current.uncomputed_as_un = 1;
+             table.Row(1, 4).text = TableText("NOSUCH");
          }},
         {"NC style 0, a division by zero",
-         [] {
-             Table.current.nc_style = 0;
-             TableRow(1, 4).text = TableText("=R3/0");
+         [](loaded_table& table) {
+             table.current.nc_style = 0;
+             table.Row(1, 4).text = TableText("=R3/0");
          }},
         {"group not selected",
-         [] {
-             EveryRowAndColumn([](table_row_type& r) { r.missing_style = 0; },
-                               [](table_column_type& c) { c.missing_style = 0; });
-             Table.group_selected[0] = 0;
+         [](loaded_table& table) {
+             EveryRowAndColumn(
+                 table, [](table_row_type& r) { r.missing_style = 0; },
+                 [](table_column_type& c) { c.missing_style = 0; });
+             table.group_selected[0] = 0;
          }},
-        {"attribute marks", [] { MarkAndWiden(3); }},
+        {"attribute marks", [](loaded_table& table) { MarkAndWiden(table, 3); }},
         {"attribute marks, numbers to the left",
-         [] {
-             MarkAndWiden(4);
-             Table.current.number_alignment = 1;
+         [](loaded_table& table) {
+             MarkAndWiden(table, 4);
+             table.current.number_alignment = 1;
          }},
         {"attribute marks, decimals aligned",
-         [] {
-             MarkAndWiden(5);
-             Table.current.number_alignment = 3;
+         [](loaded_table& table) {
+             MarkAndWiden(table, 5);
+             table.current.number_alignment = 3;
          }},
         {"a column moved",
-         [] {
-             TableColumn(1, 2).position = TableLineWidth - TableColumn(1, 2).width - 1;
-             TableColumn(1, 3).width -= 1;
+         [](loaded_table& table) {
+             table.Column(1, 2).position = TableLineWidth - table.Column(1, 2).width - 1;
+             table.Column(1, 3).width -= 1;
          }},
         {"a heading column reading its lines, transposed",
-         [] {
-             Table.current.transposed = 1;
+         [](loaded_table& table) {
+             table.current.transposed = 1;
              const char* dates[] = {"1995Q1", "1995Q2", "1995Q3"};
              for (int r = 3; r <= 5; ++r)
-                 TableRow(1, r).text = TableText(dates[r - 3]);
+                 table.Row(1, r).text = TableText(dates[r - 3]);
              const char* formulas[] = {"$X", "SALES", "COSTS", "SALES+COSTS", "COSTS*2"};
              for (int c = 1; c <= 5; ++c) {
-                 TableColumn(1, c).text = TableText(formulas[c - 1]);
-                 TableColumn(1, c).row_group = 1;
+                 table.Column(1, c).text = TableText(formulas[c - 1]);
+                 table.Column(1, c).row_group = 1;
              }
          }},
-        {"transposed", [] { Table.current.transposed = 1; }},
+        {"transposed", [](loaded_table& table) { table.current.transposed = 1; }},
     };
     char arg0[] = "squor32";
     char arg1[] = "-c";

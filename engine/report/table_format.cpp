@@ -254,22 +254,24 @@ void NumberText(double v, int w, const cell_format& f, int zero_style, bool quic
     out.size = w + 1;
 }
 
-int LargestRowDecimals(int row_group) {
+int LargestRowDecimals(const loaded_table& table, int row_group) {
     int largest = 0;
     for (int r = 1; r <= TableRowLimit; ++r)
-        largest = std::max<int>(largest, std::clamp(TableRow(row_group, r).decimals, 0, 20));
+        largest = std::max<int>(largest, std::clamp(table.Row(row_group, r).decimals, 0, 20));
     return largest;
 }
 
 }  // namespace
 
-bool IsNumberCell(int line, int column, int row_group, int column_group) {
-    if (!RowGroupAllocated(row_group) || !ColumnGroupAllocated(column_group)) return false;
-    const table_row_type& row = TableRow(row_group, line);
-    const table_column_type& col = TableColumn(column_group, column);
+bool IsNumberCell(const loaded_table& table, int line, int column, int row_group,
+                  int column_group) {
+    if (!table.RowGroupAllocated(row_group) || !table.ColumnGroupAllocated(column_group))
+        return false;
+    const table_row_type& row = table.Row(row_group, line);
+    const table_column_type& col = table.Column(column_group, column);
     if (row.column_group != column_group || col.row_group != row_group) return false;
-    if (ColumnHidden(column_group, column) && !Table.fstables) return false;
-    const bool transposed = Table.current.transposed != 0;
+    if (table.ColumnHidden(column_group, column) && !table.fstables) return false;
+    const bool transposed = table.current.transposed != 0;
     const std::string& formula = transposed ? col.text : row.text;
     const std::string& date = transposed ? row.text : col.text;
     return FormulaSideCountsAsNumber(formula) && DateSideCountsAsNumber(date);
@@ -279,18 +281,19 @@ namespace {
 
 // The text of a number cell holding v; selection is the group whose selection decides whether
 // missing and special values show.
-void NumberCellInto(double v, const table_row_type& row, const table_column_type& col,
-                    const cell_format& f, int selection, bool quick, cell_text& out) {
+void NumberCellInto(const loaded_table& table, double v, const table_row_type& row,
+                    const table_column_type& col, const cell_format& f, int selection, bool quick,
+                    cell_text& out) {
     const int w = col.width;
     if (IsSpecialCellValue(v)) {
-        int style = v == TableUN   ? Table.current.un_style
-                    : v == TableNC ? Table.current.nc_style
+        int style = v == TableUN   ? table.current.un_style
+                    : v == TableNC ? table.current.nc_style
                                    : f.missing_style;
-        if (!Table.group_selected[selection - 1]) style = 1;
+        if (!table.group_selected[selection - 1]) style = 1;
         return SpecialText(v, w, style, out);
     }
     NumberText(v, w, f, row.zero_style, quick, out);
-    if (Table.current.decimal_comma) {
+    if (table.current.decimal_comma) {
         for (char& c : std::span(out.data(), static_cast<std::size_t>(out.size))) {
             if (c == ',')
                 c = '.';
@@ -300,8 +303,8 @@ void NumberCellInto(double v, const table_row_type& row, const table_column_type
     }
 }
 
-int Selection(int column_group, int row_group) {
-    return Table.current.transposed ? column_group : row_group;
+int Selection(const loaded_table& table, int column_group, int row_group) {
+    return table.current.transposed ? column_group : row_group;
 }
 
 bool WidthFitsALine(int w) {
@@ -310,13 +313,14 @@ bool WidthFitsALine(int w) {
 
 }  // namespace
 
-std::string NumberCellText(int line, int column_group, int row_group, int column) {
-    const table_row_type& row = TableRow(row_group, line);
-    const table_column_type& col = TableColumn(column_group, column);
+std::string NumberCellText(const loaded_table& table, int line, int column_group, int row_group,
+                           int column) {
+    const table_row_type& row = table.Row(row_group, line);
+    const table_column_type& col = table.Column(column_group, column);
     if (!WidthFitsALine(col.width)) return {};
     cell_text text;
-    NumberCellInto(CellValue(line, column), row, col, FormatOf(row, col),
-                   Selection(column_group, row_group), false, text);
+    NumberCellInto(table, table.Cell(line, column), row, col, FormatOf(row, col),
+                   Selection(table, column_group, row_group), false, text);
     return std::string(text.view());
 }
 
@@ -351,23 +355,24 @@ struct group_pair {
     int largest_row_decimals;  // for alignment on the point
 };
 
-group_pair GroupPair(int row_group, int column_group) {
+group_pair GroupPair(const loaded_table& table, int row_group, int column_group) {
     return {row_group, column_group,
-            Table.current.number_alignment == 3 ? LargestRowDecimals(row_group) : 0};
+            table.current.number_alignment == 3 ? LargestRowDecimals(table, row_group) : 0};
 }
 
 // FormatCell with the cell's row, column and format at hand; marks_possible false when the
 // line is known to hold no attribute mark.
-void WriteNumberCell(int line, int column, const group_pair& pair, const table_row_type& row,
-                     const table_column_type& col, const cell_format& f, bool marks_possible) {
+void WriteNumberCell(loaded_table& table, int line, int column, const group_pair& pair,
+                     const table_row_type& row, const table_column_type& col, const cell_format& f,
+                     bool marks_possible) {
     const int w = col.width;
     if (col.position < 1 || w < 0 || col.position + w > TableLineWidth) return;
     cell_text cell;
-    NumberCellInto(CellValue(line, column), row, col, f,
-                   Selection(pair.column_group, pair.row_group), true, cell);
+    NumberCellInto(table, table.Cell(line, column), row, col, f,
+                   Selection(table, pair.column_group, pair.row_group), true, cell);
     if (cell.size == 0) return;
     char* text = cell.data();
-    std::string& grid = TableLine(line);
+    std::string& grid = table.Line(line);
     const std::size_t at = static_cast<std::size_t>(col.position - 1);
     const auto width = static_cast<std::size_t>(w);
 
@@ -381,7 +386,7 @@ void WriteNumberCell(int line, int column, const group_pair& pair, const table_r
         if (blanks > 0) text[blanks - 1] = mark;
     }
 
-    const int alignment = Table.current.number_alignment;
+    const int alignment = table.current.number_alignment;
     std::size_t shift = 0;
     if (alignment == 1) {
         shift = LeadingBlanks(cell.view());
@@ -401,55 +406,55 @@ void WriteNumberCell(int line, int column, const group_pair& pair, const table_r
 
 }  // namespace
 
-void FormatCell(int line, int column_group, int row_group, int column) {
-    const table_row_type& row = TableRow(row_group, line);
-    const table_column_type& col = TableColumn(column_group, column);
-    WriteNumberCell(line, column, GroupPair(row_group, column_group), row, col, FormatOf(row, col),
-                    true);
+void FormatCell(loaded_table& table, int line, int column_group, int row_group, int column) {
+    const table_row_type& row = table.Row(row_group, line);
+    const table_column_type& col = table.Column(column_group, column);
+    WriteNumberCell(table, line, column, GroupPair(table, row_group, column_group), row, col,
+                    FormatOf(row, col), true);
 }
 
 namespace {
 
 // Lines a heading may read while the table is computed: its "X" item takes the whole line.
 // A heading row reads its own line; a heading column reads the lines it crosses.
-std::array<bool, TableLineLimit> LinesHeadingsRead() {
+std::array<bool, TableLineLimit> LinesHeadingsRead(const loaded_table& table) {
     std::array<bool, TableLineLimit> read{};
-    const bool transposed = Table.current.transposed != 0;
+    const bool transposed = table.current.transposed != 0;
     for (int g = 1; g <= TableGroupLimit; ++g) {
         if (transposed) {
-            if (!ColumnGroupAllocated(g)) continue;
+            if (!table.ColumnGroupAllocated(g)) continue;
             for (int c = 1; c <= TableColumnLimit; ++c)
-                if (TableColumn(g, c).text.starts_with('$')) read.fill(true);
-        } else if (RowGroupAllocated(g)) {
+                if (table.Column(g, c).text.starts_with('$')) read.fill(true);
+        } else if (table.RowGroupAllocated(g)) {
             for (int line = 1; line <= TableLineLimit; ++line)
-                if (TableRow(g, line).text.starts_with('$')) read[line - 1] = true;
+                if (table.Row(g, line).text.starts_with('$')) read[line - 1] = true;
         }
     }
     return read;
 }
 
-bool RewritesEverySpecialValue(const cell_format& f, int selection) {
+bool RewritesEverySpecialValue(const loaded_table& table, const cell_format& f, int selection) {
     const auto shown = [](int style) { return style >= 1 && style <= 5; };
-    if (!Table.group_selected[selection - 1]) return true;
-    return shown(f.missing_style) && shown(Table.current.un_style) && shown(Table.current.nc_style);
+    if (!table.group_selected[selection - 1]) return true;
+    return shown(f.missing_style) && shown(table.current.un_style) && shown(table.current.nc_style);
 }
 
 // Formats every number cell; with a layout to come, leaves out the cells that formatting
 // again in that layout, after any values are computed, provably rewrites to the same grid:
 // the cell keeps its place, its line holds no attribute mark (so no text carries one) and no
 // heading reads it, and every missing or special value it can take has a text.
-void FormatNumberCells(const column_layout* computed) {
-    const bool transposed = Table.current.transposed != 0;
+void FormatNumberCells(loaded_table& table, const column_layout* computed) {
+    const bool transposed = table.current.transposed != 0;
     std::array<bool, TableLineLimit> read{};
-    if (computed != nullptr) read = LinesHeadingsRead();
+    if (computed != nullptr) read = LinesHeadingsRead(table);
     for (int j = 1; j <= TableGroupLimit; ++j) {
-        if (!RowGroupAllocated(j)) continue;
+        if (!table.RowGroupAllocated(j)) continue;
         for (int i = 1; i <= TableGroupLimit; ++i) {
-            if (!ColumnGroupAllocated(i)) continue;
-            const group_pair pair = GroupPair(j, i);
-            const table_row_group& rows = *Table.row_groups[j - 1];
-            const table_column_group& columns = *Table.column_groups[i - 1];
-            const int selection = Selection(i, j);
+            if (!table.ColumnGroupAllocated(i)) continue;
+            const group_pair pair = GroupPair(table, j, i);
+            const table_row_group& rows = *table.row_groups[j - 1];
+            const table_column_group& columns = *table.column_groups[i - 1];
+            const int selection = Selection(table, i, j);
             // The columns of this pair whose side of IsNumberCell holds, which have a format of
             // their own, and which keep their place in the computed layout.
             std::array<bool, TableColumnLimit> column_counts{};
@@ -457,7 +462,7 @@ void FormatNumberCells(const column_layout* computed) {
             std::array<bool, TableColumnLimit> keeps_place{};
             for (int c = 1; c <= TableColumnLimit; ++c) {
                 const table_column_type& col = columns[c - 1];
-                column_counts[c - 1] = col.row_group == j && !ColumnHidden(i, c) &&
+                column_counts[c - 1] = col.row_group == j && !table.ColumnHidden(i, c) &&
                                        (transposed ? FormulaSideCountsAsNumber(col.text)
                                                    : DateSideCountsAsNumber(col.text));
                 own_format[c - 1] = HasOwnFormat(col);
@@ -475,21 +480,21 @@ void FormatNumberCells(const column_layout* computed) {
                 const cell_format row_format = RowFormat(row);
                 // Formatting only moves a line's marks within it, so a line without any
                 // gains none during the pass.
-                const std::string& grid = TableLine(line);
+                const std::string& grid = table.Line(line);
                 const bool marks_possible = HoldsAttributeMark(grid);
                 const bool may_skip = computed != nullptr && !marks_possible && !read[line - 1];
                 const bool row_rewrites =
-                    may_skip && RewritesEverySpecialValue(row_format, selection);
+                    may_skip && RewritesEverySpecialValue(table, row_format, selection);
                 for (int c = 1; c <= TableColumnLimit; ++c) {
                     if (!column_counts[c - 1]) continue;
                     const table_column_type& col = columns[c - 1];
                     const bool own = own_format[c - 1];
                     if (may_skip && keeps_place[c - 1] &&
-                        (own ? RewritesEverySpecialValue(FormatOf(row, col), selection)
+                        (own ? RewritesEverySpecialValue(table, FormatOf(row, col), selection)
                              : row_rewrites))
                         continue;
-                    WriteNumberCell(line, c, pair, row, col, own ? FormatOf(row, col) : row_format,
-                                    marks_possible);
+                    WriteNumberCell(table, line, c, pair, row, col,
+                                    own ? FormatOf(row, col) : row_format, marks_possible);
                 }
             }
         }
@@ -498,29 +503,29 @@ void FormatNumberCells(const column_layout* computed) {
 
 }  // namespace
 
-void FormatAllCells(bool clear, bool keep_marks) {
+void FormatAllCells(loaded_table& table, bool clear, bool keep_marks) {
     if (!clear) {
-        FormatNumberCells(nullptr);
+        FormatNumberCells(table, nullptr);
         return;
     }
     for (int j = 1; j <= TableGroupLimit; ++j) {
-        if (!RowGroupAllocated(j)) continue;
+        if (!table.RowGroupAllocated(j)) continue;
         for (int i = 1; i <= TableGroupLimit; ++i) {
-            if (!ColumnGroupAllocated(i)) continue;
+            if (!table.ColumnGroupAllocated(i)) continue;
             for (int line = 1; line <= TableLineLimit; ++line) {
-                const table_row_type& row = TableRow(j, line);
+                const table_row_type& row = table.Row(j, line);
                 if (row.column_group != i) continue;
                 for (int c = 1; c <= TableColumnLimit; ++c) {
-                    const table_column_type& col = TableColumn(i, c);
-                    if (col.row_group != j || ColumnHidden(i, c)) continue;
-                    const std::string& formula = Table.current.transposed ? col.text : row.text;
+                    const table_column_type& col = table.Column(i, c);
+                    if (col.row_group != j || table.ColumnHidden(i, c)) continue;
+                    const std::string& formula = table.current.transposed ? col.text : row.text;
                     if (formula.rfind("$$", 0) == 0 || formula.rfind("!$$", 0) == 0) continue;
                     std::string probe = formula;
                     if (!probe.empty() && probe[0] == '$') probe[0] = 'X';
-                    const std::string& date = Table.current.transposed ? row.text : col.text;
+                    const std::string& date = table.current.transposed ? row.text : col.text;
                     if (!FormulaSideCountsAsNumber(probe) || !DateSideCountsAsNumber(date))
                         continue;
-                    std::string& grid = TableLine(line);
+                    std::string& grid = table.Line(line);
                     const int end = std::min(col.position + col.width, TableLineWidth);
                     for (int p = std::max(col.position, 1); p <= end; ++p) {
                         const auto ch = static_cast<unsigned char>(grid[p - 1]);
@@ -532,8 +537,8 @@ void FormatAllCells(bool clear, bool keep_marks) {
     }
 }
 
-void FormatCellsBeforeComputing(const column_layout& computed) {
-    FormatNumberCells(&computed);
+void FormatCellsBeforeComputing(loaded_table& table, const column_layout& computed) {
+    FormatNumberCells(table, &computed);
 }
 
 namespace {
@@ -552,8 +557,7 @@ std::string MonthWord(int month, bool whole) {
 
 }  // namespace
 
-std::string FormatDate(const period_date_type& date, int style) {
-    const bool comma = Table.current.decimal_comma != 0;
+std::string FormatDate(const period_date_type& date, int style, bool comma) {
     const int year = date.year;
     const int full_year = 1900 + year;
     switch (style) {

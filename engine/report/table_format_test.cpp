@@ -31,28 +31,25 @@ struct time_case {
 
 class TableFormat : public ::testing::Test {
   protected:
+    loaded_table table{{}, false};
     void SetUp() override {
         fixture::StartKernelUnits();
-        ASSERT_TRUE(AllocateTableStorage(false));
-        ResetTableState();
-        Table.fstables = false;  // the file's flag outlives a reset; another test may set it
-        AllocateRowGroup(1);
-        AllocateColumnGroup(1);
-        TableRow(1, 1).text = TableText("SALES");
-        TableRow(1, 1).column_group = 1;
-        TableColumn(1, 2).text = TableText("1995");
-        TableColumn(1, 2).row_group = 1;
+        table.AllocateRowGroup(1);
+        table.AllocateColumnGroup(1);
+        table.Row(1, 1).text = TableText("SALES");
+        table.Row(1, 1).column_group = 1;
+        table.Column(1, 2).text = TableText("1995");
+        table.Column(1, 2).row_group = 1;
     }
-    void TearDown() override { ReleaseTableStorage(); }
 
     // The cell's w characters and the one after, as the grid holds them.
     std::string Cell(double v, int width) {
-        auto& col = TableColumn(1, 2);
+        auto& col = table.Column(1, 2);
         col.width = width;
-        LayColumnsEndToEnd(1);
-        CellValue(1, 2) = v;
-        FormatCell(1, 1, 1, 2);
-        return TableLine(1).substr(col.position - 1, width + 1);
+        table.LayColumnsEndToEnd(1);
+        table.Cell(1, 2) = v;
+        FormatCell(table, 1, 1, 1, 2);
+        return table.Line(1).substr(col.position - 1, width + 1);
     }
 };
 
@@ -84,13 +81,13 @@ TEST_F(TableFormat, NumberLayouts) {
     };
     for (const number_case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto& row = TableRow(1, 1);
+        auto& row = table.Row(1, 1);
         row.decimals = c.decimals;
         row.thousands = c.thousands;
         row.currency = c.currency;
         row.negative_style = static_cast<std::uint8_t>(c.negative);
         row.zero_style = static_cast<std::uint8_t>(c.zero_style);
-        TableLine(1).assign(TableLineWidth, ' ');
+        table.Line(1).assign(TableLineWidth, ' ');
         EXPECT_EQ(Cell(c.v, c.width), c.text);
     }
 }
@@ -151,26 +148,26 @@ TEST_F(TableFormat, GridTextsMatchTheGeneralDigitWalk) {
         {true, true, 2, 2, false},   {true, false, 1, 2, true},  {false, false, 2, 1, true},
     };
     const int widths[] = {3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 30, 75};
-    auto& col = TableColumn(1, 2);
-    auto& row = TableRow(1, 1);
+    auto& col = table.Column(1, 2);
+    auto& row = table.Row(1, 1);
     for (const style_case& style : styles) {
         row.thousands = style.thousands;
         row.currency = style.currency;
         row.negative_style = static_cast<std::uint8_t>(style.negative);
         row.zero_style = static_cast<std::uint8_t>(style.zero_style);
-        Table.current.decimal_comma = style.comma;
+        table.current.decimal_comma = style.comma;
         for (const int width : widths) {
             col.width = width;
-            LayColumnsEndToEnd(1);
+            table.LayColumnsEndToEnd(1);
             const auto at = static_cast<std::size_t>(col.position - 1);
             for (int decimals = 0; decimals <= 20; ++decimals) {
                 row.decimals = decimals;
                 for (const double v : values) {
-                    CellValue(1, 2) = v;
-                    TableLine(1).assign(TableLineWidth, ' ');
-                    FormatCell(1, 1, 1, 2);
-                    const std::string reference = NumberCellText(1, 1, 1, 2);
-                    ASSERT_EQ(TableLine(1).substr(at, reference.size()), reference)
+                    table.Cell(1, 2) = v;
+                    table.Line(1).assign(TableLineWidth, ' ');
+                    FormatCell(table, 1, 1, 1, 2);
+                    const std::string reference = NumberCellText(table, 1, 1, 1, 2);
+                    ASSERT_EQ(table.Line(1).substr(at, reference.size()), reference)
                         << "value " << v << " width " << width << " decimals " << decimals
                         << " style " << (&style - styles);
                 }
@@ -194,12 +191,12 @@ TEST_F(TableFormat, NarrowColumnsShowAsterisksForTextsTooWide) {
     };
     for (const narrow_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.v));
-        TableRow(1, 1).zero_style = static_cast<std::uint8_t>(c.zero_style);
-        TableRow(1, 1).missing_style = c.missing_style;
-        Table.current.un_style = c.missing_style;
-        TableLine(1).assign(TableLineWidth, ' ');
+        table.Row(1, 1).zero_style = static_cast<std::uint8_t>(c.zero_style);
+        table.Row(1, 1).missing_style = c.missing_style;
+        table.current.un_style = c.missing_style;
+        table.Line(1).assign(TableLineWidth, ' ');
         EXPECT_EQ(Cell(c.v, c.width), c.text);
-        EXPECT_EQ(NumberCellText(1, 1, 1, 2), c.text);
+        EXPECT_EQ(NumberCellText(table, 1, 1, 1, 2), c.text);
     }
 }
 
@@ -217,72 +214,72 @@ TEST_F(TableFormat, SpecialValuesByStyle) {
     };
     for (const special_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.style) + " " + std::to_string(c.v));
-        TableRow(1, 1).missing_style = c.style;
-        Table.group_selected[0] = c.selected;
-        TableLine(1).assign(TableLineWidth, 'x');
+        table.Row(1, 1).missing_style = c.style;
+        table.group_selected[0] = c.selected;
+        table.Line(1).assign(TableLineWidth, 'x');
         EXPECT_EQ(Cell(c.v, 8).substr(0, 8), c.text);
     }
 }
 
 TEST_F(TableFormat, ColumnsOwnFormatReplacesTheRows) {
-    TableRow(1, 1).decimals = 3;
-    auto& col = TableColumn(1, 2);
+    table.Row(1, 1).decimals = 3;
+    auto& col = table.Column(1, 2);
     col.flags[OwnDecimals] = 1;
     col.decimals = 1;
     EXPECT_EQ(Cell(2.25, 6), "   2.3 ");
 }
 
 TEST_F(TableFormat, DecimalCommaSwapsSeparatorAndPoint) {
-    Table.current.decimal_comma = 1;
-    TableRow(1, 1).decimals = 2;
-    TableRow(1, 1).thousands = 1;
+    table.current.decimal_comma = 1;
+    table.Row(1, 1).decimals = 2;
+    table.Row(1, 1).thousands = 1;
     EXPECT_EQ(Cell(1234.5, 10), "  1.234,50 ");
 }
 
 TEST_F(TableFormat, AttributeMarkAndAlignment) {
-    TableLine(1).assign(TableLineWidth, ' ');
-    const int at = TableColumn(1, 2).position - 1;
-    TableLine(1)[at + 2] = '\x02';
+    table.Line(1).assign(TableLineWidth, ' ');
+    const int at = table.Column(1, 2).position - 1;
+    table.Line(1)[at + 2] = '\x02';
     EXPECT_EQ(Cell(12, 6),
               "   \x02"
               "12 ");
 
-    Table.current.number_alignment = 1;
-    TableLine(1).assign(TableLineWidth, ' ');
+    table.current.number_alignment = 1;
+    table.Line(1).assign(TableLineWidth, ' ');
     EXPECT_EQ(Cell(12, 6), "12     ");
 
     // Aligned on the point: a row of 0 decimals under rows of 2 moves 3 places left.
-    Table.current.number_alignment = 3;
-    TableRow(1, 5).decimals = 2;
-    TableLine(1).assign(TableLineWidth, ' ');
+    table.current.number_alignment = 3;
+    table.Row(1, 5).decimals = 2;
+    table.Line(1).assign(TableLineWidth, ' ');
     EXPECT_EQ(Cell(12, 8), "   12    ");
 }
 
 // Formatting the whole table looks for marks over each line before its cells; a mark at any
 // place of the line, whatever its alignment, must be found.
 TEST_F(TableFormat, EveryCellPassKeepsMarksAnywhereOnTheLine) {
-    auto& col = TableColumn(1, 2);
+    auto& col = table.Column(1, 2);
     col.width = 6;
-    CellValue(1, 2) = 12;
+    table.Cell(1, 2) = 12;
     for (const char mark : {'\x01', '\x14'}) {
         for (int position = 1; position <= TableLineWidth - 6; ++position) {
             if (position > 24 && position < TableLineWidth - 24) continue;
             SCOPED_TRACE(std::to_string(position) + " " + std::to_string(mark));
             col.position = position;
-            TableLine(1).assign(TableLineWidth, ' ');
-            TableLine(1)[static_cast<std::size_t>(position + 4)] = mark;  // its last place
-            FormatAllCells(false, true);
-            EXPECT_EQ(TableLine(1).substr(static_cast<std::size_t>(position - 1), 7),
+            table.Line(1).assign(TableLineWidth, ' ');
+            table.Line(1)[static_cast<std::size_t>(position + 4)] = mark;  // its last place
+            FormatAllCells(table, false, true);
+            EXPECT_EQ(table.Line(1).substr(static_cast<std::size_t>(position - 1), 7),
                       std::string("   ") + mark + "12 ");
         }
     }
 }
 
 TEST_F(TableFormat, ClosingParenthesisOnlyOverPrintableText) {
-    TableRow(1, 1).negative_style = 1;
-    TableLine(1).assign(TableLineWidth, ' ');
-    const int at = TableColumn(1, 2).position - 1;
-    TableLine(1)[at + 6] = '\x03';
+    table.Row(1, 1).negative_style = 1;
+    table.Line(1).assign(TableLineWidth, ' ');
+    const int at = table.Column(1, 2).position - 1;
+    table.Line(1)[at + 6] = '\x03';
     EXPECT_EQ(Cell(-5, 6), "    (5\x03");
 }
 
@@ -303,47 +300,46 @@ TEST_F(TableFormat, WhichCellsAreNumbers) {
     };
     for (const pairing_case& c : cases) {
         SCOPED_TRACE(std::string(c.formula) + " / " + c.date);
-        TableRow(1, 1).text = TableText(c.formula);
-        TableColumn(1, 2).text = TableText(c.date);
-        SetColumnHidden(1, 2, c.hidden);
-        EXPECT_EQ(IsNumberCell(1, 2, 1, 1), c.number);
-        Table.current.transposed = 1;
-        TableColumn(1, 2).text = TableText(c.formula);
-        TableRow(1, 1).text = TableText(c.date);
-        EXPECT_EQ(IsNumberCell(1, 2, 1, 1), c.number);
-        Table.current.transposed = 0;
+        table.Row(1, 1).text = TableText(c.formula);
+        table.Column(1, 2).text = TableText(c.date);
+        table.SetColumnHidden(1, 2, c.hidden);
+        EXPECT_EQ(IsNumberCell(table, 1, 2, 1, 1), c.number);
+        table.current.transposed = 1;
+        table.Column(1, 2).text = TableText(c.formula);
+        table.Row(1, 1).text = TableText(c.date);
+        EXPECT_EQ(IsNumberCell(table, 1, 2, 1, 1), c.number);
+        table.current.transposed = 0;
     }
-    TableRow(1, 1).text = TableText("SALES");
-    TableColumn(1, 2).text = TableText("1995");
-    SetColumnHidden(1, 2, false);
-    TableRow(1, 1).column_group = 2;
-    EXPECT_FALSE(IsNumberCell(1, 2, 1, 1));
+    table.Row(1, 1).text = TableText("SALES");
+    table.Column(1, 2).text = TableText("1995");
+    table.SetColumnHidden(1, 2, false);
+    table.Row(1, 1).column_group = 2;
+    EXPECT_FALSE(IsNumberCell(table, 1, 2, 1, 1));
 }
 
 TEST_F(TableFormat, FormatAllCellsFormatsAndClears) {
-    TableColumn(1, 3).text = TableText("1996");
-    TableColumn(1, 3).row_group = 1;
-    CellValue(1, 2) = 7;
-    CellValue(1, 3) = 8;
-    FormatAllCells(false, true);
-    const int p2 = TableColumn(1, 2).position - 1;
-    EXPECT_EQ(TableLine(1).substr(p2, 8), "       7");
-    TableLine(1)[p2] = '\x05';
-    FormatAllCells(true, true);
-    EXPECT_EQ(TableLine(1).substr(p2, 8), "\x05       ");
-    FormatAllCells(true, false);
-    EXPECT_EQ(TableLine(1).substr(p2, 8), "        ");
+    table.Column(1, 3).text = TableText("1996");
+    table.Column(1, 3).row_group = 1;
+    table.Cell(1, 2) = 7;
+    table.Cell(1, 3) = 8;
+    FormatAllCells(table, false, true);
+    const int p2 = table.Column(1, 2).position - 1;
+    EXPECT_EQ(table.Line(1).substr(p2, 8), "       7");
+    table.Line(1)[p2] = '\x05';
+    FormatAllCells(table, true, true);
+    EXPECT_EQ(table.Line(1).substr(p2, 8), "\x05       ");
+    FormatAllCells(table, true, false);
+    EXPECT_EQ(table.Line(1).substr(p2, 8), "        ");
 }
 
 TEST_F(TableFormat, DatesAndTimesAgainstPython) {
     for (const date_case& c : DateCases) {
         SCOPED_TRACE(c.text);
-        Table.current.decimal_comma = c.comma;
         period_date_type d;
         d.year = static_cast<std::int16_t>(c.year);
         d.month = static_cast<std::int16_t>(c.month);
         d.day = static_cast<std::int16_t>(c.day);
-        EXPECT_EQ(FormatDate(d, c.style), c.text);
+        EXPECT_EQ(FormatDate(d, c.style, c.comma != 0), c.text);
     }
     for (const time_case& c : TimeCases) {
         SCOPED_TRACE(c.text);
@@ -366,11 +362,11 @@ TEST_F(TableFormat, PeriodDateStylesFollowTheSessionFrequency) {
                                  period_case{2, "95Q3", "1995Q3"}, period_case{3, "95B4", "1995B4"},
                                  period_case{4, "95M8", "1995M8"}, period_case{8, "", ""}}) {
         Settings.session.frequency_kind = c.kind;
-        EXPECT_EQ(FormatDate(d, 5), c.five);
-        EXPECT_EQ(FormatDate(d, 6), c.six);
+        EXPECT_EQ(FormatDate(d, 5, false), c.five);
+        EXPECT_EQ(FormatDate(d, 6, false), c.six);
     }
     Settings.session.frequency_kind = 0;
-    EXPECT_EQ(FormatDate(d, 7), "");
+    EXPECT_EQ(FormatDate(d, 7, false), "");
     EXPECT_EQ(FormatCount(42, 5), "   42");
 }
 

@@ -59,13 +59,14 @@ struct formula_item {
 // One pass over the rows (or the columns) of one group.
 class formula_pass {
   public:
-    formula_pass(bool columns, int group) : columns_(columns), group_(group) {}
+    formula_pass(loaded_table& table, bool columns, int group)
+        : table_(table), columns_(columns), group_(group) {}
     formula_error_type Run();
 
   private:
     int Count() const { return columns_ ? TableColumnLimit : TableRowLimit; }
     const std::string& Text(int entry) const {
-        return columns_ ? TableColumn(group_, entry).text : TableRow(group_, entry).text;
+        return columns_ ? table_.Column(group_, entry).text : table_.Row(group_, entry).text;
     }
     char Letter() const { return columns_ ? 'C' : 'R'; }
     // The cells a formula entry fills: (line, column) pairs.
@@ -80,6 +81,7 @@ class formula_pass {
     bool Special(std::string_view body, int entry, bool& handled);
     void SetMissing(int entry);
 
+    loaded_table& table_;
     bool columns_;
     int group_;
 };
@@ -87,16 +89,16 @@ class formula_pass {
 std::vector<std::pair<int, int>> formula_pass::Cells(int entry) const {
     std::vector<std::pair<int, int>> cells;
     if (columns_) {
-        if (ColumnHidden(group_, entry)) return cells;
-        const int rows = TableColumn(group_, entry).row_group;
-        if (!RowGroupAllocated(rows)) return cells;
+        if (table_.ColumnHidden(group_, entry)) return cells;
+        const int rows = table_.Column(group_, entry).row_group;
+        if (!table_.RowGroupAllocated(rows)) return cells;
         for (int r = 1; r <= TableRowLimit; ++r)
-            if (TableRow(rows, r).column_group == group_) cells.emplace_back(r, entry);
+            if (table_.Row(rows, r).column_group == group_) cells.emplace_back(r, entry);
     } else {
-        const int cols = TableRow(group_, entry).column_group;
-        if (!ColumnGroupAllocated(cols)) return cells;
+        const int cols = table_.Row(group_, entry).column_group;
+        if (!table_.ColumnGroupAllocated(cols)) return cells;
         for (int c = 1; c <= TableColumnLimit; ++c)
-            if (TableColumn(cols, c).row_group == group_ && !ColumnHidden(cols, c))
+            if (table_.Column(cols, c).row_group == group_ && !table_.ColumnHidden(cols, c))
                 cells.emplace_back(entry, c);
     }
     return cells;
@@ -120,15 +122,15 @@ bool formula_pass::References(int entry, std::vector<int>& refs) const {
 }
 
 double formula_pass::Reference(int n, int line, int column, bool safe) const {
-    if (n < 1 || n > Count()) return Table.current.row_missing_as_zero ? 0.0 : NA;
+    if (n < 1 || n > Count()) return table_.current.row_missing_as_zero ? 0.0 : NA;
     if (safe) {
         const std::string& t = Text(n);
         if (t[0] == ' ' || t[0] == '*' || t.rfind("!$", 0) == 0) return 0.0;
     }
-    const double v = columns_ ? CellValue(line, n) : CellValue(n, column);
+    const double v = columns_ ? table_.Cell(line, n) : table_.Cell(n, column);
     if (v == NA) {
-        const bool as_zero = columns_ ? Table.current.row_missing_as_zero != 0
-                                      : TableRow(group_, n).missing_as_zero != 0;
+        const bool as_zero = columns_ ? table_.current.row_missing_as_zero != 0
+                                      : table_.Row(group_, n).missing_as_zero != 0;
         if (as_zero) return 0.0;
     }
     return v;
@@ -352,7 +354,7 @@ bool formula_pass::Compile(std::string_view text, std::vector<formula_item>& ite
 
 void formula_pass::SetMissing(int entry) {
     for (const auto& [line, column] : Cells(entry))
-        CellValue(line, column) = NA;
+        table_.Cell(line, column) = NA;
 }
 
 // The body of a formula after "=", up to a second "=".
@@ -393,9 +395,9 @@ bool formula_pass::Special(std::string_view body, int entry, bool& handled) {
     const auto cells = Cells(entry);
     auto step_text = [this](int line, int column) -> const std::string& {
         if (columns_) {
-            return TableRow(TableColumn(group_, column).row_group, line).text;
+            return table_.Row(table_.Column(group_, column).row_group, line).text;
         }
-        return TableColumn(TableRow(group_, line).column_group, column).text;
+        return table_.Column(table_.Row(group_, line).column_group, column).text;
     };
     std::vector<std::pair<int, int>> steps;
     for (const auto& cell : cells)
@@ -411,11 +413,11 @@ bool formula_pass::Special(std::string_view body, int entry, bool& handled) {
         double previous = NA;
         for (std::size_t k = 0; k < steps.size(); ++k) {
             const auto [line, column] = steps[k];
-            const double v = columns_ ? CellValue(line, n) : CellValue(n, column);
+            const double v = columns_ ? table_.Cell(line, n) : table_.Cell(n, column);
             double result = TableNC;
             if (k > 0 && !IsSpecialCellValue(v) && !IsSpecialCellValue(previous) && previous > 0)
                 result = (v - previous) * 100.0 / previous;
-            CellValue(line, column) = result;
+            table_.Cell(line, column) = result;
             previous = v;
         }
         return true;
@@ -446,27 +448,27 @@ bool formula_pass::Special(std::string_view body, int entry, bool& handled) {
         had = false;
     }
     if (upper.substr(at) != ")") return false;
-    double v = CellValue(a, b);
+    double v = table_.Cell(a, b);
     const bool missing = v >= NA;
     int k = 0;
     for (const auto& [line, column] : steps) {
         const bool before = columns_ ? line <= a : column <= b;
         if (before || missing) {
-            CellValue(line, column) = NA;
+            table_.Cell(line, column) = NA;
             continue;
         }
         ++k;
         double r = rate;
         if (had) {
-            r = columns_ ? (k <= TableColumnLimit ? CellValue(rate_entry, k) : NA)
-                         : (k <= TableLineLimit ? CellValue(k, rate_entry) : NA);
+            r = columns_ ? (k <= TableColumnLimit ? table_.Cell(rate_entry, k) : NA)
+                         : (k <= TableLineLimit ? table_.Cell(k, rate_entry) : NA);
         }
         if (IsSpecialCellValue(r) || IsSpecialCellValue(v))
             v = TableNC;
         else
             v = projection ? v * (1.0 + r / 100.0) : v + r;
         if (!std::isfinite(v) || v >= NA) v = TableNC;
-        CellValue(line, column) = v;
+        table_.Cell(line, column) = v;
     }
     return true;
 }
@@ -481,7 +483,7 @@ bool formula_pass::Compute(int entry) {
     for (const auto& [line, column] : Cells(entry)) {
         double result = NA;
         if (!Evaluate(items, line, column, result)) return false;
-        CellValue(line, column) = result;
+        table_.Cell(line, column) = result;
     }
     return true;
 }
@@ -489,7 +491,7 @@ bool formula_pass::Compute(int entry) {
 formula_error_type formula_pass::Run() {
     formula_error_type error;
     error.columns = columns_;
-    const bool date_side = columns_ != (Table.current.transposed != 0);
+    const bool date_side = columns_ != (table_.current.transposed != 0);
     std::vector<bool> pending(Count() + 1, false);
     int remaining = 0;
     for (int e = 1; e <= Count(); ++e) {
@@ -535,11 +537,11 @@ formula_error_type formula_pass::Run() {
     return error;
 }
 
-formula_error_type RunGroups(bool columns) {
-    const int count = columns ? Table.column_group_count : Table.row_group_count;
+formula_error_type RunGroups(loaded_table& table, bool columns) {
+    const int count = columns ? table.column_group_count : table.row_group_count;
     for (int g = 1; g <= std::min(count, TableGroupLimit); ++g) {
-        if (columns ? !ColumnGroupAllocated(g) : !RowGroupAllocated(g)) continue;
-        formula_pass pass(columns, g);
+        if (columns ? !table.ColumnGroupAllocated(g) : !table.RowGroupAllocated(g)) continue;
+        formula_pass pass(table, columns, g);
         const formula_error_type error = pass.Run();
         if (error.code != 0) return error;
     }
@@ -548,15 +550,15 @@ formula_error_type RunGroups(bool columns) {
 
 }  // namespace
 
-formula_error_type RunTableFormulas() {
-    const bool rows_first = (Table.current.transposed != 0) == (Table.current.columns_first != 0);
-    formula_error_type error = RunGroups(!rows_first);
-    if (error.code == 0) error = RunGroups(rows_first);
+formula_error_type RunTableFormulas(loaded_table& table) {
+    const bool rows_first = (table.current.transposed != 0) == (table.current.columns_first != 0);
+    formula_error_type error = RunGroups(table, !rows_first);
+    if (error.code == 0) error = RunGroups(table, rows_first);
     return error;
 }
 
-std::string FormulaErrorLine(const formula_error_type& error) {
-    const bool transposed = Table.current.transposed != 0;
+std::string FormulaErrorLine(const loaded_table& table, const formula_error_type& error) {
+    const bool transposed = table.current.transposed != 0;
     const std::string word = error.columns != transposed ? "date" : "label";
     if (error.code > 1000) return "    Circular " + word + " definition";
     if (error.code > 0) return "    Error in " + word + " " + std::to_string(error.code);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/table_model.h"
+
 namespace quorin {
 
 // Kinds of a row or column text.
@@ -28,8 +30,8 @@ struct formula_error_type {
 };
 
 // Both passes, in the order the table's columns-first and transposed flags give.
-formula_error_type RunTableFormulas();
+formula_error_type RunTableFormulas(loaded_table& table);
 // The line that reports an error ("    Circular label definition" and the like).
-std::string FormulaErrorLine(const formula_error_type& error);
+std::string FormulaErrorLine(const loaded_table& table, const formula_error_type& error);
 
 }  // namespace quorin

@@ -1,8 +1,8 @@
 // The loaded table of TABLE and EXPTABLE: row and column groups, the grid of formatted text,
 // the cell values, notes, hidden columns, the table's settings and the export sections (cell
-// styles, borders, sizes, text cell marks). One table exists at a time, for one command: the
-// command allocates the working storage at its start and frees it at its end. Neither prints
-// nor reads tokens.
+// styles, borders, sizes, text cell marks). A loaded_table is an object of the command that
+// loads it: the reader makes it, the formatter, the formulas and the writers take it as an
+// argument, and it is freed when the command drops it. Neither prints nor reads tokens.
 #pragma once
 
 #include <array>
@@ -179,8 +179,27 @@ struct hidden_text_type {
     std::string text;
 };
 
-struct table_state_type {
-    // Working storage of the command (empty outside one).
+// Where the columns of every group lie; unallocated groups are all zero.
+struct column_place {
+    std::int32_t position = 0;
+    std::int32_t width = 0;
+    bool operator==(const column_place&) const = default;
+};
+using column_layout = std::array<std::array<column_place, TableColumnLimit>, TableGroupLimit>;
+
+// The modes a table is loaded and computed in: the tables program's hand-over (fstables) and
+// the storing of typed-in values (fsseries).
+struct table_modes {
+    bool fstables = false;
+    bool fsseries = false;
+};
+
+struct loaded_table {
+    // The working storage, in the state before a file is read: built-in defaults, printer
+    // records, no groups, every group selected. Text cell marks are kept for EXPTABLE only.
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit loaded_table(table_modes modes = {}, bool with_text_marks = false);
+
     std::vector<std::string> table_lines;                     // 120 lines of 540 characters
     std::vector<double> cell_values;                          // 120 x 50
     std::vector<std::string> table_notes;                     // 10 lines
@@ -192,7 +211,6 @@ struct table_state_type {
     std::int32_t row_group_count = 1;
     std::int32_t column_group_count = 1;
 
-    default_type built_in;
     default_type current;
     laser_type laser;
     epson_type epson;
@@ -212,45 +230,33 @@ struct table_state_type {
     std::array<std::uint8_t, TableGroupLimit> group_selected{1, 1, 1, 1, 1, 1, 1, 1};
     bool fstables = false;
     bool fsseries = false;
+
+    // Groups count from 1. Allocating an allocated group does nothing.
+    void AllocateRowGroup(int group);
+    void AllocateColumnGroup(int group);
+    bool RowGroupAllocated(int group) const;
+    bool ColumnGroupAllocated(int group) const;
+    table_row_type& Row(int group, int row);
+    const table_row_type& Row(int group, int row) const;
+    table_column_type& Column(int group, int column);
+    const table_column_type& Column(int group, int column) const;
+    // Positions of a column group laid end to end from 1, one blank between columns.
+    void LayColumnsEndToEnd(int group);
+
+    column_layout ColumnLayout() const;
+    // Puts back the positions and widths of the allocated groups.
+    void SetColumnLayout(const column_layout& layout);
+
+    // Lines and columns count from 1.
+    double& Cell(int line, int column);
+    double Cell(int line, int column) const;
+    std::string& Line(int line);
+    const std::string& Line(int line) const;
+    bool ColumnHidden(int group, int column) const;
+    void SetColumnHidden(int group, int column, bool hidden);
+    bool TextCellMarked(int line, int column) const;
+    void MarkTextCell(int line, int column);
 };
-extern table_state_type Table;
-
-// The working storage of one command: false (nothing kept) when memory cannot be had.
-bool AllocateTableStorage(bool with_text_marks);
-// Frees the groups, the lists and the working storage.
-void ReleaseTableStorage();
-// The table state before a file is read: built-in defaults, printer records, no groups, every
-// group selected.
-void ResetTableState();
-
-// Groups count from 1. Allocating an allocated group does nothing.
-void AllocateRowGroup(int group);
-void AllocateColumnGroup(int group);
-bool RowGroupAllocated(int group);
-bool ColumnGroupAllocated(int group);
-table_row_type& TableRow(int group, int row);
-table_column_type& TableColumn(int group, int column);
-// Positions of a column group laid end to end from 1, one blank between columns.
-void LayColumnsEndToEnd(int group);
-
-// Where the columns of every group lie; unallocated groups are all zero.
-struct column_place {
-    std::int32_t position = 0;
-    std::int32_t width = 0;
-    bool operator==(const column_place&) const = default;
-};
-using column_layout = std::array<std::array<column_place, TableColumnLimit>, TableGroupLimit>;
-column_layout ColumnLayout();
-// Puts back the positions and widths of the allocated groups.
-void SetColumnLayout(const column_layout& layout);
-
-// Lines and columns count from 1.
-double& CellValue(int line, int column);
-std::string& TableLine(int line);
-bool ColumnHidden(int group, int column);
-void SetColumnHidden(int group, int column, bool hidden);
-bool TextCellMarked(int line, int column);
-void MarkTextCell(int line, int column);
 
 // A text cut or padded to 75 characters.
 std::string TableText(std::string_view text);

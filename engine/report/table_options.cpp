@@ -60,18 +60,18 @@ struct side_entry {
     int index;
 };
 
-std::vector<side_entry> SideEntries(bool formula_side) {
-    const bool rows = formula_side != (Table.current.transposed != 0);
+std::vector<side_entry> SideEntries(loaded_table& table, bool formula_side) {
+    const bool rows = formula_side != (table.current.transposed != 0);
     std::vector<side_entry> entries;
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (rows && RowGroupAllocated(g)) {
+        if (rows && table.RowGroupAllocated(g)) {
             for (int r = 1; r <= TableRowLimit; ++r) {
-                auto& row = TableRow(g, r);
+                auto& row = table.Row(g, r);
                 entries.push_back({&row.text, &row.column_group, g, r});
             }
-        } else if (!rows && ColumnGroupAllocated(g)) {
+        } else if (!rows && table.ColumnGroupAllocated(g)) {
             for (int c = 1; c <= TableColumnLimit; ++c) {
-                auto& col = TableColumn(g, c);
+                auto& col = table.Column(g, c);
                 entries.push_back({&col.text, &col.row_group, g, c});
             }
         }
@@ -189,8 +189,8 @@ bool ReadTableOutputOptions(table_output_values& values) {
     return CommandStatus == 1;
 }
 
-void ApplyDateList(const std::string& list) {
-    auto entries = SideEntries(false);
+void ApplyDateList(loaded_table& table, const std::string& list) {
+    auto entries = SideEntries(table, false);
     std::size_t next = 0;
     std::size_t start = 0;
     while (start <= list.size()) {
@@ -220,13 +220,13 @@ void ApplyDateList(const std::string& list) {
     }
 }
 
-void ApplyReplace(const std::string& key_and_text) {
+void ApplyReplace(loaded_table& table, const std::string& key_and_text) {
     const auto equals = key_and_text.find('=');
     if (equals == std::string::npos) return;
     const std::string key = Upper(key_and_text.substr(0, equals));
     const std::string replacement = key_and_text.substr(equals + 1);
     if (key.empty()) return;
-    for (side_entry& e : SideEntries(true)) {
+    for (side_entry& e : SideEntries(table, true)) {
         std::string& text = *e.text;
         if (text.find('#') == std::string::npos) continue;
         std::size_t at = 0;
@@ -251,8 +251,8 @@ void ApplyReplace(const std::string& key_and_text) {
     }
 }
 
-void RemoveReplaceBars() {
-    for (side_entry& e : SideEntries(true)) {
+void RemoveReplaceBars(loaded_table& table) {
+    for (side_entry& e : SideEntries(table, true)) {
         std::string& text = *e.text;
         if (text[0] == ' ' || text[0] == '$') continue;
         text.erase(std::remove(text.begin(), text.end(), '|'), text.end());
@@ -269,10 +269,10 @@ struct placeholder {
     int last;
 };
 
-std::vector<placeholder> FindPlaceholders(char open, char close) {
+std::vector<placeholder> FindPlaceholders(const loaded_table& table, char open, char close) {
     std::vector<placeholder> found;
     for (int l = 1; l <= TableLineLimit; ++l) {
-        const std::string& grid = TableLine(l);
+        const std::string& grid = table.Line(l);
         std::size_t at = 0;
         while ((at = grid.find(open, at)) != std::string::npos) {
             const auto end = grid.find(close, at + 1);
@@ -284,8 +284,8 @@ std::vector<placeholder> FindPlaceholders(char open, char close) {
     return found;
 }
 
-void FillPlaceholder(const placeholder& p, const std::string& text) {
-    std::string& grid = TableLine(p.line);
+void FillPlaceholder(loaded_table& table, const placeholder& p, const std::string& text) {
+    std::string& grid = table.Line(p.line);
     const std::string content = grid.substr(p.first, p.last - p.first - 1);
     char fill = ' ';
     std::string marks;
@@ -310,10 +310,10 @@ void FillPlaceholder(const placeholder& p, const std::string& text) {
     grid.replace(p.first - 1, width, out);
 }
 
-std::string TodayText(int style) {
+std::string TodayText(const loaded_table& table, int style) {
     period_date_type today;
     TodayDate(today);
-    return FormatDate(today, style);
+    return FormatDate(today, style, table.current.decimal_comma != 0);
 }
 
 std::string NowText(int style) {
@@ -323,50 +323,50 @@ std::string NowText(int style) {
 
 }  // namespace
 
-void SubstituteGridText(const std::vector<std::string>& repltext,
+void SubstituteGridText(loaded_table& table, const std::vector<std::string>& repltext,
                         const std::vector<std::string>& text) {
     static constexpr char Opens[] = "[{<|";
     static constexpr char Closes[] = "]}>|";
-    const int mode = Table.current.text_mode;
+    const int mode = table.current.text_mode;
     if (mode < 1 || mode > 4) return;
     const char open = Opens[mode - 1], close = Closes[mode - 1];
     for (const std::string& r : repltext) {
         const auto equals = r.find('=');
         if (equals == std::string::npos) continue;
         const std::string key = Upper(r.substr(0, equals));
-        for (const placeholder& p : FindPlaceholders(open, close)) {
-            const std::string content = TableLine(p.line).substr(p.first, p.last - p.first - 1);
+        for (const placeholder& p : FindPlaceholders(table, open, close)) {
+            const std::string content = table.Line(p.line).substr(p.first, p.last - p.first - 1);
             const auto hash = content.find('#');
             if (hash == std::string::npos) continue;
             const auto blank = content.find(' ', hash);
             const std::string word = content.substr(
                 hash + 1, blank == std::string::npos ? std::string::npos : blank - hash - 1);
-            if (Upper(word) == key) FillPlaceholder(p, r.substr(equals + 1));
+            if (Upper(word) == key) FillPlaceholder(table, p, r.substr(equals + 1));
         }
     }
     std::size_t next = 0;
-    for (const placeholder& p : FindPlaceholders(open, close)) {
-        const std::string content = TableLine(p.line).substr(p.first, p.last - p.first - 1);
+    for (const placeholder& p : FindPlaceholders(table, open, close)) {
+        const std::string content = table.Line(p.line).substr(p.first, p.last - p.first - 1);
         const char kind = content.empty() ? ' ' : static_cast<char>(std::toupper(content[0]));
         if (kind == 'D' || kind == 'T') {
             const int style =
                 content.size() > 1 && content[1] >= '1' && content[1] <= '9' ? content[1] - '0' : 1;
-            FillPlaceholder(p, kind == 'D' ? TodayText(style) : NowText(style));
+            FillPlaceholder(table, p, kind == 'D' ? TodayText(table, style) : NowText(style));
             continue;
         }
-        FillPlaceholder(p, next < text.size() ? text[next] : std::string());
+        FillPlaceholder(table, p, next < text.size() ? text[next] : std::string());
         ++next;
     }
 }
 
-void WriteTitleItems() {
-    if (!ColumnGroupAllocated(1)) return;
-    const bool placeholders = Table.current.text_mode >= 1 && Table.current.text_mode <= 4;
+void WriteTitleItems(loaded_table& table) {
+    if (!table.ColumnGroupAllocated(1)) return;
+    const bool placeholders = table.current.text_mode >= 1 && table.current.text_mode <= 4;
     for (int i = 0; i < TableTitleItems; ++i) {
         if (placeholders && i >= 2) break;
-        const title_item_type& item = Table.title_items[i];
+        const title_item_type& item = table.title_items[i];
         if (item.line < 1 || item.line > TableLineLimit) continue;
-        std::string text = i == 0   ? TodayText(item.style)
+        std::string text = i == 0   ? TodayText(table, item.style)
                            : i == 1 ? NowText(item.style)
                                     : item.text;
         if (text.empty()) continue;
@@ -374,8 +374,8 @@ void WriteTitleItems() {
             std::clamp<int>(std::min(item.first_column, item.last_column), 1, TableColumnLimit);
         int last =
             std::clamp<int>(std::max(item.first_column, item.last_column), 1, TableColumnLimit);
-        const int start = TableColumn(1, first).position;
-        const int end = std::min(TableColumn(1, last).position + TableColumn(1, last).width - 1,
+        const int start = table.Column(1, first).position;
+        const int end = std::min(table.Column(1, last).position + table.Column(1, last).width - 1,
                                  TableLineWidth);
         if (start < 1 || end < start) continue;
         const int width = end - start + 1;
@@ -385,7 +385,7 @@ void WriteTitleItems() {
         const int room = width - static_cast<int>(text.size());
         const int at = item.alignment == 2 ? room / 2 : item.alignment == 3 ? room : 0;
         out.replace(at, text.size(), text);
-        TableLine(item.line).replace(start - 1, width, out);
+        table.Line(item.line).replace(start - 1, width, out);
     }
 }
 
@@ -438,13 +438,13 @@ std::vector<std::string> ListEntries(const std::string& text) {
 
 }  // namespace
 
-void ExpandListRows() {
-    const bool rows = Table.current.transposed == 0;
+void ExpandListRows(loaded_table& table) {
+    const bool rows = table.current.transposed == 0;
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (rows ? !RowGroupAllocated(g) : !ColumnGroupAllocated(g)) continue;
+        if (rows ? !table.RowGroupAllocated(g) : !table.ColumnGroupAllocated(g)) continue;
         const int count = rows ? TableRowLimit : TableColumnLimit;
         auto text_of = [&](int e) -> std::string& {
-            return rows ? TableRow(g, e).text : TableColumn(g, e).text;
+            return rows ? table.Row(g, e).text : table.Column(g, e).text;
         };
         for (int e = 1; e <= count; ++e) {
             if (text_of(e)[0] != '#') continue;
@@ -454,9 +454,9 @@ void ExpandListRows() {
                 if (at > count) break;
                 text_of(at) = TableText(entry);
                 if (rows)
-                    TableRow(g, at).column_group = 1;
+                    table.Row(g, at).column_group = 1;
                 else
-                    TableColumn(g, at).row_group = 1;
+                    table.Column(g, at).row_group = 1;
                 ++at;
                 while (at <= count && text_of(at).find_first_not_of(' ') != std::string::npos)
                     ++at;
@@ -465,33 +465,33 @@ void ExpandListRows() {
     }
 }
 
-void ApplyTableOptions(const table_option_values& values) {
+void ApplyTableOptions(loaded_table& table, const table_option_values& values) {
     bool cleared = false;
     for (int g : values.groups) {
         if (g < 1) continue;
-        if (!cleared) Table.group_selected.fill(0);
+        if (!cleared) table.group_selected.fill(0);
         cleared = true;
-        Table.group_selected[g - 1] = 1;
+        table.group_selected[g - 1] = 1;
     }
     for (const std::string& list : values.dates)
-        ApplyDateList(list);
+        ApplyDateList(table, list);
     for (const std::string& r : values.replace)
-        ApplyReplace(r);
-    if (!values.replace.empty()) RemoveReplaceBars();
-    if (Table.current.text_mode >= 1 && Table.current.text_mode <= 4) {
-        SubstituteGridText(values.repltext, values.text);
+        ApplyReplace(table, r);
+    if (!values.replace.empty()) RemoveReplaceBars(table);
+    if (table.current.text_mode >= 1 && table.current.text_mode <= 4) {
+        SubstituteGridText(table, values.repltext, values.text);
     } else {
         int last_item = 0;
         for (int i = 2; i < TableTitleItems; ++i)
-            if (Table.title_items[i].line != 0) last_item = i;
+            if (table.title_items[i].line != 0) last_item = i;
         std::size_t next = 0;
         for (int i = 2; i <= last_item && next < values.text.size(); ++i, ++next) {
             if (values.text[next].empty()) break;
-            Table.title_items[i].text = values.text[next];
+            table.title_items[i].text = values.text[next];
         }
     }
-    WriteTitleItems();
-    ExpandListRows();
+    WriteTitleItems(table);
+    ExpandListRows(table);
 }
 
 }  // namespace quorin

@@ -9,6 +9,7 @@
 
 #include "kernel/engine_types.h"
 #include "kernel/settings.h"
+#include "report/table_model.h"
 
 namespace quorin {
 
@@ -75,16 +76,16 @@ bool ReadTableOutputOptions(table_output_values& values);
 std::int32_t ColumnOfLetters(std::string_view letters);
 // Applies them to the loaded table: groups, dates, replacements, text substitution and the
 // title items.
-void ApplyTableOptions(const table_option_values& values);
+void ApplyTableOptions(loaded_table& table, const table_option_values& values);
 
 // The pieces of the steps, for tests.
-void ApplyDateList(const std::string& list);
-void ApplyReplace(const std::string& key_and_text);
-void RemoveReplaceBars();
-void SubstituteGridText(const std::vector<std::string>& repltext,
+void ApplyDateList(loaded_table& table, const std::string& list);
+void ApplyReplace(loaded_table& table, const std::string& key_and_text);
+void RemoveReplaceBars(loaded_table& table);
+void SubstituteGridText(loaded_table& table, const std::vector<std::string>& repltext,
                         const std::vector<std::string>& text);
-void WriteTitleItems();
+void WriteTitleItems(loaded_table& table);
 // Formula-side texts "#name" of LIST objects become the list's entries, one an entry.
-void ExpandListRows();
+void ExpandListRows(loaded_table& table);
 
 }  // namespace quorin

@@ -27,17 +27,17 @@ box_characters BoxCharacters(int kind) {
     return {' ', '-', ' ', '|', '|', ' ', '-', ' '};
 }
 
-const laser_type& LaserOf(int printer_set) {
+const laser_type& LaserOf(const loaded_table& table, int printer_set) {
     static const laser_type built_in;
-    return printer_set == 2 ? built_in : Table.laser;
+    return printer_set == 2 ? built_in : table.laser;
 }
-const epson_type& EpsonOf(int printer_set) {
+const epson_type& EpsonOf(const loaded_table& table, int printer_set) {
     static const epson_type built_in;
-    return printer_set == 2 ? built_in : Table.epson;
+    return printer_set == 2 ? built_in : table.epson;
 }
-const other_type& OtherOf(int printer_set) {
+const other_type& OtherOf(const loaded_table& table, int printer_set) {
     static const other_type built_in;
-    return printer_set == 2 ? built_in : Table.other;
+    return printer_set == 2 ? built_in : table.other;
 }
 
 std::int32_t OrDefault(std::int32_t value, std::int32_t fallback) {
@@ -54,7 +54,7 @@ void TrimRight(std::string& text) {
 }
 
 // "$D", "$Dn", "$P", "$T", "$Tn" of a printed line; "~$" is no code.
-std::string ExpandPageCodes(const std::string& text, int page) {
+std::string ExpandPageCodes(const loaded_table& table, const std::string& text, int page) {
     if (text.find('$') == std::string::npos) return text;
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -74,7 +74,7 @@ std::string ExpandPageCodes(const std::string& text, int page) {
         if (code == 'D') {
             period_date_type today;
             TodayDate(today);
-            out += FormatDate(today, style);
+            out += FormatDate(today, style, table.current.decimal_comma != 0);
         } else if (code == 'T') {
             const now_type now = GetNow();
             out += FormatTime(now.hour, now.minute, style);
@@ -110,7 +110,8 @@ std::vector<std::string> Split(std::string_view text, char separator) {
 }
 
 // Header or footer lines: left, centre and right parts, each of lines split by '\'.
-std::vector<std::string> PageTextLines(const std::string& text, int room, int margin, int page) {
+std::vector<std::string> PageTextLines(const loaded_table& table, const std::string& text, int room,
+                                       int margin, int page) {
     std::vector<std::string> lines;
     if (TrimmedBlank(text)) return lines;
     std::vector<std::vector<std::string>> parts;
@@ -126,7 +127,7 @@ std::vector<std::string> PageTextLines(const std::string& text, int room, int ma
         std::string line(static_cast<std::size_t>(room), ' ');
         for (std::size_t p = 0; p < parts.size(); ++p) {
             if (k >= parts[p].size()) continue;
-            std::string piece = ExpandPageCodes(parts[p][k], page);
+            std::string piece = ExpandPageCodes(table, parts[p][k], page);
             piece = piece.substr(0, static_cast<std::size_t>(room));
             const std::size_t at = p == 0   ? 0
                                    : p == 1 ? (static_cast<std::size_t>(room) - piece.size()) / 2
@@ -150,34 +151,34 @@ bool CountsAsFormulaRow(const std::string& text) {
 }
 
 // A formula row at the line whose cells hold no value.
-bool Suppressed(int line) {
-    if (!Table.current.suppress_empty_rows) return false;
+bool Suppressed(const loaded_table& table, int line) {
+    if (!table.current.suppress_empty_rows) return false;
     bool formula_row = false;
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (!RowGroupAllocated(g)) continue;
-        const table_row_type& row = TableRow(g, line);
+        if (!table.RowGroupAllocated(g)) continue;
+        const table_row_type& row = table.Row(g, line);
         if (!CountsAsFormulaRow(row.text)) continue;
         formula_row = true;
         const int cg = row.column_group;
-        if (cg < 1 || cg > TableGroupLimit || !ColumnGroupAllocated(cg)) continue;
+        if (cg < 1 || cg > TableGroupLimit || !table.ColumnGroupAllocated(cg)) continue;
         for (int c = 1; c <= TableColumnLimit; ++c)
-            if (TableColumn(cg, c).row_group == g && CellValue(line, c) < 1.0E+15) return false;
+            if (table.Column(cg, c).row_group == g && table.Cell(line, c) < 1.0E+15) return false;
     }
     return formula_row;
 }
 
 // The row's marks around each of its numbers: before the first character of the number,
 // after the cell's last position.
-void PlaceRowMarks(int line, std::string& text) {
+void PlaceRowMarks(const loaded_table& table, int line, std::string& text) {
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (!RowGroupAllocated(g)) continue;
-        const table_row_type& row = TableRow(g, line);
+        if (!table.RowGroupAllocated(g)) continue;
+        const table_row_type& row = table.Row(g, line);
         if (row.mark_before == 0 && row.mark_after == 0) continue;
         const int cg = row.column_group;
-        if (cg < 1 || cg > TableGroupLimit || !ColumnGroupAllocated(cg)) continue;
+        if (cg < 1 || cg > TableGroupLimit || !table.ColumnGroupAllocated(cg)) continue;
         for (int c = 1; c <= TableColumnLimit; ++c) {
-            if (!IsNumberCell(line, c, g, cg)) continue;
-            const table_column_type& col = TableColumn(cg, c);
+            if (!IsNumberCell(table, line, c, g, cg)) continue;
+            const table_column_type& col = table.Column(cg, c);
             const int start = col.position - 1;
             const int end = std::min(col.position + col.width - 1, TableLineWidth);
             if (start < 0 || start >= end) continue;
@@ -198,14 +199,14 @@ void PlaceRowMarks(int line, std::string& text) {
 // Tab-separated modes: the blanks before each column's position, back to the previous
 // text, become one tab (a tab follows a ")" standing just before the position). Positions are of
 // the piece, which starts at line position from.
-void TabsBeforeColumns(std::string& text, int from) {
+void TabsBeforeColumns(const loaded_table& table, std::string& text, int from) {
     int g = 0;
     for (int k = 1; k <= TableGroupLimit && g == 0; ++k)
-        if (ColumnGroupAllocated(k)) g = k;
+        if (table.ColumnGroupAllocated(k)) g = k;
     if (g == 0) return;
     std::vector<int> starts;
     for (int c = 1; c <= TableColumnLimit; ++c)
-        if (!ColumnHidden(g, c)) starts.push_back(TableColumn(g, c).position - from);
+        if (!table.ColumnHidden(g, c)) starts.push_back(table.Column(g, c).position - from);
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
@@ -244,10 +245,10 @@ struct print_layout {
     }
 };
 
-print_layout LayoutOf(int printer_set) {
+print_layout LayoutOf(const loaded_table& table, int printer_set) {
     print_layout p;
-    if (Table.current.printer_kind >= 1 && Table.current.printer_kind <= 3) {
-        const laser_type& laser = LaserOf(printer_set);
+    if (table.current.printer_kind >= 1 && table.current.printer_kind <= 3) {
+        const laser_type& laser = LaserOf(table, printer_set);
         // A page without width or length cannot be printed: those take the defaults too.
         p.page_width = OrDefault(laser.page_width < 1 ? Unset : laser.page_width, TableLineWidth);
         p.page_length =
@@ -259,7 +260,7 @@ print_layout LayoutOf(int printer_set) {
     p.page_length = std::clamp(p.page_length, 1, 32766);
     p.left_margin = std::min(p.left_margin, TableLineWidth);
     p.top_margin = std::min(p.top_margin, 1000);
-    const auto& b = Table.current.print_area.bytes;
+    const auto& b = table.current.print_area.bytes;
     auto set = [](std::uint8_t v) { return v != 255; };
     p.first_line = set(b[0]) ? std::clamp<int>(b[0], 1, TableLineLimit) : 1;
     p.last_line = set(b[1]) ? std::clamp<int>(b[1], 1, TableLineLimit) : TableLineLimit;
@@ -301,14 +302,14 @@ std::string ExpandPrinterEscapes(std::string_view text) {
     return out;
 }
 
-std::string PrinterInitCodes(int printer_set) {
+std::string PrinterInitCodes(const loaded_table& table, int printer_set) {
     const std::string esc(1, Esc);
     std::string out;
-    switch (Table.current.printer_kind) {
+    switch (table.current.printer_kind) {
         case 1:
-            return OtherOf(printer_set).texts[1];
+            return OtherOf(table, printer_set).texts[1];
         case 2: {
-            const laser_type& l = LaserOf(printer_set);
+            const laser_type& l = LaserOf(table, printer_set);
             out = esc + "E" + esc + "(10U";
             if (l.orientation == 0) out += esc + "&l0O";
             if (l.orientation == 1) out += esc + "&l1O";
@@ -326,7 +327,7 @@ std::string PrinterInitCodes(int printer_set) {
             return out;
         }
         case 3: {
-            const epson_type& e = EpsonOf(printer_set);
+            const epson_type& e = EpsonOf(table, printer_set);
             out = esc + "@";
             out += e.compressed ? '\x0F' : '\x12';
             out += esc + (e.italic ? "4" : "5");
@@ -343,16 +344,16 @@ std::string PrinterInitCodes(int printer_set) {
     }
 }
 
-std::string PrintedTableText(const table_print_request& request) {
-    const print_layout p = LayoutOf(request.printer_set);
+std::string PrintedTableText(const loaded_table& table, const table_print_request& request) {
+    const print_layout p = LayoutOf(table, request.printer_set);
     const bool printer = request.mode == PrintPrinter || request.mode == PrintTabsPrinter;
     const bool tabs = request.mode == PrintTabs || request.mode == PrintTabsPrinter;
-    const box_characters box = BoxCharacters(Table.current.printer_kind);
+    const box_characters box = BoxCharacters(table.current.printer_kind);
 
     std::vector<int> body;
     for (int l = p.first_line; l <= p.last_line; ++l)
-        if (!p.heading(l) && !Suppressed(l)) body.push_back(l);
-    while (!body.empty() && TrimmedBlankPiece(TableLine(body.back()), p))
+        if (!p.heading(l) && !Suppressed(table, l)) body.push_back(l);
+    while (!body.empty() && TrimmedBlankPiece(table.Line(body.back()), p))
         body.pop_back();
     std::vector<int> headings;
     if (p.boxed())
@@ -361,8 +362,8 @@ std::string PrintedTableText(const table_print_request& request) {
 
     // A line as printed, before the strip is cut: marks, box sides.
     auto full_line = [&](int line) {
-        std::string text = TableLine(line);
-        PlaceRowMarks(line, text);
+        std::string text = table.Line(line);
+        PlaceRowMarks(table, line, text);
         if (p.heading(line)) {
             text[static_cast<std::size_t>(p.box_left - 1)] = box[3];
             text[static_cast<std::size_t>(p.box_right - 1)] = box[4];
@@ -381,11 +382,11 @@ std::string PrintedTableText(const table_print_request& request) {
     if (body.empty() || width == 0) return {};
 
     const int room = p.page_width - p.left_margin;
-    int page = Table.first_page;
+    int page = table.first_page;
     const std::vector<std::string> footer_probe =
-        PageTextLines(Table.page_footer, room, p.left_margin, page);
+        PageTextLines(table, table.page_footer, room, p.left_margin, page);
     const std::vector<std::string> header_probe =
-        PageTextLines(Table.page_header, room, p.left_margin, page);
+        PageTextLines(table, table.page_header, room, p.left_margin, page);
     const int box_lines = p.boxed() ? static_cast<int>(headings.size()) + 2 : 0;
     const int per_page =
         std::max(1, p.page_length - p.top_margin - static_cast<int>(header_probe.size()) -
@@ -395,12 +396,12 @@ std::string PrintedTableText(const table_print_request& request) {
     const int strips = (width + strip_width - 1) / strip_width;
 
     std::string out;
-    if (printer) out += PrinterInitCodes(request.printer_set);
+    if (printer) out += PrinterInitCodes(table, request.printer_set);
     auto emit = [&](std::string text, int from) {
         TrimRight(text);
-        if (tabs) TabsBeforeColumns(text, from);
+        if (tabs) TabsBeforeColumns(table, text, from);
         Blank160(text);
-        text = ExpandPageCodes(text, page);
+        text = ExpandPageCodes(table, text, page);
         if (!text.empty()) text.insert(0, static_cast<std::size_t>(p.left_margin), ' ');
         out += text;
         out += LineEnd;
@@ -423,7 +424,7 @@ std::string PrintedTableText(const table_print_request& request) {
             for (int k = 0; k < p.top_margin; ++k)
                 out += LineEnd;
             for (const std::string& line :
-                 PageTextLines(Table.page_header, room, p.left_margin, page))
+                 PageTextLines(table, table.page_header, room, p.left_margin, page))
                 out += line + LineEnd;
             if (p.boxed()) {
                 std::string rule(TableLineWidth, ' ');
@@ -446,16 +447,16 @@ std::string PrintedTableText(const table_print_request& request) {
             for (std::size_t k = chunk; k < end; ++k)
                 emit(strip_of(full_line(body[k]), strip), p.first_position + strip * strip_width);
             for (const std::string& line :
-                 PageTextLines(Table.page_footer, room, p.left_margin, page))
+                 PageTextLines(table, table.page_footer, room, p.left_margin, page))
                 out += line + LineEnd;
         }
     }
-    if (printer && Table.current.printer_kind == 2) out += std::string(1, Esc) + "E";
+    if (printer && table.current.printer_kind == 2) out += std::string(1, Esc) + "E";
     return out;
 }
 
-bool PrintTableTo(text_file& file, const table_print_request& request) {
-    const std::string text = PrintedTableText(request);
+bool PrintTableTo(text_file& file, const loaded_table& table, const table_print_request& request) {
+    const std::string text = PrintedTableText(table, request);
     return WriteTextString(file, text) == 0 && !file.failed;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kernel/file_search.h"
+#include "report/table_model.h"
 
 namespace quorin {
 
@@ -24,11 +25,11 @@ struct table_print_request {
 // "$c", "$e", "$f", "$l" of a user text as carriage return, escape, form feed, line feed.
 std::string ExpandPrinterEscapes(std::string_view text);
 // The start codes of the table's printer kind.
-std::string PrinterInitCodes(int printer_set);
-// The whole printed text of the loaded, formatted table; empty when there is nothing to
+std::string PrinterInitCodes(const loaded_table& table, int printer_set);
+// The whole printed text of a loaded, formatted table; empty when there is nothing to
 // print.
-std::string PrintedTableText(const table_print_request& request);
+std::string PrintedTableText(const loaded_table& table, const table_print_request& request);
 // Writes it into an open file; false when a write failed.
-bool PrintTableTo(text_file& file, const table_print_request& request);
+bool PrintTableTo(text_file& file, const loaded_table& table, const table_print_request& request);
 
 }  // namespace quorin

@@ -18,43 +18,41 @@ const std::string E(1, '\x1b');
 
 class TablePrint : public ::testing::Test {
   protected:
+    loaded_table table{{}, false};
     void SetUp() override {
         fixture::StartKernelUnits();
-        ASSERT_TRUE(AllocateTableStorage(false));
-        ResetTableState();
-        AllocateRowGroup(1);
-        AllocateColumnGroup(1);
-        TableColumn(1, 1).width = 6;
+        table.AllocateRowGroup(1);
+        table.AllocateColumnGroup(1);
+        table.Column(1, 1).width = 6;
         for (int c = 2; c <= 3; ++c) {
-            TableColumn(1, c).width = 5;
-            TableColumn(1, c).text = TableText("199" + std::to_string(c));
-            TableColumn(1, c).row_group = 1;
+            table.Column(1, c).width = 5;
+            table.Column(1, c).text = TableText("199" + std::to_string(c));
+            table.Column(1, c).row_group = 1;
         }
-        LayColumnsEndToEnd(1);  // columns at 1, 8, 14
-        TableColumn(1, 1).text = TableText(" ");
-        TableRow(1, 1).text = TableText(" title");
+        table.LayColumnsEndToEnd(1);  // columns at 1, 8, 14
+        table.Column(1, 1).text = TableText(" ");
+        table.Row(1, 1).text = TableText(" title");
         for (int r = 2; r <= 3; ++r) {
-            TableRow(1, r).text = TableText("S" + std::to_string(r));
-            TableRow(1, r).column_group = 1;
+            table.Row(1, r).text = TableText("S" + std::to_string(r));
+            table.Row(1, r).column_group = 1;
         }
         Put(1, 1, "Title");
         Put(2, 1, "Sales");
         Put(3, 1, "Costs");
-        CellValue(2, 2) = 5;
-        CellValue(2, 3) = 12;
-        CellValue(3, 2) = 7;
-        CellValue(3, 3) = 8;
-        Table.current.printer_kind = 1;
-        FormatAllCells(false, true);
+        table.Cell(2, 2) = 5;
+        table.Cell(2, 3) = 12;
+        table.Cell(3, 2) = 7;
+        table.Cell(3, 3) = 8;
+        table.current.printer_kind = 1;
+        FormatAllCells(table, false, true);
     }
-    void TearDown() override { ReleaseTableStorage(); }
-    static void Put(int line, int position, const std::string& text) {
-        TableLine(line).replace(position - 1, text.size(), text);
+    void Put(int line, int position, const std::string& text) {
+        table.Line(line).replace(position - 1, text.size(), text);
     }
-    static std::string Print(int mode = PrintPlain) {
+    std::string Print(int mode = PrintPlain) {
         table_print_request request;
         request.mode = mode;
-        return PrintedTableText(request);
+        return PrintedTableText(table, request);
     }
 };
 
@@ -63,7 +61,7 @@ TEST_F(TablePrint, PlainLinesTrimmedWithCrLf) {
 }
 
 TEST_F(TablePrint, LaserStartCodesAndReset) {
-    Table.current.printer_kind = 2;
+    table.current.printer_kind = 2;
     struct laser_case {
         std::uint8_t orientation, pitch, spacing;
         std::int32_t user_spacing;
@@ -78,24 +76,25 @@ TEST_F(TablePrint, LaserStartCodesAndReset) {
         {0, 3, 3, 32767, "", E + "E" + E + "(10U" + E + "&l0O"},
     };
     for (const laser_case& c : cases) {
-        Table.laser.orientation = c.orientation;
-        Table.laser.pitch = c.pitch;
-        Table.laser.line_spacing = c.spacing;
-        Table.laser.user_spacing = c.user_spacing;
-        Table.laser.texts[1] = c.font;
-        Table.laser.texts[3] = "$lX";
-        EXPECT_EQ(PrinterInitCodes(0), c.expected + "\nX");
+        table.laser.orientation = c.orientation;
+        table.laser.pitch = c.pitch;
+        table.laser.line_spacing = c.spacing;
+        table.laser.user_spacing = c.user_spacing;
+        table.laser.texts[1] = c.font;
+        table.laser.texts[3] = "$lX";
+        EXPECT_EQ(PrinterInitCodes(table, 0), c.expected + "\nX");
     }
     // The built-in settings: portrait, 10 per inch, 6 lines per inch, no user text.
-    EXPECT_EQ(PrinterInitCodes(2), E + "E" + E + "(10U" + E + "&l0O" + E + "(s10h0B" + E + "&l6D");
+    EXPECT_EQ(PrinterInitCodes(table, 2),
+              E + "E" + E + "(10U" + E + "&l0O" + E + "(s10h0B" + E + "&l6D");
     const std::string printed = Print(PrintPrinter);
-    EXPECT_EQ(printed.rfind(PrinterInitCodes(0) + "Title\r\n", 0), 0U);
+    EXPECT_EQ(printed.rfind(PrinterInitCodes(table, 0) + "Title\r\n", 0), 0U);
     EXPECT_EQ(printed.substr(printed.size() - 4), "\r\n" + E + "E");
     EXPECT_EQ(Print(PrintPlain).find('\x1b'), std::string::npos);
 }
 
 TEST_F(TablePrint, DotMatrixStartCodes) {
-    Table.current.printer_kind = 3;
+    table.current.printer_kind = 3;
     struct epson_case {
         std::uint8_t compressed, italic, emphasised, spacing;
         std::int32_t value;
@@ -108,21 +107,21 @@ TEST_F(TablePrint, DotMatrixStartCodes) {
         {0, 0, 0, 2, 32767, E + "@\x12" + E + "5" + E + "H"},
     };
     for (const epson_case& c : cases) {
-        Table.epson.compressed = c.compressed;
-        Table.epson.italic = c.italic;
-        Table.epson.emphasised = c.emphasised;
-        Table.epson.line_spacing = c.spacing;
-        Table.epson.spacing_value = c.value;
-        Table.epson.texts[1] = "$e!";  // as stored
-        EXPECT_EQ(PrinterInitCodes(0), c.expected + "$e!");
+        table.epson.compressed = c.compressed;
+        table.epson.italic = c.italic;
+        table.epson.emphasised = c.emphasised;
+        table.epson.line_spacing = c.spacing;
+        table.epson.spacing_value = c.value;
+        table.epson.texts[1] = "$e!";  // as stored
+        EXPECT_EQ(PrinterInitCodes(table, 0), c.expected + "$e!");
     }
     // No reset after the last page.
     EXPECT_EQ(Print(PrintPrinter).back(), '\n');
-    Table.other.texts[1] = "init";
-    Table.current.printer_kind = 1;
-    EXPECT_EQ(PrinterInitCodes(0), "init");
-    Table.current.printer_kind = 0;
-    EXPECT_EQ(PrinterInitCodes(0), "");
+    table.other.texts[1] = "init";
+    table.current.printer_kind = 1;
+    EXPECT_EQ(PrinterInitCodes(table, 0), "init");
+    table.current.printer_kind = 0;
+    EXPECT_EQ(PrinterInitCodes(table, 0), "");
 }
 
 TEST_F(TablePrint, EscapesOfUserTexts) {
@@ -130,8 +129,8 @@ TEST_F(TablePrint, EscapesOfUserTexts) {
 }
 
 TEST_F(TablePrint, WideTablePrintsInStripsWithFormFeeds) {
-    Table.laser.page_width = 10;
-    Table.laser.page_length = 2;
+    table.laser.page_width = 10;
+    table.laser.page_length = 2;
     EXPECT_EQ(Print(),
               "Title\r\nSales\r\n\f"  // lines 1-2, positions 1-10
               "\r\n 5    12\r\n\f"    // the same lines, positions 11-20
@@ -142,24 +141,24 @@ TEST_F(TablePrint, WideTablePrintsInStripsWithFormFeeds) {
 TEST_F(TablePrint, TabModesAreNotCutIntoStrips) {
     // A page narrower than the table: the plain modes cut strips, the tab modes keep each line
     // whole with its tabs, and still turn pages by length.
-    Table.laser.page_width = 10;
-    Table.laser.page_length = 2;
-    Table.current.printer_kind = 2;
+    table.laser.page_width = 10;
+    table.laser.page_length = 2;
+    table.current.printer_kind = 2;
     const std::string whole = "Title\r\nSales\t    5\t   12\r\n\fCosts\t    7\t    8\r\n";
     EXPECT_EQ(Print(PrintTabs), whole);
     const std::string printer = Print(PrintTabsPrinter);
-    const std::string codes = PrinterInitCodes(0);
+    const std::string codes = PrinterInitCodes(table, 0);
     EXPECT_EQ(printer, codes + whole + E + "E");
 }
 
 TEST_F(TablePrint, HeaderAndFooterParts) {
-    Table.first_page = 3;
-    Table.laser.page_width = 40;
-    Table.page_header = "Left|Page $P|$D\\second";
-    Table.page_footer = "~$P";
+    table.first_page = 3;
+    table.laser.page_width = 40;
+    table.page_header = "Left|Page $P|$D\\second";
+    table.page_footer = "~$P";
     period_date_type today;
     TodayDate(today);
-    const std::string date = FormatDate(today, 1);
+    const std::string date = FormatDate(today, 1, false);
     std::string header(40, ' ');
     header.replace(0, 4, "Left");
     header.replace(17, 6, "Page 3");
@@ -170,20 +169,20 @@ TEST_F(TablePrint, HeaderAndFooterParts) {
 }
 
 TEST_F(TablePrint, HeadingBoxOnEveryPage) {
-    auto& area = Table.current.print_area.bytes;
+    auto& area = table.current.print_area.bytes;
     area[4] = 1;   // box left
     area[5] = 1;   // first heading line
     area[6] = 22;  // box right
     area[7] = 1;   // last heading line
     Put(1, 1, " Title");
-    Table.laser.page_length = 4;  // one body line a page with the box
+    table.laser.page_length = 4;  // one body line a page with the box
     const std::string plain = Print();
     EXPECT_EQ(plain,
               " --------------------\r\n|Title               |\r\n --------------------\r\n"
               "Sales      5    12\r\n\f"
               " --------------------\r\n|Title               |\r\n --------------------\r\n"
               "Costs      7     8\r\n");
-    Table.current.printer_kind = 2;
+    table.current.printer_kind = 2;
     const std::string pc8 = Print(PrintPlain);
     EXPECT_EQ(pc8.substr(0, 3), "\xDA\xC4\xC4");
     EXPECT_NE(pc8.find("\xB3Title"), std::string::npos);
@@ -191,14 +190,14 @@ TEST_F(TablePrint, HeadingBoxOnEveryPage) {
 }
 
 TEST_F(TablePrint, SuppressedEmptyRowsAndTabsAndMarks) {
-    CellValue(3, 2) = NA;
-    CellValue(3, 3) = 1.0E+17;
-    FormatAllCells(false, true);
-    Table.current.suppress_empty_rows = 1;
+    table.Cell(3, 2) = NA;
+    table.Cell(3, 3) = 1.0E+17;
+    FormatAllCells(table, false, true);
+    table.current.suppress_empty_rows = 1;
     EXPECT_EQ(Print(), "Title\r\nSales      5    12\r\n");
-    Table.current.suppress_empty_rows = 0;
-    TableLine(2)[8] = '\x03';  // an attribute mark inside column 2
-    TableRow(1, 2).mark_before = 4;
+    table.current.suppress_empty_rows = 0;
+    table.Line(2)[8] = '\x03';  // an attribute mark inside column 2
+    table.Row(1, 2).mark_before = 4;
     // The blanks before a column become one tab (an empty cell gives two in a row); blanks
     // inside a cell stay; the row's mark goes before each of its numbers.
     EXPECT_EQ(Print(PrintTabs),
@@ -206,10 +205,10 @@ TEST_F(TablePrint, SuppressedEmptyRowsAndTabsAndMarks) {
               "5\t  \x04"
               "12\r\nCosts\t\t  UN\r\n");
     // A negative number's ")" in the blank between two cells still ends its field.
-    TableRow(1, 2).mark_before = 0;
-    TableRow(1, 2).negative_style = 1;
-    CellValue(2, 2) = -5;
-    FormatAllCells(false, true);
+    table.Row(1, 2).mark_before = 0;
+    table.Row(1, 2).negative_style = 1;
+    table.Cell(2, 2) = -5;
+    FormatAllCells(table, false, true);
     EXPECT_EQ(Print(PrintTabs), "Title\r\nSales\t  \x03(5)\t   12\r\nCosts\t\t  UN\r\n");
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "kernel/engine_base.h"
@@ -101,8 +103,9 @@ bool IsBlankText(std::string_view text) {
 // Reads section by section; every routine returns false when the file ends inside it.
 class table_file_loader {
   public:
-    table_file_loader(std::span<const std::uint8_t> bytes, const table_read_request& request)
-        : in_(bytes), request_(request) {}
+    table_file_loader(std::span<const std::uint8_t> bytes, const table_read_request& request,
+                      loaded_table& table)
+        : in_(bytes), request_(request), table_(table) {}
 
     int Load();
 
@@ -130,6 +133,7 @@ class table_file_loader {
 
     table_byte_reader in_;
     table_read_request request_;
+    loaded_table& table_;
     std::int32_t rows_ = 0;
     std::int32_t columns_ = 0;
 };
@@ -138,14 +142,14 @@ bool table_file_loader::Header() {
     std::int32_t first = 0;
     if (!in_.Int16(first)) return false;
     if (first >= 1000) {
-        Table.version = first;
+        table_.version = first;
         if (!in_.Int16(rows_)) return false;
     } else {
-        Table.version = 0;
+        table_.version = 0;
         rows_ = first;
     }
     if (!in_.Int16(columns_)) return false;
-    return Table.version <= TableFileLastVersion && rows_ >= 0 && rows_ <= TableFileRowLimit &&
+    return table_.version <= TableFileLastVersion && rows_ >= 0 && rows_ <= TableFileRowLimit &&
            columns_ >= 0 && columns_ <= TableFileColumnLimit;
 }
 
@@ -156,14 +160,14 @@ bool table_file_loader::Notes() {
         if (!in_.Byte(note)) return false;
         if (note == 0) return true;
         if (!in_.CountedText(text)) return false;
-        if (note <= TableNoteLimit) Table.table_notes[note - 1] = text;
+        if (note <= TableNoteLimit) table_.table_notes[note - 1] = text;
     }
 }
 
 bool table_file_loader::Defaults() {
     std::span<const std::uint8_t> b;
     if (!in_.Bytes(11, b)) return false;
-    default_type& d = Table.current;
+    default_type& d = table_.current;
     d.first_width = std::clamp<std::int32_t>(b[0], 5, 75);
     d.column_width = std::clamp<std::int32_t>(b[1], 3, 75);
     d.row_mark_before = b[2];
@@ -184,7 +188,7 @@ bool table_file_loader::Rows() {
         std::uint8_t g = 0, r = 0;
         if (!in_.Byte(g) || !in_.Byte(r)) return false;
         table_row_type row;
-        if (Table.version >= 1006) {
+        if (table_.version >= 1006) {
             std::int32_t column_group = 0, decimals = 0, missing = 0;
             std::uint8_t thousands = 0, currency = 0, negative = 0;
             std::span<const std::uint8_t> skipped;
@@ -192,7 +196,7 @@ bool table_file_loader::Rows() {
             if (!in_.Int16(column_group) || !in_.Int16(decimals) || !in_.Byte(thousands) ||
                 !in_.Byte(currency) || !in_.Byte(negative) || !in_.Int16(missing))
                 return false;
-            if (Table.version >= 1011 && !in_.Bytes(2, skipped)) return false;
+            if (table_.version >= 1011 && !in_.Bytes(2, skipped)) return false;
             if (!in_.CountedText(text)) return false;
             row.column_group = column_group;
             row.decimals = decimals;
@@ -215,8 +219,8 @@ bool table_file_loader::Rows() {
             row.text = BlockText(block, 11, 40);
         }
         if (!ValidGroup(g) || !ValidRow(r)) continue;
-        AllocateRowGroup(g);
-        table_row_type& target = TableRow(g, r);
+        table_.AllocateRowGroup(g);
+        table_row_type& target = table_.Row(g, r);
         target.column_group = row.column_group;
         target.decimals = row.decimals;
         target.thousands = row.thousands;
@@ -226,9 +230,9 @@ bool table_file_loader::Rows() {
         target.text = row.text;
         last_group = g;
     }
-    Table.row_group_count = last_group == 0 ? 1 : last_group;
-    for (int g = 1; g <= Table.row_group_count; ++g)
-        AllocateRowGroup(g);
+    table_.row_group_count = last_group == 0 ? 1 : last_group;
+    for (int g = 1; g <= table_.row_group_count; ++g)
+        table_.AllocateRowGroup(g);
     return true;
 }
 
@@ -240,21 +244,22 @@ void table_file_loader::FillColumnGap(int group, int from, int to, std::int32_t 
     const std::int32_t width = std::max<std::int32_t>((next - first_free - n) / n, 3);
     std::int32_t position = first_free;
     for (int c = from; c <= to; ++c) {
-        auto& column = TableColumn(group, c);
+        auto& column = table_.Column(group, c);
         column.position = position;
         column.width = width;
         position += width + 1;
     }
-    auto& last = TableColumn(group, to);
+    auto& last = table_.Column(group, to);
     last.width = std::max<std::int32_t>(next - 1 - last.position, 3);
 }
 
 void table_file_loader::ContinueColumns(int group, int last_stored) {
     for (int c = last_stored + 1; c <= TableColumnLimit; ++c) {
-        auto& column = TableColumn(group, c);
-        column.width = Table.current.column_width;
+        auto& column = table_.Column(group, c);
+        column.width = table_.current.column_width;
         column.position =
-            c == 1 ? 1 : TableColumn(group, c - 1).position + TableColumn(group, c - 1).width + 1;
+            c == 1 ? 1
+                   : table_.Column(group, c - 1).position + table_.Column(group, c - 1).width + 1;
     }
 }
 
@@ -267,7 +272,7 @@ bool table_file_loader::Columns() {
         std::uint8_t g = 0, c = 0;
         if (!in_.Byte(g) || !in_.Byte(c)) return false;
         table_column_type column;
-        if (Table.version >= 1006) {
+        if (table_.version >= 1006) {
             std::int32_t position = 0, width = 0, row_group = 0, decimals = 0, missing = 0;
             std::span<const std::uint8_t> flags;
             std::uint8_t thousands = 0, currency = 0, negative = 0;
@@ -308,55 +313,55 @@ bool table_file_loader::Columns() {
             last_stored = 0;
             first_free = 1;
         }
-        AllocateColumnGroup(g);
+        table_.AllocateColumnGroup(g);
         if (c > last_stored + 1)
             FillColumnGap(g, last_stored + 1, c - 1, first_free, column.position);
-        TableColumn(g, c) = column;
+        table_.Column(g, c) = column;
         if (!IsBlankText(column.text))
-            Table.highest_text_column = std::max<std::int32_t>(Table.highest_text_column, c);
+            table_.highest_text_column = std::max<std::int32_t>(table_.highest_text_column, c);
         last_stored = std::max<int>(last_stored, c);
         first_free = column.position + column.width + 1;
         last_group = g;
     }
     if (current_group != 0) ContinueColumns(current_group, last_stored);
-    Table.column_group_count = last_group == 0 ? 1 : last_group;
-    for (int g = 1; g <= Table.column_group_count; ++g)
-        AllocateColumnGroup(g);
+    table_.column_group_count = last_group == 0 ? 1 : last_group;
+    for (int g = 1; g <= table_.column_group_count; ++g)
+        table_.AllocateColumnGroup(g);
     return true;
 }
 
 void table_file_loader::NormaliseWidths() {
-    Table.current.first_width = std::clamp<std::int32_t>(Table.current.first_width, 5, 75);
-    Table.current.column_width = std::clamp<std::int32_t>(Table.current.column_width, 3, 75);
+    table_.current.first_width = std::clamp<std::int32_t>(table_.current.first_width, 5, 75);
+    table_.current.column_width = std::clamp<std::int32_t>(table_.current.column_width, 3, 75);
     std::int32_t widest_end = 0;
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (!ColumnGroupAllocated(g)) continue;
+        if (!table_.ColumnGroupAllocated(g)) continue;
         for (int c = 1; c <= TableColumnLimit; ++c) {
-            auto& column = TableColumn(g, c);
-            if (Table.version >= 1010 && column.width == 0) {
-                SetColumnHidden(g, c, true);
-                column.width = Table.fstables ? Table.current.column_width : 3;
+            auto& column = table_.Column(g, c);
+            if (table_.version >= 1010 && column.width == 0) {
+                table_.SetColumnHidden(g, c, true);
+                column.width = table_.fstables ? table_.current.column_width : 3;
             }
-            if (c > Table.highest_text_column) column.width = 3;
+            if (c > table_.highest_text_column) column.width = 3;
             column.width = std::clamp<std::int32_t>(column.width, 3, 75);
         }
-        LayColumnsEndToEnd(g);
-        const auto& last = TableColumn(g, TableColumnLimit);
+        table_.LayColumnsEndToEnd(g);
+        const auto& last = table_.Column(g, TableColumnLimit);
         widest_end = std::max(widest_end, last.position + last.width - 1);
     }
-    if (!request_.widen_columns || Table.version < 1010 || widest_end >= TableLineWidth ||
-        Table.highest_text_column == 0)
+    if (!request_.widen_columns || table_.version < 1010 || widest_end >= TableLineWidth ||
+        table_.highest_text_column == 0)
         return;
-    const std::int32_t extra = (TableLineWidth - widest_end) / Table.highest_text_column;
+    const std::int32_t extra = (TableLineWidth - widest_end) / table_.highest_text_column;
     if (extra <= 0) return;
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (!ColumnGroupAllocated(g)) continue;
-        for (int c = 1; c <= Table.highest_text_column; ++c) {
-            if (ColumnHidden(g, c)) continue;
-            auto& column = TableColumn(g, c);
+        if (!table_.ColumnGroupAllocated(g)) continue;
+        for (int c = 1; c <= table_.highest_text_column; ++c) {
+            if (table_.ColumnHidden(g, c)) continue;
+            auto& column = table_.Column(g, c);
             column.width = std::min<std::int32_t>(column.width + extra, 75);
         }
-        LayColumnsEndToEnd(g);
+        table_.LayColumnsEndToEnd(g);
     }
 }
 
@@ -367,14 +372,14 @@ bool table_file_loader::Values() {
         if (line == 0) return true;
         if (!in_.Byte(column)) return false;
         double value = 0.0;
-        if (Table.version >= 1015) {
+        if (table_.version >= 1015) {
             if (!in_.Double(value)) return false;
         } else {
             float single = 0.0F;
             if (!in_.Single(single)) return false;
             value = single;
         }
-        if (ValidLine(line) && ValidColumn(column)) CellValue(line, column) = value;
+        if (ValidLine(line) && ValidColumn(column)) table_.Cell(line, column) = value;
     }
 }
 
@@ -384,9 +389,9 @@ bool table_file_loader::RowMarks() {
         if (!in_.Byte(g)) return false;
         if (g == 0) return true;
         if (!in_.Byte(r) || !in_.Byte(which) || !in_.Byte(value)) return false;
-        if (!RowGroupAllocated(g) || !ValidRow(r)) continue;
-        if (which == 1) TableRow(g, r).mark_before = value;
-        if (which == 2) TableRow(g, r).mark_after = value;
+        if (!table_.RowGroupAllocated(g) || !ValidRow(r)) continue;
+        if (which == 1) table_.Row(g, r).mark_before = value;
+        if (which == 2) table_.Row(g, r).mark_after = value;
     }
 }
 
@@ -396,7 +401,7 @@ bool table_file_loader::RowZeroStyles() {
         if (!in_.Byte(g)) return false;
         if (g == 0) return true;
         if (!in_.Byte(r) || !in_.Byte(style)) return false;
-        if (RowGroupAllocated(g) && ValidRow(r)) TableRow(g, r).zero_style = style;
+        if (table_.RowGroupAllocated(g) && ValidRow(r)) table_.Row(g, r).zero_style = style;
     }
 }
 
@@ -406,13 +411,13 @@ bool table_file_loader::RowsMissingAsZero() {
         if (!in_.Byte(g)) return false;
         if (g == 0) return true;
         if (!in_.Byte(r)) return false;
-        if (RowGroupAllocated(g) && ValidRow(r)) TableRow(g, r).missing_as_zero = 1;
+        if (table_.RowGroupAllocated(g) && ValidRow(r)) table_.Row(g, r).missing_as_zero = 1;
     }
 }
 
 bool table_file_loader::PrintArea() {
-    auto& area = Table.current.print_area;
-    if (Table.version >= 1009) {
+    auto& area = table_.current.print_area;
+    if (table_.version >= 1009) {
         std::span<const std::uint8_t> b;
         if (!in_.Bytes(8, b)) return false;
         std::copy(b.begin(), b.end(), area.bytes.begin());
@@ -434,7 +439,7 @@ bool table_file_loader::TitleItems() {
         if (item == 0) return true;
         if (!in_.Bytes(5, b)) return false;
         if (item > TableTitleItems) continue;
-        title_item_type& t = Table.title_items[item - 1];
+        title_item_type& t = table_.title_items[item - 1];
         t.line = b[0];
         t.alignment = b[1];
         t.first_column = b[2];
@@ -449,16 +454,16 @@ bool table_file_loader::ConversionSection() {
     std::int32_t un = 0, nc = 0, conversion = 0;
     if (!in_.Byte(columns_first) || !in_.Int16(un) || !in_.Int16(nc) || !in_.Int16(conversion))
         return false;
-    Table.current.columns_first = columns_first == 1 ? 1 : 0;
-    Table.current.un_style = un;
-    Table.current.nc_style = nc;
-    Table.current.conversion_default = static_cast<std::uint8_t>(conversion);
+    table_.current.columns_first = columns_first == 1 ? 1 : 0;
+    table_.current.un_style = un;
+    table_.current.nc_style = nc;
+    table_.current.conversion_default = static_cast<std::uint8_t>(conversion);
     for (;;) {
         std::uint8_t g = 0, r = 0, method = 0;
         if (!in_.Byte(g)) return false;
         if (g == 0) return true;
         if (!in_.Byte(r) || !in_.Byte(method)) return false;
-        if (RowGroupAllocated(g) && ValidRow(r)) TableRow(g, r).conversion = method;
+        if (table_.RowGroupAllocated(g) && ValidRow(r)) table_.Row(g, r).conversion = method;
     }
 }
 
@@ -468,16 +473,16 @@ bool table_file_loader::HiddenColumns() {
         if (!in_.Byte(g)) return false;
         if (g == 0) return true;
         if (!in_.Byte(c)) return false;
-        const bool valid = ColumnGroupAllocated(g) && ValidColumn(c);
-        if (valid) SetColumnHidden(g, c, true);
-        if (Table.version < 1010) {
+        const bool valid = table_.ColumnGroupAllocated(g) && ValidColumn(c);
+        if (valid) table_.SetColumnHidden(g, c, true);
+        if (table_.version < 1010) {
             // The stored texts are read within their own n bytes, whatever they claim.
             std::uint8_t n = 0;
             std::span<const std::uint8_t> list;
             if (!in_.Byte(n) || !in_.Bytes(n, list)) return false;
             if (!valid) continue;
-            const std::size_t piece = static_cast<std::size_t>(TableColumn(g, c).width) + 1;
-            auto& texts = Table.hidden_texts[(g - 1) * TableColumnLimit + (c - 1)];
+            const std::size_t piece = static_cast<std::size_t>(table_.Column(g, c).width) + 1;
+            auto& texts = table_.hidden_texts[(g - 1) * TableColumnLimit + (c - 1)];
             std::size_t at = 0;
             while (at < list.size() && list[at] != 0) {
                 const std::size_t take = std::min(piece, list.size() - at - 1);
@@ -485,8 +490,8 @@ bool table_file_loader::HiddenColumns() {
                     {list[at], std::string(list.begin() + at + 1, list.begin() + at + 1 + take)});
                 at += 1 + take;
             }
-        } else if (valid && !Table.fstables) {
-            TableColumn(g, c).width = 3;
+        } else if (valid && !table_.fstables) {
+            table_.Column(g, c).width = 3;
         }
     }
 }
@@ -494,8 +499,8 @@ bool table_file_loader::HiddenColumns() {
 bool table_file_loader::Printers() {
     std::uint8_t kind = 0, orientation = 0, pitch = 0, spacing = 0, in_use = 0;
     if (!in_.Byte(kind)) return false;
-    Table.current.printer_kind = kind;
-    laser_type& laser = Table.laser;
+    table_.current.printer_kind = kind;
+    laser_type& laser = table_.laser;
     if (!in_.Byte(orientation) || !in_.Byte(pitch) || !in_.Byte(spacing)) return false;
     if (orientation >= 1 && orientation <= 3) laser.orientation = orientation - 1;
     if (pitch >= 1 && pitch <= 4) laser.pitch = pitch - 1;
@@ -510,7 +515,7 @@ bool table_file_loader::Printers() {
         !in_.Int16(laser.page_length))
         return false;
 
-    epson_type& epson = Table.epson;
+    epson_type& epson = table_.epson;
     std::uint8_t compressed = 0, italic = 0, emphasised = 0;
     if (!in_.Byte(in_use) || !in_.Int16(epson.settings[0]) || !in_.Int16(epson.settings[1]) ||
         !in_.CountedText(epson.texts[1]) || !in_.CountedText(epson.texts[0]) ||
@@ -523,13 +528,13 @@ bool table_file_loader::Printers() {
     epson.emphasised = emphasised == 1;
     if (spacing >= 1 && spacing <= 3) epson.line_spacing = spacing - 1;
 
-    other_type& other = Table.other;
+    other_type& other = table_.other;
     if (!in_.Byte(in_use) || !in_.Int16(other.settings[0]) || !in_.Int16(other.settings[1]) ||
         !in_.CountedText(other.texts[1]) || !in_.CountedText(other.texts[0]))
         return false;
     other.in_use = 1;
-    return in_.CountedText(Table.page_header) && in_.CountedText(Table.page_footer) &&
-           in_.Int16(Table.first_page);
+    return in_.CountedText(table_.page_header) && in_.CountedText(table_.page_footer) &&
+           in_.Int16(table_.first_page);
 }
 
 // Stored texts of version 1010 and later, each at its column of column group 1. Runs of
@@ -542,8 +547,8 @@ void table_file_loader::GridText() {
         if (!in_.Byte(line) || line == 0) return;
         if (!in_.Byte(column) || !in_.CountedText(text)) return;
         if (!ValidLine(line) || !ValidColumn(column)) continue;
-        std::int32_t position = std::max(TableColumn(1, column).position, next_free[line - 1]);
-        std::string& grid = TableLine(line);
+        std::int32_t position = std::max(table_.Column(1, column).position, next_free[line - 1]);
+        std::string& grid = table_.Line(line);
         int blanks = 0;
         std::uint8_t before = 0;
         for (char ch : text) {
@@ -561,17 +566,17 @@ void table_file_loader::GridText() {
             ++position;
         }
         next_free[line - 1] = position;
-        if (request_.exptable) MarkTextCell(line, column);
+        if (request_.exptable) table_.MarkTextCell(line, column);
     }
 }
 
 // The byte stream of files before version 1010.
 void table_file_loader::GridStream() {
     int last_line = 60;
-    if (Table.version == 1000) last_line = 72;
-    if (Table.version == 1001) last_line = 85;
-    if (Table.version >= 1002 && Table.version <= 1008) last_line = 99;
-    if (Table.version == 1009) last_line = 120;
+    if (table_.version == 1000) last_line = 72;
+    if (table_.version == 1001) last_line = 85;
+    if (table_.version >= 1002 && table_.version <= 1008) last_line = 99;
+    if (table_.version == 1009) last_line = 120;
     int line = 1;
     std::int32_t position = 1;
     std::uint8_t b = 0;
@@ -588,7 +593,7 @@ void table_file_loader::GridStream() {
             continue;
         }
         if (b == 21) b = 13;
-        if (position <= TableLineWidth) TableLine(line)[position - 1] = static_cast<char>(b);
+        if (position <= TableLineWidth) table_.Line(line)[position - 1] = static_cast<char>(b);
         ++position;
     }
 }
@@ -609,7 +614,7 @@ void table_file_loader::ExportSections() {
         ReportMessage("ET_FONT");
         return;
     }
-    Table.cell_styles.push_back(first);
+    table_.cell_styles.push_back(first);
     while (next_line != 0) {
         cell_style_type s;
         s.line = next_line;
@@ -617,7 +622,7 @@ void table_file_loader::ExportSections() {
             ReportMessage("ET_FONT");
             return;
         }
-        if (ValidLine(s.line) && ValidColumn(s.column)) Table.cell_styles.push_back(s);
+        if (ValidLine(s.line) && ValidColumn(s.column)) table_.cell_styles.push_back(s);
     }
     for (;;) {
         cell_border_type border;
@@ -634,7 +639,7 @@ void table_file_loader::ExportSections() {
         border.kept = static_cast<std::int16_t>(kept);
         border.code = static_cast<std::int16_t>(code);
         if (ValidLine(border.line) && ValidColumn(border.column))
-            Table.cell_borders.push_back(border);
+            table_.cell_borders.push_back(border);
     }
     auto sizes = [this](std::vector<std::int32_t>& out, int count) {
         std::vector<std::int32_t> read(count);
@@ -643,41 +648,41 @@ void table_file_loader::ExportSections() {
         out = std::move(read);
         return true;
     };
-    if (Table.version >= 1016 && !sizes(Table.column_twips, TableColumnLimit + 1)) {
+    if (table_.version >= 1016 && !sizes(table_.column_twips, TableColumnLimit + 1)) {
         ReportMessage("ET_WIDTH");
         return;
     }
-    if (Table.version >= 1017 && !sizes(Table.line_twips, TableLineLimit + 1))
+    if (table_.version >= 1017 && !sizes(table_.line_twips, TableLineLimit + 1))
         ReportMessage("ET_WIDTH");
 }
 
 int table_file_loader::Load() {
     if (!Header()) return TableBadFile;
-    const std::int32_t v = Table.version;
+    const std::int32_t v = table_.version;
     if (v >= 1003 && !Notes()) return TableBadFile;
     if (v >= 1004 && !Defaults()) return TableBadFile;
     if (!Rows() || !Columns()) return TableBadFile;
     NormaliseWidths();
-    for (auto& line : Table.table_lines)
+    for (auto& line : table_.table_lines)
         line.assign(TableLineWidth, ' ');
-    std::fill(Table.cell_values.begin(), Table.cell_values.end(), NA);
+    std::fill(table_.cell_values.begin(), table_.cell_values.end(), NA);
     if (!Values()) return TableBadFile;
     if (v >= 1000 && !RowMarks()) return TableBadFile;
     if (v >= 1002) {
         std::uint8_t comma = 0;
         if (!RowZeroStyles() || !RowsMissingAsZero() || !in_.Byte(comma)) return TableBadFile;
-        Table.current.decimal_comma = comma == 1;
+        table_.current.decimal_comma = comma == 1;
         if (!PrintArea()) return TableBadFile;
     }
     for (int i = 0; i < TableTitleItems; ++i) {
-        Table.title_items[i] = title_item_type{};
-        if (i >= 2) Table.title_items[i].style = ' ';
+        table_.title_items[i] = title_item_type{};
+        if (i >= 2) table_.title_items[i].style = ' ';
     }
     if (v >= 1003) {
         std::uint8_t transposed = 0;
-        if (!TitleItems() || !in_.Byte(transposed) || !in_.Int16(Table.current.text_mode))
+        if (!TitleItems() || !in_.Byte(transposed) || !in_.Int16(table_.current.text_mode))
             return TableBadFile;
-        Table.current.transposed = transposed == 1;
+        table_.current.transposed = transposed == 1;
     }
     if (v >= 1006 && !ConversionSection()) return TableBadFile;
     if (v >= 1007 && !HiddenColumns()) return TableBadFile;
@@ -685,12 +690,12 @@ int table_file_loader::Load() {
         std::uint8_t suppress = 0, alignment = 0, uncomputed = 0;
         if (!in_.Byte(suppress) || !in_.Byte(alignment) || !in_.Byte(uncomputed))
             return TableBadFile;
-        Table.current.suppress_empty_rows = suppress == 1;
-        Table.current.number_alignment = alignment;
-        Table.current.uncomputed_as_un = uncomputed == 1;
+        table_.current.suppress_empty_rows = suppress == 1;
+        table_.current.number_alignment = alignment;
+        table_.current.uncomputed_as_un = uncomputed == 1;
     }
     if (v >= 1009 && !Printers()) return TableBadFile;
-    if (Table.fstables) return TableLoaded;
+    if (table_.fstables) return TableLoaded;
     if (v >= 1010)
         GridText();
     else
@@ -720,18 +725,48 @@ std::vector<std::uint8_t> FileBytes(filename& name, std::string_view path_list, 
 
 }  // namespace
 
-int ReadTableBytes(std::span<const std::uint8_t> bytes, const table_read_request& request) {
-    table_file_loader loader(bytes, request);
-    const int result = loader.Load();
-    if (result == TableBadFile) ReportMessage("BADTABFL");
-    return result;
+namespace {
+
+// A new table in the state before a file is read; TableNoMemory when it cannot be had.
+table_read_outcome NewTable(const table_read_request& request) {
+    table_read_outcome outcome;
+    try {
+        outcome.table = std::make_unique<loaded_table>(request.modes, request.exptable);
+    } catch (const std::bad_alloc&) {
+        outcome.result = TableNoMemory;
+    }
+    return outcome;
 }
 
-int ReadTableFile(filename& name, std::string_view path_list, const table_read_request& request) {
+void LoadInto(std::span<const std::uint8_t> bytes, const table_read_request& request,
+              table_read_outcome& outcome) {
+    table_file_loader loader(bytes, request, *outcome.table);
+    outcome.result = loader.Load();
+    if (outcome.result == TableBadFile) ReportMessage("BADTABFL");
+}
+
+}  // namespace
+
+table_read_outcome ReadTableBytes(std::span<const std::uint8_t> bytes,
+                                  const table_read_request& request) {
+    table_read_outcome outcome = NewTable(request);
+    if (outcome.table) LoadInto(bytes, request, outcome);
+    return outcome;
+}
+
+table_read_outcome ReadTableFile(filename& name, std::string_view path_list,
+                                 const table_read_request& request) {
+    table_read_outcome outcome = NewTable(request);
+    if (!outcome.table) return outcome;
     bool opened = false;
     const std::vector<std::uint8_t> bytes = FileBytes(name, path_list, opened);
-    if (!opened) return TableCannotOpen;
-    return ReadTableBytes(bytes, request);
+    if (!opened) {
+        outcome.table.reset();
+        outcome.result = TableCannotOpen;
+        return outcome;
+    }
+    LoadInto(bytes, request, outcome);
+    return outcome;
 }
 
 std::string TableNotesOfBytes(std::span<const std::uint8_t> bytes) {
@@ -758,17 +793,17 @@ std::string TableFileNotes(filename name, std::string_view path_list) {
     return TableNotesOfBytes(bytes);
 }
 
-const cell_style_type* FindCellStyle(int line, int column) {
-    if (Table.cell_styles.empty()) return nullptr;
-    for (const auto& s : Table.cell_styles) {
+const cell_style_type* FindCellStyle(const loaded_table& table, int line, int column) {
+    if (table.cell_styles.empty()) return nullptr;
+    for (const auto& s : table.cell_styles) {
         if (s.line > line) break;
         if (s.line == line && s.column == column) return &s;
     }
-    return &Table.cell_styles.front();
+    return &table.cell_styles.front();
 }
 
-const cell_border_type* FindCellBorder(int line, int column) {
-    for (const auto& b : Table.cell_borders) {
+const cell_border_type* FindCellBorder(const loaded_table& table, int line, int column) {
+    for (const auto& b : table.cell_borders) {
         if (b.line > line) break;
         if (b.line == line && b.column == column) return &b;
     }

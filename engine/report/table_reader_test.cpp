@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/console_test_util.h"
@@ -34,19 +35,20 @@ class TableReader : public ::testing::Test {
     void SetUp() override {
         fixture::StartKernelUnits();
         fixture::ReadyForCommand();
-        ASSERT_TRUE(AllocateTableStorage(true));
-        ResetTableState();
-        Table.fstables = false;
     }
-    void TearDown() override { ReleaseTableStorage(); }
 
-    int Load(const std::vector<std::uint8_t>& bytes, bool export_sections = false) {
-        ResetTableState();
+    // Reads the bytes into table: the table read, or as far as a damaged file was read.
+    int Load(const std::vector<std::uint8_t>& bytes, bool export_sections = false,
+             bool exptable = true) {
         table_read_request request;
-        request.exptable = true;
+        request.exptable = exptable;
         request.export_sections = export_sections;
-        return ReadTableBytes(bytes, request);
+        table_read_outcome read = ReadTableBytes(bytes, request);
+        if (read.table) table = std::move(*read.table);
+        return read.result;
     }
+
+    loaded_table table;
 };
 
 TEST_F(TableReader, EveryVersionLoadsRowsColumnsValuesAndText) {
@@ -54,98 +56,98 @@ TEST_F(TableReader, EveryVersionLoadsRowsColumnsValuesAndText) {
          {0, 1000, 1002, 1003, 1004, 1005, 1006, 1009, 1010, 1011, 1015, 1016, 1017}) {
         SCOPED_TRACE(version);
         ASSERT_EQ(Load(Fixture("V" + std::to_string(version) + ".TBL")), TableLoaded);
-        EXPECT_EQ(Table.version, version);
-        EXPECT_EQ(Table.row_group_count, 1);
-        EXPECT_EQ(Table.column_group_count, 1);
-        EXPECT_EQ(Trim(TableRow(1, 3).text), "SALES");
-        EXPECT_EQ(TableRow(1, 3).text.size(), 75U);
-        EXPECT_EQ(TableRow(1, 3).decimals, 1);
-        EXPECT_EQ(TableRow(1, 3).thousands, 1);
-        EXPECT_EQ(TableRow(1, 5).negative_style, 1);
-        EXPECT_EQ(Trim(TableRow(1, 5).text), "=R3-R4");
-        EXPECT_EQ(Trim(TableColumn(1, 2).text), "1995Q1");
-        EXPECT_EQ(Trim(TableColumn(1, 5).text), "1995Q4");
-        EXPECT_EQ(TableColumn(1, 2).row_group, 1);
-        EXPECT_DOUBLE_EQ(CellValue(3, 2), 1234.5);
-        EXPECT_DOUBLE_EQ(CellValue(3, 3), -2.25);
-        EXPECT_EQ(CellValue(5, 2), NA);
-        EXPECT_EQ(TableLine(1).substr(0, 11), "Sales table");
-        EXPECT_EQ(Trim(TableLine(3)), "Sales");
+        EXPECT_EQ(table.version, version);
+        EXPECT_EQ(table.row_group_count, 1);
+        EXPECT_EQ(table.column_group_count, 1);
+        EXPECT_EQ(Trim(table.Row(1, 3).text), "SALES");
+        EXPECT_EQ(table.Row(1, 3).text.size(), 75U);
+        EXPECT_EQ(table.Row(1, 3).decimals, 1);
+        EXPECT_EQ(table.Row(1, 3).thousands, 1);
+        EXPECT_EQ(table.Row(1, 5).negative_style, 1);
+        EXPECT_EQ(Trim(table.Row(1, 5).text), "=R3-R4");
+        EXPECT_EQ(Trim(table.Column(1, 2).text), "1995Q1");
+        EXPECT_EQ(Trim(table.Column(1, 5).text), "1995Q4");
+        EXPECT_EQ(table.Column(1, 2).row_group, 1);
+        EXPECT_DOUBLE_EQ(table.Cell(3, 2), 1234.5);
+        EXPECT_DOUBLE_EQ(table.Cell(3, 3), -2.25);
+        EXPECT_EQ(table.Cell(5, 2), NA);
+        EXPECT_EQ(table.Line(1).substr(0, 11), "Sales table");
+        EXPECT_EQ(Trim(table.Line(3)), "Sales");
         const bool notes = version >= 1003;
-        EXPECT_EQ(Table.table_notes[0], notes ? "Quarterly sales" : "");
-        EXPECT_EQ(Table.title_items[2].line, notes ? 2 : 0);
+        EXPECT_EQ(table.table_notes[0], notes ? "Quarterly sales" : "");
+        EXPECT_EQ(table.title_items[2].line, notes ? 2 : 0);
         if (notes) {
-            EXPECT_EQ(Table.title_items[2].last_column, 5);
-            EXPECT_EQ(Table.title_items[2].style, '-');
+            EXPECT_EQ(table.title_items[2].last_column, 5);
+            EXPECT_EQ(table.title_items[2].style, '-');
         }
-        EXPECT_EQ(TextCellMarked(3, 1), version >= 1010);
+        EXPECT_EQ(table.TextCellMarked(3, 1), version >= 1010);
     }
 }
 
 TEST_F(TableReader, StreamTextStopsAfterTheVersionsLastLine) {
     ASSERT_EQ(Load(Fixture("LONG0.TBL")), TableLoaded);
-    EXPECT_EQ(Trim(TableLine(60)), "line 60");
-    EXPECT_EQ(Trim(TableLine(61)), "");
+    EXPECT_EQ(Trim(table.Line(60)), "line 60");
+    EXPECT_EQ(Trim(table.Line(61)), "");
 }
 
 TEST_F(TableReader, WidthZeroColumnIsHiddenAndFreeSpaceGoesToTextColumns) {
     ASSERT_EQ(Load(Fixture("V1010.TBL")), TableLoaded);
-    EXPECT_TRUE(ColumnHidden(1, 6));
-    EXPECT_EQ(TableColumn(1, 6).width, 3);
-    EXPECT_EQ(TableColumn(1, 7).width, 3);
+    EXPECT_TRUE(table.ColumnHidden(1, 6));
+    EXPECT_EQ(table.Column(1, 6).width, 3);
+    EXPECT_EQ(table.Column(1, 7).width, 3);
     // 540 less the 236 the columns take, over 6 text columns: 50 more each.
-    EXPECT_EQ(TableColumn(1, 1).width, 62);
-    EXPECT_EQ(TableColumn(1, 2).width, 60);
-    EXPECT_EQ(TableColumn(1, 2).position, 64);
+    EXPECT_EQ(table.Column(1, 1).width, 62);
+    EXPECT_EQ(table.Column(1, 2).width, 60);
+    EXPECT_EQ(table.Column(1, 2).position, 64);
     // Character 160 stands for the fifth blank of a run.
-    EXPECT_EQ(TableLine(7).substr(0, 7), std::string("a    \xA0") + "b");
+    EXPECT_EQ(table.Line(7).substr(0, 7), std::string("a    \xA0") + "b");
 }
 
 TEST_F(TableReader, SkippedColumnsShareTheGapAndOldFilesAreNotWidened) {
     ASSERT_EQ(Load(Fixture("GAP.TBL")), TableLoaded);
-    EXPECT_EQ(TableColumn(1, 2).width, 13);
-    EXPECT_EQ(TableColumn(1, 3).width, 14);
-    EXPECT_EQ(TableColumn(1, 4).position, 41);
-    EXPECT_EQ(TableColumn(1, 5).width, 3);
+    EXPECT_EQ(table.Column(1, 2).width, 13);
+    EXPECT_EQ(table.Column(1, 3).width, 14);
+    EXPECT_EQ(table.Column(1, 4).position, 41);
+    EXPECT_EQ(table.Column(1, 5).width, 3);
 }
 
 TEST_F(TableReader, HiddenColumnTextsOfOldFilesAndPrinterSettings) {
     ASSERT_EQ(Load(Fixture("HIDDEN.TBL")), TableLoaded);
-    EXPECT_TRUE(ColumnHidden(1, 3));
-    const auto& texts = Table.hidden_texts[2];
+    EXPECT_TRUE(table.ColumnHidden(1, 3));
+    const auto& texts = table.hidden_texts[2];
     ASSERT_EQ(texts.size(), 2U);
     EXPECT_EQ(texts[0].line, 3);
     EXPECT_EQ(texts[0].text, "abcdefghijk");
     EXPECT_EQ(texts[1].text, "xyz        ");
-    EXPECT_EQ(Table.current.printer_kind, 2);
-    EXPECT_EQ(Table.laser.orientation, 1);
-    EXPECT_EQ(Table.laser.pitch, 2);
-    EXPECT_EQ(Table.laser.texts[3], "INIT");
-    EXPECT_EQ(Table.laser.texts[1], "FONT");
-    EXPECT_EQ(Table.laser.page_width, 80);
-    EXPECT_EQ(Table.epson.texts[1], "EPINIT");
-    EXPECT_EQ(Table.epson.line_spacing, 1);
-    EXPECT_EQ(Table.epson.compressed, 1);
-    EXPECT_EQ(Table.other.texts[0], "OTKEPT");
-    EXPECT_EQ(Table.page_header, "Header");
-    EXPECT_EQ(Table.first_page, 3);
+    EXPECT_EQ(table.current.printer_kind, 2);
+    EXPECT_EQ(table.laser.orientation, 1);
+    EXPECT_EQ(table.laser.pitch, 2);
+    EXPECT_EQ(table.laser.texts[3], "INIT");
+    EXPECT_EQ(table.laser.texts[1], "FONT");
+    EXPECT_EQ(table.laser.page_width, 80);
+    EXPECT_EQ(table.epson.texts[1], "EPINIT");
+    EXPECT_EQ(table.epson.line_spacing, 1);
+    EXPECT_EQ(table.epson.compressed, 1);
+    EXPECT_EQ(table.other.texts[0], "OTKEPT");
+    EXPECT_EQ(table.page_header, "Header");
+    EXPECT_EQ(table.first_page, 3);
 }
 
 TEST_F(TableReader, ExportSectionsStylesBordersAndSizes) {
     ASSERT_EQ(Load(Fixture("V1017.TBL"), true), TableLoaded);
-    ASSERT_EQ(Table.cell_styles.size(), 2U);
-    EXPECT_EQ(FindCellStyle(4, 4)->font, "Arial");
-    const cell_style_type* s = FindCellStyle(1, 1);
+    ASSERT_EQ(table.cell_styles.size(), 2U);
+    EXPECT_EQ(FindCellStyle(table, 4, 4)->font, "Arial");
+    const cell_style_type* s = FindCellStyle(table, 1, 1);
     EXPECT_EQ(s->font, "Times");
     EXPECT_FLOAT_EQ(s->size, 10.0F);  // not a finite size in the file
     EXPECT_EQ(s->alignment, 2);
     EXPECT_EQ(s->text_colour, 0x0000FF);
-    ASSERT_NE(FindCellBorder(5, 2), nullptr);
-    EXPECT_EQ(FindCellBorder(5, 2)->code, 12);
-    EXPECT_EQ(FindCellBorder(3, 2)->kept, 7);
-    EXPECT_EQ(FindCellBorder(4, 2), nullptr);
-    ASSERT_EQ(Table.column_twips.size(), 51U);
-    EXPECT_EQ(Table.line_twips[120], 120);
+    ASSERT_NE(FindCellBorder(table, 5, 2), nullptr);
+    EXPECT_EQ(FindCellBorder(table, 5, 2)->code, 12);
+    EXPECT_EQ(FindCellBorder(table, 3, 2)->kept, 7);
+    EXPECT_EQ(FindCellBorder(table, 4, 2), nullptr);
+    ASSERT_EQ(table.column_twips.size(), 51U);
+    EXPECT_EQ(table.line_twips[120], 120);
 }
 
 TEST_F(TableReader, ExportSectionsCutShortGiveTheirKeys) {
@@ -213,13 +215,11 @@ TEST_F(TableReader, NumbersBeyondTheirLimitsSkipTheirRecords) {
     row(1, 121, 'B');
     row(2, 7, 'C');
     bytes.insert(bytes.end(), {121, 1, 0, 0, 0x80, 0x3F, 0});  // value at line 121
-    ResetTableState();
-    table_read_request request;
-    ReadTableBytes(bytes, request);  // ends early: what was read stays
-    EXPECT_EQ(Table.row_group_count, 2);
-    EXPECT_TRUE(RowGroupAllocated(1));
-    EXPECT_FALSE(RowGroupAllocated(3));
-    EXPECT_EQ(Trim(TableRow(2, 7).text), "C");
+    EXPECT_EQ(Load(bytes, false, false), TableBadFile);        // ends early: what was read stays
+    EXPECT_EQ(table.row_group_count, 2);
+    EXPECT_TRUE(table.RowGroupAllocated(1));
+    EXPECT_FALSE(table.RowGroupAllocated(3));
+    EXPECT_EQ(Trim(table.Row(2, 7).text), "C");
 }
 
 TEST_F(TableReader, DamagedFilesGiveTheirKeyNeverACrash) {
@@ -239,9 +239,9 @@ TEST_F(TableReader, DamagedFilesGiveTheirKeyNeverACrash) {
             const int result = Load(bytes, true);
             EXPECT_TRUE(result == TableLoaded || result == TableBadFile);
             for (int g = 1; g <= TableGroupLimit && result == TableLoaded; ++g) {
-                if (!ColumnGroupAllocated(g)) continue;
+                if (!table.ColumnGroupAllocated(g)) continue;
                 for (int c = 1; c <= TableColumnLimit; ++c) {
-                    ASSERT_GE(TableColumn(g, c).width, 3);
+                    ASSERT_GE(table.Column(g, c).width, 3);
                 }
             }
         }

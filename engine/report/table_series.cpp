@@ -463,12 +463,12 @@ double Aggregate(const entry_series& s, std::int32_t period, std::int32_t table_
     return method == 5 ? sum / d : sum;
 }
 
-void WriteCellText(const cell_place& place, const std::string& text) {
+void WriteCellText(loaded_table& table, const cell_place& place, const std::string& text) {
     if (place.position < 1 || place.position > TableLineWidth) return;
     std::string piece = text.substr(0, static_cast<std::size_t>(place.width));
     piece.resize(static_cast<std::size_t>(place.width), ' ');
     const std::size_t room = static_cast<std::size_t>(TableLineWidth - place.position + 1);
-    TableLine(place.line)
+    table.Line(place.line)
         .replace(place.position - 1, std::min(room, piece.size()), piece.substr(0, room));
 }
 
@@ -616,7 +616,7 @@ heading_picture ReadPicture(const std::string& text, bool stub) {
 
 // One item's text for a date; line is the text of the grid line the heading lies on.
 std::string ItemText(const heading_item& item, const period_date_type& date,
-                     const std::string& line) {
+                     const std::string& line, bool comma) {
     if (item.letter == 0) return item.literal;
     // An offset takes the month, quarter or half-year that many units back, the year that
     // many years back.
@@ -662,7 +662,7 @@ std::string ItemText(const heading_item& item, const period_date_type& date,
             text = std::to_string((month - 1) / 6 + 1);
             break;
         case 'P':
-            text = FormatDate(date, item.style);
+            text = FormatDate(date, item.style, comma);
             numeric = false;
             break;
         case 'T': {
@@ -700,6 +700,8 @@ std::string Aligned(const std::string& text, int width, char alignment, char fil
 // ---- one group pair
 
 struct pair_context {
+    loaded_table& table;
+    const cc_table_type& settings;
     bool transposed;
     int formula_group;
     int date_group;
@@ -708,28 +710,28 @@ struct pair_context {
 };
 
 const std::string& FormulaText(const pair_context& p, int entry) {
-    return p.transposed ? TableColumn(p.formula_group, entry).text
-                        : TableRow(p.formula_group, entry).text;
+    return p.transposed ? p.table.Column(p.formula_group, entry).text
+                        : p.table.Row(p.formula_group, entry).text;
 }
 
 cell_place PlaceOf(const pair_context& p, int formula_entry, int date_entry) {
     if (p.transposed) {
-        const auto& col = TableColumn(p.formula_group, formula_entry);
+        const auto& col = p.table.Column(p.formula_group, formula_entry);
         return {date_entry, formula_entry, col.position, col.width};
     }
-    const auto& col = TableColumn(p.date_group, date_entry);
+    const auto& col = p.table.Column(p.date_group, date_entry);
     return {formula_entry, date_entry, col.position, col.width};
 }
 
 bool CellHidden(const pair_context& p, int formula_entry, int date_entry) {
-    return p.transposed ? ColumnHidden(p.formula_group, formula_entry)
-                        : ColumnHidden(p.date_group, date_entry);
+    return p.transposed ? p.table.ColumnHidden(p.formula_group, formula_entry)
+                        : p.table.ColumnHidden(p.date_group, date_entry);
 }
 
 int ConversionMethod(const pair_context& p, int entry) {
-    if (p.transposed) return Table.current.conversion_default;
-    const int own = TableRow(p.formula_group, entry).conversion;
-    return own == 0 ? Table.current.conversion_default : own;
+    if (p.transposed) return p.table.current.conversion_default;
+    const int own = p.table.Row(p.formula_group, entry).conversion;
+    return own == 0 ? p.table.current.conversion_default : own;
 }
 
 void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>& specs,
@@ -753,11 +755,11 @@ void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>
         period_date_type date;
         PeriodToDateAt(period + spec.offset, code, true, date);
         const cell_place place = PlaceOf(p, entry, d);
-        const std::string line = TableLine(place.line);
+        const std::string line = p.table.Line(place.line);
         std::string text;
         for (std::size_t i = 0; i < picture.items.size(); ++i) {
             const heading_item& item = picture.items[i];
-            std::string t = ItemText(item, date, line);
+            std::string t = ItemText(item, date, line, p.table.current.decimal_comma != 0);
             if (item.change_only && !picture.spans && t == shown[i]) {
                 shown[i] = t;
                 t = std::string(t.size(), ' ');
@@ -781,7 +783,7 @@ void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>
             if (!picture.marks.empty()) out.front() = picture.marks[0];
             if (picture.marks.size() > 1) out.back() = picture.marks[1];
         }
-        WriteCellText(span, out);
+        WriteCellText(p.table, span, out);
         k = end + 1;
     }
     if (stub_text.empty() || p.transposed) return;
@@ -798,14 +800,14 @@ void WriteHeading(const pair_context& p, int entry, const std::vector<date_spec>
         PeriodToDateAt(period + spec.offset, code, true, date);
         break;
     }
-    const std::string line = TableLine(entry);
+    const std::string line = p.table.Line(entry);
     std::string text;
     for (const heading_item& item : stub.items)
-        text += ItemText(item, date, line);
-    const auto& from = TableColumn(p.date_group, first);
-    const auto& to = TableColumn(p.date_group, last);
+        text += ItemText(item, date, line, p.table.current.decimal_comma != 0);
+    const auto& from = p.table.Column(p.date_group, first);
+    const auto& to = p.table.Column(p.date_group, last);
     const cell_place span{entry, first, from.position, to.position + to.width - from.position};
-    WriteCellText(span, Aligned(text, span.width, stub.alignment, stub.fill));
+    WriteCellText(p.table, span, Aligned(text, span.width, stub.alignment, stub.fill));
 }
 
 void FillCells(const pair_context& p, int entry, const entry_series& s,
@@ -822,8 +824,8 @@ void FillCells(const pair_context& p, int entry, const entry_series& s,
         const int d = p.date_entries[k];
         if (spec.kind == SpecNone || CellHidden(p, entry, d)) continue;
         const cell_place place = PlaceOf(p, entry, d);
-        double& cell = CellValue(place.line, place.column);
-        const double uncomputed = Table.current.uncomputed_as_un ? TableUN : NA;
+        double& cell = p.table.Cell(place.line, place.column);
+        const double uncomputed = p.table.current.uncomputed_as_un ? TableUN : NA;
         std::int32_t period = 0;
         bool dated = false;
         if (spec.kind == SpecDate && spec.frequency == kind) {
@@ -865,7 +867,7 @@ void FillCells(const pair_context& p, int entry, const entry_series& s,
                 const std::string part =
                     offset < whole.size() ? whole.substr(offset, place.width) : std::string();
                 offset += static_cast<std::size_t>(place.width);
-                WriteCellText(place, part);
+                WriteCellText(p.table, place, part);
                 break;
             }
             case SpecDateText: {
@@ -873,9 +875,9 @@ void FillCells(const pair_context& p, int entry, const entry_series& s,
                 if (s.evaluated) {
                     period_date_type date;
                     PeriodToDateAt(s.last_data, s.frequency, false, date);
-                    text = FormatDate(date, spec.style);
+                    text = FormatDate(date, spec.style, p.table.current.decimal_comma != 0);
                 }
-                WriteCellText(place, text);
+                WriteCellText(p.table, place, text);
                 break;
             }
             default:
@@ -962,7 +964,7 @@ std::string TextUnder(const pair_context& p, int entry, const std::vector<date_s
         if (specs[k].kind != kind) continue;
         const cell_place place = PlaceOf(p, entry, p.date_entries[k]);
         if (place.position < 1 || place.position > TableLineWidth || place.width <= 0) continue;
-        text += TableLine(place.line)
+        text += p.table.Line(place.line)
                     .substr(static_cast<std::size_t>(place.position - 1),
                             static_cast<std::size_t>(place.width));
     }
@@ -986,7 +988,7 @@ bool StoreEntry(const pair_context& p, int entry, const std::vector<date_spec>& 
         has_source = has_source || spec.kind == SpecSource;
     }
     if (has_label) label = TextUnder(p, entry, specs, SpecLabel);
-    if (TableSettings.table.SOURCE) {
+    if (p.settings.SOURCE) {
         if (has_source) source = TextUnder(p, entry, specs, SpecSource);
         if (text.assignment)
             source = source && !source->empty() ? *source + ' ' + text.expression : text.expression;
@@ -1020,7 +1022,7 @@ bool StoreEntry(const pair_context& p, int entry, const std::vector<date_spec>& 
                     if (spec.kind != SpecDate || spec.frequency != kind || CellHidden(p, entry, d))
                         continue;
                     const cell_place place = PlaceOf(p, entry, d);
-                    const double v = CellValue(place.line, place.column);
+                    const double v = p.table.Cell(place.line, place.column);
                     const std::int64_t at =
                         std::int64_t{spec.period} + spec.offset + record->offset - 1;
                     if (at >= 0 && at < record->value_count)
@@ -1046,8 +1048,8 @@ struct mark_after_pair {
     const std::map<int, bool>& stored;
     ~mark_after_pair() {
         for (const auto& [entry, assignment] : stored)
-            MarkStoredEntry(p.transposed ? TableColumn(p.formula_group, entry).text
-                                         : TableRow(p.formula_group, entry).text,
+            MarkStoredEntry(p.transposed ? p.table.Column(p.formula_group, entry).text
+                                         : p.table.Row(p.formula_group, entry).text,
                             assignment);
     }
 };
@@ -1055,8 +1057,8 @@ struct mark_after_pair {
 void ComputePair(const pair_context& p) {
     std::vector<const std::string*> texts;
     for (int d : p.date_entries)
-        texts.push_back(p.transposed ? &TableRow(p.date_group, d).text
-                                     : &TableColumn(p.date_group, d).text);
+        texts.push_back(p.transposed ? &p.table.Row(p.date_group, d).text
+                                     : &p.table.Column(p.date_group, d).text);
     // The frequencies the dated entries use; the codes go with the first.
     std::set<std::uint8_t> kinds;
     const std::uint8_t session_kind = Settings.session.frequency_kind;
@@ -1095,14 +1097,14 @@ void ComputePair(const pair_context& p) {
             last = b;
             first = std::max(first, last - MaxSessionPeriods + 1);
         }
-        if (Table.fsseries && !any) continue;
+        if (p.table.fsseries && !any) continue;
         pass_frequency pass(code, first, last);
         // Every cell of a dated entry takes its period from here.
         const std::int32_t pass_code = FrequencyCodeOf(kind);
         for (date_spec& spec : specs)
             if (spec.kind == SpecDate && spec.frequency == kind)
                 DateToPeriodAt(spec.date, true, pass_code, spec.period);
-        if (Table.fsseries) {
+        if (p.table.fsseries) {
             for (int entry : p.formula_entries) {
                 const std::string& text = FormulaText(p, entry);
                 const char c = text[0];
@@ -1147,41 +1149,43 @@ void MarkStoredEntry(std::string& text, bool assignment) {
     text = TableText((assignment ? "~" : "!") + text);
 }
 
-void RemoveStoreMarks() {
-    const bool transposed = Table.current.transposed != 0;
+void RemoveStoreMarks(loaded_table& table) {
+    const bool transposed = table.current.transposed != 0;
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (!(transposed ? ColumnGroupAllocated(g) : RowGroupAllocated(g))) continue;
+        if (!(transposed ? table.ColumnGroupAllocated(g) : table.RowGroupAllocated(g))) continue;
         const int count = transposed ? TableColumnLimit : TableRowLimit;
         for (int e = 1; e <= count; ++e) {
-            std::string& text = transposed ? TableColumn(g, e).text : TableRow(g, e).text;
+            std::string& text = transposed ? table.Column(g, e).text : table.Row(g, e).text;
             if (!text.empty() && text[0] == '!') text = TableText(text.substr(1) + ' ');
         }
     }
 }
 
-table_computed ComputeTable(bool prefill) {
+table_computed ComputeTable(loaded_table& table, const cc_table_type& settings, bool prefill) {
     formula_error_type error;
     if (prefill)
-        std::fill(Table.cell_values.begin(), Table.cell_values.end(), NA);
+        std::fill(table.cell_values.begin(), table.cell_values.end(), NA);
     else
-        error = RunTableFormulas();
-    const bool transposed = Table.current.transposed != 0;
+        error = RunTableFormulas(table);
+    const bool transposed = table.current.transposed != 0;
     for (int f = 1; f <= TableGroupLimit && error.code == 0; ++f) {
-        const bool allocated = transposed ? ColumnGroupAllocated(f) : RowGroupAllocated(f);
-        if (!allocated || !Table.group_selected[f - 1]) continue;
+        const bool allocated =
+            transposed ? table.ColumnGroupAllocated(f) : table.RowGroupAllocated(f);
+        if (!allocated || !table.group_selected[f - 1]) continue;
         for (int d = 1; d <= TableGroupLimit; ++d) {
-            if (!(transposed ? RowGroupAllocated(d) : ColumnGroupAllocated(d))) continue;
-            pair_context p{transposed, f, d, {}, {}};
+            if (!(transposed ? table.RowGroupAllocated(d) : table.ColumnGroupAllocated(d)))
+                continue;
+            pair_context p{table, settings, transposed, f, d, {}, {}};
             const int formula_count = transposed ? TableColumnLimit : TableRowLimit;
             const int date_count = transposed ? TableRowLimit : TableColumnLimit;
             for (int e = 1; e <= formula_count; ++e) {
                 const int link =
-                    transposed ? TableColumn(f, e).row_group : TableRow(f, e).column_group;
+                    transposed ? table.Column(f, e).row_group : table.Row(f, e).column_group;
                 if (link == d) p.formula_entries.push_back(e);
             }
             for (int e = 1; e <= date_count; ++e) {
                 const int link =
-                    transposed ? TableRow(d, e).column_group : TableColumn(d, e).row_group;
+                    transposed ? table.Row(d, e).column_group : table.Column(d, e).row_group;
                 if (link == f) p.date_entries.push_back(e);
             }
             if (p.formula_entries.empty() || p.date_entries.empty()) continue;
@@ -1189,9 +1193,9 @@ table_computed ComputeTable(bool prefill) {
             if (CommandStatus != 1) return table_computed::failed;
         }
     }
-    if (prefill) error = RunTableFormulas();
-    if (error.code != 0) OutputLine(FormulaErrorLine(error));
-    FormatAllCells(false, true);
+    if (prefill) error = RunTableFormulas(table);
+    if (error.code != 0) OutputLine(FormulaErrorLine(table, error));
+    FormatAllCells(table, false, true);
     if (CommandStatus != 1) return table_computed::failed;
     return error.code != 0 ? table_computed::formula_error : table_computed::whole;
 }

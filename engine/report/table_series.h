@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "report/table_model.h"
+#include "report/table_options.h"
+
 namespace quorin {
 
 // What computing a table came to.
@@ -20,14 +23,15 @@ enum class table_computed {
 // formula error, so that the rest of the table can still be shown; the caller decides what
 // a formula error does to the command. In store mode (the table's fsseries flag, without
 // prefill) the typed-in values of every entry naming a series (a name, or name=expression)
-// are stored instead, and each stored entry is marked.
-table_computed ComputeTable(bool prefill);
+// are stored instead, and each stored entry is marked; settings are the TABLE class's as the
+// command took them (SOURCE: a stored series takes the table's source text).
+table_computed ComputeTable(loaded_table& table, const cc_table_type& settings, bool prefill);
 
 // A stored entry becomes a comment, so that no later pass stores it again: '!' in front, or
 // '~' for an assignment (its text names an expression, not only the stored series).
 void MarkStoredEntry(std::string& text, bool assignment);
 // Before store mode: every formula-side text beginning with '!' (stored by an earlier run)
 // loses it and gets a blank at its end.
-void RemoveStoreMarks();
+void RemoveStoreMarks(loaded_table& table);
 
 }  // namespace quorin

@@ -14,15 +14,13 @@ namespace {
 
 class TableStoreMarks : public ::testing::Test {
   protected:
+    loaded_table table{{}, false};
     void SetUp() override {
         fixture::StartKernelUnits();
-        ASSERT_TRUE(AllocateTableStorage(false));
-        ResetTableState();
-        AllocateRowGroup(1);
-        AllocateRowGroup(2);
-        AllocateColumnGroup(1);
+        table.AllocateRowGroup(1);
+        table.AllocateRowGroup(2);
+        table.AllocateColumnGroup(1);
     }
-    void TearDown() override { ReleaseTableStorage(); }
 };
 
 TEST_F(TableStoreMarks, StoredEntriesBecomeCommentsOfTheirKind) {
@@ -45,18 +43,18 @@ TEST_F(TableStoreMarks, StoredEntriesBecomeCommentsOfTheirKind) {
 }
 
 TEST_F(TableStoreMarks, RemovedFromRowsOfEveryGroupOrColumnsWhenTransposed) {
-    TableRow(1, 1).text = TableText("!SALES");
-    TableRow(2, 7).text = TableText("!" + std::string(74, 'X'));
-    TableRow(1, 2).text = TableText("~PROFIT=SALES");  // a '~' stays
-    TableColumn(1, 3).text = TableText("!1995");
-    RemoveStoreMarks();
-    EXPECT_EQ(TableRow(1, 1).text, TableText("SALES"));
-    EXPECT_EQ(TableRow(2, 7).text, std::string(74, 'X') + ' ');
-    EXPECT_EQ(TableRow(1, 2).text, TableText("~PROFIT=SALES"));
-    EXPECT_EQ(TableColumn(1, 3).text, TableText("!1995"));
-    Table.current.transposed = 1;
-    RemoveStoreMarks();
-    EXPECT_EQ(TableColumn(1, 3).text, TableText("1995"));
+    table.Row(1, 1).text = TableText("!SALES");
+    table.Row(2, 7).text = TableText("!" + std::string(74, 'X'));
+    table.Row(1, 2).text = TableText("~PROFIT=SALES");  // a '~' stays
+    table.Column(1, 3).text = TableText("!1995");
+    RemoveStoreMarks(table);
+    EXPECT_EQ(table.Row(1, 1).text, TableText("SALES"));
+    EXPECT_EQ(table.Row(2, 7).text, std::string(74, 'X') + ' ');
+    EXPECT_EQ(table.Row(1, 2).text, TableText("~PROFIT=SALES"));
+    EXPECT_EQ(table.Column(1, 3).text, TableText("!1995"));
+    table.current.transposed = 1;
+    RemoveStoreMarks(table);
+    EXPECT_EQ(table.Column(1, 3).text, TableText("1995"));
 }
 
 }  // namespace

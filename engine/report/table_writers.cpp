@@ -48,8 +48,8 @@ bool SaneTwips(std::int32_t twips) {
 // (its alignment then depends on the kind of cell).
 class export_styles {
   public:
-    export_styles() {
-        has_list_ = !Table.cell_styles.empty();
+    explicit export_styles(const loaded_table& table) : table_(table) {
+        has_list_ = !table.cell_styles.empty();
         if (!has_list_) {
             cell_style_type d;
             d.font = "Times New Roman";
@@ -62,10 +62,10 @@ class export_styles {
     }
     bool has_list() const { return has_list_; }
     const cell_style_type& Default() const {
-        return has_list_ ? Table.cell_styles.front() : default_;
+        return has_list_ ? table_.cell_styles.front() : default_;
     }
     const cell_style_type& Of(int line, int column) const {
-        const cell_style_type* s = has_list_ ? FindCellStyle(line, column) : nullptr;
+        const cell_style_type* s = has_list_ ? FindCellStyle(table_, line, column) : nullptr;
         return s != nullptr ? *s : Default();
     }
     // 0 left, 1 right, 2 centre; without a style list computed cells go right.
@@ -75,7 +75,7 @@ class export_styles {
     }
     // The place of a style Of gave in All.
     std::size_t Index(const cell_style_type& s) const {
-        return has_list_ ? static_cast<std::size_t>(&s - Table.cell_styles.data()) : 0;
+        return has_list_ ? static_cast<std::size_t>(&s - table_.cell_styles.data()) : 0;
     }
     // Every style in list order (the default style alone without a list).
     std::vector<const cell_style_type*> All() const {
@@ -84,12 +84,13 @@ class export_styles {
             all.push_back(&default_);
             return all;
         }
-        for (const auto& s : Table.cell_styles)
+        for (const auto& s : table_.cell_styles)
             all.push_back(&s);
         return all;
     }
 
   private:
+    const loaded_table& table_;
     bool has_list_ = false;
     cell_style_type default_;
 };
@@ -104,17 +105,17 @@ std::uint8_t Blue(std::int32_t c) {
     return static_cast<std::uint8_t>((c >> 16) & 0xFF);
 }
 
-int LayoutGroupOfTable() {
+int LayoutGroupOfTable(const loaded_table& table) {
     for (int g = 1; g <= TableGroupLimit; ++g)
-        if (ColumnGroupAllocated(g)) return g;
+        if (table.ColumnGroupAllocated(g)) return g;
     return 0;
 }
 
 // A layout column's length in characters; 0 when hidden or absent.
-int ColumnLength(int column) {
-    const int g = LayoutGroupOfTable();
-    if (g == 0 || ColumnHidden(g, column)) return 0;
-    return std::max(TableColumn(g, column).width, 0);
+int ColumnLength(const loaded_table& table, int column) {
+    const int g = LayoutGroupOfTable(table);
+    if (g == 0 || table.ColumnHidden(g, column)) return 0;
+    return std::max(table.Column(g, column).width, 0);
 }
 
 // Font and colour numbers of the styles, as the RTF tables number them.
@@ -170,8 +171,8 @@ const char* const BorderWords[] = {
     "\\clbrdrt\\brdrs \\clbrdrl\\brdrs \\clbrdrb\\brdrs \\clbrdrr\\brdrs",
 };
 
-int BorderCode(int line, int column) {
-    const cell_border_type* b = FindCellBorder(line, column);
+int BorderCode(const loaded_table& table, int line, int column) {
+    const cell_border_type* b = FindCellBorder(table, line, column);
     return b == nullptr ? 0 : b->code & 15;
 }
 
@@ -237,22 +238,22 @@ bool FormulaSideEntry(const std::string& text) {
 }
 
 // Whether a line (rows) or a column has an entry text in any group.
-bool HasEntry(bool rows, int index, bool formula_side) {
+bool HasEntry(const loaded_table& table, bool rows, int index, bool formula_side) {
     for (int g = 1; g <= TableGroupLimit; ++g) {
-        if (!(rows ? RowGroupAllocated(g) : ColumnGroupAllocated(g))) continue;
-        const std::string& text = rows ? TableRow(g, index).text : TableColumn(g, index).text;
+        if (!(rows ? table.RowGroupAllocated(g) : table.ColumnGroupAllocated(g))) continue;
+        const std::string& text = rows ? table.Row(g, index).text : table.Column(g, index).text;
         if (formula_side ? FormulaSideEntry(text) : NotBlank(text)) return true;
     }
     return false;
 }
 
 // The number text of a numeric cell of any group pair; false when the cell holds none.
-bool HandOverNumber(int line, int column, std::string& text) {
+bool HandOverNumber(const loaded_table& table, int line, int column, std::string& text) {
     for (int e = 1; e <= TableGroupLimit; ++e) {
-        if (!RowGroupAllocated(e)) continue;
-        const int f = TableRow(e, line).column_group;
-        if (!IsNumberCell(line, column, e, f)) continue;
-        text = TrimmedText(NumberCellText(line, f, e, column));
+        if (!table.RowGroupAllocated(e)) continue;
+        const int f = table.Row(e, line).column_group;
+        if (!IsNumberCell(table, line, column, e, f)) continue;
+        text = TrimmedText(NumberCellText(table, line, f, e, column));
         return true;
     }
     return false;
@@ -276,10 +277,11 @@ struct hand_over_field {
 // The field of one cell: a number, a computed label cell (entries on both sides) trimmed to
 // the column's positions, or else the column's positions and the blank after them, kept
 // whole to run on into the next field (but for a date or time code).
-hand_over_field HandOverField(const std::string& grid, int line, int column, bool entries) {
+hand_over_field HandOverField(const loaded_table& table, const std::string& grid, int line,
+                              int column, bool entries) {
     hand_over_field field;
-    if (HandOverNumber(line, column, field.text)) return field;
-    const table_column_type& col = TableColumn(1, column);
+    if (HandOverNumber(table, line, column, field.text)) return field;
+    const table_column_type& col = table.Column(1, column);
     const int from = std::clamp(col.position, 1, TableLineWidth + 1);
     const int to = std::min(col.position + col.width, TableLineWidth);
     if (from > to) return field;
@@ -298,24 +300,24 @@ hand_over_field HandOverField(const std::string& grid, int line, int column, boo
 
 }  // namespace
 
-std::string HandOverText() {
+std::string HandOverText(const loaded_table& table) {
     std::string out;
-    if (!ColumnGroupAllocated(1)) return out;
-    const bool transposed = Table.current.transposed != 0;
+    if (!table.ColumnGroupAllocated(1)) return out;
+    const bool transposed = table.current.transposed != 0;
     std::array<bool, TableColumnLimit> column_entry{};
     for (int c = 1; c <= TableColumnLimit; ++c)
-        column_entry[c - 1] = HasEntry(false, c, transposed);
+        column_entry[c - 1] = HasEntry(table, false, c, transposed);
     int empty_lines = 0;
     for (int line = 1; line <= TableLineLimit; ++line) {
-        const std::string grid = LineText(line);
-        const bool line_entry = HasEntry(true, line, !transposed);
+        const std::string grid = LineText(table, line);
+        const bool line_entry = HasEntry(table, true, line, !transposed);
         std::string fields;
         int owed = 0;  // tabs owed by the columns so far
         int held = 0;  // tabs owed by run-on pieces, written before the next other text
         bool any = false;
         for (int c = 1; c <= TableColumnLimit; ++c) {
             const hand_over_field field =
-                HandOverField(grid, line, c, line_entry && column_entry[c - 1]);
+                HandOverField(table, grid, line, c, line_entry && column_entry[c - 1]);
             std::string text = field.text;
             const bool run_on = field.run_on;
             if (!text.empty() && IsLeadByte(static_cast<std::uint8_t>(text.back())))
@@ -347,8 +349,9 @@ std::string HandOverText() {
     return out;
 }
 
-bool WriteDelimited(text_file& file, int lines, int columns, char substitute, char separator) {
-    const export_cells cells;
+bool WriteDelimited(text_file& file, const loaded_table& table, int lines, int columns,
+                    char substitute, char separator) {
+    const export_cells cells(table);
     std::string out;
     out.reserve(static_cast<std::size_t>(lines) * (TableLineWidth + 2));
     for (int l = 1; l <= lines; ++l) {
@@ -426,20 +429,21 @@ std::string HtmlCellText(std::string_view text, bool markup) {
     return out;
 }
 
-table_extent RtfExtent(table_extent extent) {
-    for (const cell_border_type& b : Table.cell_borders) {
+table_extent RtfExtent(const loaded_table& table, table_extent extent) {
+    for (const cell_border_type& b : table.cell_borders) {
         extent.lines = std::max<int>(extent.lines, std::min<int>(b.line, TableLineLimit));
         extent.columns = std::max<int>(extent.columns, std::min<int>(b.column, TableColumnLimit));
     }
     return extent;
 }
 
-bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_options& options) {
-    const export_styles styles;
+bool WriteTableRtf(text_file& file, const loaded_table& table, int lines, int columns,
+                   const rich_export_options& options) {
+    const export_styles styles(table);
     const std::vector<const cell_style_type*> all = styles.All();
     const rtf_tables tables(all);
     const cell_style_type& base = styles.Default();
-    const export_cells cells;
+    const export_cells cells(table);
     std::string out;
 
     Line(out, "{\\rtf1\\ansi");
@@ -496,9 +500,9 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
 
     for (int l = 1; l <= lines; ++l) {
         Line(out, RowStart(options.align));
-        if (!Table.line_twips.empty()) {
+        if (!table.line_twips.empty()) {
             const std::int32_t h =
-                l < static_cast<int>(Table.line_twips.size()) ? Table.line_twips[l] : 0;
+                l < static_cast<int>(table.line_twips.size()) ? table.line_twips[l] : 0;
             const std::int32_t height = SaneTwips(h) && h >= one_line ? -h : 0;
             Line(out, "\\trrh" + std::to_string(height));
         }
@@ -507,15 +511,15 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
         for (int c = 1; c <= columns; ++c) {
             const cell_style_type& style = styles.Of(l, c);
             const std::size_t k = styles.Index(style);
-            const int code = BorderCode(l, c);
+            const int code = BorderCode(table, l, c);
             if (merging && (code & 3) != 0) merging = false;
             std::string word;
             if (!cells.Computed(l, c)) {
-                if (CellText(l, c).empty()) {
+                if (CellText(table, l, c).empty()) {
                     if (merging && (!styles.has_list() || style.back_colour == base.back_colour))
                         word = "\\clmrg";
                     merging = !word.empty();
-                } else if (CellNeighbours(l, c, columns).left > 0) {
+                } else if (CellNeighbours(table, l, c, columns).left > 0) {
                     word = "\\clmrg";
                     merging = true;
                 } else {
@@ -528,12 +532,12 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
             }
             std::int32_t width = 0;
             const std::int32_t stored =
-                c < static_cast<int>(Table.column_twips.size()) ? Table.column_twips[c] : -1;
-            if (!Table.column_twips.empty() && SaneTwips(stored) && stored >= one_character)
+                c < static_cast<int>(table.column_twips.size()) ? table.column_twips[c] : -1;
+            if (!table.column_twips.empty() && SaneTwips(stored) && stored >= one_character)
                 width = stored;
             else
                 width = static_cast<std::int32_t>(
-                    std::lround(factor * base_size * 20.0 * ColumnLength(c)));
+                    std::lround(factor * base_size * 20.0 * ColumnLength(table, c)));
             edge += width + 24;
             out += word;
             if (code != 0) out += BorderWords[code];
@@ -548,10 +552,10 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
             const bool computed = cells.Computed(l, c);
             std::string text;
             if (computed) {
-                text = CellText(l, c);
+                text = CellText(table, l, c);
             } else {
                 cell_neighbours counts;
-                text = CellTextMerged(l, c, columns, counts);
+                text = CellTextMerged(table, l, c, columns, counts);
             }
             out += ParagraphStart(styles.Alignment(style, computed));
             out += formats[k];
@@ -567,10 +571,11 @@ bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_op
     return WriteAll(file, out);
 }
 
-bool WriteTableHtml(text_file& file, int lines, int columns, const rich_export_options& options) {
-    const export_styles styles;
+bool WriteTableHtml(text_file& file, const loaded_table& table, int lines, int columns,
+                    const rich_export_options& options) {
+    const export_styles styles(table);
     const cell_style_type& base = styles.Default();
-    const export_cells cells;
+    const export_cells cells(table);
     const std::string background = options.back.empty()
                                        ? " BGCOLOR=" + HtmlColour(base.back_colour)
                                        : " BACKGROUND=" + Quoted(HtmlEscaped(options.back));
@@ -620,10 +625,10 @@ bool WriteTableHtml(text_file& file, int lines, int columns, const rich_export_o
             std::string text;
             int span = 0;
             if (computed) {
-                text = CellTextRaw(l, c);
+                text = CellTextRaw(table, l, c);
             } else {
                 cell_neighbours counts;
-                text = CellTextMerged(l, c, columns, counts);
+                text = CellTextMerged(table, l, c, columns, counts);
                 span = alignment == 0 ? counts.right : counts.right_with_text;
             }
             const std::size_t k = styles.Index(style);
@@ -638,7 +643,7 @@ bool WriteTableHtml(text_file& file, int lines, int columns, const rich_export_o
             out += opens[k];
             // Only a text the table file stored may pass as markup: texts from banks and
             // expressions are always escaped.
-            out += HtmlCellText(text, TextCellMarked(l, c));
+            out += HtmlCellText(text, table.TextCellMarked(l, c));
             out += closes[k];
             out += LineEnd;
             c += span + 1;

@@ -14,7 +14,8 @@ namespace quorin {
 
 // Lines 1..lines and columns 1..columns; a separator inside a cell text becomes the
 // substitute. False when a write failed.
-bool WriteDelimited(text_file& file, int lines, int columns, char substitute, char separator);
+bool WriteDelimited(text_file& file, const loaded_table& table, int lines, int columns,
+                    char substitute, char separator);
 
 // The EXPTABLE options the RTF and HTML writers follow.
 struct rich_export_options {
@@ -24,15 +25,17 @@ struct rich_export_options {
 };
 
 // The extent of an RTF export: the table's, widened to every cell of the border list.
-table_extent RtfExtent(table_extent extent);
-bool WriteTableRtf(text_file& file, int lines, int columns, const rich_export_options& options);
-bool WriteTableHtml(text_file& file, int lines, int columns, const rich_export_options& options);
+table_extent RtfExtent(const loaded_table& table, table_extent extent);
+bool WriteTableRtf(text_file& file, const loaded_table& table, int lines, int columns,
+                   const rich_export_options& options);
+bool WriteTableHtml(text_file& file, const loaded_table& table, int lines, int columns,
+                    const rich_export_options& options);
 
 // The hand-over file for the client: one line per grid line, one field per column, tabs
 // between. Numbers as their cell texts; computed label cells trimmed; other text pieces run on
 // into the next columns, their tabs held back until the next field. Lines end with CR LF;
 // empty lines at the end are left out.
-std::string HandOverText();
+std::string HandOverText(const loaded_table& table);
 
 // Cell texts made safe for each format (exposed for tests).
 std::string RtfEscaped(std::string_view text);

@@ -69,6 +69,7 @@ struct tabulate_command_type {
     std::vector<target_node*> cells;  // row by row
     target_node* deflator_target = nullptr;
     int table_width = 0;
+    tabulate_options_type settings;  // the class settings as the command's options left them
 };
 
 std::string TextOf(text_type text) {
@@ -180,6 +181,7 @@ bool ReadLines(std::vector<tabulate_line>& lines, bool columns) {
 
 bool ReadTabulateCommand(tabulate_command_type& c) {
     ParseCommandOptions();
+    c.settings = TabulateOptions;
     text_type heading = nullptr;
     ReadTextOptionByPlace(MakeKey8("HEADING"), heading);
     c.heading = TextOf(heading);
@@ -223,7 +225,7 @@ target_node* AddSeriesTarget(const std::string& name) {
 // Columns advance by their own width and a separator; groups run to the column before the
 // next subheading.
 void PlaceColumns(tabulate_command_type& c) {
-    int position = TabulateOptions.MARGIN + 5;
+    int position = c.settings.MARGIN + 5;
     for (tabulate_line& column : c.columns) {
         column.position = position;
         position += column.width + 1;
@@ -360,7 +362,7 @@ void LayOut(tabulate_command_type& c, const value_plan& p, const std::vector<dou
     page_image image;
     const int width = c.table_width;
     const int depth = std::clamp(Output.settings.PAGE_DEP, 1, PageImageLines);
-    const int margin = TabulateOptions.MARGIN;
+    const int margin = c.settings.MARGIN;
     const bool grid = Output.settings.GRID;
     const bool dots = Output.settings.DOTS;
     const int footing_lines = image.PutText(c.footing, 0, 1, width, true, false);
@@ -434,17 +436,12 @@ void LayOut(tabulate_command_type& c, const value_plan& p, const std::vector<dou
 }  // namespace
 
 void RunTabulateOne() {
-    struct restore_settings {
-        tabulate_options_type options = TabulateOptions;
-        std::uint8_t collapse = Dates.calendar.COLLAPSE;
-        ~restore_settings() {
-            TabulateOptions = options;
-            Dates.calendar.COLLAPSE = collapse;
-        }
-    } restore;
+    const scoped_restore<tabulate_options_type> restore(TabulateOptions);
+    // SPAN may change the collapse method for this command only.
+    const scoped_restore<std::uint8_t> restore_collapse(Dates.calendar.COLLAPSE);
     tabulate_command_type c;
     if (!ReadTabulateCommand(c)) return;
-    if (TabulateOptions.SPAN && Dates.calendar.COLLAPSE == CollapseEMPTY)
+    if (c.settings.SPAN && Dates.calendar.COLLAPSE == CollapseEMPTY)
         Dates.calendar.COLLAPSE = CollapseAVERAGE;
     PlaceColumns(c);
     if (c.table_width > PageImageColumns) {
@@ -463,7 +460,7 @@ void RunTabulateOne() {
     p.first = Settings.session.first_period;
     p.last = Settings.session.last_period;
     p.method = Dates.calendar.COLLAPSE;
-    p.span = TabulateOptions.SPAN;
+    p.span = c.settings.SPAN;
     p.base_first = 1;
     p.base_last = 0;
     if (c.based) {
@@ -476,14 +473,8 @@ void RunTabulateOne() {
     }
     {
         // The series are loaded over the base periods as well.
-        struct session_range {
-            std::int32_t first = Settings.session.first_period;
-            std::int32_t last = Settings.session.last_period;
-            ~session_range() {
-                Settings.session.first_period = first;
-                Settings.session.last_period = last;
-            }
-        } range;
+        const scoped_restore<std::int32_t> session_first(Settings.session.first_period);
+        const scoped_restore<std::int32_t> session_last(Settings.session.last_period);
         if (c.based) {
             Settings.session.first_period = std::min(p.first, p.base_first);
             Settings.session.last_period = std::max(p.last, p.base_last);
