@@ -54,47 +54,6 @@ void RefuseObject(dump_state_type& state, const target_node& target) {
     EndOutputLine();
 }
 
-// The stored characters of a name up to its trailing blanks.
-std::string_view StoredCharacters(const Name16& name) {
-    const std::string_view text(name.data(), 15);
-    const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-bool IsControlByte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 32 || b == 127;
-}
-
-// Whether the usual name output shows all of a name: it ends at the first blank or byte 0
-// and writes control bytes as they are, which a screen does not show.
-bool ShowsWhole(const Name16& name) {
-    const std::string_view text = StoredCharacters(name);
-    return std::none_of(text.begin(), text.end(),
-                        [](char c) { return c == ' ' || IsControlByte(c); });
-}
-
-// A name as stored; one the usual output would not show whole goes between quotes, each
-// control byte in caret form (^A for byte 1, ^? for 127).
-void OutputVisibleName(const Name16& name) {
-    const std::string_view text = StoredCharacters(name);
-    if (ShowsWhole(name)) {
-        OutputString(text);
-        return;
-    }
-    std::string shown = "'";
-    for (char c : text) {
-        if (IsControlByte(c)) {
-            const auto b = static_cast<unsigned char>(c);
-            shown += '^';
-            shown += b == 127 ? '?' : static_cast<char>(b + 64);
-        } else {
-            shown += c;
-        }
-    }
-    OutputString(shown + "'");
-}
-
 // An object whose name or version would not read back as itself: the name could end the
 // command or start another one. The line names the object so that it can be found again,
 // also when the usual name output would cut its name or hide a character of it.
@@ -102,25 +61,7 @@ void RefuseName(dump_state_type& state, const target_node& target) {
     state.dumped = false;
     ++state.left_out;
     ReportMessage("DUMPNAME");
-    const Name16 name = TargetKeyName(target.key);
-    const Name16 version = TargetVersion(target);
-    if (ShowsWhole(name) && ShowsWhole(version)) {
-        OutputTargetEntry(target);
-    } else {
-        OutputName16(Keywords.object_type_names[std::min<std::size_t>(target.type, 30)]);
-        OutputString("   ");
-        const Name16 bank = ObjectSearch().bank_name(target.bank_slot);
-        if (target.bank_slot > 1 && !StoredCharacters(bank).empty()) {
-            OutputName16(bank);
-            OutputChar(':');
-        }
-        OutputVisibleName(name);
-        if (!StoredCharacters(version).empty()) {
-            OutputChar('.');
-            OutputVisibleName(version);
-        }
-        OutputChar(' ');
-    }
+    OutputTargetEntry(target);
     EndOutputLine();
 }
 

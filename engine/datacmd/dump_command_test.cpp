@@ -267,7 +267,7 @@ TEST_F(DumpSession, ObjectsWhoseNamesWouldNotReadBackAreLeftOut) {
     EXPECT_EQ(refused, hostile.size()) << out;
     // A name the usual output would cut at a blank or a byte 0, or whose control character
     // it would hide, is shown whole between quotes.
-    for (const char* shown : {"LIST   'A B'.", "LIST   '^AX'.", "LIST   'GD^@P'."})
+    for (const char* shown : {"LIST   'A B' ", "LIST   '^AX' ", "LIST   'GD^@P' "})
         EXPECT_NE(out.find(refusal.substr(0, refusal.size() - 4) + shown), std::string::npos)
             << shown << "\n"
             << out;

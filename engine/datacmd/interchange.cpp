@@ -423,7 +423,8 @@ void StoreImportedSeries(import_state_type& state, import_series_type& series) {
         if (target != nullptr && CommandStatus == 1) {
             if (!LegalName(series.name)) {
                 ReportMessage("LEGAL");
-                OutputName(series.name);
+                OutputEntryName(series.name);
+                OutputChar(' ');
                 EndOutputLine();
             }
             // A negative MISSING works as a positive one does.

@@ -371,6 +371,42 @@ void OutputObjectName(const object_name_type& name, std::uint8_t type_code) {
     OutputChar(' ');
 }
 
+namespace {
+
+// The stored characters of a name up to its trailing blanks.
+std::string_view StoredCharacters(const Name16& name) {
+    const std::string_view text(name.data(), 15);
+    const std::size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+bool IsControlByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 32 || b == 127;
+}
+
+}  // namespace
+
+void OutputEntryName(const Name16& name) {
+    const std::string_view text = StoredCharacters(name);
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || IsControlByte(c); })) {
+        OutputString(text);
+        return;
+    }
+    std::string shown = "'";
+    for (char c : text) {
+        if (IsControlByte(c)) {
+            const auto b = static_cast<unsigned char>(c);
+            shown += '^';
+            shown += b == 127 ? '?' : static_cast<char>(b + 64);
+        } else {
+            shown += c;
+        }
+    }
+    OutputString(shown + "'");
+}
+
 void OutputObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
                        const Name16& name, const Name16& version) {
     if (type_code < ObjectTypeWords) {
@@ -381,8 +417,11 @@ void OutputObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t 
         OutputName16(bank);
         OutputChar(':');
     }
-    OutputName16(name);
-    OutputVersion(version, type_code);
+    OutputEntryName(name);
+    if (!IsBlankName(version) && !IsDefaultVersion(version, type_code)) {
+        OutputChar('.');
+        OutputEntryName(version);
+    }
     OutputChar(' ');
 }
 

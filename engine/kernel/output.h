@@ -138,7 +138,14 @@ void OutputPeriod(std::int32_t period, bool first);
 // count of missing values when there are any; NULLTPER when last is before first.
 void ReportSample(std::int32_t first, std::int32_t last, std::int32_t missing, bool always);
 
-// Writes an object as a directory entry: type word, bank:name.version.
+// A name of an object as stored. The usual name output ends at the first blank or byte 0
+// and a screen does not show control bytes, so a name from a damaged or hostile file that
+// holds one goes between quotes, each control byte in caret form (^A for byte 1, ^? for
+// 127): the line still names the object so that it can be found again.
+void OutputEntryName(const Name16& name);
+
+// Writes an object as a directory entry: type word, bank:name.version, names as
+// OutputEntryName shows them.
 void OutputObjectEntry(std::uint8_t type_code, const Name16& bank, std::uint8_t bank_slot,
                        const Name16& name, const Name16& version);
 
