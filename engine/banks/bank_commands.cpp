@@ -108,12 +108,6 @@ void RunBankCommand() {
 
 namespace {
 
-// The OPEN settings as they were before the command's own options.
-struct saved_open_settings {
-    cc_open_type settings = BankCommands.open;
-    ~saved_open_settings() { BankCommands.open = settings; }
-};
-
 std::vector<std::string> PathPlaces(const std::string& list) {
     std::vector<std::string> places;
     std::string place;
@@ -407,10 +401,10 @@ void PlanOpenBanks(std::vector<open_item>& items, const cc_open_type& o) {
 }  // namespace
 
 void OpenCommand() {
-    saved_open_settings saved;
+    const scoped_restore<cc_open_type> options(BankCommands.open);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    const cc_open_type& o = BankCommands.open;
+    const cc_open_type o = BankCommands.open;
     std::vector<open_item> items;
     do {
         open_item item;

@@ -37,24 +37,13 @@ namespace {
 constexpr int NamePositions = 15;
 constexpr int MaxRenameItems = 50;
 
-// The options of one object command as they were before the command's own.
-struct saved_object_options {
-    explicit saved_object_options(object_command_options& options)
-        : options_(options), saved_(options) {}
-    ~saved_object_options() { options_ = saved_; }
-    saved_object_options(const saved_object_options&) = delete;
-    saved_object_options& operator=(const saved_object_options&) = delete;
-
-  private:
-    object_command_options& options_;
-    object_command_options saved_;
-};
-
-// Turning one of DATA and DOCUMENT off leaves the other on.
-void SettleDataAndDocument(object_command_options& o) {
+// The settings an object command goes by, from its options: turning one of DATA and DOCUMENT
+// off leaves the other on.
+object_command_options SettledDataAndDocument(object_command_options o) {
     if (!o.DATA && !o.DOCUMENT) o.DATA = o.DOCUMENT = true;
     if (!o.DATA) o.DOCUMENT = true;
     if (!o.DOCUMENT) o.DATA = true;
+    return o;
 }
 
 Name16 NameOfKey(const BankKey& key) {
@@ -317,11 +306,10 @@ void ReportCopyLeftOut(std::int64_t copied, const collection_left_out& left_out)
 }  // namespace
 
 void CopyCommand() {
-    object_command_options& o = BankCommands.copy;
-    saved_object_options saved(o);
+    const scoped_restore<object_command_options> options(BankCommands.copy);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    SettleDataAndDocument(o);
+    const object_command_options o = SettledDataAndDocument(BankCommands.copy);
     const bool respect = o.RESPECT;
     std::uint8_t type = TypeSeries;
     int count = 0;
@@ -414,11 +402,10 @@ void CopyCommand() {
 // ---- DELETE ------------------------------------------------------------------------------
 
 void DeleteCommand() {
-    object_command_options& o = BankCommands.remove;
-    saved_object_options saved(o);
+    const scoped_restore<object_command_options> options(BankCommands.remove);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    SettleDataAndDocument(o);
+    const object_command_options o = SettledDataAndDocument(BankCommands.remove);
     ClearSeriesPool();
     std::uint8_t type = TypeSeries;
     int count = 0;
@@ -642,11 +629,10 @@ bool ReadOldName(object_name_type& name) {
 }  // namespace
 
 void RenameCommand() {
-    object_command_options& o = BankCommands.rename;
-    saved_object_options saved(o);
+    const scoped_restore<object_command_options> options(BankCommands.rename);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    SettleDataAndDocument(o);
+    const object_command_options o = SettledDataAndDocument(BankCommands.rename);
     ClearSeriesPool();
     std::uint8_t type = TypeSeries;
     ReadObjectTypeOption(MakeKey8("TYPE"), type, TypeSeries);

@@ -331,10 +331,7 @@ void WriteResultMatrix(const char* name, std::int32_t rows, std::int32_t columns
 }  // namespace
 
 void RunAnalyseCommand() {
-    struct restore_options {
-        analyse_options_type saved = AnalyseOptions;
-        ~restore_options() { AnalyseOptions = saved; }
-    } restore;
+    const scoped_restore<analyse_options_type> options(AnalyseOptions);
     ParseCommandOptions();
     text_type heading = nullptr;
     ReadTextOption(MakeKey8("HEADING"), heading);

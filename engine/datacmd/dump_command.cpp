@@ -427,24 +427,9 @@ void DumpTargets(dump_state_type& state) {
     }
 }
 
-namespace {
-
-// RESPECT holds for one DUMP command only.
-class saved_respect {
-  public:
-    saved_respect() : respect_(Interchange.dump_options.RESPECT) {}
-    saved_respect(const saved_respect&) = delete;
-    saved_respect& operator=(const saved_respect&) = delete;
-    ~saved_respect() { Interchange.dump_options.RESPECT = respect_; }
-
-  private:
-    bool respect_;
-};
-
-}  // namespace
-
 void RunDumpCommand() {
-    const saved_respect saved;
+    // RESPECT holds for one DUMP command only.
+    const scoped_restore<bool> respect(Interchange.dump_options.RESPECT);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
     dump_state_type state;

@@ -48,20 +48,13 @@ std::string Trimmed(const Name16& name) {
     return text;
 }
 
-// The default versions this command changes, put back when it ends.
-struct saved_versions {
-    Name16 function = Settings.session.default_versions[TypeFunction];
-    Name16 series = Settings.session.default_versions[ObjectTypeSeries];
-    ~saved_versions() {
-        Settings.session.default_versions[TypeFunction] = function;
-        Settings.session.default_versions[ObjectTypeSeries] = series;
-    }
-};
-
 }  // namespace
 
 void RunFunctionCommand() {
-    const saved_versions saved;
+    // The default versions this command changes, put back when it ends.
+    const scoped_restore<Name16> function_version(Settings.session.default_versions[TypeFunction]);
+    const scoped_restore<Name16> series_version(
+        Settings.session.default_versions[ObjectTypeSeries]);
     ParseCommandOptions();
     // Names in the body carry no default version, so that each call resolves them afresh.
     Settings.session.default_versions[ObjectTypeSeries] = BlankName16;

@@ -393,7 +393,7 @@ void ReadDifRows(dif_reader& reader, import_state_type& state, const dif_layout&
 }  // namespace
 
 void ImportDif(import_state_type& state) {
-    const bool nodate = Interchange.import_options.NODATE;
+    const bool nodate = state.options.NODATE;
     dif_reader reader(state);
     dif_layout layout;
     if (!ReadDifLayout(reader, layout)) return;

@@ -275,7 +275,7 @@ void ReadPrnColumns(import_state_type& state, const prn_layout& layout,
 }  // namespace
 
 void ImportPrn(import_state_type& state) {
-    const bool nodate = Interchange.import_options.NODATE;
+    const bool nodate = state.options.NODATE;
     std::string line;
     if (!ReadNonBlankLine(state, line)) {
         Fail("BADFORMT");

@@ -170,7 +170,7 @@ bool SeriesName(std::string_view line, Name16& name) {
 
 // One block from its first line. False after an error.
 bool ReadXofSeries(import_state_type& state, std::string line) {
-    const double missing = Interchange.import_options.MISSING;
+    const double missing = state.options.MISSING;
     std::vector<std::string> words;
     if (!Words(line, words, false)) return false;
     if (IsKeyword(words, "GROUP")) {

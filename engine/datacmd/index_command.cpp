@@ -19,6 +19,7 @@
 #include "datacmd/series_conversion.h"
 #include "estim/text_plot.h"
 #include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/evaluator.h"
 #include "kernel/expression_text.h"
 #include "kernel/expressions.h"
@@ -111,6 +112,7 @@ std::string FrequencyName(std::uint8_t kind) {
 }
 
 struct index_run {
+    index_options_type options;  // the command's, once it has read them
     std::int32_t since = 0;
     bool filtering = false;
     bool quiet = false;
@@ -120,7 +122,7 @@ struct index_run {
 
 // The long listing's filter and lines of one object node.
 void ListObject(index_run& run, target_node& node) {
-    const index_options_type& o = IndexCommands.index;
+    const index_options_type& o = run.options;
     bool passes = node.found != 0;
     std::string label;
     std::int32_t date = 0;
@@ -194,8 +196,7 @@ std::vector<target_node*> NodesInOrder(std::uint8_t level) {
     return TargetsInOrder(level, true, true);
 }
 
-std::string ListEntry(const target_node& node, bool objects) {
-    const index_options_type& o = IndexCommands.index;
+std::string ListEntry(const index_options_type& o, const target_node& node, bool objects) {
     std::string entry;
     if (o.BANK && node.bank_slot != 0) {
         if (const bank_type* bank = BankAt(node.bank_slot)) {
@@ -240,7 +241,7 @@ std::vector<std::string> SelectEntries(const index_run& run, std::span<target_no
                 take = true;
                 break;
         }
-        if (take) entries.push_back(ListEntry(*node, objects));
+        if (take) entries.push_back(ListEntry(run.options, *node, objects));
     }
     return entries;
 }
@@ -371,16 +372,14 @@ void WriteSelectionLists(const index_run& run, const std::vector<target_node*>& 
 }  // namespace
 
 void RunIndex() {
-    struct saved_options {
-        index_options_type options = IndexCommands.index;
-        ~saved_options() { IndexCommands.index = options; }
-    } saved;
+    const scoped_restore<index_options_type> options(IndexCommands.index);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    index_options_type& o = IndexCommands.index;
+    const index_options_type o = IndexCommands.index;
     period_date_type since = o.SINCE;
     if (since.day == 0) CompleteDate(since, true);
     index_run run;
+    run.options = o;
     run.since = PackedSinceDate(since);
 
     int count = 0;
@@ -570,10 +569,9 @@ bool BindDummy(expr_node_type* code, const Name16& dummy_name, std::vector<rank_
 // Evaluates the criterion with the dummy standing for each target in turn and keeps the
 // summary in item.value; a target without a value is told and set below THRESHOLD. Returns
 // how many targets had a value, or -1 on a break.
-std::int64_t ScoreRankTargets(std::vector<rank_item>& items,
+std::int64_t ScoreRankTargets(const rank_options_type& o, std::vector<rank_item>& items,
                               const std::vector<expr_series_node*>& dummies, expr_node_type* code,
                               bool scalar, std::int32_t first, std::int32_t last) {
-    const rank_options_type& o = IndexCommands.rank;
     std::int64_t with_data = static_cast<std::int64_t>(items.size());
     const std::uint8_t method = scalar ? CollapseAVERAGE : CollapseEMPTY;
     for (rank_item& item : items) {
@@ -609,9 +607,8 @@ std::int64_t ScoreRankTargets(std::vector<rank_item>& items,
 }
 
 // Ranks the items at or above THRESHOLD, writes the AS list and shows the ranking.
-void RankAndShow(const std::vector<rank_item>& items, target_node* as_list,
-                 const std::string& label, const std::string& criterion) {
-    const rank_options_type& o = IndexCommands.rank;
+void RankAndShow(const rank_options_type& o, const std::vector<rank_item>& items,
+                 target_node* as_list, const std::string& label, const std::string& criterion) {
     const bool decrease = o.TYPE == RankDecrease;
     std::vector<rank_item> kept;
     for (const rank_item& item : items) {
@@ -642,18 +639,12 @@ void RankAndShow(const std::vector<rank_item>& items, target_node* as_list,
 }  // namespace
 
 void RunRank() {
-    struct saved_options {
-        rank_options_type options = IndexCommands.rank;
-        bool dots = Output.settings.DOTS;
-        ~saved_options() {
-            IndexCommands.rank = options;
-            Output.settings.DOTS = dots;
-        }
-    } saved;
+    const scoped_restore<rank_options_type> options(IndexCommands.rank);
+    const scoped_restore<bool> dots(Output.settings.DOTS);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
     Output.settings.DOTS = false;
-    const rank_options_type& o = IndexCommands.rank;
+    const rank_options_type o = IndexCommands.rank;
 
     std::vector<rank_item> items;
     if (!ReadRankTargets(items)) return;
@@ -684,13 +675,13 @@ void RunRank() {
     if (CommandStatus != 1) return;
 
     const std::int64_t with_data =
-        ScoreRankTargets(items, dummies, criterion.code, scalar, first, last);
+        ScoreRankTargets(o, items, dummies, criterion.code, scalar, first, last);
     if (with_data < 0) return;
     if (with_data == 0) {
         ReportCommandError("NOHITS");
         return;
     }
-    RankAndShow(items, as_list, label, criterion.text);
+    RankAndShow(o, items, as_list, label, criterion.text);
 }
 
 }  // namespace quorin

@@ -428,7 +428,7 @@ void StoreImportedSeries(import_state_type& state, import_series_type& series) {
                 EndOutputLine();
             }
             // A negative MISSING works as a positive one does.
-            const double m = Interchange.import_options.MISSING;
+            const double m = state.options.MISSING;
             const double tolerance = std::fabs(m) * 0.00001;
             for (double& v : series.values)
                 if (std::fabs(v - m) <= tolerance) v = NA;

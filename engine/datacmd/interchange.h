@@ -85,6 +85,7 @@ struct import_series_type {
 // before LF dropped); next_line counts the lines taken, so that it is the number of the line
 // last taken.
 struct import_state_type {
+    import_options_type options;  // the command's, once it has read them
     std::vector<std::string> lines;
     std::size_t next_line = 0;
     std::int32_t first = 0;  // the import range

@@ -51,16 +51,6 @@ Key8 ExtensionOf(std::uint8_t format) {
     }
 }
 
-struct saved_import_options {
-    import_options_type options = Interchange.import_options;
-    ~saved_import_options() { Interchange.import_options = options; }
-};
-
-struct saved_export_options {
-    export_options_type options = Interchange.export_options;
-    ~saved_export_options() { Interchange.export_options = options; }
-};
-
 }  // namespace
 
 void RunInterchangeCommand() {
@@ -78,17 +68,17 @@ void RunInterchangeCommand() {
 }
 
 void RunImportCommand() {
-    saved_import_options saved;
+    const scoped_restore<import_options_type> options(Interchange.import_options);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    import_options_type& o = Interchange.import_options;
+    import_state_type state;
+    state.options = Interchange.import_options;
     filename name;
-    ReadFilenameOption(MakeKey8("LOADFILE"), name, ExtensionOf(o.FORMAT), true);
+    ReadFilenameOption(MakeKey8("LOADFILE"), name, ExtensionOf(state.options.FORMAT), true);
     if (CommandStatus != 1) return;
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
 
-    import_state_type state;
     {
         text_file file;
         OpenTextRead(file, name);
@@ -106,7 +96,7 @@ void RunImportCommand() {
     }
     state.first = Settings.session.first_period;
     state.last = Settings.session.last_period;
-    switch (o.FORMAT) {
+    switch (state.options.FORMAT) {
         case FormatDIF:
             ImportDif(state);
             break;
@@ -294,10 +284,10 @@ void TableExport(export_state_type& state) {
 }  // namespace
 
 void RunExportCommand() {
-    saved_export_options saved;
+    const scoped_restore<export_options_type> options(Interchange.export_options);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    const export_options_type& o = Interchange.export_options;
+    const export_options_type o = Interchange.export_options;
     int selected = 0;
     WalkObjectsOfType(MakeKey8("NAME"), MakeKey8("ITEMS"), ObjectTypeSeries, false, selected,
                       false);

@@ -11,6 +11,7 @@
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/object_lists.h"
@@ -227,12 +228,10 @@ void ParseAndRun() {
 
 void MatrixCommand() {
     // Options written on the command hold for it alone.
-    const matrix_options_type saved_options = MatrixUnit.options;
-    const Name16 saved_version = MatrixVersion();
+    const scoped_restore<matrix_options_type> options(MatrixUnit.options);
+    const scoped_restore<Name16> version(MatrixVersion());
     ParseCommandOptions();
     if (CommandStatus == 1) ParseAndRun();
-    MatrixUnit.options = saved_options;
-    MatrixVersion() = saved_version;
 }
 
 void RunMatrixCommand() {

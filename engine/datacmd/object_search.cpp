@@ -17,6 +17,7 @@
 #include "datacmd/structures.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
@@ -278,8 +279,7 @@ void WalkDatabaseBank(object_walk_type& walk, name_pattern_type& pattern, int sl
     walk.condition_applied = false;
 }
 
-void OutputEntry(const target_node& node, std::string& entry) {
-    const search_options_type& o = SearchOptions;
+void OutputEntry(const search_options_type& o, const target_node& node, std::string& entry) {
     entry.clear();
     if (o.BANK) {
         if (const bank_type* bank = BankAt(node.bank_slot)) {
@@ -295,6 +295,7 @@ void OutputEntry(const target_node& node, std::string& entry) {
 }
 
 struct search_run {
+    search_options_type options;  // the command's, once it has read them
     std::int32_t width = 16;
     std::int32_t columns = 1;
     std::int32_t column = 0;  // entries on the current line
@@ -312,7 +313,7 @@ void VisitSearchItem(search_run& run, object_walk_type& walk, int slot, target_n
     ++walk.matched;
     const target_node& shown = object != nullptr ? *object : *document;
     std::string entry;
-    OutputEntry(shown, entry);
+    OutputEntry(run.options, shown, entry);
     if (!Output.settings.MUTE) {
         if (run.column == 0) {
             if (Output.settings.SCROLL != ScrollFull && run.lines >= Output.settings.PAGE_DEP) {
@@ -341,7 +342,7 @@ void VisitSearchItem(search_run& run, object_walk_type& walk, int slot, target_n
             walk.stop = true;
         }
     }
-    if (walk.matched >= SearchOptions.LIMIT) {
+    if (walk.matched >= run.options.LIMIT) {
         run.limit_reached = true;
         walk.stop = true;
     }
@@ -642,17 +643,15 @@ bool ReadWalkRequest(object_walk_type& walk, bool data, bool document, bool resp
 }
 
 void RunSearch() {
-    struct saved_options {
-        search_options_type options = SearchOptions;
-        ~saved_options() { SearchOptions = options; }
-    } saved;
+    const scoped_restore<search_options_type> options(SearchOptions);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    const search_options_type& o = SearchOptions;
+    const search_options_type o = SearchOptions;
     object_walk_type walk;
     if (!ReadWalkRequest(walk, o.DATA, o.DOCUMENT, o.RESPECT)) return;
 
     search_run run;
+    run.options = o;
     target_node* list = nullptr;
     std::string caption;
     const token_type& token = ReadOptionToken(MakeKey8("LISTNAME"));

@@ -533,14 +533,8 @@ bool PredictEquation(target_node& target, bool check) {
 namespace {
 
 void RunPredictions(bool check) {
-    struct restore_options {
-        predict_options_type predict = PredictOptions;
-        check_options_type check = CheckOptions;
-        ~restore_options() {
-            PredictOptions = predict;
-            CheckOptions = check;
-        }
-    } restore;
+    const scoped_restore<predict_options_type> predict(PredictOptions);
+    const scoped_restore<check_options_type> check_options(CheckOptions);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
     int selected = 0;

@@ -91,15 +91,6 @@ void ReadToken() {
     if (tokenBuffer.kind == TokNone) NextToken();
 }
 
-struct saved_series_options {
-    series_options_type options = SeriesConversion.series;
-    Name16 version = Settings.session.default_versions[ObjectTypeSeries];
-    ~saved_series_options() {
-        SeriesConversion.series = options;
-        Settings.session.default_versions[ObjectTypeSeries] = version;
-    }
-};
-
 constexpr std::int64_t MaxPeriod = std::numeric_limits<std::int32_t>::max();
 
 int PrimaryBankSlot() {
@@ -222,7 +213,7 @@ bool PlainNumberAhead(char c, TextAhead& ahead) {
 // compiler and the option readers; the tokens read are the same. The option slot the
 // general path reads last stays the current one, as a prompt for a new line shows its help.
 bool ReadPlainNumberPiece(double& value, series_command_state& state) {
-    if (!PlainNumberPieces || CommandStatus != 1 || SeriesConversion.series.NUMBER) return false;
+    if (!PlainNumberPieces || CommandStatus != 1 || state.options.NUMBER) return false;
     TextAhead ahead;
     bool negate = false;
     if (tokenBuffer.kind == TokMinus) {
@@ -259,7 +250,7 @@ bool ReadPieceValue(series_piece_type& piece, series_command_state& state, bool&
     if (missing) {
         piece.constant = 1;
         piece.value = NA;
-    } else if (SeriesConversion.series.NUMBER) {
+    } else if (state.options.NUMBER) {
         double value = NA;
         ReadRealOption(MakeKey8("OBS"), value, NA, -1e38, 1e38);
         if (CommandStatus != 1) return false;
@@ -487,17 +478,17 @@ void ChooseKeptSource(const std::vector<series_piece_type>& pieces,
     if (one_expression) {
         if (!source) {
             source = state.first_text;
-        } else if (!SeriesConversion.series.TEXT) {
+        } else if (!state.options.TEXT) {
             ReportMessage("TEXTREPL");
             source = state.first_text;
         }
     }
     if (source && !(one_expression && *source == state.first_text) &&
-        (!SeriesConversion.series.TEXT || !SeriesConversion.series.MOD)) {
+        (!state.options.TEXT || !state.options.MOD)) {
         ReportMessage("TEXTDISC");
         source.reset();
     }
-    if (!SeriesConversion.series.MOD) source.reset();
+    if (!state.options.MOD) source.reset();
 }
 
 // The written range: from the first piece to the last, each expression narrowed to where it
@@ -529,9 +520,12 @@ void RangeSeriesPieces(std::vector<series_piece_type>& pieces, series_command_st
 }  // namespace
 
 void RunSeriesCommand() {
-    saved_series_options saved;
+    // SERIES's options, and the session's series version they may set, last for the command.
+    const scoped_restore<series_options_type> options(SeriesConversion.series);
+    const scoped_restore<Name16> version(Settings.session.default_versions[ObjectTypeSeries]);
     ParseCommandOptions();
     series_command_state state;
+    state.options = SeriesConversion.series;
     state.first = Settings.session.first_period;
     state.last = Settings.session.last_period;
 

@@ -47,7 +47,8 @@ struct series_piece_type {
 };
 
 struct series_command_state {
-    std::int16_t count = 0;  // pieces read
+    series_options_type options;  // the command's, once it has read them
+    std::int16_t count = 0;       // pieces read
     std::int32_t cursor = 0;
     std::int32_t first = 0;  // the command's range
     std::int32_t last = 0;

@@ -141,11 +141,7 @@ void ConvertAndStore(conversion_line& line, conversion_request_type& request, st
 
 void RunCollapseCommand() {
     // PARTIAL given in the command line holds for this command only.
-    const bool saved_partial = SeriesConversion.collapse.PARTIAL;
-    struct restore_partial {
-        bool value;
-        ~restore_partial() { SeriesConversion.collapse.PARTIAL = value; }
-    } restore{saved_partial};
+    const scoped_restore<bool> partial(SeriesConversion.collapse.PARTIAL);
 
     ParseCommandOptions();
     conversion_line line;

@@ -470,11 +470,6 @@ int CountWildcards(const Name16& name) {
                                           [](char c) { return c == '*' || c == '?'; }));
 }
 
-struct saved_replace {
-    bool replace = DatafileOptions.REPLACE;
-    ~saved_replace() { DatafileOptions.REPLACE = replace; }
-};
-
 }  // namespace
 
 Name16 SubstituteWildcard(const Name16& pattern, const Name16& name) {
@@ -528,7 +523,7 @@ bool WriteSimulationFile(const std::string& path, const std::vector<Name16>& nam
 }
 
 void RunDatafileCommand() {
-    const saved_replace saved;
+    const scoped_restore<bool> replace(DatafileOptions.REPLACE);
     const filename kept = DatafileOptions.DATANAME;
     ParseCommandOptions();
     filename file;

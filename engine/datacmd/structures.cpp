@@ -10,6 +10,7 @@
 #include "banks/open_banks.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
+#include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
@@ -199,10 +200,7 @@ int FindFieldByPrefix(const Name16& name, std::span<const structure_field> field
 }
 
 void RunStructure() {
-    struct saved_version {
-        Name16 version = StructureVersion();
-        ~saved_version() { StructureVersion() = version; }
-    } saved;
+    const scoped_restore<Name16> version(StructureVersion());
     ParseCommandOptions();
     if (CommandStatus != 1) return;
     std::uint8_t type = TypeSeries;
@@ -292,10 +290,7 @@ void StoreDocument(int slot, target_node& document, std::vector<document_item_ty
 }
 
 void RunDocument() {
-    struct saved_options {
-        document_options_type options = DocumentCommands.document;
-        ~saved_options() { DocumentCommands.document = options; }
-    } saved;
+    const scoped_restore<document_options_type> options(DocumentCommands.document);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
     int count = 0;

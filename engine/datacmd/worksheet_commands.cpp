@@ -719,13 +719,6 @@ void InsertAttributes(attribute_fields_type& a, const sheet_target& t) {
     }
 }
 
-struct saved_sheet_options {
-    sheet_options_type& live;
-    sheet_options_type saved;
-    explicit saved_sheet_options(sheet_options_type& o) : live(o), saved(o) {}
-    ~saved_sheet_options() { live = saved; }
-};
-
 void ReadSheetCommandLine(std::vector<object_name_type>& names, std::string& path, bool insert) {
     names = ReadNameList(MaxExtractNames);
     if (CommandStatus != 1) return;
@@ -804,13 +797,11 @@ void EndWorksheetGroup() {
 
 namespace {
 
-// What EXTRACT and INSERT do before their transfer: the options, the names and the file, the
-// worksheet kept or scanned, the names resolved on it, the attribute structures entered and
-// every target located. False when the command has failed.
+// What EXTRACT and INSERT do before their transfer, once their options are read: the names and
+// the file, the worksheet kept or scanned, the names resolved on it, the attribute structures
+// entered and every target located. False when the command has failed.
 bool StartSheetTransfer(const sheet_options_type& options, bool for_insert,
                         std::vector<sheet_target>& targets, attribute_fields_type& attributes) {
-    ParseCommandOptions();
-    if (CommandStatus != 1) return false;
     std::vector<object_name_type> items;
     std::string path;
     ReadSheetCommandLine(items, path, for_insert);
@@ -828,10 +819,13 @@ bool StartSheetTransfer(const sheet_options_type& options, bool for_insert,
 }  // namespace
 
 void RunExtractCommand() {
-    saved_sheet_options saved(Worksheets.extract);
+    const scoped_restore<sheet_options_type> restore(Worksheets.extract);
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    const sheet_options_type options = Worksheets.extract;
     std::vector<sheet_target> targets;
     attribute_fields_type attributes;
-    if (!StartSheetTransfer(Worksheets.extract, false, targets, attributes)) return;
+    if (!StartSheetTransfer(options, false, targets, attributes)) return;
     worksheet_workspace& ws = Worksheets.ws;
     int count = 0;
     for (sheet_target* t : InMemoryOrder(targets)) {
@@ -895,14 +889,17 @@ void RunExtractCommand() {
     ReportMessage("LOTUSMXB");
     OutputInteger(count, 5);
     EndOutputLine();
-    if (!Worksheets.extract.LOCK) DropWorksheet();
+    if (!options.LOCK) DropWorksheet();
 }
 
 void RunInsertCommand() {
-    saved_sheet_options saved(Worksheets.insert);
+    const scoped_restore<sheet_options_type> restore(Worksheets.insert);
+    ParseCommandOptions();
+    if (CommandStatus != 1) return;
+    const sheet_options_type options = Worksheets.insert;
     std::vector<sheet_target> targets;
     attribute_fields_type attributes;
-    if (!StartSheetTransfer(Worksheets.insert, true, targets, attributes)) return;
+    if (!StartSheetTransfer(options, true, targets, attributes)) return;
     worksheet_workspace& ws = Worksheets.ws;
     int count = 0;
     for (sheet_target* t : InMemoryOrder(targets)) {
@@ -977,7 +974,7 @@ void RunInsertCommand() {
     ReportMessage("LOTUSMIC");
     OutputInteger(count, 5);
     EndOutputLine();
-    if (!Worksheets.insert.LOCK) DropWorksheet();
+    if (!options.LOCK) DropWorksheet();
 }
 
 namespace {

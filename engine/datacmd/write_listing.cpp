@@ -654,13 +654,10 @@ bool ParseFormatList(std::vector<format_item_type>& items) {
 }
 
 void RunWrite() {
-    struct saved_options {
-        write_options_type options = WriteOptions;
-        ~saved_options() { WriteOptions = options; }
-    } saved;
+    const scoped_restore<write_options_type> options(WriteOptions);
     ParseCommandOptions();
     if (CommandStatus != 1) return;
-    const write_options_type& o = WriteOptions;
+    const write_options_type o = WriteOptions;
     write_run run;
     run.options = &o;
     run.columns = o.COLUMNS;

@@ -2,6 +2,7 @@
 #include "estim/equation_commands.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,12 +84,11 @@ bool Ok() {
     return CommandStatus == 1;
 }
 
-// The options of the group as they stood before the command read its own; put back when the
-// command ends, whatever happened.
-struct saved_equation_options {
-    scoped_restore<equation_group_options_type> options{EquationUnit.options};
-    scoped_restore<Name16> equation_version{Settings.session.default_versions[ObjectTypeEquation]};
-    scoped_restore<Name16> metric_version{Settings.session.default_versions[ObjectTypeMetric]};
+// What a command of the group goes by once it has read its options.
+struct equation_group_settings {
+    equation_group_options_type options;
+    Name16 equation_version;  // the session's, for an equation named without one
+    Name16 metric_version;    // and for a metric
 };
 
 // Expression terms compiled again, so that an item typed like one of them finds it.
@@ -136,13 +136,19 @@ void MarkChanged() {
     w.prior_count = 0;
 }
 
-// The start of every command of the group, once its options are saved: the command's own
-// options read, then the workspace refreshed. False after an error.
-bool ReadOptionsAndRefresh() {
+// Every command of the group: its own options read, the workspace refreshed and the settings
+// handed to the command's body. The group's options, and the session's versions they may set,
+// are put back when the command ends, whatever happened.
+void RunGroupCommand(const std::function<void(const equation_group_settings&)>& body) {
+    const scoped_restore<equation_group_options_type> options(EquationUnit.options);
+    Name16& equation_version = Settings.session.default_versions[ObjectTypeEquation];
+    Name16& metric_version = Settings.session.default_versions[ObjectTypeMetric];
+    const scoped_restore<Name16> equation_version_kept(equation_version);
+    const scoped_restore<Name16> metric_version_kept(metric_version);
     ParseCommandOptions();
-    if (!Ok()) return false;
+    if (!Ok()) return;
     RefreshEquationWorkspace();
-    return true;
+    body(equation_group_settings{EquationUnit.options, equation_version, metric_version});
 }
 
 void LoadWhenEmpty() {
@@ -282,11 +288,7 @@ void ShowCoefficientPrompt(const coefficient_place& place, double existing) {
     EndOutputLine();
 }
 
-}  // namespace
-
-void EquationCommand() {
-    saved_equation_options saved;
-    if (!ReadOptionsAndRefresh()) return;
+void RunEquation(const equation_group_settings& settings) {
     object_name_type name;
     ReadObjectNameOption(MakeKey8("EQNAME"), name, true);
     if (!Ok()) return;
@@ -296,8 +298,7 @@ void EquationCommand() {
     equation_workspace_type& w = EquationUnit.workspace;
     w.bank = name.no_bank != 0 ? BlankName16 : name.bank;
     w.name = name.name;
-    w.version = IsBlankName(name.version) ? Settings.session.default_versions[ObjectTypeEquation]
-                                          : name.version;
+    w.version = IsBlankName(name.version) ? settings.equation_version : name.version;
     w.lhs_name = name.name;
     w.normalized = false;
     text_type caption = nullptr;
@@ -336,8 +337,8 @@ void EquationCommand() {
     }
 
     const bool items = RightSideFollows();
-    w.constant = EquationUnit.options.equation.CONSTANT;
-    w.seasonal = EquationUnit.options.equation.SEASONAL;
+    w.constant = settings.options.equation.CONSTANT;
+    w.seasonal = settings.options.equation.SEASONAL;
     if (items && !norhs) ReadYesNoOption(MakeKey8("NORHS"), norhs, false);
     if (items && !norhs && Ok() && !AtLineOrCommandEnd())
         ReadItems(w.terms, true, w.constant, w.seasonal);
@@ -349,18 +350,14 @@ void EquationCommand() {
     BuildEquationWorkRecord();
     if (!Ok()) return;
     MarkChanged();
-    w.autofit = EquationUnit.options.equation.AUTOFIT;
+    w.autofit = settings.options.equation.AUTOFIT;
 }
 
-void MetricCommand() {
-    saved_equation_options saved;
-    if (!ReadOptionsAndRefresh()) return;
+void RunMetric(const equation_group_settings& settings) {
     object_name_type name;
     ReadObjectNameOption(MakeKey8("METRIC"), name, true);
     if (!Ok()) return;
-    const Name16 version = IsBlankName(name.version)
-                               ? Settings.session.default_versions[ObjectTypeMetric]
-                               : name.version;
+    const Name16 version = IsBlankName(name.version) ? settings.metric_version : name.version;
     target_node* node = nullptr;
     AddTarget(name.no_bank != 0 ? BlankName16 : name.bank, name.name, version, node, false, false,
               ObjectTypeMetric);
@@ -372,8 +369,8 @@ void MetricCommand() {
     if (!Ok()) return;
     equation_head_type metric;
     metric.frequency = Settings.session.frequency_code;
-    metric.constant = EquationUnit.options.metric.CONSTANT;
-    metric.seasonal = EquationUnit.options.metric.SEASONAL;
+    metric.constant = settings.options.metric.CONSTANT;
+    metric.seasonal = settings.options.metric.SEASONAL;
     std::vector<equation_term_type> terms;
     if (!AtLineOrCommandEnd()) ReadItems(terms, true, metric.constant, metric.seasonal);
     if (!Ok()) return;
@@ -388,15 +385,11 @@ void MetricCommand() {
     WriteMetricBody(metric);
     FlushRecordBlock(false);
     BankIo.write_header_fresh = true;
-    EquationUnit.workspace.autofit = EquationUnit.options.metric.AUTOFIT;
+    EquationUnit.workspace.autofit = settings.options.metric.AUTOFIT;
 }
 
-namespace {
-
 // ADD and DROP: the lags, flags and items of the command added or removed.
-void ChangeTerms(bool adding) {
-    saved_equation_options saved;
-    if (!ReadOptionsAndRefresh()) return;
+void ChangeTerms(const equation_group_settings& settings, bool adding) {
     LoadWhenEmpty();
     if (!Ok()) return;
     equation_workspace_type& w = EquationUnit.workspace;
@@ -417,22 +410,10 @@ void ChangeTerms(bool adding) {
         return;
     }
     MarkChanged();
-    w.autofit = adding ? EquationUnit.options.add_autofit : EquationUnit.options.drop_autofit;
+    w.autofit = adding ? settings.options.add_autofit : settings.options.drop_autofit;
 }
 
-}  // namespace
-
-void AddCommand() {
-    ChangeTerms(true);
-}
-
-void DropCommand() {
-    ChangeTerms(false);
-}
-
-void NormalizeEquationCommand() {
-    saved_equation_options saved;
-    if (!ReadOptionsAndRefresh()) return;
+void RunNormalize(const equation_group_settings& /*settings*/) {
     LoadWhenEmpty();
     Name16 name = BlankName16;
     ReadName16Option(MakeKey8("LHS"), name, true);
@@ -466,9 +447,7 @@ void NormalizeEquationCommand() {
     w.state = WorkspaceChanged;
 }
 
-void ImposeCommand() {
-    saved_equation_options saved;
-    if (!ReadOptionsAndRefresh()) return;
+void RunImpose(const equation_group_settings& /*settings*/) {
     LoadWhenEmpty();
     if (!Ok()) return;
     equation_workspace_type& w = EquationUnit.workspace;
@@ -577,6 +556,32 @@ void ImposeCommand() {
     OutputLine(line);
     w.t_values.fill(NA);
     w.state = WorkspaceChanged;
+}
+
+}  // namespace
+
+void EquationCommand() {
+    RunGroupCommand(RunEquation);
+}
+
+void MetricCommand() {
+    RunGroupCommand(RunMetric);
+}
+
+void AddCommand() {
+    RunGroupCommand([](const equation_group_settings& settings) { ChangeTerms(settings, true); });
+}
+
+void DropCommand() {
+    RunGroupCommand([](const equation_group_settings& settings) { ChangeTerms(settings, false); });
+}
+
+void NormalizeEquationCommand() {
+    RunGroupCommand(RunNormalize);
+}
+
+void ImposeCommand() {
+    RunGroupCommand(RunImpose);
 }
 
 }  // namespace quorin

@@ -347,13 +347,9 @@ void PrepareShownFit(shown_fit_type& fit, bool summary_or_covariance) {
 
 void ShowCommand(bool automatic, bool session_period) {
     equation_workspace_type& w = EquationUnit.workspace;
-    struct restore_options {
-        bool automatic;
-        show_options_type saved = ShowUnit.options;
-        ~restore_options() {
-            if (!automatic) ShowUnit.options = saved;
-        }
-    } restore{automatic};
+    // The options given in the command hold for it alone; an automatic SHOW reads none.
+    scoped_restore<show_options_type> options(ShowUnit.options);
+    if (automatic) options.Release();
     if (!automatic) {
         ParseCommandOptions();
         if (CommandStatus != 1) return;

@@ -281,9 +281,8 @@ void ChiSquareLine(std::int32_t df, double statistic) {
     EndOutputLine();
 }
 
-void RunTests(const test_entries& entries, const test_data_type& data,
+void RunTests(const test_options_type& o, const test_entries& entries, const test_data_type& data,
               const equation_workspace_type& w) {
-    const test_options_type& o = EquationUnit.options.test;
     if (entries.arlm && Ok()) {
         const std::int32_t lagged = HighestLagOfTerm(w);
         LmTests(data, entries.lm_lags, o.ZERO, lagged, w.settings.durbin_h);
@@ -326,12 +325,10 @@ void RunTests(const test_entries& entries, const test_data_type& data,
 void TestCommand() {
     equation_workspace_type& w = EquationUnit.workspace;
     // Options given in the command hold for it alone.
-    struct restore_options {
-        test_options_type saved = EquationUnit.options.test;
-        ~restore_options() { EquationUnit.options.test = saved; }
-    } restore;
+    const scoped_restore<test_options_type> options(EquationUnit.options.test);
     ParseCommandOptions();
     if (!Ok()) return;
+    const test_options_type settings = EquationUnit.options.test;
     RefreshEquationWorkspace();
     if (w.state != WorkspaceSaved && w.state != WorkspaceChanged) LoadEquation();
     if (!Ok()) return;
@@ -348,7 +345,7 @@ void TestCommand() {
     }
     test_data_type data;
     if (!GatherTestData(w, data)) return;
-    RunTests(entries, data, w);
+    RunTests(settings, entries, data, w);
 }
 
 }  // namespace quorin

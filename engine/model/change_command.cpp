@@ -304,14 +304,12 @@ struct change_reader {
     }
 };
 
+// CHANGE's options and the targets as they were before the command, put back at its end.
 struct change_restore {
-    change_options_type kept = ModelSettings.change;
+    scoped_restore<change_options_type> options{ModelSettings.change};
     target_save targets;
     change_restore() { SaveTargets(targets); }
-    ~change_restore() {
-        RestoreTargets(targets);
-        ModelSettings.change = kept;
-    }
+    ~change_restore() { RestoreTargets(targets); }
     change_restore(const change_restore&) = delete;
     change_restore& operator=(const change_restore&) = delete;
 };
@@ -334,8 +332,8 @@ void RunChange() {
     ParseCommandOptions();
     SyncModelBuildState();
     if (!Ok()) return;
-    const change_options_type& o = ModelSettings.change;
-    const solve_options_type& s = ModelSettings.solve;
+    const change_options_type o = ModelSettings.change;
+    const solve_options_type s = ModelSettings.solve;
     object_name_type name;
     ReadObjectNameOption(MakeKey8("SERIES"), name, true);
     if (!Ok()) return;

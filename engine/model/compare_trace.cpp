@@ -137,11 +137,7 @@ void CompareCommand() {
 }
 
 void TraceCommand() {
-    const trace_options_type kept = ModelSettings.trace;
-    struct restore_type {
-        const trace_options_type& kept;
-        ~restore_type() { ModelSettings.trace = kept; }
-    } restore{kept};
+    const scoped_restore<trace_options_type> options(ModelSettings.trace);
     ParseCommandOptions();
     SyncModelBuildState();
     if (CommandStatus != 1) return;
@@ -150,8 +146,8 @@ void TraceCommand() {
     if (CommandStatus != 1) return;
     for (char& c : target)
         c = static_cast<char>(UpperCase(c));
-    ReadIntegerOption(MakeKey8("DISTANCE"), ModelSettings.trace.DISTANCE,
-                      ModelSettings.trace.DISTANCE, 0, 10);
+    std::int32_t distance = ModelSettings.trace.DISTANCE;
+    ReadIntegerOption(MakeKey8("DISTANCE"), distance, distance, 0, 10);
     if (CommandStatus != 1) return;
     ExpectEndOfCommand();
     if (CommandStatus != 1) return;
@@ -196,8 +192,7 @@ void TraceCommand() {
     visited[static_cast<std::size_t>(start)] = true;
     std::vector<std::int32_t> level_entries{start};
     const std::int32_t width = Output.settings.PAGE_WID;
-    for (std::int32_t level = 0; level <= ModelSettings.trace.DISTANCE && !level_entries.empty();
-         ++level) {
+    for (std::int32_t level = 0; level <= distance && !level_entries.empty(); ++level) {
         std::vector<std::int32_t> next;
         for (const std::int32_t entry : level_entries) {
             if (BreakFlag.load() != 0 || CommandStatus != 1) return;

@@ -453,7 +453,8 @@ class RetrievedModel : public CompiledModelRecords {
             ResetModelBuildState();
             SyncModelBuildState();
             if (replaced != nullptr) WriteModelObject(ModelBuildState.model, "", *replaced);
-            retrieved_ = ReadCompiledModel();
+            retrieved_ =
+                ReadCompiledModel(CompileSettingsOf(ModelSettings.compile, ModelSettings.solve));
             status_ = CommandStatus;
             entries_ = ModelBuildState.compiled.entries.size();
             if (!ModelBuildState.compiled.equations.empty())

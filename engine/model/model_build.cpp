@@ -144,66 +144,48 @@ void SyncModelBuildState() {
     s.compiled_file = CompiledModelFile(s.model.name);
 }
 
-void ModelCommand() {
-    model_build_state_type& s = ModelBuildState;
-    const Name16 default_version = ModelDefaultVersion();
-    const object_name_type old_model = ModelObjects.current;
-    const bool auto_compile = ModelSettings.model.AUTO;
-    struct restore_type {
-        Name16 version;
-        bool automatic;
-        ~restore_type() {
-            ModelDefaultVersion() = version;
-            ModelSettings.model.AUTO = automatic;
-        }
-    } restore{default_version, auto_compile};
+namespace {
 
-    ParseCommandOptions();
-    SyncModelBuildState();
-    WritePendingModelObject();
-    if (CommandStatus != 1) return;
-    ClearSeriesPool();
-    s.model_state = 0;
-
+// What MODEL reads after its options: the model's name (its version filled in), its caption
+// and its equations in the order given.
+struct model_request {
     object_name_type name;
-    ReadObjectNameOption(MakeKey8("MODLNAME"), name, true);
-    if (CommandStatus != 1) return;
-    if (IsBlankName(name.version)) name.version = ModelDefaultVersion();
-    text_type caption = nullptr;
-    ReadTextOption(MakeKey8("CAPTION"), caption);
-    if (CommandStatus != 1) return;
-    if (!ExpectSymbol('=', MakeKey8("NOEQUALS"))) return;
+    std::string caption;
+    model_body_type body;
+};
 
+// The equations a MODEL command names, each once, in the order given. False after an error.
+bool ReadModelEquations(model_body_type& body) {
     // A blank operand would name every equation of the primary bank.
     if (AtEndOfCommand()) {
         ReportCommandError("ZEROEQNS");
-        return;
+        return false;
     }
-    // One more than a model may hold, so that a longer list is refused, not cut short.
-    const std::int32_t limit = Settings.LIMIT;
-    Settings.LIMIT = ModelEquationLimit + 1;
-    int count = 0;
-    WalkObjectsOfType(MakeKey8("EQUATION"), MakeKey8("EQNS"), TypeEquation, false, count, false);
-    Settings.LIMIT = limit;
-    if (CommandStatus != 1) return;
+    {
+        // One more than a model may hold, so that a longer list is refused, not cut short.
+        const scoped_restore<std::int32_t> limit(Settings.LIMIT);
+        Settings.LIMIT = ModelEquationLimit + 1;
+        int count = 0;
+        WalkObjectsOfType(MakeKey8("EQUATION"), MakeKey8("EQNS"), TypeEquation, false, count,
+                          false);
+    }
+    if (CommandStatus != 1) return false;
     ExpectEndOfCommand();
-    if (CommandStatus != 1) return;
+    if (CommandStatus != 1) return false;
     const std::vector<target_node*> missing = TargetsInOrder(TypeEquation, false, true);
     if (!missing.empty()) {
         ReportCommandError(BlankKey8);
-        return;
+        return false;
     }
     const std::vector<target_node*> equations = TargetsInOrder(TypeEquation, true, false);
     if (equations.size() > static_cast<std::size_t>(ModelEquationLimit)) {
         ReportCommandError("MANYEQNS");
-        return;
+        return false;
     }
     if (equations.empty()) {
         ReportCommandError("ZEROEQNS");
-        return;
+        return false;
     }
-
-    model_body_type body;
     body.members.reserve(equations.size());
     for (const target_node* equation : equations) {
         model_member_type member;
@@ -213,7 +195,39 @@ void ModelCommand() {
         member.number = static_cast<std::int16_t>(body.members.size() + 1);
         body.members.push_back(member);
     }
+    return true;
+}
 
+// The name, caption and equations of a MODEL command. False after an error.
+bool ReadModelRequest(const model_build_settings& settings, model_request& request) {
+    ReadObjectNameOption(MakeKey8("MODLNAME"), request.name, true);
+    if (CommandStatus != 1) return false;
+    if (IsBlankName(request.name.version)) request.name.version = settings.default_version;
+    text_type caption = nullptr;
+    ReadTextOption(MakeKey8("CAPTION"), caption);
+    if (CommandStatus != 1) return false;
+    if (caption != nullptr) request.caption = TextToString(caption);
+    if (!ExpectSymbol('=', MakeKey8("NOEQUALS"))) return false;
+    return ReadModelEquations(request.body);
+}
+
+}  // namespace
+
+model_build_settings ModelBuildSettingsOf(const model_options_type& model,
+                                          const Name16& default_version,
+                                          const compile_options_type& compile,
+                                          const solve_options_type& solve) {
+    model_build_settings settings;
+    settings.default_version = default_version;
+    settings.auto_compile = model.AUTO;
+    settings.compile = CompileSettingsOf(compile, solve);
+    return settings;
+}
+
+void BuildModel(const model_build_settings& settings, object_name_type name,
+                const std::string& caption, model_body_type body) {
+    model_build_state_type& s = ModelBuildState;
+    const object_name_type old_model = ModelObjects.current;
     // A compiled model of the old equations must not outlive them.
     const filename file = CompiledModelFile(name.name);
     filename found = file;
@@ -225,34 +239,51 @@ void ModelCommand() {
     ReportMessage("ACTIVE");
     OutputInteger(static_cast<std::int64_t>(body.members.size()), 4);
     EndOutputLine();
-    const std::string label = caption != nullptr ? TextToString(caption) : std::string();
-    WriteModelObject(name, label, body);
+    WriteModelObject(name, caption, body);
     if (CommandStatus != 1) return;
 
     ModelObjects.current = name;
     s.model = name;
-    s.caption = label;
+    s.caption = caption;
     s.body = std::move(body);
     s.model_state = 1;
     s.compiled_state = 0;
     s.compiled_file = file;
-    if (ModelSettings.model.AUTO) {
+    if (settings.auto_compile) {
         SetWildcardMode(false);
-        CompileCurrentModel();
+        CompileCurrentModel(settings.compile);
     }
     if (CommandStatus != 1) ModelObjects.current = old_model;
 }
 
+void ModelCommand() {
+    // The options of MODEL, and the session's model version they may set, last for the command.
+    const scoped_restore<model_options_type> options(ModelSettings.model);
+    const scoped_restore<Name16> version(ModelDefaultVersion());
+    ParseCommandOptions();
+    SyncModelBuildState();
+    WritePendingModelObject();
+    if (CommandStatus != 1) return;
+    const model_build_settings settings = ModelBuildSettingsOf(
+        ModelSettings.model, ModelDefaultVersion(), ModelSettings.compile, ModelSettings.solve);
+    ClearSeriesPool();
+    ModelBuildState.model_state = 0;
+
+    model_request request;
+    if (!ReadModelRequest(settings, request)) return;
+    BuildModel(settings, request.name, request.caption, std::move(request.body));
+}
+
 void CompileCommand() {
-    const compile_options_type saved = ModelSettings.compile;
-    const solve_options_type solve = ModelSettings.solve;
+    // COMPILE's options, and the SOLVE settings it may be given, last for the command.
+    const scoped_restore<compile_options_type> options(ModelSettings.compile);
+    const scoped_restore<solve_options_type> solve(ModelSettings.solve);
     ParseCommandOptions();
     if (CommandStatus == 1) ExpectEndOfCommand();
     SyncModelBuildState();
     WritePendingModelObject();
-    if (CommandStatus == 1) CompileCurrentModel();
-    ModelSettings.compile = saved;
-    ModelSettings.solve = solve;
+    if (CommandStatus != 1) return;
+    CompileCurrentModel(CompileSettingsOf(ModelSettings.compile, ModelSettings.solve));
 }
 
 void RunModelBuildCommand() {

@@ -10,7 +10,9 @@
 
 #include "kernel/engine_types.h"
 #include "model/compiled_model.h"
+#include "model/model_compile.h"
 #include "model/model_objects.h"
+#include "model/model_settings.h"
 
 namespace quorin {
 
@@ -39,8 +41,28 @@ void RunModelBuildCommand();
 // A pending MODEL object written, as at the end of a run.
 void WritePendingModelObject();
 
+// MODEL and COMPILE: each reads its options under a scoped restore, takes its settings from
+// them once and hands them down.
 void ModelCommand();
 void CompileCommand();
+
+// What MODEL goes by once it has read its options.
+struct model_build_settings {
+    Name16 default_version = MakeName16("");  // of a model named without one
+    bool auto_compile = true;                 // the new model compiled at once
+    compile_settings compile;                 // how, when it is
+};
+
+model_build_settings ModelBuildSettingsOf(const model_options_type& model,
+                                          const Name16& default_version,
+                                          const compile_options_type& compile,
+                                          const solve_options_type& solve);
+
+// MODEL's work once its items are read: the compiled model file that no longer fits dropped,
+// the ACTIVE count shown, the MODEL object written, the model made the current one and, with
+// auto_compile, compiled. The current model stays what it was when any of it fails.
+void BuildModel(const model_build_settings& settings, object_name_type name,
+                const std::string& caption, model_body_type body);
 
 // After a command's options: what a changed model name or version setting makes stale is
 // let go, and the compiled model's file name follows the model name.

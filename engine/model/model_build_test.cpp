@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "kernel/console_test_util.h"
+#include "kernel/engine_base.h"
+#include "model/model_compile.h"
+#include "model/model_objects.h"
+#include "model/model_settings.h"
 
 namespace quorin {
 namespace {
@@ -93,6 +97,93 @@ TEST(NumberModelMembers, AnEquationListedTwiceLosesItsSecondNumber) {
         ASSERT_EQ(members.size(), c.names.size()) << c.what;
         for (std::size_t k = 0; k < members.size(); ++k)
             EXPECT_EQ(members[k].name, MakeName16(c.names[k])) << c.what << " " << k;
+    }
+}
+
+// The builder goes by the settings it is handed: the options standing in the session (no
+// COMPACT, CHAT SOME) say otherwise for two of the cases.
+TEST_F(ModelCommandSession, TheBuilderGoesByTheSettingsItIsHanded) {
+    struct build_case {
+        const char* what;
+        bool auto_compile;
+        bool compact;
+        bool list_blocks;
+        std::uint8_t compiled_state;
+        std::uint8_t mode;  // of the compiled model, when there is one
+    };
+    const build_case cases[] = {
+        {"written, not compiled", false, false, true, 0, 0},
+        {"compiled with its block listing", true, false, true, 2, 1},
+        {"compiled compact without a listing", true, true, false, 2, 2},
+    };
+    const std::string estimated =
+        "SET DATE 2020:6:1;\n"
+        "SET EQUATION AUTOFIT NO;\n"
+        "EQUATION CONS CX = PX;\n"
+        "IMPOSE 0.5, 1.0;\n"
+        "EQUATION PROF PX = CX;\n"
+        "IMPOSE 0.25, 2.0;\n"
+        "MODEL <AUTO NO> OTHER = CONS, PROF;\n";
+    for (const build_case& c : cases) {
+        Run(estimated);
+        std::uint8_t state = 9;
+        std::uint8_t mode = 0;
+        int status = 0;
+        bool standing_compact = true;
+        bool current = false;
+        const std::string out = fixture::RunInStartedEngine("", [&] {
+            ResetModelBuildState();
+            model_build_settings settings;
+            settings.default_version = ModelDefaultVersion();
+            settings.auto_compile = c.auto_compile;
+            settings.compile.compact = c.compact;
+            settings.compile.list_blocks = c.list_blocks;
+            object_name_type name;
+            name.name = MakeName16("KLEIN");
+            name.version = ModelDefaultVersion();
+            model_body_type body;
+            body.members = {Member("CONS", "NULL", 1), Member("PROF", "NULL", 2)};
+            BuildModel(settings, name, "", body);
+            status = CommandStatus;
+            state = ModelBuildState.compiled_state;
+            mode = ModelBuildState.compiled.mode;
+            standing_compact = ModelSettings.compile.COMPACT;
+            current = ModelObjects.current.name == MakeName16("KLEIN");
+            CommandStatus = 1;
+        });
+        EXPECT_EQ(status, 1) << c.what << "\n" << out;
+        EXPECT_TRUE(current) << c.what;
+        EXPECT_NE(out.find("Active equations:    2"), std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(state, c.compiled_state) << c.what << "\n" << out;
+        if (c.compiled_state == 2) {
+            EXPECT_EQ(mode, c.mode) << c.what;
+        }
+        EXPECT_EQ(out.find("    Block ") != std::string::npos, c.auto_compile && c.list_blocks)
+            << c.what << "\n"
+            << out;
+        EXPECT_FALSE(standing_compact) << c.what;
+        fs::remove("WORK.BNK");
+        fs::remove("KLEIN.MDL");
+    }
+}
+
+TEST(CompileSettingsOf, TakesCompileOptionsAndSolvesVersionsAndChat) {
+    compile_options_type compile;
+    compile.COMPACT = true;
+    compile.ORDER = true;
+    solve_options_type solve;
+    solve.SOLUTION = MakeName16("S2");
+    solve.ADDFACTO = MakeName16("A2");
+    const std::uint8_t chats[] = {ChatNONE, ChatSOME, ChatALL};
+    for (const std::uint8_t chat : chats) {
+        solve.CHAT = chat;
+        const compile_settings settings = CompileSettingsOf(compile, solve);
+        EXPECT_TRUE(settings.compact);
+        EXPECT_TRUE(settings.order);
+        EXPECT_FALSE(settings.correct);
+        EXPECT_EQ(settings.list_blocks, chat != ChatNONE) << int{chat};
+        EXPECT_EQ(settings.solution, MakeName16("S2"));
+        EXPECT_EQ(settings.addfactor, MakeName16("A2"));
     }
 }
 

@@ -91,6 +91,7 @@ struct compile_run {
     compiled_model_type& m;
     bool order = false;
     bool correct = false;
+    bool list_blocks = true;
     std::int32_t n = 0;
     int failed = 0;
     // Equations by the variable they explain.
@@ -497,7 +498,7 @@ struct compile_run {
         for (std::size_t i = 0; i < m.entries.size(); ++i)
             if (found.feedback[i]) m.entries[i].variable->kind |= SymbolFeedback;
 
-        const bool chat = ModelSettings.solve.CHAT != ChatNONE;
+        const bool chat = list_blocks;
         std::array<std::int64_t, 4> totals{};
         std::size_t at = 0;
         for (std::size_t b = 1; b < m.blocks.size(); ++b) {
@@ -779,7 +780,19 @@ bool SameModelCode(const expr_node_type* a, const expr_node_type* b) {
     return true;
 }
 
-void CompileCurrentModel() {
+compile_settings CompileSettingsOf(const compile_options_type& compile,
+                                   const solve_options_type& solve) {
+    compile_settings settings;
+    settings.compact = compile.COMPACT;
+    settings.order = compile.ORDER;
+    settings.correct = compile.CORRECT;
+    settings.list_blocks = solve.CHAT != ChatNONE;
+    settings.solution = solve.SOLUTION;
+    settings.addfactor = solve.ADDFACTO;
+    return settings;
+}
+
+void CompileCurrentModel(const compile_settings& settings) {
     model_build_state_type& s = ModelBuildState;
     s.compiled_state = 0;
     s.compiled = compiled_model_type{};
@@ -791,16 +804,17 @@ void CompileCurrentModel() {
 
     compiled_model_type m;
     m.model = s.model;
-    m.mode = ModelSettings.compile.COMPACT ? 2 : 1;
+    m.mode = settings.compact ? 2 : 1;
     m.members = static_cast<std::int32_t>(members.size());
-    m.solution = ModelSettings.solve.SOLUTION;
-    m.addfactor = ModelSettings.solve.ADDFACTO;
+    m.solution = settings.solution;
+    m.addfactor = settings.addfactor;
     // The model's variables are the symbols of this compile alone.
     Expressions.new_command = true;
     StartCommandCompile();
-    compile_run run{s, m, false, false, 0, 0, {}, {}, {}, {}, {}, {}, {}};
-    run.order = ModelSettings.compile.ORDER;
-    run.correct = ModelSettings.compile.CORRECT;
+    compile_run run{s, m, false, false, true, 0, 0, {}, {}, {}, {}, {}, {}, {}};
+    run.order = settings.order;
+    run.correct = settings.correct;
+    run.list_blocks = settings.list_blocks;
     run.n = m.members;
     run.CompileModelEquations(members);
     m.symbols = Expressions.context.list_head_b;
@@ -825,7 +839,7 @@ void CompileCurrentModel() {
     WritePendingModelObject();
 }
 
-bool ReadCompiledModel() {
+bool ReadCompiledModel(const compile_settings& settings) {
     model_build_state_type& s = ModelBuildState;
     if (CommandStatus != 1) return false;
     s.compiled_state = 0;
@@ -859,8 +873,8 @@ bool ReadCompiledModel() {
     }
     m.model = s.model;
     if (m.mode == 1) {
-        m.solution = ModelSettings.solve.SOLUTION;
-        m.addfactor = ModelSettings.solve.ADDFACTO;
+        m.solution = settings.solution;
+        m.addfactor = settings.addfactor;
     }
     s.compiled = std::move(m);
     s.compiled_state = 2;

@@ -10,19 +10,36 @@
 #include <vector>
 
 #include "kernel/engine_types.h"
+#include "model/model_settings.h"
 
 namespace quorin {
 
 struct expr_node_type;
 struct model_symbol_type;
 
-// Compiles the current model (ModelBuildState.model) with the COMPILE settings.
-void CompileCurrentModel();
+// What a compile goes by. The command that compiles takes it from the model classes' options
+// once it has read its own, and hands it down; the compiler reads no option.
+struct compile_settings {
+    bool compact = false;     // variables as symbols, values through simulation files
+    bool order = false;       // equations into causal order, the MODEL object renumbered
+    bool correct = false;     // autoregressive error terms kept in the linear form
+    bool list_blocks = true;  // each block's listing, as SOLVE's CHAT asks
+    Name16 solution = MakeName16("SOL");  // the versions a plain compiled model reads and writes
+    Name16 addfactor = MakeName16("ADD");
+};
+
+// The settings of COMPILE and the versions and CHAT setting of SOLVE, as a compile goes by them.
+compile_settings CompileSettingsOf(const compile_options_type& compile,
+                                   const solve_options_type& solve);
+
+// Compiles the current model (ModelBuildState.model).
+void CompileCurrentModel(const compile_settings& settings);
 
 // Retrieves the current model's compiled form from its compiled model file into the code
 // memory, where it stays for the rest of the group. The MODEL object must still list the
-// equations compiled (MDLMATCH); its active flags hold. False after an error.
-bool ReadCompiledModel();
+// equations compiled (MDLMATCH); its active flags hold. A model compiled without COMPACT
+// takes the settings' versions. False after an error.
+bool ReadCompiledModel(const compile_settings& settings);
 
 // The name of the generated variable of an expression item: the 32-bit number in its first
 // four bytes, then up to 11 characters of the text (its first 80 characters upper-cased,

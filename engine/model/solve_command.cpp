@@ -1216,15 +1216,11 @@ bool LoadCompiledModel() {
         }
         return false;
     }
-    return ReadCompiledModel();
+    return ReadCompiledModel(CompileSettingsOf(ModelSettings.compile, ModelSettings.solve));
 }
 
 void SolveCommand() {
-    const solve_options_type kept = ModelSettings.solve;
-    struct restore_type {
-        const solve_options_type& kept;
-        ~restore_type() { ModelSettings.solve = kept; }
-    } restore{kept};
+    const scoped_restore<solve_options_type> options(ModelSettings.solve);
     ParseCommandOptions();
     if (CommandStatus == 1) ExpectEndOfCommand();
     SyncModelBuildState();
