@@ -998,4 +998,19 @@ TEST_P(Driver, MessagesAreCutToTheCallersBuffer) {
     EXPECT_EQ(bank.Err(), "Invalid arguments\n");
 }
 
+TEST_P(Driver, EachConnectionKeepsTheMessagesOfItsOwnLastCall) {
+    Bank second;
+    ASSERT_EQ(second.Connect(Login()), 0) << second.Err();
+    ASSERT_EQ(Put("S", "V1", T(1990, 1, 1), {1}), 0) << bank.Err();
+    EXPECT_EQ(Put("S", "V1", T(1990, 1, 1), {1}), CVN_SERIES_EXISTS);
+    // A call on another connection neither shows nor clears the first one's lines.
+    second.rc = CvnResetConnection(second.handle, second.err, sizeof second.err);
+    EXPECT_EQ(second.rc, 0);
+    EXPECT_EQ(second.Err(), "");
+    EXPECT_EQ(CvnQInternalCode(bank.handle, bank.err, sizeof bank.err), CVN_SERIES_EXISTS);
+    EXPECT_EQ(bank.Err(), "Series already exists\n");
+    EXPECT_EQ(CvnQInternalCode(second.handle, second.err, sizeof second.err), 0);
+    EXPECT_EQ(second.Err(), "");
+}
+
 }  // namespace
