@@ -104,10 +104,13 @@ Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::P
 
 bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params, db::Result* out) {
     db::Result scratch;
-    return slot.conn->Execute(sql, params, out ? *out : scratch);
+    const bool ok = slot.conn->Execute(sql, params, out ? *out : scratch);
+    if (!ok && slot.in_transaction) slot.transaction_failed = true;
+    return ok;
 }
 
 bool Begin(Slot& slot) {
+    if (slot.in_transaction) return true;
     const bool ok =
         Run(slot, slot.conn->dialect() == db::Dialect::sqlite ? "BEGIN IMMEDIATE" : "BEGIN", {});
     if (!ok) {
@@ -118,6 +121,7 @@ bool Begin(Slot& slot) {
 }
 
 bool Commit(Slot& slot) {
+    if (slot.in_transaction) return true;
     if (Run(slot, "COMMIT", {})) return true;
     Messages& m = slot.messages;
     m.Appendf(m.pending ? m.pending : -1, "Commit Transaction Failed (dbresults rc=%i)\n", 0);
@@ -129,7 +133,13 @@ void Rollback(Slot& slot) {
     const int failure = m.pending;
     const int code = failure ? failure : -1;
     m.Append("Rolling back transaction(s)...\n", code);
-    if (!Run(slot, "ROLLBACK", {})) m.Append("Rollback Transaction Failed\n", code);
+    if (slot.in_transaction) {
+        // Statements of the caller's transaction may stand before this routine's: all of it
+        // goes when the caller ends it.
+        slot.transaction_failed = true;
+    } else if (!Run(slot, "ROLLBACK", {})) {
+        m.Append("Rollback Transaction Failed\n", code);
+    }
     m.pending = code;
 }
 
@@ -292,6 +302,8 @@ CVN_EXPORT int32_t CvnConnect(int32_t* connection, const char*, const char* conn
         return rc;
     }
     slot->in_use = true;
+    slot->in_transaction = false;
+    slot->transaction_failed = false;
     slot->server = login.server;
     slot->user = login.user;
     slot->database = login.database;
@@ -306,8 +318,10 @@ CVN_EXPORT int32_t CvnDisconnect(int32_t connection, char* errBuff, int32_t errB
     int rc = 0;
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
+    // Closing the connection rolls back a transaction still open on it.
     slot->conn.reset();
     slot->in_use = false;
+    slot->in_transaction = false;
     slot->DropRows();
     (void)AnyInUse();
     Messages& m = slot->messages;
@@ -343,6 +357,54 @@ CVN_EXPORT int32_t CvnQInternalCode(int32_t connection, char* errBuff, int32_t e
         return 0;
     }
     return slot->messages.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnBeginTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
+    if (slot->in_transaction) {
+        m.Append("A transaction is already open on this connection\n", -1);
+    } else if (Begin(*slot)) {
+        slot->in_transaction = true;
+        slot->transaction_failed = false;
+    }
+    return m.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnCommitTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
+    if (!slot->in_transaction) {
+        m.Append("No transaction is open on this connection\n", -1);
+        return m.CopyOut(errBuff, errBuffSize);
+    }
+    slot->in_transaction = false;
+    if (slot->transaction_failed) {
+        m.Append("A statement of the transaction failed\n", -1);
+        Rollback(*slot);
+    } else if (!Commit(*slot)) {
+        Rollback(*slot);
+    }
+    return m.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnRollbackTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
+    if (!slot->in_transaction) {
+        m.Append("No transaction is open on this connection\n", -1);
+        return m.CopyOut(errBuff, errBuffSize);
+    }
+    slot->in_transaction = false;
+    if (!Run(*slot, "ROLLBACK", {}))
+        m.Append("Rollback Transaction Failed\n", m.pending ? m.pending : -1);
+    return m.CopyOut(errBuff, errBuffSize);
 }
 
 }  // extern "C"

@@ -53,6 +53,10 @@ struct Slot {
     db::Result rows;
     std::size_t next_row = 0;
     Messages messages;  // of the last routine called on this connection
+    // A transaction the caller opened over many calls (CvnBeginTransaction): the routines'
+    // own transaction steps then do nothing, and a failed statement dooms it.
+    bool in_transaction = false;
+    bool transaction_failed = false;
 
     void DropRows() {
         kind = RowsKind::none;
@@ -75,9 +79,13 @@ Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc);
 Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,
                db::Result& rows, char* err, int32_t size, int& rc);
 
-// Runs a statement; false after the handlers appended the server's lines.
+// Runs a statement; false after the handlers appended the server's lines (inside the
+// caller's transaction, which the failure dooms).
 bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params,
          db::Result* out = nullptr);
+// A routine's own transaction: begun, committed or rolled back, unless the caller's
+// transaction holds the routine's statements (then Begin and Commit do nothing and Rollback
+// only dooms the caller's transaction, which its end rolls back).
 bool Begin(Slot& slot);
 bool Commit(Slot& slot);
 void Rollback(Slot& slot);

@@ -3,6 +3,7 @@
 // since-date of searches; and how a header is bound to the driver's records and checked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ struct database_link_type {
     std::string sql_row;           // the last row fetched
     std::uint16_t since_date = 0;  // packed; 0 = none
     bool found = false;            // a collection found an object in a database bank
+    // By slot: a transaction of the current command is open on the bank's connection.
+    std::array<bool, MaxOpenBanks + 1> in_transaction{};
 };
 extern database_link_type DatabaseLink;
 

@@ -124,6 +124,12 @@ const cvn_routines* Routines() {
         Bind(handle, "CvnSqlExec", r.sql_exec) && Bind(handle, "CvnSqlGetRow", r.sql_row) &&
         Bind(handle, "CvnGetStaticData", r.static_data) &&
         Bind(handle, "CvnGetStaticDataDated", r.static_data_dated);
+    // Optional: a library without them writes each call in a transaction of its own.
+    if (bound && !(Bind(handle, "CvnBeginTransaction", r.begin_transaction) &&
+                   Bind(handle, "CvnCommitTransaction", r.commit_transaction))) {
+        r.begin_transaction = nullptr;
+        r.commit_transaction = nullptr;
+    }
     if (!bound) {
         ReportErrorLine({" ** libcorvane.so lacks a routine of the data-source contract"});
         r = cvn_routines{};

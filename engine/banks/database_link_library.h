@@ -47,6 +47,10 @@ struct cvn_routines {
     decltype(&CvnSqlGetRow) sql_row = nullptr;
     decltype(&CvnGetStaticData) static_data = nullptr;
     decltype(&CvnGetStaticDataDated) static_data_dated = nullptr;
+    // The transaction steps; nullptr when the library has none (each call is then a
+    // transaction of its own).
+    decltype(&CvnBeginTransaction) begin_transaction = nullptr;
+    decltype(&CvnCommitTransaction) commit_transaction = nullptr;
 };
 // Tests only: these routines instead of the library's (nullptr: the library again).
 void SetDatabaseRoutinesForTest(const cvn_routines* routines);

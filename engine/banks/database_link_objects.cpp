@@ -9,6 +9,7 @@
 #include "banks/database_link_library.h"
 #include "banks/database_link_search.h"
 #include "banks/database_link_texts.h"
+#include "banks/database_link_transaction.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -104,7 +105,7 @@ void WriteExternalStructure(target_node& target, std::span<const database_field>
     if (CommandStatus == 0) return;
     bank_type* bank = WritableDatabaseBank(target);
     const cvn_routines* r = bank != nullptr ? Routines() : nullptr;
-    if (r == nullptr) return;
+    if (r == nullptr || !JoinCommandTransaction(WriteSlotOf(target))) return;
     object_write write(target);
     write.elements = static_cast<std::int32_t>(fields.size());
     struct field_texts {
@@ -180,7 +181,7 @@ void WriteExternalDocument(target_node& target, std::span<const std::string> lin
     if (CommandStatus == 0) return;
     bank_type* bank = WritableDatabaseBank(target);
     const cvn_routines* r = bank != nullptr ? Routines() : nullptr;
-    if (r == nullptr) return;
+    if (r == nullptr || !JoinCommandTransaction(WriteSlotOf(target))) return;
     object_write write(target);
     CopyText(write.type_name, DocumentTypeName(target.type));
     const std::size_t count = std::min<std::size_t>(lines.size(), MaxDatabaseRecords);
@@ -229,7 +230,7 @@ void WriteExternalList(target_node& target, std::string_view label, std::string_
     if (CommandStatus == 0) return;
     bank_type* bank = WritableDatabaseBank(target);
     const cvn_routines* r = bank != nullptr ? Routines() : nullptr;
-    if (r == nullptr) return;
+    if (r == nullptr || !JoinCommandTransaction(WriteSlotOf(target))) return;
     object_write write(target);
     CopyText(write.label, label);
     write.elements = static_cast<std::int32_t>(list.size());
@@ -269,7 +270,7 @@ void WriteExternalMatrix(target_node& target, std::string_view label, std::int32
     if (CommandStatus == 0) return;
     bank_type* bank = WritableDatabaseBank(target);
     const cvn_routines* r = bank != nullptr ? Routines() : nullptr;
-    if (r == nullptr) return;
+    if (r == nullptr || !JoinCommandTransaction(WriteSlotOf(target))) return;
     object_write write(target);
     CopyText(write.label, label);
     write.rows = rows;
@@ -321,6 +322,7 @@ void DeleteExternalObject(const target_node& target) {
         ReportExternalBank(target.bank_slot);
         return;
     }
+    if (!JoinCommandTransaction(target.bank_slot)) return;
     name_text object(Trimmed(ObjectName(target)));
     name_text version(Trimmed(VersionName(target)));
     CvnNames names{object.data(), version.data()};
@@ -345,6 +347,7 @@ int RenameExternalObject(int slot, const Name16& name, const Name16& version, st
         ReportExternalBank(slot);
         return -1;
     }
+    if (!JoinCommandTransaction(slot)) return -1;
     name_text object(Trimmed(name));
     // A blank version goes as the driver's word for none.
     const std::string version_text = Trimmed(version);
@@ -375,6 +378,7 @@ int RenameExternalVersion(int slot, const Name16& version, const Name16& new_ver
         ReportExternalBank(slot);
         return -1;
     }
+    if (!JoinCommandTransaction(slot)) return -1;
     const std::string old_text = Trimmed(version);
     const std::string new_text = Trimmed(new_version);
     std::int32_t count = 0;

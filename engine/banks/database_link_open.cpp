@@ -6,6 +6,7 @@
 
 #include "banks/database_link_library.h"
 #include "banks/database_link_texts.h"
+#include "banks/database_link_transaction.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -165,6 +166,7 @@ void OpenExternalBanks(const std::vector<database_open_request>& requests,
 void DisconnectDatabaseBank(int slot) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || !bank->external || !bank->connected) return;
+    EndDatabaseTransaction(slot);
     bank->connected = false;
     const cvn_routines* r = Routines();
     if (r == nullptr) return;

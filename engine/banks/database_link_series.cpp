@@ -8,6 +8,7 @@
 #include "banks/database_link_library.h"
 #include "banks/database_link_search.h"
 #include "banks/database_link_texts.h"
+#include "banks/database_link_transaction.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
@@ -239,7 +240,7 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
     }
     if (!exists) target.found = 0;
     const std::int32_t mode = exists ? ModificationMode(modes, target) : 0;
-    if (exists && mode == 0) {
+    if ((exists && mode == 0) || !JoinCommandTransaction(slot)) {
         DropPoolCopy(*series);
         return outcome;
     }
