@@ -234,6 +234,14 @@ int32_t CvnSqlExec(int32_t connection, const char* statement, CVN_ERR);
 int32_t CvnSqlGetRow(int32_t connection, char* row, int32_t size, CVN_ERR);
 int32_t CvnGetWriteable(int32_t connection, int32_t* writeable, CVN_ERR);
 
+/* One transaction over many calls: after CvnBeginTransaction every call on the connection
+ * writes inside it, and nothing of them is kept until CvnCommitTransaction; a call that fails
+ * meanwhile dooms it, so that the commit rolls it back and fails. CvnRollbackTransaction
+ * undoes all of it. Without them each writing call is a transaction of its own. */
+int32_t CvnBeginTransaction(int32_t connection, CVN_ERR);
+int32_t CvnCommitTransaction(int32_t connection, CVN_ERR);
+int32_t CvnRollbackTransaction(int32_t connection, CVN_ERR);
+
 /* Static data of a source that has them (a date "yyyy/mm/dd" with the dated form). */
 int32_t CvnGetStaticData(int32_t connection, char* result, int32_t resultSize, const char* code,
                          const char* dataType, CVN_ERR);

@@ -201,6 +201,7 @@ constexpr caller_use Callers[] = {
     {"BADFILE", 'E', 0, true},
     {"BADFNAME", 'E', 0, true},
     {"BADWRITE", 'E', 0, true},
+    {"DBUNDONE", 'E', 0, true},
     {"CANTFIND", 'E', 0, true},
     {"CREATE", 'E', 0, true},
     {"DFILEMEM", 'E', 0, false},

@@ -174,6 +174,26 @@ CVN_EXPORT int32_t CvnResetConnection(int32_t connection, char* errBuff, int32_t
     return routine(link->connection, errBuff, errBuffSize);
 }
 
+// The transaction steps take no argument but the connection.
+#define CVN_FORWARD_BARE(NAME)                                                \
+    Link* link = Find(connection);                                            \
+    if (!link) return InvalidHandle(connection, errBuff, errBuffSize);        \
+    auto* routine = reinterpret_cast<decltype(&NAME)>(Routine(*link, #NAME)); \
+    if (!routine) return Unsupported(*link, #NAME, errBuff, errBuffSize);     \
+    return routine(link->connection, errBuff, errBuffSize)
+
+CVN_EXPORT int32_t CvnBeginTransaction(int32_t connection, CVN_ERR) {
+    CVN_FORWARD_BARE(CvnBeginTransaction);
+}
+
+CVN_EXPORT int32_t CvnCommitTransaction(int32_t connection, CVN_ERR) {
+    CVN_FORWARD_BARE(CvnCommitTransaction);
+}
+
+CVN_EXPORT int32_t CvnRollbackTransaction(int32_t connection, CVN_ERR) {
+    CVN_FORWARD_BARE(CvnRollbackTransaction);
+}
+
 CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnNames* names,
                                  const CvnNames* upperNames, const char* docType, int32_t range,
                                  const CvnSearchNode* root, const CvnTimestamp* since,

@@ -1,6 +1,6 @@
-// The SQL driver's library state and connections: the message buffer, the error and
-// message handlers, the slots, connect and disconnect, the transaction steps and the
-// helpers every other routine of the driver uses.
+// The SQL driver's library state and connections: the error and message handlers, which
+// write to the messages of the connection they serve, the slots, connect and disconnect, the
+// transaction steps and the helpers every other routine of the driver uses.
 #include "dbdrivers/calendar.h"
 #include "dbdrivers/cvnsql1/sql_driver.h"
 
@@ -22,15 +22,13 @@ std::array<Slot, kSlots>& Slots() {
 
 // Server errors become the pending code only when none is pending yet, so the result of a
 // call is its first error while every report stays in the buffer.
-void OnError(const db::Report& r) {
-    Messages& m = TheMessages();
+void OnError(Messages& m, const db::Report& r) {
     if (m.pending == 0) m.pending = r.number;
     m.Appendf(m.pending, "SQL DB ERR %i severity=%i %s\n", r.number, r.severity, r.text.c_str());
     m.Append("           SQL Command will be aborted\n", m.pending);
 }
 
-void OnMessage(const db::Report& r) {
-    Messages& m = TheMessages();
+void OnMessage(Messages& m, const db::Report& r) {
     const bool aborts = r.number > 0 && r.severity > 0;
     if (aborts && m.pending == 0) m.pending = r.number;
     m.Appendf(m.pending, "SQL MSG %i state=%i severity=%i server '%s' proc '%s' line=%i\n",
@@ -62,22 +60,29 @@ int Messages::CopyOut(char* err, int32_t size) const {
     return pending;
 }
 
-Messages& TheMessages() {
-    static Messages messages;
-    return messages;
-}
-
 Slot* CheckConnection(int32_t connection) {
     if (connection >= 0 && connection < kSlots && Slots()[connection].in_use)
         return &Slots()[connection];
-    TheMessages().Appendf(104, "Invalid Handle %i for %s\n", connection, kDriverName);
     return nullptr;
 }
 
+namespace {
+
+int InvalidHandle(int32_t connection, char* err, int32_t size) {
+    Messages invalid;
+    invalid.Appendf(104, "Invalid Handle %i for %s\n", connection, kDriverName);
+    return invalid.CopyOut(err, size);
+}
+
+}  // namespace
+
 Slot* Enter(int32_t connection, char* err, int32_t size, int& rc) {
-    TheMessages().Clear();
     Slot* slot = CheckConnection(connection);
-    if (!slot) rc = TheMessages().CopyOut(err, size);
+    if (!slot) {
+        rc = InvalidHandle(connection, err, size);
+        return nullptr;
+    }
+    slot->messages.Clear();
     return slot;
 }
 
@@ -91,7 +96,7 @@ Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::P
                db::Result& rows, char* err, int32_t size, int& rc) {
     Slot* slot = EnterFresh(connection, err, size, rc);
     if (slot && !Run(*slot, sql, params, &rows)) {
-        rc = TheMessages().CopyOut(err, size);
+        rc = slot->messages.CopyOut(err, size);
         return nullptr;
     }
     return slot;
@@ -99,32 +104,42 @@ Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::P
 
 bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params, db::Result* out) {
     db::Result scratch;
-    return slot.conn->Execute(sql, params, out ? *out : scratch);
+    const bool ok = slot.conn->Execute(sql, params, out ? *out : scratch);
+    if (!ok && slot.in_transaction) slot.transaction_failed = true;
+    return ok;
 }
 
 bool Begin(Slot& slot) {
+    if (slot.in_transaction) return true;
     const bool ok =
         Run(slot, slot.conn->dialect() == db::Dialect::sqlite ? "BEGIN IMMEDIATE" : "BEGIN", {});
     if (!ok) {
-        Messages& m = TheMessages();
+        Messages& m = slot.messages;
         m.Append("Begin Transaction Failed\n", m.pending ? m.pending : -1);
     }
     return ok;
 }
 
 bool Commit(Slot& slot) {
+    if (slot.in_transaction) return true;
     if (Run(slot, "COMMIT", {})) return true;
-    Messages& m = TheMessages();
+    Messages& m = slot.messages;
     m.Appendf(m.pending ? m.pending : -1, "Commit Transaction Failed (dbresults rc=%i)\n", 0);
     return false;
 }
 
 void Rollback(Slot& slot) {
-    Messages& m = TheMessages();
+    Messages& m = slot.messages;
     const int failure = m.pending;
     const int code = failure ? failure : -1;
     m.Append("Rolling back transaction(s)...\n", code);
-    if (!Run(slot, "ROLLBACK", {})) m.Append("Rollback Transaction Failed\n", code);
+    if (slot.in_transaction) {
+        // Statements of the caller's transaction may stand before this routine's: all of it
+        // goes when the caller ends it.
+        slot.transaction_failed = true;
+    } else if (!Run(slot, "ROLLBACK", {})) {
+        m.Append("Rollback Transaction Failed\n", code);
+    }
     m.pending = code;
 }
 
@@ -182,12 +197,11 @@ bool ValidTime(const CvnTimestamp& t) {
            t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
 }
 
-int CountObs(const CvnTimestamp& first, const CvnTimestamp& last, int code) {
+int CountObs(Messages& m, const CvnTimestamp& first, const CvnTimestamp& last, int code) {
     const int p1 = cvn::day2per(first, code);
     const int p2 = cvn::day2per(last, code);
     const int count = p2 - p1 + 1;
     if (count < 0) {
-        Messages& m = TheMessages();
         m.Appendf(m.pending, "CountObs failure, result = %i\n", count);
         m.Appendf(m.pending, "#1 day2per %i/%i/%i freq=%i per=%i\n", first.month, first.day,
                   first.year, code, p1);
@@ -252,8 +266,6 @@ extern "C" {
 CVN_EXPORT int32_t CvnConnect(int32_t* connection, const char*, const char* connectString,
                               char* errBuff, int32_t errBuffSize) {
     PutText(errBuff, errBuffSize, "");
-    Messages& m = TheMessages();
-    m.Clear();
     db::Login login;
     if (const std::string refused = SplitLogin(connectString, login); !refused.empty()) {
         PutText(errBuff, errBuffSize, refused);
@@ -272,7 +284,11 @@ CVN_EXPORT int32_t CvnConnect(int32_t* connection, const char*, const char* conn
                 std::string(kDriverName) + " error: no more SQL logins available");
         return CVN_NO_FREE_SLOT;
     }
-    const db::Handlers handlers{OnError, OnMessage};
+    Messages& m = slot->messages;
+    m.Clear();
+    // The handlers write to this connection's messages whatever routine runs on it.
+    const db::Handlers handlers{[&m](const db::Report& r) { OnError(m, r); },
+                                [&m](const db::Report& r) { OnMessage(m, r); }};
     slot->conn = db::Open(login, handlers, kSqliteSchema);
     if (!slot->conn) {
         int rc = m.CopyOut(errBuff, errBuffSize);
@@ -286,6 +302,8 @@ CVN_EXPORT int32_t CvnConnect(int32_t* connection, const char*, const char* conn
         return rc;
     }
     slot->in_use = true;
+    slot->in_transaction = false;
+    slot->transaction_failed = false;
     slot->server = login.server;
     slot->user = login.user;
     slot->database = login.database;
@@ -300,14 +318,16 @@ CVN_EXPORT int32_t CvnDisconnect(int32_t connection, char* errBuff, int32_t errB
     int rc = 0;
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
+    // Closing the connection rolls back a transaction still open on it.
     slot->conn.reset();
     slot->in_use = false;
+    slot->in_transaction = false;
     slot->DropRows();
     (void)AnyInUse();
-    TheMessages().Appendf(TheMessages().pending,
-                          "Disconnected from SQL Server '%s' db='%s' userid='%s'\n",
-                          slot->server.c_str(), slot->database.c_str(), slot->user.c_str());
-    return TheMessages().CopyOut(errBuff, errBuffSize);
+    Messages& m = slot->messages;
+    m.Appendf(m.pending, "Disconnected from SQL Server '%s' db='%s' userid='%s'\n",
+              slot->server.c_str(), slot->database.c_str(), slot->user.c_str());
+    return m.CopyOut(errBuff, errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnResetConnection(int32_t connection, char* errBuff, int32_t errBuffSize) {
@@ -315,7 +335,7 @@ CVN_EXPORT int32_t CvnResetConnection(int32_t connection, char* errBuff, int32_t
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
     slot->DropRows();
-    return TheMessages().CopyOut(errBuff, errBuffSize);
+    return slot->messages.CopyOut(errBuff, errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnQConnection(int32_t connection, char* description, int32_t size,
@@ -326,18 +346,64 @@ CVN_EXPORT int32_t CvnQConnection(int32_t connection, char* description, int32_t
     const std::string text = std::string(CVNSQL_BUILD == 3 ? "CvnSql3:" : "CvnSql1(beta):") +
                              slot->server + "\\" + slot->user + "\\*\\" + slot->database;
     PutText(description, size, text);
-    return TheMessages().CopyOut(errBuff, errBuffSize);
+    return slot->messages.CopyOut(errBuff, errBuffSize);
 }
 
+// The messages of the routine called last on this connection, and its code.
 CVN_EXPORT int32_t CvnQInternalCode(int32_t connection, char* errBuff, int32_t errBuffSize) {
-    Messages& m = TheMessages();
-    const Messages saved = m;
-    m.Clear();
-    if (!CheckConnection(connection)) {
-        m.CopyOut(errBuff, errBuffSize);
+    const Slot* slot = CheckConnection(connection);
+    if (!slot) {
+        InvalidHandle(connection, errBuff, errBuffSize);
         return 0;
     }
-    m = saved;
+    return slot->messages.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnBeginTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
+    if (slot->in_transaction) {
+        m.Append("A transaction is already open on this connection\n", -1);
+    } else if (Begin(*slot)) {
+        slot->in_transaction = true;
+        slot->transaction_failed = false;
+    }
+    return m.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnCommitTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
+    if (!slot->in_transaction) {
+        m.Append("No transaction is open on this connection\n", -1);
+        return m.CopyOut(errBuff, errBuffSize);
+    }
+    slot->in_transaction = false;
+    if (slot->transaction_failed) {
+        m.Append("A statement of the transaction failed\n", -1);
+        Rollback(*slot);
+    } else if (!Commit(*slot)) {
+        Rollback(*slot);
+    }
+    return m.CopyOut(errBuff, errBuffSize);
+}
+
+CVN_EXPORT int32_t CvnRollbackTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
+    if (!slot->in_transaction) {
+        m.Append("No transaction is open on this connection\n", -1);
+        return m.CopyOut(errBuff, errBuffSize);
+    }
+    slot->in_transaction = false;
+    if (!Run(*slot, "ROLLBACK", {}))
+        m.Append("Rollback Transaction Failed\n", m.pending ? m.pending : -1);
     return m.CopyOut(errBuff, errBuffSize);
 }
 

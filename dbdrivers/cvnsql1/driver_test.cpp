@@ -998,4 +998,70 @@ TEST_P(Driver, MessagesAreCutToTheCallersBuffer) {
     EXPECT_EQ(bank.Err(), "Invalid arguments\n");
 }
 
+TEST_P(Driver, EachConnectionKeepsTheMessagesOfItsOwnLastCall) {
+    Bank second;
+    ASSERT_EQ(second.Connect(Login()), 0) << second.Err();
+    ASSERT_EQ(Put("S", "V1", T(1990, 1, 1), {1}), 0) << bank.Err();
+    EXPECT_EQ(Put("S", "V1", T(1990, 1, 1), {1}), CVN_SERIES_EXISTS);
+    // A call on another connection neither shows nor clears the first one's lines.
+    second.rc = CvnResetConnection(second.handle, second.err, sizeof second.err);
+    EXPECT_EQ(second.rc, 0);
+    EXPECT_EQ(second.Err(), "");
+    EXPECT_EQ(CvnQInternalCode(bank.handle, bank.err, sizeof bank.err), CVN_SERIES_EXISTS);
+    EXPECT_EQ(bank.Err(), "Series already exists\n");
+    EXPECT_EQ(CvnQInternalCode(second.handle, second.err, sizeof second.err), 0);
+    EXPECT_EQ(second.Err(), "");
+}
+
+// The series a second connection sees: what is committed.
+std::string CommittedSeries(const std::string& login) {
+    Bank other;
+    if (other.Connect(login) != 0) return "no connection: " + other.Err();
+    return other.One("SELECT COUNT(*) FROM Series");
+}
+
+TEST_P(Driver, OneTransactionHoldsManyCallsUntilItsCommit) {
+    ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1, 2}), 0) << bank.Err();
+    ASSERT_EQ(Put("B", "V1", T(1990, 1, 1), {3}), 0) << bank.Err();
+    // The connection reads its own writes; no other sees them yet.
+    EXPECT_EQ(FoundNames("*").size(), 2u);
+    if (!Postgres()) {
+        // SQLite: another connection waits out the write lock, so it reads the file instead.
+        EXPECT_EQ(ReadWithClient(false, SqliteFile(), "SELECT COUNT(*) FROM Series"), "0\n");
+    } else {
+        EXPECT_EQ(CommittedSeries(Login()), "0");
+    }
+    EXPECT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), -1);
+    EXPECT_EQ(bank.Err(), "A transaction is already open on this connection\n");
+    ASSERT_EQ(CvnCommitTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    EXPECT_EQ(CommittedSeries(Login()), "2");
+    EXPECT_EQ(CvnCommitTransaction(bank.handle, bank.err, sizeof bank.err), -1);
+    EXPECT_EQ(bank.Err(), "No transaction is open on this connection\n");
+}
+
+TEST_P(Driver, ARolledBackTransactionLeavesNothingOfItsCalls) {
+    ASSERT_EQ(Put("KEPT", "V1", T(1990, 1, 1), {1}), 0) << bank.Err();
+    ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1, 2}), 0) << bank.Err();
+    ASSERT_EQ(Modify("KEPT", T(1990, 1, 1), {7}, 3), 0) << bank.Err();
+    ASSERT_EQ(CvnRollbackTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    EXPECT_EQ(FoundNames("*"), std::vector<std::string>{"KEPT"});
+    EXPECT_EQ(Read(Number("KEPT"), T(1990, 1, 1), 1), std::vector<double>{1});
+}
+
+TEST_P(Driver, AFailedCallDoomsTheTransactionItsCommitRollsBack) {
+    ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1}), 0) << bank.Err();
+    EXPECT_NE(Modify("NOTSTORED", T(1990, 1, 1), {1}, 1), 0);
+    EXPECT_NE(bank.Err().find("Rolling back transaction(s)...\n"), std::string::npos);
+    EXPECT_EQ(CvnCommitTransaction(bank.handle, bank.err, sizeof bank.err), -1);
+    EXPECT_EQ(bank.Err(),
+              "A statement of the transaction failed\nRolling back transaction(s)...\n");
+    EXPECT_EQ(CommittedSeries(Login()), "0");
+    // The connection writes on its own again.
+    ASSERT_EQ(Put("B", "V1", T(1990, 1, 1), {1}), 0) << bank.Err();
+    EXPECT_EQ(CommittedSeries(Login()), "1");
+}
+
 }  // namespace

@@ -47,7 +47,7 @@ constexpr std::size_t kLineLimit = 255;
 
 int Stop(Slot& slot, char* err, int32_t size) {
     Rollback(slot);
-    return TheMessages().CopyOut(err, size);
+    return slot.messages.CopyOut(err, size);
 }
 
 // Deletes the named object's contents and header; false on a failure.
@@ -116,14 +116,13 @@ bool InsertHeader(Slot& slot, int type, const PutHeader& h, const std::vector<st
     if (!Run(slot, sql, params, &r)) return false;
     number = !r.rows.empty() && r.rows[0][0] ? std::atoll(r.rows[0][0]->c_str()) : 0;
     if (number <= 0) {
-        TheMessages().Append("Failure to pick up new object number\n", CVN_NO_NEW_NUMBER);
+        slot.messages.Append("Failure to pick up new object number\n", CVN_NO_NEW_NUMBER);
         return false;
     }
     return true;
 }
 
-bool ReadHeader(const CvnObjectHeader* header, int type, PutHeader& h) {
-    Messages& m = TheMessages();
+bool ReadHeader(Messages& m, const CvnObjectHeader* header, int type, PutHeader& h) {
     if (!header || !header->objectName || !header->versionName ||
         (type == CVN_DOCUMENT && !header->typeName)) {
         m.Append("Object header without names\n", -1);
@@ -170,16 +169,16 @@ Slot* StartPut(int32_t connection, const CvnObjectHeader* header, int type, PutH
                int32_t size, int& rc) {
     Slot* slot = EnterFresh(connection, err, size, rc);
     if (!slot) return nullptr;
-    if (!ReadHeader(header, type, h)) {
-        rc = TheMessages().CopyOut(err, size);
+    if (!ReadHeader(slot->messages, header, type, h)) {
+        rc = slot->messages.CopyOut(err, size);
         return nullptr;
     }
     return slot;
 }
 
-int Refuse(const char* why, char* err, int32_t size) {
-    TheMessages().Append(why, -1);
-    return TheMessages().CopyOut(err, size);
+int Refuse(Slot& slot, const char* why, char* err, int32_t size) {
+    slot.messages.Append(why, -1);
+    return slot.messages.CopyOut(err, size);
 }
 
 // The rest: the old object replaced, the header inserted with the type's counts, the
@@ -191,7 +190,7 @@ int FinishPut(Slot& slot, int type, const PutHeader& h, const std::vector<std::s
     if (!Replace(slot, type, h) || !InsertHeader(slot, type, h, columns, values, number) ||
         !write(number) || !Commit(slot))
         return Stop(slot, err, size);
-    return TheMessages().CopyOut(err, size);
+    return slot.messages.CopyOut(err, size);
 }
 
 }  // namespace
@@ -207,11 +206,11 @@ CVN_EXPORT int32_t CvnPutStructure(int32_t connection, const CvnObjectHeader* he
     if (!slot) return rc;
     const int n = Count(header->NElements);
     if (n < 0 || (n > 0 && !fields))
-        return Refuse("Structure without its fields\n", errBuff, errBuffSize);
+        return Refuse(*slot, "Structure without its fields\n", errBuff, errBuffSize);
     for (int i = 0; i < n; ++i) {
         if (!fields[i].name || !fields[i].length || !fields[i].format) {
-            TheMessages().Appendf(-1, "Field Number %i out of range\n", i + 1);
-            return TheMessages().CopyOut(errBuff, errBuffSize);
+            slot->messages.Appendf(-1, "Field Number %i out of range\n", i + 1);
+            return slot->messages.CopyOut(errBuff, errBuffSize);
         }
     }
     auto write = [&](long long number) {
@@ -236,12 +235,13 @@ CVN_EXPORT int32_t CvnGetStructureFields(int32_t connection, int32_t objectNumbe
                                          int32_t errBuffSize) {
     int rc = 0;
     db::Result r;
-    if (!ReadRows(connection,
-                  "SELECT FieldNumber, Name, Label, Length, Format FROM StructureFields WHERE "
-                  "ObjectNumber = ? ORDER BY FieldNumber",
-                  {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc))
-        return rc;
-    Messages& m = TheMessages();
+    Slot* slot =
+        ReadRows(connection,
+                 "SELECT FieldNumber, Name, Label, Length, Format FROM StructureFields WHERE "
+                 "ObjectNumber = ? ORDER BY FieldNumber",
+                 {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
     for (const auto& row : r.rows) {
         const int k = Field(row[0]);
         if (k < 1 || k > nFields || !fields) {
@@ -265,14 +265,14 @@ CVN_EXPORT int32_t CvnPutDocument(int32_t connection, const CvnObjectHeader* hea
     if (!slot) return rc;
     const int n = Count(header->NElements);
     if (n < 0 || (n > 0 && !lines))
-        return Refuse("Document without its lines\n", errBuff, errBuffSize);
+        return Refuse(*slot, "Document without its lines\n", errBuff, errBuffSize);
     std::vector<std::string> texts;
     for (int i = 0; i < n; ++i) {
         texts.push_back(lines[i] ? FixedText(lines[i], kLineLimit + 1) : std::string());
         if (texts.back().size() > kLineLimit) {
-            TheMessages().Appendf(-1, "Line %i is longer than %i characters\n", i + 1,
-                                  static_cast<int>(kLineLimit));
-            return TheMessages().CopyOut(errBuff, errBuffSize);
+            slot->messages.Appendf(-1, "Line %i is longer than %i characters\n", i + 1,
+                                   static_cast<int>(kLineLimit));
+            return slot->messages.CopyOut(errBuff, errBuffSize);
         }
     }
     auto write = [&](long long number) {
@@ -293,12 +293,12 @@ CVN_EXPORT int32_t CvnGetDocumentStrings(int32_t connection, int32_t objectNumbe
                                          char** lines, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
     db::Result r;
-    if (!ReadRows(connection,
-                  "SELECT FieldNumber, Contents FROM DocumentFields WHERE ObjectNumber = ? "
-                  "ORDER BY FieldNumber",
-                  {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc))
-        return rc;
-    Messages& m = TheMessages();
+    Slot* slot = ReadRows(connection,
+                          "SELECT FieldNumber, Contents FROM DocumentFields WHERE ObjectNumber = ? "
+                          "ORDER BY FieldNumber",
+                          {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
     for (const auto& row : r.rows) {
         const int k = Field(row[0]);
         if (k < 1 || k > nLines || !lines) {
@@ -343,12 +343,12 @@ CVN_EXPORT int32_t CvnGetListContents(int32_t connection, int32_t objectNumber, 
                                       int32_t size, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
     db::Result r;
-    if (!ReadRows(connection,
-                  "SELECT ItemNumber, SequenceNumber, Contents FROM ListContents WHERE "
-                  "ObjectNumber = ? ORDER BY ItemNumber, SequenceNumber",
-                  {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc))
-        return rc;
-    Messages& m = TheMessages();
+    Slot* slot = ReadRows(connection,
+                          "SELECT ItemNumber, SequenceNumber, Contents FROM ListContents WHERE "
+                          "ObjectNumber = ? ORDER BY ItemNumber, SequenceNumber",
+                          {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
     std::string text;
     std::size_t piece = 0;  // length of the previous piece
     for (const auto& row : r.rows) {
@@ -374,7 +374,7 @@ CVN_EXPORT int32_t CvnPutMatrix(int32_t connection, const CvnObjectHeader* heade
     const int cols = Count(header->NCols);
     const long long total = static_cast<long long>(rows) * cols;
     if (rows < 0 || cols < 0 || (total > 0 && !cells))
-        return Refuse("Matrix without its rows and columns\n", errBuff, errBuffSize);
+        return Refuse(*slot, "Matrix without its rows and columns\n", errBuff, errBuffSize);
     // Cells travel a few hundred to a statement.
     auto write = [&](long long number) {
         for (long long at = 0; at < total; at += 300) {
@@ -401,16 +401,18 @@ CVN_EXPORT int32_t CvnGetMatrixCells(int32_t connection, int32_t objectNumber, i
                                      int32_t errBuffSize) {
     int rc = 0;
     if (!cells || nRows < 0 || nCols < 0) {
-        if (!EnterFresh(connection, errBuff, errBuffSize, rc)) return rc;
-        return Refuse("Matrix without its rows and columns\n", errBuff, errBuffSize);
+        Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+        if (!slot) return rc;
+        return Refuse(*slot, "Matrix without its rows and columns\n", errBuff, errBuffSize);
     }
     for (long long k = 0; k < static_cast<long long>(nRows) * nCols; ++k)
         cells[k] = CVN_MISSING;
     db::Result r;
-    if (!ReadRows(connection, "SELECT Row, Col, CellValue FROM MatrixCells WHERE ObjectNumber = ?",
-                  {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc))
-        return rc;
-    Messages& m = TheMessages();
+    Slot* slot =
+        ReadRows(connection, "SELECT Row, Col, CellValue FROM MatrixCells WHERE ObjectNumber = ?",
+                 {static_cast<long long>(objectNumber)}, r, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
     for (const auto& row : r.rows) {
         const int i = Field(row[0]);
         const int j = Field(row[1]);
@@ -429,7 +431,7 @@ CVN_EXPORT int32_t CvnDeleteObject(int32_t connection, const CvnNames* names, in
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (!TablesOf(objType) || !names) {
         m.Appendf(-1, "Invalid object type %i\n", objType);
         return m.CopyOut(errBuff, errBuffSize);
@@ -466,7 +468,7 @@ CVN_EXPORT int32_t CvnRenameObject(int32_t connection, const CvnNames* names, in
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (count) *count = 0;
     const ObjectTables* t = TablesOf(objType);
     if (!t || !names) {
@@ -503,7 +505,7 @@ CVN_EXPORT int32_t CvnSqlExec(int32_t connection, const char* statement, char* e
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     db::Result r;
     if (!slot->conn->ExecuteText(statement ? statement : "", r))
         return m.CopyOut(errBuff, errBuffSize);
@@ -522,7 +524,7 @@ CVN_EXPORT int32_t CvnSqlGetRow(int32_t connection, char* row, int32_t size, cha
     int rc = 0;
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (slot->kind != RowsKind::passthrough || slot->rows.columns < 1 ||
         slot->next_row >= slot->rows.rows.size()) {
         slot->DropRows();

@@ -108,14 +108,14 @@ const BuiltIn* FindBuiltIn(int field) {
 }
 
 // Translates a search-control tree into a condition; 0 or the contract's code.
-int Translate(db::Dialect dialect, const CvnSearchNode* node, int depth, std::string& sql,
-              std::vector<db::Param>& params, Uses& uses) {
+int Translate(Messages& m, db::Dialect dialect, const CvnSearchNode* node, int depth,
+              std::string& sql, std::vector<db::Param>& params, Uses& uses) {
     if (!node || depth > kMaxTreeDepth) return CVN_BAD_NODE_KIND;
     if (node->kind == CVN_AND || node->kind == CVN_OR) {
         sql += "(";
-        if (int rc = Translate(dialect, node->left, depth + 1, sql, params, uses)) return rc;
+        if (int rc = Translate(m, dialect, node->left, depth + 1, sql, params, uses)) return rc;
         sql += node->kind == CVN_AND ? " \nAND " : " \nOR ";
-        if (int rc = Translate(dialect, node->right, depth + 1, sql, params, uses)) return rc;
+        if (int rc = Translate(m, dialect, node->right, depth + 1, sql, params, uses)) return rc;
         sql += ")";
         return 0;
     }
@@ -131,7 +131,7 @@ int Translate(db::Dialect dialect, const CvnSearchNode* node, int depth, std::st
         uses.documentation = uses.documentation || f->documentation;
     } else {
         if (node->field < 1) {
-            TheMessages().Appendf(0, " ** field=%i sType=%i\n", node->field, node->valueType);
+            m.Appendf(0, " ** field=%i sType=%i\n", node->field, node->valueType);
             return CVN_BAD_FIELD;
         }
         uses.documentation = true;
@@ -327,8 +327,8 @@ const char* Table(int type) {
     return kTables[type - 1];
 }
 
-int Finish(char* err, int32_t size) {
-    return TheMessages().CopyOut(err, size);
+int Finish(Slot& slot, char* err, int32_t size) {
+    return slot.messages.CopyOut(err, size);
 }
 
 // Header field helpers: texts cut to their buffers, numbers only where a pointer is set.
@@ -356,10 +356,10 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (objType < 1 || objType > 5 || !names) {
         m.Appendf(-1, "Invalid object type %i\n", objType);
-        return Finish(errBuff, errBuffSize);
+        return Finish(*slot, errBuff, errBuffSize);
     }
     const db::Dialect dialect = slot->conn->dialect();
     const std::string doc_type = StoredName(docType);
@@ -367,29 +367,29 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
     std::vector<db::Param> tree_params;
     Uses uses;
     if (root) {
-        if (int code = Translate(dialect, root, 0, tree, tree_params, uses)) {
+        if (int code = Translate(m, dialect, root, 0, tree, tree_params, uses)) {
             m.Append("Search Control Structure Error \n", code);
-            return Finish(errBuff, errBuffSize);
+            return Finish(*slot, errBuff, errBuffSize);
         }
         if (objType == CVN_DOCUMENT && uses.object && doc_type != "SERIES" &&
             doc_type != "STRUCTURE") {
             m.Appendf(CVN_SEARCH_DOES_NOT_FIT, "Corvane Search Error, requesting data type %s\n",
                       doc_type.c_str());
-            return Finish(errBuff, errBuffSize);
+            return Finish(*slot, errBuff, errBuffSize);
         }
         if (uses.series && objType == CVN_DOCUMENT && doc_type != "SERIES") {
             m.Appendf(CVN_SEARCH_DOES_NOT_FIT,
                       "Corvane Search Error\nAttempt to retrieve %s documents by searching on "
                       "series fields\n",
                       doc_type.c_str());
-            return Finish(errBuff, errBuffSize);
+            return Finish(*slot, errBuff, errBuffSize);
         }
         if (uses.series && objType != CVN_SERIES && objType != CVN_DOCUMENT) {
             m.Append(
                 "Corvane Search Error\nAttempt to retrieve non-series objects by searching on "
                 "series fields\n",
                 CVN_SEARCH_DOES_NOT_FIT);
-            return Finish(errBuff, errBuffSize);
+            return Finish(*slot, errBuff, errBuffSize);
         }
     }
     const bool by_range = range != 0 && upperNames;
@@ -400,10 +400,10 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
         db::Result r;
         if (!Run(*slot, std::string("SELECT count(*) FROM ") + Table(objType) + " WHERE " + cond,
                  params, &r))
-            return Finish(errBuff, errBuffSize);
+            return Finish(*slot, errBuff, errBuffSize);
         *nTotal = !r.rows.empty() && r.rows[0][0] ? std::atoi(r.rows[0][0]->c_str()) : 0;
     }
-    if (!shouldQuery) return Finish(errBuff, errBuffSize);
+    if (!shouldQuery) return Finish(*slot, errBuff, errBuffSize);
 
     const std::string a = Alias(objType);
     std::string sql = "SELECT " + a + ".ObjectName, " + a + ".VersionName";
@@ -445,7 +445,7 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
     if (since) {
         if (!ValidTime(*since)) {
             m.Append("Invalid since-date\n", -1);
-            return Finish(errBuff, errBuffSize);
+            return Finish(*slot, errBuff, errBuffSize);
         }
         sql += " AND " + a + ".UpdateTimestamp >= ?";
         params.emplace_back(TimeText(*since));
@@ -470,12 +470,12 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
         params.emplace_back(static_cast<long long>(limit));
     }
     db::Result r;
-    if (!Run(*slot, sql, params, &r)) return Finish(errBuff, errBuffSize);
+    if (!Run(*slot, sql, params, &r)) return Finish(*slot, errBuff, errBuffSize);
     slot->kind = RowsKind::search;
     slot->search_type = objType;
     slot->rows = std::move(r);
     slot->next_row = 0;
-    return Finish(errBuff, errBuffSize);
+    return Finish(*slot, errBuff, errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnNextSeriesHeader(int32_t connection, CvnNames* names, CvnSeriesText* text,
@@ -483,13 +483,13 @@ CVN_EXPORT int32_t CvnNextSeriesHeader(int32_t connection, CvnNames* names, CvnS
     int rc = 0;
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (slot->kind != RowsKind::search || slot->search_type != CVN_SERIES ||
         slot->next_row >= slot->rows.rows.size()) {
         slot->DropRows();
         m.Clear();
         m.Append("", CVN_NO_MORE_HEADERS);
-        return Finish(errBuff, errBuffSize);
+        return Finish(*slot, errBuff, errBuffSize);
     }
     const auto& row = slot->rows.rows[slot->next_row++];
     if (names) {
@@ -514,7 +514,7 @@ CVN_EXPORT int32_t CvnNextSeriesHeader(int32_t connection, CvnNames* names, CvnS
             !PutTime(info->lastObs, row[14]))
             m.Append("Failure in update date conversion", -1);
     }
-    return Finish(errBuff, errBuffSize);
+    return Finish(*slot, errBuff, errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnNextObjectHeader(int32_t connection, int32_t objType, CvnObjectHeader* header,
@@ -522,17 +522,17 @@ CVN_EXPORT int32_t CvnNextObjectHeader(int32_t connection, int32_t objType, CvnO
     int rc = 0;
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (slot->kind != RowsKind::search || slot->search_type != objType || objType == CVN_SERIES ||
         slot->next_row >= slot->rows.rows.size()) {
         slot->DropRows();
         m.Clear();
         m.Append("", CVN_NO_MORE_HEADERS);
-        return Finish(errBuff, errBuffSize);
+        return Finish(*slot, errBuff, errBuffSize);
     }
     if (!header) {
         m.Append("Object header missing\n", -1);
-        return Finish(errBuff, errBuffSize);
+        return Finish(*slot, errBuff, errBuffSize);
     }
     const auto& row = slot->rows.rows[slot->next_row++];
     std::size_t k = 0;
@@ -558,7 +558,7 @@ CVN_EXPORT int32_t CvnNextObjectHeader(int32_t connection, int32_t objType, CvnO
             ++k;
     }
     PutNumber(header->ObjectNumber, row[k + 1]);
-    return Finish(errBuff, errBuffSize);
+    return Finish(*slot, errBuff, errBuffSize);
 }
 
 CVN_EXPORT int32_t CvnGetVersionList(int32_t connection, const char* mask, char* list,
@@ -567,7 +567,7 @@ CVN_EXPORT int32_t CvnGetVersionList(int32_t connection, const char* mask, char*
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (nVersions) *nVersions = 0;
     if (errBuffSize <= 0 || listSize <= 0 || !list) return 0;
     list[0] = '\0';
@@ -577,7 +577,7 @@ CVN_EXPORT int32_t CvnGetVersionList(int32_t connection, const char* mask, char*
     if (!Run(*slot,
              "SELECT DISTINCT VersionName FROM Series WHERE " + cond + " ORDER BY VersionName",
              params, &r))
-        return Finish(errBuff, errBuffSize);
+        return Finish(*slot, errBuff, errBuffSize);
     std::string text;
     bool fits = true;
     int count = 0;
@@ -594,9 +594,9 @@ CVN_EXPORT int32_t CvnGetVersionList(int32_t connection, const char* mask, char*
     PutText(list, listSize, text);
     if (!fits) {
         m.Append("Failure in retrieving version list\n", CVN_VERSION_LIST);
-        return Finish(errBuff, errBuffSize);
+        return Finish(*slot, errBuff, errBuffSize);
     }
-    return Finish(errBuff, errBuffSize);
+    return Finish(*slot, errBuff, errBuffSize);
 }
 
 }  // extern "C"

@@ -70,8 +70,7 @@ bool DeleteObservations(Slot& slot, long long series, const std::vector<std::str
 
 // Checks what a writer is given before anything is sent: a known frequency, real times in
 // order, and a vector that holds every period. Appends the reason and returns false.
-bool CheckObservations(const CvnObsData* data, int code, int& n) {
-    Messages& m = TheMessages();
+bool CheckObservations(Messages& m, const CvnObsData* data, int code, int& n) {
     if (!cvn::IsKnownFrequency(code)) {
         m.Appendf(-1, "Frequency code %i is not supported\n", code);
         return false;
@@ -81,7 +80,7 @@ bool CheckObservations(const CvnObsData* data, int code, int& n) {
         m.Append("Invalid observation timestamps\n", -1);
         return false;
     }
-    n = CountObs(*data->first, *data->last, code);
+    n = CountObs(m, *data->first, *data->last, code);
     if (n < 1) {
         m.Append("Last observation before first\n", -1);
         return false;
@@ -122,7 +121,7 @@ void AddSeriesFields(const CvnSeriesText* text, int32_t nFields, std::vector<std
 
 int Stop(Slot& slot, char* err, int32_t size) {
     Rollback(slot);
-    return TheMessages().CopyOut(err, size);
+    return slot.messages.CopyOut(err, size);
 }
 
 // The observations of data from its first period on, each at the first moment of its
@@ -147,9 +146,9 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     int n = 0;
-    if (!names || !info || !CheckObservations(data, info ? info->FrequencyCode : 0, n))
+    if (!names || !info || !CheckObservations(m, data, info ? info->FrequencyCode : 0, n))
         return m.pending ? m.CopyOut(errBuff, errBuffSize)
                          : (m.Append("Invalid arguments\n", -1), m.CopyOut(errBuff, errBuffSize));
     const std::string name = StoredName(names->objectName);
@@ -229,7 +228,7 @@ CVN_EXPORT int32_t CvnModifySeries(int32_t connection, const CvnNames* names,
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (!names || mode < 1 || mode > 4) {
         m.Appendf(-1, "Invalid modify mode %i\n", mode);
         return m.CopyOut(errBuff, errBuffSize);
@@ -279,7 +278,7 @@ CVN_EXPORT int32_t CvnModifySeries(int32_t connection, const CvnNames* names,
     const long long number = std::atoll(found.rows[0][0]->c_str());
     const int code = std::atoi(found.rows[0][1]->c_str());
     int n = 0;
-    if (!CheckObservations(data, code, n)) return Stop(*slot, errBuff, errBuffSize);
+    if (!CheckObservations(m, data, code, n)) return Stop(*slot, errBuff, errBuffSize);
 
     long long deleted = 0, inserted = 0, updated = 0;
     bool modified = false;
@@ -345,7 +344,7 @@ CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, Cvn
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     const int code = request ? request->FrequencyCode : 0;
     if (!request || !request->first || !request->last || !ValidTime(*request->first) ||
         !ValidTime(*request->last) || !cvn::IsKnownFrequency(code)) {
@@ -384,7 +383,7 @@ CVN_EXPORT int32_t CvnRenameVersion(int32_t connection, const char* oldVersion,
     int rc = 0;
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
-    Messages& m = TheMessages();
+    Messages& m = slot->messages;
     if (count) *count = 0;
     db::Result r;
     if (!Run(*slot, "UPDATE Series SET VersionName = ? WHERE VersionName = ?",

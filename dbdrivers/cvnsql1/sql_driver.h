@@ -1,6 +1,6 @@
-// What the SQL driver's routines share: the library's message buffer and pending code, the
-// twenty connection slots, the rows a search or a pass-through leaves on a connection, and
-// the statement helpers that keep every value bound. Not exported.
+// What the SQL driver's routines share: the message buffer and pending code each connection
+// keeps, the twenty connection slots, the rows a search or a pass-through leaves on a connection,
+// and the statement helpers that keep every value bound. Not exported.
 #pragma once
 
 #include "dbdrivers/cvn_api.h"
@@ -23,7 +23,9 @@ namespace db = quorin::db;
 inline constexpr const char* kDriverName = CVNSQL_BUILD == 3 ? "CvnSql3" : "CvnSql1";
 inline constexpr int kSlots = 20;
 
-// The library's one message buffer and pending code.
+// A message buffer and its pending code: each connection keeps its own, which the server's
+// reports on that connection go to, so that a routine on one connection never shows or
+// clears another's lines.
 struct Messages {
     std::string buffer;
     int pending = 0;
@@ -39,7 +41,6 @@ struct Messages {
     // Puts the buffer into the caller's text, cut to size; gives the pending code.
     int CopyOut(char* err, int32_t size) const;
 };
-Messages& TheMessages();
 
 enum class RowsKind { none, search, passthrough };
 
@@ -51,6 +52,11 @@ struct Slot {
     int search_type = 0;
     db::Result rows;
     std::size_t next_row = 0;
+    Messages messages;  // of the last routine called on this connection
+    // A transaction the caller opened over many calls (CvnBeginTransaction): the routines'
+    // own transaction steps then do nothing, and a failed statement dooms it.
+    bool in_transaction = false;
+    bool transaction_failed = false;
 
     void DropRows() {
         kind = RowsKind::none;
@@ -59,9 +65,10 @@ struct Slot {
     }
 };
 
-// The slot of a connection in use, or null after appending "Invalid Handle" with 104.
+// The slot of a connection in use, or null.
 Slot* CheckConnection(int32_t connection);
-// Clears the messages and checks the connection; on failure copies out and sets rc.
+// Checks the connection and clears its messages; for a connection not in use copies out
+// "Invalid Handle" with 104 and sets rc.
 Slot* Enter(int32_t connection, char* err, int32_t size, int& rc);
 
 // Enter for a routine that sends statements: the rows a search or pass-through left on the
@@ -72,9 +79,13 @@ Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc);
 Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,
                db::Result& rows, char* err, int32_t size, int& rc);
 
-// Runs a statement; false after the handlers appended the server's lines.
+// Runs a statement; false after the handlers appended the server's lines (inside the
+// caller's transaction, which the failure dooms).
 bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params,
          db::Result* out = nullptr);
+// A routine's own transaction: begun, committed or rolled back, unless the caller's
+// transaction holds the routine's statements (then Begin and Commit do nothing and Rollback
+// only dooms the caller's transaction, which its end rolls back).
 bool Begin(Slot& slot);
 bool Commit(Slot& slot);
 void Rollback(Slot& slot);
@@ -90,7 +101,7 @@ std::string TimeText(const CvnTimestamp& t);
 bool ParseTime(std::string_view text, CvnTimestamp& t);
 bool ValidTime(const CvnTimestamp& t);
 // Periods from first to last with the contract's messages for a negative count.
-int CountObs(const CvnTimestamp& first, const CvnTimestamp& last, int code);
+int CountObs(Messages& m, const CvnTimestamp& first, const CvnTimestamp& last, int code);
 
 // Header and contents tables of an object type (1 to 5).
 struct ObjectTables {

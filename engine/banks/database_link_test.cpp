@@ -12,6 +12,7 @@
 
 #include "banks/bank_units_test_util.h"
 #include "banks/open_banks.h"
+#include "banks/record_io.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/object_lists.h"
@@ -42,6 +43,10 @@ struct fake_state {
     const CvnSearchNode* tree = nullptr;  // what the last search was given
     bool fetched = false;
     bool counted = false;
+    bool transactions = false;  // the driver has the transaction steps
+    bool in_transaction = false;
+    bool doomed = false;  // a call failed inside the transaction
+    std::int32_t begin_result = 0;
 };
 fake_state Fake;
 
@@ -121,6 +126,7 @@ std::int32_t FakeNextObject(std::int32_t, std::int32_t, CvnObjectHeader* header,
 std::int32_t FakePut(char* err, std::int32_t size) {
     Fake.calls.emplace_back("put");
     if (Fake.put_result != 0) Say(err, size, "refused\n");
+    if (Fake.put_result != 0 && Fake.in_transaction) Fake.doomed = true;
     return Fake.put_result;
 }
 std::int32_t FakePutStructure(std::int32_t, const CvnObjectHeader*, const CvnStructureField*,
@@ -163,6 +169,22 @@ std::int32_t FakeReadStructure(std::int32_t, std::int32_t, std::int32_t fields,
     }
     return 0;
 }
+std::int32_t FakeBegin(std::int32_t, char*, std::int32_t) {
+    Fake.calls.emplace_back("begin");
+    if (!Fake.transactions) return CVN_NOT_SUPPORTED;
+    Fake.in_transaction = Fake.begin_result == 0;
+    return Fake.begin_result;
+}
+// A doomed transaction is rolled back by its commit, which fails.
+std::int32_t FakeCommit(std::int32_t, char* err, std::int32_t size) {
+    Fake.calls.emplace_back(Fake.doomed ? "rollback" : "commit");
+    const bool doomed = Fake.doomed;
+    Fake.in_transaction = false;
+    Fake.doomed = false;
+    if (!doomed) return 0;
+    Say(err, size, "A statement of the transaction failed\nRolling back transaction(s)...\n");
+    return -1;
+}
 std::int32_t FakeSqlExec(std::int32_t, const char*, char* err, std::int32_t size) {
     Say(err, size, "no SQL here\n");
     return 999;
@@ -185,6 +207,8 @@ const cvn_routines FakeRoutines = [] {
     r.read_list = FakeReadList;
     r.read_structure = FakeReadStructure;
     r.sql_exec = FakeSqlExec;
+    r.begin_transaction = FakeBegin;
+    r.commit_transaction = FakeCommit;
     return r;
 }();
 
@@ -571,6 +595,112 @@ TEST_F(DatabaseLinkTest, ClosingTheLinkDisconnectsEveryDatabaseBank) {
     EXPECT_EQ(Fake.disconnects, 1);
     CloseDatabaseLink();
     EXPECT_EQ(Fake.disconnects, 1);
+}
+
+// The calls a command's writes and its end made, "put" for each write.
+std::vector<std::string> TransactionCalls() {
+    std::vector<std::string> calls;
+    for (const std::string& call : Fake.calls)
+        if (call == "begin" || call == "commit" || call == "rollback" || call == "put")
+            calls.push_back(call);
+    return calls;
+}
+
+TEST_F(DatabaseLinkTest, ACommandsWritesShareOneTransactionCommittedAtItsEnd) {
+    Fake.transactions = true;
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    BeginCommandBlocks();
+    target_node first = Target(TypeList, slot);
+    target_node second = Target(TypeList, slot);
+    WriteExternalList(first, "", "A");
+    WriteExternalList(second, "", "B");
+    EndCommandBlocks();
+    EndDatabaseCommand();
+    EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put", "put", "commit"}));
+    EXPECT_EQ(CommandStatus, 1);
+    EXPECT_EQ(screen_.str().find(" ** "), std::string::npos) << screen_.str();
+    // The next command begins its own.
+    Fake.calls.clear();
+    BeginCommandBlocks();
+    WriteExternalList(first, "", "C");
+    EndCommandBlocks();
+    EndDatabaseCommand();
+    EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put", "commit"}));
+}
+
+TEST_F(DatabaseLinkTest, AFailedCallOfTheDriverUndoesTheWholeCommandAndSaysSo) {
+    Fake.transactions = true;
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    screen_.clear();
+    BeginCommandBlocks();
+    target_node first = Target(TypeList, slot);
+    WriteExternalList(first, "", "A");
+    Fake.put_result = 106;
+    target_node second = Target(TypeList, slot);
+    WriteExternalList(second, "", "B");
+    EXPECT_EQ(CommandStatus, 0);
+    EndCommandBlocks();
+    EndDatabaseCommand();
+    EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put", "put", "rollback"}));
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(screen_.str().rfind(" ** refused\n ** CvnPutList rc = 106\n"
+                                  " ** A statement of the transaction failed\n"
+                                  "    Rolling back transaction(s)...\n"
+                                  " ** CvnCommitTransaction rc = -1\n"
+                                  " ** DBUNDONE",
+                                  0),
+              0u)
+        << screen_.str();
+    EXPECT_NE(screen_.str().find("DB"), std::string::npos);
+}
+
+TEST_F(DatabaseLinkTest, ACommandThatFailsForItsOwnReasonsKeepsWhatItWrote) {
+    Fake.transactions = true;
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    screen_.clear();
+    BeginCommandBlocks();
+    target_node list = Target(TypeList, slot);
+    WriteExternalList(list, "", "A");
+    // A DATABANK LIMIT reached, say: the command fails, what it copied stays copied.
+    CommandStatus = 0;
+    EndCommandBlocks();
+    EndDatabaseCommand();
+    EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put", "commit"}));
+    EXPECT_EQ(screen_.str().find("DBUNDONE"), std::string::npos) << screen_.str();
+}
+
+TEST_F(DatabaseLinkTest, WritesOutsideACommandOrWithoutTransactionStepsGoAlone) {
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    target_node list = Target(TypeList, slot);
+    // A driver without the steps answers 999 to the first; each write is its own.
+    BeginCommandBlocks();
+    WriteExternalList(list, "", "A");
+    EndCommandBlocks();
+    EndDatabaseCommand();
+    EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put"}));
+    EXPECT_EQ(CommandStatus, 1);
+    // A service's write outside any command commits itself.
+    Fake.transactions = true;
+    Fake.calls.clear();
+    WriteExternalList(list, "", "B");
+    EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"put"}));
+}
+
+TEST_F(DatabaseLinkTest, DisconnectingEndsTheCommandsTransaction) {
+    Fake.transactions = true;
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    BeginCommandBlocks();
+    target_node list = Target(TypeList, slot);
+    WriteExternalList(list, "", "A");
+    DisconnectDatabaseBank(slot);
+    EndCommandBlocks();
+    EndDatabaseCommand();
+    EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put", "commit"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The command loop and dispatcher, error recovery and session start.
 #include "kernel/command_loop.h"
 
+#include "banks/database_link_transaction.h"
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -225,6 +226,7 @@ void RunCommandGroup(int set) {
 
 void EndCommand() {
     EndCommandBlocks();
+    EndDatabaseCommand();
     EndCommandTargets();
     FreeAllStrings();
     AdvanceSeriesStamp();
@@ -336,6 +338,7 @@ void ReadCommand() {
         AdvanceSeriesStamp();
         // What it stored is committed as any command's is at its end.
         CommitBankJournals();
+        EndDatabaseCommand();
     }
 }
 
