@@ -2,7 +2,7 @@
 # ARMA(1,1) with a mean on the first 400 observations of arma.gdt's series y, and nls of
 # NIST's Misra1a from its first start, each with its default tolerances. Prints fits per
 # second. Run in the same job as the benchmark, from the repository root:
-#   Rscript tools/arma_bench_reference.R
+#   Rscript tools/peers/arma_bench_reference.R
 lines <- readLines("/usr/share/gretl/data/misc/arma.gdt")
 obs <- grep("<obs>", lines, value = TRUE)
 obs <- sub("</obs>", "", sub("<obs>", "", obs))

@@ -8,7 +8,7 @@
 # its flat ARMA(2,1) objective even with the tightest tolerance, so its estimates are then
 # refined by nls (Gauss-Newton) on the same conditional residuals, from arima's point; both
 # are written ("arima" and "b"), and the refined sum of squares is never above arima's.
-# Run once from the repository root with: Rscript tools/arma_css_reference.R
+# Run once from the repository root with: Rscript tools/peers/arma_css_reference.R
 lines <- readLines("/usr/share/gretl/data/misc/arma.gdt")
 obs <- grep("<obs>", lines, value = TRUE)
 obs <- sub("</obs>", "", sub("<obs>", "", obs))

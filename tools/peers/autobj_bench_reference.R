@@ -2,7 +2,7 @@
 # of 240 observations (tests/data/autobj/bench240.txt), seasonal search and the Box-Cox
 # parameter chosen by the data as AUTOBJ's grid does; seconds per series, the median of
 # repeated runs. forecast is installed by hand (apt-get install r-cran-forecast).
-#   Rscript tools/autobj_bench_reference.R
+#   Rscript tools/peers/autobj_bench_reference.R
 suppressMessages(library(forecast))
 x <- ts(scan("tests/data/autobj/bench240.txt", quiet = TRUE), start = c(2001, 1), frequency = 12)
 fit <- auto.arima(x, lambda = "auto")

@@ -6,7 +6,7 @@
 # differences of its criteria across powers are checked against MASS::boxcox's profile
 # log-likelihood of an intercept-only model. Case "left": AR(1) with a constant over
 # 1902..1940 (N = 39), conditional least squares, i.e. OLS on the lagged value.
-# Run: Rscript tools/autobj_boxcox_reference.R
+# Run: Rscript tools/peers/autobj_boxcox_reference.R
 library(MASS)
 set.seed(20201)
 skewed <- round(exp(rnorm(40, 2, 0.7)), 3)

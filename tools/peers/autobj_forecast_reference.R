@@ -2,9 +2,9 @@
 # psi weights from stats::ARMAtoMA, forecasts and standard errors from stats::predict on
 # an arima whose coefficients are fixed. Writes the C++ table
 # engine/estim/autobj_forecast_test_table.inc.
-#   Rscript tools/autobj_forecast_reference.R > engine/estim/autobj_forecast_test_table.inc
+#   Rscript tools/peers/autobj_forecast_reference.R > engine/estim/autobj_forecast_test_table.inc
 num <- function(v) paste(trimws(formatC(v, digits = 17, format = "g")), collapse = ", ")
-cat("// Made by tools/autobj_forecast_reference.R (R ", as.character(getRversion()),
+cat("// Made by tools/peers/autobj_forecast_reference.R (R ", as.character(getRversion()),
     "); do not edit.\n", sep = "")
 
 # ARMA with gaps: AR at 1 and 4, MA at 1 and 12.

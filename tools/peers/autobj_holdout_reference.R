@@ -4,10 +4,10 @@
 # cut periods is recorded with the series itself. The logarithm of the airline passengers is
 # a series of its own (errors on the log scale). forecast is installed by hand
 # (apt-get install r-cran-forecast); it is not a build need.
-#   Rscript tools/autobj_holdout_reference.R > engine/estim/autobj_holdout_test_table.inc
+#   Rscript tools/peers/autobj_holdout_reference.R > engine/estim/autobj_holdout_test_table.inc
 suppressMessages(library(forecast))
 num <- function(v) paste(trimws(formatC(v, digits = 17, format = "g")), collapse = ", ")
-cat("// Made by tools/autobj_holdout_reference.R (R ", as.character(getRversion()),
+cat("// Made by tools/peers/autobj_holdout_reference.R (R ", as.character(getRversion()),
     ", forecast ", as.character(packageVersion("forecast")), "); do not edit.\n", sep = "")
 cat("inline const holdout_case HoldoutCases[] = {\n")
 emit <- function(name, x) {

@@ -6,9 +6,9 @@
 # agree to rounding; the standard errors are compared through their ratios to the first,
 # since the residual variance is defined differently. Writes the C++ table
 # engine/estim/autobj_command_test_table.inc.
-#   Rscript tools/autobj_outputs_reference.R > engine/estim/autobj_command_test_table.inc
+#   Rscript tools/peers/autobj_outputs_reference.R > engine/estim/autobj_command_test_table.inc
 num <- function(v) paste(trimws(formatC(v, digits = 17, format = "g")), collapse = ", ")
-cat("// Made by tools/autobj_outputs_reference.R (R ", as.character(getRversion()),
+cat("// Made by tools/peers/autobj_outputs_reference.R (R ", as.character(getRversion()),
     "); do not edit.\n", sep = "")
 h <- 8
 emit <- function(name, x, fit, log_scale = FALSE) {

@@ -1,8 +1,8 @@
 # Reference figures for the unit-root regression of engine/estim/autobj_search: w(t) on
 # w(t - lag) and a constant by lm, for a random walk (lag 1) and a seasonal series (lag 4).
-#   Rscript tools/autobj_search_reference.R > engine/estim/autobj_search_test_table.inc
+#   Rscript tools/peers/autobj_search_reference.R > engine/estim/autobj_search_test_table.inc
 num <- function(v) paste(trimws(formatC(v, digits = 17, format = "g")), collapse = ", ")
-cat("// Made by tools/autobj_search_reference.R (R ", as.character(getRversion()),
+cat("// Made by tools/peers/autobj_search_reference.R (R ", as.character(getRversion()),
     "); do not edit.\n", sep = "")
 set.seed(11)
 walk <- round(100 + cumsum(rnorm(60)), 4)

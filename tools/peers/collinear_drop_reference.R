@@ -1,6 +1,6 @@
 # Reference figures for FIT on dropped and tiny regressors (tests/e2e/fit_collinear_scales):
 # R drops an aliased regressor and counts only the coefficients it estimates.
-# Run: Rscript tools/collinear_drop_reference.R > tools/collinear_drop_reference.txt
+# Run: Rscript tools/peers/collinear_drop_reference.R > tools/peers/collinear_drop_reference.txt
 x <- 1:12
 z <- c(2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11)
 y <- c(3.1, 4.9, 7.2, 8.8, 11.1, 13.2, 14.8, 17.1, 19.0, 20.9, 23.2, 24.8)

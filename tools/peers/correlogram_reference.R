@@ -6,7 +6,7 @@
 # their mean (R's na.pass scales each lag by its own pair count instead), so that case is
 # computed here from those definitions, the partial autocorrelations by solving the
 # Yule-Walker equations of each order rather than by a recursion.
-# Run once with: Rscript tools/correlogram_reference.R (from the tools folder).
+# Run once with: Rscript tools/peers/correlogram_reference.R (from the tools/peers folder).
 set.seed(20261214)
 n <- 64
 e <- rnorm(n)

@@ -5,7 +5,7 @@
 # `ols` of the same shape of data is counted the same way beside it (a loop of K + 1 less a
 # loop of 1), quiet and with its report printed to /dev/null; FIT prints its report, here to
 # standard output thrown away, so the printed figure is its like.
-#   tools/fit_instructions.sh build/optimised/engine/squor32 build/optimised/engine/support [K]
+#   tools/peers/fit_instructions.sh build/optimised/engine/squor32 build/optimised/engine/support [K]
 set -euo pipefail
 engine=$(realpath "$1")
 support=$(realpath "$2")

@@ -7,7 +7,7 @@
 # deviation 0.1, the mixed estimate of least squares on the augmented rows), Cochrane-Orcutt
 # and Prais-Winsten iterated to their fixed point, and a Hildreth-Lu grid.
 # Coefficients are listed as FIT stores them: the regressors in order, then the constant.
-# Run once from the repository root with: Rscript tools/fit_reference.R
+# Run once from the repository root with: Rscript tools/peers/fit_reference.R
 lines <- readLines("/usr/share/gretl/data/misc/kmenta.gdt")
 obs <- grep("<obs>", lines, value = TRUE)
 obs <- sub("</obs>", "", sub("<obs>", "", obs))

@@ -2,7 +2,7 @@
 # squares and SURE with the residual covariance divided by T (methodResidCov = "noDfCor"),
 # in the layout of tests/data/system/klein_gretl.txt (the constant first). The data are
 # read from that file. Run once from the repository root with:
-#   Rscript tools/klein_system_reference.R > tests/data/system/klein_systemfit.txt
+#   Rscript tools/peers/klein_system_reference.R > tests/data/system/klein_systemfit.txt
 suppressMessages(library(systemfit))
 lines <- readLines("tests/data/system/klein_gretl.txt")
 data <- do.call(rbind, lapply(strsplit(lines[grepl("^klein data", lines)], " "),

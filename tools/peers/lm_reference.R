@@ -1,5 +1,5 @@
 # Writes lm_reference.txt: a small regression and R's lm figures for it, against which the
-# regression statistics are checked. Run once with: Rscript tools/lm_reference.R
+# regression statistics are checked. Run once with: Rscript tools/peers/lm_reference.R
 x1 <- c(1.2, 2.3, 2.9, 4.1, 5.0, 6.2, 6.8, 8.1, 9.3, 9.9, 11.2, 12.0,
         13.1, 14.2, 14.8, 16.1, 17.0, 18.3, 18.9, 20.2, 21.1, 22.0, 23.2, 24.1)
 x2 <- c(0.5, -0.3, 1.1, 0.8, -1.2, 0.4, 2.0, -0.7, 0.9, 1.5, -0.2, 0.3,

@@ -2,7 +2,7 @@
 # algorithm when Gauss-Newton fails) from both NIST starts, with the log relative errors of
 # the coefficients and standard deviations against the certified values: the peer figures
 # beside which the engine's FIT results are recorded.
-# Run: Rscript tools/nist_nonlinear_reference.R tests/data/nist/nonlinear
+# Run: Rscript tools/peers/nist_nonlinear_reference.R tests/data/nist/nonlinear
 args <- commandArgs(trailingOnly = TRUE)
 folder <- if (length(args) > 0) args[1] else "tests/data/nist/nonlinear"
 models <- list(

@@ -1,7 +1,7 @@
 # Reference figures for POOL on Grunfeld's investment data (gretl-data misc/grunfeld.gdt,
 # values as stored there): pooled least squares with common coefficients through plm's
 # pooling model. Writes tests/data/pool/grunfeld_plm.txt; run from the repository root:
-#   Rscript tools/pool_reference.R /usr/share/gretl/data/misc/grunfeld.gdt
+#   Rscript tools/peers/pool_reference.R /usr/share/gretl/data/misc/grunfeld.gdt
 suppressMessages(library(plm))
 args <- commandArgs(trailingOnly = TRUE)
 lines <- readLines(args[1])

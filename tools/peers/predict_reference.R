@@ -1,7 +1,7 @@
 # R's lm residuals of Kmenta's demand equation with a lagged dependent variable over
 # 1923-1936, the figures CHECK reports in tests/e2e/predict_gretl (kept in
 # tests/data/predict/kmenta_lm.txt). Run once from the
-# repository root: Rscript tools/predict_reference.R
+# repository root: Rscript tools/peers/predict_reference.R
 d <- read.table("tests/data/predict/kmenta_gretl.txt", fill = TRUE)
 d <- d[d$V2 == "data", ]
 q <- d$V4; p <- d$V5; dd <- d$V6

@@ -3,7 +3,7 @@
 # coefficients, instruments X_1..X_49, Z_1..Z_75 and the constant (125), 400 periods. Prints
 # the seconds of one command of 3SLS and of SUR (minutes each: systemfit forms the
 # Kronecker products densely). Run from the repository root with:
-#   Rscript tools/system_bench_reference.R
+#   Rscript tools/peers/system_bench_reference.R
 suppressMessages(library(systemfit))
 set.seed(20261214)
 G <- 49; N <- 400; C <- 27; Z <- 75

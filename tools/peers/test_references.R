@@ -1,6 +1,6 @@
 # Reference figures for TEST's diagnostics, computed once with R (lmtest, strucchange,
 # tseries) and kept beside the data in tests/data/test/. Run from the repository root:
-#   Rscript tools/test_references.R
+#   Rscript tools/peers/test_references.R
 # The data files are gretl-data's misc/longley.gdt and greene/greene5_1.gdt (realcons and
 # realdpi, 1979Q4-2000Q4), written as CSV by gretlcli's store command.
 suppressMessages({library(lmtest); library(strucchange); library(tseries)})
@@ -12,7 +12,7 @@ fmt <- function(x) formatC(x, digits = 17, format = "g")
 write_reference <- function(file, X, y, fit, stats) {
   con <- file(file.path(dir, file), "w")
   on.exit(close(con))
-  writeLines(sprintf("# %s: written by tools/test_references.R", file), con)
+  writeLines(sprintf("# %s: written by tools/peers/test_references.R", file), con)
   writeLines(paste("rows", nrow(X), "columns", ncol(X)), con)
   for (j in seq_len(ncol(X))) writeLines(paste("x", paste(fmt(X[, j]), collapse = " ")), con)
   writeLines(paste("y", paste(fmt(y), collapse = " ")), con)

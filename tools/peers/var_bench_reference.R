@@ -3,7 +3,7 @@
 # (49 coefficients an equation), 400 periods. Prints the seconds of one command: lm on each
 # equation, and with the prior the 12 univariate regressions of the scale factors and lm on
 # each equation's data augmented with its 48 dummy rows. Run from the repository root with:
-#   Rscript tools/var_bench_reference.R
+#   Rscript tools/peers/var_bench_reference.R
 set.seed(20261214)
 G <- 12; N <- 400; L <- 4
 y <- matrix(2, N, G)

@@ -1,11 +1,11 @@
 # Writes, on standard output, the figures VAR with the prior is checked against: the vector
 # autoregression of C, I and P from Klein's data (tests/data/system/klein_gretl.txt) with lags
 # 1 and 2, the exogenous G and a constant, fitted over 1922..1941 with the prior's dummy rows
-# appended (one a lag coefficient of the endogenous variables), as in tools/var_reference.R.
+# appended (one a lag coefficient of the endogenous variables), as in tools/peers/var_reference.R.
 # Each equation is then an ordinary least-squares fit on the 20 periods and 6 dummy rows:
 # its coefficients, their standard errors and the residual degrees of freedom, 26 - 8 = 18.
 # Plain Python (Householder QR), no other package. Run once from the repository root with:
-#   python3 tools/var_prior_reference.py > tests/data/var/var_prior_reference.txt
+#   python3 tools/peers/var_prior_reference.py > tests/data/var/var_prior_reference.txt
 import math
 
 rows = [line.split()[2:12] for line in open("tests/data/system/klein_gretl.txt")
@@ -87,7 +87,7 @@ for tag, tight, mean, geometric, hdecay, gdecay, rhs in cases:
         b, e, diag = least_squares(x, y)
         df = len(y) - k
         s2 = sum(v * v for v in e) / df
-        # The coefficients agree with tools/var_reference.R's; kept as a comment for that check.
+        # The coefficients agree with tools/peers/var_reference.R's; kept as a comment for that check.
         print("# var %s b %d %s" % (tag, i + 1, " ".join("%.17g" % v for v in b)))
         print("var %s se %d %s" % (tag, i + 1, " ".join("%.17g" % math.sqrt(s2 * v) for v in diag)))
         print("var %s df %d %d" % (tag, i + 1, df))

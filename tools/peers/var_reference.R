@@ -7,8 +7,8 @@
 # the last two periods out are checked by lm as well. Coefficients are in the engine's column
 # order: the equation's own lags, the other variables' lags in variable order, G, the
 # constant. Run once from the repository root with:
-#   Rscript tools/var_reference.R > tests/data/var/var_reference.txt
-# and append gretl's figures (tools/var_reference.inp).
+#   Rscript tools/peers/var_reference.R > tests/data/var/var_reference.txt
+# and append gretl's figures (tools/peers/var_reference.inp).
 lines <- readLines("tests/data/system/klein_gretl.txt")
 data <- do.call(rbind, lapply(strsplit(lines[grepl("^klein data", lines)], " "),
                               function(w) suppressWarnings(as.numeric(w[3:12]))))
