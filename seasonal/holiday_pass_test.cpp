@@ -111,8 +111,8 @@ TEST(HolidayPass, AirPassengersFrom2001AgreeWithTheRecomputation) {
 // Holidays and trading days together: the holiday factors come from the irregular of a
 // decomposition with the trading-day regression, and the printed run applies both. Every
 // printed cell of the tables R recomputes: TD A with HOLDAY A
-// (tools/fixtures/gen_x11_calendar_run_fixture.R), and prior daily weights with the length of month,
-// TD F and HOLDAY F, where neither Labor Day nor Thanksgiving is significant
+// (tools/fixtures/gen_x11_calendar_run_fixture.R), and prior daily weights with the length of
+// month, TD F and HOLDAY F, where neither Labor Day nor Thanksgiving is significant
 // (tools/fixtures/gen_x11_calendar_prior_fixture.R).
 TEST(HolidayPass, WithTradingDaysEveryTableAgreesWithTheRecomputation) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
