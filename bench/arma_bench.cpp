@@ -3,7 +3,7 @@
 // on the first 400 observations of arma.gdt's series y (conditional least squares, BACKTRAK 0,
 // and the default backcast of 10 periods), and NIST's Misra1a as an expression whose
 // coefficients are elements of an INCLUDEd matrix, from NIST's first start. Reported as fits
-// per second; tools/arma_bench_reference.R times R's arima (method "CSS") and nls on the same
+// per second; tools/peers/arma_bench_reference.R times R's arima (method "CSS") and nls on the same
 // data for comparison.
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // (tests/data/autobj/bench240.txt), in whole sessions. A session makes the series once and
 // runs the command several times; the session without AUTOBJ is measured beside it, so the
 // cost of one series is the difference divided by the commands. forecast::auto.arima is timed
-// on the same series by tools/autobj_bench_reference.R.
+// on the same series by tools/peers/autobj_bench_reference.R.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

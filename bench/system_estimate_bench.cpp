@@ -3,7 +3,7 @@
 // SURE in whole sessions. A session makes the series and equations once and then runs the
 // command several times; the session without ESTIMATE commands is measured beside them, so
 // the cost of one command is the difference divided by the commands. The same shape of
-// system is timed in R's systemfit by tools/system_bench_reference.R.
+// system is timed in R's systemfit by tools/peers/system_bench_reference.R.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // command several times; the session without VAR commands is measured beside them, so the
 // cost of one command is the difference divided by the commands. The same shape is timed in
 // R (lm per equation, and on the data augmented with the prior's rows) by
-// tools/var_bench_reference.R.
+// tools/peers/var_bench_reference.R.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -18,7 +18,7 @@ struct CalendarCase {
 
 // Worked out with Python's datetime for every code group.
 constexpr CalendarCase kReference[] = {
-#include "tools/web_calendar_tables.inc"
+#include "tools/fixtures/web_calendar_tables.inc"
 };
 
 WebCalendarDate at(Ymd d, std::int32_t h = 0, std::int32_t m = 0, std::int32_t s = 0) {

@@ -144,7 +144,7 @@ TEST(Decomposition, WithoutSeasonalAdjustmentD11IsTheSeries) {
     EXPECT_EQ(TableName('C', 17), "C17");
 }
 
-// One case of tests/data/x11/decomposition.txt (tools/gen_x11_decomposition_fixture.R): an
+// One case of tests/data/x11/decomposition.txt (tools/fixtures/gen_x11_decomposition_fixture.R): an
 // independent recomputation of every table of a classic series, 1-based from `first`.
 struct ReferenceCase {
     std::string series;

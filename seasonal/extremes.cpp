@@ -1,7 +1,10 @@
 #include "seasonal/extremes.h"
 
+#include <cassert>
 #include <cmath>
 #include <functional>
+
+#include "seasonal/spans.h"
 
 namespace quorin::seasonal {
 
@@ -54,6 +57,7 @@ std::vector<double> MovingSigmas(const std::vector<double>& x, int n1, int n2, i
 int ExtremeValueWeights(const std::vector<double>& irregular, std::vector<double>& weights,
                         std::vector<double>& yearSigmas, int n1, int n2, SigmaLimits limits,
                         bool additive) {
+    assert(SpanInside(irregular, n1, n2) && SpanInside(weights, n1, n2));
     const double centre = additive ? 0.0 : 100.0;
     const double upper = limits.upper;
     const double lower = limits.lower;
@@ -100,6 +104,7 @@ int ExtremeValueWeights(const std::vector<double>& irregular, std::vector<double
 int QuarterlyExtremeValueWeights(const std::vector<double>& irregular, std::vector<double>& weights,
                                  std::vector<double>& sigmas, int n1, int n2, SigmaLimits limits,
                                  bool additive) {
+    assert(SpanInside(irregular, n1, n2) && SpanInside(weights, n1, n2));
     const double centre = additive ? 0.0 : 100.0;
     const double upper = limits.upper;
     const double lower = limits.lower;
@@ -133,6 +138,8 @@ int QuarterlyExtremeValueWeights(const std::vector<double>& irregular, std::vect
 
 void ReplaceExtremeValues(std::vector<double>& si, const std::vector<double>& weights,
                           std::vector<double>& replacements, int n1, int n2) {
+    assert(SpanInside(si, n1, n2) && SpanInside(weights, n1, n2) &&
+           SpanInside(replacements, n1, n2));
     for (int t = n1; t <= n2; ++t)
         replacements[t] = kMonthlyNotReplaced;
     for (int t0 = n1; t0 < n1 + 12 && t0 <= n2; ++t0) {
@@ -187,6 +194,7 @@ void ReplaceExtremeValues(std::vector<double>& si, const std::vector<double>& we
 
 std::vector<double> ReplaceExtremeQuarterValues(const std::vector<double>& values,
                                                 const std::vector<double>& weights) {
+    assert(!values.empty() && weights.size() == values.size());
     const int n = static_cast<int>(values.size());
     double mean = 0;
     for (double v : values)

@@ -1,9 +1,12 @@
 #include "seasonal/filters.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+
+#include "seasonal/spans.h"
 
 namespace quorin::seasonal {
 
@@ -113,6 +116,14 @@ void ApplyFilter(std::vector<double>& out, const std::vector<double>& in, int n1
                  const FilterTable& table, bool normalised) {
     const int length = table.length;
     const int half = length / 2;
+    // A row of `length` weights for each end position and, for an odd length, the symmetric
+    // one; the span holds the terms, exactly as many for an even length.
+    assert(length >= 1 && table.rows.size() == static_cast<std::size_t>(half + length % 2));
+    assert(std::all_of(table.rows.begin(), table.rows.end(), [&](const Row& row) {
+        return row.size() == static_cast<std::size_t>(length);
+    }));
+    assert(SpanInside(in, n1, n2) && SpanInside(out, n1, n2));
+    assert(n2 - n1 + 1 >= length && (length % 2 == 1 || n2 - n1 + 1 == length));
     auto weighted = [&](const Row& row, auto&& value) {
         double sum = 0;
         double weights = 0;
@@ -135,12 +146,14 @@ void ApplyFilter(std::vector<double>& out, const std::vector<double>& in, int n1
 
 void RatioOrDifference(std::vector<double>& out, const std::vector<double>& a,
                        const std::vector<double>& b, int n1, int n2, bool additive) {
+    assert(SpanFits(out, n1, n2) && SpanFits(a, n1, n2) && SpanFits(b, n1, n2));
     for (int t = n1; t <= n2; ++t)
         out[t] = Ratio(a[t], b[t], additive);
 }
 
 void PlainRatioOrDifference(std::vector<double>& out, const std::vector<double>& a,
                             const std::vector<double>& b, int n1, int n2, bool additive) {
+    assert(SpanFits(out, n1, n2) && SpanFits(a, n1, n2) && SpanFits(b, n1, n2));
     for (int t = n1; t <= n2; ++t)
         out[t] = additive ? a[t] - b[t] : a[t] / b[t];
 }
@@ -155,6 +168,7 @@ FilterTable SeasonalTable(SeasonalFamily family) {
 
 FilterTable ShortSeasonalTable(SeasonalFamily family, int years) {
     const Family& f = FamilyOf(family);
+    assert(years >= 1 && years < static_cast<int>(f.symmetric.size()));
     const Row flat(static_cast<std::size_t>(years), FlatWeight(years));
     std::vector<Row> rows;
     for (int i = 1; i <= years / 2; ++i) {
@@ -306,6 +320,8 @@ SeasonalityRatio MovingSeasonalityRatio(const std::vector<double>& values, bool 
 void EstimateSeasonalFactors(std::vector<double>& factors, const std::vector<double>& si, int n1,
                              int n2, const SeasonalSettings& settings, SeasonalityRatios* ratios) {
     const int periods = settings.periods;
+    assert(periods == 4 || periods == 12);
+    assert(SpanInside(si, n1, n2) && SpanInside(factors, n1, n2));
     std::vector<double> filtered(si.size(), 0.0);
     for (int s = n1; s < n1 + periods && s <= n2; ++s) {
         const int p = (s - 1) % periods;
@@ -375,6 +391,8 @@ int ChooseHendersonLength(int periods, int option, double icRatio, int trendTerm
 
 void EstimateTrendCycle(std::vector<double>& trend, const std::vector<double>& input, int n1,
                         int n2, int periods, int option, bool additive, TrendState& state) {
+    assert(periods == 4 || periods == 12);
+    assert(SpanInside(input, n1, n2) && SpanInside(trend, n1, n2));
     const bool quarterly = periods == 4;
     // The preliminary trend's symmetric Henderson weights from the centre outward.
     static const std::vector<float> kMonthly{0.240057f, 0.214337f,  0.147357f, 0.065492f,

@@ -13,7 +13,7 @@
 namespace quorin::seasonal {
 namespace {
 
-// Cases of tests/data/x11/filters.txt (tools/gen_x11_filter_fixture.R), each 1-based.
+// Cases of tests/data/x11/filters.txt (tools/fixtures/gen_x11_filter_fixture.R), each 1-based.
 const std::map<std::string, std::vector<double>>& Reference() {
     static const std::map<std::string, std::vector<double>> cases = [] {
         std::map<std::string, std::vector<double>> all;

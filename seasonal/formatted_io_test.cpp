@@ -52,7 +52,7 @@ std::vector<ReadItem> real_items(int n) {
     return std::vector<ReadItem>(static_cast<std::size_t>(n), ReadItem{ReadItem::Kind::real, 0});
 }
 
-// The same writes and reads as tools/gen_x11_format_fixture.f90, in the same order.
+// The same writes and reads as tools/fixtures/gen_x11_format_fixture.f90, in the same order.
 TEST(FormattedRecords, EqualTheReferenceCompilersRecordsByteForByte) {
     Out out;
     out.write("(F6.1,F6.2,F6.2,F4.0,F4.0,F6.2)", {250.25, 0.125, 0.375, 2.5, 3.5, 1.005});

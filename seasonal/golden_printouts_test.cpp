@@ -1,6 +1,6 @@
 // The golden printouts of the end-to-end cases (tests/e2e/*.x11) checked field by field
-// against the independent recomputations in R (tools/gen_x11_decomposition_fixture.R and
-// tools/gen_x11_summary_fixture.R): every printed cell of the B, C and D tables within the
+// against the independent recomputations in R (tools/fixtures/gen_x11_decomposition_fixture.R and
+// tools/fixtures/gen_x11_summary_fixture.R): every printed cell of the B, C and D tables within the
 // precision it is printed to, and the figures of F 2 and F 3 that R gives.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The holiday pass of a monthly run: H 1 and H 1A as printed, the factors against an
-// independent recomputation in R (tools/gen_x11_holiday_pass_fixture.R), the options that
+// independent recomputation in R (tools/fixtures/gen_x11_holiday_pass_fixture.R), the options that
 // choose what is applied, series starting in any month, and the lines on the estimation.
 #include "seasonal/holiday_pass.h"
 
@@ -111,9 +111,9 @@ TEST(HolidayPass, AirPassengersFrom2001AgreeWithTheRecomputation) {
 // Holidays and trading days together: the holiday factors come from the irregular of a
 // decomposition with the trading-day regression, and the printed run applies both. Every
 // printed cell of the tables R recomputes: TD A with HOLDAY A
-// (tools/gen_x11_calendar_run_fixture.R), and prior daily weights with the length of month,
-// TD F and HOLDAY F, where neither Labor Day nor Thanksgiving is significant
-// (tools/gen_x11_calendar_prior_fixture.R).
+// (tools/fixtures/gen_x11_calendar_run_fixture.R), and prior daily weights with the length of
+// month, TD F and HOLDAY F, where neither Labor Day nor Thanksgiving is significant
+// (tools/fixtures/gen_x11_calendar_prior_fixture.R).
 TEST(HolidayPass, WithTradingDaysEveryTableAgreesWithTheRecomputation) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     struct Case {

@@ -1,10 +1,13 @@
 #include "seasonal/holidays.h"
 
+#include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 
 #include "seasonal/extremes.h"
 #include "seasonal/numerics.h"
+#include "seasonal/spans.h"
 
 namespace quorin::seasonal {
 
@@ -46,6 +49,7 @@ HolidayDateNumbers HolidayDatesOf(int year) {
 }
 
 std::vector<int> HolidayDatePositions(int firstYear, int yearCount) {
+    assert(yearCount >= 0);
     std::vector<int> dates(static_cast<std::size_t>(12 * yearCount + 1), 0);
     for (int k = 0; k < yearCount; ++k) {
         const HolidayDateNumbers n = HolidayDatesOf(firstYear + k);
@@ -266,6 +270,11 @@ void EstimateHolidayFactors(HolidayArrays& arrays, int yearCount, int first, int
     if (arrays.factors.size() < size) arrays.factors.resize(size, 100.0);
     if (arrays.irregular.size() < size) arrays.irregular.resize(size, 0.0);
     arrays.residuals.assign(size, 0.0);
+    // The span lies within the years set up, and no holiday has acted on the factors yet.
+    assert(SpanInside(arrays.dates, first, last));
+    assert(std::all_of(arrays.factors.begin() + first,
+                       arrays.factors.begin() + std::min<std::size_t>(last + 13, size),
+                       [](double f) { return f == 100.0; }));
     for (int k = first; k <= last; ++k)
         At(arrays.residuals, k) = kMonthlyNotReplaced;
 

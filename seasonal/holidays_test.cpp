@@ -11,7 +11,7 @@ namespace quorin::seasonal {
 namespace {
 
 // Every year 1901..2099 against dateutil's Easter and Python's calendar
-// (tools/gen_x11_holiday_fixture.py).
+// (tools/fixtures/gen_x11_holiday_fixture.py).
 TEST(Holidays, DateNumbersAgreeWithAnIndependentCalendar) {
     std::ifstream in(std::string(QUORIN_X11_FIXTURES) + "/holidays.txt");
     int year = 0, easter = 0, labor = 0, thanksgiving = 0, years = 0;
@@ -96,7 +96,7 @@ HolidayArrays ArraysOver(const std::vector<double>& irregular, int last) {
 }
 
 // Labor Day and Thanksgiving lines against R's lm on the same irregular, with the
-// exclusion of far months (tools/gen_x11_holiday_regression_fixture.R).
+// exclusion of far months (tools/fixtures/gen_x11_holiday_regression_fixture.R).
 TEST(HolidayFactors, LaborDayAndThanksgivingLinesAgreeWithLm) {
     const std::vector<RegressionCase> cases = ReadRegressionCases();
     ASSERT_EQ(cases.size(), 4u);

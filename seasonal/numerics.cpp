@@ -1,11 +1,15 @@
 #include "seasonal/numerics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+
+#include "seasonal/spans.h"
 
 namespace quorin::seasonal {
 
 double FProbability(double& fValue, int numeratorDf, int denominatorDf) {
+    assert(numeratorDf > 0 && denominatorDf > 0);
     const double f = fValue;
     const int m = numeratorDf;
     const int n = denominatorDf;
@@ -81,6 +85,9 @@ int SolveLinearSystem(int unknowns, const std::vector<double>& matrix,
                       std::vector<double>& solution) {
     const int n = unknowns;
     if (n < 1 || leadingDimension < n) return kSingular;
+    // Column order: the last element read is (n, n), the right-hand side's is n.
+    assert(matrix.size() >= static_cast<std::size_t>((n - 1) * leadingDimension + n));
+    assert(rightHandSide.size() >= static_cast<std::size_t>(n));
     // Working rows scaled by their largest coefficient; column n holds the right-hand side.
     std::vector<std::vector<double>> w(n, std::vector<double>(n + 1, 0));
     for (int i = 0; i < n; ++i) {
@@ -128,6 +135,8 @@ double SumOfFirstSquares(int n) {
 
 double SumOfSquares(const std::vector<double>& values, int first, int last, int mode,
                     bool additive) {
+    assert(SpanInside(values, first, last));
+    assert(mode == 0 || mode == 1 || (additive && mode == 2));
     double sum = 0;
     if (mode == 0) {
         double mean = 0;
@@ -149,11 +158,13 @@ double SumOfSquares(const std::vector<double>& values, int first, int last, int 
 }
 
 void LogInPlace(std::vector<double>& values, int first, int last) {
+    assert(SpanFits(values, first, last));
     for (int t = first; t <= last; ++t)
         values[t] = std::log(values[t]);
 }
 
 void ExpInPlace(std::vector<double>& values, int first, int last) {
+    assert(SpanFits(values, first, last));
     for (int t = first; t <= last; ++t)
         values[t] = std::exp(values[t]);
 }
@@ -203,6 +214,10 @@ VarianceShares StationaryVarianceShares(const VarianceInputs& in) {
     VarianceShares shares;
     const int n1 = in.firstObs;
     const int n2 = in.lastObs;
+    assert(in.trendCycle && in.seasonalFactors && in.irregular && in.modifiedOriginal);
+    assert(SpanInside(*in.trendCycle, n1, n2) && SpanInside(*in.seasonalFactors, n1, n2) &&
+           SpanInside(*in.irregular, n1, n2) && SpanInside(*in.modifiedOriginal, n1, n2));
+    assert(!in.priorFactors || SpanInside(*in.priorFactors, n1, n2));
     const bool additive = in.additive;
     std::vector<double> trend = *in.trendCycle;
     if (!additive) LogInPlace(trend, n1, n2);

@@ -12,7 +12,7 @@
 namespace quorin::seasonal {
 namespace {
 
-// The reference tables written by tools/gen_x11_numerics_fixture.R.
+// The reference tables written by tools/fixtures/gen_x11_numerics_fixture.R.
 struct ProbabilityCase {
     double f;
     int m, n;

@@ -1,9 +1,11 @@
 #include "seasonal/prior_adjustment.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <span>
 
+#include "seasonal/spans.h"
 #include "seasonal/table_printer.h"
 
 namespace quorin::seasonal {
@@ -21,6 +23,8 @@ std::array<double, 4> MonthLengthDivisors(int lengthTable) {
 
 void ComputeTradingDayFactors(std::array<double, 7>& weights, std::vector<double>& factors,
                               int firstYear, int first, int last, int lengthTable, bool additive) {
+    // Position 1 is January of a four-digit year.
+    assert(firstYear >= 1000 && firstYear <= 9999 && first >= 1);
     namespace chrono = std::chrono;
     double base = 0;
     const std::array<double, 4> divisors = MonthLengthDivisors(lengthTable);

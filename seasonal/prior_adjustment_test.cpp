@@ -22,7 +22,7 @@ using testing::monthly_record;
 using testing::PrintedCells;
 using testing::Words;
 
-// One case of tests/data/x11/prior.txt (tools/gen_x11_prior_fixture.R).
+// One case of tests/data/x11/prior.txt (tools/fixtures/gen_x11_prior_fixture.R).
 struct PriorCase {
     std::string name;
     int lengthTable = 0, firstYear = 0, first = 0, last = 0;

@@ -1,13 +1,18 @@
 #include "seasonal/quality_measures.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
+
+#include "seasonal/spans.h"
 
 namespace quorin::seasonal {
 
 SpanRows SpanChangeStatistics(const std::vector<double>& x, int n1, int n2, int mode, int periods,
                               bool additive) {
+    assert(periods == 4 || periods == 12);
+    assert(SpanFits(x, n1, n2));
     SpanRows rows{};
     const bool monthly = periods == 12;
     const bool squares = monthly && (mode == 1 || mode == 2);
@@ -44,6 +49,7 @@ SpanRows SpanChangeStatistics(const std::vector<double>& x, int n1, int n2, int 
 }
 
 double AverageDurationOfRun(const std::vector<double>& x, int n1, int n2) {
+    assert(SpanFits(x, n1, n2));
     if (n2 <= n1) return 0;
     bool rising = !(x[n1 + 1] - x[n1] < 0);
     int runs = 1;
@@ -58,6 +64,7 @@ double AverageDurationOfRun(const std::vector<double>& x, int n1, int n2) {
 }
 
 double DeviationAbout(const std::vector<double>& x, int n1, int n2, int s, int mode) {
+    assert(s >= 1 && SpanFits(x, n1, n2) && mode >= 0 && mode <= 2);
     int count = 0;
     double centre = mode == 2 ? 100 : 0;
     if (mode == 0) centre = StridedSum(x, n1, n2, s, true);
@@ -70,6 +77,7 @@ double DeviationAbout(const std::vector<double>& x, int n1, int n2, int s, int m
 }
 
 double StridedSum(const std::vector<double>& x, int n1, int n2, int s, bool mean) {
+    assert(s >= 1 && SpanFits(x, n1, n2));
     int count = 0;
     double sum = 0;
     for (int t = n1; t <= n2; t += s) {

@@ -1,10 +1,12 @@
 #include "seasonal/seasonality_tests.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 
 #include "seasonal/numerics.h"
+#include "seasonal/spans.h"
 
 namespace quorin::seasonal {
 
@@ -20,6 +22,7 @@ constexpr double kTenthPerCent = static_cast<double>(0.1f);
 
 StableSeasonality StableSeasonalityTest(const std::vector<double>& x, int n1, int n2, int periods,
                                         double level) {
+    assert(periods >= 1 && SpanFits(x, n1, n2));
     StableSeasonality r;
     double between = 0;
     double total = 0;
@@ -57,6 +60,7 @@ StableSeasonality StableSeasonalityTest(const std::vector<double>& x, int n1, in
 
 MovingSeasonality MovingSeasonalityTest(const std::vector<double>& x, int n1, int n2, int periods,
                                         bool additive, double level) {
+    assert(periods >= 1 && SpanFits(x, n1, n2));
     MovingSeasonality r;
     const int p = periods;
     const int first = ((n1 + p - 2) / p) * p + 1;
@@ -141,6 +145,7 @@ std::string ResidualSeasonalityMarker(double probability) {
 
 ResidualSeasonality ResidualSeasonalityTest(const std::vector<double>& x, int n1, int n2,
                                             int periods) {
+    assert(periods >= 1 && SpanFits(x, n1, n2));
     std::vector<double> changes(x.size(), 0);
     for (int t = n1 + 1; t <= n2; ++t)
         changes[t] = x[t] - x[t - 1];

@@ -20,7 +20,7 @@ using testing::count_of;
 using testing::RunFolder;
 
 // The series of tests/data/x11/decomposition.txt and the F values R's analysis of variance
-// gives on them (tests/data/x11/seasonality.txt, tools/gen_x11_seasonality_fixture.R).
+// gives on them (tests/data/x11/seasonality.txt, tools/fixtures/gen_x11_seasonality_fixture.R).
 struct Series {
     std::string name;
     int periods = 12, first = 1, last = 0;

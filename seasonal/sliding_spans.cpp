@@ -2,6 +2,7 @@
 #include "seasonal/sliding_spans.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "seasonal/decompose_series.h"
 #include "seasonal/holiday_pass.h"
 #include "seasonal/prior_adjustment.h"
+#include "seasonal/spans.h"
 
 namespace quorin::seasonal {
 
@@ -142,6 +144,8 @@ SpanTables::SpanTables(const SpanPlan& plan, float blank_)
 void StoreSpanResults(SpanTables& tables, const SpanPlan& plan, bool additive,
                       const std::vector<double>& values, int first, int last, SpanResultKind kind,
                       const std::vector<double>& original) {
+    assert(SpanFits(values, first, last));
+    assert(kind != SpanResultKind::AdjustedSeries || !additive || SpanFits(original, first, last));
     const int P = plan.periods;
     const int s = (first - plan.FirstSpanStart()) / P + 1;
     if (s < 1 || s > plan.SpanCount) return;

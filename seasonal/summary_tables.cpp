@@ -1,6 +1,7 @@
 #include "seasonal/summary_tables.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "seasonal/numerics.h"
 #include "seasonal/quality_measures.h"
 #include "seasonal/seasonality_tests.h"
+#include "seasonal/spans.h"
 #include "seasonal/table_printer.h"
 
 namespace quorin::seasonal {
@@ -29,6 +31,7 @@ int QuartersForCyclicalDominance(const std::array<double, 12>& icRatios) {
 
 std::vector<double> CyclicalDominanceAverage(const std::vector<double>& values, int first, int last,
                                              int mcd, int& from, int& to) {
+    assert(mcd >= 1 && SpanFits(values, first, last));
     std::vector<double> out(values.size(), 0);
     const int h = (mcd + 2) / 2;
     from = first + mcd / 2;

@@ -150,7 +150,7 @@ std::string Fixed(double v, int decimals) {
     return text;
 }
 
-// The summary measures recomputed in R (tools/gen_x11_summary_fixture.R) by case ("name
+// The summary measures recomputed in R (tools/fixtures/gen_x11_summary_fixture.R) by case ("name
 // mode") and tag.
 using Reference = std::map<std::string, std::map<std::string, std::vector<double>>>;
 Reference SummaryReference() {
@@ -200,7 +200,7 @@ std::vector<ClassicCase> ClassicCases(int periods) {
 
 TEST(SummaryTables, AgreeWithAnIndependentRecomputationOnClassicMonthlySeries) {
     // Decomposition tables of the classic series and the summary measures recomputed from
-    // them (tools/gen_x11_summary_fixture.R).
+    // them (tools/fixtures/gen_x11_summary_fixture.R).
     const Reference reference = SummaryReference();
     ASSERT_EQ(reference.size(), 7u);
     int checked = 0;

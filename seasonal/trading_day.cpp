@@ -1,9 +1,11 @@
 #include "seasonal/trading_day.h"
 
+#include <cassert>
 #include <chrono>
 #include <cmath>
 
 #include "seasonal/numerics.h"
+#include "seasonal/spans.h"
 #include "seasonal/x11_run.h"
 
 namespace quorin::seasonal {
@@ -45,6 +47,8 @@ void ForEachIncluded(const std::vector<int>& types, int start, int last, Visit v
 }  // namespace
 
 std::vector<int> MonthTypes(int firstYear, int start, int last) {
+    // Position 1 is January of the first year.
+    assert(start >= 1);
     namespace chrono = std::chrono;
     std::vector<int> types(static_cast<std::size_t>(last + 1), 0);
     for (int t = start; t <= last; ++t) {
@@ -65,6 +69,7 @@ std::vector<int> MonthTypes(int firstYear, int start, int last) {
 void ExcludeAgainstTypeMeans(std::vector<int>& types, const std::vector<double>& irregular,
                              int start, int last, double sigmaLimit, double centre,
                              ExcludedIrregulars& excluded) {
+    assert(SpanFits(types, start, last) && SpanFits(irregular, start, last));
     excluded.assign(irregular.size(), kBlankCell);
     for (int pass = 0; pass < 2; ++pass) {
         std::array<double, 16> sum{};
@@ -99,6 +104,8 @@ void ExcludeAgainstTypeMeans(std::vector<int>& types, const std::vector<double>&
 void ExcludeAgainstFactors(std::vector<int>& types, const std::vector<double>& irregular,
                            const std::vector<double>& factors, int start, int last,
                            double sigmaLimit, ExcludedIrregulars& excluded) {
+    assert(SpanFits(types, start, last) && SpanFits(irregular, start, last) &&
+           SpanFits(factors, start, last));
     for (int t = start; t <= last; ++t)
         while (At(types, t) > kMonthTypes)
             At(types, t) -= kMonthTypes;
@@ -125,6 +132,7 @@ TradingDayRegressionResult FitTradingDayRegression(const std::vector<int>& types
                                                    const std::vector<double>& irregular, int start,
                                                    int last,
                                                    const TradingDayRegressionSettings& settings) {
+    assert(SpanFits(types, start, last) && SpanFits(irregular, start, last));
     TradingDayRegressionResult r;
     const auto& w = settings.priorDailyWeights;
     const auto weight = [&](int day) { return w[static_cast<std::size_t>(Wrap(day) - 1)]; };

@@ -1,4 +1,4 @@
-// The trading-day regression's numbers against R (tools/gen_x11_trading_day_fixture.R):
+// The trading-day regression's numbers against R (tools/fixtures/gen_x11_trading_day_fixture.R):
 // month types from R's calendar, both exclusions, and lm's coefficients, standard errors
 // and F on the same regressors.
 #include "seasonal/trading_day.h"

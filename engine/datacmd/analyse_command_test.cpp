@@ -1,6 +1,6 @@
 // ANALYSE's statistics and correlations against values computed elsewhere: NIST's NumAcc
-// data and the digits of pi with exact references (tools/gen_analyse_fixtures.py), and a
-// correlation matrix of series near 1e7 by R (tools/gen_correlation_fixture.R).
+// data and the digits of pi with exact references (tools/fixtures/gen_analyse_fixtures.py), and a
+// correlation matrix of series near 1e7 by R (tools/fixtures/gen_correlation_fixture.R).
 #include "datacmd/analyse_command.h"
 
 #include <gtest/gtest.h>

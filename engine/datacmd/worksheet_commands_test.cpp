@@ -265,8 +265,8 @@ std::string AsCsv(const std::map<std::pair<int, int>, std::string>& cells) {
 }
 
 // The worksheets the engine writes read, in LibreOffice and in gnumeric, as the CSV files kept
-// beside the script that wrote them (tools/gen_worksheet_reader_checks.sh): the same script
-// run here gives files whose cells are those the readers showed.
+// beside the script that wrote them (tools/fixtures/gen_worksheet_reader_checks.sh): the same
+// script run here gives files whose cells are those the readers showed.
 TEST_F(WorksheetSession, WrittenWorksheetsHoldWhatSpreadsheetReadersShowed) {
     const std::string folder = std::string(QUORIN_TEST_DATA_DIR) + "/worksheets/readers/";
     Run(ReadWhole(folder + "written.cmd"));

@@ -1,6 +1,6 @@
 // AUTOBJ end to end with the coefficients given (AUTO NO): the forecasts and bands it stores
 // against R's predict on an arima with the same coefficients fixed (the table was made by
-// tools/autobj_outputs_reference.R), the level forecasts of a transformed series built from
+// tools/peers/autobj_outputs_reference.R), the level forecasts of a transformed series built from
 // the earlier level forecasts, the outputs each option asks for, and the stored equation.
 #include <gtest/gtest.h>
 
@@ -269,7 +269,7 @@ TEST_F(AutobjModel, ThePeriodSkipsTheDifferencesOnce) {
 }
 
 // The Box-Cox grid compares the criteria of the powers on the scale of the variable: each
-// carries -2 (lambda - 1) sum ln y. The figures were made by tools/autobj_boxcox_reference.R
+// carries -2 (lambda - 1) sum ln y. The figures were made by tools/peers/autobj_boxcox_reference.R
 // (least squares on the transformed series; the intercept-only case also checked against
 // MASS::boxcox's profile likelihood). Without the Jacobian the log won on the second series.
 TEST_F(AutobjModel, BoxCoxGridComparesOnTheScaleOfTheVariable) {

@@ -1,4 +1,4 @@
-// The forecast arithmetic of ARIMA models against R (tools/autobj_forecast_reference.R made
+// The forecast arithmetic of ARIMA models against R (tools/peers/autobj_forecast_reference.R made
 // the table): psi weights from ARMAtoMA, forecasts and standard errors from predict on an
 // arima with fixed coefficients, and the cases whose values follow by hand.
 #include "estim/autobj_forecast.h"

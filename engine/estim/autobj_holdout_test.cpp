@@ -1,7 +1,7 @@
 // AUTOBJ with its defaults on seven series of R's datasets package, each cut before its last
 // 12 (monthly, quarterly) or 10 (annual) periods: the mean absolute error of its forecasts of
 // the cut periods beside forecast::auto.arima's on the same cut (the table was made by
-// tools/autobj_holdout_reference.R), and the model it stores judged against the rules of the
+// tools/peers/autobj_holdout_reference.R), and the model it stores judged against the rules of the
 // search: every candidate of the order search within the span of the stationary series, and
 // the final model with at least twice as many periods as coefficients.
 #include <gtest/gtest.h>

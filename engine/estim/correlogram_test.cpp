@@ -39,7 +39,8 @@ std::vector<double> Numbers(std::istringstream& line) {
 }
 
 std::vector<reference_case> ReadReference() {
-    std::ifstream in(std::string(QUORIN_TEST_DATA_DIR) + "/../../tools/correlogram_reference.txt");
+    std::ifstream in(std::string(QUORIN_TEST_DATA_DIR) +
+                     "/../../tools/peers/correlogram_reference.txt");
     std::vector<reference_case> cases;
     std::string text;
     while (std::getline(in, text)) {

@@ -152,9 +152,10 @@ TEST(DistributionTails, ZeroIsTheWholeTail) {
     EXPECT_LE(NormalTail(-40.0, defined), 1.0);
 }
 
-// The recipe written out independently in Python (tools/gen_distribution_tail_fixtures.py),
-// across the changes of method, far tails on both sides and the refused arguments. The two
-// follow the same steps in the same doubles; 1e-12 leaves room for another C library.
+// The recipe written out independently in Python
+// (tools/fixtures/gen_distribution_tail_fixtures.py), across the changes of method, far tails on
+// both sides and the refused arguments. The two follow the same steps in the same doubles; 1e-12
+// leaves room for another C library.
 struct recipe_case {
     char distribution;
     std::int32_t n1, n2;

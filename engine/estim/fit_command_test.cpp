@@ -1,6 +1,6 @@
 // FIT end to end against independent figures: Kmenta's food market data fitted by every
 // linear estimator and by the autoregressive ones, compared with the coefficients and
-// standard errors computed once in R (tools/fit_reference.R); and the behaviour of the
+// standard errors computed once in R (tools/peers/fit_reference.R); and the behaviour of the
 // command around them (result objects, recursive results, retained periods).
 #include <gtest/gtest.h>
 

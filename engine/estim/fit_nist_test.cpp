@@ -44,7 +44,7 @@ double Lre(double value, const char* certified_text) {
 // The smallest LRE each set must reach: the better of two established packages measured
 // on this machine. Wampler2 stays below it and is held at what it reaches: its coefficients
 // (13.2 of 13.6) are those of the exact least-squares solution of its data as read into
-// doubles (tools/nist_exact_limit.py computes that solution in rational arithmetic), so no
+// doubles (tools/fixtures/nist_exact_limit.py computes that solution in rational arithmetic), so no
 // method starting from those doubles does better but by chance. NoInt1 and NoInt2 are exact
 // up to rounding.
 struct accuracy_goal {

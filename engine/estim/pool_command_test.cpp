@@ -1,7 +1,7 @@
 // POOL end to end on Grunfeld's investment data (gretl-data misc/grunfeld.gdt, the values
 // as stored there): the pooled coefficients and standard errors read back from the matrices
 // stored on the bank against gretl's pooled least squares and R's plm pooling model
-// (tools/pool_reference.inp, tools/pool_reference.R); the list items, the coefficient
+// (tools/peers/pool_reference.inp, tools/peers/pool_reference.R); the list items, the coefficient
 // layouts and the faults of the command.
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ TEST_F(PoolGrunfeld, CommonCoefficientsAgreeWithGretlAndPlm) {
 
 // The layouts of the coefficients: separate per firm, shared within groups, a normalized
 // dependent variable, the lagged dependent variable and a polynomial lag, each against plain
-// least squares on the design the pool builds (tools/pool_reference.R).
+// least squares on the design the pool builds (tools/peers/pool_reference.R).
 TEST_F(PoolGrunfeld, LayoutsAgreeWithLeastSquaresOnTheirDesign) {
     struct layout_case {
         const char* figure;
@@ -165,7 +165,7 @@ TEST_F(PoolGrunfeld, LayoutsAgreeWithLeastSquaresOnTheirDesign) {
 }
 
 // The pooled AR(1) iteration with and without Prais-Winsten's first observation, against an
-// R script that runs the same passes (tools/pool_reference.R). With PW the first year of
+// R script that runs the same passes (tools/peers/pool_reference.R). With PW the first year of
 // every firm stays, scaled by the root of 1 - rho^2 in every column, the constant's too.
 TEST_F(PoolGrunfeld, ArIterationAgreesWithTheSamePassesInR) {
     struct ar_case {

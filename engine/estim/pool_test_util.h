@@ -1,6 +1,6 @@
 // Test-only: Grunfeld's investment data (gretl-data misc/grunfeld.gdt, the values as stored
 // there) and the figures gretl and R's plm give for the pools built on it
-// (tools/pool_reference.inp, tools/pool_reference.R).
+// (tools/peers/pool_reference.inp, tools/peers/pool_reference.R).
 #pragma once
 
 #include <fstream>

@@ -112,7 +112,7 @@ class RegressionStatistics : public ::testing::Test {
 };
 
 std::map<std::string, std::vector<double>> ReadLmReference() {
-    std::ifstream in(std::string(QUORIN_TEST_DATA_DIR) + "/../../tools/lm_reference.txt");
+    std::ifstream in(std::string(QUORIN_TEST_DATA_DIR) + "/../../tools/peers/lm_reference.txt");
     EXPECT_TRUE(in);
     std::map<std::string, std::vector<double>> fields;
     std::string line;

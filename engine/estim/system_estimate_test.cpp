@@ -1,6 +1,6 @@
 // ESTIMATE end to end on Klein's Model I (three stochastic equations, four identities)
-// against gretl's system estimator (tools/klein_system_reference.inp) and, for 3SLS and
-// SURE, R's systemfit (tools/klein_system_reference.R): coefficients and
+// against gretl's system estimator (tools/peers/klein_system_reference.inp) and, for 3SLS and
+// SURE, R's systemfit (tools/peers/klein_system_reference.R): coefficients and
 // standard errors of every stage read back from the matrices stored on the bank, and the
 // stored equations and series of the stages.
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // TEST's statistics against R (lmtest, strucchange, tseries) on the Longley regression and on
-// a consumption function with the lagged dependent variable (tools/test_references.R), and
+// a consumption function with the lagged dependent variable (tools/peers/test_references.R), and
 // the edge cases of each test.
 #include "estim/test_statistics.h"
 
@@ -61,7 +61,7 @@ reference_file ReadReference(const std::string& name) {
     return out;
 }
 
-// The figures gretl gives for the same fits (tools/test_references_gretl.inp): the lines
+// The figures gretl gives for the same fits (tools/peers/test_references_gretl.inp): the lines
 // that start with the data set's name.
 std::map<std::string, double> GretlReference(const std::string& prefix) {
     std::map<std::string, double> out;

@@ -1,7 +1,7 @@
 // VAR end to end on a vector autoregression of C, I and P from Klein's data (lags 1 and 2,
 // the exogenous G and a constant, 1922..1941): without the prior every equation against
 // least squares by R's lm and gretl's var, with it against least squares on the data
-// augmented with the prior's dummy rows, built independently by tools/var_reference.R.
+// augmented with the prior's dummy rows, built independently by tools/peers/var_reference.R.
 // Coefficients and standard errors are read back from the matrices stored on the bank.
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ const var_reference& Reference() {
         std::ifstream klein(std::string(QUORIN_TEST_DATA_DIR) + "/system/klein_gretl.txt");
         std::ifstream figures(std::string(QUORIN_TEST_DATA_DIR) + "/var/var_reference.txt");
         // The standard errors with the prior: least squares on the data and the dummy rows
-        // together (tools/var_prior_reference.py).
+        // together (tools/peers/var_prior_reference.py).
         std::ifstream prior(std::string(QUORIN_TEST_DATA_DIR) + "/var/var_prior_reference.txt");
         std::stringstream in;
         in << klein.rdbuf() << figures.rdbuf() << prior.rdbuf();

@@ -34,7 +34,7 @@ struct notation_row {
     std::int32_t first, last;
 };
 
-// Expected values computed from Python's calendar by tools/gen_date_tables.py.
+// Expected values computed from Python's calendar by tools/fixtures/gen_date_tables.py.
 #include "kernel/dates_test_tables.inc"
 
 using Ymd = std::tuple<int, int, int>;

@@ -1,4 +1,4 @@
-// COMPARE's statistics against exact sums (tools/gen_compare_fixture.py): a level of 1e7
+// COMPARE's statistics against exact sums (tools/fixtures/gen_compare_fixture.py): a level of 1e7
 // where one-pass sums lose every digit, a baseline 0, a constant solution, a missing pair.
 #include "model/compare_statistics.h"
 

@@ -1,6 +1,6 @@
 // Cell formatting: number layouts by case, special values, decimal comma, attribute marks,
 // alignment, which cells are numbers; the date and time texts against Python's datetime
-// (tools/gen_table_date_fixture.py).
+// (tools/fixtures/gen_table_date_fixture.py).
 #include "report/table_format.h"
 
 #include <gtest/gtest.h>

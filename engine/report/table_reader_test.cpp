@@ -1,4 +1,4 @@
-// The table file reader on files of every version written by tools/gen_table_fixtures.py,
+// The table file reader on files of every version written by tools/fixtures/gen_table_fixtures.py,
 // section by section, and on damaged files: truncated at every length and mutated at random,
 // each giving its key and never touching memory outside the table.
 #include "report/table_reader.h"

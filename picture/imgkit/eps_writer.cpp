@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +100,8 @@ std::int32_t SetBoundingBox(std::string& postscript, eps_points size) {
 
 std::vector<std::uint8_t> DosEpsFile(const std::string& postscript,
                                      const std::vector<std::uint8_t>& tiff) {
+    // The header gives both parts' offsets and lengths in 32 bits.
+    assert(postscript.size() <= 0xFFFFFFFFu - 30 && tiff.size() <= 0xFFFFFFFFu);
     std::vector<std::uint8_t> out;
     out.reserve(30 + postscript.size() + tiff.size());
     Put32(out, 0xC6D3D0C5);

@@ -4,6 +4,7 @@
 #include "picture/common/file_replacement.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -48,6 +49,7 @@ class key_positions {
 }  // namespace
 
 reduced_colours ReduceColours(const std::uint8_t* rgb, std::size_t pixel_count) {
+    assert(rgb != nullptr || pixel_count == 0);
     reduced_colours reduced;
     reduced.indices.resize(pixel_count);
     std::uint32_t mask = 0xFCFEFC;
@@ -226,6 +228,7 @@ std::size_t PixelCount(std::int32_t width, std::int32_t height) {
 
 std::vector<std::uint8_t> EncodeGif(const std::uint8_t* rgb, std::int32_t width,
                                     std::int32_t height) {
+    assert(width > 0 && height > 0 && width <= kMaxGifSide && height <= kMaxGifSide);
     const reduced_colours colours = ReduceColours(rgb, PixelCount(width, height));
     std::vector<std::uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
     out.reserve(800 + colours.indices.size() + colours.indices.size() / 4);
@@ -243,6 +246,7 @@ std::vector<std::uint8_t> EncodeGif(const std::uint8_t* rgb, std::int32_t width,
 
 std::vector<std::uint8_t> EncodeGifFrame(const std::uint8_t* rgb, std::int32_t width,
                                          std::int32_t height) {
+    assert(width > 0 && height > 0 && width <= kMaxGifSide && height <= kMaxGifSide);
     const reduced_colours colours = ReduceColours(rgb, PixelCount(width, height));
     std::vector<std::uint8_t> out;
     out.reserve(800 + colours.indices.size() + colours.indices.size() / 4);

@@ -5,6 +5,7 @@
 
 #include "picture/imgkit/results.h"
 
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -26,6 +27,8 @@ struct bitmap {
     }
     // The pixel in column x of row y counted from the top.
     std::uint8_t* at(std::int32_t x, std::int32_t y) {
+        assert(x >= 0 && x < width && y >= 0 && y < height);
+        assert(bits.size() >= stride() * static_cast<std::size_t>(height));
         return bits.data() + stride() * static_cast<std::size_t>(height - 1 - y) +
                3 * static_cast<std::size_t>(x);
     }

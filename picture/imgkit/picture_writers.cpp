@@ -11,6 +11,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <cassert>
 #include <cerrno>
 
 namespace picture {
@@ -119,6 +120,7 @@ HRESULT WriteJpegFile(const std::string& path, const bitmap& picture, std::int32
 }
 
 std::vector<std::uint8_t> GzipBytes(const std::uint8_t* bytes, std::size_t count) {
+    assert(bytes != nullptr || count == 0);
     z_stream stream{};
     // 15 window bits plus 16 ask for the gzip wrapper instead of zlib's.
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=

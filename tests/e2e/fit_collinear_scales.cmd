@@ -41,7 +41,7 @@ EQUATION E Y = X, X2;
 FIT RIDGE 0.5;
 EQUATION E Y = BX, BX2;
 FIT RIDGE 0.5;
-! Figures beside tools/collinear_drop_reference.txt: the dropped one is not counted.
+! Figures beside tools/peers/collinear_drop_reference.txt: the dropped one is not counted.
 EQUATION E Y = X, D2;
 FIT;
 EQUATION E Y = TX, TZ;

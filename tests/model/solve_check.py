@@ -3,7 +3,7 @@
 
 Usage: solve_check.py SQUOR32
 
-1. Klein's model I against the numpy table of tools/gen_klein_solution.py.
+1. Klein's model I against the numpy table of tools/fixtures/gen_klein_solution.py.
 The model is fitted by FIT over 1921-1941 and solved over the same years: DYNAMIC, FORECAST
 and STATIC by Gauss-Seidel (ACCURACY 8, ABSOLUTE 0, LIMIT 200), DYNAMIC and STATIC by
 Newton, and DYNAMIC compiled in compact mode from simulation files made by DATAFILE and LOAD.
@@ -12,7 +12,7 @@ solution's own file) read here byte by byte. Gauss-Seidel must meet the table to
 Newton to 1e-7, FORECAST and the compact solution must equal DYNAMIC.
 
 2. A small nonlinear model (a product and a logarithm) against scipy.optimize.fsolve
-(tools/gen_newton_reference.py): Newton must meet it to 1e-7 each period, while damped
+(tools/fixtures/gen_newton_reference.py): Newton must meet it to 1e-7 each period, while damped
 Gauss-Seidel passes its LIMIT there and fails with MAXITER.
 """
 import os

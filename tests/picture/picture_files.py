@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The picture object's files checked from outside, through tools/imgkit:
+"""The picture object's files checked from outside, through tools/demos/imgkit:
 
 - GIF files equal the independent encoder's bytes for the same pixels, and giftext, gif2rgb
   and Pillow decode them; AddFrame twice gives three images, two with local tables;

@@ -895,7 +895,7 @@ def step_table_requests(s):
     1 accepts. The print requests go after the table is written, their texts tab-separated;
     the client's answer to them is read and not used."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                    "tools"))
+                                    "tools", "fixtures"))
     import gen_table_fixtures as fixtures
     for name, version in (("OLD.TAB", 1009), ("NEW.TAB", 1017)):
         with open(os.path.join(s.engine.folder, name), "wb") as f:

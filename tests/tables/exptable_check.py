@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """EXPTABLE checked from outside the engine.
 
-Table files of versions 1009, 1010 and 1017 (tools/gen_table_fixtures.py) are exported to
+Table files of versions 1009, 1010 and 1017 (tools/fixtures/gen_table_fixtures.py) are exported to
 PRI, TXT and CSV by the engine in console mode in a scratch folder; each file must equal its
 golden file beside this script, and Python's csv module must read the CSV back to the cell
 texts. With QUORIN_BLESS=1 the golden files are written instead.

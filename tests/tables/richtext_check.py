@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """EXPTABLE's RTF and HTML files checked from outside the engine.
 
-Small table files (written with tools/gen_table_fixtures.py's writer) are exported to RTF and
+Small table files (written with tools/fixtures/gen_table_fixtures.py's writer) are exported to RTF and
 HTM by the engine in console mode in a scratch folder. Each file must equal its golden file
 beside this script; beyond that, the HTML is parsed by Python's html.parser and every cell
 text read back must be the PRI export's text of the same cell, and the RTF's cell texts
@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "fixtures"))
 import gen_table_fixtures as gen  # noqa: E402
 import html5lib  # noqa: E402
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Series cells of tables checked from outside the engine.
 
-Each case writes a table file with tools/gen_table_fixtures.py's writer, fills a WORK bank
+Each case writes a table file with tools/fixtures/gen_table_fixtures.py's writer, fills a WORK bank
 with series whose values are known, exports the table to CSV with the engine in console
 mode, and compares cells with values worked out here by hand: dates of every notation,
 "+" and "-", $PER2, $LATEST, labels and names, conversion by each method with missing
@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "fixtures"))
 from gen_table_fixtures import Table  # noqa: E402
 
 # Monthly M: 1994M1.. 1996M12 holds 1..36, 1996M2 missing; quarterly Q: 1995Q1..1996Q4 holds
