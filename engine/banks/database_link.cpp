@@ -1146,45 +1146,33 @@ void ReadExternalSeriesValues(const target_node& target, std::int32_t first, std
         std::span<double>(record->values() + at, static_cast<std::size_t>(to - from + 1)));
 }
 
-database_series_write WriteExternalSeries(target_node& target, std::int32_t first,
-                                          std::int32_t last, std::optional<std::string_view> source,
-                                          std::optional<std::string_view> label,
-                                          const write_modes_type& modes, bool read_back) {
+database_series_write WriteExternalSeries(target_node& target, const series_write& series,
+                                          const write_modes_type& modes) {
     database_series_write outcome;
     if (CommandStatus == 0) return outcome;
-    series_type* series = SeriesRecord(target.pool_slot);
-    if (series == nullptr) return outcome;
-    const int slot = series->bank_slot != 0 ? series->bank_slot : BankTable.order[1];
+    const int slot = series.bank_slot != 0 ? series.bank_slot : BankTable.order[1];
     bank_type* bank = DatabaseBank(slot);
     const cvn_routines* r = bank != nullptr ? Routines() : nullptr;
-    auto drop = [series] {
-        series->key = pool_key{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        series->use_stamp = 0;
-    };
     if (r == nullptr) {
         ReportExternalBank(slot);
-        drop();
         return outcome;
     }
     if (bank->is_protected) {
         ReportErrorName(MakeKey8("BADWRITE"), bank->bank_name);
-        drop();
         return outcome;
     }
-    const bool exists = series->bank_slot != 0 && series->record_block > 0;
+    const bool exists = series.bank_slot != 0 && series.record_block > 0;
     target.bank_slot = static_cast<std::uint8_t>(slot);
-    target.record = exists ? series->record_block : 0;
+    target.record = exists ? series.record_block : 0;
     target.found = exists ? 1 : 0;
 
-    std::int64_t f = first;
-    std::int64_t l = last;
-    if (l >= f && modes.MODIFY != ModifyReplace && series->first_held <= series->last_held) {
-        f = std::min<std::int64_t>(f, series->first_held);
-        l = std::max<std::int64_t>(l, series->last_held);
+    std::int64_t f = series.first;
+    std::int64_t l = series.last;
+    if (l >= f && modes.MODIFY != ModifyReplace && series.holds_values()) {
+        f = std::min<std::int64_t>(f, series.held_first);
+        l = std::max<std::int64_t>(l, series.held_last());
     }
     if (!WriteAllowedByModes(modes, exists)) {
-        drop();
         outcome.refused = true;
         return outcome;
     }
@@ -1206,7 +1194,6 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
                     {" ** Unknown Series Modification Mode ", std::to_string(modes.MODIFY)});
                 ReportErrorLine({" ** Cannot modify ", EntryText(target)});
                 CommandStatus = 0;
-                drop();
                 return outcome;
         }
     }
@@ -1215,16 +1202,16 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
     name_text object(Trimmed(ObjectName(target)));
     name_text version(Trimmed(VersionName(target)));
     CvnNames names{object.data(), version.data()};
-    const series_header_record* stored = exists ? SeriesHeaderAt(series->record_block) : nullptr;
+    const series_header_record* stored = exists ? SeriesHeaderAt(series.record_block) : nullptr;
     char label_text[256] = {};
     char image_text[256] = {};
-    if (label.has_value()) {
-        CopyText(label_text, *label);
+    if (series.label.has_value()) {
+        CopyText(label_text, *series.label);
     } else if (stored != nullptr) {
         CopyText(label_text, HeaderText(stored->label));
     }
-    if (source.has_value()) {
-        CopyText(image_text, *source);
+    if (series.source.has_value()) {
+        CopyText(image_text, *series.source);
     } else if (stored != nullptr) {
         CopyText(image_text, HeaderText(stored->image));
     }
@@ -1238,14 +1225,11 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
                         image_text, static_cast<std::int32_t>(std::strlen(image_text))};
     // A copied series keeps the frequency it was read at.
     const std::int32_t frequency =
-        series->frequency != 0 ? series->frequency : Settings.session.frequency_code;
+        series.frequency != 0 ? series.frequency : Settings.session.frequency_code;
     std::vector<double> values;
     std::int32_t missing = 0;
     for (std::int64_t t = f; t <= l; ++t) {
-        const std::int64_t i = t + series->offset - 1;
-        const bool held =
-            t >= series->first_held && t <= series->last_held && i >= 0 && i < series->value_count;
-        values.push_back(held ? series->values()[i] : NA);
+        values.push_back(series.value_at(t));
         if (values.back() >= NA) ++missing;
     }
     CvnTimestamp first_time = PeriodToTimestamp(static_cast<std::int32_t>(f), frequency);
@@ -1274,25 +1258,11 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
             ReportTargetError(MakeKey8("NOCREATE"), target);
         }
     }
-    if (CommandStatus == 0) {
-        drop();
-        return outcome;
-    }
-    series->first_data = static_cast<std::int32_t>(f);
-    series->last_data = static_cast<std::int32_t>(l);
+    if (CommandStatus == 0) return outcome;
     outcome.missing = missing;
-    if (!read_back) {
-        // No header is read back: every pool copy of the series in this bank and the target
-        // forget the stored object, so whatever reads it next looks it up again.
-        const pool_key key = series->key;
-        for (int copy : PoolCopySlots(key, series->version_index)) {
-            series_type* other = SeriesRecord(copy);
-            if (other == nullptr || other == series || other->bank_slot != slot) continue;
-            other->key = pool_key{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-            other->use_stamp = 0;
-        }
-        drop();
+    if (!series.read_back) {
+        // No header is read back: the target forgets the stored object, so whatever reads it
+        // next looks it up again.
         target.record = 0;
         target.found = 0;
         outcome.written = true;
@@ -1302,12 +1272,7 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
         return outcome;
     }
     FindWrittenObject(target, slot);
-    if (CommandStatus == 0) {
-        drop();
-        return outcome;
-    }
-    series->record_block = target.record;
-    series->bank_slot = static_cast<std::uint8_t>(slot);
+    if (CommandStatus == 0) return outcome;
     outcome.written = true;
     outcome.created = !exists;
     outcome.first = static_cast<std::int32_t>(f);

@@ -20,6 +20,7 @@
 
 namespace quorin {
 
+struct series_write;
 struct target_node;
 struct write_modes_type;
 
@@ -222,14 +223,12 @@ struct database_series_write {
     std::int32_t last = 0;
     std::int32_t missing = 0;
 };
-// Stores the target's pool series under the write modes (put_series for database banks).
-// With read_back the stored header is found again, so the pool series and the target hold
-// it and the outcome's range is the stored one; without, both forget the object (one round
-// trip fewer) and the range is the one written.
-database_series_write WriteExternalSeries(target_node& target, std::int32_t first,
-                                          std::int32_t last, std::optional<std::string_view> source,
-                                          std::optional<std::string_view> label,
-                                          const write_modes_type& modes, bool read_back = true);
+// Stores the series handed down under the write modes (put_series for database banks).
+// With read_back the stored header is found again, so the target holds it and the outcome's
+// range is the stored one; without, the target forgets the object (one round trip fewer) and
+// the range is the one written.
+database_series_write WriteExternalSeries(target_node& target, const series_write& series,
+                                          const write_modes_type& modes);
 // One field of a structure as it crosses.
 struct database_field {
     Name16 name = MakeName16("");

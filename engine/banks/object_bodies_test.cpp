@@ -8,6 +8,7 @@
 
 #include "banks/equation_bodies.h"
 #include "banks/object_bodies_test_util.h"
+#include "banks/series_store.h"
 #include "datacmd/series_command.h"
 #include "kernel/input_sources.h"
 #include "kernel/output.h"
@@ -28,7 +29,7 @@ put_series_result PutSeries(target_node& target, std::int32_t first, std::int32_
                             std::int32_t report_width, std::optional<std::string_view> source,
                             std::optional<std::string_view> label) {
     const put_series_result result =
-        put_series(target, first, last, source, label, Settings.write_modes, false);
+        StorePoolSeries(target, first, last, source, label, Settings.write_modes, false);
     ShowPutSeries(result, target);
     if (result.written && report_width >= 0)
         ReportSample(result.first, result.last, result.missing, false);

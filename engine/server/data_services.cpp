@@ -17,6 +17,7 @@
 #include "banks/equation_bodies.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
@@ -456,8 +457,8 @@ void StoreComputeResult(const std::vector<double>& values, std::int32_t first,
             record->values()[to] = values[static_cast<std::size_t>(from)];
     }
     node->pool_slot = static_cast<std::int16_t>(slot);
-    ShowPutSeries(put_series(*node, data_first, data_last, std::nullopt, std::nullopt,
-                             Settings.write_modes, false),
+    ShowPutSeries(StorePoolSeries(*node, data_first, data_last, std::nullopt, std::nullopt,
+                                  Settings.write_modes, false),
                   *node);
     FreeSeriesSlot(slot);
     node->pool_slot = 0;
@@ -699,7 +700,7 @@ bool StoreSeries(store_request& in) {
     std::optional<std::string_view> label;
     if (!in.label.empty()) label = in.label;
     ShowPutSeries(
-        put_series(*node, in.first, in.last, std::string_view(in.source), label, modes, false),
+        StorePoolSeries(*node, in.first, in.last, std::string_view(in.source), label, modes, false),
         *node);
     FreeSeriesSlot(slot);
     node->pool_slot = 0;
