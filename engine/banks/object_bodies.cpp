@@ -33,12 +33,6 @@ constexpr std::size_t ValueChunk = 256;
 constexpr std::int32_t MaxDocumentLines = 32767;
 constexpr std::int32_t MaxStructureFields = 32767 / 4;
 
-const std::array<std::uint8_t, 16> BlankPoolKey = [] {
-    std::array<std::uint8_t, 16> key{};
-    key.fill(' ');
-    return key;
-}();
-
 // The refusals on a pool or bank slot are plain lines, not message keys: the command fails
 // and the caller shows the line.
 std::string_view FailPutSeries(std::string_view line) {
@@ -64,12 +58,6 @@ int BankSlotOf(const target_node& target) {
 bool InDatabaseBank(const target_node& target) {
     const bank_type* bank = BankAt(BankSlotOf(target));
     return bank != nullptr && bank->external;
-}
-
-void DropPoolRecord(series_type* record) {
-    if (record == nullptr) return;
-    record->key = BlankPoolKey;
-    record->use_stamp = 0;
 }
 
 void SetPoolValue(series_type& record, std::int64_t t, double value) {
@@ -254,19 +242,6 @@ std::optional<merged_values> MergeStoredValues(const series_write& series,
         if (!keep_stored) kept = new_value;
     }
     return m;
-}
-
-// The pool matrix of a slot when it holds rows x columns values.
-series_type* MatrixRecord(int slot, std::int32_t rows, std::int32_t columns) {
-    series_type* record = SeriesRecord(slot);
-    if (record == nullptr || rows < 0 || columns < 0 ||
-        std::int64_t{rows} * columns > record->value_count)
-        return nullptr;
-    return record;
-}
-
-void ForgetTargetPoolCopy(const target_node& target) {
-    DropPoolRecord(SeriesRecord(target.pool_slot));
 }
 
 }  // namespace
@@ -561,21 +536,6 @@ void OpenObjectRecord(const target_node& target, std::string& label, std::int32_
 
 // ---- Matrices ----------------------------------------------------------------------------
 
-void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows, bool forget,
-                 int matrix_slot, std::int32_t columns) {
-    if (CommandStatus != 0) {
-        const series_type* matrix = MatrixRecord(matrix_slot, rows, columns);
-        if (matrix == nullptr) {
-            ReportWriteError(BankSlotOf(target));
-        } else {
-            WriteMatrixValues(target, label, rows, false,
-                              std::span<const double>(matrix->values(), matrix->value_count),
-                              columns);
-        }
-    }
-    if (forget) ForgetTargetPoolCopy(target);
-}
-
 void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t rows, bool forget,
                        std::span<const double> values, std::int32_t columns) {
     if (CommandStatus != 0) {
@@ -596,60 +556,7 @@ void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t
             BankIo.write_header_fresh = true;
         }
     }
-    if (forget) ForgetTargetPoolCopy(target);
-}
-
-std::string_view WriteMatrixObject(target_node& target, std::string_view label) {
-    if (CommandStatus == 0) return {};
-    const series_type* matrix = SeriesRecord(target.pool_slot);
-    if (matrix == nullptr) return FailPutSeries("NO SERIES AT LOCATION FOR put_series");
-    WriteMatrix(target, label, matrix->rows, false, target.pool_slot, matrix->columns);
-    return {};
-}
-
-void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
-                   int matrix_slot, std::int32_t columns, std::int32_t rows,
-                   std::string_view label) {
-    if (CommandStatus == 0) return;
-    target_node* node = nullptr;
-    AddTarget(bank, name, version, node, false, false, TypeMatrix);
-    if (node == nullptr || CommandStatus == 0) return;
-    node->pool_slot = static_cast<std::int16_t>(matrix_slot);
-    WriteMatrix(*node, label, rows, forget, matrix_slot, columns);
-}
-
-void WriteWorkMatrix(const Name16& name, std::int32_t rows, std::int32_t columns, int matrix_slot) {
-    WriteMatrixAs(BlankName16, name, DefaultVersion(TypeMatrix), true, matrix_slot, columns, rows,
-                  "");
-}
-
-void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int32_t n,
-                          std::span<const double> packed) {
-    if (CommandStatus == 0) return;
-    if (n < 0 || n > INT16_MAX ||
-        std::int64_t{n} * (n + 1) / 2 > static_cast<std::int64_t>(packed.size())) {
-        ReportWriteError(BankSlotOf(target));
-        return;
-    }
-    int slot = 0;
-    FindMatrixSlot(slot, n, n);
-    if (CommandStatus == 0) return;
-    series_type& matrix = *SeriesRecord(slot);
-    matrix.key = target.key;
-    matrix.use_stamp = SeriesPool.use_stamp;
-    matrix.rows = n;
-    matrix.columns = n;
-    matrix.bank_slot = target.bank_slot;
-    matrix.record_block = target.record;
-    for (std::int64_t r = 1; r <= n; ++r) {
-        for (std::int64_t c = 1; c <= r; ++c) {
-            const double value = packed[static_cast<std::size_t>(c + r * (r - 1) / 2 - 1)];
-            matrix.values()[(r - 1) * n + (c - 1)] = value;
-            matrix.values()[(c - 1) * n + (r - 1)] = value;
-        }
-    }
-    target.pool_slot = static_cast<std::int16_t>(slot);
-    WriteMatrix(target, label, n, true, slot, n);
+    if (forget) DropTargetPoolCopy(target);
 }
 
 void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t& columns) {

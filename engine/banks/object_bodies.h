@@ -153,28 +153,11 @@ void OpenObjectRecord(const target_node& target, std::string& label, std::int32_
 
 // ---- Matrices ----------------------------------------------------------------------------
 
-// Writes rows x columns values of the pool matrix in pool slot matrix_slot (row after row) as
-// the target's body. With forget the target's pool copy is dropped afterwards.
-void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows, bool forget,
-                 int matrix_slot, std::int32_t columns);
-// The same from plain values, which must hold rows x columns of them.
+// Writes rows x columns values (row after row), which values must hold, as the target's body.
+// With forget the target's pool copy is dropped afterwards. A command's pool matrix is written
+// through series_store.h.
 void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t rows, bool forget,
                        std::span<const double> values, std::int32_t columns);
-// The target's own pool matrix with its rows and columns. Returns the plain line of a refusal
-// on the pool slot (the caller shows it), empty when there was none.
-std::string_view WriteMatrixObject(target_node& target, std::string_view label);
-// Enters a MATRIX target for bank:name.version (written without a bank: the primary bank) as
-// a new object and writes the pool matrix to it.
-void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
-                   int matrix_slot, std::int32_t columns, std::int32_t rows,
-                   std::string_view label);
-// WriteMatrixAs to the primary bank under the session's MATRIX version, forgetting the pool
-// copy.
-void WriteWorkMatrix(const Name16& name, std::int32_t rows, std::int32_t columns, int matrix_slot);
-// Expands a packed symmetric matrix (element (r, c), c <= r, at c + r(r-1)/2 counting from 1)
-// into a full n x n pool matrix for the target and writes it, forgetting the pool copy.
-void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int32_t n,
-                          std::span<const double> packed);
 // After the record is opened: the stored size, checked against the chain (0 x 0 on damage).
 void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t& columns);
 // After ReadMatrixSize: the values into the pool matrix in matrix_slot; values beyond what

@@ -1,6 +1,7 @@
-// Storing a pool series: the values the pool record holds go down to put_series as a span,
-// and what put_series reports comes back into the record (where the series is stored now,
-// the values kept from the bank, or a copy that no longer stands for the stored object).
+// Storing a pool series or matrix: the values the pool record holds go down to the bank write
+// as a span, and what put_series reports comes back into the record (where the series is
+// stored now, the values kept from the bank, or a copy that no longer stands for the stored
+// object).
 #include "banks/series_store.h"
 
 #include <algorithm>
@@ -8,10 +9,13 @@
 #include <vector>
 
 #include "banks/open_banks.h"
+#include "banks/record_io.h"
+#include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/object_lists.h"
 #include "kernel/series_pool.h"
+#include "kernel/session.h"
 
 namespace quorin {
 
@@ -24,11 +28,17 @@ put_series_result PoolSlotFailure(std::string_view line) {
     return result;
 }
 
-void DropPoolCopy(series_type& record) {
-    pool_key blank;
-    blank.fill(' ');
-    record.key = blank;
-    record.use_stamp = 0;
+int BankSlotOf(const target_node& target) {
+    return target.bank_slot != 0 ? target.bank_slot : BankTable.order[1];
+}
+
+// The pool matrix of a slot when it holds rows x columns values.
+const series_type* MatrixRecord(int slot, std::int32_t rows, std::int32_t columns) {
+    const series_type* record = SeriesRecord(slot);
+    if (record == nullptr || rows < 0 || columns < 0 ||
+        std::int64_t{rows} * columns > record->value_count)
+        return nullptr;
+    return record;
 }
 
 // The values the record holds for first_held..last_held as one span: the record's own values
@@ -72,11 +82,11 @@ void KeepPoolCopyInStep(series_type& record, const put_series_result& result) {
             series_type* other = SeriesRecord(copy);
             if (other == nullptr || other == &record || other->bank_slot != result.bank_slot)
                 continue;
-            DropPoolCopy(*other);
+            DropPoolRecord(*other);
         }
     }
     if (result.stale) {
-        DropPoolCopy(record);
+        DropPoolRecord(record);
         return;
     }
     if (!result.written) return;
@@ -125,6 +135,79 @@ put_series_result StorePoolSeries(target_node& target, std::int32_t first, std::
     const put_series_result result = put_series(target, series, modes);
     KeepPoolCopyInStep(*record, result);
     return result;
+}
+
+// ---- Matrices ----------------------------------------------------------------------------
+
+void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows, bool forget,
+                 int matrix_slot, std::int32_t columns) {
+    if (CommandStatus != 0) {
+        const series_type* matrix = MatrixRecord(matrix_slot, rows, columns);
+        if (matrix == nullptr) {
+            ReportWriteError(BankSlotOf(target));
+        } else {
+            WriteMatrixValues(target, label, rows, false,
+                              std::span<const double>(matrix->values(), matrix->value_count),
+                              columns);
+        }
+    }
+    if (forget) DropTargetPoolCopy(target);
+}
+
+std::string_view WriteMatrixObject(target_node& target, std::string_view label) {
+    if (CommandStatus == 0) return {};
+    const series_type* matrix = SeriesRecord(target.pool_slot);
+    if (matrix == nullptr) {
+        CommandStatus = 0;
+        return "NO SERIES AT LOCATION FOR put_series";
+    }
+    WriteMatrix(target, label, matrix->rows, false, target.pool_slot, matrix->columns);
+    return {};
+}
+
+void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
+                   int matrix_slot, std::int32_t columns, std::int32_t rows,
+                   std::string_view label) {
+    if (CommandStatus == 0) return;
+    target_node* node = nullptr;
+    AddTarget(bank, name, version, node, false, false, TypeMatrix);
+    if (node == nullptr || CommandStatus == 0) return;
+    node->pool_slot = static_cast<std::int16_t>(matrix_slot);
+    WriteMatrix(*node, label, rows, forget, matrix_slot, columns);
+}
+
+void WriteWorkMatrix(const Name16& name, std::int32_t rows, std::int32_t columns, int matrix_slot) {
+    WriteMatrixAs(BlankName16, name, DefaultVersion(TypeMatrix), true, matrix_slot, columns, rows,
+                  "");
+}
+
+void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int32_t n,
+                          std::span<const double> packed) {
+    if (CommandStatus == 0) return;
+    if (n < 0 || n > INT16_MAX ||
+        std::int64_t{n} * (n + 1) / 2 > static_cast<std::int64_t>(packed.size())) {
+        ReportWriteError(BankSlotOf(target));
+        return;
+    }
+    int slot = 0;
+    FindMatrixSlot(slot, n, n);
+    if (CommandStatus == 0) return;
+    series_type& matrix = *SeriesRecord(slot);
+    matrix.key = target.key;
+    matrix.use_stamp = SeriesPool.use_stamp;
+    matrix.rows = n;
+    matrix.columns = n;
+    matrix.bank_slot = target.bank_slot;
+    matrix.record_block = target.record;
+    for (std::int64_t r = 1; r <= n; ++r) {
+        for (std::int64_t c = 1; c <= r; ++c) {
+            const double value = packed[static_cast<std::size_t>(c + r * (r - 1) / 2 - 1)];
+            matrix.values()[(r - 1) * n + (c - 1)] = value;
+            matrix.values()[(c - 1) * n + (r - 1)] = value;
+        }
+    }
+    target.pool_slot = static_cast<std::int16_t>(slot);
+    WriteMatrix(target, label, n, true, slot, n);
 }
 
 }  // namespace quorin
