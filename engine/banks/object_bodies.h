@@ -1,8 +1,8 @@
 // Object bodies: how a series written now meets the one already stored (the DATABANK write
-// options, whose variables the settings unit keeps), put_series, the only way a series is stored,
-// which takes the values it stores from the caller,
-// and the readers and writers of the series, matrix, list, document and structure bodies. Records
-// are read and written through record_io; an object's place in the index is index.h's. Equation
+// options, whose variables the settings unit keeps), put_series, the only way a series is stored
+// (it takes the values from its caller; it never reads them from the series pool), and the
+// readers and writers of the series, matrix, list, document and structure bodies. Records are
+// read and written through record_io; an object's place in the index is index.h's. Equation
 // records are read by equation_bodies.h.
 //
 // Every operation does nothing while CommandStatus is 0; a failure has been reported when it
