@@ -10,6 +10,7 @@
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/command_table.h"
@@ -101,8 +102,8 @@ inline bool WriteOneBankSeries(int i, double offset) {
     if (series == nullptr) return false;
     for (int t = 0; t < Observations; ++t)
         series->values()[t] = offset + Value(i, t);
-    put_series(*node, FirstPeriod, LastPeriod, "bench", "a benchmark series", Settings.write_modes,
-               false);
+    StorePoolSeries(*node, FirstPeriod, LastPeriod, "bench", "a benchmark series",
+                    Settings.write_modes, false);
     return CommandStatus != 0;
 }
 

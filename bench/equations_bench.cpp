@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bank_bench_util.h"
+#include "banks/series_store.h"
 #include "bench_util.h"
 #include "estim/correlogram.h"
 #include "estim/equation_workspace.h"
@@ -94,7 +95,8 @@ void BM_SeriesLoadChangeSave(benchmark::State& state) {
     ReserveSeriesRange(*node, FirstPeriod, LastPeriod);
     for (int t = 0; t < Observations; ++t)
         SeriesRecord(node->pool_slot)->values()[t] = Value(1, t);
-    put_series(*node, FirstPeriod, LastPeriod, "bench", "a series", Settings.write_modes, false);
+    StorePoolSeries(*node, FirstPeriod, LastPeriod, "bench", "a series", Settings.write_modes,
+                    false);
     double offset = 0;
     for (auto _ : state) {
         NextCommand();
@@ -111,7 +113,8 @@ void BM_SeriesLoadChangeSave(benchmark::State& state) {
         ReadSeriesValues(*node, first, last);
         offset += 1.0;
         SeriesRecord(node->pool_slot)->values()[0] = offset;
-        put_series(*node, first, last, std::nullopt, std::nullopt, Settings.write_modes, false);
+        StorePoolSeries(*node, first, last, std::nullopt, std::nullopt, Settings.write_modes,
+                        false);
         if (CommandStatus != 1) {
             state.SkipWithError("load or save failed");
             break;

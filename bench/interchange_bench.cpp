@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bank_bench_util.h"
+#include "banks/series_store.h"
 #include "bench_util.h"
 #include "datacmd/interchange.h"
 
@@ -231,8 +232,8 @@ void BM_BareParsePutSeriesRows(benchmark::State& state) {
             if (series == nullptr) break;
             std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(s) * RowPeriods, RowPeriods,
                         series->values());
-            put_series(*node, 1, RowPeriods, std::nullopt, std::nullopt, Settings.write_modes,
-                       false);
+            StorePoolSeries(*node, 1, RowPeriods, std::nullopt, std::nullopt, Settings.write_modes,
+                            false);
         }
         state.PauseTiming();
         bench::StopBankUnits();

@@ -20,6 +20,7 @@
 #include "banks/object_bodies_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "banks/series_store.h"
 #include "kernel/settings.h"
 
 namespace quorin {
@@ -445,7 +446,7 @@ class JournaledBank : public BodiesTest {
     std::int32_t Store(const std::string& name, const std::vector<double>& values) {
         target_node* node = PoolSeries("", name, 10, values);
         if (node == nullptr) return 0;
-        put_series(*node, 10, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
+        StorePoolSeries(*node, 10, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
         EXPECT_EQ(CommandStatus, 1) << screen_.str();
         return node->record;
     }

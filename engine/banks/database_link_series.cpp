@@ -86,13 +86,6 @@ void ReadExternalSeriesValues(const target_node& target, std::int32_t first, std
 
 namespace {
 
-// Forgets the stored object in a pool series, so that whatever reads it next looks it up.
-void DropPoolCopy(series_type& series) {
-    series.key =
-        pool_key{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    series.use_stamp = 0;
-}
-
 // The driver's modification mode of a stored series under the write modes; 0 (reported,
 // the command failed) for a mode it does not know.
 std::int32_t ModificationMode(const write_modes_type& modes, const target_node& target) {
@@ -142,16 +135,13 @@ struct series_texts {
     }
 };
 
-// The values of f..l as the pool series holds them (missing where it holds none).
-std::vector<double> ValuesToWrite(const series_type& series, std::int64_t f, std::int64_t l,
+// The values of f..l as handed down (missing where none is held).
+std::vector<double> ValuesToWrite(const series_write& series, std::int64_t f, std::int64_t l,
                                   std::int32_t& missing) {
     std::vector<double> values;
     missing = 0;
     for (std::int64_t t = f; t <= l; ++t) {
-        const std::int64_t i = t + series.offset - 1;
-        const bool held =
-            t >= series.first_held && t <= series.last_held && i >= 0 && i < series.value_count;
-        values.push_back(held ? series.values()[i] : NA);
+        values.push_back(series.value_at(t));
         if (values.back() >= NA) ++missing;
     }
     return values;
@@ -187,70 +177,49 @@ void CallSeriesWriter(const cvn_routines& r, const bank_type& bank, target_node&
     }
 }
 
-// After a write without reading back: every pool copy of the series in the bank forgets the
-// stored object, so whatever reads it next looks it up again.
-void ForgetStoredCopies(series_type& series, int slot) {
-    const pool_key key = series.key;
-    for (int copy : PoolCopySlots(key, series.version_index)) {
-        series_type* other = SeriesRecord(copy);
-        if (other == nullptr || other == &series || other->bank_slot != slot) continue;
-        DropPoolCopy(*other);
-    }
-    DropPoolCopy(series);
-}
-
 }  // namespace
 
-database_series_write WriteExternalSeries(target_node& target, std::int32_t first,
-                                          std::int32_t last, std::optional<std::string_view> source,
-                                          std::optional<std::string_view> label,
-                                          const write_modes_type& modes, bool read_back) {
+database_series_write WriteExternalSeries(target_node& target, const series_write& series,
+                                          const write_modes_type& modes) {
     database_series_write outcome;
     if (CommandStatus == 0) return outcome;
-    series_type* series = SeriesRecord(target.pool_slot);
-    if (series == nullptr) return outcome;
-    const int slot = series->bank_slot != 0 ? series->bank_slot : BankTable.order[1];
+    const int slot = series.bank_slot != 0 ? series.bank_slot : BankTable.order[1];
     bank_type* bank = DatabaseBank(slot);
     const cvn_routines* r = bank != nullptr ? Routines() : nullptr;
     if (r == nullptr) {
         ReportExternalBank(slot);
-        DropPoolCopy(*series);
         return outcome;
     }
     if (bank->is_protected) {
         ReportErrorName(MakeKey8("BADWRITE"), bank->bank_name);
-        DropPoolCopy(*series);
         return outcome;
     }
-    const bool exists = series->bank_slot != 0 && series->record_block > 0;
+    const bool exists = series.bank_slot != 0 && series.record_block > 0;
     target.bank_slot = static_cast<std::uint8_t>(slot);
-    target.record = exists ? series->record_block : 0;
+    target.record = exists ? series.record_block : 0;
     target.found = exists ? 1 : 0;
 
-    std::int64_t f = first;
-    std::int64_t l = last;
-    if (l >= f && modes.MODIFY != ModifyReplace && series->first_held <= series->last_held) {
-        f = std::min<std::int64_t>(f, series->first_held);
-        l = std::max<std::int64_t>(l, series->last_held);
+    std::int64_t f = series.first;
+    std::int64_t l = series.last;
+    if (l >= f && modes.MODIFY != ModifyReplace && series.holds_values()) {
+        f = std::min<std::int64_t>(f, series.held_first);
+        l = std::max<std::int64_t>(l, series.held_last());
     }
     if (!WriteAllowedByModes(modes, exists)) {
-        DropPoolCopy(*series);
         outcome.refused = true;
         return outcome;
     }
     if (!exists) target.found = 0;
     const std::int32_t mode = exists ? ModificationMode(modes, target) : 0;
-    if ((exists && mode == 0) || !JoinCommandTransaction(slot)) {
-        DropPoolCopy(*series);
-        return outcome;
-    }
+    if ((exists && mode == 0) || !JoinCommandTransaction(slot)) return outcome;
 
-    series_texts texts(label, source, exists ? SeriesHeaderAt(series->record_block) : nullptr);
+    series_texts texts(series.label, series.source,
+                       exists ? SeriesHeaderAt(series.record_block) : nullptr);
     CvnSeriesText text_record = texts.Record();
     // A copied series keeps the frequency it was read at.
     const std::int32_t frequency =
-        series->frequency != 0 ? series->frequency : Settings.session.frequency_code;
-    std::vector<double> values = ValuesToWrite(*series, f, l, outcome.missing);
+        series.frequency != 0 ? series.frequency : Settings.session.frequency_code;
+    std::vector<double> values = ValuesToWrite(series, f, l, outcome.missing);
     CvnTimestamp first_time = PeriodToTimestamp(static_cast<std::int32_t>(f), frequency);
     CvnTimestamp last_time = PeriodToTimestamp(static_cast<std::int32_t>(l), frequency);
     CvnObsData data{&first_time, &last_time, frequency, values.data(),
@@ -258,28 +227,21 @@ database_series_write WriteExternalSeries(target_node& target, std::int32_t firs
     CallSeriesWriter(*r, *bank, target, exists, mode, text_record, data, frequency);
     if (CommandStatus == 0) {
         outcome.missing = 0;
-        DropPoolCopy(*series);
         return outcome;
     }
-    series->first_data = static_cast<std::int32_t>(f);
-    series->last_data = static_cast<std::int32_t>(l);
     outcome.created = !exists;
     outcome.first = static_cast<std::int32_t>(f);
     outcome.last = static_cast<std::int32_t>(l);
-    if (!read_back) {
-        ForgetStoredCopies(*series, slot);
+    if (!series.read_back) {
+        // No header is read back: the target forgets the stored object, so whatever reads it
+        // next looks it up again.
         target.record = 0;
         target.found = 0;
         outcome.written = true;
         return outcome;
     }
     FindWrittenObject(target, slot);
-    if (CommandStatus == 0) {
-        DropPoolCopy(*series);
-        return database_series_write{.missing = outcome.missing};
-    }
-    series->record_block = target.record;
-    series->bank_slot = static_cast<std::uint8_t>(slot);
+    if (CommandStatus == 0) return database_series_write{.missing = outcome.missing};
     outcome.written = true;
     if (const series_header_record* now = SeriesHeaderAt(target.record)) {
         if (now->first.year > 0 && now->last.year > 0) {

@@ -1,5 +1,5 @@
 // Series of database banks: their stored range and texts, their values read into the pool or
-// a caller's span, and a pool series written under the write modes.
+// a caller's span, and a series handed down written under the write modes.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 namespace quorin {
 
+struct series_write;
 struct target_node;
 struct write_modes_type;
 
@@ -31,13 +32,11 @@ struct database_series_write {
     std::int32_t last = 0;
     std::int32_t missing = 0;
 };
-// Stores the target's pool series under the write modes (put_series for database banks).
-// With read_back the stored header is found again, so the pool series and the target hold
-// it and the outcome's range is the stored one; without, both forget the object (one round
-// trip fewer) and the range is the one written.
-database_series_write WriteExternalSeries(target_node& target, std::int32_t first,
-                                          std::int32_t last, std::optional<std::string_view> source,
-                                          std::optional<std::string_view> label,
-                                          const write_modes_type& modes, bool read_back = true);
+// Stores the series handed down under the write modes (put_series for database banks).
+// With read_back the stored header is found again, so the target holds it and the outcome's
+// range is the stored one; without, the target forgets the object (one round trip fewer) and
+// the range is the one written.
+database_series_write WriteExternalSeries(target_node& target, const series_write& series,
+                                          const write_modes_type& modes);
 
 }  // namespace quorin

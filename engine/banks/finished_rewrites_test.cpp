@@ -14,6 +14,7 @@
 #include "banks/object_bodies_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
@@ -42,7 +43,7 @@ class FinishedRewrites : public BodiesTest {
     }
 
     std::int32_t Put(target_node& node) {
-        put_series(node, 10, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
+        StorePoolSeries(node, 10, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
         EXPECT_EQ(CommandStatus, 1) << screen_.str();
         return node.record;
     }

@@ -33,12 +33,6 @@ constexpr std::size_t ValueChunk = 256;
 constexpr std::int32_t MaxDocumentLines = 32767;
 constexpr std::int32_t MaxStructureFields = 32767 / 4;
 
-const std::array<std::uint8_t, 16> BlankPoolKey = [] {
-    std::array<std::uint8_t, 16> key{};
-    key.fill(' ');
-    return key;
-}();
-
 // The refusals on a pool or bank slot are plain lines, not message keys: the command fails
 // and the caller shows the line.
 std::string_view FailPutSeries(std::string_view line) {
@@ -66,38 +60,6 @@ bool InDatabaseBank(const target_node& target) {
     return bank != nullptr && bank->external;
 }
 
-void DropPoolRecord(series_type* record) {
-    if (record == nullptr) return;
-    record->key = BlankPoolKey;
-    record->use_stamp = 0;
-}
-
-// The pool value of period t; NA outside what the record holds.
-double PoolValue(const series_type& record, std::int64_t t) {
-    const std::int64_t i = t + record.offset - 1;
-    if (t < record.first_held || t > record.last_held || i < 0 || i >= record.value_count)
-        return NA;
-    return record.values()[i];
-}
-
-// The pool values of periods t.. into out, as PoolValue gives them one by one.
-void PoolValues(const series_type& record, std::int64_t t, std::span<double> out) {
-    const auto n = static_cast<std::int64_t>(out.size());
-    // Periods from..to-1 (counted from t) lie within what the record holds.
-    const std::int64_t from = std::clamp<std::int64_t>(
-        std::max<std::int64_t>(record.first_held, 1 - std::int64_t{record.offset}) - t, 0, n);
-    const std::int64_t to = std::clamp<std::int64_t>(
-        std::min<std::int64_t>(std::int64_t{record.last_held},
-                               std::int64_t{record.value_count} - record.offset) -
-            t + 1,
-        from, n);
-    std::fill(out.begin(), out.begin() + from, NA);
-    if (to > from)
-        std::copy_n(record.values() + (t + from + record.offset - 1), to - from,
-                    out.begin() + from);
-    std::fill(out.begin() + to, out.end(), NA);
-}
-
 void SetPoolValue(series_type& record, std::int64_t t, double value) {
     const std::int64_t i = t + record.offset - 1;
     if (t < record.first_held || t > record.last_held || i < 0 || i >= record.value_count) return;
@@ -117,10 +79,12 @@ std::int32_t TargetVersionIndex(const target_node& target) {
     return index;
 }
 
-// Writes the series body after the common head from the pool record (NA for the periods it
-// does not hold); gives the number of missing values written.
+// Writes the series body after the common head: the values of first..last, from the held
+// values (held_first on) and NA for the periods they do not cover; gives the number of missing
+// values written.
 std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, std::int32_t first,
-                             std::int32_t last, const series_type& record) {
+                             std::int32_t last, std::int64_t held_first,
+                             std::span<const double> held) {
     WriteRecordString(source);
     WriteRecordInt32(frequency);
     WriteRecordInt32(first);
@@ -128,16 +92,20 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
     WriteRecordByte(ValueWidth);
     std::int32_t missing = 0;
     std::array<double, ValueChunk> chunk{};
+    const auto held_count = static_cast<std::int64_t>(held.size());
     for (std::int64_t t = first; t <= last && CommandStatus != 0;) {
         const std::size_t count = static_cast<std::size_t>(
             std::min<std::int64_t>(ValueChunk, std::int64_t{last} - t + 1));
-        const std::int64_t end = t + static_cast<std::int64_t>(count) - 1;
-        const std::int64_t i = t + record.offset - 1;
-        // A stretch the record holds whole goes out from the record itself.
-        const bool held = t >= record.first_held && end <= record.last_held && i >= 0 &&
-                          i + static_cast<std::int64_t>(count) <= record.value_count;
-        const double* const values = held ? record.values() + i : chunk.data();
-        if (!held) PoolValues(record, t, std::span(chunk.data(), count));
+        const std::int64_t i = t - held_first;
+        // A stretch the held values cover whole goes out from them directly.
+        const bool whole = i >= 0 && i + static_cast<std::int64_t>(count) <= held_count;
+        const double* const values = whole ? held.data() + i : chunk.data();
+        if (!whole) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::int64_t at = i + static_cast<std::int64_t>(k);
+                chunk[k] = at >= 0 && at < held_count ? held[static_cast<std::size_t>(at)] : NA;
+            }
+        }
         missing += static_cast<std::int32_t>(
             std::count_if(values, values + count, [](double v) { return v >= NA; }));
         WriteRecordReals(std::span(values, count));
@@ -145,6 +113,18 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
     }
     FlushRecordBlock(false);
     return missing;
+}
+
+// Reads the stored values that follow into out, setting what value after value would have set
+// up to a failure.
+void ReadStoredValues(std::span<double> out) {
+    std::array<double, ValueChunk> chunk{};
+    for (std::size_t at = 0; at < out.size() && CommandStatus != 0;) {
+        const std::size_t count = std::min(ValueChunk, out.size() - at);
+        const std::size_t read = ReadRecordReals(std::span(chunk.data(), count));
+        std::copy_n(chunk.begin(), read, out.begin() + static_cast<std::ptrdiff_t>(at));
+        at += count;
+    }
 }
 
 // Reads the stored values of periods from..to into the pool record (none when it is null),
@@ -211,44 +191,57 @@ struct stored_series {
     std::int32_t last = 0;
 };
 
-// A temporary pool series for lo..hi, held by the current command until it is freed.
-class TemporarySeries {
-  public:
-    TemporarySeries(std::int32_t lo, std::int32_t hi) {
-        FindSeriesSlotFor(slot_, lo, hi);
-        if (CommandStatus == 0) {
-            slot_ = 0;
-            return;
-        }
-        record_ = SeriesRecord(slot_);
-        record_->use_stamp = SeriesPool.use_stamp;
-        record_->first_held = lo;
-        record_->last_held = hi;
-        record_->offset = static_cast<std::int32_t>(1 - std::int64_t{lo});
-    }
-    ~TemporarySeries() {
-        if (slot_ != 0) FreeSeriesSlot(slot_);
-    }
-    TemporarySeries(const TemporarySeries&) = delete;
-    TemporarySeries& operator=(const TemporarySeries&) = delete;
-    series_type* record() const { return record_; }
-
-  private:
-    int slot_ = 0;
-    series_type* record_ = nullptr;
+// The periods a write covers: first..last, and outside REPLACE the held periods too.
+struct write_range {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
 };
-
-// The pool matrix of a slot when it holds rows x columns values.
-series_type* MatrixRecord(int slot, std::int32_t rows, std::int32_t columns) {
-    series_type* record = SeriesRecord(slot);
-    if (record == nullptr || rows < 0 || columns < 0 ||
-        std::int64_t{rows} * columns > record->value_count)
-        return nullptr;
-    return record;
+write_range WrittenRange(const series_write& series, std::uint8_t modify) {
+    write_range r{series.first, series.last};
+    if (r.last >= r.first && modify != ModifyReplace && series.holds_values()) {
+        r.first = std::min<std::int64_t>(r.first, series.held_first);
+        r.last = std::max<std::int64_t>(r.last, series.held_last());
+    }
+    return r;
 }
 
-void ForgetTargetPoolCopy(const target_node& target) {
-    DropPoolRecord(SeriesRecord(target.pool_slot));
+// The values a rewrite stores when the old record's values are kept: lo..hi, the stored values
+// first, then over f..l what the command handed down, unless the stored value stays (EXTEND
+// keeps every stored value, EXTRACT keeps one where the new value is missing). With keep_only
+// (nothing new) they are the stored values alone. Reading follows the stored head.
+struct merged_values {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::vector<double> values;
+};
+std::optional<merged_values> MergeStoredValues(const series_write& series,
+                                               const stored_series& stored, write_range range,
+                                               bool keep_only, std::uint8_t mode) {
+    std::int64_t lo = stored.first;
+    std::int64_t hi = stored.last;
+    if (!keep_only) {
+        lo = std::min(lo, range.first);
+        hi = std::max(hi, range.last);
+    }
+    // The merged series is held in memory as any series of a command.
+    if ((hi < lo ? 1 : hi - lo + 1) > MaxSeriesValues) {
+        ReportCommandError("MANYOBS");
+        return std::nullopt;
+    }
+    merged_values m{lo, hi, {}};
+    m.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(hi - lo + 1, 0)), NA);
+    if (stored.last >= stored.first)
+        ReadStoredValues(std::span(m.values).subspan(
+            static_cast<std::size_t>(stored.first - lo),
+            static_cast<std::size_t>(std::int64_t{stored.last} - stored.first + 1)));
+    const bool extract = CommandLoop.current_code == CmdEXTRACT;
+    for (std::int64_t t = range.first; t <= range.last && !keep_only; ++t) {
+        double& kept = m.values[static_cast<std::size_t>(t - lo)];
+        const double new_value = series.value_at(t);
+        const bool keep_stored = mode == ModifyExtend ? kept < NA : extract && new_value == NA;
+        if (!keep_stored) kept = new_value;
+    }
+    return m;
 }
 
 }  // namespace
@@ -294,48 +287,53 @@ bool CheckStoredCount(std::int64_t count, int width) {
 
 // ---- Series ------------------------------------------------------------------------------
 
-put_series_result put_series(target_node& target, std::int32_t first, std::int32_t last,
-                             std::optional<std::string_view> source,
-                             std::optional<std::string_view> label, const write_modes_type& modes,
-                             bool protect_bank, bool read_back) {
+put_series_result put_series(target_node& target, const series_write& series,
+                             const write_modes_type& modes) {
     if (CommandStatus == 0) return {};
-    if (target.pool_slot == 0) return PutSeriesFailure("LOCATION NOT SET FOR put_series");
-    const series_type* series = SeriesRecord(target.pool_slot);
-    if (series == nullptr) return PutSeriesFailure("NO SERIES AT LOCATION FOR put_series");
-    if (series->bank_slot > BankTable.count)
+    if (series.bank_slot > BankTable.count)
         return PutSeriesFailure("DF NOT SET IN PSERIES FOR put_series");
-    const int slot = series->bank_slot != 0 ? series->bank_slot : PrimarySlot();
+    const int slot = series.bank_slot != 0 ? series.bank_slot : PrimarySlot();
     const bank_type* bank = BankAt(slot);
     if (bank == nullptr) {
         ReportWriteError(slot);
         return {};
     }
-    if (bank->external) {
-        if (bank->is_protected || protect_bank) {
-            // The stored copy stays: the series becomes a new object of the primary bank.
-            series_type* record = SeriesRecord(target.pool_slot);
-            record->bank_slot = 0;
-            record->record_block = 0;
-            record->first_in_search = 1;
-            target.bank_slot = 0;
-            target.record = 0;
-            target.found = 0;
-            const bank_type* primary = BankAt(PrimarySlot());
-            if (primary != nullptr && !primary->external)
-                return WriteSeriesRecord(target, first, last, source, label, modes, false);
+    if (!bank->external) return WriteSeriesRecord(target, series, modes);
+    series_write w = series;
+    bool moved = false;
+    if (bank->is_protected || series.protect_bank) {
+        // The stored copy stays: the series becomes a new object of the primary bank.
+        w.bank_slot = 0;
+        w.record_block = 0;
+        w.protect_bank = false;
+        moved = true;
+        target.bank_slot = 0;
+        target.record = 0;
+        target.found = 0;
+        const bank_type* primary = BankAt(PrimarySlot());
+        if (primary != nullptr && !primary->external) {
+            put_series_result result = WriteSeriesRecord(target, w, modes);
+            result.moved = true;
+            return result;
         }
-        const database_series_write written =
-            WriteExternalSeries(target, first, last, source, label, modes, read_back);
-        put_series_result result;
-        result.written = written.written;
-        result.created = written.created;
-        result.refused = written.refused;
-        result.first = written.first;
-        result.last = written.last;
-        result.missing = written.missing;
-        return result;
     }
-    return WriteSeriesRecord(target, first, last, source, label, modes, protect_bank);
+    const database_series_write written = WriteExternalSeries(target, w, modes);
+    put_series_result result;
+    result.written = written.written;
+    result.created = written.created;
+    result.refused = written.refused;
+    result.first = written.first;
+    result.last = written.last;
+    result.missing = written.missing;
+    const write_range range = WrittenRange(w, modes.MODIFY);
+    result.written_first = static_cast<std::int32_t>(range.first);
+    result.written_last = static_cast<std::int32_t>(range.last);
+    result.bank_slot = static_cast<std::uint8_t>(w.bank_slot != 0 ? w.bank_slot : PrimarySlot());
+    result.record_block = target.record;
+    result.moved = moved;
+    result.stale = !written.written || !w.read_back;
+    result.copies_stale = written.written && !w.read_back;
+    return result;
 }
 
 bool WriteAllowedByModes(const write_modes_type& modes, bool exists) {
@@ -351,47 +349,36 @@ bool WriteAllowedByModes(const write_modes_type& modes, bool exists) {
     return false;
 }
 
-put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
-                                    std::optional<std::string_view> source,
-                                    std::optional<std::string_view> label,
-                                    const write_modes_type& modes, bool protect_bank) {
+put_series_result WriteSeriesRecord(target_node& target, const series_write& series,
+                                    const write_modes_type& modes) {
     if (CommandStatus == 0) return {};
-    series_type* series = SeriesRecord(target.pool_slot);
-    if (series == nullptr) return PutSeriesFailure("NO SERIES AT LOCATION FOR put_series");
-    // The command holds its series: no temporary slot may recycle it.
-    series->use_stamp = SeriesPool.use_stamp;
-    const int slot = series->bank_slot != 0 ? series->bank_slot : PrimarySlot();
-    const bool exists = series->bank_slot != 0 && series->record_block > 0;
+    const int slot = series.bank_slot != 0 ? series.bank_slot : PrimarySlot();
+    const bool exists = series.bank_slot != 0 && series.record_block > 0;
     target.bank_slot = static_cast<std::uint8_t>(slot);
-    target.record = exists ? series->record_block : 0;
+    target.record = exists ? series.record_block : 0;
     target.found = exists ? 1 : 0;
 
     const std::uint8_t mode = modes.MODIFY;
-    std::int64_t f = first;
-    std::int64_t l = last;
-    // Outside REPLACE the periods the pool series holds are written too.
-    if (l >= f && mode != ModifyReplace && series->first_held <= series->last_held) {
-        f = std::min<std::int64_t>(f, series->first_held);
-        l = std::max<std::int64_t>(l, series->last_held);
-    }
-
+    const write_range range = WrittenRange(series, mode);
     if (!WriteAllowedByModes(modes, exists)) {
-        DropPoolRecord(series);
         put_series_result refused;
         refused.refused = true;
+        refused.stale = true;
         return refused;
     }
 
     // The record to write: the range, its frequency, and where its values come from.
-    std::int64_t write_first = f;
-    std::int64_t write_last = l;
+    std::int64_t write_first = range.first;
+    std::int64_t write_last = range.last;
     std::int32_t frequency = Settings.session.frequency_code;
-    std::optional<TemporarySeries> merged;
+    std::optional<merged_values> merged;
+    bool keep_only = false;
     stored_series stored;
     if (exists) {
-        OpenObjectStream(BankIo.read_header, target.key, target.record, !label.has_value(), slot);
+        OpenObjectStream(BankIo.read_header, target.key, target.record, !series.label.has_value(),
+                         slot);
         stored.label = BankIo.read_header.label;
-        if (source.has_value()) {
+        if (series.source.has_value()) {
             SkipRecordText();
         } else {
             stored.source = ReadRecordString();
@@ -405,57 +392,34 @@ put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std
             stored.last >= stored.first ? std::int64_t{stored.last} - stored.first + 1 : 0;
         CheckStoredCount(stored_count, ValueWidth);
 
-        const bool keep_only = l < f;
+        keep_only = range.last < range.first;
         if (CommandStatus != 0 &&
             (keep_only || (stored.frequency == frequency && mode != ModifyReplace))) {
-            std::int64_t lo = stored.first;
-            std::int64_t hi = stored.last;
-            if (keep_only) {
-                // Nothing new: the stored series goes back as it was, its frequency included.
-                frequency = stored.frequency;
-            } else {
-                lo = std::min(lo, f);
-                hi = std::max(hi, l);
-            }
-            merged.emplace(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi));
-            if (CommandStatus != 0) {
-                series_type& m = *merged->record();
-                ReadValuesInto(&m, stored.first, stored.last);
-                const bool extract = CommandLoop.current_code == CmdEXTRACT;
-                for (std::int64_t t = f; t <= l && !keep_only; ++t) {
-                    const double stored_value = PoolValue(m, t);
-                    const double new_value = PoolValue(*series, t);
-                    const bool keep_stored =
-                        mode == ModifyExtend ? stored_value < NA : extract && new_value == NA;
-                    if (keep_stored) {
-                        SetPoolValue(*series, t, stored_value);
-                    } else {
-                        SetPoolValue(m, t, new_value);
-                    }
-                }
-                write_first = lo;
-                write_last = hi;
+            // Nothing new: the stored series goes back as it was, its frequency included.
+            if (keep_only) frequency = stored.frequency;
+            merged = MergeStoredValues(series, stored, range, keep_only, mode);
+            if (merged.has_value()) {
+                write_first = merged->first;
+                write_last = merged->last;
             }
         }
     }
 
-    std::int32_t missing = 0;
-    bool moved = false;
+    put_series_result result;
     if (CommandStatus != 0) {
         const bank_type* bank = BankAt(slot);
-        if (bank != nullptr && (bank->is_protected || protect_bank)) {
-            moved = true;
+        if (bank != nullptr && (bank->is_protected || series.protect_bank)) {
+            result.moved = true;
             // A protected bank keeps its copy: the series becomes a new object of the
             // primary bank, which a reference naming no bank then finds first.
             target.bank_slot = 0;
             target.found = 0;
             target.record = 0;
-            series->first_in_search = 1;
         }
         const std::string_view label_text =
-            label.has_value() ? *label : std::string_view(stored.label);
+            series.label.has_value() ? *series.label : std::string_view(stored.label);
         const std::string_view source_text =
-            source.has_value() ? *source : std::string_view(stored.source);
+            series.source.has_value() ? *series.source : std::string_view(stored.source);
         const std::int32_t wf = static_cast<std::int32_t>(write_first);
         const std::int32_t wl = static_cast<std::int32_t>(write_last);
         const std::int64_t count = wl >= wf ? std::int64_t{wl} - wf + 1 : 0;
@@ -465,27 +429,33 @@ put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std
         } else {
             BeginObjectWrite(target, label_text);
         }
-        missing = WriteSeriesBody(source_text, frequency, wf, wl,
-                                  merged.has_value() ? *merged->record() : *series);
+        result.missing =
+            merged.has_value()
+                ? WriteSeriesBody(source_text, frequency, wf, wl, merged->first, merged->values)
+                : WriteSeriesBody(source_text, frequency, wf, wl, series.held_first, series.values);
         if (CommandStatus != 0) {
-            series->first_data = wf;
-            series->last_data = wl;
-            series->record_block = target.record;
-            series->bank_slot = target.bank_slot;
+            result.written_first = wf;
+            result.written_last = wl;
+            result.record_block = target.record;
+            result.bank_slot = target.bank_slot;
             target.found = 1;
         }
     }
     BankIo.write_header_fresh = true;
     if (CommandStatus == 0) {
-        DropPoolRecord(series);
-        return {};
+        put_series_result failed;
+        failed.moved = result.moved;
+        failed.stale = true;
+        return failed;
     }
-    put_series_result result;
     result.written = true;
-    result.created = !exists || moved;
-    result.first = series->first_data;
-    result.last = series->last_data;
-    result.missing = missing;
+    result.created = !exists || result.moved;
+    result.first = result.written_first;
+    result.last = result.written_last;
+    if (merged.has_value() && !keep_only) {
+        result.merged_first = static_cast<std::int32_t>(merged->first);
+        result.merged = std::move(merged->values);
+    }
     return result;
 }
 
@@ -566,21 +536,6 @@ void OpenObjectRecord(const target_node& target, std::string& label, std::int32_
 
 // ---- Matrices ----------------------------------------------------------------------------
 
-void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows, bool forget,
-                 int matrix_slot, std::int32_t columns) {
-    if (CommandStatus != 0) {
-        const series_type* matrix = MatrixRecord(matrix_slot, rows, columns);
-        if (matrix == nullptr) {
-            ReportWriteError(BankSlotOf(target));
-        } else {
-            WriteMatrixValues(target, label, rows, false,
-                              std::span<const double>(matrix->values(), matrix->value_count),
-                              columns);
-        }
-    }
-    if (forget) ForgetTargetPoolCopy(target);
-}
-
 void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t rows, bool forget,
                        std::span<const double> values, std::int32_t columns) {
     if (CommandStatus != 0) {
@@ -601,60 +556,7 @@ void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t
             BankIo.write_header_fresh = true;
         }
     }
-    if (forget) ForgetTargetPoolCopy(target);
-}
-
-std::string_view WriteMatrixObject(target_node& target, std::string_view label) {
-    if (CommandStatus == 0) return {};
-    const series_type* matrix = SeriesRecord(target.pool_slot);
-    if (matrix == nullptr) return FailPutSeries("NO SERIES AT LOCATION FOR put_series");
-    WriteMatrix(target, label, matrix->rows, false, target.pool_slot, matrix->columns);
-    return {};
-}
-
-void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
-                   int matrix_slot, std::int32_t columns, std::int32_t rows,
-                   std::string_view label) {
-    if (CommandStatus == 0) return;
-    target_node* node = nullptr;
-    AddTarget(bank, name, version, node, false, false, TypeMatrix);
-    if (node == nullptr || CommandStatus == 0) return;
-    node->pool_slot = static_cast<std::int16_t>(matrix_slot);
-    WriteMatrix(*node, label, rows, forget, matrix_slot, columns);
-}
-
-void WriteWorkMatrix(const Name16& name, std::int32_t rows, std::int32_t columns, int matrix_slot) {
-    WriteMatrixAs(BlankName16, name, DefaultVersion(TypeMatrix), true, matrix_slot, columns, rows,
-                  "");
-}
-
-void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int32_t n,
-                          std::span<const double> packed) {
-    if (CommandStatus == 0) return;
-    if (n < 0 || n > INT16_MAX ||
-        std::int64_t{n} * (n + 1) / 2 > static_cast<std::int64_t>(packed.size())) {
-        ReportWriteError(BankSlotOf(target));
-        return;
-    }
-    int slot = 0;
-    FindMatrixSlot(slot, n, n);
-    if (CommandStatus == 0) return;
-    series_type& matrix = *SeriesRecord(slot);
-    matrix.key = target.key;
-    matrix.use_stamp = SeriesPool.use_stamp;
-    matrix.rows = n;
-    matrix.columns = n;
-    matrix.bank_slot = target.bank_slot;
-    matrix.record_block = target.record;
-    for (std::int64_t r = 1; r <= n; ++r) {
-        for (std::int64_t c = 1; c <= r; ++c) {
-            const double value = packed[static_cast<std::size_t>(c + r * (r - 1) / 2 - 1)];
-            matrix.values()[(r - 1) * n + (c - 1)] = value;
-            matrix.values()[(c - 1) * n + (r - 1)] = value;
-        }
-    }
-    target.pool_slot = static_cast<std::int16_t>(slot);
-    WriteMatrix(target, label, n, true, slot, n);
+    if (forget) DropTargetPoolCopy(target);
 }
 
 void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t& columns) {

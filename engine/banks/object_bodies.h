@@ -1,7 +1,8 @@
 // Object bodies: how a series written now meets the one already stored (the DATABANK write
-// options, whose variables the settings unit keeps), put_series, the only way a series is stored,
-// and the readers and writers of the series, matrix, list, document and structure bodies. Records
-// are read and written through record_io; an object's place in the index is index.h's. Equation
+// options, whose variables the settings unit keeps), put_series, the only way a series is stored
+// (it takes the values from its caller; it never reads them from the series pool), and the
+// readers and writers of the series, matrix, list, document and structure bodies. Records are
+// read and written through record_io; an object's place in the index is index.h's. Equation
 // records are read by equation_bodies.h.
 //
 // Every operation does nothing while CommandStatus is 0; a failure has been reported when it
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/engine_base.h"
 #include "kernel/engine_types.h"
 #include "kernel/texts.h"
 
@@ -50,42 +52,90 @@ void ResetDatabankOptions();
 
 // ---- Series ------------------------------------------------------------------------------
 
+// A series to store, as the command hands it down: the periods asked for, the values it holds
+// (one a period from held_first; a period outside them is NA), where the series was found and
+// its texts. Outside MODIFY=REPLACE every held period is written as well as first..last.
+struct series_write {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::int32_t held_first = 0;
+    std::span<const double> values;
+    // The frequency the values were read at (0: none). A database bank stores it; a native
+    // bank stores the session's frequency.
+    std::int32_t frequency = 0;
+    // The bank the series was found in (0: none, the primary bank) and its record there
+    // (0: a new object).
+    std::uint8_t bank_slot = 0;
+    std::int32_t record_block = 0;
+    // A missing text keeps the stored one of an existing series and is written empty for a
+    // new one.
+    std::optional<std::string_view> source;
+    std::optional<std::string_view> label;
+    // The series' own bank is treated as protected: its stored copy stays and the series
+    // becomes a new object of the primary bank.
+    bool protect_bank = false;
+    // Without read_back a series written to a database bank is not found again there (see
+    // WriteExternalSeries): for a caller that forgets the series at once.
+    bool read_back = true;
+
+    bool holds_values() const { return !values.empty(); }
+    std::int64_t held_last() const {
+        return std::int64_t{held_first} + static_cast<std::int64_t>(values.size()) - 1;
+    }
+    // The value of period t; NA outside the held periods.
+    double value_at(std::int64_t t) const {
+        const std::int64_t i = t - held_first;
+        return i < 0 || i >= static_cast<std::int64_t>(values.size())
+                   ? NA
+                   : values[static_cast<std::size_t>(i)];
+    }
+};
+
 // What put_series did: the range it wrote with its missing values, whether the series is a
-// new object, or why it refused (the caller shows the refusal).
+// new object, or why it refused (the caller shows the refusal), and what a command that holds
+// the series in memory needs to keep its copy in step with the bank.
 struct put_series_result {
     bool written = false;
     bool created = false;  // a new object; false when a stored one was replaced or merged
     std::int32_t first = 0;
     std::int32_t last = 0;
     std::int32_t missing = 0;
-    // A plain line saying the pool slot could not be written (no message key for it).
+    // A plain line saying the series could not be written (no message key for it).
     std::string_view failure;
     // The refusal under the write modes was reported by key; the target completes its line.
     bool refused = false;
+
+    // The periods written (the stored range may differ in a database bank) and where the
+    // series is stored now.
+    std::int32_t written_first = 0;
+    std::int32_t written_last = 0;
+    std::uint8_t bank_slot = 0;
+    std::int32_t record_block = 0;
+    // The series became a new object of the primary bank, found before the protected copy.
+    bool moved = false;
+    // What the command held no longer stands for the stored object: a failure, a refusal, or
+    // a series not read back. Without read_back every copy of the series in bank_slot is
+    // stale as well (copies_stale).
+    bool stale = false;
+    bool copies_stale = false;
+    // When stored values were kept over what was handed down (MODIFY=EXTEND, or EXTRACT
+    // over missing values): the values written, from merged_first on.
+    std::int32_t merged_first = 0;
+    std::vector<double> merged;
 };
 
 // Whether the write modes let an object be written where one is stored (exists) or not; when
 // they do not, the refusal (CREATE, EXISTS or UPDATE) is reported as the command's error.
 bool WriteAllowedByModes(const write_modes_type& modes, bool exists);
 
-// Stores the target's pool series over first..last under the write modes, in the series'
-// bank (the primary bank when it has none). With protect_bank the series' own bank is
-// treated as protected: its stored copy stays and the series becomes a new object of the
-// primary bank. A missing source or label keeps the stored one of an existing series and is
-// written empty for a new one. On failure the pool series is dropped (its key blanked, its
-// stamp 0) unless one of the three checks on the pool slot refused it. Without read_back a
-// series written to a database bank is not found again there (see WriteExternalSeries): for
-// a caller that forgets the pool series at once. Nothing is printed: the caller shows the
-// result (ShowPutSeries).
-put_series_result put_series(target_node& target, std::int32_t first, std::int32_t last,
-                             std::optional<std::string_view> source,
-                             std::optional<std::string_view> label, const write_modes_type& modes,
-                             bool protect_bank, bool read_back = true);
+// Stores the series in its bank (the primary bank when it has none) under the write modes.
+// Nothing is printed: the caller shows the result (ShowPutSeries), and a command that holds
+// the series in the pool brings its copy in step (StorePoolSeries does both halves).
+put_series_result put_series(target_node& target, const series_write& series,
+                             const write_modes_type& modes);
 // The native write behind put_series, for a series whose bank is native.
-put_series_result WriteSeriesRecord(target_node& target, std::int32_t first, std::int32_t last,
-                                    std::optional<std::string_view> source,
-                                    std::optional<std::string_view> label,
-                                    const write_modes_type& modes, bool protect_bank);
+put_series_result WriteSeriesRecord(target_node& target, const series_write& series,
+                                    const write_modes_type& modes);
 
 // Reads the head of a stored series: with open the record is opened first (label kept with
 // read_label); the source text is read (read_source) or skipped; then the frequency code and
@@ -103,28 +153,11 @@ void OpenObjectRecord(const target_node& target, std::string& label, std::int32_
 
 // ---- Matrices ----------------------------------------------------------------------------
 
-// Writes rows x columns values of the pool matrix in pool slot matrix_slot (row after row) as
-// the target's body. With forget the target's pool copy is dropped afterwards.
-void WriteMatrix(target_node& target, std::string_view label, std::int32_t rows, bool forget,
-                 int matrix_slot, std::int32_t columns);
-// The same from plain values, which must hold rows x columns of them.
+// Writes rows x columns values (row after row), which values must hold, as the target's body.
+// With forget the target's pool copy is dropped afterwards. A command's pool matrix is written
+// through series_store.h.
 void WriteMatrixValues(target_node& target, std::string_view label, std::int32_t rows, bool forget,
                        std::span<const double> values, std::int32_t columns);
-// The target's own pool matrix with its rows and columns. Returns the plain line of a refusal
-// on the pool slot (the caller shows it), empty when there was none.
-std::string_view WriteMatrixObject(target_node& target, std::string_view label);
-// Enters a MATRIX target for bank:name.version (written without a bank: the primary bank) as
-// a new object and writes the pool matrix to it.
-void WriteMatrixAs(const Name16& bank, const Name16& name, const Name16& version, bool forget,
-                   int matrix_slot, std::int32_t columns, std::int32_t rows,
-                   std::string_view label);
-// WriteMatrixAs to the primary bank under the session's MATRIX version, forgetting the pool
-// copy.
-void WriteWorkMatrix(const Name16& name, std::int32_t rows, std::int32_t columns, int matrix_slot);
-// Expands a packed symmetric matrix (element (r, c), c <= r, at c + r(r-1)/2 counting from 1)
-// into a full n x n pool matrix for the target and writes it, forgetting the pool copy.
-void WriteSymmetricMatrix(target_node& target, std::string_view label, std::int32_t n,
-                          std::span<const double> packed);
 // After the record is opened: the stored size, checked against the chain (0 x 0 on damage).
 void ReadMatrixSize(const target_node& target, std::int32_t& rows, std::int32_t& columns);
 // After ReadMatrixSize: the values into the pool matrix in matrix_slot; values beyond what

@@ -19,6 +19,7 @@
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/command_table.h"
@@ -145,7 +146,7 @@ void ReadEveryBody(std::uint8_t mode) {
     if (target_node* t = Located(TypeSeries, false)) {
         Settings.write_modes.MODIFY = static_cast<std::uint8_t>(1 + mode % 3);
         ReserveSeriesRange(*t, 5, 12);
-        put_series(*t, 5, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
+        StorePoolSeries(*t, 5, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
     }
     NextCommand();
 }

@@ -8,6 +8,7 @@
 
 #include "banks/equation_bodies.h"
 #include "banks/object_bodies_test_util.h"
+#include "banks/series_store.h"
 #include "datacmd/series_command.h"
 #include "kernel/input_sources.h"
 #include "kernel/output.h"
@@ -28,7 +29,7 @@ put_series_result PutSeries(target_node& target, std::int32_t first, std::int32_
                             std::int32_t report_width, std::optional<std::string_view> source,
                             std::optional<std::string_view> label) {
     const put_series_result result =
-        put_series(target, first, last, source, label, Settings.write_modes, false);
+        StorePoolSeries(target, first, last, source, label, Settings.write_modes, false);
     ShowPutSeries(result, target);
     if (result.written && report_width >= 0)
         ReportSample(result.first, result.last, result.missing, false);
@@ -544,6 +545,46 @@ TEST_F(ObjectBodiesTest, ExtendCopiesKeptStoredValuesIntoThePoolSeries) {
     EXPECT_EQ(pool->values()[0], 5);
     EXPECT_EQ(pool->values()[1], 6);
     EXPECT_EQ(pool->values()[2], 60);
+}
+
+// The write takes its values as a parameter: a target with no pool slot is stored from a span,
+// the pool is left as it was, and values kept from the bank come back in the result.
+TEST_F(ObjectBodiesTest, PutSeriesStoresHandedValuesWithoutThePool) {
+    FixtureBank("WORK", {Series("GDP", 100, 90, {1, 2, 3, 4, 5, 6}, "", "stored")});
+    target_node* x = Located("WORK", "GDP", TypeSeries);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->pool_slot, 0);
+    const std::int32_t slots_before = SeriesPool.slots_in_use;
+    const Values handed = {40, NA, 60, 70};
+    series_write w;
+    w.first = 94;
+    w.last = 97;
+    w.held_first = 94;
+    w.values = handed;
+    w.bank_slot = x->bank_slot;
+    w.record_block = x->record;
+    w.label = "handed";
+    write_modes_type modes = Settings.write_modes;
+    modes.MODIFY = ModifyExtend;
+    const put_series_result result = put_series(*x, w, modes);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_TRUE(result.written);
+    EXPECT_FALSE(result.created);
+    EXPECT_FALSE(result.stale);
+    EXPECT_EQ(result.first, 90);
+    EXPECT_EQ(result.last, 97);
+    EXPECT_EQ(x->pool_slot, 0);
+    EXPECT_EQ(SeriesPool.slots_in_use, slots_before);
+    // EXTEND keeps the stored 5 and 6; the missing value handed down does not replace them.
+    EXPECT_EQ(result.merged_first, 90);
+    EXPECT_EQ(result.merged, (Values{1, 2, 3, 4, 5, 6, 60, 70}));
+
+    fixture::ReadSeries s = StoredSeries("WORK", "GDP");
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.first, 90);
+    EXPECT_EQ(s.values, (Values{1, 2, 3, 4, 5, 6, 60, 70}));
+    EXPECT_EQ(s.label, "handed");
+    EXPECT_EQ(s.source, "stored");
 }
 
 TEST_F(ObjectBodiesTest, ASeriesOfAProtectedBankIsWrittenToThePrimaryBank) {

@@ -15,6 +15,7 @@
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
@@ -205,8 +206,9 @@ void CopySeriesObject(target_node& source, target_node& destination, bool respec
     write_modes_type modes = Settings.write_modes;
     if (!respect) modes.MODIFY = ModifyReplace;
     // The copy leaves the pool once written: its stored header is not read back.
-    ShowPutSeries(put_series(destination, first, last, source_text, label, modes, false, false),
-                  destination);
+    ShowPutSeries(
+        StorePoolSeries(destination, first, last, source_text, label, modes, false, false),
+        destination);
 }
 
 // An object copied to or from a database bank: read by its type's reader, written by its

@@ -14,6 +14,7 @@
 #include "banks/object_bodies_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
@@ -52,7 +53,7 @@ class SpareBlocks : public BodiesTest {
         ASSERT_NE(record, nullptr);
         for (int i = 0; i < 3; ++i)
             record->values()[i] = next_ + i;
-        put_series(*node, 10, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
+        StorePoolSeries(*node, 10, 12, std::nullopt, std::nullopt, Settings.write_modes, false);
         ASSERT_EQ(CommandStatus, 1) << screen_.str();
         EndCommandBlocks();
         NextCommand();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "estim/correlogram.h"
 #include "kernel/command_state.h"

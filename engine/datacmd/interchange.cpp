@@ -12,6 +12,7 @@
 
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
@@ -449,7 +450,7 @@ void StoreImportedSeries(import_state_type& state, import_series_type& series) {
                 if (state.source) source = *state.source;
                 std::optional<std::string_view> label;
                 if (state.label) label = *state.label;
-                const put_series_result stored = put_series(
+                const put_series_result stored = StorePoolSeries(
                     *target, series.first, series.last, source, label, Settings.write_modes, false);
                 ShowPutSeries(stored, *target);
                 if (stored.written) ++state.count;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
@@ -118,8 +119,8 @@ void UnpackIntoSeries(const matrix_value_type& result, const std::vector<matrix_
                                               : static_cast<std::size_t>(i * result.columns + k);
             record->values()[first + k + record->offset - 1] = result.values[at];
         }
-        const put_series_result stored =
-            put_series(target, first, last, std::nullopt, label_view, Settings.write_modes, false);
+        const put_series_result stored = StorePoolSeries(target, first, last, std::nullopt,
+                                                         label_view, Settings.write_modes, false);
         ShowPutSeries(stored, target);
     }
 }

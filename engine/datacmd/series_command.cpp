@@ -9,6 +9,7 @@
 
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_conversion.h"
 #include "kernel/command_state.h"
@@ -612,8 +613,8 @@ void RunSeriesCommand() {
     if (source) source_view = *source;
     std::optional<std::string_view> label_view;
     if (label) label_view = *label;
-    const put_series_result stored = put_series(*target, state.first, state.last, source_view,
-                                                label_view, Settings.write_modes, protect);
+    const put_series_result stored = StorePoolSeries(*target, state.first, state.last, source_view,
+                                                     label_view, Settings.write_modes, protect);
     ShowPutSeries(stored, *target);
     if (stored.written && state.failures >= 0)
         ReportSample(stored.first, stored.last, stored.missing, false);

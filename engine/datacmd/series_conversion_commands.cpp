@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "datacmd/series_command.h"
 #include "datacmd/series_conversion.h"
 #include "kernel/command_state.h"
@@ -60,8 +61,8 @@ void StoreResult(target_node& target, std::int32_t first, std::int32_t last,
                  const std::optional<std::string>& label) {
     std::optional<std::string_view> label_view;
     if (label) label_view = *label;
-    const put_series_result stored = put_series(target, first, last, std::string_view{}, label_view,
-                                                Settings.write_modes, false);
+    const put_series_result stored = StorePoolSeries(target, first, last, std::string_view{},
+                                                     label_view, Settings.write_modes, false);
     ShowPutSeries(stored, target);
 }
 

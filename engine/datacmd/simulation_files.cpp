@@ -17,6 +17,7 @@
 #include <set>
 
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
@@ -740,8 +741,8 @@ bool UnloadBatch(transfer_run& run, std::int32_t from, std::int32_t count,
             record->values()[t + record->offset - 1] =
                 m.values[static_cast<std::size_t>(t - layout.first)];
         const put_series_result stored =
-            put_series(*m.target, layout.first, layout.last, std::string_view{}, std::nullopt,
-                       Settings.write_modes, false);
+            StorePoolSeries(*m.target, layout.first, layout.last, std::string_view{}, std::nullopt,
+                            Settings.write_modes, false);
         ShowPutSeries(stored, *m.target);
         if (CommandStatus != 1) break;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
@@ -207,8 +208,8 @@ void RunSpliceCommand() {
     if (line.label != nullptr) label = TextToString(line.label);
     std::optional<std::string_view> label_view;
     if (label) label_view = *label;
-    const put_series_result stored = put_series(*target, span.a, span.b, std::string_view{},
-                                                label_view, Settings.write_modes, false);
+    const put_series_result stored = StorePoolSeries(*target, span.a, span.b, std::string_view{},
+                                                     label_view, Settings.write_modes, false);
     ShowPutSeries(stored, *target);
 }
 

@@ -17,6 +17,7 @@
 
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "datacmd/structures.h"
@@ -874,8 +875,8 @@ void RunExtractCommand() {
                 for (std::int32_t p = first; p <= last; ++p)
                     record->values()[p + record->offset - 1] =
                         values[static_cast<std::size_t>(p - first)];
-                const put_series_result stored = put_series(*t->series, first, last, std::nullopt,
-                                                            label, Settings.write_modes, false);
+                const put_series_result stored = StorePoolSeries(
+                    *t->series, first, last, std::nullopt, label, Settings.write_modes, false);
                 if (stored.written) {
                     ++count;
                     StoreAttributes(attributes, *t);

@@ -8,6 +8,7 @@
 #include "banks/equation_bodies.h"
 #include "banks/object_bodies.h"
 #include "banks/record_io.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -127,7 +128,7 @@ void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool tra
             record->last_data = last;
         }
         ReportStored(*target, trace);
-        put_series(*target, first, last, std::nullopt, label, Settings.write_modes, false);
+        StorePoolSeries(*target, first, last, std::nullopt, label, Settings.write_modes, false);
     }
     RestoreTargets(saved);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "estim/arma_residuals.h"
 #include "estim/jacobian_rows.h"
 #include "estim/linear_algebra.h"

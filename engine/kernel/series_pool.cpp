@@ -641,4 +641,13 @@ void ForgetObjectSeries(const target_node& target) {
     ForgetPoolSeries(KeyName(target.key), TargetVersion(target), target.bank_slot);
 }
 
+void DropPoolRecord(series_type& record) {
+    record.key = BlankKey;
+    record.use_stamp = 0;
+}
+
+void DropTargetPoolCopy(const target_node& target) {
+    if (series_type* record = SeriesRecord(target.pool_slot)) DropPoolRecord(*record);
+}
+
 }  // namespace quorin

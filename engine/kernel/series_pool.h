@@ -193,5 +193,10 @@ void SeriesWindow(const target_node& target, std::int32_t first, std::int32_t la
 // none, reusable at once. A blank version is the session's default series version.
 void ForgetPoolSeries(const Name16& name, const Name16& version, std::uint8_t bank_slot);
 void ForgetObjectSeries(const target_node& target);
+// Makes a record reusable at once and found by no search: its key blanked, its stamp 0. The
+// values stay until the slot is reused.
+void DropPoolRecord(series_type& record);
+// The same for the record in the target's pool slot, when there is one.
+void DropTargetPoolCopy(const target_node& target);
 
 }  // namespace quorin

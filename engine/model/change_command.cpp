@@ -13,6 +13,7 @@
 
 #include "banks/bank_format.h"
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "datacmd/simulation_files.h"
@@ -451,7 +452,7 @@ void RunChange() {
     write_modes_type modes = Settings.write_modes;
     modes.OVERWRIT = true;
     const put_series_result stored =
-        put_series(*target, first, last, source_view, label_view, modes, false);
+        StorePoolSeries(*target, first, last, source_view, label_view, modes, false);
     ShowPutSeries(stored, *target);
 }
 

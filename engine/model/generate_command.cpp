@@ -9,6 +9,7 @@
 #include "banks/bank_format.h"
 #include "banks/name_patterns.h"
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "datacmd/series_command.h"
 #include "datacmd/series_conversion.h"
 #include "kernel/command_state.h"
@@ -75,8 +76,8 @@ void RecomputeSeries(const target_node& series, const std::string& source,
             EvaluateIntoSeries(code, SeriesRecord(target->pool_slot), first, missing, last);
         if (CommandStatus == 1) {
             const put_series_result stored =
-                put_series(*target, first, last, std::string_view(source), std::string_view(label),
-                           Settings.write_modes, false);
+                StorePoolSeries(*target, first, last, std::string_view(source),
+                                std::string_view(label), Settings.write_modes, false);
             ShowPutSeries(stored, *target);
             if (stored.written) ReportSample(stored.first, stored.last, stored.missing, false);
         }

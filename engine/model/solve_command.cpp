@@ -19,6 +19,7 @@
 
 #include "banks/bank_format.h"
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/simulation_files.h"
 #include "kernel/client_port.h"
@@ -1101,7 +1102,7 @@ class solve_run {
                 record->values()[t + record->offset - 1] =
                     w.addfactor ? store_.addfactor(w.symbol, t) : store_.at(w.symbol, t);
             const put_series_result result =
-                put_series(*w.target, w.from, w.to, std::nullopt, std::nullopt, modes, false);
+                StorePoolSeries(*w.target, w.from, w.to, std::nullopt, std::nullopt, modes, false);
             if (!result.failure.empty()) OutputLine(result.failure);
         }
     }

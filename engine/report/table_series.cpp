@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "banks/object_bodies.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
@@ -1031,7 +1032,7 @@ bool StoreEntry(const pair_context& p, int entry, const std::vector<date_spec>& 
                 std::optional<std::string_view> label_view, source_view;
                 if (label) label_view = *label;
                 if (source) source_view = *source;
-                const put_series_result stored = put_series(
+                const put_series_result stored = StorePoolSeries(
                     *target, first, last, source_view, label_view, Settings.write_modes, false);
                 ShowPutSeries(stored, *target);
                 written = stored.written;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "banks/equation_bodies.h"
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
+#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
@@ -417,6 +419,15 @@ void SetComputeDefaults(compute_reply& out) {
     out.last_index = static_cast<std::int16_t>(std::int64_t{s.last_period} - s.first_period + 1);
 }
 
+// A series handed to the bank is held in memory as any series of a command is: one longer
+// than the pool allows is refused (MANYOBS), whatever the command's state.
+bool FitsAsASeries(std::int32_t first, std::int32_t last) {
+    const std::int64_t n = last < first ? 1 : std::int64_t{last} - first + 1;
+    if (n <= MaxSeriesValues) return true;
+    ReportCommandError("MANYOBS");
+    return false;
+}
+
 // Stores the result under WQCOMPUTE.NULL of the primary bank, so that clients can use it.
 void StoreComputeResult(const std::vector<double>& values, std::int32_t first,
                         std::int32_t data_first, std::int32_t data_last) {
@@ -432,35 +443,22 @@ void StoreComputeResult(const std::vector<double>& values, std::int32_t first,
     ForgetPoolSeries(MakeName16("WQCOMPUTE"), MakeName16("NULL"), BankTable.order[1]);
     std::int32_t version_index = 0;
     VersionIndex(MakeName16("NULL"), version_index);
-    int slot = 0;
-    FindSeriesSlotFor(slot, data_first, data_last);
-    series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr;
-    if (record == nullptr) return;
-    record->key = node->key;
-    record->version_index = version_index;
-    record->use_stamp = SeriesPool.use_stamp;
-    record->frequency = Settings.session.frequency_code;
-    record->bank_slot = 0;
-    record->record_block = 0;
-    record->offset = 1 - data_first;
-    record->first_held = data_first;
-    record->last_held = data_last;
-    record->first_data = data_first;
-    record->last_data = data_last;
+    if (!FitsAsASeries(data_first, data_last) || CommandStatus != 1) return;
     // Only the expression's range is kept: the periods around it hold nothing.
+    std::vector<double> held(static_cast<std::size_t>(std::int64_t{data_last} - data_first + 1),
+                             NA);
     for (std::int64_t t = data_first; t <= data_last; ++t) {
         const std::int64_t from = t - first;
-        const std::int64_t to = t - data_first;
-        if (from >= 0 && from < static_cast<std::int64_t>(values.size()) &&
-            to < record->value_count)
-            record->values()[to] = values[static_cast<std::size_t>(from)];
+        if (from >= 0 && from < static_cast<std::int64_t>(values.size()))
+            held[static_cast<std::size_t>(t - data_first)] = values[static_cast<std::size_t>(from)];
     }
-    node->pool_slot = static_cast<std::int16_t>(slot);
-    ShowPutSeries(put_series(*node, data_first, data_last, std::nullopt, std::nullopt,
-                             Settings.write_modes, false),
-                  *node);
-    FreeSeriesSlot(slot);
-    node->pool_slot = 0;
+    series_write series;
+    series.first = data_first;
+    series.last = data_last;
+    series.held_first = data_first;
+    series.values = held;
+    series.frequency = Settings.session.frequency_code;
+    ShowPutSeries(put_series(*node, series, Settings.write_modes), *node);
 }
 
 void ComputeExpression(const compute_request& in, compute_reply& out) {
@@ -668,41 +666,26 @@ bool StoreSeries(store_request& in) {
     if (node->version != nullptr) version = TargetKeyName(node->version->key);
     std::int32_t version_index = 0;
     VersionIndex(version, version_index);
-    int slot = 0;
-    FindSeriesSlotFor(slot, in.first, in.last);
-    series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr;
-    if (record == nullptr) return false;
-    record->key = node->key;
-    record->version_index = version_index;
-    record->use_stamp = SeriesPool.use_stamp;
-    record->frequency = in.frequency;
+    if (!FitsAsASeries(in.first, in.last) || CommandStatus != 1) return false;
+    const std::int64_t periods = std::int64_t{in.last} - in.first + 1;
+    series_write series;
+    series.first = in.first;
+    series.last = in.last;
+    series.held_first = in.first;
+    // The client's values for in.first on; periods it sent none for are missing.
+    series.values = std::span<const double>(in.values).first(static_cast<std::size_t>(
+        std::min<std::int64_t>(periods, static_cast<std::int64_t>(in.values.size()))));
+    series.frequency = in.frequency;
     // A stored series of that name is rewritten in its bank under the write mode; a new one
     // goes to the bank its name gives (the primary bank when it gives none).
-    record->bank_slot = node->bank_slot;
-    record->record_block = node->found != 0 ? node->record : 0;
-    record->offset = 1 - in.first;
-    record->first_held = in.first;
-    record->last_held = in.last;
-    record->first_data = in.first;
-    record->last_data = in.last;
-    const std::int64_t periods = std::int64_t{in.last} - in.first + 1;
-    const std::int64_t held = std::min<std::int64_t>(periods, record->value_count);
-    double* values = record->values();
-    for (std::int64_t i = 0; i < held; ++i)
-        values[i] = i < static_cast<std::int64_t>(in.values.size())
-                        ? in.values[static_cast<std::size_t>(i)]
-                        : NA;
-    node->pool_slot = static_cast<std::int16_t>(slot);
+    series.bank_slot = node->bank_slot;
+    series.record_block = node->found != 0 ? node->record : 0;
+    series.source = in.source;
+    if (!in.label.empty()) series.label = in.label;
 
     write_modes_type modes = Settings.write_modes;
     if (in.write_mode != 0) modes.MODIFY = static_cast<std::uint8_t>(in.write_mode);
-    std::optional<std::string_view> label;
-    if (!in.label.empty()) label = in.label;
-    ShowPutSeries(
-        put_series(*node, in.first, in.last, std::string_view(in.source), label, modes, false),
-        *node);
-    FreeSeriesSlot(slot);
-    node->pool_slot = 0;
+    ShowPutSeries(put_series(*node, series, modes), *node);
     return CommandStatus == 1;
 }
 

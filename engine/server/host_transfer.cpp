@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "banks/bank_format.h"
@@ -423,38 +424,34 @@ int ResolveReceiveTarget(const object_name_type& name, std::uint8_t type, target
     return ReceiveReady;
 }
 
-int StoreReceivedSeries(target_node& node, transfer_object& in) {
+// The values go from the decoded body straight to the bank: a received series is no series of
+// the command, so no pool copy of it is made, and any copy an earlier command left is stale.
+int StoreReceivedSeries(target_node& node, const transfer_object& in) {
     const host_series_body& s = in.series;
     ChangeFrequency(s.frequency);
     if (CommandStatus != 1) return 32;
     ForgetObjectSeries(node);
+    // The version is entered in the session's table as for any series a command reads; a
+    // full table refuses the object.
     Name16 version = DefaultVersion(TypeSeries);
     if (node.version != nullptr) version = TargetKeyName(node.version->key);
     std::int32_t version_index = 0;
     VersionIndex(version, version_index);
-    int slot = 0;
-    FindSeriesSlotFor(slot, s.first, s.last, s.values);
-    series_type* record = CommandStatus == 1 ? SeriesRecord(slot) : nullptr;
-    if (record == nullptr) return 32;
-    // The version before the key: the pool indexes a record by both, and a key set first
-    // would be entered under version 0 only to move at once.
-    record->version_index = version_index;
-    record->key = node.key;
-    record->use_stamp = SeriesPool.use_stamp;
-    record->frequency = s.frequency;
-    record->bank_slot = node.bank_slot;
-    record->record_block = node.found != 0 ? node.record : 0;
-    record->offset = 1 - s.first;
-    record->first_held = s.first;
-    record->last_held = s.last;
-    record->first_data = s.first;
-    record->last_data = s.last;
-    node.pool_slot = static_cast<std::int16_t>(slot);
-    const put_series_result result =
-        put_series(node, s.first, s.last, std::string_view(s.text), std::string_view(in.caption),
-                   Settings.write_modes, false);
-    FreeSeriesSlot(slot);
-    node.pool_slot = 0;
+    if (CommandStatus != 1) return 32;
+    series_write series;
+    series.first = s.first;
+    series.last = s.last;
+    series.held_first = s.first;
+    // The decoder gives one value a period; no more than those are the series'.
+    const std::int64_t periods = s.last >= s.first ? std::int64_t{s.last} - s.first + 1 : 0;
+    series.values = std::span<const double>(s.values).first(static_cast<std::size_t>(
+        std::min<std::int64_t>(periods, static_cast<std::int64_t>(s.values.size()))));
+    series.frequency = s.frequency;
+    series.bank_slot = node.bank_slot;
+    series.record_block = node.found != 0 ? node.record : 0;
+    series.source = s.text;
+    series.label = in.caption;
+    const put_series_result result = put_series(node, series, Settings.write_modes);
     if (!result.written) {
         if (!result.failure.empty()) OutputLine(result.failure);
         return CommandStatus == 1 ? 6 : 32;

@@ -5,6 +5,10 @@ Fails on an include that goes to a higher floor, on a unit that stands on no flo
 include cycle that spans two folders or holds more than four units, and on a storage unit
 that includes what prints or reads tokens. There are no tolerated exceptions.
 
+It reads the routines of the storage units as well and fails on a write (a routine named
+Write..., Put..., put_... or Store..., with the routines of its own file it calls) that names
+what reads the series pool: a write takes the values it stores as parameters.
+
 Given the built objects of the engine (--objects, then their paths or a folder holding
 them), it reads their symbols as well and fails on the same faults at link level: a unit
 that uses a symbol of a higher floor, a storage unit that uses what prints or reads tokens,
@@ -21,6 +25,11 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_EXT = (".cpp", ".h", ".inc")
 # Units that include each other in a ring are one unit in all but name: keep rings small.
 MAX_CYCLE = 4
+# The routines of a storage unit that write what they are handed.
+WRITE_NAME = re.compile(r"^(Write|Put|put_|Store)")
+# A routine defined at the top level of a file: its name, its parameters, the opening brace.
+DEFINITION = re.compile(r"^[A-Za-z_][\w:<>,*&\s]*?\b(\w+)\s*\([^;{}]*\)[^;{}()=]*\{", re.M)
+CALL = re.compile(r"\b(\w+)\s*\(")
 
 
 def unit_of(path):
@@ -28,7 +37,7 @@ def unit_of(path):
 
 
 def read_map(engine):
-    floors, forbidden = {}, set()
+    floors, forbidden, pool_readers = {}, set(), set()
     floor = None
     section = None
     with open(os.path.join(engine, "LAYERS.md"), encoding="utf-8") as f:
@@ -39,6 +48,9 @@ def read_map(engine):
                 continue
             if line.startswith("## Storage never includes"):
                 section = "forbidden"
+                continue
+            if line.startswith("## Storage writes take their values"):
+                section = "pool"
                 continue
             if line.startswith("## "):
                 section = None
@@ -52,7 +64,9 @@ def read_map(engine):
                 floors[item.group(1)] = floor
             elif section == "forbidden":
                 forbidden.add(item.group(1))
-    return floors, forbidden
+            elif section == "pool":
+                pool_readers.add(item.group(1))
+    return floors, forbidden, pool_readers
 
 
 def read_units(engine):
@@ -78,6 +92,80 @@ def read_units(engine):
                     if target != unit:
                         targets.add(target)
     return edges
+
+
+def code_only(text):
+    """The text with its comments and its string and character literals blanked."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+        elif text[i] in "\"'" and not (text[i] == "'" and i > 0 and text[i - 1].isalnum()):
+            # A quote after a digit or letter is a digit separator, not a literal.
+            j = i + 1
+            while j < n and text[j] != text[i] and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+        else:
+            out.append(text[i])
+            i += 1
+            continue
+        out.append(re.sub(r"[^\n]", " ", text[i:j]))
+        i = j
+    return "".join(out)
+
+
+def routines(text):
+    """The routines defined at the top level of a file: name -> body (names repeat rarely;
+    overloads are read as one)."""
+    code = code_only(text)
+    bodies = {}
+    for m in DEFINITION.finditer(code):
+        depth, i = 0, m.end() - 1
+        while i < len(code):
+            if code[i] == "{":
+                depth += 1
+            elif code[i] == "}":
+                depth -= 1
+                if depth == 0:
+                    break
+            i += 1
+        bodies[m.group(1)] = bodies.get(m.group(1), "") + code[m.end():i]
+    return bodies
+
+
+def pool_writes(engine, floors, pool_readers):
+    """The writes of storage units that name what reads the series pool, with the routine
+    of the same file, reached from the write, that names it."""
+    found = []
+    if not pool_readers:
+        return found
+    reader = re.compile(r"\b(" + "|".join(map(re.escape, sorted(pool_readers))) + r")\b")
+    for unit in sorted(u for u, floor in floors.items() if floor == 3):
+        bodies = {}
+        for ext in (".cpp", ".h"):
+            path = os.path.join(engine, unit + ext)
+            if os.path.exists(path):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for name, body in routines(f.read()).items():
+                        bodies[name] = bodies.get(name, "") + body
+        for write in sorted(n for n in bodies if WRITE_NAME.match(n)):
+            seen, work = set(), [write]
+            while work:
+                name = work.pop()
+                if name in seen:
+                    continue
+                seen.add(name)
+                hit = reader.search(bodies[name])
+                if hit:
+                    found.append((unit, write, name, hit.group(1)))
+                    break
+                work.extend(c for c in CALL.findall(bodies[name]) if c in bodies)
+    return found
 
 
 def reached_headers(engine, edges):
@@ -269,7 +357,7 @@ def main(argv):
         objects = [p for arg in objects for p in arg.split(";")]
     engine = os.path.abspath(args[0] if args else
                              os.path.join(os.path.dirname(__file__), "..", "engine"))
-    floors, forbidden = read_map(engine)
+    floors, forbidden, pool_readers = read_map(engine)
     edges = read_units(engine)
     faults = []
     for unit in sorted(edges):
@@ -288,6 +376,9 @@ def main(argv):
                 faults.append(wrong)
     for name in sorted(set(floors) - set(edges)):
         faults.append(f"LAYERS.md: {name} names no unit")
+    for unit, write, routine, name in pool_writes(engine, floors, pool_readers):
+        where = "" if routine == write else f" through {routine}"
+        faults.append(f"{unit}: {write} reads the series pool for a write ({name}{where})")
 
     for scc in components(edges):
         if len({u.split("/")[0] for u in scc}) > 1:

@@ -26,6 +26,8 @@ LAYERS = """# Floors
 - `top/command`
 ## Storage never includes
 - `low/output`
+## Storage writes take their values
+- `PoolRecord`
 """
 
 # A clean tree: each unit declares what it defines in its own header and calls down only.
@@ -79,6 +81,16 @@ FAULTS = [
      {"mid/store.h": '#pragma once\n#include "low/counts.h"\nint Store();\nvoid Print(int);\n',
       "mid/store.cpp": '#include "mid/store.h"\nint Store() { Print(1); return 1; }\n'},
      "mid/store uses Print(int) of low/output: storage uses what prints"),
+    ("storage write that reads the series pool through a helper of its file",
+     {"mid/reader.h": "#pragma once\nint Read();\ndouble PoolRecord(int slot);\n",
+      "mid/reader.cpp": '#include "mid/reader.h"\n#include "low/counts.h"\n'
+                        "int Read() { return Count() + Twice(2); }\n"
+                        "double PoolRecord(int slot) { return slot; }\n",
+      "mid/store.cpp": '#include "mid/store.h"\n#include "mid/reader.h"\nnamespace {\n'
+                       "// PoolRecord( in a comment is no read\n"
+                       "double Held(int slot) { return PoolRecord(slot); }\n}  // namespace\n"
+                       "int Store() { return Count() + static_cast<int>(Held(1)); }\n"},
+     "mid/store: Store reads the series pool for a write (PoolRecord through Held)"),
     ("unit on no floor",
      {"top/stray.cpp": "int Stray() { return 0; }\n"},
      "top/stray: on no floor"),
@@ -132,6 +144,19 @@ class CheckLayersTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
+
+    def test_storage_may_read_the_pool_outside_its_writes(self):
+        # Loading a stored object into the pool reads it there; only a write may not.
+        code, out = check({**CLEAN, **{
+            "mid/reader.h": "#pragma once\nint Read();\ndouble PoolRecord(int slot);\n",
+            "mid/reader.cpp": '#include "mid/reader.h"\n#include "low/counts.h"\n'
+                              "int Read() { return Count() + Twice(2); }\n"
+                              "double PoolRecord(int slot) { return slot; }\n",
+            "mid/store.h": '#pragma once\n#include "low/counts.h"\nint Store();\nint Load();\n',
+            "mid/store.cpp": '#include "mid/store.h"\n#include "mid/reader.h"\n'
+                             'int Load() { return static_cast<int>(PoolRecord(1)); }\n'
+                             "int Store() { return Count(); }\n"}})
+        self.assertEqual(code, 0, out)
 
     def test_link_faults_need_the_objects(self):
         # Without objects only the includes are read: a call declared in the wrong header
