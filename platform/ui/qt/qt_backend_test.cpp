@@ -49,6 +49,7 @@
 #include <QWindow>
 
 #include "platform/dde/dde.h"
+#include "platform/dde/window_pump.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form_description.h"
@@ -1660,6 +1661,8 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         quorin::ui::QtBackend backend;
+        // As a program's start-up does: its windows' loop serves its conversations.
+        quorin::dde::WindowPump conversations(backend);
         quorin::ui::qt_backend = &backend;
         result = RUN_ALL_TESTS();
         quorin::ui::App().SetBackend(nullptr);
