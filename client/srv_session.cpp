@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/srv_internal.h"
-#include "platform/profile/profile.h"
+#include "portlib/profile.h"
 #include "portlib/process.h"
 
 namespace quorin::srvlink {

@@ -25,7 +25,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/profile/profile.h"
+#include "portlib/profile.h"
 #include "portlib/breaks.h"
 
 namespace {

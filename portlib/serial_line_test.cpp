@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile/profile.h"
+#include "portlib/profile.h"
 #include "portlib/breaks.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/inet/inet.h"
+#include "portlib/inet.h"
 
 namespace {
 

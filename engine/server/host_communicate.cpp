@@ -12,7 +12,7 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/texts.h"
-#include "platform/profile/profile.h"
+#include "portlib/profile.h"
 #include "portlib/host_layers.h"
 #include "portlib/serial_line.h"
 #include "server/client_console.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/profile/profile.h"
+#include "portlib/profile.h"
 
 namespace quorin::com {
 

@@ -555,26 +555,98 @@ QWidget* MakePlain(Control&, QWidget* parent, WidgetHost&) {
 }
 void MirrorPlain(Control&, QWidget&, WidgetHost&) {}
 
-constexpr WidgetKind Buttons{MakeButton, MirrorButton};
-constexpr WidgetKind Labels{MakeLabel, MirrorLabel};
-constexpr WidgetKind TextLines{MakeTextLine, MirrorTextLine};
-constexpr WidgetKind TextAreas{MakeTextLines, MirrorTextLines};
-constexpr WidgetKind Checks{MakeCheck, MirrorCheck};
-constexpr WidgetKind Options{MakeOption, MirrorOption};
-constexpr WidgetKind Frames{MakeFrame, MirrorFrame};
-constexpr WidgetKind Combos{MakeCombo, MirrorCombo};
-constexpr WidgetKind Sheets{MakeSheet, MirrorSheet};
-constexpr WidgetKind Grids{MakeGrid, MirrorGrid};
-constexpr WidgetKind Tabs{MakeTabs, MirrorTabs};
-constexpr WidgetKind Spins{MakeSpin, MirrorSpin};
-constexpr WidgetKind ScrollBars{MakeScrollBar, MirrorScrollBar};
-constexpr WidgetKind Trees{MakeTree, MirrorTreeView};
-constexpr WidgetKind Panels{MakePanel, MirrorPanel};
-constexpr WidgetKind Pictures{MakePicture, MirrorPicture};
-constexpr WidgetKind Drives{MakeDrives, MirrorDrives};
-constexpr WidgetKind Dirs{MakeDirs, MirrorDirs};
-constexpr WidgetKind Lists{MakeList, MirrorList};
-constexpr WidgetKind Plain{MakePlain, MirrorPlain};
+using StillThere = std::function<bool()>;
+
+// The widget holding a registered part (a view's viewport, a tree's items).
+QWidget* HolderOf(QObject& target) {
+    return qobject_cast<QWidget*>(&target)->parentWidget();
+}
+
+// A click on the control itself is its Click.
+void ClickItself(Control& control, QObject&, QPoint, int, const StillThere&) {
+    control.UserClick();
+}
+// Combo boxes, scroll bars and the drive list raise theirs when an item or a value is
+// chosen; a folder of the folder list opens with a double click.
+void ClickNothing(Control&, QObject&, QPoint, int, const StillThere&) {}
+
+void ClickTabs(Control& control, QObject& target, QPoint at, int, const StillThere&) {
+    if (auto* bar = qobject_cast<QTabBar*>(&target)) {
+        int tab = bar->tabAt(at);
+        if (tab >= 0) static_cast<TabStrip&>(control).SetTab(tab);
+    }
+}
+
+void ClickSpin(Control& control, QObject& target, QPoint, int, const StillThere&) {
+    if (auto* arrow = qobject_cast<QToolButton*>(&target)) {
+        auto& spin = static_cast<SpinButton&>(control);
+        if (arrow->arrowType() == Qt::UpArrow)
+            spin.Up();
+        else
+            spin.Down();
+    }
+}
+
+void ClickTree(Control& control, QObject& target, QPoint at, int, const StillThere&) {
+    if (auto* tree = qobject_cast<QTreeWidget*>(HolderOf(target)))
+        ClickNode(static_cast<TreeView&>(control), *tree, at);
+    else
+        control.UserClick();
+}
+
+void ClickSheet(Control& control, QObject& target, QPoint at, int shift,
+                const StillThere& still_there) {
+    auto* table = qobject_cast<QTableView*>(HolderOf(target));
+    if (table == nullptr) {
+        control.UserClick();
+        return;
+    }
+    const QModelIndex cell = table->indexAt(at);
+    if (!cell.isValid()) return;
+    auto& sheet = static_cast<Spread&>(control);
+    sheet.UserClickCell(cell.column() + 1, cell.row() + 1, shift);
+    if (still_there()) DropComboCell(sheet, *table, cell.column() + 1, cell.row() + 1);
+}
+
+void ClickGrid(Control& control, QObject& target, QPoint at, int shift, const StillThere&) {
+    auto* table = qobject_cast<QTableView*>(HolderOf(target));
+    if (table == nullptr) {
+        control.UserClick();
+        return;
+    }
+    const QModelIndex cell = table->indexAt(at);
+    if (cell.isValid())
+        static_cast<Grid&>(control).UserClickCell(cell.row(), cell.column(), LeftButton, shift);
+}
+
+// The item under the mouse is chosen with the click's shift state.
+void ClickList(Control& control, QObject& target, QPoint at, int shift, const StillThere&) {
+    auto* view = qobject_cast<QListWidget*>(HolderOf(target));
+    int row = view != nullptr ? view->indexAt(at).row() : -1;
+    auto& list = static_cast<ListBox&>(control);
+    if (row >= 0 && row < list.list_count()) list.UserChoose(row, shift);
+}
+
+constexpr WidgetKind Buttons{MakeButton, MirrorButton, ClickItself};
+constexpr WidgetKind Labels{MakeLabel, MirrorLabel, ClickItself};
+constexpr WidgetKind TextLines{MakeTextLine, MirrorTextLine, ClickItself};
+constexpr WidgetKind TextAreas{MakeTextLines, MirrorTextLines, ClickItself};
+constexpr WidgetKind Checks{MakeCheck, MirrorCheck, ClickItself};
+constexpr WidgetKind Options{MakeOption, MirrorOption, ClickItself};
+constexpr WidgetKind Frames{MakeFrame, MirrorFrame, ClickItself};
+constexpr WidgetKind Combos{MakeCombo, MirrorCombo, ClickNothing};
+constexpr WidgetKind Sheets{MakeSheet, MirrorSheet, ClickSheet};
+constexpr WidgetKind Grids{MakeGrid, MirrorGrid, ClickGrid};
+constexpr WidgetKind Tabs{MakeTabs, MirrorTabs, ClickTabs};
+constexpr WidgetKind Spins{MakeSpin, MirrorSpin, ClickSpin};
+constexpr WidgetKind ScrollBars{MakeScrollBar, MirrorScrollBar, ClickNothing};
+constexpr WidgetKind Trees{MakeTree, MirrorTreeView, ClickTree};
+constexpr WidgetKind Panels{MakePanel, MirrorPanel, ClickItself};
+constexpr WidgetKind Pictures{MakePicture, MirrorPicture, ClickItself};
+constexpr WidgetKind Drives{MakeDrives, MirrorDrives, ClickNothing};
+constexpr WidgetKind Dirs{MakeDirs, MirrorDirs, ClickNothing};
+constexpr WidgetKind Lists{MakeList, MirrorList, ClickList};
+constexpr WidgetKind Plain{MakePlain, MirrorPlain, ClickItself};
 
 }  // namespace
 

@@ -41,6 +41,11 @@ struct WidgetKind {
     QWidget* (*make)(Control& control, QWidget* parent, WidgetHost& host);
     // Sets the widget from the fields of the control's kind.
     void (*mirror)(Control& control, QWidget& widget, WidgetHost& host);
+    // A left click released inside `target` (the widget or one of its registered parts) at
+    // `at`, with the click's shift state; `still_there` tells whether the control outlived
+    // what the click has raised so far.
+    void (*click)(Control& control, QObject& target, QPoint at, int shift,
+                  const std::function<bool()>& still_there);
 };
 
 // The entry for the control's kind and the properties that decide its widget (a multi-line

@@ -39,23 +39,6 @@ bool HasWidget(ControlKind kind) {
     return kind != ControlKind::Timer && kind != ControlKind::Menu;
 }
 
-// Whether a click on the control itself is its Click; the others raise theirs when an item,
-// a tab or a value is chosen.
-bool ClicksItself(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::ComboBox:
-        case ControlKind::HScrollBar:
-        case ControlKind::VScrollBar:
-        case ControlKind::TabStrip:
-        case ControlKind::SpinButton:
-        case ControlKind::DirList:
-        case ControlKind::DriveList:
-            return false;
-        default:
-            return true;
-    }
-}
-
 }  // namespace
 
 WindowMirror::WindowMirror(std::function<void()> tick) {
@@ -496,41 +479,7 @@ void WindowMirror::Dispatch(QObject* object, const target_type& target, QEvent* 
             swallow_release_ = nullptr;
         } else if (button == LeftButton && inside && still_there() &&
                    control->EffectivelyEnabled()) {
-            auto* table = qobject_cast<QTableView*>(qobject_cast<QWidget*>(object)->parentWidget());
-            QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
-            if (auto* bar = qobject_cast<QTabBar*>(object)) {
-                int tab = bar->tabAt(at);
-                if (tab >= 0) static_cast<TabStrip&>(*control).SetTab(tab);
-            } else if (auto* arrow = qobject_cast<QToolButton*>(object)) {
-                auto& spin = static_cast<SpinButton&>(*control);
-                if (arrow->arrowType() == Qt::UpArrow)
-                    spin.Up();
-                else
-                    spin.Down();
-            } else if (auto* tree = qobject_cast<QTreeWidget*>(
-                           qobject_cast<QWidget*>(object)->parentWidget())) {
-                ClickNode(static_cast<TreeView&>(*control), *tree, at);
-            } else if (control->kind() == ControlKind::DirList) {
-                // A folder opens with a double click.
-            } else if (table != nullptr) {
-                if (!cell.isValid()) {
-                } else if (auto* sheet = dynamic_cast<Spread*>(control)) {
-                    sheet->UserClickCell(cell.column() + 1, cell.row() + 1, shift);
-                    if (still_there())
-                        DropComboCell(*sheet, *table, cell.column() + 1, cell.row() + 1);
-                } else if (auto* grid = dynamic_cast<Grid*>(control)) {
-                    grid->UserClickCell(cell.row(), cell.column(), LeftButton, shift);
-                }
-            } else if (control->kind() == ControlKind::ListBox) {
-                // The item under the mouse is chosen with the click's shift state.
-                auto* view =
-                    qobject_cast<QListWidget*>(qobject_cast<QWidget*>(object)->parentWidget());
-                int row = view != nullptr ? view->indexAt(at).row() : -1;
-                auto& list = static_cast<ListBox&>(*control);
-                if (row >= 0 && row < list.list_count()) list.UserChoose(row, shift);
-            } else if (ClicksItself(control->kind())) {
-                control->UserClick();
-            }
+            KindOf(*control).click(*control, *object, at, shift, still_there);
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/inet/inet.h"
+#include "portlib/inet.h"
 
 #include <gtest/gtest.h>
 
