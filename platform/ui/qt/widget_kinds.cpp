@@ -627,26 +627,68 @@ void ClickList(Control& control, QObject& target, QPoint at, int shift, const St
     if (row >= 0 && row < list.list_count()) list.UserChoose(row, shift);
 }
 
-constexpr WidgetKind Buttons{MakeButton, MirrorButton, ClickItself};
-constexpr WidgetKind Labels{MakeLabel, MirrorLabel, ClickItself};
-constexpr WidgetKind TextLines{MakeTextLine, MirrorTextLine, ClickItself};
-constexpr WidgetKind TextAreas{MakeTextLines, MirrorTextLines, ClickItself};
-constexpr WidgetKind Checks{MakeCheck, MirrorCheck, ClickItself};
-constexpr WidgetKind Options{MakeOption, MirrorOption, ClickItself};
-constexpr WidgetKind Frames{MakeFrame, MirrorFrame, ClickItself};
-constexpr WidgetKind Combos{MakeCombo, MirrorCombo, ClickNothing};
-constexpr WidgetKind Sheets{MakeSheet, MirrorSheet, ClickSheet};
-constexpr WidgetKind Grids{MakeGrid, MirrorGrid, ClickGrid};
-constexpr WidgetKind Tabs{MakeTabs, MirrorTabs, ClickTabs};
-constexpr WidgetKind Spins{MakeSpin, MirrorSpin, ClickSpin};
-constexpr WidgetKind ScrollBars{MakeScrollBar, MirrorScrollBar, ClickNothing};
-constexpr WidgetKind Trees{MakeTree, MirrorTreeView, ClickTree};
-constexpr WidgetKind Panels{MakePanel, MirrorPanel, ClickItself};
-constexpr WidgetKind Pictures{MakePicture, MirrorPicture, ClickItself};
-constexpr WidgetKind Drives{MakeDrives, MirrorDrives, ClickNothing};
-constexpr WidgetKind Dirs{MakeDirs, MirrorDirs, ClickNothing};
-constexpr WidgetKind Lists{MakeList, MirrorList, ClickList};
-constexpr WidgetKind Plain{MakePlain, MirrorPlain, ClickItself};
+void PressNothing(Control&, QObject&, QPoint, int, const StillThere&) {}
+
+// A right button pressed on a cell is the sheet's right click on it.
+void PressSheet(Control& control, QObject& target, QPoint at, int button,
+                const StillThere& still_there) {
+    auto* table = qobject_cast<QTableView*>(HolderOf(target));
+    const QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
+    if (button == RightButton && cell.isValid() && still_there())
+        static_cast<Spread&>(control).UserRightClickCell(cell.column() + 1, cell.row() + 1);
+}
+
+void DoubleClickItself(Control& control, QObject&, QPoint) {
+    control.Raise("DblClick", control.events.DblClick);
+}
+
+void DoubleClickSheet(Control& control, QObject& target, QPoint at) {
+    auto* table = qobject_cast<QTableView*>(HolderOf(target));
+    const QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
+    if (cell.isValid())
+        static_cast<Spread&>(control).UserDoubleClickCell(cell.column() + 1, cell.row() + 1);
+    else
+        DoubleClickItself(control, target, at);
+}
+
+// A double click on a folder below the path opens it.
+void DoubleClickDirs(Control& control, QObject& target, QPoint at) {
+    auto& dirs = static_cast<DirList&>(control);
+    auto* view = qobject_cast<QListWidget*>(HolderOf(target));
+    const int row = view != nullptr ? view->indexAt(at).row() : -1;
+    if (row >= 1 && row <= static_cast<int>(dirs.folders().size()))
+        dirs.UserOpen(row - 1);
+    else
+        DoubleClickItself(control, target, at);
+}
+
+constexpr WidgetKind Buttons{MakeButton, MirrorButton, ClickItself, PressNothing,
+                             DoubleClickItself};
+constexpr WidgetKind Labels{MakeLabel, MirrorLabel, ClickItself, PressNothing, DoubleClickItself};
+constexpr WidgetKind TextLines{MakeTextLine, MirrorTextLine, ClickItself, PressNothing,
+                               DoubleClickItself};
+constexpr WidgetKind TextAreas{MakeTextLines, MirrorTextLines, ClickItself, PressNothing,
+                               DoubleClickItself};
+constexpr WidgetKind Checks{MakeCheck, MirrorCheck, ClickItself, PressNothing, DoubleClickItself};
+constexpr WidgetKind Options{MakeOption, MirrorOption, ClickItself, PressNothing,
+                             DoubleClickItself};
+constexpr WidgetKind Frames{MakeFrame, MirrorFrame, ClickItself, PressNothing, DoubleClickItself};
+constexpr WidgetKind Combos{MakeCombo, MirrorCombo, ClickNothing, PressNothing, DoubleClickItself};
+constexpr WidgetKind Sheets{MakeSheet, MirrorSheet, ClickSheet, PressSheet, DoubleClickSheet};
+constexpr WidgetKind Grids{MakeGrid, MirrorGrid, ClickGrid, PressNothing, DoubleClickItself};
+constexpr WidgetKind Tabs{MakeTabs, MirrorTabs, ClickTabs, PressNothing, DoubleClickItself};
+constexpr WidgetKind Spins{MakeSpin, MirrorSpin, ClickSpin, PressNothing, DoubleClickItself};
+constexpr WidgetKind ScrollBars{MakeScrollBar, MirrorScrollBar, ClickNothing, PressNothing,
+                                DoubleClickItself};
+constexpr WidgetKind Trees{MakeTree, MirrorTreeView, ClickTree, PressNothing, DoubleClickItself};
+constexpr WidgetKind Panels{MakePanel, MirrorPanel, ClickItself, PressNothing, DoubleClickItself};
+constexpr WidgetKind Pictures{MakePicture, MirrorPicture, ClickItself, PressNothing,
+                              DoubleClickItself};
+constexpr WidgetKind Drives{MakeDrives, MirrorDrives, ClickNothing, PressNothing,
+                            DoubleClickItself};
+constexpr WidgetKind Dirs{MakeDirs, MirrorDirs, ClickNothing, PressNothing, DoubleClickDirs};
+constexpr WidgetKind Lists{MakeList, MirrorList, ClickList, PressNothing, DoubleClickItself};
+constexpr WidgetKind Plain{MakePlain, MirrorPlain, ClickItself, PressNothing, DoubleClickItself};
 
 }  // namespace
 

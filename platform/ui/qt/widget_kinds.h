@@ -46,6 +46,11 @@ struct WidgetKind {
     // what the click has raised so far.
     void (*click)(Control& control, QObject& target, QPoint at, int shift,
                   const std::function<bool()>& still_there);
+    // A mouse button pressed on `target`, after the control's MouseDown.
+    void (*press)(Control& control, QObject& target, QPoint at, int button,
+                  const std::function<bool()>& still_there);
+    // A double click on `target`: the control's DblClick unless its kind opens what is there.
+    void (*double_click)(Control& control, QObject& target, QPoint at);
 };
 
 // The entry for the control's kind and the properties that decide its widget (a multi-line

@@ -451,26 +451,12 @@ void WindowMirror::Dispatch(QObject* object, const target_type& target, QEvent* 
     int shift = ShiftOf(mouse.modifiers());
     QPoint at = mouse.position().toPoint();
     int x = at.x() * TwipsPerPixel, y = at.y() * TwipsPerPixel;
+    const WidgetKind& kind = KindOf(*control);
     if (event->type() == QEvent::MouseButtonPress) {
         control->UserMouseDown(button, shift, x, y);
-        auto* table = qobject_cast<QTableView*>(qobject_cast<QWidget*>(object)->parentWidget());
-        auto* sheet = dynamic_cast<Spread*>(control);
-        QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
-        if (button == RightButton && sheet != nullptr && cell.isValid() && still_there())
-            sheet->UserRightClickCell(cell.column() + 1, cell.row() + 1);
+        kind.press(*control, *object, at, button, still_there);
     } else if (event->type() == QEvent::MouseButtonDblClick) {
-        auto* table = qobject_cast<QTableView*>(qobject_cast<QWidget*>(object)->parentWidget());
-        auto* sheet = dynamic_cast<Spread*>(control);
-        QModelIndex cell = table != nullptr ? table->indexAt(at) : QModelIndex();
-        auto* dirs = dynamic_cast<DirList*>(control);
-        auto* view = qobject_cast<QListWidget*>(qobject_cast<QWidget*>(object)->parentWidget());
-        int row = dirs != nullptr && view != nullptr ? view->indexAt(at).row() : -1;
-        if (sheet != nullptr && cell.isValid())
-            sheet->UserDoubleClickCell(cell.column() + 1, cell.row() + 1);
-        else if (row >= 1 && row <= static_cast<int>(dirs->folders().size()))
-            dirs->UserOpen(row - 1);
-        else
-            control->Raise("DblClick", control->events.DblClick);
+        kind.double_click(*control, *object, at);
         swallow_release_ = object;
     } else {
         control->UserMouseUp(button, shift, x, y);
