@@ -25,8 +25,8 @@
 #include <system_error>
 #include <thread>
 
-#include "portlib/profile.h"
 #include "portlib/breaks.h"
+#include "portlib/profile.h"
 
 namespace {
 

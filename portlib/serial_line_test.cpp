@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "portlib/profile.h"
 #include "portlib/breaks.h"
+#include "portlib/profile.h"
 
 namespace {
 
