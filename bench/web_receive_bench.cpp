@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/inet/inet.h"
 #include "portlib/host_layers.h"
-#include "portlib/inet.h"
 #include "portlib/web_connection.h"
 #include "portlib/web_datagram.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "client/srv_internal.h"
+#include "platform/profile/profile.h"
 #include "portlib/process.h"
-#include "portlib/profile.h"
 
 namespace quorin::srvlink {
 

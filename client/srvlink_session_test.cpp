@@ -25,7 +25,7 @@
 #include "client/srv_internal.h"
 #include "client/srvlink.h"
 #include "client/srvlink_test_util.h"
-#include "portlib/profile.h"
+#include "platform/profile/profile.h"
 
 namespace quorin {
 namespace {

@@ -25,8 +25,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/profile/profile.h"
 #include "portlib/breaks.h"
-#include "portlib/profile.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile/profile.h"
 #include "portlib/breaks.h"
-#include "portlib/profile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "portlib/inet.h"
+#include "platform/inet/inet.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "portlib/inet.h"
+#include "platform/inet/inet.h"
 #include "portlib/web_internet_messages.h"
 #include "portlib/web_page.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "portlib/inet.h"
+#include "platform/inet/inet.h"
 #include "portlib/web_page.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "portlib/inet.h"
+#include "platform/inet/inet.h"
 #include "portlib/web_operations.h"
 
 extern char** environ;

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "portlib/profile.h"
+#include "platform/profile/profile.h"
 
 namespace quorin::com {
 

@@ -1,7 +1,7 @@
 // One libcurl easy handle per session, driven through a multi handle of its own and reused
 // so that a server's connection is kept between requests; every request sets its options
 // afresh.
-#include "portlib/inet.h"
+#include "platform/inet/inet.h"
 
 #include <curl/curl.h>
 

@@ -1,7 +1,7 @@
 // The profile layer: reads an INI file into its lines, finds sections and keys without regard
 // to case, and writes a changed file through a temporary file beside it that is renamed over
 // the old one, so that a failed write leaves the old file whole.
-#include "portlib/profile.h"
+#include "platform/profile/profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

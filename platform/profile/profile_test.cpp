@@ -1,6 +1,6 @@
 // The profile layer on real files in a folder of the test's own: where a bare name lives,
 // reading with defaults and cut values, writing, deleting, and replacing the file safely.
-#include "portlib/profile.h"
+#include "platform/profile/profile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "portlib/inet.h"
+#include "platform/inet/inet.h"
 
 #include <gtest/gtest.h>
 
