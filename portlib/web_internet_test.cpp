@@ -318,7 +318,8 @@ TEST_F(WebInternet, LinkFileFailuresReachTheCallback) {
 }
 
 // A program that filled no HTTP port has a web link that fails at its start, as one whose
-// HTTP library cannot start, and whose exchanges then fail without a request.
+// HTTP library cannot start, and whose exchanges then fail as those of a link without a
+// session.
 TEST_F(WebInternet, WithoutAnHttpPortTheLinkFailsAtItsStart) {
     struct RestorePort {
         quorin::portlib::HttpPort before = quorin::portlib::SetHttpPort(nullptr);
@@ -333,7 +334,8 @@ TEST_F(WebInternet, WithoutAnHttpPortTheLinkFailsAtItsStart) {
     heard().clear();
     WebPage tree;
     EXPECT_EQ(object.InteractWithServer(tree, 2, ""), -1);
-    EXPECT_EQ(heard(), (std::vector<std::string>{}));
+    EXPECT_EQ(heard(), (std::vector<std::string>{"Cannot open the request object!",
+                                                 "User authorization failed!"}));
 }
 
 TEST_F(WebInternet, DialogAsksForStarredValuesOrFailsWithoutAnyone) {
