@@ -163,7 +163,7 @@ class CheckLayersTest(unittest.TestCase):
 
 PLATFORM_LAYERS = """# Platform layers
 - `portlib` (under every layer): none of them
-- `profile`: `portlib`
+- `profile`, `inet`: `portlib`
 - `ui`: `profile`, `portlib`
 - `dde`: `ui`, `profile`, `portlib`
 """
@@ -174,6 +174,7 @@ PLATFORM_CLEAN = {
     "portlib/files.h": "#pragma once\nint Open();\n",
     "portlib/files.cpp": '#include "portlib/files.h"\nint Open() { return 0; }\n',
     "platform/profile/profile.h": '#pragma once\n#include "portlib/files.h"\n',
+    "platform/inet/inet.h": '#pragma once\n#include "portlib/files.h"\n',
     "platform/ui/form.h": '#pragma once\n#include "platform/profile/profile.h"\n',
     "platform/ui/qt/backend.cpp": '#include "platform/ui/form.h"\n#include <vector>\n',
     "platform/dde/links.cpp": '#include "platform/ui/form.h"\n#include "portlib/files.h"\n',
@@ -191,6 +192,12 @@ PLATFORM_FAULTS = [
     ("the runtime includes a layer",
      {"portlib/files.cpp": '#include "portlib/files.h"\n#include "platform/profile/profile.h"\n'},
      "portlib/files.cpp (portlib) includes platform/profile/profile.h (profile)"),
+    ("the runtime includes the HTTP layer",
+     {"portlib/files.h": '#pragma once\n#include "platform/inet/inet.h"\nint Open();\n'},
+     "portlib/files.h (portlib) includes platform/inet/inet.h (inet)"),
+    ("a lower layer includes one above it",
+     {"platform/inet/inet.h": '#pragma once\n#include "platform/ui/form.h"\n'},
+     "platform/inet/inet.h (inet) includes platform/ui/form.h (ui)"),
     ("a layer includes the engine",
      {"platform/profile/profile.h": '#pragma once\n#include "engine/top/command.h"\n'},
      "platform/profile/profile.h (profile) includes engine/top/command.h, above the platform"),
