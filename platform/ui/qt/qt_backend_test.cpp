@@ -1429,7 +1429,9 @@ TEST_F(QtConversationTest, AWindowsLoopServesTheProgramsConversations) {
     };
     dde::Dde().SetTopic("Back", topic);
     bool gave_up = false;
-    QTimer::singleShot(10000, [&] {
+    // The timer goes with the test: fired after it ended it would write to its gone frame.
+    QObject timer_owner;
+    QTimer::singleShot(10000, &timer_owner, [&] {
         gave_up = true;
         if (App().FindForm("frmWaiting") != nullptr) App().Unload(dialog);
     });
@@ -1451,7 +1453,8 @@ TEST_F(QtConversationTest, TheWindowsGoOnWhileACallWaits) {
     tick.events.Timer = [&ticks] { ++ticks; };
     tick.SetInterval(50);
     bool qt_event = false;
-    QTimer::singleShot(100, [&qt_event] { qt_event = true; });
+    QObject timer_owner;  // a failed assertion must not leave the timer to a later test
+    QTimer::singleShot(100, &timer_owner, [&qt_event] { qt_event = true; });
     dde::Conversation conversation;
     ASSERT_EQ(conversation.Open(peer, "Test"), 0);
     ASSERT_EQ(conversation.Execute("sleep 800"), 0);
