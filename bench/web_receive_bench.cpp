@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/inet/inet.h"
+#include "platform/inet/inet_port.h"
 #include "portlib/host_layers.h"
 #include "portlib/web_connection.h"
 #include "portlib/web_datagram.h"
@@ -170,6 +171,8 @@ std::vector<std::string> PageUrls(const Service& service) {
 void BM_WebLinkReceive(benchmark::State& state) {
     Service& service = TheService();
     const std::string link = service.folder + "/BENCH.LIN";
+    // The link reaches the servers through the HTTP layer, as the engine's does.
+    inet::InstallInetPort();
     SetLinkFileName(link.c_str(), Quiet);
     std::uint8_t ok = 0;
     dvcStart(4, "COMSrvr", &ok);

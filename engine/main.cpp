@@ -14,6 +14,8 @@
 
 #include "kernel/command_state.h"
 #include "kernel/startup.h"
+#include "platform/inet/inet_port.h"
+#include "platform/profile/profile_port.h"
 #include "platform/ui/qt/tray_plugin.h"
 #include "portlib/web_status.h"
 #include "server/server.h"
@@ -96,6 +98,9 @@ class web_tray_install {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The runtime's web link and serial ports reach HTTP and the profiles through these.
+    inet::InstallInetPort();
+    quorin::platform::InstallProfilePort();
     const web_tray_install tray;
     const int status = quorin::EngineMain(argc, argv);
     if (status == 0 && quorin::ClientConsole.mode == quorin::ServerConsole &&

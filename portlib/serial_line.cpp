@@ -25,8 +25,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/profile/profile.h"
 #include "portlib/breaks.h"
+#include "portlib/profile_port.h"
 
 namespace {
 
@@ -233,10 +233,7 @@ std::string SerialDevicePath(char digit) {
     const std::string key = std::string("COM") + digit;
     std::string fallback;
     if (digit >= '1' && digit <= '9') fallback = "/dev/ttyS" + std::to_string(digit - '1');
-    char path[256] = {};
-    platform::GetPrivateProfileString("Ports", key.c_str(), fallback.c_str(), path, sizeof path,
-                                      "WQUORIN.INI");
-    return path;
+    return ReadProfileString("Ports", key, fallback, "WQUORIN.INI");
 }
 
 }  // namespace quorin::portlib

@@ -17,6 +17,7 @@
 
 #include "platform/profile/profile.h"
 #include "portlib/breaks.h"
+#include "portlib/profile_port.h"
 
 namespace {
 
@@ -109,6 +110,21 @@ TEST(SerialLinePort, MissingDeviceFailsToStart) {
     EXPECT_EQ(ok, 0);
     asyStart("", &ok);
     EXPECT_EQ(ok, 0);
+    fs::remove_all(folder);
+}
+
+// A program that filled no profile port reads no [Ports] entry: each digit is its default.
+TEST(SerialLinePort, WithoutAProfilePortEachDigitIsItsDefaultDevice) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("serial_no_port_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    quorin::platform::WritePrivateProfileString("Ports", "COM4", "/nonexistent/tty", "WQUORIN.INI");
+    EXPECT_EQ(quorin::portlib::SerialDevicePath('4'), "/nonexistent/tty");
+    const quorin::portlib::ProfileReader before = quorin::portlib::SetProfileReader(nullptr);
+    EXPECT_EQ(quorin::portlib::SerialDevicePath('4'), "/dev/ttyS3");
+    EXPECT_EQ(quorin::portlib::SerialDevicePath('A'), "");
+    quorin::portlib::SetProfileReader(before);
     fs::remove_all(folder);
 }
 

@@ -12,8 +12,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/inet/inet.h"
-
 namespace {
 
 std::mutex dialogLock;
@@ -256,15 +254,15 @@ bool CInternetObject::askLinkData() {
 bool CInternetObject::CreateSession() {
     WebTraceScope trace("CInternetObject::CreateSession");
     try {
-        inet::SessionSettings session;
+        quorin::portlib::HttpSettings session;
         session.userAgent = kUserAgent;
         if (settings_.useProxy == "YES") {
             webMessage("'" + settings_.proxy + "' proxy is intermediating the connection.");
-            session.proxyMode = inet::ProxyMode::Named;
+            session.proxyMode = quorin::portlib::HttpProxyMode::Named;
             session.proxy = settings_.proxy;
         } else if (settings_.useProxy != "REGISTRY") {
             webMessage("Link file specifies no proxy, hence direct connection used.");
-            session.proxyMode = inet::ProxyMode::Direct;
+            session.proxyMode = quorin::portlib::HttpProxyMode::Direct;
         } else {
             webMessage(
                 "As specified in the link file, the connection settings are read from "
@@ -275,7 +273,7 @@ bool CInternetObject::CreateSession() {
                 webMessage("Registry settings specify no proxy, hence direct connection used.");
             else
                 webMessage("Proxy: " + proxy);
-            session.proxyMode = inet::ProxyMode::System;
+            session.proxyMode = quorin::portlib::HttpProxyMode::System;
         }
         // A time that is not a number would mean "no limit" to the library: 1 ms instead.
         const long waitMs = std::max(1L, 1000L * webDecimal(settings_.waitTime));
@@ -287,7 +285,7 @@ bool CInternetObject::CreateSession() {
         session.connectRetries = 3;
         session.pageLimit = kLongestPage;
         endSession();
-        session_ = std::make_unique<inet::Session>(std::move(session));
+        session_ = quorin::portlib::OpenHttpExchange(session);
         if (listener_ != nullptr) listener_->sessionStarted();
         webMessage(std::string("User agent \"") + kUserAgent + "\" started");
         return true;
@@ -374,7 +372,7 @@ void CInternetObject::start(std::string& body) {
         lastPath_ = settings_.hostDir + page + "userid=" + webQueryEscape(settings_.userId) +
                     "&billingid=" + webQueryEscape(settings_.billingId) + query_;
         if (!connected_ || !session_) throw WebFailure("Cannot open the request object!");
-        request_ = inet::Request{};
+        request_ = quorin::portlib::HttpRequest{};
         request_.https = settings_.secure != "NO";
         request_.host = CurrentServer();
         request_.path = lastPath_;

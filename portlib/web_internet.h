@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/inet/inet.h"
+#include "portlib/http_port.h"
 #include "portlib/web_internet_messages.h"
 #include "portlib/web_page.h"
 
@@ -168,7 +168,7 @@ class CInternetObject {
     std::int32_t status_ = -1;
     std::size_t current_ = 0;
     bool connected_ = false;
-    std::unique_ptr<inet::Session> session_;
+    std::unique_ptr<quorin::portlib::HttpExchange> session_;
     std::string page_;
     std::string query_;
     std::string reply_;
@@ -176,7 +176,7 @@ class CInternetObject {
     std::string spare_;
     bool begun_ = false;
     // The request sent by start and not yet finished, its body and what kept it from going.
-    inet::Request request_;
+    quorin::portlib::HttpRequest request_;
     std::string* body_ = nullptr;
     bool started_ = false;
     std::exception_ptr failure_;

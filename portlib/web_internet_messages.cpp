@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/inet/inet.h"
+#include "portlib/http_port.h"
 #include "portlib/web_page.h"
 
 namespace {
@@ -53,7 +53,7 @@ std::string webFailureText(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const CWeblinkException& e) {
         return libraryFailure(e.what(), 0);
-    } catch (const inet::Error& e) {
+    } catch (const quorin::portlib::HttpError& e) {
         return libraryFailure(e.what(), e.systemError());
     } catch (const WebFailure& e) {
         return textFailure(e.what(), e.systemError());

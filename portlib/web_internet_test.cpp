@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/inet/inet.h"
+#include "portlib/http_port.h"
 #include "portlib/web_operations.h"
 
 extern char** environ;
@@ -324,6 +325,27 @@ TEST_F(WebInternet, LinkFileFailuresReachTheCallback) {
     CInternetObject object;
     EXPECT_FALSE(object.SetLinkFileName((folder_ / "missing.lin").string(), hear));
     EXPECT_EQ(heard(), std::vector<std::string>{"ERR: 2 Cannot open file!"});
+}
+
+// A program that filled no HTTP port has a web link that fails at its start, as one whose
+// HTTP library cannot start, and whose exchanges then fail as those of a link without a
+// session.
+TEST_F(WebInternet, WithoutAnHttpPortTheLinkFailsAtItsStart) {
+    struct RestorePort {
+        quorin::portlib::HttpPort before = quorin::portlib::SetHttpPort(nullptr);
+        ~RestorePort() { quorin::portlib::SetHttpPort(before); }
+    } restore;
+    CInternetObject object;
+    EXPECT_FALSE(open(object, "SERVER=s\nSECURE=NO\n"));
+    EXPECT_EQ(heard(), (std::vector<std::string>{
+                           "Link file specifies no proxy, hence direct connection used.",
+                           "Cannot start the HTTP library"}));
+    EXPECT_EQ(object.StartSession(), -1);
+    heard().clear();
+    WebPage tree;
+    EXPECT_EQ(object.InteractWithServer(tree, 2, ""), -1);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"Cannot open the request object!",
+                                                 "User authorization failed!"}));
 }
 
 TEST_F(WebInternet, DialogAsksForStarredValuesOrFailsWithoutAnyone) {

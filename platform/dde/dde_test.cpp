@@ -20,6 +20,7 @@
 
 #include "platform/dde/form_links.h"
 #include "platform/dde/socket_dir.h"
+#include "platform/dde/window_pump.h"
 #include "platform/ui/ui_app.h"
 
 extern char** environ;
@@ -191,6 +192,52 @@ TEST_F(Peers, EitherSideClosesAndTheOtherHears) {
     EXPECT_TRUE(closed);
     EXPECT_FALSE(watcher.open());
     EXPECT_EQ(watcher.Execute("x"), ErrorNoConversation);
+}
+
+// A window-system backend as far as the pump sees it: it counts its pumps, and `Turn` is one
+// turn of its event loop.
+class LoopBackend : public ui::UiBackend {
+  public:
+    void RunModal(ui::Form&) override {}
+    int MessageBox(const std::string&, const std::string&, std::uint32_t) override { return 1; }
+    ui::FileDialogAnswer ChooseFile(const ui::FileDialogRequest&) override { return {}; }
+    bool ChooseColor(ui::Color&, long) override { return false; }
+    bool ChooseFont(ui::Font&, ui::Color&, long) override { return false; }
+    bool ChoosePrint(ui::PrintSettings&, long) override { return false; }
+    bool TrackPopup(ui::Form&, const std::string&, std::string&, int&) override { return false; }
+    void Beep() override {}
+    void Pump() override { ++pumps; }
+    std::int64_t Now() override { return 0; }
+    void Turn() { RunIdleWork(); }
+    int pumps = 0;
+};
+
+// A windows program serves its conversations from its event loop: each turn of the loop pumps
+// the hub (the close the other side sends arrives), and a call waiting for its answer keeps the
+// windows going. Once the pump is gone, a waiting call pumps no windows.
+TEST_F(Peers, AWindowPumpServesConversationsFromTheWindowsLoop) {
+    Start("server", "Peer");
+    LoopBackend backend;
+    Conversation c;
+    ASSERT_EQ(c.Open("Peer", "Test"), 0);
+    {
+        WindowPump pump(backend);
+        ASSERT_EQ(c.Execute("sleep 200"), 0);
+        EXPECT_GT(backend.pumps, 0);
+        bool closed = false;
+        c.on_close = [&] { closed = true; };
+        ASSERT_EQ(c.Execute("drop"), 0);
+        for (int i = 0; i < 200 && !closed; ++i) {
+            backend.Turn();
+            usleep(10000);
+        }
+        EXPECT_TRUE(closed);
+    }
+    ASSERT_EQ(c.Open("Peer", "Test"), 0);
+    const int pumps = backend.pumps;
+    ASSERT_EQ(c.Execute("sleep 100"), 0);
+    EXPECT_EQ(backend.pumps, pumps);
+    backend.Turn();
 }
 
 TEST_F(Peers, StaleSocketsAreRemovedAndDamageClosesOnlyItsConversation) {

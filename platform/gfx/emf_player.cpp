@@ -2,6 +2,7 @@
 #include "platform/gfx/emf_player.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -224,6 +225,8 @@ class Player {
 
     std::vector<Point> Points(const Record& r, std::size_t at, std::size_t count,
                               bool small) const {
+        // The reader checked every count against its record.
+        assert(count <= r.Size() && at + count * (small ? 4 : 8) <= r.Size());
         std::vector<Point> points(count);
         for (std::size_t i = 0; i < count; ++i)
             points[i] = small ? P16(r, at + i * 4) : P(r, at + i * 8);
@@ -462,12 +465,21 @@ class Player {
         }
     }
 
+    // Each record goes to the group that draws or keeps it; the rest (palettes, comments and
+    // settings that change nothing here) are passed over.
     void Step(const Record& r) {
+        for (auto group : {&Player::StepShapes, &Player::StepFigures, &Player::StepState,
+                           &Player::StepObjects, &Player::StepPaths, &Player::StepPictures})
+            if ((this->*group)(r)) return;
+    }
+
+    // Polylines, polygons and Bézier curves, drawn with the current pen and brush.
+    bool StepShapes(const Record& r) {
         const std::uint32_t t = r.Type();
         switch (t) {
-            case 2:
-            case 85: {  // PolyBezier
-                const bool small = t == 85;
+            case kPolyBezier:
+            case kPolyBezier16: {
+                const bool small = t == kPolyBezier16;
                 const auto pts = Points(r, 28, r.U32(24), small);
                 if (pts.empty()) break;
                 Path p;
@@ -477,13 +489,14 @@ class Player {
                 Draw(p, PathPaint::stroke);
                 break;
             }
-            case 3:
-            case 86:
-            case 4:
-            case 87: {
-                const auto pts = Points(r, 28, r.U32(24), t > 80);
+            case kPolygon:
+            case kPolygon16:
+            case kPolyline:
+            case kPolyline16: {
+                const bool small = t == kPolygon16 || t == kPolyline16;
+                const auto pts = Points(r, 28, r.U32(24), small);
                 Path p;
-                if (t == 3 || t == 86) {
+                if (t == kPolygon || t == kPolygon16) {
                     p.AddPolygon(pts);
                     Shape(p);
                 } else {
@@ -492,14 +505,15 @@ class Player {
                 }
                 break;
             }
-            case 5:
-            case 88:
-            case 6:
-            case 89: {  // from the current position
-                auto pts = Points(r, 28, r.U32(24), t > 80);
+            case kPolyBezierTo:
+            case kPolyBezierTo16:
+            case kPolylineTo:
+            case kPolylineTo16: {  // from the current position
+                const bool small = t == kPolyBezierTo16 || t == kPolylineTo16;
+                auto pts = Points(r, 28, r.U32(24), small);
                 Path p;
                 p.MoveTo(state_.position);
-                if (t == 6 || t == 89) {
+                if (t == kPolylineTo || t == kPolylineTo16) {
                     for (const Point& q : pts)
                         p.LineTo(q);
                 } else {
@@ -510,36 +524,38 @@ class Player {
                 Draw(p, PathPaint::stroke);
                 break;
             }
-            case 7:
-            case 8:
-            case 90:
-            case 91: {
-                const bool small = t > 80;
+            case kPolyPolyline:
+            case kPolyPolygon:
+            case kPolyPolyline16:
+            case kPolyPolygon16: {
+                const bool small = t == kPolyPolyline16 || t == kPolyPolygon16;
                 const std::uint32_t polys = r.U32(24), total = r.U32(28);
                 const auto pts = Points(r, 32 + std::size_t{polys} * 4, total, small);
                 Path p;
                 std::size_t next = 0;
                 for (std::uint32_t i = 0; i < polys; ++i) {
                     const std::uint32_t n = r.U32(32 + std::size_t{i} * 4);
+                    assert(next + n <= pts.size());  // the counts add up to the points
                     const std::span<const Point> part(pts.data() + next, n);
                     next += n;
-                    if (t == 8 || t == 91)
+                    if (t == kPolyPolygon || t == kPolyPolygon16)
                         p.AddPolygon(part);
                     else
                         p.AddPolyline(part);
                 }
-                if (t == 8 || t == 91)
+                if (t == kPolyPolygon || t == kPolyPolygon16)
                     Shape(p);
                 else
                     Draw(p, PathPaint::stroke);
                 break;
             }
-            case 56:
-            case 92: {  // PolyDraw
-                const bool small = t == 92;
+            case kPolyDraw:
+            case kPolyDraw16: {
+                const bool small = t == kPolyDraw16;
                 const std::uint32_t n = r.U32(24);
                 const auto pts = Points(r, 28, n, small);
                 const std::size_t types = 28 + std::size_t{n} * (small ? 4 : 8);
+                assert(types + n <= r.Size());
                 Path p;
                 p.MoveTo(state_.position);
                 for (std::uint32_t i = 0; i < n; ++i) {
@@ -557,19 +573,17 @@ class Player {
                 Draw(p, PathPaint::stroke);
                 break;
             }
-            case 9:
-                state_.window_extent = P(r, 8);
-                break;
-            case 10:
-                state_.window_origin = P(r, 8);
-                break;
-            case 11:
-                state_.viewport_extent = P(r, 8);
-                break;
-            case 12:
-                state_.viewport_origin = P(r, 8);
-                break;
-            case 15: {  // SetPixelV
+            default:
+                return false;
+        }
+        return true;
+    }
+
+    // Pixels, ellipses, rectangles, arcs and lines from the current position.
+    bool StepFigures(const Record& r) {
+        const std::uint32_t t = r.Type();
+        switch (t) {
+            case kSetPixelV: {
                 Path p;
                 p.AddRectangle({double(r.I32(8)), double(r.I32(12)), 1, 1});
                 canvas_.SetTransform(Full());
@@ -578,109 +592,7 @@ class Player {
                 canvas_.DrawPath(p, PathPaint::fill);
                 break;
             }
-            case 17:
-                state_.map_mode = r.I32(8);
-                break;
-            case 18:
-                state_.opaque_background = r.U32(8) == 2;
-                break;
-            case 19:
-                state_.fill_rule = r.U32(8) == 2 ? FillRule::winding : FillRule::even_odd;
-                break;
-            case 22:
-                state_.text_align = r.U32(8);
-                break;
-            case 24:
-                state_.text_color = ColorOf(r.U32(8));
-                break;
-            case 25:
-                state_.background = ColorOf(r.U32(8));
-                break;
-            case 27:
-                state_.position = P(r, 8);
-                if (in_path_) path_elements_.push_back({PathVerb::move_to, {state_.position}});
-                break;
-            case 29:
-            case 30: {  // ExcludeClipRect, IntersectClipRect
-                canvas_.SetTransform(Full());
-                const Rect box = Box(r, 8);
-                if (t == 30) {
-                    canvas_.ClipToRect(box);
-                } else {
-                    Path p;
-                    p.AddRectangle({-1e7, -1e7, 2e7, 2e7});
-                    p.AddRectangle(box);
-                    canvas_.ClipToPath(p, FillRule::even_odd);
-                }
-                break;
-            }
-            case 31:
-            case 32: {  // scale the viewport or window extents
-                Point& e = t == 31 ? state_.viewport_extent : state_.window_extent;
-                if (r.I32(12) != 0) e.x = e.x * r.I32(8) / r.I32(12);
-                if (r.I32(20) != 0) e.y = e.y * r.I32(16) / r.I32(20);
-                break;
-            }
-            case 33:
-                saved_.push_back(state_);
-                canvas_.Save();
-                break;
-            case 34:
-                Restore(r.I32(8));
-                break;
-            case 35:
-                state_.world = {r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
-                break;
-            case 36: {
-                const Transform x{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
-                switch (r.U32(32)) {
-                    case 1:
-                        state_.world = {};
-                        break;
-                    case 2:
-                        state_.world = state_.world.After(x);
-                        break;
-                    case 3:
-                        state_.world = x.After(state_.world);
-                        break;
-                    case 4:
-                        state_.world = x;
-                        break;
-                    default:
-                        break;
-                }
-                if (!state_.world.IsFinite() || !state_.world.IsInvertible()) state_.world = {};
-                break;
-            }
-            case 37:
-                Select(r.U32(8));
-                break;
-            case 38: {
-                Pen pen;
-                SetPenFromLogPen(pen, r.U32(12), r.I32(16), r.U32(24));
-                Keep(r.U32(8), pen);
-                break;
-            }
-            case 39:
-                Keep(r.U32(8), BrushOf(r.U32(12), r.U32(16), r.U32(20)));
-                break;
-            case 95: {  // ExtCreatePen: a user style takes its dashes from the style array
-                Pen pen;
-                SetPenFromLogPen(pen, r.U32(28), r.U32(32), r.U32(40));
-                if ((r.U32(28) & 0xF) == 7) {
-                    const std::uint32_t count = r.U32(48);
-                    for (std::uint32_t i = 0; i < count && 52 + 4 * std::size_t{i} + 4 <= r.Size();
-                         ++i)
-                        pen.dashes.push_back(std::max(1.0, double(r.U32(52 + 4 * i))));
-                    if (pen.dashes.size() % 2 != 0) pen.dashes.push_back(pen.dashes.back());
-                }
-                Keep(r.U32(8), pen);
-                break;
-            }
-            case 40:
-                if (r.U32(8) < objects_.size()) objects_[r.U32(8)] = NullObject{};
-                break;
-            case 41: {  // AngleArc: a line to the arc's start, then the arc
+            case kAngleArc: {  // a line to the arc's start, then the arc
                 const Point c = P(r, 8);
                 const double radius = r.U32(16);
                 const double start = r.F32(20), sweep = r.F32(24);
@@ -699,19 +611,19 @@ class Player {
                 Draw(p, PathPaint::stroke);
                 break;
             }
-            case 42: {
+            case kEllipse: {
                 Path p;
                 p.AddEllipse(Box(r, 8));
                 Shape(p);
                 break;
             }
-            case 43: {
+            case kRectangle: {
                 Path p;
                 p.AddRectangle(Box(r, 8));
                 Shape(p);
                 break;
             }
-            case 44: {  // RoundRect: corners as quarter ellipses of the given size
+            case kRoundRect: {  // corners as quarter ellipses of the given size
                 const Rect b = Box(r, 8);
                 const double w = std::min(std::abs(b.width), std::abs(double(r.I32(24)))) / 2;
                 const double h = std::min(std::abs(b.height), std::abs(double(r.I32(28)))) / 2;
@@ -733,15 +645,15 @@ class Player {
                 Shape(p);
                 break;
             }
-            case 45:
-            case 46:
-            case 47:
-            case 55: {  // Arc, Chord, Pie, ArcTo
+            case kArc:
+            case kChord:
+            case kPie:
+            case kArcTo: {
                 const Rect b = Box(r, 8);
                 Path p;
-                AddArc(p, b, P(r, 24), P(r, 32), t == 47);
-                if (t == 46) p.Close();
-                if (t == 55) {
+                AddArc(p, b, P(r, 24), P(r, 32), t == kPie);
+                if (t == kChord) p.Close();
+                if (t == kArcTo) {
                     Path q;
                     q.MoveTo(state_.position);
                     for (const auto& e : p.Elements()) {
@@ -754,14 +666,14 @@ class Player {
                                 e.verb == PathVerb::curve_to ? e.points[2] : e.points[0];
                     }
                     Draw(q, PathPaint::stroke);
-                } else if (t == 45) {
+                } else if (t == kArc) {
                     Draw(p, PathPaint::stroke);
                 } else {
                     Shape(p);
                 }
                 break;
             }
-            case 54: {
+            case kLineTo: {
                 Path p;
                 p.MoveTo(state_.position);
                 state_.position = P(r, 8);
@@ -769,23 +681,187 @@ class Player {
                 Draw(p, PathPaint::stroke);
                 break;
             }
-            case 57:
+            default:
+                return false;
+        }
+        return true;
+    }
+
+    // The device context: mappings, modes, colours, the current position, clips by rectangle,
+    // saved states and the world transform.
+    bool StepState(const Record& r) {
+        const std::uint32_t t = r.Type();
+        switch (t) {
+            case kSetWindowExtEx:
+                state_.window_extent = P(r, 8);
+                break;
+            case kSetWindowOrgEx:
+                state_.window_origin = P(r, 8);
+                break;
+            case kSetViewportExtEx:
+                state_.viewport_extent = P(r, 8);
+                break;
+            case kSetViewportOrgEx:
+                state_.viewport_origin = P(r, 8);
+                break;
+            case kSetMapMode:
+                state_.map_mode = r.I32(8);
+                break;
+            case kSetBkMode:
+                state_.opaque_background = r.U32(8) == 2;
+                break;
+            case kSetPolyFillMode:
+                state_.fill_rule = r.U32(8) == 2 ? FillRule::winding : FillRule::even_odd;
+                break;
+            case kSetTextAlign:
+                state_.text_align = r.U32(8);
+                break;
+            case kSetTextColor:
+                state_.text_color = ColorOf(r.U32(8));
+                break;
+            case kSetBkColor:
+                state_.background = ColorOf(r.U32(8));
+                break;
+            case kMoveToEx:
+                state_.position = P(r, 8);
+                if (in_path_) path_elements_.push_back({PathVerb::move_to, {state_.position}});
+                break;
+            case kExcludeClipRect:
+            case kIntersectClipRect: {
+                canvas_.SetTransform(Full());
+                const Rect box = Box(r, 8);
+                if (t == kIntersectClipRect) {
+                    canvas_.ClipToRect(box);
+                } else {
+                    Path p;
+                    p.AddRectangle({-1e7, -1e7, 2e7, 2e7});
+                    p.AddRectangle(box);
+                    canvas_.ClipToPath(p, FillRule::even_odd);
+                }
+                break;
+            }
+            case kScaleViewportExtEx:
+            case kScaleWindowExtEx: {  // scale the viewport or window extents
+                Point& e = t == kScaleViewportExtEx ? state_.viewport_extent : state_.window_extent;
+                if (r.I32(12) != 0) e.x = e.x * r.I32(8) / r.I32(12);
+                if (r.I32(20) != 0) e.y = e.y * r.I32(16) / r.I32(20);
+                break;
+            }
+            case kSaveDc:
+                saved_.push_back(state_);
+                canvas_.Save();
+                break;
+            case kRestoreDc:
+                Restore(r.I32(8));
+                break;
+            case kSetWorldTransform:
+                state_.world = {r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
+                break;
+            case kModifyWorldTransform: {
+                const Transform x{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
+                switch (r.U32(32)) {
+                    case 1:
+                        state_.world = {};
+                        break;
+                    case 2:
+                        state_.world = state_.world.After(x);
+                        break;
+                    case 3:
+                        state_.world = x.After(state_.world);
+                        break;
+                    case 4:
+                        state_.world = x;
+                        break;
+                    default:
+                        break;
+                }
+                if (!state_.world.IsFinite() || !state_.world.IsInvertible()) state_.world = {};
+                break;
+            }
+            case kSetArcDirection:
                 state_.clockwise = r.U32(8) == 2;
                 break;
-            case 59:
+            default:
+                return false;
+        }
+        return true;
+    }
+
+    // Pens, brushes and fonts: made, selected and deleted by their handles.
+    bool StepObjects(const Record& r) {
+        const std::uint32_t t = r.Type();
+        switch (t) {
+            case kSelectObject:
+                Select(r.U32(8));
+                break;
+            case kCreatePen: {
+                Pen pen;
+                SetPenFromLogPen(pen, r.U32(12), r.I32(16), r.U32(24));
+                Keep(r.U32(8), pen);
+                break;
+            }
+            case kCreateBrushIndirect:
+                Keep(r.U32(8), BrushOf(r.U32(12), r.U32(16), r.U32(20)));
+                break;
+            case kExtCreatePen: {  // a user style takes its dashes from the style array
+                Pen pen;
+                SetPenFromLogPen(pen, r.U32(28), r.U32(32), r.U32(40));
+                if ((r.U32(28) & 0xF) == 7) {
+                    const std::uint32_t count = r.U32(48);
+                    for (std::uint32_t i = 0; i < count && 52 + 4 * std::size_t{i} + 4 <= r.Size();
+                         ++i)
+                        pen.dashes.push_back(std::max(1.0, double(r.U32(52 + 4 * i))));
+                    if (pen.dashes.size() % 2 != 0) pen.dashes.push_back(pen.dashes.back());
+                }
+                Keep(r.U32(8), pen);
+                break;
+            }
+            case kDeleteObject:
+                if (r.U32(8) < objects_.size()) objects_[r.U32(8)] = NullObject{};
+                break;
+            case kExtCreateFontIndirectW: {
+                Font f;
+                f.height = r.I32(12);
+                f.escapement = r.I32(20);
+                f.bold = r.I32(28) >= 600;
+                f.italic = r.Bytes()[32] != 0;
+                f.underline = r.Bytes()[33] != 0;
+                f.strikeout = r.Bytes()[34] != 0;
+                std::u16string face;
+                for (std::size_t i = 0; i < 32; ++i) {
+                    const char16_t c = r.U16(40 + i * 2);
+                    if (c == 0) break;
+                    face += c;
+                }
+                if (!Utf8(face).empty()) f.face = Utf8(face);
+                if (f.height > 0) f.height *= 0.85;  // a cell height holds the em and leading
+                Keep(r.U32(8), f);
+                break;
+            }
+            default:
+                return false;
+        }
+        return true;
+    }
+
+    // Paths as they are recorded and then filled, stroked or clipped to; regions.
+    bool StepPaths(const Record& r) {
+        const std::uint32_t t = r.Type();
+        switch (t) {
+            case kBeginPath:
                 in_path_ = true;
                 path_elements_.clear();
                 break;
-            case 60:
+            case kEndPath:
                 in_path_ = false;
                 break;
-            case 61:
+            case kCloseFigure:
                 if (in_path_) path_elements_.push_back({PathVerb::close, {}});
                 break;
-            case 62:
-            case 63:
-            case 64:
-            case 67: {
+            case kFillPath:
+            case kStrokeAndFillPath:
+            case kStrokePath:
+            case kSelectClipPath: {
                 Path p;
                 for (const auto& e : path_elements_) {
                     switch (e.verb) {
@@ -805,25 +881,25 @@ class Player {
                 }
                 path_elements_.clear();
                 if (p.Empty()) break;
-                if (t == 67) {
+                if (t == kSelectClipPath) {
                     canvas_.SetTransform(Full());
                     if (r.U32(8) == 5) canvas_.ResetClip();
                     canvas_.ClipToPath(p, state_.fill_rule);
                     break;
                 }
                 Prepare();
-                canvas_.DrawPath(p, t == 62   ? PathPaint::fill
-                                    : t == 64 ? PathPaint::stroke
-                                              : PathPaint::fill_and_stroke);
+                canvas_.DrawPath(p, t == kFillPath     ? PathPaint::fill
+                                    : t == kStrokePath ? PathPaint::stroke
+                                                       : PathPaint::fill_and_stroke);
                 break;
             }
-            case 68:
+            case kAbortPath:
                 in_path_ = false;
                 path_elements_.clear();
                 break;
-            case 71:
-            case 74: {  // FillRgn, PaintRgn
-                const std::size_t at = t == 71 ? 32 : 28;
+            case kFillRgn:
+            case kPaintRgn: {
+                const std::size_t at = t == kFillRgn ? 32 : 28;
                 const std::uint32_t bytes = r.U32(24);
                 if (bytes < 32) break;
                 Path region;
@@ -836,79 +912,71 @@ class Player {
                 canvas_.SetTransform(base_);
                 canvas_.SetPen(NoPen());
                 Brush brush = state_.brush;
-                if (t == 71 && r.U32(28) < objects_.size())
+                if (t == kFillRgn && r.U32(28) < objects_.size())
                     if (const auto* b = std::get_if<Brush>(&objects_[r.U32(28)])) brush = *b;
                 canvas_.SetBrush(brush);
                 canvas_.DrawPath(region, PathPaint::fill);
                 break;
             }
-            case 75:
+            case kExtSelectClipRgn:
                 ClipRegion(r, 16, r.U32(8), r.U32(12));
                 break;
-            case 76:
-            case 77:
-            case 114:
-            case 116: {
+            default:
+                return false;
+        }
+        return true;
+    }
+
+    // Bitmaps and texts.
+    bool StepPictures(const Record& r) {
+        const std::uint32_t t = r.Type();
+        switch (t) {
+            case kBitBlt:
+            case kStretchBlt:
+            case kAlphaBlend:
+            case kTransparentBlt: {
                 const Rect target{double(r.I32(24)), double(r.I32(28)), double(r.I32(32)),
                                   double(r.I32(36))};
                 Bitmap(r, 84, target);
                 break;
             }
-            case 78:
+            case kMaskBlt:
                 Bitmap(
                     r, 84,
                     {double(r.I32(24)), double(r.I32(28)), double(r.I32(32)), double(r.I32(36))});
                 break;
-            case 79: {
+            case kPlgBlt: {
                 const Point a = P(r, 24), b = P(r, 32), c = P(r, 40);
                 Bitmap(r, 96, {a.x, a.y, b.x - a.x, c.y - a.y});
                 break;
             }
-            case 80:
+            case kSetDiBitsToDevice:
                 Bitmap(
                     r, 48,
                     {double(r.I32(24)), double(r.I32(28)), double(r.I32(40)), double(r.I32(44))});
                 break;
-            case 81:
+            case kStretchDiBits:
                 Bitmap(
                     r, 48,
                     {double(r.I32(24)), double(r.I32(28)), double(r.I32(72)), double(r.I32(76))});
                 break;
-            case 82: {
-                Font f;
-                f.height = r.I32(12);
-                f.escapement = r.I32(20);
-                f.bold = r.I32(28) >= 600;
-                f.italic = r.Bytes()[32] != 0;
-                f.underline = r.Bytes()[33] != 0;
-                f.strikeout = r.Bytes()[34] != 0;
-                std::u16string face;
-                for (std::size_t i = 0; i < 32; ++i) {
-                    const char16_t c = r.U16(40 + i * 2);
-                    if (c == 0) break;
-                    face += c;
-                }
-                if (!Utf8(face).empty()) f.face = Utf8(face);
-                if (f.height > 0) f.height *= 0.85;  // a cell height holds the em and leading
-                Keep(r.U32(8), f);
-                break;
-            }
-            case 83:
-            case 84: {
+            case kExtTextOutA:
+            case kExtTextOutW: {
                 const auto texts = TextsOf(r);
                 if (!texts.empty()) Text(r, 36, texts[0].characters);
                 break;
             }
-            case 96:
-            case 97: {
+            case kPolyTextOutA:
+            case kPolyTextOutW: {
                 const auto texts = TextsOf(r);
                 for (std::size_t i = 0; i < texts.size(); ++i)
                     Text(r, 40 + i * 40, texts[i].characters);
                 break;
             }
             default:
-                break;  // palettes, comments and settings that change nothing here
+                return false;
         }
+        return true;
     }
 
     const Document& doc_;

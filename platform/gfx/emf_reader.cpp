@@ -21,147 +21,147 @@ std::uint32_t LoadU32(const std::uint8_t* p) {
 // The smallest size of each record type that has fixed fields, type and size words included.
 std::size_t MinimumSize(std::uint32_t type) {
     switch (type) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
+        case kPolyBezier:
+        case kPolygon:
+        case kPolyline:
+        case kPolyBezierTo:
+        case kPolylineTo:
             return 28;
-        case 7:
-        case 8:
+        case kPolyPolyline:
+        case kPolyPolygon:
             return 32;
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
+        case kSetWindowExtEx:
+        case kSetWindowOrgEx:
+        case kSetViewportExtEx:
+        case kSetViewportOrgEx:
+        case kSetBrushOrgEx:
             return 16;
-        case 14:
+        case kEof:
             return 20;
-        case 15:
+        case kSetPixelV:
             return 20;
-        case 16:
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-        case 22:
+        case kSetMapperFlags:
+        case kSetMapMode:
+        case kSetBkMode:
+        case kSetPolyFillMode:
+        case kSetRop2:
+        case kSetStretchBltMode:
+        case kSetTextAlign:
             return 12;
-        case 23:
+        case kSetColorAdjustment:
             return 32;
-        case 24:
-        case 25:
+        case kSetTextColor:
+        case kSetBkColor:
             return 12;
-        case 26:
-        case 27:
+        case kOffsetClipRgn:
+        case kMoveToEx:
             return 16;
-        case 29:
-        case 30:
-        case 31:
-        case 32:
+        case kExcludeClipRect:
+        case kIntersectClipRect:
+        case kScaleViewportExtEx:
+        case kScaleWindowExtEx:
             return 24;
-        case 34:
+        case kRestoreDc:
             return 12;
-        case 35:
+        case kSetWorldTransform:
             return 32;
-        case 36:
+        case kModifyWorldTransform:
             return 36;
-        case 37:
+        case kSelectObject:
             return 12;
-        case 38:
+        case kCreatePen:
             return 28;
-        case 39:
+        case kCreateBrushIndirect:
             return 24;
-        case 40:
+        case kDeleteObject:
             return 12;
-        case 41:
+        case kAngleArc:
             return 28;
-        case 42:
-        case 43:
+        case kEllipse:
+        case kRectangle:
             return 24;
-        case 44:
+        case kRoundRect:
             return 32;
-        case 45:
-        case 46:
-        case 47:
+        case kArc:
+        case kChord:
+        case kPie:
             return 40;
-        case 48:
+        case kSelectPalette:
             return 12;
-        case 49:
+        case kCreatePalette:
             return 16;
-        case 50:
+        case kSetPaletteEntries:
             return 20;
-        case 51:
+        case kResizePalette:
             return 16;
-        case 53:
+        case kExtFloodFill:
             return 24;
-        case 54:
+        case kLineTo:
             return 16;
-        case 55:
+        case kArcTo:
             return 40;
-        case 56:
+        case kPolyDraw:
             return 28;
-        case 57:
-        case 58:
+        case kSetArcDirection:
+        case kSetMiterLimit:
             return 12;
-        case 62:
-        case 63:
-        case 64:
+        case kFillPath:
+        case kStrokeAndFillPath:
+        case kStrokePath:
             return 24;
-        case 67:
+        case kSelectClipPath:
             return 12;
-        case 70:
+        case kGdiComment:
             return 12;
-        case 71:
+        case kFillRgn:
             return 32;
-        case 72:
+        case kFrameRgn:
             return 40;
-        case 73:
-        case 74:
+        case kInvertRgn:
+        case kPaintRgn:
             return 28;
-        case 75:
+        case kExtSelectClipRgn:
             return 16;
-        case 76:
+        case kBitBlt:
             return 100;
-        case 77:
+        case kStretchBlt:
             return 108;
-        case 78:
+        case kMaskBlt:
             return 128;
-        case 79:
+        case kPlgBlt:
             return 140;
-        case 80:
+        case kSetDiBitsToDevice:
             return 76;
-        case 81:
+        case kStretchDiBits:
             return 80;
-        case 82:
+        case kExtCreateFontIndirectW:
             return 104;
-        case 83:
-        case 84:
+        case kExtTextOutA:
+        case kExtTextOutW:
             return 76;
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89:
+        case kPolyBezier16:
+        case kPolygon16:
+        case kPolyline16:
+        case kPolyBezierTo16:
+        case kPolylineTo16:
             return 28;
-        case 90:
-        case 91:
+        case kPolyPolyline16:
+        case kPolyPolygon16:
             return 32;
-        case 92:
+        case kPolyDraw16:
             return 28;
-        case 93:
-        case 94:
+        case kCreateMonoBrush:
+        case kCreateDibPatternBrushPt:
             return 32;
-        case 95:
+        case kExtCreatePen:
             return 52;
-        case 96:
-        case 97:
+        case kPolyTextOutA:
+        case kPolyTextOutW:
             return 40;
-        case 114:
-        case 116:
+        case kAlphaBlend:
+        case kTransparentBlt:
             return 108;
-        case 118:
+        case kGradientFill:
             return 36;
         default:
             return 8;
@@ -246,27 +246,27 @@ bool CheckRecord(const Record& r, std::string& error) {
         return false;
     }
     switch (r.Type()) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
+        case kPolyBezier:
+        case kPolygon:
+        case kPolyline:
+        case kPolyBezierTo:
+        case kPolylineTo:
             return CheckCount(r, 28, r.U32(24), 8, error);
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89:
+        case kPolyBezier16:
+        case kPolygon16:
+        case kPolyline16:
+        case kPolyBezierTo16:
+        case kPolylineTo16:
             return CheckCount(r, 28, r.U32(24), 4, error);
-        case 7:
-        case 8:
+        case kPolyPolyline:
+        case kPolyPolygon:
             return CheckPolyPoly(r, 8, error);
-        case 90:
-        case 91:
+        case kPolyPolyline16:
+        case kPolyPolygon16:
             return CheckPolyPoly(r, 4, error);
-        case 56:
+        case kPolyDraw:
             return CheckCount(r, 28, r.U32(24), 9, error);
-        case 92:
+        case kPolyDraw16:
             return CheckCount(r, 28, r.U32(24), 5, error);
         case kEof: {
             const std::uint64_t entries = r.U32(8);
@@ -276,36 +276,36 @@ bool CheckRecord(const Record& r, std::string& error) {
             }
             return true;
         }
-        case 49:
+        case kCreatePalette:
             return CheckCount(r, 16, r.U16(14), 4, error);
-        case 50:
+        case kSetPaletteEntries:
             return CheckCount(r, 20, r.U32(16), 4, error);
         case kGdiComment:
             return CheckCount(r, 12, r.U32(8), 1, error);
-        case 71:
-        case 73:
-        case 74:
-            return CheckRegion(r, r.Type() == 71 ? 32 : 28, r.U32(24), error);
-        case 72:
+        case kFillRgn:
+        case kInvertRgn:
+        case kPaintRgn:
+            return CheckRegion(r, r.Type() == kFillRgn ? 32 : 28, r.U32(24), error);
+        case kFrameRgn:
             return CheckRegion(r, 40, r.U32(24), error);
-        case 75:
+        case kExtSelectClipRgn:
             return CheckRegion(r, 16, r.U32(8), error);
-        case 76:
-        case 77:
-        case 114:
-        case 116:
+        case kBitBlt:
+        case kStretchBlt:
+        case kAlphaBlend:
+        case kTransparentBlt:
             return CheckBitmap(r, 84, error);
-        case 78:
+        case kMaskBlt:
             return CheckBitmap(r, 84, error) && CheckBitmap(r, 112, error);
-        case 79:
+        case kPlgBlt:
             return CheckBitmap(r, 96, error) && CheckBitmap(r, 124, error);
-        case 80:
-        case 81:
+        case kSetDiBitsToDevice:
+        case kStretchDiBits:
             return CheckBitmap(r, 48, error);
-        case 93:
-        case 94:
+        case kCreateMonoBrush:
+        case kCreateDibPatternBrushPt:
             return CheckBitmap(r, 16, error);
-        case 95:
+        case kExtCreatePen:
             return CheckBitmap(r, 12, error) && CheckCount(r, 52, r.U32(48), 4, error);
         case kExtTextOutA:
             return CheckText(r, 36, 1, error);
@@ -320,7 +320,7 @@ bool CheckRecord(const Record& r, std::string& error) {
                     return false;
             return true;
         }
-        case 118: {
+        case kGradientFill: {
             const std::uint64_t vertices = r.U32(24), shapes = r.U32(28);
             const std::uint64_t each = r.U32(32) == 2 ? 12 : 8;  // triangles or rectangles
             if (vertices > r.Size() || !CheckCount(r, 36 + vertices * 16, shapes, each, error)) {

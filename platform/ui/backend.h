@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,19 @@ class UiBackend {
     // size × 10 twips (rounded), a line is size × 24 twips high; bold adds a tenth.
     virtual int TextWidth(const Font& font, std::string_view text);
     virtual int TextHeight(const Font& font);
+
+    // What the program's other event sources need done (its conversations with other
+    // programs): a window-system backend runs it at every turn of its event loop and at every
+    // Pump. The program installs it at start-up; empty, nothing runs.
+    void SetIdleWork(std::function<void()> work) { idle_work_ = std::move(work); }
+
+  protected:
+    void RunIdleWork() {
+        if (idle_work_) idle_work_();
+    }
+
+  private:
+    std::function<void()> idle_work_;
 };
 
 }  // namespace quorin::ui

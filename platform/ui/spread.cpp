@@ -2,6 +2,7 @@
 #include "platform/ui/spread.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "platform/ui/block_text.h"
@@ -80,6 +81,8 @@ void Spread::Bounds(int& c1, int& r1, int& c2, int& r2, const char* property) co
     }
     if (c1 > c2) std::swap(c1, c2);
     if (r1 > r2) std::swap(r1, r2);
+    // The block's corners in order: its callers walk c1..c2 and r1..r2.
+    assert(c1 >= 0 && c1 <= c2 && r1 >= 0 && r1 <= r2);
 }
 
 void Spread::SetMaxRows(int rows) {

@@ -9,6 +9,10 @@ It reads the routines of the storage units as well and fails on a write (a routi
 Write..., Put..., put_... or Store..., with the routines of its own file it calls) that names
 what reads the series pool: a write takes the values it stores as parameters.
 
+Beside engine/, it reads platform/LAYERS.md and every #include of platform/ and portlib/: a
+unit of a platform layer includes its own layer and the layers its line names; portlib, under
+them all, includes none; neither includes the engine or the client programs.
+
 Given the built objects of the engine (--objects, then their paths or a folder holding
 them), it reads their symbols as well and fails on the same faults at link level: a unit
 that uses a symbol of a higher floor, a storage unit that uses what prints or reads tokens,
@@ -348,6 +352,72 @@ def components(edges):
     return result
 
 
+# Platform files that stand on no layer: tests and what only tests build.
+PLATFORM_TEST_FILE = re.compile(r"(^|/)(test_[^/]*|testsupport/.*|testdata/.*)$")
+LAYER_ITEM = re.compile(r"`([^`]+)`")
+
+
+def read_platform_map(platform):
+    """{layer: the layers it may include} from platform/LAYERS.md ("- `a`, `b`: `c`, `d`")."""
+    uses = {}
+    with open(os.path.join(platform, "LAYERS.md"), encoding="utf-8") as f:
+        for line in f:
+            if not line.startswith("- "):
+                continue
+            head, _, tail = line.partition(":")
+            allowed = set(LAYER_ITEM.findall(tail))
+            for layer in LAYER_ITEM.findall(head):
+                if layer in uses:
+                    sys.exit(f"platform/LAYERS.md: {layer} is named twice")
+                uses[layer] = allowed
+    return uses
+
+
+def platform_layer(rel):
+    """The layer of a file by its path from the top: platform/ui/qt/x.cpp is ui; None outside."""
+    parts = rel.split("/")
+    if parts[0] == "portlib":
+        return "portlib"
+    if parts[0] == "platform" and len(parts) > 2:
+        return parts[1]
+    return None
+
+
+def platform_faults(top):
+    """The faults of the platform layers and the runtime under them, by their includes."""
+    platform = os.path.join(top, "platform")
+    if not os.path.isfile(os.path.join(platform, "LAYERS.md")):
+        return ["platform/LAYERS.md is missing"]
+    uses = read_platform_map(platform)
+    faults, seen = [], set()
+    for root in ("platform", "portlib"):
+        for folder, _, files in os.walk(os.path.join(top, root)):
+            for name in sorted(files):
+                rel = os.path.relpath(os.path.join(folder, name), top).replace(os.sep, "/")
+                if not name.endswith(SOURCE_EXT) or TEST_FILE.search(name) or \
+                        PLATFORM_TEST_FILE.search(rel):
+                    continue
+                layer = platform_layer(rel)
+                seen.add(layer)
+                if layer not in uses:
+                    faults.append(f"{rel}: on no layer of platform/LAYERS.md")
+                    continue
+                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        m = INCLUDE.match(line)
+                        if not m or not os.path.exists(os.path.join(top, m.group(1))):
+                            continue  # the system's, a generated file, or one beside it
+                        target = m.group(1)
+                        other = platform_layer(target)
+                        if other is None:
+                            faults.append(f"{rel} ({layer}) includes {target}, above the platform")
+                        elif other != layer and other not in uses[layer]:
+                            faults.append(f"{rel} ({layer}) includes {target} ({other})")
+    for layer in sorted(set(uses) - seen):
+        faults.append(f"platform/LAYERS.md: {layer} names no layer")
+    return faults
+
+
 def main(argv):
     args, objects = argv, []
     if "--objects" in argv:
@@ -356,7 +426,7 @@ def main(argv):
         # A build tool may hand the objects over as one list.
         objects = [p for arg in objects for p in arg.split(";")]
     engine = os.path.abspath(args[0] if args else
-                             os.path.join(os.path.dirname(__file__), "..", "engine"))
+                             os.path.join(os.path.dirname(__file__), "..", "..", "engine"))
     floors, forbidden, pool_readers = read_map(engine)
     edges = read_units(engine)
     faults = []
@@ -389,6 +459,10 @@ def main(argv):
     largest = max(sccs, key=len) if sccs else []
     print(f"{len(edges)} units; largest include cycle: {len(largest)} units"
           + (f" ({' '.join(largest)})" if largest else ""))
+
+    top = os.path.dirname(engine)
+    if os.path.isdir(os.path.join(top, "platform")):
+        faults.extend(platform_faults(top))
 
     if objects:
         files = object_files(objects)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Plants small engine trees, builds their objects and runs check_layers.py on them: the
-check must pass a clean tree and fail on each kind of fault, at include and at link level.
+"""Plants small engine trees (and platform trees beside them), builds their objects and runs
+check_layers.py on them: the check must pass a clean tree and fail on each kind of fault, at
+include and at link level.
 
 Usage: check_layers_test.py [C++ compiler]
 """
@@ -183,6 +184,86 @@ class CheckLayersTest(unittest.TestCase):
                                  capture_output=True, text=True)
             self.assertEqual(run.returncode, 1, run.stdout)
             self.assertIn("no engine objects", run.stdout)
+
+
+PLATFORM_LAYERS = """# Platform layers
+- `portlib` (under every layer): none of them
+- `profile`, `inet`: `portlib`
+- `ui`: `profile`, `portlib`
+- `dde`: `ui`, `profile`, `portlib`
+"""
+
+# A clean platform beside the clean engine: each layer includes its own and those it names.
+PLATFORM_CLEAN = {
+    "platform/LAYERS.md": PLATFORM_LAYERS,
+    "portlib/files.h": "#pragma once\nint Open();\n",
+    "portlib/files.cpp": '#include "portlib/files.h"\nint Open() { return 0; }\n',
+    "platform/profile/profile.h": '#pragma once\n#include "portlib/files.h"\n',
+    "platform/inet/inet.h": '#pragma once\n#include "portlib/files.h"\n',
+    "platform/ui/form.h": '#pragma once\n#include "platform/profile/profile.h"\n',
+    "platform/ui/qt/backend.cpp": '#include "platform/ui/form.h"\n#include <vector>\n',
+    "platform/dde/links.cpp": '#include "platform/ui/form.h"\n#include "portlib/files.h"\n',
+    # Tests and what only tests build may include anything.
+    "platform/ui/form_test.cpp": '#include "platform/dde/links.h"\n',
+    "platform/ui/test_peer.cpp": '#include "platform/dde/links.h"\n',
+    "platform/dde/links.h": "#pragma once\n",
+}
+
+# Each fault planted into the clean platform, and a piece of what the check must say of it.
+PLATFORM_FAULTS = [
+    ("upward include between layers",
+     {"platform/ui/qt/backend.cpp": '#include "platform/ui/form.h"\n#include "platform/dde/links.h"\n'},
+     "platform/ui/qt/backend.cpp (ui) includes platform/dde/links.h (dde)"),
+    ("the runtime includes a layer",
+     {"portlib/files.cpp": '#include "portlib/files.h"\n#include "platform/profile/profile.h"\n'},
+     "portlib/files.cpp (portlib) includes platform/profile/profile.h (profile)"),
+    ("the runtime includes the HTTP layer",
+     {"portlib/files.h": '#pragma once\n#include "platform/inet/inet.h"\nint Open();\n'},
+     "portlib/files.h (portlib) includes platform/inet/inet.h (inet)"),
+    ("a lower layer includes one above it",
+     {"platform/inet/inet.h": '#pragma once\n#include "platform/ui/form.h"\n'},
+     "platform/inet/inet.h (inet) includes platform/ui/form.h (ui)"),
+    ("a layer includes the engine",
+     {"platform/profile/profile.h": '#pragma once\n#include "engine/top/command.h"\n'},
+     "platform/profile/profile.h (profile) includes engine/top/command.h, above the platform"),
+    ("folder on no layer",
+     {"platform/gfx/canvas.cpp": "int Draw() { return 0; }\n"},
+     "platform/gfx/canvas.cpp: on no layer"),
+    ("no map",
+     {"platform/LAYERS.md": "# nothing\n"},
+     "on no layer of platform/LAYERS.md"),
+]
+
+
+def check_platform(files):
+    """Runs the check on a tree of the clean engine and `files` beside it (includes only)."""
+    with tempfile.TemporaryDirectory() as temp:
+        plant(temp, {"engine/LAYERS.md": LAYERS,
+                     **{"engine/" + rel: text for rel, text in CLEAN.items()}, **files})
+        run = subprocess.run([sys.executable, CHECK, os.path.join(temp, "engine")],
+                             capture_output=True, text=True)
+        return run.returncode, run.stdout + run.stderr
+
+
+class PlatformLayersTest(unittest.TestCase):
+    def test_clean_platform_passes(self):
+        code, out = check_platform(PLATFORM_CLEAN)
+        self.assertEqual(code, 0, out)
+        self.assertNotIn("FAULT", out)
+
+    def test_each_planted_fault_fails(self):
+        for name, changes, expected in PLATFORM_FAULTS:
+            with self.subTest(name):
+                code, out = check_platform({**PLATFORM_CLEAN, **changes})
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_the_map_must_be_there(self):
+        files = dict(PLATFORM_CLEAN)
+        del files["platform/LAYERS.md"]
+        code, out = check_platform(files)
+        self.assertEqual(code, 1, out)
+        self.assertIn("platform/LAYERS.md is missing", out)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,9 @@
 namespace quorin::ui {
 
 class Control;
+namespace qt {
+class WindowMirror;
+}
 
 // The HTML page F1 opens (with xdg-open) when the program installed no help service of its own:
 // the help file's name with .html or .htm (either case) beside it, as an absolute path; empty
@@ -22,7 +25,8 @@ std::string HtmlHelpPage(const std::string& help_file);
 class QtBackend : public UiBackend {
   public:
     // Makes the process's Qt application when there is none; the platform plugin is Qt's
-    // choice (QT_QPA_PLATFORM).
+    // choice (QT_QPA_PLATFORM). Every turn of a Qt loop and every Pump runs the program's idle
+    // work (SetIdleWork), then the forms' timers while this is the installed backend.
     QtBackend();
     ~QtBackend() override;
     QtBackend(const QtBackend&) = delete;
@@ -86,8 +90,8 @@ class QtBackend : public UiBackend {
     bool Screenshot(Form& form, const std::string& png_path);
 
   private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<qt::WindowMirror> mirror_;
+    bool own_help_ = false;
 };
 
 }  // namespace quorin::ui

@@ -49,6 +49,7 @@
 #include <QWindow>
 
 #include "platform/dde/dde.h"
+#include "platform/dde/window_pump.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form_description.h"
@@ -1428,7 +1429,9 @@ TEST_F(QtConversationTest, AWindowsLoopServesTheProgramsConversations) {
     };
     dde::Dde().SetTopic("Back", topic);
     bool gave_up = false;
-    QTimer::singleShot(10000, [&] {
+    // The timer goes with the test: fired after it ended it would write to its gone frame.
+    QObject timer_owner;
+    QTimer::singleShot(10000, &timer_owner, [&] {
         gave_up = true;
         if (App().FindForm("frmWaiting") != nullptr) App().Unload(dialog);
     });
@@ -1450,7 +1453,8 @@ TEST_F(QtConversationTest, TheWindowsGoOnWhileACallWaits) {
     tick.events.Timer = [&ticks] { ++ticks; };
     tick.SetInterval(50);
     bool qt_event = false;
-    QTimer::singleShot(100, [&qt_event] { qt_event = true; });
+    QObject timer_owner;  // a failed assertion must not leave the timer to a later test
+    QTimer::singleShot(100, &timer_owner, [&qt_event] { qt_event = true; });
     dde::Conversation conversation;
     ASSERT_EQ(conversation.Open(peer, "Test"), 0);
     ASSERT_EQ(conversation.Execute("sleep 800"), 0);
@@ -1660,6 +1664,8 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         quorin::ui::QtBackend backend;
+        // As a program's start-up does: its windows' loop serves its conversations.
+        quorin::dde::WindowPump conversations(backend);
         quorin::ui::qt_backend = &backend;
         result = RUN_ALL_TESTS();
         quorin::ui::App().SetBackend(nullptr);

@@ -1,0 +1,42 @@
+#include "platform/ui/qt/grid_model.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "platform/ui/grid.h"
+#include "platform/ui/qt/qt_convert.h"
+
+namespace quorin::ui::qt {
+
+GridModel::GridModel(Grid& grid, QObject* parent) : CellTable(parent), grid_(grid) {
+    Refresh();
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    int row = index.row(), col = index.column();
+    if (!index.isValid() || row >= grid_.rows() || col >= grid_.cols()) return {};
+    bool fixed = row < grid_.fixed_rows() || col < grid_.fixed_cols();
+    switch (role) {
+        case Qt::DisplayRole:
+            return ToQt(grid_.TextMatrix(row, col));
+        case Qt::BackgroundRole:
+            if (fixed) return QApplication::palette().button();
+            return {};
+        case Qt::TextAlignmentRole: {
+            int a = grid_.ColAlignment(col);
+            return static_cast<int>(ToQtAlignment(a == 1 ? 1 : a == 2 ? 2 : 0, 2));
+        }
+        default:
+            return {};
+    }
+}
+
+int GridModel::SourceRows() const {
+    return grid_.rows();
+}
+
+int GridModel::SourceCols() const {
+    return grid_.cols();
+}
+
+}  // namespace quorin::ui::qt
