@@ -34,6 +34,21 @@ bool ValidSlot(int slot) {
     return slot >= 1 && slot <= SeriesPool.slot_limit;
 }
 
+// The tables by slot number grow with the slots a session uses rather than being made for
+// the whole limit at start: a table that must hold `index` doubles, up to the limit.
+std::size_t WidenedSize(std::size_t index, std::size_t size) {
+    const std::size_t limit = static_cast<std::size_t>(SeriesPool.slot_limit) + 1;
+    return std::max(index + 1, std::min(limit, std::max<std::size_t>(64, 2 * size)));
+}
+
+// Makes room in the slot table for `slot`, whose record is about to be set or read; a slot
+// past the end of the table is empty, which is why reads go through SeriesRecord.
+void MakeSlotRoom(int slot) {
+    std::vector<series_type*>& slots = SeriesPool.slots;
+    const auto index = static_cast<std::size_t>(slot);
+    if (index >= slots.size()) slots.resize(WidenedSize(index, slots.size()), nullptr);
+}
+
 // The version table's key of a name: its first 15 characters and the VERSION type byte.
 Name16 VersionKey(const Name16& version) {
     Name16 key = version;
@@ -268,11 +283,7 @@ void ResetIndexes() {
 slot_entry& EntryOf(int slot) {
     const auto index = static_cast<std::size_t>(slot);
     std::vector<slot_entry>& entries = Indexes.slots;
-    if (index >= entries.size()) {
-        const std::size_t limit = static_cast<std::size_t>(SeriesPool.slot_limit) + 1;
-        entries.resize(
-            std::max(index + 1, std::min(limit, std::max<std::size_t>(64, 2 * entries.size()))));
-    }
+    if (index >= entries.size()) entries.resize(WidenedSize(index, entries.size()));
     return entries[index];
 }
 
@@ -345,6 +356,7 @@ void UnregisterSlot(int slot) {
 // The count of slots in use grows by one: a record already in the new slot now counts.
 void GrowSlotsInUse() {
     const int slot = ++SeriesPool.slots_in_use;
+    MakeSlotRoom(slot);
     if (const slot_entry& entry = EntryOf(slot); entry.record != nullptr)
         CountVersion(slot, entry.version, 1);
 }
@@ -414,7 +426,7 @@ void InitSeriesPool() {
     SetHeapUser({FreeUnusedSeries, EmptySeriesPool});
     SeriesPool = series_pool_type{};
     SeriesPool.slot_limit = std::clamp(SupportIdentity.series_slot_limit, 0, MaxSeriesSlots);
-    SeriesPool.slots.assign(static_cast<std::size_t>(SeriesPool.slot_limit) + 1, nullptr);
+    SeriesPool.slots.assign(1, nullptr);
     void* block = nullptr;
     constexpr std::uint32_t table_size = MaxVersionNames * sizeof(Name16);
     if (PoolAlloc(PoolRecords, table_size, block) && block != nullptr) {
@@ -426,7 +438,8 @@ void InitSeriesPool() {
 
 series_type* SeriesRecord(int slot) {
     if (!ValidSlot(slot)) return nullptr;
-    return SeriesPool.slots[static_cast<std::size_t>(slot)];
+    const auto index = static_cast<std::size_t>(slot);
+    return index < SeriesPool.slots.size() ? SeriesPool.slots[index] : nullptr;
 }
 
 bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
@@ -444,6 +457,7 @@ bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
     const std::size_t given = std::min(values.size(), static_cast<std::size_t>(n));
     std::uninitialized_copy_n(values.begin(), given, record->values());
     std::uninitialized_fill_n(record->values() + given, static_cast<std::size_t>(n) - given, NA);
+    MakeSlotRoom(slot);
     SeriesPool.slots[static_cast<std::size_t>(slot)] = record;
     RegisterSlot(slot, *record);
     return true;
