@@ -103,8 +103,9 @@ int RunSeasonalCommandLine(const ProgramTraits& program, std::span<const char* c
         return kRunCompleted;
     }
     const std::string name = ProgramName(program);
-    err << name << ": unknown argument " << argument << "; " << name
-        << " --help shows how to call it\n";
+    // In one piece: the error stream writes each insertion at once.
+    err << (name + ": unknown argument " + std::string(argument) + "; " + name +
+            " --help shows how to call it\n");
     return kRunRejected;
 }
 

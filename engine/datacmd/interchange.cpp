@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
@@ -110,7 +111,12 @@ std::vector<std::string> SplitImportLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
+        // The line feed first, then a return before it: two searches of a single byte each,
+        // where a search for either byte would test every byte against both one at a time.
+        std::size_t end = bytes.find('\n', start);
+        const std::size_t limit = end == std::string_view::npos ? bytes.size() : end;
+        if (const void* cr = std::memchr(bytes.data() + start, '\r', limit - start); cr != nullptr)
+            end = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
         if (end == std::string_view::npos) {
             lines.emplace_back(bytes.substr(start));
             break;

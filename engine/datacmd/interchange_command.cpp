@@ -3,6 +3,8 @@
 // through a format's writer to a file.
 #include "datacmd/interchange_command.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -87,6 +89,11 @@ void RunImportCommand() {
             return;
         }
         std::string bytes;
+        // Room for the whole file at once: grown by doubling, a large file would be copied
+        // again and again into fresh memory.
+        if (struct stat info{}; ::fstat(::fileno(file.stream.get()), &info) == 0 &&
+                                S_ISREG(info.st_mode) && info.st_size > 0)
+            bytes.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         std::size_t got = 0;
         while ((got = std::fread(buffer, 1, sizeof buffer, file.stream.get())) > 0)

@@ -34,6 +34,21 @@ bool ValidSlot(int slot) {
     return slot >= 1 && slot <= SeriesPool.slot_limit;
 }
 
+// The tables by slot number grow with the slots a session uses rather than being made for
+// the whole limit at start: a table that must hold `index` doubles, up to the limit.
+std::size_t WidenedSize(std::size_t index, std::size_t size) {
+    const std::size_t limit = static_cast<std::size_t>(SeriesPool.slot_limit) + 1;
+    return std::max(index + 1, std::min(limit, std::max<std::size_t>(64, 2 * size)));
+}
+
+// Makes room in the slot table for `slot`, whose record is about to be set or read; a slot
+// past the end of the table is empty, which is why reads go through SeriesRecord.
+void MakeSlotRoom(int slot) {
+    std::vector<series_type*>& slots = SeriesPool.slots;
+    const auto index = static_cast<std::size_t>(slot);
+    if (index >= slots.size()) slots.resize(WidenedSize(index, slots.size()), nullptr);
+}
+
 // The version table's key of a name: its first 15 characters and the VERSION type byte.
 Name16 VersionKey(const Name16& version) {
     Name16 key = version;
@@ -145,24 +160,25 @@ struct slot_entry {
 };
 
 // The stamps of slots 1..slot_limit, an empty slot as EmptyMark, in a tree of minima so
-// that the first slot of a range below a bound is found in logarithmic time.
+// that the first slot of a range below a bound is found in logarithmic time. The tree covers
+// the slots below its capacity and doubles when a slot above it is set; every slot above
+// the capacity is empty, so a session that uses a few hundred slots never builds (nor
+// touches the memory of) a tree for all of them.
 constexpr std::int64_t EmptyMark = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t NoSlotMark = std::numeric_limits<std::int64_t>::max();
 
 class stamp_tree {
   public:
     void Reset(int slot_limit) {
-        leaves_ = 1;
-        while (leaves_ < slot_limit + 1)
-            leaves_ *= 2;
-        mins_.assign(2 * static_cast<std::size_t>(leaves_), NoSlotMark);
-        for (int s = 1; s <= slot_limit; ++s)
-            mins_[static_cast<std::size_t>(leaves_ + s)] = EmptyMark;
-        for (int n = leaves_ - 1; n >= 1; --n)
-            mins_[static_cast<std::size_t>(n)] = std::min(
-                mins_[2 * static_cast<std::size_t>(n)], mins_[2 * static_cast<std::size_t>(n) + 1]);
+        slot_limit_ = slot_limit;
+        leaves_ = 0;
+        mins_.clear();
     }
     void Set(int slot, std::int64_t value) {
+        if (slot >= leaves_) {
+            if (value == Unset(slot)) return;
+            Grow(slot);
+        }
         std::size_t n = static_cast<std::size_t>(leaves_ + slot);
         mins_[n] = value;
         for (n /= 2; n >= 1; n /= 2) {
@@ -171,27 +187,58 @@ class stamp_tree {
             mins_[n] = m;
         }
     }
-    std::int64_t At(int slot) const { return mins_[static_cast<std::size_t>(leaves_ + slot)]; }
+    std::int64_t At(int slot) const {
+        return slot < leaves_ ? mins_[static_cast<std::size_t>(leaves_ + slot)] : Unset(slot);
+    }
     // The first slot of first..last whose value is below bound, or 0.
     int FirstBelow(int first, int last, std::int64_t bound) const {
-        if (first > last || leaves_ == 0) return 0;
-        return Descend(1, 0, leaves_ - 1, first, last, bound);
+        if (first > last) return 0;
+        if (first < leaves_) {
+            const int found = Descend(1, 0, leaves_ - 1, first, std::min(last, leaves_ - 1), bound);
+            if (found != 0) return found;
+        }
+        // Above the capacity the first slot within the limit is empty, below any bound.
+        const int above = std::max({first, leaves_, 1});
+        return above <= std::min(last, slot_limit_) && EmptyMark < bound ? above : 0;
     }
 
     // The lowest value of first..last (NoSlotMark for none).
     std::int64_t Min(int first, int last) const {
         std::int64_t low = NoSlotMark;
-        if (first > last || leaves_ == 0) return low;
-        std::size_t l = static_cast<std::size_t>(leaves_ + first);
-        std::size_t r = static_cast<std::size_t>(leaves_ + last) + 1;
-        for (; l < r; l /= 2, r /= 2) {
-            if ((l & 1) != 0) low = std::min(low, mins_[l++]);
-            if ((r & 1) != 0) low = std::min(low, mins_[--r]);
+        if (first > last) return low;
+        if (first < leaves_) {
+            std::size_t l = static_cast<std::size_t>(leaves_ + first);
+            std::size_t r = static_cast<std::size_t>(leaves_ + std::min(last, leaves_ - 1)) + 1;
+            for (; l < r; l /= 2, r /= 2) {
+                if ((l & 1) != 0) low = std::min(low, mins_[l++]);
+                if ((r & 1) != 0) low = std::min(low, mins_[--r]);
+            }
         }
+        if (std::max({first, leaves_, 1}) <= std::min(last, slot_limit_)) low = EmptyMark;
         return low;
     }
 
   private:
+    // What a slot the tree does not cover holds: empty within the limit, nothing outside.
+    std::int64_t Unset(int slot) const {
+        return slot >= 1 && slot <= slot_limit_ ? EmptyMark : NoSlotMark;
+    }
+
+    // Widens the tree to cover `slot`, keeping the values it holds.
+    void Grow(int slot) {
+        int leaves = std::max(leaves_, 64);
+        while (leaves <= slot)
+            leaves *= 2;
+        std::vector<std::int64_t> mins(2 * static_cast<std::size_t>(leaves));
+        for (int s = 0; s < leaves; ++s)
+            mins[static_cast<std::size_t>(leaves + s)] = At(s);
+        for (int n = leaves - 1; n >= 1; --n)
+            mins[static_cast<std::size_t>(n)] = std::min(mins[2 * static_cast<std::size_t>(n)],
+                                                         mins[2 * static_cast<std::size_t>(n) + 1]);
+        mins_ = std::move(mins);
+        leaves_ = leaves;
+    }
+
     int Descend(std::size_t node, int low, int high, int first, int last,
                 std::int64_t bound) const {
         if (high < first || low > last || mins_[node] >= bound) return 0;
@@ -201,12 +248,14 @@ class stamp_tree {
         return left != 0 ? left : Descend(2 * node + 1, mid + 1, high, first, last, bound);
     }
 
+    int slot_limit_ = 0;
     int leaves_ = 0;
     std::vector<std::int64_t> mins_;
 };
 
 struct pool_indexes {
-    std::vector<slot_entry> slots;  // by slot number
+    // By slot number, as far as slots have been used; the slots after them are empty.
+    std::vector<slot_entry> slots;
     std::unordered_map<const series_type*, int> slot_of;
     // The highest slot of each key and version; the others follow through slot_entry::next.
     // Blank and unset keys are not entered: a search for them reads every slot.
@@ -222,15 +271,20 @@ bool IndexedKey(const pool_key& key) {
 }
 
 void ResetIndexes() {
-    Indexes.slots.assign(static_cast<std::size_t>(SeriesPool.slot_limit) + 1, slot_entry{});
+    Indexes.slots.clear();
     Indexes.slot_of.clear();
     Indexes.by_key.clear();
     Indexes.by_version.clear();
     Indexes.stamps.Reset(SeriesPool.slot_limit);
 }
 
+// A slot's entry, made (empty) when the slot is first used. Only an unused slot can widen
+// the table, so a reference to a used slot's entry stays valid across calls for others.
 slot_entry& EntryOf(int slot) {
-    return Indexes.slots[static_cast<std::size_t>(slot)];
+    const auto index = static_cast<std::size_t>(slot);
+    std::vector<slot_entry>& entries = Indexes.slots;
+    if (index >= entries.size()) entries.resize(WidenedSize(index, entries.size()));
+    return entries[index];
 }
 
 // Counts a slot's version while the slot lies within the slots in use.
@@ -302,6 +356,7 @@ void UnregisterSlot(int slot) {
 // The count of slots in use grows by one: a record already in the new slot now counts.
 void GrowSlotsInUse() {
     const int slot = ++SeriesPool.slots_in_use;
+    MakeSlotRoom(slot);
     if (const slot_entry& entry = EntryOf(slot); entry.record != nullptr)
         CountVersion(slot, entry.version, 1);
 }
@@ -371,7 +426,7 @@ void InitSeriesPool() {
     SetHeapUser({FreeUnusedSeries, EmptySeriesPool});
     SeriesPool = series_pool_type{};
     SeriesPool.slot_limit = std::clamp(SupportIdentity.series_slot_limit, 0, MaxSeriesSlots);
-    SeriesPool.slots.assign(static_cast<std::size_t>(SeriesPool.slot_limit) + 1, nullptr);
+    SeriesPool.slots.assign(1, nullptr);
     void* block = nullptr;
     constexpr std::uint32_t table_size = MaxVersionNames * sizeof(Name16);
     if (PoolAlloc(PoolRecords, table_size, block) && block != nullptr) {
@@ -383,7 +438,8 @@ void InitSeriesPool() {
 
 series_type* SeriesRecord(int slot) {
     if (!ValidSlot(slot)) return nullptr;
-    return SeriesPool.slots[static_cast<std::size_t>(slot)];
+    const auto index = static_cast<std::size_t>(slot);
+    return index < SeriesPool.slots.size() ? SeriesPool.slots[index] : nullptr;
 }
 
 bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
@@ -401,6 +457,7 @@ bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
     const std::size_t given = std::min(values.size(), static_cast<std::size_t>(n));
     std::uninitialized_copy_n(values.begin(), given, record->values());
     std::uninitialized_fill_n(record->values() + given, static_cast<std::size_t>(n) - given, NA);
+    MakeSlotRoom(slot);
     SeriesPool.slots[static_cast<std::size_t>(slot)] = record;
     RegisterSlot(slot, *record);
     return true;

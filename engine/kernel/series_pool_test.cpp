@@ -642,7 +642,9 @@ TEST_F(SeriesPoolIndexTest, RandomWritesLeaveTheIndexesAgreeingWithAScan) {
                              {2, 12, 3000, 20},
                              {3, 40, 3000, 100},
                              {4, 200, 2000, 100},
-                             {5, 5, 3000, 2}};
+                             {5, 5, 3000, 2},
+                             // Slots far above those in use widen the indexes several times.
+                             {6, 700, 1500, 3}};
     pool_key zero{};
     const std::vector<pool_key> keys = {Key("GDP", ObjectTypeSeries), Key("CPI", ObjectTypeSeries),
                                         Key("GDP", ObjectTypeMatrix), Key("", ' '), zero};

@@ -8,18 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
+
+#include "platform/inet/curl_library.h"
 
 namespace inet {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void initialiseCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // What the callbacks of one transfer share.
 struct Transfer {
@@ -119,6 +115,7 @@ std::string hostOnly(const std::string& host) {
 }  // namespace
 
 struct Session::Handle {
+    const CurlLibrary& api;
     CURLM* multi = nullptr;
     CURL* curl = nullptr;
     // The transfer in progress between start and finish, and what it was started with.
@@ -134,24 +131,26 @@ struct Session::Handle {
     Clock::time_point startReturned;
     char errorText[CURL_ERROR_SIZE] = "";
 
-    Handle() : multi(curl_multi_init()), curl(curl_easy_init()) {}
+    explicit Handle(const CurlLibrary& library)
+        : api(library), multi(api.multiInit()), curl(api.easyInit()) {}
     ~Handle() {
         detach();
-        if (curl != nullptr) curl_easy_cleanup(curl);
-        if (multi != nullptr) curl_multi_cleanup(multi);
+        if (curl != nullptr) api.easyCleanup(curl);
+        if (multi != nullptr) api.multiCleanup(multi);
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
     void detach() {
-        if (added) curl_multi_remove_handle(multi, curl);
+        if (added) api.multiRemoveHandle(multi, curl);
         added = false;
     }
 };
 
 Session::Session(SessionSettings settings) : settings_(std::move(settings)) {
-    initialiseCurl();
-    handle_ = std::make_unique<Handle>();
+    const CurlLibrary* library = loadCurl();
+    if (library == nullptr) throw Error("Cannot start the HTTP library", 0);
+    handle_ = std::make_unique<Handle>(*library);
     if (handle_->curl == nullptr || handle_->multi == nullptr)
         throw Error("Cannot start the HTTP library", 0);
 }
@@ -189,9 +188,9 @@ void Session::start(const Request& request, std::string& body, const StatusHook&
     int running = 1;
     // A multi handle that fails leaves the transfer to finish, which tells it.
     while (!h.transfer.connected && running > 0) {
-        if (curl_multi_perform(h.multi, &running) != CURLM_OK) break;
+        if (h.api.multiPerform(h.multi, &running) != CURLM_OK) break;
         if (!h.transfer.connected && running > 0 &&
-            curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            h.api.multiPoll(h.multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
             break;
     }
     h.startReturned = Clock::now();
@@ -201,9 +200,10 @@ void Session::start(const Request& request, std::string& body, const StatusHook&
 void Session::begin() {
     Handle& h = *handle_;
     CURL* curl = h.curl;
+    const auto setopt = h.api.easySetopt;
     const Request& request = h.request;
     h.detach();
-    curl_easy_reset(curl);
+    h.api.easyReset(curl);
     h.body->clear();
     h.transfer = Transfer{};
     Transfer& t = h.transfer;
@@ -213,58 +213,57 @@ void Session::begin() {
     t.deadline = h.deadline;
     h.errorText[0] = '\0';
     const std::string address = url(request);
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, h.errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setopt(curl, CURLOPT_URL, address.c_str());
+    setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(curl, CURLOPT_HTTPGET, 1L);
+    setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
+    setopt(curl, CURLOPT_ERRORBUFFER, h.errorText);
+    setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // 0 would mean libcurl's own default, not "no time at all".
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, settings_.connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.pageLimit));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, settings_.connectTimeoutMs));
+    setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.pageLimit));
+    setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
     if (const char* store = std::getenv("SSL_CERT_FILE"); store != nullptr && *store) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, store);
-        curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, store);
+        setopt(curl, CURLOPT_CAINFO, store);
+        setopt(curl, CURLOPT_PROXY_CAINFO, store);
     }
     if (!request.user.empty() || !request.password.empty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+        setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        setopt(curl, CURLOPT_USERNAME, request.user.c_str());
+        setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
     }
     switch (settings_.proxyMode) {
         case ProxyMode::Direct:
-            curl_easy_setopt(curl, CURLOPT_PROXY, "");
+            setopt(curl, CURLOPT_PROXY, "");
             break;
         case ProxyMode::Named:
-            curl_easy_setopt(curl, CURLOPT_PROXY,
-                             localHost(request.host) ? "" : settings_.proxy.c_str());
-            curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+            setopt(curl, CURLOPT_PROXY, localHost(request.host) ? "" : settings_.proxy.c_str());
+            setopt(curl, CURLOPT_NOPROXY, "");
             break;
         case ProxyMode::System:
             break;  // libcurl reads the environment
     }
     if (request.proxyCredentials) {
-        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+        setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        setopt(curl, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
+        setopt(curl, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onPrerequest);
-    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    setopt(curl, CURLOPT_HEADERDATA, &t);
+    setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    setopt(curl, CURLOPT_WRITEDATA, &t);
+    setopt(curl, CURLOPT_PREREQFUNCTION, onPrerequest);
+    setopt(curl, CURLOPT_PREREQDATA, &t);
+    setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    setopt(curl, CURLOPT_XFERINFODATA, &t);
 
     t.tell(20);
-    if (curl_multi_add_handle(h.multi, curl) != CURLM_OK)
+    if (h.api.multiAddHandle(h.multi, curl) != CURLM_OK)
         throw Error("Cannot start the HTTP library", 0);
     h.added = true;
 }
@@ -298,20 +297,20 @@ long Session::finish() {
         int running = 1;
         CURLcode code = CURLE_GOT_NOTHING;
         for (;;) {
-            if (curl_multi_perform(h.multi, &running) != CURLM_OK) {
+            if (h.api.multiPerform(h.multi, &running) != CURLM_OK) {
                 code = CURLE_FAILED_INIT;
                 break;
             }
             int left = 0;
             bool done = false;
-            while (CURLMsg* message = curl_multi_info_read(h.multi, &left)) {
+            while (CURLMsg* message = h.api.multiInfoRead(h.multi, &left)) {
                 if (message->msg == CURLMSG_DONE && message->easy_handle == h.curl) {
                     code = message->data.result;
                     done = true;
                 }
             }
             if (done || running == 0) break;
-            if (curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            if (h.api.multiPoll(h.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
                 code = CURLE_FAILED_INIT;
                 break;
             }
@@ -321,9 +320,9 @@ long Session::finish() {
         long tunnel = 0;
         long systemError = 0;
         CURL* curl = h.curl;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel);
-        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError);
+        h.api.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        h.api.easyGetinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+        h.api.easyGetinfo(curl, CURLINFO_OS_ERRNO, &systemError);
         if (code == CURLE_OK) {
             t.tell(41);
             emptied.keep = status >= 200 && status < 300;
@@ -351,7 +350,7 @@ long Session::finish() {
             begin();
             continue;
         }
-        throw Error(*h.errorText != '\0' ? h.errorText : curl_easy_strerror(code),
+        throw Error(*h.errorText != '\0' ? h.errorText : h.api.easyStrerror(code),
                     static_cast<int>(systemError));
     }
 }
