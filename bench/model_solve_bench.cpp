@@ -9,10 +9,10 @@
 //
 // Beside other programs, run in memory (/dev/shm) and in turn first in each iteration: Klein's
 // model I solved dynamically over 1921-1941 (a session of 500 SOLVEs less one of none) beside
-// gretl's `fcast --dynamic` of the same system (tools/solve_klein_reference.inp), goal 3x;
+// gretl's `fcast --dynamic` of the same system (tools/peers/solve_klein_reference.inp), goal 3x;
 // Klein I replicated to 2,004 and 5,994 equations, one SOLVE under METHOD NEWTON beside a
-// scipy sparse Newton (tools/solve_newton_reference.py), goal 2x, and under Gauss-Seidel beside
-// the same. Counters: the medians of both sides in processor time and their ratio, then the
+// scipy sparse Newton (tools/peers/solve_newton_reference.py), goal 2x, and under Gauss-Seidel
+// beside the same. Counters: the medians of both sides in processor time and their ratio, then the
 // same in wall time; the goal beside them.
 #include <benchmark/benchmark.h>
 
@@ -405,10 +405,10 @@ double ChildrenSeconds() {
 session_cost GretlRun(int forecasts, bool& ran) {
     const double cpu = ChildrenSeconds();
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::string> lines =
-        CommandLines("QUORIN_FORECASTS=" + std::to_string(forecasts) +
-                         " gretlcli -b " QUORIN_TOOLS_DIR "/solve_klein_reference.inp 2>/dev/null",
-                     "gretl fcast_us ");
+    const std::vector<std::string> lines = CommandLines(
+        "QUORIN_FORECASTS=" + std::to_string(forecasts) +
+            " gretlcli -b " QUORIN_TOOLS_DIR "/peers/solve_klein_reference.inp 2>/dev/null",
+        "gretl fcast_us ");
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     ran = ran && !lines.empty();
     return {ChildrenSeconds() - cpu, wall.count()};
@@ -480,7 +480,7 @@ void KleinDynamic(benchmark::State& state, const char* method) {
 }
 
 // Klein's model I replicated: copy k has its own C, I, WP, X, P and K, their data Klein's
-// scaled by 1 + 0.001 k, its coefficients those tools/solve_newton_reference.py takes; WG,
+// scaled by 1 + 0.001 k, its coefficients those tools/peers/solve_newton_reference.py takes; WG,
 // G, T and A are shared.
 std::string ReplicatedSetup(int copies) {
     const std::vector<std::pair<const char*, std::vector<double>>> own = {
@@ -538,7 +538,7 @@ std::optional<session_cost> ScipyNewton(int copies) {
     const std::string python =
         std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     const std::vector<std::string> lines =
-        CommandLines(python + " " QUORIN_TOOLS_DIR "/solve_newton_reference.py " +
+        CommandLines(python + " " QUORIN_TOOLS_DIR "/peers/solve_newton_reference.py " +
                          std::to_string(copies) + " 2 2>/dev/null",
                      "");
     session_cost cost;

@@ -9,7 +9,7 @@ Copy k (from 0) has its own C, I, WP, X, P and K, their data Klein's scaled by 1
 WG, G, T and A are shared. Prints, for each of REPEATS solutions, its seconds of processor
 time and of wall time, then a line "sum" with the sum of the last year's values (to check
 both sides solve the same model):
-    /usr/bin/python3 tools/solve_newton_reference.py COPIES REPEATS
+    /usr/bin/python3 tools/peers/solve_newton_reference.py COPIES REPEATS
 """
 import sys
 import time
