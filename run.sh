@@ -9,7 +9,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build="$root/build/release"
 if [ ! -f "$build/build.ninja" ]; then
     echo "Building the engine and its programs in $build for the first time: the whole system" \
-         "is compiled once (many minutes on a small machine); later runs build only what changed." >&2
+         "is compiled once (about 8 minutes on 8 cores, 17 on 2); later runs build only what changed." >&2
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_TESTS=OFF -DQUORIN_WERROR=OFF >/dev/null
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when one is missing,
-# so that a warm run does not touch the network.
+# so that a warm run does not touch the network. With --bench, also the programs the
+# benchmarks run beside the engine (gretl, scipy).
 set -euo pipefail
 needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev clang libsqlite3-dev sqlite3 libpq-dev libcurl4-openssl-dev openssl postgresql python3 liblapack-dev libpng-dev
     python3-networkx faketime
@@ -10,6 +11,9 @@ needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev 
     libemf-dev emf2svg libwmf-bin
     libreoffice-writer-nogui libreoffice-calc-nogui python3-html5lib gnumeric
     qt6-base-dev xvfb xauth xdotool xclip trayer)
+if [ "${1:-}" = "--bench" ]; then
+    needed+=(gretl python3-scipy)
+fi
 missing=()
 for p in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
