@@ -373,16 +373,33 @@ CVN_EXPORT int32_t CvnBeginTransaction(int32_t connection, char* errBuff, int32_
     return m.CopyOut(errBuff, errBuffSize);
 }
 
-CVN_EXPORT int32_t CvnCommitTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
-    int rc = 0;
+}  // extern "C"
+
+namespace {
+
+// The connection of a call that ends its open transaction, the transaction marked as ended;
+// null with the call's answer in rc when the handle is bad or no transaction is open.
+Slot* EndTransaction(int32_t connection, char* errBuff, int32_t errBuffSize, int& rc) {
     Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
-    if (!slot) return rc;
-    Messages& m = slot->messages;
+    if (!slot) return nullptr;
     if (!slot->in_transaction) {
-        m.Append("No transaction is open on this connection\n", -1);
-        return m.CopyOut(errBuff, errBuffSize);
+        slot->messages.Append("No transaction is open on this connection\n", -1);
+        rc = slot->messages.CopyOut(errBuff, errBuffSize);
+        return nullptr;
     }
     slot->in_transaction = false;
+    return slot;
+}
+
+}  // namespace
+
+extern "C" {
+
+CVN_EXPORT int32_t CvnCommitTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
+    int rc = 0;
+    Slot* slot = EndTransaction(connection, errBuff, errBuffSize, rc);
+    if (!slot) return rc;
+    Messages& m = slot->messages;
     if (slot->transaction_failed) {
         m.Append("A statement of the transaction failed\n", -1);
         Rollback(*slot);
@@ -394,14 +411,9 @@ CVN_EXPORT int32_t CvnCommitTransaction(int32_t connection, char* errBuff, int32
 
 CVN_EXPORT int32_t CvnRollbackTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EndTransaction(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
     Messages& m = slot->messages;
-    if (!slot->in_transaction) {
-        m.Append("No transaction is open on this connection\n", -1);
-        return m.CopyOut(errBuff, errBuffSize);
-    }
-    slot->in_transaction = false;
     if (!Run(*slot, "ROLLBACK", {}))
         m.Append("Rollback Transaction Failed\n", m.pending ? m.pending : -1);
     return m.CopyOut(errBuff, errBuffSize);
