@@ -1,6 +1,8 @@
 // The socket folder, the server sockets' names and the peer checks of both sides.
 #include "platform/dde/socket_dir.h"
 
+#include "platform/profile/private_folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -46,29 +48,7 @@ std::string FileSafe(const std::string& service) {
 }  // namespace
 
 bool SocketFolder(std::string& folder, std::string& error) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        folder = std::string(runtime) + "/veltran-dde";
-    } else {
-        const char* tmp = std::getenv("TMPDIR");
-        folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/veltran-dde-" +
-                 std::to_string(geteuid());
-    }
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot make the conversation folder " + folder + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) {
-        error = "cannot read the conversation folder " + folder + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0777) != 0700) {
-        error = "the conversation folder " + folder +
-                " is refused: it must be this user's own directory with mode 0700";
-        return false;
-    }
-    return true;
+    return platform::OwnerOnlyFolder("veltran-dde", folder, error);
 }
 
 std::vector<ServerSocket> ListServers(const std::string& folder, const std::string& service) {
