@@ -19,6 +19,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 build="$root/build/asan"
+if [ ! -f "$build/build.ninja" ]; then
+    echo "Building everything with the sanitizers in $build for the first time: about 20 minutes on" \
+         "8 cores, 1 hour 45 on 2, tests included; later runs build only what changed." >&2
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUORIN_SANITIZE=ON -DQUORIN_TESTS=ON -DQUORIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
