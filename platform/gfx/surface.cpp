@@ -243,6 +243,24 @@ bool FrameSurface::WritePng(const std::string& path) {
     return true;
 }
 
+bool FrameSurface::EncodePng(std::vector<std::uint8_t>& png) {
+    png.clear();
+    auto& backend = static_cast<detail::CairoBackend&>(Backend());
+    cairo_surface_flush(backend.Surface());
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        backend.Surface(),
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto& out = *static_cast<std::vector<std::uint8_t>*>(closure);
+            out.insert(out.end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return Fail(std::string("cannot encode the picture as PNG: ") +
+                    cairo_status_to_string(status));
+    return true;
+}
+
 std::unique_ptr<Surface> OpenFile(FileFormat format, const std::string& path, PageSize size,
                                   std::string& error, double dpi) {
     if (!ValidPage(size)) {

@@ -79,6 +79,8 @@ class FrameSurface final : public Surface {
     void ReadRows(const std::function<void(int y, const std::uint32_t* pixels)>& row);
     // Writes the picture as a PNG file (replaced whole). False, with Error(), on failure.
     bool WritePng(const std::string& path);
+    // The picture as the bytes of a PNG file. False, with Error(), on failure.
+    bool EncodePng(std::vector<std::uint8_t>& png);
 
   private:
     friend std::unique_ptr<FrameSurface> OpenFrame(std::int64_t, std::int64_t, std::string&,
