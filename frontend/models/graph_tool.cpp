@@ -126,13 +126,17 @@ void GraphTool::CancelSetup(ui::Form& form) {
     form.tag = "Cancel";
 }
 
-void GraphTool::EditGraphSettings(chart::Chart& chart) {
+ui::Form& GraphTool::LoadSetup() {
     ui::Application& app = ui::App();
     app.RegisterForm(kGraphToolSetupForm, [this](ui::Form& form) { DesignSetup(form); });
-    ui::Form& form = app.LoadForm(kGraphToolSetupForm);
+    return app.LoadForm(kGraphToolSetupForm);
+}
+
+void GraphTool::EditGraphSettings(chart::Chart& chart) {
+    ui::Form& form = LoadSetup();
     form.Show(true);
     if (form.tag == "OK") ApplyGraphSettings(chart);
-    app.Unload(form);
+    ui::App().Unload(form);
 }
 
 }  // namespace quorin::frontend

@@ -38,6 +38,8 @@ class GraphTool {
     // Shows GraphToolSetup modally; when a setting changed (the dialog's Tag is "OK"), applies
     // the settings to the chart; then unloads the dialog.
     void EditGraphSettings(chart::Chart& chart);
+    // GraphToolSetup loaded with the settings, not shown.
+    ui::Form& LoadSetup();
 
   private:
     void DesignSetup(ui::Form& form);
