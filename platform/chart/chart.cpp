@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <tuple>
 
 #include "platform/gfx/metafile_recorder.h"
@@ -114,36 +115,51 @@ gfx::TextStyle TextStyleOf(double points, bool bold, gfx::TextAnchor anchor) {
     return style;
 }
 
-// A marker of kind `shape` centred at `at`, `r` from centre to edge.
-void Marker(gfx::Canvas& canvas, int shape, gfx::Point at, double r) {
+// Markers 0 to 3 are shapes, filled and outlined; 4 and 5 (a plus, a cross) are strokes.
+bool FilledMarker(int shape) {
+    return shape % 6 < 4;
+}
+
+// A marker of kind `shape` centred at `at`, `r` from centre to edge, added to `path`.
+void AddMarker(gfx::Path& path, int shape, gfx::Point at, double r) {
     switch (shape % 6) {
         case 0:
-            canvas.Rectangle({at.x - r, at.y - r, 2 * r, 2 * r});
+            path.AddRectangle({at.x - r, at.y - r, 2 * r, 2 * r});
             break;
         case 1:
-            canvas.Ellipse({at.x - r, at.y - r, 2 * r, 2 * r});
+            path.AddEllipse({at.x - r, at.y - r, 2 * r, 2 * r});
             break;
         case 2: {
             const std::array<gfx::Point, 3> p{
                 {{at.x, at.y - r}, {at.x + r, at.y + r}, {at.x - r, at.y + r}}};
-            canvas.Polygon(p);
+            path.AddPolygon(p);
             break;
         }
         case 3: {
             const std::array<gfx::Point, 4> p{
                 {{at.x, at.y - r}, {at.x + r, at.y}, {at.x, at.y + r}, {at.x - r, at.y}}};
-            canvas.Polygon(p);
+            path.AddPolygon(p);
             break;
         }
         case 4:
-            canvas.Line({at.x - r, at.y}, {at.x + r, at.y});
-            canvas.Line({at.x, at.y - r}, {at.x, at.y + r});
+            path.MoveTo({at.x - r, at.y});
+            path.LineTo({at.x + r, at.y});
+            path.MoveTo({at.x, at.y - r});
+            path.LineTo({at.x, at.y + r});
             break;
         default:
-            canvas.Line({at.x - r, at.y - r}, {at.x + r, at.y + r});
-            canvas.Line({at.x - r, at.y + r}, {at.x + r, at.y - r});
+            path.MoveTo({at.x - r, at.y - r});
+            path.LineTo({at.x + r, at.y + r});
+            path.MoveTo({at.x - r, at.y + r});
+            path.LineTo({at.x + r, at.y - r});
             break;
     }
+}
+
+void Marker(gfx::Canvas& canvas, int shape, gfx::Point at, double r) {
+    gfx::Path path;
+    AddMarker(path, shape, at, r);
+    canvas.DrawPath(path, FilledMarker(shape) ? gfx::PathPaint::fill : gfx::PathPaint::stroke);
 }
 
 // Dashes of set `set` in a monochrome drawing: the first continuous, then dashed and dotted.
@@ -431,6 +447,13 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
         layout_ = {};
         return Refuse("the chart does not fit in its picture");
     }
+    // Whole canvas units: a clip on pixel edges is a cheap region, a fractional one a mask.
+    const double right = std::floor(plot.x + plot.width),
+                 bottom_edge = std::floor(plot.y + plot.height);
+    plot.x = std::ceil(plot.x);
+    plot.y = std::ceil(plot.y);
+    plot.width = right - plot.x;
+    plot.height = bottom_edge - plot.y;
     layout_.plot = plot;
     layout_.axis_min = axis_min;
     layout_.axis_max = axis_max;
@@ -467,15 +490,16 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
     // The data, clipped to the plot box.
     canvas.Save();
     canvas.ClipToRect(plot);
-    const auto set_colour = [&](int s, int p) {
+    // The ink of set s in palette colour `palette`, or in the set's own colour for -1.
+    const auto set_colour = [&](int s, int palette) {
         if (!colour) return gfx::Color{0, 0, 0};
-        const auto c = PointColour(s, p);
-        return PaletteColour(c ? *c : SetColourIndex(s));
+        if (palette == -1) palette = PointColour(s, -1).value_or(SetColourIndex(s));
+        return PaletteColour(palette);
     };
-    const auto fill_brush = [&](int s, int p) {
+    const auto fill_brush = [&](int s, int palette) {
         gfx::Brush brush;
         if (colour) {
-            brush.color = set_colour(s, p);
+            brush.color = set_colour(s, palette);
         } else {
             brush.style = gfx::BrushStyle::hatched;
             brush.color = {255, 255, 255};
@@ -486,6 +510,10 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
         return brush;
     };
     const double zero_y = y_of(std::clamp(0.0, axis_min, axis_max));
+    // A filled marker is only filled, its edge grown by half a line instead of stroked.
+    const auto marker_radius = [&](int s) {
+        return 3.5 * unit + (FilledMarker(s) ? line_width / 2 : 0);
+    };
     gfx::Pen outline;
     outline.width = unit * 0.5;
     for (int s = 0; s < sets; ++s) {
@@ -495,15 +523,29 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
         pen.join = gfx::LineJoin::round;
         if (!colour) pen.dashes = MonochromeDashes(s, unit);
         if (kind_ == ChartKind::bar) {
+            // One path per fill: thousands of bars cost one fill, not one call each. Bars too
+            // narrow for an outline to leave any fill inside get none.
             const double width = slot * 0.8 / std::max(sets, 1);
+            std::map<int, gfx::Path> fills;  // by point colour, -1 the set's own
             for (int p = 0; p < points; ++p) {
                 const auto v = Value(s, p);
                 if (!v) continue;
                 const double x = plot.x + p * slot + slot * 0.1 + s * width;
                 const double y = y_of(*v);
-                canvas.SetPen(outline);
-                canvas.SetBrush(fill_brush(s, p));
-                canvas.Rectangle({x, std::min(y, zero_y), width, std::fabs(zero_y - y)});
+                // Edges on whole units (at least one wide): the surface fills such boxes
+                // directly instead of rasterising thousands of thin edges.
+                const double left = std::round(x);
+                const double right = std::max(left + unit, std::round(x + width));
+                const double top = std::round(std::min(y, zero_y));
+                const double base = std::round(std::max(y, zero_y));
+                fills[PointColour(s, p).value_or(-1)].AddRectangle(
+                    {left, top, right - left, base - top});
+            }
+            canvas.SetPen(outline);
+            for (const auto& [c, path] : fills) {
+                canvas.SetBrush(fill_brush(s, c));
+                canvas.DrawPath(path, width >= 3 * unit ? gfx::PathPaint::fill_and_stroke
+                                                        : gfx::PathPaint::fill);
             }
             continue;
         }
@@ -531,17 +573,21 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
             }
         }
         if (kind_ == ChartKind::line && style_ == 1) {
-            gfx::Pen marker_pen;
-            marker_pen.width = line_width;
-            for (int p = 0; p < points; ++p) {
-                const auto v = Value(s, p);
-                if (!v) continue;
-                marker_pen.color = set_colour(s, p);
+            std::map<int, gfx::Path> markers;  // by point colour, -1 the set's own
+            for (int p = 0; p < points; ++p)
+                if (const auto v = Value(s, p))
+                    AddMarker(markers[PointColour(s, p).value_or(-1)], s, {x_of(p), y_of(*v)},
+                              marker_radius(s));
+            for (const auto& [c, path] : markers) {
+                gfx::Pen marker_pen;
+                marker_pen.width = line_width;
+                marker_pen.color = set_colour(s, c);
                 canvas.SetPen(marker_pen);
                 gfx::Brush brush;
                 brush.color = marker_pen.color;
                 canvas.SetBrush(brush);
-                Marker(canvas, s, {x_of(p), y_of(*v)}, 3.5 * unit);
+                canvas.DrawPath(path,
+                                FilledMarker(s) ? gfx::PathPaint::fill : gfx::PathPaint::stroke);
             }
         }
     }
@@ -576,7 +622,7 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
                 gfx::Brush brush;
                 brush.color = pen.color;
                 canvas.SetBrush(brush);
-                Marker(canvas, s, {x + 9 * unit, y}, 3.5 * unit);
+                Marker(canvas, s, {x + 9 * unit, y}, marker_radius(s));
             } else {
                 canvas.SetPen(outline);
                 canvas.SetBrush(fill_brush(s, -1));
