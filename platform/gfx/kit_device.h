@@ -5,8 +5,9 @@
 // A driver segment is the third level under "/driver": "/driver/KIND/NAME". KIND is "image"
 // (an RGB image item named by "use window id = KEY", 72 pixels an inch), "postscript" (also
 // EPS when the quoted path ends ".eps"), "pdf", "svg", "png" (the quoted path is the file;
-// "physical size = (w,h)" in cm) or "msw" (a registered target named by "use window ID" or
-// "use window ID 2", 96 pixels an inch). A driver draws what lies below it and what it
+// "physical size = (w,h)" in cm), "msw" (a registered target named by "use window ID" or
+// "use window ID 2", 96 pixels an inch) or "hpgl" (a registered plotter recorder, named the
+// same way). A driver draws what lies below it and what it
 // includes; an included segment inherits from the including segment.
 #pragma once
 
