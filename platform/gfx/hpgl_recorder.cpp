@@ -172,7 +172,9 @@ class HpglRecorder final : public DrawingBackend {
         body_ += "SP" + std::to_string(pen) + ";";
         pen_ = pen;
     }
-    void MoveTo(Point p) { body_ += "PU" + std::to_string(X(p.x)) + "," + std::to_string(Y(p.y)) + ";"; }
+    void MoveTo(Point p) {
+        body_ += "PU" + std::to_string(X(p.x)) + "," + std::to_string(Y(p.y)) + ";";
+    }
     void LineThrough(const Figure& figure, std::size_t from, bool close) {
         if (figure.size() <= from) return;
         body_ += "PD";
@@ -181,7 +183,8 @@ class HpglRecorder final : public DrawingBackend {
             body_ += std::to_string(X(figure[i].x)) + "," + std::to_string(Y(figure[i].y));
         }
         if (close && !(figure.back().x == figure.front().x && figure.back().y == figure.front().y))
-            body_ += "," + std::to_string(X(figure.front().x)) + "," + std::to_string(Y(figure.front().y));
+            body_ += "," + std::to_string(X(figure.front().x)) + "," +
+                     std::to_string(Y(figure.front().y));
         body_ += ";";
     }
 

@@ -960,8 +960,7 @@ bool Devices::Update(Key driver, std::string_view how) {
     const DeviceGeometry& d = *device;
     std::string error;
     const std::string path = Unquote(kit_.FindSegment(driver)->name);
-    const Target* target =
-        d.kind == "msw" || d.kind == "hpgl" ? TargetOf(driver, error) : nullptr;
+    const Target* target = d.kind == "msw" || d.kind == "hpgl" ? TargetOf(driver, error) : nullptr;
     if (d.kind == "image" || d.kind == "png" || (target && !target->canvas)) {
         int width = static_cast<int>(std::lround(d.WidthPixels()));
         int height = static_cast<int>(std::lround(d.HeightPixels()));
@@ -999,7 +998,7 @@ bool Devices::Update(Key driver, std::string_view how) {
     return true;
 }
 
-bool Devices::UpdateAll() {
+bool Devices::UpdateAll(Key drawn) {
     bool all = true;
     std::string first;
     const Key drivers = kit_.Find("/driver");
@@ -1011,7 +1010,7 @@ bool Devices::UpdateAll() {
         if (!kind_segment) continue;
         const std::vector<Key> segments = kind_segment->children;
         for (const Key driver : segments) {
-            if (!kit_.FindSegment(driver)) continue;
+            if (!kit_.FindSegment(driver) || driver == drawn) continue;
             if (!Update(driver) && all) {
                 all = false;
                 first = error_;

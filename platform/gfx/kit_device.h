@@ -97,9 +97,12 @@ class Devices {
     // Draws the driver's display; `how` is "" or "redraw everything". False (Error()) on a
     // device failure, which DeviceFailure() keeps until the next update of that driver.
     bool Update(Key driver, std::string_view how = "redraw everything");
-    // Every driver segment; false when any failed.
-    bool UpdateAll();
+    // Every driver segment but `drawn` (one an update has just drawn, whose display is
+    // current); false when any failed.
+    bool UpdateAll(Key drawn = kNoKey);
     std::string DeviceFailure(Key driver) const;
+    // Forgets every driver's failure: the kit was reset and its keys will name new segments.
+    void ForgetFailures() { failures_.clear(); }
     // Draws the driver's display onto `canvas` (its drawable area at `origin`, in canvas
     // units), for a caller holding its own surface.
     bool DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin = {});

@@ -32,7 +32,8 @@
 #include "ui_qt_lsan_suppressions.h"
 
 extern "C" const char* __lsan_default_suppressions() {
-    static const std::string both = std::string(kGfxLsanSuppressions) + "\n" + kUiQtLsanSuppressions;
+    static const std::string both =
+        std::string(kGfxLsanSuppressions) + "\n" + kUiQtLsanSuppressions;
     return both.c_str();
 }
 #endif
@@ -134,12 +135,14 @@ void DrawTestPage(GraPage& page) {
 }
 
 // Writes a frame of RGB pixels as PNG.
-bool WritePng(const std::vector<std::uint8_t>& rgb, int width, int height, const std::string& path) {
+bool WritePng(const std::vector<std::uint8_t>& rgb, int width, int height,
+              const std::string& path) {
     std::string error;
     auto frame = quorin::gfx::OpenFrame(width, height, error);
     const auto image = quorin::gfx::Image::FromRgb(rgb, width, height);
     if (!frame || !image) return false;
-    frame->GetCanvas().DrawImage(*image, {0, 0, static_cast<double>(width), static_cast<double>(height)});
+    frame->GetCanvas().DrawImage(*image,
+                                 {0, 0, static_cast<double>(width), static_cast<double>(height)});
     return frame->WritePng(path);
 }
 
@@ -162,9 +165,9 @@ struct Renderer {
 int ShowOnWindow(Renderer& r) {
     GraHandle view = 0;
     if (graCreateView(r.session, r.page, kWindowId, 0, &view) != 0) return 1;
-    int status = graAttachView(r.session, r.page, view, 0) == 0 && graRefresh(r.session, view, 1) == 0
-                     ? 0
-                     : 1;
+    int status =
+        graAttachView(r.session, r.page, view, 0) == 0 && graRefresh(r.session, view, 1) == 0 ? 0
+                                                                                              : 1;
     graDetachView(r.session, r.page, view, 0);
     graDeleteView(r.session, view);
     return status;
@@ -191,7 +194,8 @@ int WriteTestPage(const std::string& out) {
         made = graCreateFile(r.session, 3, out.c_str(), &file);
     else if (EndsWith(out, ".jpg"))
         made = graCreateJPEGFile(r.session, out.c_str(), kWidthInches, kHeightInches, 90, &file);
-    if (made == 0 && EndsWith(out, ".ps")) made = graSetCaptureSize(r.session, file, kWidthInches, kHeightInches);
+    if (made == 0 && EndsWith(out, ".ps"))
+        made = graSetCaptureSize(r.session, file, kWidthInches, kHeightInches);
     if (made == 0) made = graAttach(r.session, r.page, file);
     if (made == 0) made = graCapture(r.session, file, 0);
     graDetach(r.session, r.page, file);
@@ -242,15 +246,15 @@ int ShowInPictureBox(const std::string& out, bool qt) {
     Form& form = App().LoadForm("frmTestPage");
     auto& box = form.Get<PictureBox>("picPage");
     // The window of the view is the picture box: each frame drawn becomes its picture.
-    TheDevices().RegisterWindow(kWindowId, kViewWidth, kViewHeight,
-                                [&box](const std::vector<std::uint8_t>& rgb, int w, int h) {
-                                    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-                                    for (std::size_t i = 0; i < pixels.size(); ++i)
-                                        pixels[i] = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
-                                                    static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 |
-                                                    rgb[3 * i + 2];
-                                    box.SetPixels(w, h, pixels);
-                                });
+    TheDevices().RegisterWindow(
+        kWindowId, kViewWidth, kViewHeight,
+        [&box](const std::vector<std::uint8_t>& rgb, int w, int h) {
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                            static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+            box.SetPixels(w, h, pixels);
+        });
     int status = 1;
     {
         Renderer r;

@@ -26,7 +26,9 @@ class GraString {
     // General notation, six significant digits, no trailing zeros (2.5, 0.3937, 1e+15).
     static GraString FromSingle(float value);
 
-    std::string_view View() const { return {buffer_->chars.data(), Length()}; }
+    std::string_view View() const {
+        return {buffer_->chars.data(), static_cast<std::size_t>(Length())};
+    }
     const char* CStr() const { return buffer_->chars.data(); }
     int Length() const;
     // Strings holding this buffer, this one included.
@@ -54,6 +56,9 @@ class GraString {
 
     friend GraString operator+(const GraString& a, const GraString& b);
     friend GraString operator+(const GraString& a, std::string_view b);
+    friend GraString operator+(const GraString& a, const char* b) {
+        return a + std::string_view(b ? b : "");
+    }
     friend bool operator==(const GraString& a, const GraString& b) { return a.View() == b.View(); }
 
   private:

@@ -48,8 +48,12 @@ TEST(GraString, NumbersAsAStreamWritesThem) {
         float value;
         const char* text;
     };
-    const Case cases[] = {{2.5f, "2.5"}, {6, "6"}, {0.3937f, "0.3937"}, {1e15f, "1e+15"},
-                          {-0.000123f, "-0.000123"}, {123456789.0f, "1.23457e+08"}};
+    const Case cases[] = {{2.5f, "2.5"},
+                          {6, "6"},
+                          {0.3937f, "0.3937"},
+                          {1e15f, "1e+15"},
+                          {-0.000123f, "-0.000123"},
+                          {123456789.0f, "1.23457e+08"}};
     for (const Case& c : cases)
         EXPECT_EQ(GraString::FromSingle(c.value).View(), c.text);
     EXPECT_EQ(GraString::FromInt(-2147483647 - 1).View(), "-2147483648");

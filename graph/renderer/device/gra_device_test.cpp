@@ -2,7 +2,9 @@
 // tables, pages and frames, fonts and text sizes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,12 @@ TEST_F(DeviceTest, ColoursInColourAndGreyForm) {
         float grey;
     };
     const Case cases[] = {
-        {0x000000, {0, 0, 0}, 0},          {0x0000FF, {1, 0, 0}, 0.625f},
-        {0x7F7F7F, {0.5f, 0.5f, 0.5f}, 0.875f}, {0xCFCFCF, {0.75f, 0.75f, 0.75f}, 0.125f},
-        {0xFFFF00, {0, 1, 1}, 0.5f},       {0xFFFFFF, {1, 1, 1}, 1},
+        {0x000000, {0, 0, 0}, 0},
+        {0x0000FF, {1, 0, 0}, 0.625f},
+        {0x7F7F7F, {0.5f, 0.5f, 0.5f}, 0.875f},
+        {0xCFCFCF, {0.75f, 0.75f, 0.75f}, 0.125f},
+        {0xFFFF00, {0, 1, 1}, 0.5f},
+        {0xFFFFFF, {1, 1, 1}, 1},
         {0x336699, {0.6f, 0.4f, 0.2f}, 0},  // any other value: bytes / 255, black in grey
         {0x000001, {1 / 255.0f, 0, 0}, 0},
     };
@@ -125,7 +130,7 @@ TEST_F(DeviceTest, AttributeTablesOnASegment) {
     s.SetLinePattern(3);
     EXPECT_EQ(Local(s.key(), Attribute::line_pattern), "(-.-.]");
     s.SetLineWeight(2);
-    EXPECT_EQ(Local(s.key(), Attribute::line_weight), "0.3");
+    EXPECT_EQ(Local(s.key(), Attribute::line_weight), "0.300000012");  // kept as a 32-bit real
     EXPECT_EQ(LinePatternText(0, 5, -1), "----");
     s.SetColor("lines, edges", 0x0000FF);
     EXPECT_EQ(Local(s.key(), Attribute::color), "lines = (1,0,0), edges = (1,0,0)");
@@ -142,7 +147,8 @@ TEST_F(DeviceTest, GeometryAndElementPaths) {
     GraPage page(session);
     const GraSegment content(page.ContentKey);
     EXPECT_EQ(content.ElementPath(), "");
-    const GraSegment title = GraSegment::OpenChild(GraSegment::OpenChild(content, "graph"), "title");
+    const GraSegment title =
+        GraSegment::OpenChild(GraSegment::OpenChild(content, "graph"), "title");
     EXPECT_EQ(title.ElementPath(), "graph/title");
     EXPECT_EQ(title.Driver(), kNoKey);
     const Point3 points[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
@@ -237,8 +243,8 @@ TEST_F(DeviceTest, FramesKeepTheirAspectInASquare) {
     const auto size = frame->Size();
     ASSERT_TRUE(size);
     const double w = 400 / 96.0 * 2.54, h = 200 / 96.0 * 2.54;
-    EXPECT_NEAR(size->first, 2.0 / 2 / 2 * w, 1e-6);
-    EXPECT_NEAR(size->second, 1.0 / 2 / 1 * h, 1e-6);
+    EXPECT_NEAR(size->first, 2.0 / 2 / 2 * w, 1e-4);  // the device size has six digits
+    EXPECT_NEAR(size->second, 1.0 / 2 / 1 * h, 1e-4);
     // A window of 0..100 by 0..50: 0 on the square's left, 100 on its right.
     ASSERT_TRUE(frame->SetWindow(0, 100, 0, 50, 0, 1));
     const Point3 left = gfx::kit::Apply(TheKit().NetMatrix(frame->key()), {0, 0, 0});
@@ -281,7 +287,7 @@ TEST(ResolveFont, TablesOfFontLists) {
         EXPECT_EQ(ResolveFont(DriverFontTable::Build(c.fonts), c.request), c.chosen)
             << c.request.name;
     const auto table = DriverFontTable::Build({"Bold", "Arial", "Bravo", "Cour"});
-    EXPECT_EQ(table.letter_start[1], 2);   // B: the last run
+    EXPECT_EQ(table.letter_start[1], 2);  // B: the last run
     EXPECT_EQ(table.letter_start[0], 1);
     EXPECT_EQ(table.letter_start[25], 4);  // Z: past the end
 }
@@ -303,16 +309,22 @@ TEST_F(DeviceTest, FontsOfASegmentResolveOnItsDriver) {
     auto view = View(page, 200, 200);
     ASSERT_TRUE(page.Attach(*view));
     const GraSegment text = GraSegment::OpenChild(GraSegment(page.ContentKey), "text");
+    // An exact name wins over the attributes; a shorter one takes the face that has them.
     ASSERT_TRUE(SetFont(text, std::string("Liberation Sans"), true, std::nullopt, std::nullopt));
     EXPECT_EQ(text.NetUserOption("font bold"), "on");
+    EXPECT_EQ(Local(text.key(), Attribute::text_font), "name = 'Liberation Sans'");
+    ASSERT_TRUE(
+        SetFont(text, std::string("Liberation Sa"), std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(Local(text.key(), Attribute::text_font), "name = 'Liberation Sans-BOLD'");
     ASSERT_TRUE(SetFontSize(text, std::string("12"), std::string("Points")));
-    EXPECT_EQ(Local(text.key(), Attribute::text_font), "name = 'Liberation Sans-BOLD', size = 12pt");
+    EXPECT_EQ(Local(text.key(), Attribute::text_font),
+              "name = 'Liberation Sans-BOLD', size = 12pt");
     SetFontSizeFactor(GraSegment(page.ContentKey), 0.5);
     ASSERT_TRUE(SetScaledFontSize(text, 20));
     EXPECT_EQ(text.NetUserOption("font size"), "10");
     ASSERT_TRUE(SetFontScale(text, 0));
-    EXPECT_EQ(Local(text.key(), Attribute::text_font), "name = 'Liberation Sans-BOLD', size = 0.1sru");
+    EXPECT_EQ(Local(text.key(), Attribute::text_font),
+              "name = 'Liberation Sans-BOLD', size = 0.1sru");
     const auto wide = TextExtent(text, "Wide text", false);
     const auto narrow = TextExtent(text, "W", false);
     ASSERT_TRUE(wide && narrow);

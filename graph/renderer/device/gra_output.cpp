@@ -84,8 +84,8 @@ void GraOutput::SetCaptureSize(float, float) {}
 
 void GraOutput::UpdateDisplays() {
     TheDevices().Update(DriverKey, "redraw everything");
-    // Another output's failure is that output's: only this driver's verdict counts here.
-    TheDevices().UpdateAll();
+    // The display just drawn is current; another output's failure is that output's.
+    TheDevices().UpdateAll(DriverKey);
 }
 
 void GraOutput::CapturePage(GraPage& page) {
@@ -116,8 +116,8 @@ void GraOutput::SetWeightAndColorMap(bool gray, double weight) {
 }
 
 void GraOutput::TakeDeviceState() {
-    const bool failed = DriverKey == kNoKey || write_failed_ ||
-                        !TheDevices().DeviceFailure(DriverKey).empty();
+    const bool failed =
+        DriverKey == kNoKey || write_failed_ || !TheDevices().DeviceFailure(DriverKey).empty();
     DeviceState = failed ? 1 : 0;
 }
 
@@ -181,8 +181,11 @@ void GraView::DetachPage(GraPage& page) {
 }
 
 void GraView::Refresh(bool redraw_all) {
-    if (redraw_all) TheDevices().Update(DriverKey, "redraw everything");
-    TheDevices().UpdateAll();
+    if (redraw_all) {
+        UpdateDisplays();
+    } else {
+        TheDevices().UpdateAll();
+    }
 }
 
 std::string GraFile::DriverName(int kind, const std::string& path) {
@@ -200,7 +203,8 @@ GraFile::GraFile(GraSession& session, int kind, const std::string& path)
     if (IsHpgl()) {
         plotter_ = gfx::OpenHpgl(kPlotterPage);
         target_id_ = NextPlotterId();
-        if (plotter_ && TheDevices().RegisterCanvas(target_id_, plotter_->GetCanvas(), kPlotterPage))
+        if (plotter_ &&
+            TheDevices().RegisterCanvas(target_id_, plotter_->GetCanvas(), kPlotterPage))
             SetOnDriver(DriverKey, Attribute::driver_options,
                         "use window ID = " + std::to_string(target_id_));
     }
@@ -241,7 +245,11 @@ void GraFile::CaptureAttached() {
 
 GraJpegFile::GraJpegFile(GraSession& session, const std::string& path, int width, int height,
                          int quality)
-    : GraOutput(session, "image/'temp'"), Width(width), Height(height), Quality(quality), Path(path) {
+    : GraOutput(session, "image/'temp'"),
+      Width(width),
+      Height(height),
+      Quality(quality),
+      Path(path) {
     SetWeightAndColorMap(false, 0.1);
     Buffer.assign(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 3, 0);
     if (TheKit().OpenByKey(DriverKey) == kNoKey) return;

@@ -45,7 +45,9 @@ class GraOutput {
     virtual void CaptureAttached();
 
     void SetWeightAndColorMap(bool gray, double weight);
-    std::optional<std::pair<double, double>> DeviceSize() const { return graph::DeviceSize(DriverKey); }
+    std::optional<std::pair<double, double>> DeviceSize() const {
+        return graph::DeviceSize(DriverKey);
+    }
     // Takes the kit's verdict on the driver's last drawing (and the output's own writes) as
     // the device state.
     void TakeDeviceState();

@@ -1,6 +1,7 @@
 // Pages, their attachment to outputs, and frames.
 #include "graph/renderer/device/gra_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

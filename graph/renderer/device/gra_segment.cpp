@@ -21,25 +21,33 @@ struct FixedColor {
     float r, g, b, grey;
 };
 constexpr FixedColor kFixedColors[] = {
-    {0x000000, 0, 0, 0, 0},           {0x00007F, 0.5f, 0, 0, 0.5f},
-    {0x0000FF, 1, 0, 0, 0.625f},      {0x007F00, 0, 0.5f, 0, 0.25f},
-    {0x007F7F, 0.5f, 0.5f, 0, 0.75f}, {0x00FF00, 0, 1, 0, 0.375f},
-    {0x00FFFF, 1, 1, 0, 0.875f},      {0x7F0000, 0, 0, 0.5f, 0.125f},
-    {0x7F007F, 0.5f, 0, 0.5f, 0.625f}, {0x7F7F00, 0, 0.5f, 0.5f, 0.375f},
-    {0x7F7F7F, 0.5f, 0.5f, 0.5f, 0.875f}, {0xCFCFCF, 0.75f, 0.75f, 0.75f, 0.125f},
-    {0xFF0000, 0, 0, 1, 0.25f},       {0xFF00FF, 1, 0, 1, 0.75f},
-    {0xFFFF00, 0, 1, 1, 0.5f},        {0xFFFFFF, 1, 1, 1, 1},
+    {0x000000, 0, 0, 0, 0},
+    {0x00007F, 0.5f, 0, 0, 0.5f},
+    {0x0000FF, 1, 0, 0, 0.625f},
+    {0x007F00, 0, 0.5f, 0, 0.25f},
+    {0x007F7F, 0.5f, 0.5f, 0, 0.75f},
+    {0x00FF00, 0, 1, 0, 0.375f},
+    {0x00FFFF, 1, 1, 0, 0.875f},
+    {0x7F0000, 0, 0, 0.5f, 0.125f},
+    {0x7F007F, 0.5f, 0, 0.5f, 0.625f},
+    {0x7F7F00, 0, 0.5f, 0.5f, 0.375f},
+    {0x7F7F7F, 0.5f, 0.5f, 0.5f, 0.875f},
+    {0xCFCFCF, 0.75f, 0.75f, 0.75f, 0.125f},
+    {0xFF0000, 0, 0, 1, 0.25f},
+    {0xFF00FF, 1, 0, 1, 0.75f},
+    {0xFFFF00, 0, 1, 1, 0.5f},
+    {0xFFFFFF, 1, 1, 1, 1},
 };
 
-constexpr std::string_view kLinePatterns[] = {"----",   "- -",   "....",   "-.-.",   "-..-..",
-                                              "-...",   "-- --", "center", "phantom"};
+constexpr std::string_view kLinePatterns[] = {"----", "- -",   "....",   "-.-.",   "-..-..",
+                                              "-...", "-- --", "center", "phantom"};
 constexpr std::string_view kFacePatterns[] = {"solid", "##", "||",   "==",  "//",
                                               "\\",    "::", "<><>", "[][]"};
 constexpr std::string_view kMarkerSymbols[] = {
-    "*",   "X",   "+",   ".",   "O",   "(*)", "(.)", "(+)",  "(x)",   "(O)", "[]",
-    "[*]", "[.]", "[x]", "<>",  "<*>", "<.>", "<+>", "/\\",  "/*\\",  "/.\\", "|>",
-    "|*>", "|.>", "<|",  "<*|", "<.|", "\\/", "\\*/", "\\./", "#",    "++",  "/ \\",
-    "/_\\", "/__\\", "/_^_\\", "|",   "/",   "\\",  "Y",   "Z"};
+    "*",    "X",     "+",      ".",   "O",   "(*)", "(.)",  "(+)",  "(x)",  "(O)",  "[]",
+    "[*]",  "[.]",   "[x]",    "<>",  "<*>", "<.>", "<+>",  "/\\",  "/*\\", "/.\\", "|>",
+    "|*>",  "|.>",   "<|",     "<*|", "<.|", "\\/", "\\*/", "\\./", "#",    "++",   "/ \\",
+    "/_\\", "/__\\", "/_^_\\", "|",   "/",   "\\",  "Y",    "Z"};
 constexpr std::string_view kAlignments[] = {"<^", "^", ">^", "<", ">", "<v", "v", ">v", "**"};
 
 template <std::size_t N>
@@ -74,10 +82,12 @@ std::optional<double> ReadReal(std::string_view text) {
 
 std::array<float, 3> ColorToRgb(std::uint32_t value, bool grey) {
     for (const FixedColor& c : kFixedColors)
-        if (c.value == value) return grey ? std::array{c.grey, c.grey, c.grey} : std::array{c.r, c.g, c.b};
+        if (c.value == value)
+            return grey ? std::array{c.grey, c.grey, c.grey} : std::array{c.r, c.g, c.b};
     if (grey) return {0, 0, 0};
     constexpr float kByte = 0.003921569f;
-    return {static_cast<float>(value & 0xFF) * kByte, static_cast<float>((value >> 8) & 0xFF) * kByte,
+    return {static_cast<float>(value & 0xFF) * kByte,
+            static_cast<float>((value >> 8) & 0xFF) * kByte,
             static_cast<float>((value >> 16) & 0xFF) * kByte};
 }
 
@@ -288,8 +298,7 @@ bool GraSegment::SetTextPath(float x, float y, float z, bool follow) const {
     return open &&
            TheKit().Set(Attribute::text_path,
                         "(" + RealText(x) + "," + RealText(y) + "," + RealText(z) + ")") &&
-           TheKit().Set(Attribute::text_font,
-                        follow ? "rotation = follow path" : "no rotation");
+           TheKit().Set(Attribute::text_font, follow ? "rotation = follow path" : "no rotation");
 }
 
 bool GraSegment::SetUserOption(std::string_view name, std::string_view value) const {
@@ -340,8 +349,8 @@ std::optional<Point3> GraSegment::ConvertPoint(int kind, Point3 point) const {
     const Point3 in{point.x / 100, point.y / 100, point.z / 100};
     const char* object = "object";
     const char* window = "local window";
-    const auto out = TheDevices().Convert(key_, kind == 0 ? object : window, in,
-                                          kind == 0 ? window : object);
+    const auto out =
+        TheDevices().Convert(key_, kind == 0 ? object : window, in, kind == 0 ? window : object);
     if (!out) return std::nullopt;
     return Point3{out->x * 100, out->y * 100, out->z * 100};
 }

@@ -5,6 +5,7 @@
 
 #include "graph/renderer/device/gra_text.h"
 #include "platform/gfx/kit.h"
+#include "platform/gfx/kit_device.h"
 
 namespace quorin::graph {
 
@@ -13,8 +14,9 @@ using gfx::kit::Attribute;
 void StartKit() {
     gfx::kit::Kit& kit = gfx::kit::TheKit();
     kit.Delete("?picture");
-    kit.DefineSystemOptions("no info, no warnings, no errors, no message limit, C string length = " +
-                            std::to_string(128));
+    kit.DefineSystemOptions(
+        "no info, no warnings, no errors, no message limit, C string length = " +
+        std::to_string(128));
     kit.Open("?driver");
     kit.Set(Attribute::driver_options, "disable input, no update interrupts");
     kit.Set(Attribute::window_frame, "off");
@@ -35,6 +37,7 @@ void StartKit() {
 
 void ShutDownKit() {
     ForgetDriverFonts();
+    gfx::kit::TheDevices().ForgetFailures();
     gfx::kit::TheKit().Reset();
 }
 

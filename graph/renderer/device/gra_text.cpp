@@ -34,8 +34,8 @@ int LetterOf(std::string_view name) {
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 std::size_t SharedStart(std::string_view a, std::string_view b) {
@@ -128,7 +128,9 @@ std::string ResolveFont(Key driver, const FontRequest& request) {
     auto& tables = DriverFonts();
     auto found = tables.find(driver);
     if (found == tables.end())
-        found = tables.emplace(driver, DriverFontTable::Build(TheDevices().FontSearch(driver, "specific")))
+        found = tables
+                    .emplace(driver,
+                             DriverFontTable::Build(TheDevices().FontSearch(driver, "specific")))
                     .first;
     return ResolveFont(found->second, request);
 }
@@ -169,16 +171,15 @@ bool SetFont(const GraSegment& segment, std::optional<std::string> base_name,
         }
         return segment.NetUserOption(name) == "on";
     };
-    if (base_name)
-        segment.SetUserOption("font basename", *base_name);
+    if (base_name) segment.SetUserOption("font basename", *base_name);
     FontRequest request;
     request.name = base_name ? *base_name : segment.NetUserOption("font basename");
     request.bold = flag("font bold", bold);
     request.italic = flag("font italic", italic);
     request.underline = flag("font underline", underline);
     const Key driver = segment.Driver();
-    const std::string font = driver == kNoKey ? request.name + "-GDI-VECTOR"
-                                              : ResolveFont(driver, request);
+    const std::string font =
+        driver == kNoKey ? request.name + "-GDI-VECTOR" : ResolveFont(driver, request);
     return SetOnSegment(segment, Attribute::text_font, "name = '" + font + "'");
 }
 

@@ -49,8 +49,7 @@ std::string FontSizeOption(std::string_view size, std::string_view scale,
 
 // Each given value is stored on the segment; what is left is read as the segment's net value.
 bool SetFont(const GraSegment& segment, std::optional<std::string> base_name,
-             std::optional<bool> bold, std::optional<bool> italic,
-             std::optional<bool> underline);
+             std::optional<bool> bold, std::optional<bool> italic, std::optional<bool> underline);
 bool SetFontSize(const GraSegment& segment, std::optional<std::string> size,
                  std::optional<std::string> scale);
 // value x the net "font size factor", in the scale set.

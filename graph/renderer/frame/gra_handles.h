@@ -11,10 +11,9 @@
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/device/gra_session.h"
+#include "graph/renderer/frame/plotcore.h"
 
 namespace quorin::graph {
-
-using GraHandle = std::uint32_t;
 
 enum class HandleKind : std::uint32_t { session = 1, page = 2, output = 3 };
 

@@ -28,9 +28,9 @@ std::string ReadText(const char* section, const char* key, std::uint32_t size, b
     // A value of `size` characters or more fills the buffer: the caller sees it as over-long.
     std::vector<char> buffer(size + 2, '\0');
     constexpr const char* kMissing = "\x01";
-    const std::uint32_t n = platform::GetPrivateProfileString(
-        section, key, kMissing, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
-        path.c_str());
+    const std::uint32_t n =
+        platform::GetPrivateProfileString(section, key, kMissing, buffer.data(),
+                                          static_cast<std::uint32_t>(buffer.size()), path.c_str());
     std::string text(buffer.data(), n);
     present = text != kMissing;
     return present ? text : "";
@@ -80,8 +80,8 @@ double ReadReal(const char* section, const char* key, double fallback, RealRange
     // The first nine characters only: a longer value is cut, as the file's writers expect.
     const std::string path = ChartexPath();
     char buffer[kRealChars + 1] = {};
-    const std::uint32_t n = platform::GetPrivateProfileString(section, key, "", buffer,
-                                                              sizeof buffer, path.c_str());
+    const std::uint32_t n =
+        platform::GetPrivateProfileString(section, key, "", buffer, sizeof buffer, path.c_str());
     present = n > 0;
     if (!present) return fallback;
     const auto value = ReadLeadingReal(std::string_view(buffer, n));
@@ -170,13 +170,15 @@ void ReadSettings(GraSession& session, GraDrawingState& state) {
     options.Format = static_cast<std::int16_t>(ReadInt("Clipboard", "Format", 0, kInt16));
     options.PrinterMetafile =
         static_cast<std::int16_t>(ReadInt("Clipboard", "PrinterMetafile", 0, kInt16));
-    options.LineEnd = static_cast<std::int16_t>(ReadInt("Drawing", "LineEnd", session.LineEnd, kStyle));
+    options.LineEnd =
+        static_cast<std::int16_t>(ReadInt("Drawing", "LineEnd", session.LineEnd, kStyle));
     options.LineJoin =
         static_cast<std::int16_t>(ReadInt("Drawing", "LineJoin", session.LineJoin, kStyle));
     ApplyOptions(session, options);
 
     const std::int32_t font = ReadInt("Fonts", "Default", 0, kInt16);
-    if (font >= 1 && font <= kFontSlots) state.Defaults.DefaultFont = static_cast<std::int16_t>(font - 1);
+    if (font >= 1 && font <= kFontSlots)
+        state.Defaults.DefaultFont = static_cast<std::int16_t>(font - 1);
     for (int slot = 0; slot < kFontSlots; ++slot) {
         bool present = false;
         const std::string key = std::to_string(slot + 1);

@@ -19,9 +19,10 @@ inline constexpr int kFontSlots = 7;
 inline constexpr std::size_t kFontNameSize = 64;
 
 struct FontMapping {
-    std::array<std::string, kFontSlots> Name = {"Courier New",     "Arial",  "Times New Roman",
-                                                "Wingdings",       "Symbol", "Clarendon Condensed",
-                                                "Albertus Extra Bold"};
+    std::array<std::string, kFontSlots> Name = {
+        "Courier New",        "Arial",  "Times New Roman",
+        "Wingdings",          "Symbol", "Clarendon Condensed",
+        "Albertus Extra Bold"};
     std::array<std::int32_t, kFontSlots> IsDefault = {1, 1, 1, 1, 1, 1, 1};
 };
 

@@ -90,17 +90,17 @@ TEST_F(ChartexTest, RawValuesReadAsTheirKeysAllow) {
         {"Printer", "LineWeight", "0.25", 0.25},
         {"Printer", "LineWeight", "0", 5},
         {"Printer", "Gray", "0", 0},
-        {"Printer", "Gray", "7", 1},            // kept as 0 or 1
-        {"Printer", "Gray", "yes", 1},          // not a number: the default
-        {"Printer", "FullSize", "99999", 0},    // outside 16 bits: the default
+        {"Printer", "Gray", "7", 1},          // kept as 0 or 1
+        {"Printer", "Gray", "yes", 1},        // not a number: the default
+        {"Printer", "FullSize", "99999", 0},  // outside 16 bits: the default
         {"Clipboard", "Format", "-32768", -32768},
         {"Clipboard", "Format", "40000", 0},
         {"Drawing", "LineEnd", "2", 2},
-        {"Drawing", "LineEnd", "3", 0},         // no such cap
+        {"Drawing", "LineEnd", "3", 0},  // no such cap
         {"Drawing", "LineJoin", " 1 ", 1},
         {"Legend", "Justify", "5", 0},
         {"Fonts", "Default", "1", 0},
-        {"Fonts", "Default", "8", 2},           // slot unchanged
+        {"Fonts", "Default", "8", 2},  // slot unchanged
         {"Fonts", "Default", "0", 2},
         {"Frills", "FilledBoxBlackEdge", "0", 0},
     };
@@ -110,20 +110,34 @@ TEST_F(ChartexTest, RawValuesReadAsTheirKeysAllow) {
         Begin(std::string("[") + c.section + "]\n" + c.key + "=" + c.raw + "\n");
         const std::string key = c.key;
         double got = 0;
-        if (key == "Width") got = defaults.Width;
-        else if (key == "Height") got = defaults.Height;
-        else if (key == "MajorTickSize") got = defaults.MajorTickSize;
-        else if (key == "MinorTickSize") got = defaults.MinorTickSize;
-        else if (key == "IconSize") got = defaults.LegendIconSize;
-        else if (key == "LineWeight") got = options.LineWeight;
-        else if (key == "Gray") got = options.Gray;
-        else if (key == "FullSize") got = options.FullSize;
-        else if (key == "Format") got = options.Format;
-        else if (key == "LineEnd") got = options.LineEnd;
-        else if (key == "LineJoin") got = options.LineJoin;
-        else if (key == "Justify") got = defaults.LegendJustify;
-        else if (key == "Default") got = defaults.DefaultFont;
-        else if (key == "FilledBoxBlackEdge") got = defaults.FilledBoxBlackEdge;
+        if (key == "Width")
+            got = defaults.Width;
+        else if (key == "Height")
+            got = defaults.Height;
+        else if (key == "MajorTickSize")
+            got = defaults.MajorTickSize;
+        else if (key == "MinorTickSize")
+            got = defaults.MinorTickSize;
+        else if (key == "IconSize")
+            got = defaults.LegendIconSize;
+        else if (key == "LineWeight")
+            got = options.LineWeight;
+        else if (key == "Gray")
+            got = options.Gray;
+        else if (key == "FullSize")
+            got = options.FullSize;
+        else if (key == "Format")
+            got = options.Format;
+        else if (key == "LineEnd")
+            got = options.LineEnd;
+        else if (key == "LineJoin")
+            got = options.LineJoin;
+        else if (key == "Justify")
+            got = defaults.LegendJustify;
+        else if (key == "Default")
+            got = defaults.DefaultFont;
+        else if (key == "FilledBoxBlackEdge")
+            got = defaults.FilledBoxBlackEdge;
         EXPECT_FLOAT_EQ(static_cast<float>(got), static_cast<float>(c.expected));
     }
 }
@@ -175,9 +189,8 @@ TEST_F(ChartexTest, SetOptionsAndDefaultsWriteTheCallersValues) {
     const std::string text = ReadChartex();
     for (const char* line : {"Gray=5", "LineWeight=0.3937", "FullSize=1", "RetainAspect=0",
                              "Format=2", "PrinterMetafile=3", "LineEnd=2", "LineJoin=1",
-                             "Path=/a b", "Default=1", "Width=2.5", "Height=4",
-                             "MajorTickSize=0.1", "MinorTickSize=1", "IconSize=8", "Justify=0",
-                             "FilledBoxBlackEdge=1"})
+                             "Path=/a b", "Default=1", "Width=2.5", "Height=4", "MajorTickSize=0.1",
+                             "MinorTickSize=1", "IconSize=8", "Justify=0", "FilledBoxBlackEdge=1"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     EXPECT_EQ(text.find("Courier"), std::string::npos);  // font names are never written
     graEnd(session);

@@ -22,8 +22,8 @@ TEST(GraRecords, OptionsSitAtTheirOffsetsLittleEndian) {
     o.LineJoin = 6;
     o.Path = "C:/x";
     o.Write(bytes);
-    const std::uint8_t expected[] = {1, 0, 0xEE, 0xEE, 0, 0, 0x20, 0x40, 0xFE, 0xFF, 2, 1,
-                                     3, 0, 4, 0, 5, 0, 6, 0, 'C', ':', '/', 'x', 0};
+    const std::uint8_t expected[] = {1, 0, 0xEE, 0xEE, 0, 0, 0x20, 0x40, 0xFE, 0xFF, 2,   1, 3,
+                                     0, 4, 0,    5,    0, 6, 0,    'C',  ':',  '/',  'x', 0};
     for (std::size_t i = 0; i < sizeof expected; ++i)
         EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
     EXPECT_EQ(bytes[25], 0xEE);   // the rest of the path field is the caller's

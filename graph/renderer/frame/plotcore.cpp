@@ -3,6 +3,7 @@
 // options unit.
 #include "graph/renderer/frame/plotcore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/gra_options.h"
 #include "graph/renderer/frame/gra_records.h"
+#include "platform/gfx/image.h"
 #include "platform/gfx/kit_device.h"
 
 namespace quorin::graph {
@@ -191,8 +193,8 @@ short graGetOptions(GraHandle session, unsigned char* options) {
 short graSetOptions(GraHandle session, const unsigned char* options) {
     GraSession* s = SessionOf(session);
     if (!s || !options) return kGeneralError;
-    const GraOptions record =
-        GraOptions::Read(std::span<const std::uint8_t, GraOptions::kSize>(options, GraOptions::kSize));
+    const GraOptions record = GraOptions::Read(
+        std::span<const std::uint8_t, GraOptions::kSize>(options, GraOptions::kSize));
     return SetOptions(*s, record) ? kOk : kOptionsNotWritten;
 }
 
@@ -362,7 +364,8 @@ short graSetCaptureSize(GraHandle session, GraHandle output, float width, float 
     if (!SessionOf(session) || !o || o->IsView()) return kGeneralError;
     // A size that makes no picture is refused before it reaches the device.
     if (!JpegSide(width) || !JpegSide(height)) return kDeviceFailure;
-    o->SetCaptureSize(static_cast<float>(width * kCmPerInch), static_cast<float>(height * kCmPerInch));
+    o->SetCaptureSize(static_cast<float>(width * kCmPerInch),
+                      static_cast<float>(height * kCmPerInch));
     return DeviceResult(*o);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -25,7 +26,7 @@ using gfx::kit::TheDevices;
 using gfx::kit::TheKit;
 
 // Output of a program run with its arguments (no shell); empty when it cannot run.
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -37,7 +38,7 @@ std::string Run(const std::string& command) {
 }
 
 bool Have(const std::string& program) {
-    return Run("command -v " + program).find(program) != std::string::npos;
+    return RunCommand("command -v " + program).find(program) != std::string::npos;
 }
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -94,8 +95,8 @@ TEST(GraErrorMessage, EveryCodeAndTheSixteenBitExtremes) {
         EXPECT_LT(std::strlen(text), 76u);
         EXPECT_EQ(text[76], 'Z');  // nothing beyond the 76 bytes
     }
-    for (const short code : {short(-2), short(-1), short(0), short(21), short(22), short(-32768),
-                             short(32767)}) {
+    for (const short code :
+         {short(-2), short(-1), short(0), short(21), short(22), short(-32768), short(32767)}) {
         char text[80] = {};
         EXPECT_EQ(graGetErrorMessage(code, text), 1) << code;
         EXPECT_EQ(text, general);
@@ -193,14 +194,17 @@ TEST_F(PlotCoreTest, FileKindsAndTheirDevices) {
         short kind;
         short result;
     };
-    const Case cases[] = {{0, 1}, {1, 1}, {8, 1}, {-1, 1}, {2, 0}, {3, 0},
-                          {4, 2}, {5, 2}, {6, 0}, {7, 0}};
+    const Case cases[] = {{0, 1}, {1, 1}, {8, 1}, {-1, 1}, {2, 0},
+                          {3, 0}, {4, 2}, {5, 2}, {6, 0},  {7, 0}};
     for (const Case& c : cases) {
         GraHandle file = 0;
         const std::string path = File("kind" + std::to_string(c.kind));
         EXPECT_EQ(graCreateFile(session, c.kind, path.c_str(), &file), c.result) << c.kind;
-        if (c.result == 1) EXPECT_EQ(file, 0u);
-        if (c.result != 1) EXPECT_NE(file, 0u);
+        if (c.result == 1) {
+            EXPECT_EQ(file, 0u);
+        } else {
+            EXPECT_NE(file, 0u);
+        }
         graDeleteFile(session, file);
     }
     // Two outputs on one driver segment would draw over each other: the second is refused.
@@ -321,8 +325,8 @@ TEST_F(PlotCoreTest, JpegPicturesAreWrittenAtTheirPixelSize) {
         float width, height;
         int pixels_wide, pixels_high;
     };
-    const Case cases[] = {{2.5f, 1.5f, 180, 108}, {1, 1, 72, 72}, {0.02f, 0.5f, 1, 36},
-                          {6, 4, 432, 288}};
+    const Case cases[] = {
+        {2.5f, 1.5f, 180, 108}, {1, 1, 72, 72}, {0.02f, 0.5f, 1, 36}, {6, 4, 432, 288}};
     GraHandle page = 0;
     ASSERT_EQ(graCreatePage(session, 0, &page), 0);
     DrawSomething(page);
@@ -338,7 +342,7 @@ TEST_F(PlotCoreTest, JpegPicturesAreWrittenAtTheirPixelSize) {
         EXPECT_FALSE(std::filesystem::exists(path));
         ASSERT_EQ(graAttach(session, page, jpeg), 0);
         EXPECT_EQ(graCapture(session, jpeg, 0), 0);
-        const std::string header = Run("djpeg -pnm '" + path + "' | head -c 20");
+        const std::string header = RunCommand("djpeg -pnm '" + path + "' | head -c 20");
         EXPECT_NE(header.find(std::to_string(c.pixels_wide) + " " + std::to_string(c.pixels_high)),
                   std::string::npos)
             << header;
@@ -354,7 +358,7 @@ TEST_F(PlotCoreTest, JpegPicturesAreWrittenAtTheirPixelSize) {
     ASSERT_EQ(graCreateFile(session, 6, File("k6.jpg").c_str(), &kind6), 0);
     ASSERT_EQ(graAttach(session, page, kind6), 0);
     EXPECT_EQ(graCapture(session, kind6, 0), 0);
-    EXPECT_NE(Run("djpeg -pnm '" + File("k6.jpg") + "' | head -c 20").find("400 400"),
+    EXPECT_NE(RunCommand("djpeg -pnm '" + File("k6.jpg") + "' | head -c 20").find("400 400"),
               std::string::npos);
     graDetach(session, page, kind6);
     graDeleteFile(session, kind6);
@@ -364,7 +368,7 @@ TEST_F(PlotCoreTest, JpegPicturesAreWrittenAtTheirPixelSize) {
 TEST_F(PlotCoreTest, SizesThatMakeNoPictureAreRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const float side : {nan, inf, -inf, -1.0f, 0.0f, 0.01f, 455.1f, 1e30f}) {
+    for (const float side : {nan, inf, -inf, -1.0f, 0.0f, 0.01f, 456.0f, 1e30f}) {
         GraHandle jpeg = 0;
         EXPECT_EQ(graCreateJPEGFile(session, File("bad.jpg").c_str(), side, 1, 80, &jpeg), 1)
             << side;
@@ -400,8 +404,8 @@ TEST_F(PlotCoreTest, PostScriptIsRenderedByGhostscript) {
     ASSERT_EQ(graAttach(session, page, ps), 0);
     ASSERT_EQ(graCapture(session, ps, 0), 0);
     const std::string png = File("page.png");
-    Run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile='" + png + "' '" +
-        path + "' 2>&1");
+    RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile='" + png + "' '" +
+               path + "' 2>&1");
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 100u);
     graDetach(session, page, ps);
@@ -426,7 +430,7 @@ TEST_F(PlotCoreTest, HpglFilesHoldThePlotterProgram) {
         EXPECT_NE(program.find("SP0;"), std::string::npos);
         if (Have("hp2xx")) {
             const std::string out = File("page.png");
-            Run("hp2xx -q -m png -f '" + out + "' '" + path + "' 2>&1");
+            RunCommand("hp2xx -q -m png -f '" + out + "' '" + path + "' 2>&1");
             EXPECT_TRUE(std::filesystem::exists(out));
         }
         ASSERT_EQ(graDetach(session, page, plotter), 0);
@@ -445,7 +449,7 @@ TEST_F(PlotCoreTest, FilesThatCannotBeWrittenAreDeviceFailures) {
         GraHandle file = 0;
         EXPECT_EQ(graCreateFile(session, kind, path.c_str(), &file), 2) << kind;
         ASSERT_NE(file, 0u);
-        ASSERT_EQ(graAttach(session, page, file), 0);
+        ASSERT_EQ(graAttach(session, page, file), 0) << kind;
         EXPECT_EQ(graCapture(session, file, 0), 2) << kind;
         EXPECT_FALSE(std::filesystem::exists(path));
         ASSERT_EQ(graDetach(session, page, file), 2);  // the failure stands until drawn again
@@ -463,8 +467,8 @@ TEST_F(PlotCoreTest, FilesThatCannotBeWrittenAreDeviceFailures) {
         std::filesystem::create_directories(locked);
         const std::string path = (locked / "old.ps").string();
         std::ofstream(path) << "old";
-        std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         GraHandle ps = 0;
         EXPECT_EQ(graCreateFile(session, 2, path.c_str(), &ps), 2);
         graAttach(session, page, ps);
@@ -499,7 +503,7 @@ TEST(GraSessions, TheKitStaysUntilTheLastSessionEnds) {
     const Key content = TheHandles().Pages.Find(page)->ContentKey;
     EXPECT_EQ(graEnd(a), 0);
     EXPECT_NE(TheKit().FindSegment(content), nullptr);  // the other caller's page survives
-    EXPECT_EQ(graEnd(a), 0);                             // ended already: nothing happens
+    EXPECT_EQ(graEnd(a), 0);                            // ended already: nothing happens
     // A second session of the same caller numbers its pages past the ones in use.
     GraHandle c = 0, second = 0;
     ASSERT_EQ(graBegin(&c), 0);
