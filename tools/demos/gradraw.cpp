@@ -209,15 +209,16 @@ int WriteTestPage(const std::string& out) {
     return 0;
 }
 
+// The picture box's frame (two pixels) lies just outside the form, so the page fills the window.
 constexpr const char* kForm = R"(Form frmTestPage
     Caption = Renderer test page
     Width = 8640
     Height = 5760
 Begin PictureBox picPage
-    Left = 0
-    Top = 0
-    Width = 8640
-    Height = 5760
+    Left = -30
+    Top = -30
+    Width = 8700
+    Height = 5820
 )";
 
 // The picture box's pixels as RGB bytes.

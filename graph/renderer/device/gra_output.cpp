@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kColorMapEntries = 16;
 constexpr double kPixelsPerInch = 72;
-// The plotter's page when nothing sets it: US letter, as the kit's file drivers.
-constexpr gfx::PageSize kPlotterPage{21.59, 27.94};
+// The plotter's page: US letter laid landscape, as a plotter takes its paper.
+constexpr gfx::PageSize kPlotterPage{27.94, 21.59};
 
 // Ids of the plotter recorders registered with the kit's devices, apart from the windows'
 // (callers' ids) and the metafile recordings'.
