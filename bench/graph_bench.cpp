@@ -88,6 +88,7 @@ void BM_KitImageAndJpeg(benchmark::State& state) {
     const Key driver = kit.Open("?driver/image/'kit'");
     const Key image = kit.InsertImage({0, 0, 0}, "rgb", 432, 288, pixels);
     kit.Set(gfx::kit::Attribute::driver_options, "use window id = " + std::to_string(image));
+    kit.Set(gfx::kit::Attribute::line_weight, "0.1");  // as a file output draws its lines
     kit.Include(scene.Content());
     kit.Close();
     for (auto _ : state) {

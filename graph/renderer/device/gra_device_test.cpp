@@ -259,6 +259,33 @@ TEST_F(DeviceTest, FramesKeepTheirAspectInASquare) {
     page.Detach(*view);
 }
 
+TEST_F(DeviceTest, PointConversionsAndMarkerExtents) {
+    GraPage page(session);
+    auto view = View(page, 400, 200);  // world x -2..2 and y -1..1
+    ASSERT_TRUE(page.Attach(*view));
+    const GraSegment content(page.ContentKey);
+    // Hundredths of object units to hundredths of the local window and back.
+    const auto window = content.ConvertPoint(0, {50, 50, 0});
+    ASSERT_TRUE(window);
+    EXPECT_NEAR(window->x, 25, 1e-4);
+    EXPECT_NEAR(window->y, 50, 1e-4);
+    const auto back = content.ConvertPoint(1, *window);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->x, 50, 1e-4);
+    EXPECT_FALSE(content.ConvertPoint(2, {1, 1, 0}));
+    // Marker size 1 on a window twice as wide as high: k = 2, c = 0.06 world units; in an
+    // object window of 0..10 (five object units a world unit) that is 0.3.
+    ASSERT_TRUE(page.SetWindow(0, 10, 0, 10, 0, 1));
+    const GraSegment marks = GraSegment::OpenChild(content, "marks");
+    marks.SetMarkerSize(3);
+    const auto extent = marks.MarkerExtent();
+    ASSERT_TRUE(extent);
+    EXPECT_NEAR(extent->first, 0.3, 1e-5);
+    EXPECT_NEAR(extent->second, 0.3, 1e-5);
+    page.Detach(*view);
+    EXPECT_FALSE(marks.MarkerExtent());  // under no driver there is no window
+}
+
 TEST(ResolveFont, TablesOfFontLists) {
     struct Case {
         std::vector<std::string> fonts;
