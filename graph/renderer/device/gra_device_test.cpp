@@ -143,6 +143,35 @@ TEST_F(DeviceTest, AttributeTablesOnASegment) {
     EXPECT_EQ(Local(s.key(), Attribute::marker_size), "1");
 }
 
+TEST_F(DeviceTest, EveryTableEntryIsAnOptionTheKitReads) {
+    GraPage page(session);
+    const GraSegment s = GraSegment::OpenChild(GraSegment(page.ContentKey), "tables");
+    std::string markers;
+    for (int i = 0; i <= 40; ++i) {
+        EXPECT_TRUE(s.SetMarkerSymbol(i)) << i;
+        markers += std::string(MarkerSymbolName(i)) + " ";
+    }
+    EXPECT_EQ(markers,
+              "* X + . O (*) (.) (+) (x) (O) [] [*] [.] [x] <> <*> <.> <+> /\\ /*\\ /.\\ |> |*> "
+              "|.> <| <*| <.| \\/ \\*/ \\./ # ++ / \\ /_\\ /__\\ /_^_\\ | / \\ Y Z ");
+    for (int i = 0; i <= 8; ++i) {
+        EXPECT_TRUE(s.SetFacePattern(i)) << i;
+        EXPECT_TRUE(s.SetEdgePattern(i)) << i;
+        EXPECT_TRUE(s.SetTextAlignment(i)) << i;
+        for (int end = 0; end <= 3; ++end)
+            for (int join = 0; join <= 3; ++join) {
+                TheKit().OpenByKey(s.key());
+                EXPECT_TRUE(TheKit().Set(Attribute::line_pattern, LinePatternText(i, end, join)))
+                    << LinePatternText(i, end, join);
+                TheKit().Close();
+            }
+    }
+    EXPECT_EQ(LinePatternText(8, 1, 2), "[phantom)");
+    EXPECT_EQ(LinePatternText(0, 3, 3), "----");  // other styles add nothing
+    for (int i = -1; i <= 5; ++i)
+        EXPECT_EQ(WeightFactor(i), i >= 0 && i <= 4 ? i + 1 : 1) << i;
+}
+
 TEST_F(DeviceTest, GeometryAndElementPaths) {
     GraPage page(session);
     const GraSegment content(page.ContentKey);
