@@ -110,7 +110,7 @@ class GraFile final : public GraOutput {
 class GraJpegFile final : public GraOutput {
   public:
     // A picture of width x height pixels (72 an inch) at `quality`; the caller has checked the
-    // size (JpegSideIsValid).
+    // size (JpegSide).
     GraJpegFile(GraSession& session, const std::string& path, int width, int height, int quality);
     // Renders and writes the file, at every capture of the attached page.
     void CaptureAttached() override;

@@ -23,6 +23,9 @@
 namespace quorin::graph {
 
 GraHandles& TheHandles() {
+    // Objects left at exit delete their segments: the kit must outlive the tables, so it is
+    // made first (statics end in the reverse order of their making).
+    gfx::kit::TheDevices();
     static GraHandles handles;
     return handles;
 }
