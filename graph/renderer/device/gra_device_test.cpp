@@ -315,6 +315,24 @@ TEST_F(DeviceTest, PointConversionsAndMarkerExtents) {
     EXPECT_FALSE(marks.MarkerExtent());  // under no driver there is no window
 }
 
+TEST_F(DeviceTest, DeviceSizesRespectASubscreenWhenAsked) {
+    GraPage page(session);
+    auto view = View(page, 192, 96);  // 5.08 x 2.54 cm
+    const GraSegment driver(view->DriverKey);
+    TheKit().OpenByKey(view->DriverKey);
+    TheKit().Set(Attribute::driver_options, "subscreen = (-1,0,-1,0.5)");
+    TheKit().Close();
+    auto size = DeviceSize(view->DriverKey);
+    ASSERT_TRUE(size);
+    EXPECT_NEAR(size->first, 5.08, 1e-9);  // the subscreen alone changes nothing
+    driver.SetUserOption("respect subscreen", "on");
+    size = DeviceSize(view->DriverKey);
+    ASSERT_TRUE(size);
+    EXPECT_NEAR(size->first, 5.08 / 2, 1e-9);
+    EXPECT_NEAR(size->second, 2.54 * 0.75, 1e-9);
+    EXPECT_FALSE(DeviceSize(page.ContentKey));  // no driver segment
+}
+
 TEST(ResolveFont, TablesOfFontLists) {
     struct Case {
         std::vector<std::string> fonts;
