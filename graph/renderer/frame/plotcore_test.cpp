@@ -1,5 +1,6 @@
 #include "graph/renderer/frame/plotcore.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -492,6 +493,39 @@ TEST_F(PlotCoreTest, FontMappingSlots) {
     }
     EXPECT_EQ(graGetFontMapping(session, 2, name, &is_default), 0);
     EXPECT_STREQ(name, "Times New Roman");
+}
+
+TEST(PlotCoreLibrary, ExportsAreCalledByTheirPlainNames) {
+    void* library = dlopen(QUORIN_PLOTCORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Begin = short (*)(GraHandle*);
+    using End = short (*)(GraHandle);
+    using Message = short (*)(short, char*);
+    using CreatePage = short (*)(GraHandle, short, GraHandle*);
+    using DeletePage = short (*)(GraHandle, GraHandle);
+    const auto begin = reinterpret_cast<Begin>(dlsym(library, "graBegin"));
+    const auto end = reinterpret_cast<End>(dlsym(library, "graEnd"));
+    const auto message = reinterpret_cast<Message>(dlsym(library, "graGetErrorMessage"));
+    const auto create = reinterpret_cast<CreatePage>(dlsym(library, "graCreatePage"));
+    const auto remove = reinterpret_cast<DeletePage>(dlsym(library, "graDeletePage"));
+    ASSERT_TRUE(begin && end && message && create && remove);
+    char text[80] = {};
+    EXPECT_EQ(message(2, text), 0);
+    EXPECT_STREQ(text, "Device failure");
+    const char* old = getenv("XDG_CONFIG_HOME");
+    const std::string previous = old ? old : "";
+    ScratchFolder config;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    GraHandle session = 0, page = 0;
+    ASSERT_EQ(begin(&session), 0);
+    EXPECT_EQ(create(session, 1, &page), 0);
+    EXPECT_EQ(remove(session, page), 0);
+    EXPECT_EQ(end(session), 0);
+    if (old)
+        setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    dlclose(library);
 }
 
 TEST(GraSessions, TheKitStaysUntilTheLastSessionEnds) {
