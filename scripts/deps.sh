@@ -8,7 +8,7 @@ needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev 
     pkg-config libcairo2-dev libpango1.0-dev fontconfig fonts-liberation2 fonts-dejavu-core cups-client
     poppler-utils librsvg2-bin ghostscript imagemagick gnuplot-nox
     libjpeg62-turbo-dev zlib1g-dev libtiff-dev libjpeg-turbo-progs giflib-tools libtiff-tools python3-pil
-    libemf-dev emf2svg libwmf-bin
+    libemf-dev emf2svg libwmf-bin hp2xx
     libreoffice-writer-nogui libreoffice-calc-nogui python3-html5lib gnumeric
     qt6-base-dev xvfb xauth xdotool xclip trayer)
 if [ "${1:-}" = "--bench" ]; then

@@ -1,6 +1,8 @@
 // PlotJpeg: the graph renderer's JPEG writer, one export by its plain C name.
 #pragma once
 
+#include <string>
+
 extern "C" {
 
 // Writes height rows of width·3 bytes (R, G, B, first row at the top) as a baseline JPEG
@@ -9,3 +11,11 @@ extern "C" {
 void my_write_JPEG_file(const char* path, int quality, int width, int height,
                         const unsigned char* pixels);
 }
+
+namespace plotjpeg {
+
+// The same writing for callers that need to know: false when no file was written.
+bool WriteJpegFile(const std::string& path, int quality, int width, int height,
+                   const unsigned char* pixels);
+
+}  // namespace plotjpeg

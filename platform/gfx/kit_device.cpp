@@ -614,7 +614,7 @@ std::optional<DeviceGeometry> Devices::Device(Key segment) {
             Fail("the physical size leaves no room inside the page's margins");
             return std::nullopt;
         }
-    } else if (d.kind == "msw") {
+    } else if (d.kind == "msw" || d.kind == "hpgl") {
         std::string why;
         const Target* target = TargetOf(driver, why);
         if (!target) {
@@ -960,7 +960,7 @@ bool Devices::Update(Key driver, std::string_view how) {
     const DeviceGeometry& d = *device;
     std::string error;
     const std::string path = Unquote(kit_.FindSegment(driver)->name);
-    const Target* target = d.kind == "msw" ? TargetOf(driver, error) : nullptr;
+    const Target* target = d.kind == "msw" || d.kind == "hpgl" ? TargetOf(driver, error) : nullptr;
     if (d.kind == "image" || d.kind == "png" || (target && !target->canvas)) {
         int width = static_cast<int>(std::lround(d.WidthPixels()));
         int height = static_cast<int>(std::lround(d.HeightPixels()));
@@ -998,7 +998,7 @@ bool Devices::Update(Key driver, std::string_view how) {
     return true;
 }
 
-bool Devices::UpdateAll() {
+bool Devices::UpdateAll(Key drawn) {
     bool all = true;
     std::string first;
     const Key drivers = kit_.Find("/driver");
@@ -1010,7 +1010,7 @@ bool Devices::UpdateAll() {
         if (!kind_segment) continue;
         const std::vector<Key> segments = kind_segment->children;
         for (const Key driver : segments) {
-            if (!kit_.FindSegment(driver)) continue;
+            if (!kit_.FindSegment(driver) || driver == drawn) continue;
             if (!Update(driver) && all) {
                 all = false;
                 first = error_;

@@ -5,8 +5,9 @@
 // A driver segment is the third level under "/driver": "/driver/KIND/NAME". KIND is "image"
 // (an RGB image item named by "use window id = KEY", 72 pixels an inch), "postscript" (also
 // EPS when the quoted path ends ".eps"), "pdf", "svg", "png" (the quoted path is the file;
-// "physical size = (w,h)" in cm) or "msw" (a registered target named by "use window ID" or
-// "use window ID 2", 96 pixels an inch). A driver draws what lies below it and what it
+// "physical size = (w,h)" in cm), "msw" (a registered target named by "use window ID" or
+// "use window ID 2", 96 pixels an inch) or "hpgl" (a registered plotter recorder, named the
+// same way). A driver draws what lies below it and what it
 // includes; an included segment inherits from the including segment.
 #pragma once
 
@@ -96,9 +97,12 @@ class Devices {
     // Draws the driver's display; `how` is "" or "redraw everything". False (Error()) on a
     // device failure, which DeviceFailure() keeps until the next update of that driver.
     bool Update(Key driver, std::string_view how = "redraw everything");
-    // Every driver segment; false when any failed.
-    bool UpdateAll();
+    // Every driver segment but `drawn` (one an update has just drawn, whose display is
+    // current); false when any failed.
+    bool UpdateAll(Key drawn = kNoKey);
     std::string DeviceFailure(Key driver) const;
+    // Forgets every driver's failure: the kit was reset and its keys will name new segments.
+    void ForgetFailures() { failures_.clear(); }
     // Draws the driver's display onto `canvas` (its drawable area at `origin`, in canvas
     // units), for a caller holding its own surface.
     bool DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin = {});

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/hpgl_recorder.h"
 #include "platform/gfx/kit_markers.h"
 #include "platform/gfx/surface.h"
 #include "platform/gfx/test_tools.h"
@@ -707,6 +708,48 @@ TEST(KitSceneTest, ATemporaryDriverWithReadBackOptionsDrawsTheSame) {
     ASSERT_EQ(first.size(), second.size());
     EXPECT_TRUE(first == second);
     EXPECT_NE(std::count(first.begin(), first.end(), 255), static_cast<long>(first.size()));
+}
+
+}  // namespace
+}  // namespace quorin::gfx::kit
+
+namespace quorin::gfx::kit {
+namespace {
+
+TEST_F(DeviceTest, UpdateAllLeavesTheDisplayJustDrawnAndFailuresCanBeForgotten) {
+    int frames = 0;
+    ASSERT_TRUE(devices.RegisterWindow(31, 20, 20, [&](const auto&, int, int) { ++frames; }));
+    const Key first = Driver("?driver/msw/window0", "use window ID = 31");
+    Driver("?driver/msw/window1", "use window ID = 31");
+    ASSERT_TRUE(devices.Update(first));
+    EXPECT_EQ(frames, 1);
+    ASSERT_TRUE(devices.UpdateAll(first));
+    EXPECT_EQ(frames, 2);  // only the second window
+    ASSERT_TRUE(devices.UpdateAll());
+    EXPECT_EQ(frames, 4);
+    const Key lost = Driver("?driver/msw/window2", "use window ID = 32");
+    EXPECT_FALSE(devices.Update(lost));
+    EXPECT_NE(devices.DeviceFailure(lost), "");
+    devices.ForgetFailures();
+    EXPECT_EQ(devices.DeviceFailure(lost), "");
+}
+
+TEST_F(DeviceTest, AnHpglDriverDrawsForItsRegisteredPlotter) {
+    auto plotter = OpenHpgl({10, 10}, 96);
+    ASSERT_TRUE(plotter);
+    const Key driver = Driver("?driver/hpgl/'plot.hpgl'", "");
+    kit.OpenByKey(driver);
+    kit.InsertLine({-1, 0, 0}, {1, 0, 0});
+    kit.Close();
+    EXPECT_FALSE(devices.Update(driver));  // no plotter registered yet
+    ASSERT_TRUE(devices.RegisterCanvas(41, plotter->GetCanvas(), {10, 10}));
+    kit.OpenByKey(driver);
+    kit.Set(Attribute::driver_options, "use window ID = 41");
+    kit.Close();
+    EXPECT_EQ(devices.ShowDeviceInfo(driver, "size"), "10, 10");
+    ASSERT_TRUE(devices.Update(driver)) << devices.Error();
+    EXPECT_NE(plotter->Program().find("PD"), std::string::npos) << plotter->Program();
+    devices.Unregister(41);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// PlotCore: the graph renderer's exported routines, by their plain C names. Every routine but
+// graGetErrorMessage takes the session handle first; handles are opaque 32-bit values, 0 for
+// none. Results are 16-bit GraResult codes: 0 success, 1 memory, 2 device failure, 3 options
+// not written, and -1 ("General error") for a handle that names no live object of the kind
+// the routine takes, or an output argument that is missing. Records are byte images of the
+// callers' declarations (GraOptions 276 bytes, GraDefaults 28). Sizes are inches.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+typedef std::uint32_t GraHandle;
+
+short graBegin(GraHandle* session);
+short graEnd(GraHandle session);
+// Copies the code's text (at most 76 bytes with its terminator); 1 for "General error".
+short graGetErrorMessage(short code, char* text);
+
+short graGetOptions(GraHandle session, unsigned char* options);
+short graSetOptions(GraHandle session, const unsigned char* options);
+short graGetDefaults(GraHandle session, unsigned char* defaults);
+short graSetDefaults(GraHandle session, const unsigned char* defaults);
+// name: at least 64 bytes.
+short graGetFontMapping(GraHandle session, short slot, char* name, short* is_default);
+
+short graCreatePage(GraHandle session, short editable, GraHandle* page);
+short graDeletePage(GraHandle session, GraHandle page);
+// `window`: the id of a window registered with the graphics kit's devices.
+short graCreateView(GraHandle session, GraHandle page, std::uint32_t window, short editable,
+                    GraHandle* view);
+short graCreateFile(GraHandle session, short kind, const char* path, GraHandle* file);
+short graCreateJPEGFile(GraHandle session, const char* path, float width, float height,
+                        short quality, GraHandle* file);
+// One routine under five names: each frees any output.
+short graDeleteView(GraHandle session, GraHandle output);
+short graDeleteFile(GraHandle session, GraHandle output);
+short graDeletePrinter(GraHandle session, GraHandle output);
+short graDeleteMetafile(GraHandle session, GraHandle output);
+short graDeleteClipboard(GraHandle session, GraHandle output);
+
+short graRefresh(GraHandle session, GraHandle view, short redraw_all);
+short graResize(GraHandle session, GraHandle view);
+short graAttach(GraHandle session, GraHandle page, GraHandle output);
+short graDetach(GraHandle session, GraHandle page, GraHandle output);
+short graAttachView(GraHandle session, GraHandle page, GraHandle view, short editable);
+short graDetachView(GraHandle session, GraHandle page, GraHandle view, short editable);
+short graIsViewAttached(GraHandle session, GraHandle page, GraHandle view);
+short graIsAnyViewAttached(GraHandle session, GraHandle page);
+short graGetCaptureSize(GraHandle session, GraHandle output, float* width, float* height);
+short graSetCaptureSize(GraHandle session, GraHandle output, float width, float height);
+short graCapture(GraHandle session, GraHandle output, GraHandle page);
+short graReadPage(GraHandle session, std::uint32_t first, std::uint32_t second,
+                  std::uint32_t third);
+// rectangle: x1, y1, x2, y2.
+short graGetLocationPoint(GraHandle session, const float* rectangle, short position, float* x,
+                          float* y);
+}

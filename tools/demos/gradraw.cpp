@@ -1,0 +1,294 @@
+// gradraw: the graph renderer's test page. "--test-page OUT" draws it through the renderer to
+// a picture file chosen by OUT's ending: .png (a 6 x 4 in window view, 96 pixels an inch), .ps
+// (PostScript), .hpgl or .plt (HPGL), .jpg (a 6 x 4 in JPEG picture, 72 pixels an inch).
+// "--show OUT.png" shows it in a picture box of a form and saves what the box shows; with
+// "--qt" the form is a real window (Qt) and OUT.png is its screenshot.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph/renderer/device/gra_page.h"
+#include "graph/renderer/device/gra_segment.h"
+#include "graph/renderer/device/gra_text.h"
+#include "graph/renderer/frame/gra_handles.h"
+#include "graph/renderer/frame/plotcore.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/kit_device.h"
+#include "platform/gfx/surface.h"
+#include "platform/ui/form_description.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_app.h"
+
+#ifdef QUORIN_LSAN_SUPPRESSIONS
+#include <string>
+
+#include "gfx_lsan_suppressions.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    static const std::string both =
+        std::string(kGfxLsanSuppressions) + "\n" + kUiQtLsanSuppressions;
+    return both.c_str();
+}
+#endif
+
+namespace {
+
+using namespace quorin::graph;
+using quorin::gfx::kit::TheDevices;
+
+constexpr float kWidthInches = 6;
+constexpr float kHeightInches = 4;
+constexpr int kViewWidth = 576;  // 6 x 4 in at 96 pixels an inch
+constexpr int kViewHeight = 384;
+constexpr std::uint32_t kWindowId = 1;
+
+bool EndsWith(const std::string& text, const char* ending) {
+    const std::size_t n = std::strlen(ending);
+    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
+}
+
+Point3 P(float x, float y) {
+    return {x, y, 0};
+}
+
+// The test page in content coordinates: -1.5..1.5 across, -1..1 up (a 3 : 2 device).
+void DrawTestPage(GraPage& page) {
+    const GraSegment content(page.ContentKey);
+    const GraSegment title = GraSegment::OpenChild(content, "title");
+    SetFont(title, std::string("Liberation Sans"), true, false, false);
+    SetFontSize(title, std::string("16"), std::string("Points"));
+    SetTextColor(title, 0x7F0000);
+    title.SetTextAlignment(1);
+    title.InsertText(P(0, 0.92f), "Quorin renderer test page");
+
+    // Nine line patterns, each in a colour of its own, with the five weights.
+    const std::uint32_t colours[] = {0x000000, 0x0000FF, 0x007F00, 0xFF0000, 0xFF00FF,
+                                     0x007F7F, 0x7F0000, 0x7F7F7F, 0x00FFFF};
+    for (int i = 0; i < 9; ++i) {
+        const GraSegment line = GraSegment::OpenChild(content, "line" + std::to_string(i));
+        line.SetColor("lines", colours[i]);
+        line.SetLinePattern(i);
+        line.SetLineWeight(i % 5);
+        const float y = 0.7f - 0.12f * static_cast<float>(i);
+        line.InsertLine(P(-1.4f, y), P(-0.4f, y));
+    }
+
+    // Face patterns in a row of squares.
+    for (int i = 0; i < 9; ++i) {
+        const GraSegment face = GraSegment::OpenChild(content, "face" + std::to_string(i));
+        face.SetColor("faces", colours[(i + 3) % 9] == 0 ? 0xCFCFCF : colours[(i + 3) % 9]);
+        face.SetFacePattern(i);
+        const float x = -0.25f + 0.19f * static_cast<float>(i);
+        const Point3 square[] = {P(x, 0.55f), P(x + 0.15f, 0.55f), P(x + 0.15f, 0.7f), P(x, 0.7f)};
+        face.InsertPolygon(square);
+    }
+
+    // Markers: a row of symbols.
+    const GraSegment markers = GraSegment::OpenChild(content, "markers");
+    markers.SetColor("markers", 0x0000FF);
+    markers.SetMarkerSize(3);
+    for (int i = 0; i < 9; ++i) {
+        const GraSegment m = GraSegment::OpenChild(markers, "m" + std::to_string(i));
+        m.SetMarkerSymbol(i * 4);
+        m.InsertMarker(P(-0.2f + 0.19f * static_cast<float>(i), 0.38f));
+    }
+
+    // A small graph in a frame: a curve and a filled area.
+    const auto frame = GraFrame::Create(page, "graph", {-0.3, 0.25, 1.45, -0.95});
+    if (frame) {
+        GraFrame f = *frame;
+        f.SetWindow(0, 10, 0, 10, 0, 1);
+        const GraSegment graph(f.key());
+        const GraSegment axes = GraSegment::OpenChild(graph, "axes");
+        axes.InsertLine(P(0, 0), P(10, 0));
+        axes.InsertLine(P(0, 0), P(0, 10));
+        const GraSegment area = GraSegment::OpenChild(graph, "area");
+        area.SetColor("faces", 0xFFFF00);
+        area.SetColor("edges", 0x7F7F00);
+        std::vector<Point3> under = {P(0, 0)};
+        const GraSegment curve = GraSegment::OpenChild(graph, "curve");
+        curve.SetColor("lines", 0x0000FF);
+        curve.SetLineWeight(2);
+        std::vector<Point3> points;
+        for (int i = 0; i <= 40; ++i) {
+            const float x = 0.25f * static_cast<float>(i);
+            const float y = 5 + 4 * std::sin(x * 0.9f);
+            points.push_back(P(x, y));
+            under.push_back(P(x, y * 0.4f));
+        }
+        under.push_back(P(10, 0));
+        area.InsertPolygon(under);
+        curve.InsertPolyline(points);
+        const GraSegment label = GraSegment::OpenChild(graph, "label");
+        SetFont(label, std::string("Liberation Serif"), false, true, false);
+        SetFontSize(label, std::string("11"), std::string("Points"));
+        label.SetTextAlignment(3);
+        label.InsertText(P(0.5f, 9.3f), "sin(x) in a frame");
+    }
+}
+
+// Writes a frame of RGB pixels as PNG.
+bool WritePng(const std::vector<std::uint8_t>& rgb, int width, int height,
+              const std::string& path) {
+    std::string error;
+    auto frame = quorin::gfx::OpenFrame(width, height, error);
+    const auto image = quorin::gfx::Image::FromRgb(rgb, width, height);
+    if (!frame || !image) return false;
+    frame->GetCanvas().DrawImage(*image,
+                                 {0, 0, static_cast<double>(width), static_cast<double>(height)});
+    return frame->WritePng(path);
+}
+
+struct Renderer {
+    GraHandle session = 0;
+    GraHandle page = 0;
+    Renderer() {
+        if (graBegin(&session) != 0 || graCreatePage(session, 0, &page) != 0) return;
+        DrawTestPage(*TheHandles().Pages.Find(page));
+    }
+    ~Renderer() {
+        graDeletePage(session, page);
+        graEnd(session);
+    }
+    bool Ok() const { return page != 0; }
+};
+
+// Shows the page on the registered window and refreshes it; the window's callback takes the
+// frame.
+int ShowOnWindow(Renderer& r) {
+    GraHandle view = 0;
+    if (graCreateView(r.session, r.page, kWindowId, 0, &view) != 0) return 1;
+    int status =
+        graAttachView(r.session, r.page, view, 0) == 0 && graRefresh(r.session, view, 1) == 0 ? 0
+                                                                                              : 1;
+    graDetachView(r.session, r.page, view, 0);
+    graDeleteView(r.session, view);
+    return status;
+}
+
+int WriteTestPage(const std::string& out) {
+    Renderer r;
+    if (!r.Ok()) return 1;
+    if (EndsWith(out, ".png")) {
+        bool written = false;
+        TheDevices().RegisterWindow(kWindowId, kViewWidth, kViewHeight,
+                                    [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
+                                        written = WritePng(rgb, w, h, out);
+                                    });
+        const int status = ShowOnWindow(r);
+        TheDevices().Unregister(kWindowId);
+        return status == 0 && written ? 0 : 1;
+    }
+    GraHandle file = 0;
+    short made = 1;
+    if (EndsWith(out, ".ps"))
+        made = graCreateFile(r.session, 2, out.c_str(), &file);
+    else if (EndsWith(out, ".hpgl") || EndsWith(out, ".plt"))
+        made = graCreateFile(r.session, 3, out.c_str(), &file);
+    else if (EndsWith(out, ".jpg"))
+        made = graCreateJPEGFile(r.session, out.c_str(), kWidthInches, kHeightInches, 90, &file);
+    if (made == 0 && EndsWith(out, ".ps"))
+        made = graSetCaptureSize(r.session, file, kWidthInches, kHeightInches);
+    if (made == 0) made = graAttach(r.session, r.page, file);
+    if (made == 0) made = graCapture(r.session, file, 0);
+    graDetach(r.session, r.page, file);
+    graDeleteFile(r.session, file);
+    if (made != 0) {
+        char text[80];
+        graGetErrorMessage(made, text);
+        std::fprintf(stderr, "gradraw: %s: %s\n", out.c_str(), text);
+        return 1;
+    }
+    return 0;
+}
+
+// The picture box's frame (two pixels) lies just outside the form, so the page fills the window.
+constexpr const char* kForm = R"(Form frmTestPage
+    Caption = Renderer test page
+    Width = 8640
+    Height = 5760
+Begin PictureBox picPage
+    Left = -30
+    Top = -30
+    Width = 8700
+    Height = 5820
+)";
+
+// The picture box's pixels as RGB bytes.
+std::vector<std::uint8_t> BoxRgb(const quorin::ui::PictureBox& box) {
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint32_t p : box.picture.pixels) {
+        rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+        rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+        rgb.push_back(static_cast<std::uint8_t>(p));
+    }
+    return rgb;
+}
+
+int ShowInPictureBox(const std::string& out, bool qt) {
+    using namespace quorin::ui;
+    std::unique_ptr<UiDriver> driver;
+    std::unique_ptr<QtBackend> backend;
+    if (qt) {
+        backend = std::make_unique<QtBackend>();
+        App().Reset();
+        App().SetBackend(backend.get());
+    } else {
+        driver = std::make_unique<UiDriver>();
+    }
+    App().RegisterForm("frmTestPage", DesignFromText(kForm));
+    Form& form = App().LoadForm("frmTestPage");
+    auto& box = form.Get<PictureBox>("picPage");
+    // The window of the view is the picture box: each frame drawn becomes its picture.
+    TheDevices().RegisterWindow(
+        kWindowId, kViewWidth, kViewHeight,
+        [&box](const std::vector<std::uint8_t>& rgb, int w, int h) {
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                            static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+            box.SetPixels(w, h, pixels);
+        });
+    int status = 1;
+    {
+        Renderer r;
+        if (r.Ok()) status = ShowOnWindow(r);
+    }
+    TheDevices().Unregister(kWindowId);
+    if (status == 0) {
+        if (qt) {
+            form.Show();
+            App().DoEvents();
+            backend->Settle();
+            status = backend->Screenshot(form, out) ? 0 : 1;
+        } else {
+            status = WritePng(BoxRgb(box), box.picture.width, box.picture.height, out) ? 0 : 1;
+        }
+    }
+    App().Unload(form);
+    if (backend) {
+        App().UnloadAll();
+        App().SetBackend(nullptr);
+        App().Reset();
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--test-page") == 0) return WriteTestPage(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--show") == 0) return ShowInPictureBox(argv[2], false);
+    if (argc == 4 && std::strcmp(argv[1], "--show") == 0 && std::strcmp(argv[2], "--qt") == 0)
+        return ShowInPictureBox(argv[3], true);
+    std::fprintf(stderr,
+                 "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n");
+    return 2;
+}
