@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "lite/comma_list.h"
 
@@ -154,6 +155,8 @@ class BankFile::Reader {
         cursor.position = 0;
         cursor.block = b;
         visited_ = 1;
+        chain_.clear();
+        chain_.insert(b);
         if (cursor.stamp <= 0 || cursor.next < 0) {
             Fail();
             return false;
@@ -169,7 +172,11 @@ class BankFile::Reader {
             cursor.position += n;
             return true;
         }
-        if (cursor.next <= 0 || ++visited_ > blocks_) return Fail(), false;
+        // A block met twice means the chain runs in a circle.
+        if (cursor.next <= 0 || ++visited_ > blocks_ || !chain_.insert(cursor.next).second) {
+            Fail();
+            return false;
+        }
         const Block* block = Fetch(cursor.next);
         if (!block || Int32At(*block, 0) != cursor.stamp || Int32At(*block, 4) < 0) {
             Fail();
@@ -262,6 +269,7 @@ class BankFile::Reader {
     std::int64_t visited_ = 0;
     bool ok_ = true;
     std::vector<std::pair<std::int32_t, Block>> cache_;
+    std::unordered_set<std::int32_t> chain_;  // blocks of the record met so far
 };
 
 // ---- QualifiedName and BankPath ----------------------------------------------------------
@@ -451,9 +459,10 @@ std::int32_t BankFile::SearchIndex(std::int32_t root, std::string_view name, std
     if (!open_ || name.empty()) return 0;
     Reader reader(*source_);
     std::int32_t current = root;
-    std::int64_t visited = 0;
+    std::unordered_set<std::int32_t> visited;
     while (current > 0) {
-        if (++visited > reader.Blocks()) return 0;  // a cycle in the child links
+        // A descent never meets a node twice: a cycle in the child links ends the search.
+        if (!visited.insert(current).second) return 0;
         const Block* block = reader.Fetch(current);
         if (!block) return 0;
         const std::int32_t count = Int32At(*block, 8);

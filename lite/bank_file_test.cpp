@@ -179,7 +179,7 @@ TEST(DamagedBank, GivesTheFailureValues) {
             EXPECT_TRUE(entry.values.empty()) << c.file;
         } else {
             EXPECT_FALSE(bank.ReadSeriesData(c.name, 300, 1200, 1600, entry)) << c.file;
-            EXPECT_FALSE(bank.ReadSeriesData(c.name, 200, 404, 405, entry)) << c.file;
+            EXPECT_FALSE(bank.ReadSeriesData(c.name, 200, 404, 443, entry)) << c.file;
         }
     }
     // A damaged spot spoils only what passes through it.

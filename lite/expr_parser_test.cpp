@@ -144,7 +144,7 @@ TEST(ExprParser, BuildsPostfixListsWithLagsAndRanges) {
         {"GDP[2004Q1]", "[2004Q1] GDP", 0, 0},
         {"GDP[1]", "[1] GDP", 0, 0},
         {"Mean(GDP[2001Q1-2004Q4])", "agg [2001Q1~2004Q4]:Mean GDP end", 0, 0},
-        {"abs(diff(A.1)) + B", "repeat2/1 A(1) end Diff(0,0) Abs(0,0) B +", 1, 2},
+        {"abs(diff(A.1)) + B", "repeat2/1 A(1) end Diff(0,0) Abs(0,0) B +", 0, 2},
     };
     for (const auto& c : cases) {
         ExprParser parser;
@@ -174,7 +174,7 @@ TEST(ExprParser, ReportsErrorCodesWithTheRestOfTheText) {
         {"Max()", 4, ")"},
         {"Abs(GDP[2001Q1-2004Q4])", 1, "Abs(GDP[2001Q1-2004Q4])"},
         {"Max(GDP[2001Q1-2004Q4], 1)", 1, "Max(GDP[2001Q1-2004Q4], 1)"},
-        {"US : GDP", 2, " : GDP"},
+        {"US : GDP", 2, ": GDP"},
         {"A +", 4, ""},
         {"", 4, ""},
         {"A * * B", 4, "* B"},

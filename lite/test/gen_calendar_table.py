@@ -121,7 +121,7 @@ def main():
     print(",\n".join("    {%d, %d}" % (c, int(f)) for c, f in columns) + "};")
     print("inline constexpr int kCalendarRows[][%d] = {" % (3 + len(columns)))
     for d in dates():
-        values = [regular_index(c, d) if c < 400 else mask_index(c, d, f) for c, f in columns]
+        values = [regular_index(c, d) if c in REGULAR else mask_index(c, d, f) for c, f in columns]
         print("    {%d, %d, %d, %s}," % (d.year, d.month, d.day, ", ".join(map(str, values))))
     print("};")
     print("// code, index, first day (y, m, d), last day (y, m, d)")
