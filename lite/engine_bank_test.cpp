@@ -185,7 +185,7 @@ TEST_F(EngineBank, ReadsMatrixListStructureAndDocumentation) {
     EXPECT_EQ(entry.text, "RED,WHITE,\"Sky blue\",/");
     ASSERT_TRUE(bank_.ReadStructure("SERIES", entry));
     ASSERT_EQ(entry.ItemCount(), 12);
-    EXPECT_EQ(entry.Item(0), "UNIT");
+    EXPECT_EQ(entry.Item(0), "UNIT            ");  // the engine keeps names blank-padded
     EXPECT_EQ(entry.Item(1), "Unit of measure");
     ASSERT_TRUE(bank_.ReadDocument("SA.A", 3, entry));
     EXPECT_GE(entry.ItemCount(), 1);
@@ -216,14 +216,17 @@ TEST(EngineBankShared, ReadsABankThatARunningEngineHoldsOpen) {
     ASSERT_GT(engine.pid, 0);
     engine.Send(
         "OPEN <PRIMARY> SHARED;\nSET FREQ QUARTERLY; SET PERIOD 2004Q1 2004Q2;\n"
-        "SERIES X 'Stored first' = 1, 2;\nTELL \"stored\";\n");
-    // Wait, boundedly, until the engine says the series is stored.
-    for (int i = 0; i < 200 && ReadText(folder / "engine.out").find("stored") == std::string::npos;
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        "SERIES X 'Stored first' = 1, 2;\n");
+    // The engine keeps a command's index and header images in its journal until a
+    // checkpoint; a program that SYSTEM starts finds what was stored, as the reader does.
+    engine.Send("SYSTEM 'true';\nTELL \"stored\";\n");
     BankFile bank((folder / "SHARED.BNK").string(), "", true);
-    ASSERT_TRUE(bank.Open()) << ReadText(folder / "engine.out");
+    bool opened = false;
+    for (int i = 0; i < 100 && !opened; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        opened = ReadText(folder / "engine.out").find("stored") != std::string::npos && bank.Open();
+    }
+    ASSERT_TRUE(opened) << ReadText(folder / "engine.out");
     ObjectEntry entry;
     ASSERT_TRUE(bank.ReadSeriesData("X.Q", 200, 416, 417, entry));
     EXPECT_EQ(entry.observations, (std::vector<double>{1, 2}));
