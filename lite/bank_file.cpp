@@ -17,7 +17,7 @@ namespace lite {
 namespace {
 
 constexpr std::int32_t MaxKeys = 10;
-constexpr std::size_t CacheBlocks = 8;
+constexpr std::int32_t MaxReadAhead = 64;  // blocks read at once along a record chain
 
 class FileBlocks final : public BlockSource {
   public:
@@ -26,13 +26,15 @@ class FileBlocks final : public BlockSource {
     FileBlocks(const FileBlocks&) = delete;
     FileBlocks& operator=(const FileBlocks&) = delete;
 
-    bool ReadBlock(std::int32_t n, Block& block) override {
-        if (n < 1) return false;
+    bool ReadBlocks(std::int32_t n, std::int32_t count, std::span<std::uint8_t> into) override {
+        if (n < 1 || count < 1 || into.size() < static_cast<std::size_t>(count) * BlockSize)
+            return false;
         const off_t offset = static_cast<off_t>(n - 1) * BlockSize;
+        const std::size_t size = static_cast<std::size_t>(count) * BlockSize;
         std::size_t done = 0;
-        while (done < block.size()) {
-            const ssize_t got = ::pread(fd_, block.data() + done, block.size() - done,
-                                        offset + static_cast<off_t>(done));
+        while (done < size) {
+            const ssize_t got =
+                ::pread(fd_, into.data() + done, size - done, offset + static_cast<off_t>(done));
             if (got <= 0) return false;
             done += static_cast<std::size_t>(got);
         }
@@ -51,10 +53,12 @@ class FileBlocks final : public BlockSource {
 class SpanBlocks final : public BlockSource {
   public:
     explicit SpanBlocks(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
-    bool ReadBlock(std::int32_t n, Block& block) override {
-        if (n < 1 || static_cast<std::int64_t>(n) > BlockCount()) return false;
-        std::memcpy(block.data(), bytes_.data() + static_cast<std::size_t>(n - 1) * BlockSize,
-                    BlockSize);
+    bool ReadBlocks(std::int32_t n, std::int32_t count, std::span<std::uint8_t> into) override {
+        if (n < 1 || count < 1 || static_cast<std::int64_t>(n) + count - 1 > BlockCount() ||
+            into.size() < static_cast<std::size_t>(count) * BlockSize)
+            return false;
+        std::memcpy(into.data(), bytes_.data() + static_cast<std::size_t>(n - 1) * BlockSize,
+                    static_cast<std::size_t>(count) * BlockSize);
         return true;
     }
     std::int64_t BlockCount() override {
@@ -65,7 +69,7 @@ class SpanBlocks final : public BlockSource {
     std::vector<std::uint8_t> bytes_;
 };
 
-std::int32_t Int32At(const Block& block, std::size_t at) {
+std::int32_t Int32At(const std::uint8_t* block, std::size_t at) {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 4; ++i)
         v |= static_cast<std::uint32_t>(block[at + i]) << (8 * i);
@@ -134,24 +138,28 @@ class BankFile::Reader {
     void Fail() { ok_ = false; }
     std::int64_t Blocks() const { return blocks_; }
 
-    const Block* Fetch(std::int32_t n) {
+    // Block n, from a window of blocks read at once: a record's chain usually runs through
+    // consecutive blocks, so a read that follows the window doubles the next read's length.
+    const std::uint8_t* Fetch(std::int32_t n) {
         if (!ok_ || n < 1 || n > blocks_) return Failed();
-        for (auto& [number, block] : cache_) {
-            if (number == n) return &block;
-        }
-        Block block{};
-        if (!source_.ReadBlock(n, block)) return Failed();
-        if (cache_.size() >= CacheBlocks) cache_.erase(cache_.begin());
-        cache_.emplace_back(n, block);
-        return &cache_.back().second;
+        if (n >= window_first_ && n < window_first_ + window_count_) return BlockAt(n);
+        ahead_ = n == window_first_ + window_count_ ? std::min(ahead_ * 2, MaxReadAhead) : 1;
+        const std::int32_t count =
+            static_cast<std::int32_t>(std::min<std::int64_t>(ahead_, blocks_ - n + 1));
+        window_.resize(static_cast<std::size_t>(count) * BlockSize);
+        window_count_ = 0;
+        if (!source_.ReadBlocks(n, count, window_)) return Failed();
+        window_first_ = n;
+        window_count_ = count;
+        return BlockAt(n);
     }
 
     // ---- Record cursor ----
     bool Start(std::int32_t b, RecordCursor& cursor) {
-        const Block* block = Fetch(b);
+        const std::uint8_t* block = Fetch(b);
         if (!block) return false;
-        cursor.stamp = Int32At(*block, 0);
-        cursor.next = Int32At(*block, 4);
+        cursor.stamp = Int32At(block, 0);
+        cursor.next = Int32At(block, 4);
         cursor.position = 0;
         cursor.block = b;
         visited_ = 1;
@@ -177,13 +185,13 @@ class BankFile::Reader {
             Fail();
             return false;
         }
-        const Block* block = Fetch(cursor.next);
-        if (!block || Int32At(*block, 0) != cursor.stamp || Int32At(*block, 4) < 0) {
+        const std::uint8_t* block = Fetch(cursor.next);
+        if (!block || Int32At(block, 0) != cursor.stamp || Int32At(block, 4) < 0) {
             Fail();
             return false;
         }
         cursor.block = cursor.next;
-        cursor.next = Int32At(*block, 4);
+        cursor.next = Int32At(block, 4);
         at = 0;
         cursor.position = n;
         return true;
@@ -192,8 +200,8 @@ class BankFile::Reader {
     const std::uint8_t* Item(RecordCursor& cursor, std::int32_t n) {
         std::int32_t at = 0;
         if (!Advance(cursor, n, at)) return nullptr;
-        const Block* block = Fetch(cursor.block);
-        return block ? block->data() + 8 + at : nullptr;
+        const std::uint8_t* block = Fetch(cursor.block);
+        return block ? block + 8 + at : nullptr;
     }
 
     std::uint8_t Byte(RecordCursor& cursor) {
@@ -259,7 +267,10 @@ class BankFile::Reader {
     }
 
   private:
-    const Block* Failed() {
+    const std::uint8_t* BlockAt(std::int32_t n) const {
+        return window_.data() + static_cast<std::size_t>(n - window_first_) * BlockSize;
+    }
+    const std::uint8_t* Failed() {
         ok_ = false;
         return nullptr;
     }
@@ -268,7 +279,10 @@ class BankFile::Reader {
     std::int64_t blocks_;
     std::int64_t visited_ = 0;
     bool ok_ = true;
-    std::vector<std::pair<std::int32_t, Block>> cache_;
+    std::vector<std::uint8_t> window_;
+    std::int32_t window_first_ = 0;
+    std::int32_t window_count_ = 0;
+    std::int32_t ahead_ = 1;
     std::unordered_set<std::int32_t> chain_;  // blocks of the record met so far
 };
 
@@ -409,25 +423,25 @@ bool BankFile::Open() {
         source_ = std::make_unique<FileBlocks>(fd);
     }
     Reader reader(*source_);
-    const Block* block = reader.Fetch(1);
+    const std::uint8_t* block = reader.Fetch(1);
     bool valid = block != nullptr;
     if (valid) {
-        header_.stamp = Int32At(*block, 0);
-        header_.next = Int32At(*block, 4);
-        header_.created = DecodeDate(Int32At(*block, 8));
-        const std::int32_t label_block = Int32At(*block, 28);
-        header_.updated = DecodeDate(Int32At(*block, 32));
-        header_.index_root = Int32At(*block, 48);
+        header_.stamp = Int32At(block, 0);
+        header_.next = Int32At(block, 4);
+        header_.created = DecodeDate(Int32At(block, 8));
+        const std::int32_t label_block = Int32At(block, 28);
+        header_.updated = DecodeDate(Int32At(block, 32));
+        header_.index_root = Int32At(block, 48);
         valid = header_.index_root >= 1;
         header_.label.clear();
         if (valid && label_block != 0) {
-            const Block* label = reader.Fetch(label_block);
+            const std::uint8_t* label = reader.Fetch(label_block);
             valid = label != nullptr;
             if (valid) {
-                const std::int32_t length = std::min(Int32At(*label, 8), 244);
+                const std::int32_t length = std::min(Int32At(label, 8), 244);
                 std::string text;
                 for (std::int32_t i = 0; i < length; ++i)
-                    text += static_cast<char>((*label)[12 + i]);
+                    text += static_cast<char>(label[12 + i]);
                 header_.label = ConvertLineBreaks(text, locale_);
             }
         }
@@ -463,30 +477,30 @@ std::int32_t BankFile::SearchIndex(std::int32_t root, std::string_view name, std
     while (current > 0) {
         // A descent never meets a node twice: a cycle in the child links ends the search.
         if (!visited.insert(current).second) return 0;
-        const Block* block = reader.Fetch(current);
+        const std::uint8_t* block = reader.Fetch(current);
         if (!block) return 0;
-        const std::int32_t count = Int32At(*block, 8);
-        if (Int32At(*block, 0) != 0 || Int32At(*block, 4) < 0 || count < 0 || count > MaxKeys)
+        const std::int32_t count = Int32At(block, 8);
+        if (Int32At(block, 0) != 0 || Int32At(block, 4) < 0 || count < 0 || count > MaxKeys)
             return 0;
         for (std::int32_t i = 0; i < count; ++i) {
-            if (Int32At(*block, 172 + 4 * i) < 0 || Int32At(*block, 212 + 4 * i) < 0) return 0;
+            if (Int32At(block, 172 + 4 * i) < 0 || Int32At(block, 212 + 4 * i) < 0) return 0;
         }
-        if (Int32At(*block, 212 + 4 * count) < 0) return 0;
+        if (Int32At(block, 212 + 4 * count) < 0) return 0;
         std::int32_t i = 0;
         for (; i < count; ++i) {
             const std::size_t key = 12 + 16 * static_cast<std::size_t>(i);
             const std::string key_name =
-                TrimKey(std::string_view(reinterpret_cast<const char*>(block->data() + key), 15));
+                TrimKey(std::string_view(reinterpret_cast<const char*>(block + key), 15));
             const int order = CompareNames(name, key_name);
             if (order == 0) {
-                const std::uint8_t key_type = (*block)[key + 15];
-                if (type == key_type) return Int32At(*block, 172 + 4 * i);
+                const std::uint8_t key_type = block[key + 15];
+                if (type == key_type) return Int32At(block, 172 + 4 * i);
                 if (type < key_type) break;
             } else if (order < 0) {
                 break;
             }
         }
-        current = Int32At(*block, 212 + 4 * i);
+        current = Int32At(block, 212 + 4 * i);
     }
     return 0;
 }

@@ -61,14 +61,14 @@ class BankPath {
     std::string extension_;
 };
 
-using Block = std::array<std::uint8_t, BlockSize>;
 
 // Where the blocks come from: a file, or bytes in memory (tests and the fuzzer).
 class BlockSource {
   public:
     virtual ~BlockSource() = default;
-    // Block n (from 1); false when it lies outside the source or cannot be read whole.
-    virtual bool ReadBlock(std::int32_t n, Block& block) = 0;
+    // Blocks n .. n + count - 1 (from 1) into `into` (count whole blocks); false when one
+    // lies outside the source or cannot be read whole.
+    virtual bool ReadBlocks(std::int32_t n, std::int32_t count, std::span<std::uint8_t> into) = 0;
     // Whole blocks the source holds now; bounds every walk over links.
     virtual std::int64_t BlockCount() = 0;
 };
