@@ -101,13 +101,33 @@ std::int32_t YearOffsetOf(std::int32_t year) {
     return year - 1900;
 }
 
-std::int32_t DaysBeforeYear(std::int32_t year_offset) {
+// Days from 1 January 1901 to 1 January of the year: 365 a year, a leap day every fourth year,
+// less the century years from 2100 on that are not divisible by 400.
+std::int64_t DaysBeforeYear(std::int64_t year_offset) {
     const std::int64_t y = year_offset;
     std::int64_t days = 365 * (y - 1) + (y - 1) / 4;
-    for (std::int64_t century = 200; century < y; century += 100) {
-        if ((century + 1900) % 400 != 0) --days;
+    const std::int64_t year = y + 1900;
+    if (year > 2100) {
+        auto multiples = [](std::int64_t below, std::int64_t m) { return FloorDiv(below - 1, m); };
+        days -= (multiples(year, 100) - multiples(2100, 100)) -
+                (multiples(year, 400) - multiples(2100, 400));
     }
-    return static_cast<std::int32_t>(days);
+    return days;
+}
+
+// An index that fits the 32-bit period number, else 0 (no period).
+std::int32_t IndexOrNone(std::int64_t index) {
+    return index < -2147483647 || index > 2147483647 ? 0 : static_cast<std::int32_t>(index);
+}
+
+std::int64_t DayNumber64(std::int64_t year_offset, std::int32_t month, std::int32_t day) {
+    if (month < 1 || month > 12) return 0;
+    std::int64_t n = DaysBeforeYear(year_offset) +
+                     LeapMonthStarts[static_cast<std::size_t>(month - 1)] + day - 1;
+    const std::int64_t year = year_offset + 1900;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month > 2 && !leap) --n;
+    return n;
 }
 
 // Date of a daily or weekly index.
@@ -344,11 +364,7 @@ std::int32_t MonthLength(std::int32_t year_offset, std::int32_t month) {
 }
 
 std::int32_t DayNumber(std::int32_t year_offset, std::int32_t month, std::int32_t day) {
-    if (month < 1 || month > 12) return 0;
-    std::int32_t n = DaysBeforeYear(year_offset) +
-                     LeapMonthStarts[static_cast<std::size_t>(month - 1)] + day - 1;
-    if (month > 2 && !IsLeapYear(year_offset)) --n;
-    return n;
+    return IndexOrNone(DayNumber64(year_offset, month, day));
 }
 
 DateTime DateOfDayNumber(std::int32_t n) {
@@ -376,7 +392,7 @@ std::int32_t PeriodOfDate(std::int32_t code, std::int32_t b, std::int32_t m, std
                           bool forward) {
     if (IsDailyOrWeekly(code)) {
         if (m < 1 || m > 12) return 0;
-        std::int64_t f = DayNumber(b, m, d);
+        std::int64_t f = DayNumber64(b, m, d);
         int w = WeekdayOfDay(f);
         while (!InMask(code, w)) {
             f += forward ? 1 : -1;
@@ -388,35 +404,38 @@ std::int32_t PeriodOfDate(std::int32_t code, std::int32_t b, std::int32_t m, std
              ++step, day = (day + 1) % 7) {
             if (InMask(code, day)) ++index;
         }
-        if (index < -2147483647 || index > 2147483647) return 0;
-        return static_cast<std::int32_t>(index);
+        return IndexOrNone(index);
     }
     if (d > 30) d = 30;
+    const std::int64_t b64 = b;
     switch (code) {
         case 100:
             return b;
         case 200:
-            return 4 * b + (m + 2) / 3 - 1;
+            return IndexOrNone(4 * b64 + (m + 2) / 3 - 1);
         case 300:
-            return 12 * b + m - 1;
+            return IndexOrNone(12 * b64 + m - 1);
         case 600:
-            return 2 * b + (m + 5) / 6 - 1;
+            return IndexOrNone(2 * b64 + (m + 5) / 6 - 1);
         case 700:
-            return 6 * b + (m + 1) / 2 - 1;
+            return IndexOrNone(6 * b64 + (m + 1) / 2 - 1);
         case 701:
-            return m == 12 ? 6 * b + 6 : 6 * b + (m + 2) / 2 - 1;
+            return IndexOrNone(m == 12 ? 6 * b64 + 6 : 6 * b64 + (m + 2) / 2 - 1);
         case 800:
-            return 36 * b + 3 * m + (d - 1) / 10 - 3;
+            return IndexOrNone(36 * b64 + 3 * m + (d - 1) / 10 - 3);
         default:
             break;
     }
-    if (code >= 1 && code <= 99) return code * b + code * (d + 30 * m - 31) / 360;
+    if (code >= 1 && code <= 99) return IndexOrNone(code * b64 + code * (d + 30 * m - 31) / 360);
     return 0;
 }
 
 std::int32_t PeriodIndex(std::int32_t code, std::int32_t year_offset, std::int32_t period) {
-    if (IsDailyOrWeekly(code)) return PeriodOfDate(code, year_offset, 1, 1, true) + period - 1;
-    return year_offset * PeriodsPerYear(code) + period - 1;
+    if (IsDailyOrWeekly(code)) {
+        return IndexOrNone(static_cast<std::int64_t>(PeriodOfDate(code, year_offset, 1, 1, true)) +
+                           period - 1);
+    }
+    return IndexOrNone(static_cast<std::int64_t>(year_offset) * PeriodsPerYear(code) + period - 1);
 }
 
 std::int32_t YearOfPeriod(std::int32_t code, std::int32_t index) {

@@ -189,6 +189,11 @@ TEST_F(CalendarToday, ParsesPeriodTextsOfEveryForm) {
         {"garbage", 200, true, 0},
         {"", 200, true, 0},
         {"2004Q2", 0, true, 0},
+        // Years whose periods lie beyond the 32-bit period numbers are no periods.
+        {"2147483647Q5", 200, true, 0},
+        {"2147483647:1:1", 462, true, 0},
+        {"2147483647:1:1", 7, true, 0},
+        {"99999999999", 200, true, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParsePeriod(c.text, c.code, c.first), c.index) << c.text << " at " << c.code;
