@@ -45,9 +45,20 @@ class FileBlocks final : public BlockSource {
         if (::fstat(fd_, &info) != 0) return 0;
         return static_cast<std::int64_t>(info.st_size) / BlockSize;
     }
+    bool Changed() override {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) return true;
+        const std::array<std::int64_t, 3> mark{static_cast<std::int64_t>(info.st_size),
+                                               static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                                               static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+        const bool changed = mark != mark_;
+        mark_ = mark;
+        return changed;
+    }
 
   private:
     int fd_;
+    std::array<std::int64_t, 3> mark_{-1, -1, -1};
 };
 
 class SpanBlocks final : public BlockSource {
@@ -453,6 +464,7 @@ bool BankFile::Open() {
     }
     cached_version_.clear();
     cached_root_ = 0;
+    nodes_.clear();
     open_ = true;
     return true;
 }
@@ -471,14 +483,22 @@ bool BankFile::Matches(const QualifiedName& name) const {
 
 std::int32_t BankFile::SearchIndex(std::int32_t root, std::string_view name, std::uint8_t type) {
     if (!open_ || name.empty()) return 0;
-    Reader reader(*source_);
+    constexpr std::size_t MaxNodes = 4096;
+    if (source_->Changed() || nodes_.size() >= MaxNodes) nodes_.clear();
+    const std::int64_t blocks = source_->BlockCount();
     std::int32_t current = root;
     std::unordered_set<std::int32_t> visited;
     while (current > 0) {
         // A descent never meets a node twice: a cycle in the child links ends the search.
         if (!visited.insert(current).second) return 0;
-        const std::uint8_t* block = reader.Fetch(current);
-        if (!block) return 0;
+        if (current > blocks) return 0;
+        auto cached = nodes_.find(current);
+        if (cached == nodes_.end()) {
+            std::array<std::uint8_t, BlockSize> node{};
+            if (!source_->ReadBlocks(current, 1, node)) return 0;
+            cached = nodes_.emplace(current, node).first;
+        }
+        const std::uint8_t* block = cached->second.data();
         const std::int32_t count = Int32At(block, 8);
         if (Int32At(block, 0) != 0 || Int32At(block, 4) < 0 || count < 0 || count > MaxKeys)
             return 0;

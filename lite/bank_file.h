@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lite/calendar.h"
@@ -61,7 +62,6 @@ class BankPath {
     std::string extension_;
 };
 
-
 // Where the blocks come from: a file, or bytes in memory (tests and the fuzzer).
 class BlockSource {
   public:
@@ -71,6 +71,8 @@ class BlockSource {
     virtual bool ReadBlocks(std::int32_t n, std::int32_t count, std::span<std::uint8_t> into) = 0;
     // Whole blocks the source holds now; bounds every walk over links.
     virtual std::int64_t BlockCount() = 0;
+    // Whether the source may have been written since the last call (a writer shares the file).
+    virtual bool Changed() { return false; }
 };
 
 std::unique_ptr<BlockSource> MemoryBlocks(std::span<const std::uint8_t> bytes);
@@ -182,6 +184,9 @@ class BankFile {
     bool searched_ = false;
     std::string cached_version_;
     std::int32_t cached_root_ = 0;
+    // Index nodes read before, kept while the file is unchanged: a lookup then reads only its
+    // record. Emptied whenever the file's size or modification time moves.
+    std::unordered_map<std::int32_t, std::array<std::uint8_t, BlockSize>> nodes_;
 };
 
 }  // namespace lite
