@@ -45,15 +45,18 @@ class FileBlocks final : public BlockSource {
         if (::fstat(fd_, &info) != 0) return 0;
         return static_cast<std::int64_t>(info.st_size) / BlockSize;
     }
-    bool Changed() override {
+    std::int64_t Refresh(bool& changed) override {
         struct stat info {};
-        if (::fstat(fd_, &info) != 0) return true;
+        if (::fstat(fd_, &info) != 0) {
+            changed = true;
+            return 0;
+        }
         const std::array<std::int64_t, 3> mark{static_cast<std::int64_t>(info.st_size),
                                                static_cast<std::int64_t>(info.st_mtim.tv_sec),
                                                static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-        const bool changed = mark != mark_;
+        changed = mark != mark_;
         mark_ = mark;
-        return changed;
+        return static_cast<std::int64_t>(info.st_size) / BlockSize;
     }
 
   private:
@@ -143,7 +146,9 @@ std::unique_ptr<BlockSource> MemoryBlocks(std::span<const std::uint8_t> bytes) {
 // later read of the lookup fail too, with the failure values of each kind.
 class BankFile::Reader {
   public:
-    explicit Reader(BlockSource& source) : source_(source), blocks_(source.BlockCount()) {}
+    Reader(BlockSource& source, std::int64_t blocks) : source_(source), blocks_(blocks) {}
+    // The file's size as the lookup's index search found it.
+    void SetBlocks(std::int64_t blocks) { blocks_ = blocks; }
 
     bool ok() const { return ok_; }
     void Fail() { ok_ = false; }
@@ -433,7 +438,8 @@ bool BankFile::Open() {
         if (fd < 0) return false;
         source_ = std::make_unique<FileBlocks>(fd);
     }
-    Reader reader(*source_);
+    Refresh();
+    Reader reader(*source_, blocks_now_);
     const std::uint8_t* block = reader.Fetch(1);
     bool valid = block != nullptr;
     if (valid) {
@@ -481,11 +487,17 @@ bool BankFile::Matches(const QualifiedName& name) const {
     return EqualNoCase(name.bank, name_);
 }
 
+void BankFile::Refresh() {
+    constexpr std::size_t MaxNodes = 4096;
+    bool changed = false;
+    blocks_now_ = source_->Refresh(changed);
+    if (changed || nodes_.size() >= MaxNodes) nodes_.clear();
+}
+
 std::int32_t BankFile::SearchIndex(std::int32_t root, std::string_view name, std::uint8_t type) {
     if (!open_ || name.empty()) return 0;
-    constexpr std::size_t MaxNodes = 4096;
-    if (source_->Changed() || nodes_.size() >= MaxNodes) nodes_.clear();
-    const std::int64_t blocks = source_->BlockCount();
+    Refresh();
+    const std::int64_t blocks = blocks_now_;
     std::int32_t current = root;
     std::unordered_set<std::int32_t> visited;
     while (current > 0) {
@@ -545,6 +557,7 @@ bool BankFile::Lookup(std::string_view text, std::uint8_t type, bool null_versio
     if (root <= 0) return false;
     const std::int32_t first = SearchIndex(root, name.name, type);
     if (first <= 0) return false;
+    reader.SetBlocks(blocks_now_);
 
     RecordCursor& cursor = entry.cursor;
     if (!reader.Start(first, cursor)) return false;
@@ -567,13 +580,13 @@ bool BankFile::Lookup(std::string_view text, std::uint8_t type, bool null_versio
 
 bool BankFile::FindObjectHeader(std::string_view name, std::uint8_t type, ObjectEntry& entry) {
     if (!open_) return false;
-    Reader reader(*source_);
+    Reader reader(*source_, blocks_now_);
     return Lookup(name, type, false, false, entry, reader);
 }
 
 bool BankFile::ReadDocument(std::string_view name, std::uint8_t type, ObjectEntry& entry) {
     if (!open_) return false;
-    Reader reader(*source_);
+    Reader reader(*source_, blocks_now_);
     if (!Lookup(name, type, false, false, entry, reader)) return false;
     const std::int32_t count = reader.Word16(entry.cursor);
     entry.items.clear();
@@ -592,7 +605,7 @@ std::int32_t BankFile::ReadSeriesFrequency(std::string_view name) {
 
 bool BankFile::ReadList(std::string_view name, ObjectEntry& entry) {
     if (!open_) return false;
-    Reader reader(*source_);
+    Reader reader(*source_, blocks_now_);
     if (!Lookup(name, TypeList, true, false, entry, reader)) return false;
     entry.text = reader.Text(entry.cursor);
     if (EqualNoCase(entry.text, "null")) entry.text.clear();
@@ -601,7 +614,7 @@ bool BankFile::ReadList(std::string_view name, ObjectEntry& entry) {
 
 bool BankFile::ReadMatrix(std::string_view name, ObjectEntry& entry) {
     if (!open_) return false;
-    Reader reader(*source_);
+    Reader reader(*source_, blocks_now_);
     if (!Lookup(name, TypeMatrix, true, false, entry, reader)) return false;
     entry.rows = reader.Word16(entry.cursor);
     entry.columns = reader.Word16(entry.cursor);
@@ -618,7 +631,7 @@ bool BankFile::ReadMatrix(std::string_view name, ObjectEntry& entry) {
 
 bool BankFile::ReadSeriesHeader(std::string_view name, ObjectEntry& entry) {
     if (!open_) return false;
-    Reader reader(*source_);
+    Reader reader(*source_, blocks_now_);
     if (!Lookup(name, TypeSeries, false, true, entry, reader)) return false;
     entry.source = reader.Text(entry.cursor);
     entry.frequency = reader.Int32(entry.cursor);
@@ -631,7 +644,7 @@ bool BankFile::ReadSeriesHeader(std::string_view name, ObjectEntry& entry) {
 bool BankFile::ReadSeriesData(std::string_view name, std::int32_t frequency, std::int32_t from,
                               std::int32_t to, ObjectEntry& entry, std::span<double> out) {
     if (!open_ || to < from) return false;
-    Reader reader(*source_);
+    Reader reader(*source_, blocks_now_);
     if (!Lookup(name, TypeSeries, false, true, entry, reader)) return false;
     entry.source = reader.Text(entry.cursor);
     entry.frequency = reader.Int32(entry.cursor);
@@ -668,7 +681,7 @@ bool BankFile::ReadSeriesData(std::string_view name, std::int32_t frequency, std
 
 bool BankFile::ReadStructure(std::string_view name, ObjectEntry& entry) {
     if (!open_) return false;
-    Reader reader(*source_);
+    Reader reader(*source_, blocks_now_);
     if (!Lookup(name, TypeStructure, true, false, entry, reader)) return false;
     const std::int32_t count = reader.Word16(entry.cursor);
     entry.items.clear();

@@ -71,8 +71,12 @@ class BlockSource {
     virtual bool ReadBlocks(std::int32_t n, std::int32_t count, std::span<std::uint8_t> into) = 0;
     // Whole blocks the source holds now; bounds every walk over links.
     virtual std::int64_t BlockCount() = 0;
-    // Whether the source may have been written since the last call (a writer shares the file).
-    virtual bool Changed() { return false; }
+    // BlockCount, and whether the source may have been written since the last call (a writer
+    // shares the file).
+    virtual std::int64_t Refresh(bool& changed) {
+        changed = false;
+        return BlockCount();
+    }
 };
 
 std::unique_ptr<BlockSource> MemoryBlocks(std::span<const std::uint8_t> bytes);
@@ -173,6 +177,7 @@ class BankFile {
     std::int32_t VersionRoot(const std::string& version, bool cached);
     bool Lookup(std::string_view text, std::uint8_t type, bool null_version, bool cached,
                 ObjectEntry& entry, Reader& reader);
+    void Refresh();
 
     bool open_ = false;
     BankPath path_;
@@ -187,6 +192,7 @@ class BankFile {
     // Index nodes read before, kept while the file is unchanged: a lookup then reads only its
     // record. Emptied whenever the file's size or modification time moves.
     std::unordered_map<std::int32_t, std::array<std::uint8_t, BlockSize>> nodes_;
+    std::int64_t blocks_now_ = 0;  // whole blocks of the file at the last refresh
 };
 
 }  // namespace lite
