@@ -1,8 +1,10 @@
 // The connection forms laid out in twips.
 #include "frontend/session/connect_forms.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "frontend/session/profile_store.h"
 #include "frontend/session/session_boxes.h"
@@ -282,7 +284,9 @@ void DesignWorkDirForm(ServerSession& session, ui::Form& form) {
         std::string chosen = folders.path();
         if (folders.list_index >= 0 &&
             folders.list_index < static_cast<int>(folders.folders().size()))
-            chosen = folders.folders()[static_cast<std::size_t>(folders.list_index)];
+            chosen = (std::filesystem::path(folders.path()) /
+                      folders.folders()[static_cast<std::size_t>(folders.list_index)])
+                         .string();
         if (ui::Form* connect = ui::App().FindForm(ConnectFormName))
             connect->Get<ui::TextBox>("txtWorkDir").SetText(chosen);
         ui::App().Unload(form);

@@ -51,7 +51,7 @@ TEST_F(FormsTest, ConnectFormSavesAHostLoginAndAsksThePassword) {
         EXPECT_EQ(form.caption, "QUORIN Connection");
         auto& windows_only = form.Get<ui::CheckBox>("chkWindowsOnly");
         EXPECT_TRUE(windows_only.visible);
-        driver_->Click(windows_only);  // from the default Windows login to a host login
+        EXPECT_EQ(windows_only.value(), 0) << "host logins are offered by default";
         EXPECT_FALSE(form.Get("cmdFiles").enabled());
         EXPECT_TRUE(form.Get("txtHost").enabled());
         EXPECT_EQ(form.Get<ui::TextBox>("txtProgram").text(), "quorin");
@@ -90,6 +90,10 @@ TEST_F(FormsTest, ConnectFormSavesAHostLoginAndAsksThePassword) {
 
 TEST_F(FormsTest, TimeOutBoxAndIdleCheckFollowEachOther) {
     driver_->OnModal(ConnectFormName, [&](ui::Form& form) {
+        driver_->Click(form.Get("chkWindowsOnly"));
+        EXPECT_TRUE(form.Get("cmdFiles").enabled());
+        EXPECT_FALSE(form.Get("txtHost").enabled());
+        EXPECT_EQ(form.Get<ui::TextBox>("txtProgram").text(), "c:\\wquor32\\squor32.exe");
         auto& idle = form.Get<ui::CheckBox>("chkIdle");
         auto& timeout = form.Get<ui::TextBox>("txtTimeOut");
         EXPECT_EQ(idle.value(), 1) << "the default of 60 minutes";
@@ -126,7 +130,8 @@ TEST_F(FormsTest, LocalOnlyInstallationShowsTheShortFormAndCancelWritesNothing) 
 
 TEST_F(FormsTest, WorkDirFormFillsTheConnectionFormsFolder) {
     fs::create_directory(folder_ / "data");
-    session_.folder = folder_.string();
+    IniWriteInt(ProfileFileName, "Login", "LocalServer", -1);
+    IniWriteString(ProfileFileName, "WindowsLogin", "WorkDir", folder_.string());
     driver_->OnModal(ConnectFormName, [&](ui::Form& form) {
         driver_->OnModal(WorkDirFormName, [&](ui::Form& dir) {
             EXPECT_EQ(dir.caption, "Working Directory");
@@ -160,16 +165,19 @@ TEST_F(FormsTest, ServerInfoShowsTheSessionAndSavesTheTimeOut) {
     session_.connect_host = "calc.example";
     session_.user = "ann";
     session_.timeout = 60;
-    ui::Form& form = ui::App().LoadForm(ServerInfoFormName);
-    EXPECT_EQ(form.caption, "Session Information");
-    EXPECT_EQ(form.Get<ui::Label>("lblHost").caption, "calc.example [AIX]");
-    auto& box = form.Get<ui::TextBox>("txtTimeOut");
-    box.SetText("");
-    driver_->Type(box, "7a");
-    EXPECT_EQ(box.text(), "7");
-    EXPECT_EQ(driver_->beeps(), 1);
-    box.SetText("");
-    driver_->Click(form.Get("cmdOK"));
+    driver_->OnModal(ServerInfoFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Session Information");
+        EXPECT_EQ(form.Get<ui::Label>("lblHost").caption, "calc.example [AIX]");
+        auto& box = form.Get<ui::TextBox>("txtTimeOut");
+        EXPECT_EQ(box.text(), "60");
+        box.SetText("");
+        driver_->Type(box, "7a");
+        EXPECT_EQ(box.text(), "7");
+        EXPECT_EQ(driver_->beeps(), 1);
+        box.SetText("");
+        driver_->Click(form.Get("cmdOK"));
+    });
+    ui::App().LoadForm(ServerInfoFormName).Show(true);
     EXPECT_EQ(Stored("UnixLogin", "TimeOut"), "60") << "an empty box is saved as 60";
     EXPECT_EQ(ui::App().FindForm(ServerInfoFormName), nullptr);
 }

@@ -12,6 +12,7 @@
 
 #include "frontend/session/profile_store.h"
 #include "frontend/session/prompt_form.h"
+#include "frontend/session/server_calls.h"
 #include "frontend/session/session_boxes.h"
 #include "frontend/session/text_routines.h"
 #include "platform/profile/private_folder.h"

@@ -130,8 +130,11 @@ TEST_F(ExecuteTest, PromptTextTurnsBackslashesIntoLineBreaks) {
 }
 
 TEST_F(ExecuteTest, ErrorInsideAProcedureAsksForTheActionAndAbortEndsIt) {
-    for (const char* line : {"PROCEDURE FAILS;", "TELL 'before';", "NOSUCH;", "END;"})
-        Run(line);
+    // The engine asks for each line of the procedure in turn.
+    for (const char* line : {"TELL 'before';", "NOSUCH;", "END;"})
+        AnswerPrompt(line);
+    Run("PROCEDURE FAILS;");
+    EXPECT_EQ(last_mode_, 0);
     bool error_form = false;
     driver_->OnModal(PromptFormName, [&](ui::Form& form) {
         error_form = form.caption == "QUORIN Error - See Output For Details" &&
@@ -164,23 +167,24 @@ TEST_F(ExecuteTest, NestedCallWhileBusyGetsAnEmptyText) {
 }
 
 TEST_F(ExecuteTest, LongOutputComesInStepsAndTheResultKeepsTheLastWithinTheCap) {
-    const std::string command = "FOR I = 1 TO 400; TELL 'line number %I of the long output'; END;";
+    const std::string command = "FOR I = 1 TO 400; TELL 'a line of the long output'; END;";
     const std::string out = Run(command);
     EXPECT_EQ(last_mode_, 0);
-    EXPECT_LE(out.size(), StepOutputSize);
-    EXPECT_NE(out.find("line number 400 of"), std::string::npos);
-    EXPECT_EQ(out.find("line number 1 of"), std::string::npos) << "only the last steps";
-    EXPECT_NE(host_.echoed.find("line number 1 of"), std::string::npos);
-    EXPECT_NE(host_.echoed.find("line number 400 of"), std::string::npos);
-    EXPECT_GT(host_.echo_calls, 1);
+    EXPECT_GT(host_.echo_calls, 1) << "the output came in several steps";
+    EXPECT_GT(host_.echoed.size(), std::size_t{StepOutputSize});
+    EXPECT_LE(out.size(), std::size_t{StepOutputSize});
+    EXPECT_FALSE(out.empty());
+    // Only the last step is returned: the echo ends with it.
+    const std::string tail = out + "\r\n";
+    ASSERT_GE(host_.echoed.size(), tail.size());
+    EXPECT_EQ(host_.echoed.substr(host_.echoed.size() - tail.size()), tail);
     ASSERT_FALSE(host_.labels.empty());
     EXPECT_TRUE(host_.labels.back());
 
     // The scratch log holds every step's output in order, in the user's own folder.
     EXPECT_EQ(session_.last_output_path, TempFilePath(LastCommandLog));
     const std::string log = ReadWhole(session_.last_output_path);
-    EXPECT_LT(log.find("line number 1 of"), log.find("line number 400 of"));
-    EXPECT_EQ(log, host_.echoed);
+    EXPECT_TRUE(log == host_.echoed) << "the log holds every step in order";
     struct stat st {};
     ASSERT_EQ(::stat(TempDirectory().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -239,6 +239,8 @@ std::string DumpObjectText(ServerSession& s, int kind_code, const std::string& n
     std::int16_t mode = 0;
     SrvResultCode result = 0;
     status = 0;
+    // A dump left by an earlier call must not pass for this object's when this one fails.
+    DeleteServerFile(s, "dump.tmp");
     ExecuteLoop(s, DumpCommand(kind_code, name), mode, result);
     if (result != 0 || mode != 0) {
         status = result != 0 ? static_cast<std::int16_t>(result) : mode;

@@ -209,7 +209,8 @@ TEST_F(SessionTest, EngineThatDropsTheLinkMidReplyEndsTheExchangeAndTheSession) 
     driver_->AnswerBox(platform::AnswerOk, "Server Error occurred executing command.");
     EXPECT_EQ(Run("ACCEPT TYPE LABEL X PROMPT 'Label please?';"), "");
     EXPECT_FALSE(session_.busy);
-    driver_->AnswerBox(platform::AnswerYes, "Disconnect from Server 127.0.0.1 ?");
+    // Our engine runs on this kind of machine, so the login counts as a local session.
+    driver_->AnswerBox(platform::AnswerYes, "Disconnect from the QUORIN Session?");
     driver_->AnswerBox(platform::AnswerOk, "Error");
     ConfirmDisconnect(session_);
     EXPECT_FALSE(session_.connected) << "a broken link is no session";
@@ -282,7 +283,8 @@ TEST_F(LocalEngineCheck, EachMissingPieceIsNamed) {
         std::string message;
     };
     const std::vector<check_case> cases = {
-        {folder_ / "nosuch", folder_.string(), false, "Cannot find nosuch"},
+        {(folder_ / "nosuch").string(), folder_.string(), false,
+         "Cannot find " + (folder_ / "nosuch").string()},
         {engine, (folder_ / "gone").string(), false,
          "Cannot find directory " + (folder_ / "gone").string()},
         {engine, "d:\\data", false, "Cannot find directory d:\\data"},

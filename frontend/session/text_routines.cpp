@@ -207,16 +207,22 @@ std::string StripQuotes(const std::string& text) {
 }
 
 std::string NormalizeCommand(const std::string& command) {
-    std::string text = command;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
     std::string out;
-    for (char c : text) {
+    for (char c : command) {
         if (IsControl(c) && c != '\r' && c != '\n') c = ' ';
         if (c == ' ' && !out.empty() && out.back() == ' ') continue;
         out += c;
     }
-    return Trim(out);
+    // Line ends at the end go, also behind blanks, so that a command of blanks and line ends
+    // is empty and nothing is sent.
+    std::string previous;
+    while (previous != out) {
+        previous = out;
+        out = Trim(out);
+        while (!out.empty() && (out.back() == '\r' || out.back() == '\n'))
+            out.pop_back();
+    }
+    return out;
 }
 
 std::string CleanErrorText(const std::string& text) {

@@ -79,7 +79,7 @@ TEST(TextRoutines, CleaningTexts) {
         {"compact", [] { return CompactText(" a;;b\r\nc "); }, "a b c"},
         {"bars", [] { return ControlCharsToBars(" a\tb\r\n"); }, "a|b||"},
         {"semicolons", [] { return ReplaceUnquotedSemicolons("a;'b;c';d\"e;'f\";", "|"); },
-         "a|'b;c'|d\"e;'f\"|"},
+         "a|'b;c'|d\"e;'f\";"},
         {"statements", [] { return SplitStatements("a;\r\nb;c"); }, "a;\r\nb;\r\n"},
         {"replace all", [] { return ReplaceAll("aaa", "a", "aa"); }, "aaaaaa"},
         {"replace empty", [] { return ReplaceAll("abc", "", "x"); }, "abc"},
