@@ -92,12 +92,12 @@ void DesignConnectForm(ServerSession& session, ui::Form& form) {
         Place<ui::TextBox>(form, ui::ControlKind::TextBox, rows[i][2], 1680, 260 + i * 420, 2760,
                            330, &unix_frame);
     }
-    auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "cmdOK", 4800, 1900,
+    auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "cmdOK", 4800, 1180,
                                         1320, 375);
     ok.caption = "OK";
     ok.SetDefault(true);
     auto& cancel = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "cmdCancel", 4800,
-                                            2340, 1320, 375);
+                                            1600, 1320, 375);
     cancel.caption = "Cancel";
     cancel.SetCancel(true);
 

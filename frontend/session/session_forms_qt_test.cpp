@@ -107,9 +107,18 @@ class SessionFormsQtTest : public fixture::SrvLinkTest {
         auto timer = std::make_shared<QTimer>();
         timer->setInterval(20);
         auto done = std::make_shared<bool>(false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         QObject::connect(timer.get(), &QTimer::timeout, [=, this] {
-            if (*done) return;
             ui::Form* form = ui::App().FindForm(form_name);
+            // A form that never shows its control, or never closes, fails the test instead of
+            // holding it.
+            if (std::chrono::steady_clock::now() > deadline && form != nullptr && form->visible()) {
+                ADD_FAILURE() << form_name << " did not finish in time";
+                form->tag = "";
+                form->Hide();
+                return;
+            }
+            if (*done) return;
             if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return;
             if (!qt_backend->WidgetShown(form->Get(ready))) return;
             *done = true;
@@ -187,8 +196,12 @@ TEST_F(SessionFormsQtTest, PasswordTypedWithXdotoolLogsIn) {
     WhenShown(PasswordFormName, "txtPassword", "frmPassword", [&](ui::Form& form) {
         int x = 0, y = 0;
         ASSERT_TRUE(qt_backend->ScreenPoint(form.Get("txtPassword"), x, y));
-        typist = StartXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1",
-                               "type", "--delay", "20", std::string(fixture::Secret) + "\n"});
+        typist = StartXdotool({"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form)),
+                               "mousemove", std::to_string(x), std::to_string(y), "click", "1",
+                               "type", "--delay", "20", "--", fixture::Secret});
+        ASSERT_TRUE(ReapXdotool(typist)) << "xdotool failed";
+        // Enter presses the default button, as the user would end the form.
+        typist = StartXdotool({"key", "Return"});
     });
     ui::Form& password = ui::App().LoadForm(PasswordFormName);
     password.Show(true);
@@ -201,7 +214,7 @@ TEST_F(SessionFormsQtTest, PasswordTypedWithXdotoolLogsIn) {
     session_.folder = folder_.string();
     session_.program = "squor32";
     bool connected = false;
-    for (int i = 0; i < 100 && !connected; ++i) {
+    for (int i = 0; i < 100 && !connected && !session_.password.empty(); ++i) {
         std::int16_t status = 0;
         WQConnectEx(1, "127.0.0.1", session_.user.c_str(), session_.password.c_str(), port.c_str(),
                     session_.folder.c_str(), nullptr, "quorin.out", "squor32", &session_.handle,
