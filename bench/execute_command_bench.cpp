@@ -99,6 +99,27 @@ void BM_ExecuteCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteCommand)->Unit(benchmark::kMicrosecond);
 
+// The same without the wait dialog's blocking period, to show what that costs.
+void BM_ExecuteCommandNoWait(benchmark::State& state) {
+    FrontSession& s = Session();
+    if (!s.ok()) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state) {
+        std::string command = "TELL 'x';";
+        std::int16_t mode = -1;
+        s.session().no_wait = true;
+        benchmark::DoNotOptimize(ExecuteCommand(s.session(), command, 0, mode));
+        if (mode != 0) {
+            state.SkipWithError("exchange failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ExecuteCommandNoWait)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -27,8 +27,12 @@ namespace {
 // The scratch log of one exchange, opened without following a link planted under its name.
 class ExchangeLog {
   public:
-    explicit ExchangeLog(const std::string& path)
-        : fd_(platform::OpenNoFollow(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC)) {}
+    // A fresh file each time: emptying the old one in place makes some file systems flush it
+    // at every close, which costs more than the exchange itself.
+    explicit ExchangeLog(const std::string& path) {
+        ::unlink(path.c_str());
+        fd_ = platform::OpenNoFollow(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+    }
     ~ExchangeLog() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -46,7 +50,7 @@ class ExchangeLog {
     }
 
   private:
-    int fd_;
+    int fd_ = -1;
 };
 
 int CountLineEnds(const std::string& text) {
@@ -161,7 +165,8 @@ std::string ExecuteLoop(ServerSession& session, const std::string& text, std::in
     std::string command = CommandLine(text);
     std::string result_text;
     session.line_count = 0;
-    const std::string log_path = TempFilePath(LastCommandLog);
+    if (session.log_path.empty()) session.log_path = TempFilePath(LastCommandLog);
+    const std::string log_path = session.log_path;
     ExchangeLog log(log_path);
     bool answered_invoke = false;
     result = 0;

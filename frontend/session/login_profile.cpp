@@ -44,9 +44,11 @@ void ReadLoginProfile(ServerSession& s) {
     const int minutes = IniReadInt(ProfileFileName, section, "TimeOut", 60);
     s.timeout = static_cast<std::int16_t>(std::clamp(minutes, 0, LongestTimeout));
     s.service = "QUORIN";
+    s.log_path.clear();
 }
 
-void SaveLoginProfile(const ServerSession& s) {
+void SaveLoginProfile(ServerSession& s) {
+    s.log_path.clear();
     IniWriteInt(ProfileFileName, "Login", "LocalServer", s.windows_login ? -1 : 0);
     const char* section = LoginSection(s.windows_login);
     IniWriteString(ProfileFileName, section, "ProgramName", s.program);

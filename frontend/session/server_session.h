@@ -101,6 +101,9 @@ struct ServerSession {
     bool refresh = true;
     int line_count = 0;
     std::string last_output_path;
+    // Where the exchanges log, found at the first exchange after the login settings were read
+    // (the scratch folder hangs on them) and kept: finding it reads the profile.
+    std::string log_path;
     // The forms disabled around connect and invoke requests.
     ui::Form* main_form = nullptr;
     SessionHost* hooks = nullptr;
@@ -167,7 +170,7 @@ bool BlockingWaitCancelled();
 // ---- login settings (WQUORIN.INI)
 
 void ReadLoginProfile(ServerSession& session);
-void SaveLoginProfile(const ServerSession& session);
+void SaveLoginProfile(ServerSession& session);
 int ReadAutoStart();
 void SaveAutoStart(bool checked);
 
