@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "frontend/session/connect_forms.h"
+#include "frontend/session/session_boxes.h"
 #include "frontend/session/session_test_util.h"
 #include "frontend/session/text_routines.h"
 #include "platform/ui/message_box.h"
@@ -265,6 +266,31 @@ TEST(CommError, EveryCodeHasItsHeadlineAndDetail) {
     EXPECT_EQ(driver.boxes()[0].title, "QUORIN Windows");
     EXPECT_EQ(driver.boxes()[0].style, platform::BoxOk | platform::BoxIconWarning);
     EXPECT_EQ(driver.beeps(), 1);
+}
+
+TEST(SessionBoxes, UnexpectedErrorsAndTheSystemBoxesHaveTheirTextsAndIcons) {
+    ui::UiDriver driver;
+    for (int i = 0; i < 5; ++i)
+        driver.AnswerBox(platform::AnswerOk);
+    ShowUnexpectedError("QUORIN Windows", 7, "");
+    ShowUnexpectedError("QUORIN Windows", 14, "");
+    ShowUnexpectedError("QUORIN Windows", 5, "Invalid procedure call");
+    InfoBox("Saved");
+    ErrorBox("Not saved");
+    ASSERT_EQ(driver.boxes().size(), 5u);
+    const std::pair<const char*, std::uint32_t> expected[] = {
+        {"Out of Memory.  Close other applications to make more available.",
+         platform::BoxIconWarning},
+        {"Out of String Space.  Please re-start QUORIN Windows.", platform::BoxIconWarning},
+        {"Unexpected error # 5 occurred: Invalid procedure call", platform::BoxIconWarning},
+        {"Saved", platform::BoxIconInformation},
+        {"Not saved", platform::BoxIconError},
+    };
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(driver.boxes()[i].text, expected[i].first);
+        EXPECT_EQ(driver.boxes()[i].style, platform::BoxOk | expected[i].second);
+    }
+    EXPECT_EQ(driver.boxes()[3].title, "WQUORIN");
 }
 
 class LocalEngineCheck : public SessionTest {};

@@ -24,6 +24,7 @@
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/prompt_form.h"
+#include "frontend/session/session_test_util.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
@@ -210,19 +211,14 @@ TEST_F(SessionFormsQtTest, PasswordTypedWithXdotoolLogsIn) {
     ui::App().Unload(password);
     EXPECT_EQ(session_.password, fixture::Secret);
 
+    // The login goes the session's own way, with the typed password.
     session_.service = port;
     session_.folder = folder_.string();
     session_.program = "squor32";
-    bool connected = false;
-    for (int i = 0; i < 100 && !connected && !session_.password.empty(); ++i) {
-        std::int16_t status = 0;
-        WQConnectEx(1, "127.0.0.1", session_.user.c_str(), session_.password.c_str(), port.c_str(),
-                    session_.folder.c_str(), nullptr, "quorin.out", "squor32", &session_.handle,
-                    &session_.block, &status);
-        connected = status == 0;
-        if (!connected) usleep(50000);
-    }
-    ASSERT_TRUE(connected) << "the typed password logs in";
+    for (int i = 0; i < 400 && !testing::PortListening(port); ++i)
+        usleep(25000);
+    ASSERT_TRUE(ConnectToServer(session_)) << "the typed password logs in";
+    EXPECT_TRUE(session_.connected);
     EXPECT_EQ(pictures_saved_, 1);
 }
 
