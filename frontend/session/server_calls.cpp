@@ -253,7 +253,15 @@ std::string DumpObjectText(ServerSession& s, int kind_code, const std::string& n
 
 int UploadServerFile(ServerSession& s, const std::string& client_path,
                      const std::string& server_name, bool text_mode) {
-    return UploadFile(&s.handle, client_path, server_name, Settings(s, text_mode));
+    // The engine opens an existing file for writing without emptying it, so a shorter copy
+    // would keep the old file's tail: the old file goes, but only once the client's data are
+    // held here in full.
+    std::string contents;
+    if (!ReadClientFile(client_path, contents)) return TransferFailed;
+    if (text_mode && IsUnixServer(s))
+        contents.erase(std::remove(contents.begin(), contents.end(), '\r'), contents.end());
+    DeleteServerFile(s, server_name);
+    return WriteServerFile(&s.handle, server_name, contents);
 }
 
 int DownloadServerFile(ServerSession& s, const std::string& server_name,
@@ -319,13 +327,7 @@ std::string SendFileToServer(ServerSession& s, const std::string& request, bool 
     if (client.empty() || !FileExists(client)) return "";
     if (server.empty()) server = FileNamePart(client);
     Hourglass hourglass;
-    // The engine's file goes only once the client's data are held here in full.
-    std::string contents;
-    if (!ReadClientFile(client, contents)) return "";
-    if (text_mode && IsUnixServer(s))
-        contents.erase(std::remove(contents.begin(), contents.end(), '\r'), contents.end());
-    DeleteServerFile(s, server);
-    return WriteServerFile(&s.handle, server, contents) == 0 ? server : "";
+    return UploadServerFile(s, client, server, text_mode) == 0 ? server : "";
 }
 
 std::string FetchFileFromServer(ServerSession& s, const std::string& request, bool text_mode) {

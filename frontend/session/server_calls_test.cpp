@@ -57,9 +57,7 @@ TEST_F(CallsTest, FilesOfEverySizeClassGoBothWaysUnchanged) {
     };
     for (const size_case& c : cases) {
         Write(Path("client.bin"), c.bytes);
-        // Writing goes over what the engine's file held: it is erased first, as the front
-        // end's callers do.
-        DeleteServerFile(session_, "engine.bin");
+        // Each copy replaces what the engine's file held, a longer file included.
         EXPECT_EQ(UploadServerFile(session_, Path("client.bin"), "engine.bin", false), 0) << c.name;
         EXPECT_TRUE(ReadWhole(Path("engine.bin")) == c.bytes) << c.name;
         EXPECT_EQ(CopyFileFromServer(session_, "engine.bin", Path("back.bin")), 0) << c.name;

@@ -104,34 +104,6 @@ bool ReadLoop(SrvHandle** handle, const std::string& server_name,
 
 }  // namespace
 
-int UploadFile(SrvHandle** handle, const std::string& client_path, const std::string& server_name,
-               const transfer_settings_type& settings) {
-    const int fd = ::open(client_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return TransferFailed;
-    ServerFile file(handle, server_name, true);
-    bool ok = file.open();
-    std::int64_t moved = 0;
-    std::vector<char> block(TransferBlockSize);
-    while (ok) {
-        const ssize_t n = ::read(fd, block.data(), block.size());
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        std::string bytes(block.data(), static_cast<std::size_t>(n));
-        // Dropping every CR keeps a CR LF split across two blocks a single LF.
-        if (settings.text_mode && settings.unix_engine)
-            bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
-        if (!bytes.empty() && !WriteBlock(handle, file, bytes)) ok = false;
-        moved += n;
-        if (ok && settings.progress) settings.progress(moved);
-    }
-    ::close(fd);
-    if (!file.Close()) ok = false;
-    return ok ? 0 : TransferFailed;
-}
-
 int DownloadFile(SrvHandle** handle, const std::string& server_name, const std::string& client_path,
                  const transfer_settings_type& settings) {
     // The copy grows beside the client file and replaces it only when complete.

@@ -18,17 +18,14 @@ inline constexpr int TransferFailed = -99;
 // Called after each block that moved, with the bytes moved so far.
 using TransferProgress = std::function<void(std::int64_t bytes)>;
 
-// Line ends change only for an engine that does not run on this kind of machine: CR LF goes as
-// LF, LF comes back as CR LF.
+// Line ends change only for an engine that does not run on this kind of machine: LF comes back
+// as CR LF.
 struct transfer_settings_type {
     bool text_mode = false;
     bool unix_engine = false;
     TransferProgress progress;
 };
 
-// 0, or -99 on any failure (both files closed; the engine's file may hold what was written).
-int UploadFile(SrvHandle** handle, const std::string& client_path, const std::string& server_name,
-               const transfer_settings_type& settings);
 // 0, or -99 on any failure; the client file is replaced only by a complete copy.
 int DownloadFile(SrvHandle** handle, const std::string& server_name, const std::string& client_path,
                  const transfer_settings_type& settings);
