@@ -92,12 +92,33 @@ TEST(WrapperNumberFormat, LargeMissingAndNonNumbersGiveTheMissingText) {
         {Missing, 0, "<missing>"},
         {Missing, 4, "<missing>"},
         {-Missing, 2, "<missing>"},
-        {1e10, 0, "<missing>"},  // 1e10 + 0.5 is above the limit
-        {9999999999.4, 0, "9999999999"},
-        {9999999999.6, 0, "<missing>"},
+        {1e15, 0, "<missing>"},
+        {-1e15, 0, "<missing>"},
+        {1e16, 2, "<missing>"},
         {std::numeric_limits<double>::infinity(), 2, "<missing>"},
         {-std::numeric_limits<double>::infinity(), 2, "<missing>"},
         {std::numeric_limits<double>::quiet_NaN(), 2, "<missing>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Format(c.value, c.decimals), c.expected) << c.value << " with " << c.decimals;
+    }
+}
+
+// Values below the missing value are data, however large: written as the missing text they
+// would come back from an editor as missing.
+TEST(WrapperNumberFormat, LargeValuesBelowTheMissingValueAreWrittenInFull) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1e10, 0, "10000000000"},
+        {9999999999.6, 0, "10000000000"},
+        {2.1e13, 0, "21000000000000"},
+        {-2.1e13, 2, "-21000000000000.00"},
+        {999999999999999.0, 0, "999999999999999"},
+        {123456789012.345, 1, "123456789012.3"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Format(c.value, c.decimals), c.expected) << c.value << " with " << c.decimals;

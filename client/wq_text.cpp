@@ -14,8 +14,10 @@ namespace quorin::client {
 
 namespace {
 
-// Magnitudes above this are written as the missing text.
-constexpr double LargestWritten = 1e10;
+// The missing value: it and every larger magnitude are written as the missing text. Smaller
+// values, however large, are data and are written in full, or an editor would store them back
+// as missing.
+constexpr double MissingValue = 1.0e15;
 // Longest name taken from a field of an export's series list.
 constexpr std::size_t ListFieldLength = 80;
 
@@ -26,11 +28,7 @@ constexpr std::size_t ListFieldLength = 80;
 // half, and then cutting the digits rounds 3.75 down to 3.7.
 std::optional<std::string> FormatNumber(double value, int decimals) {
     const int places = decimals > 0 ? decimals : 0;
-    double rounding = 0.5;
-    for (int i = 0; i < places; ++i)
-        rounding *= 0.1;
-    const double magnitude = std::fabs(value) + rounding;
-    if (std::isnan(magnitude) || magnitude > LargestWritten) return std::nullopt;
+    if (std::isnan(value) || std::fabs(value) >= MissingValue) return std::nullopt;
 
     // |value| = 0.D1D2D3... x 10^(exponent + 1), from its shortest scientific form.
     char buffer[64];

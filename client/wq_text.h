@@ -17,8 +17,8 @@ inline constexpr std::size_t ResultTextLimit = 32000;
 
 // The value with `decimals` digits after the point: half a unit of the last digit is added to
 // the magnitude and the digits are then cut, a negative value keeps its "-" even when every
-// digit is 0 ("-0"). Nothing for a magnitude above 1e10 (the missing value included) or a
-// value that is not a number: the caller writes its missing text there.
+// digit is 0 ("-0"). Nothing for the missing value (a magnitude of 1.0E+15 or more) or a value
+// that is not a number: the caller writes its missing text there.
 std::optional<std::string> FormatNumber(double value, int decimals);
 
 // Upper case of the Windows-1252 letters; every other byte stays.

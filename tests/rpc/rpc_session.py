@@ -348,7 +348,7 @@ def step_procedure_error(s):
     expect_execute(s.a, "END;", "", 0)
     expect_execute(s.a, "FAILS;",
                    "before\r\n    Cannot find: PROCEDURE   NOSUCH \r\n ** FAILS    2\r\n", 1,
-                   "Abort, suspend or continue?")
+                   "Error action (abort, suspend, continue):")
     expect_execute(s.a, "ABORT", "", 2)
     expect_execute(s.a, "TELL 'next';", "next\r\n", 0)
 

@@ -1,0 +1,242 @@
+// The session's forms in real windows: the Qt backend on an X server of the test's own
+// (xvfb-run). Each form is shown as the session shows it and saved as a PNG; xdotool types a
+// password into frmPassword as a user would, and the login to a listening engine succeeds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/srvlink_test_util.h"
+#include "client/wait_box.h"
+#include "frontend/session/connect_forms.h"
+#include "frontend/session/execute_loop.h"
+#include "frontend/session/profile_store.h"
+#include "frontend/session/prompt_form.h"
+#include "frontend/session/session_test_util.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace quorin::frontend {
+namespace {
+
+ui::QtBackend* qt_backend = nullptr;
+
+pid_t StartXdotool(std::vector<std::string> words) {
+    words.insert(words.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : 0;
+}
+
+// True when it ran to a good end (stopped after 10 s); Qt keeps running meanwhile.
+bool ReapXdotool(pid_t pid) {
+    if (pid <= 0) return false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        qt_backend->Pump();
+        usleep(5000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string Picture(const std::string& name) {
+    return std::string(QUORIN_FRONTEND_QT_OUTPUT) + "/" + name + ".png";
+}
+
+class SessionFormsQtTest : public fixture::SrvLinkTest {
+  protected:
+    void SetUp() override {
+        fixture::SrvLinkTest::SetUp();
+        if (HasFatalFailure()) return;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        ui::App().Reset();
+        ui::App().SetBackend(qt_backend);
+        client::ResetBlockingState();
+        session_.message_title = "QUORIN Windows";
+        RegisterConnectForms(session_);
+        RegisterPromptForm();
+    }
+    void TearDown() override {
+        if (session_.handle != nullptr) {
+            std::int16_t mode = 0;
+            SrvResultCode result = 0;
+            ExecuteLoop(session_, "STOP;", mode, result);
+            std::int16_t status = 0;
+            WQDisconn(&session_.handle, &session_.block, &status);
+        }
+        client::ResetBlockingState();
+        ui::App().UnloadAll();
+        ui::App().SetBackend(nullptr);
+        ui::App().Reset();
+        fixture::SrvLinkTest::TearDown();
+    }
+
+    // Once the form shows with its control `ready`, saves its picture and runs `act`.
+    void WhenShown(const std::string& form_name, const std::string& ready, const std::string& png,
+                   std::function<void(ui::Form&)> act) {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(20);
+        auto done = std::make_shared<bool>(false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QObject::connect(timer.get(), &QTimer::timeout, [=, this] {
+            ui::Form* form = ui::App().FindForm(form_name);
+            // A form that never shows its control, or never closes, fails the test instead of
+            // holding it.
+            if (std::chrono::steady_clock::now() > deadline && form != nullptr && form->visible()) {
+                ADD_FAILURE() << form_name << " did not finish in time";
+                form->tag = "";
+                form->Hide();
+                return;
+            }
+            if (*done) return;
+            if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return;
+            if (!qt_backend->WidgetShown(form->Get(ready))) return;
+            *done = true;
+            qt_backend->Settle();
+            pictures_saved_ += qt_backend->Screenshot(*form, Picture(png)) ? 1 : 0;
+            act(*form);
+        });
+        timer->start();
+        timers_.push_back(timer);
+    }
+
+    ServerSession session_;
+    std::vector<std::shared_ptr<QTimer>> timers_;
+    int pictures_saved_ = 0;
+};
+
+TEST_F(SessionFormsQtTest, ConnectFormInBothLayouts) {
+    WhenShown(ConnectFormName, "txtHost", "frmConnect_full", [](ui::Form& form) {
+        EXPECT_EQ(qt_backend->WidgetText(form.Get("chkWindowsOnly")), "Windows &Only");
+        qt_backend->SendClick(form.Get("cmdCancel"));
+    });
+    EXPECT_FALSE(ShowConnectForms(session_));
+
+    IniWriteString(ProfileFileName, "Login", "LocalDaemon", "1");
+    WhenShown(ConnectFormName, "txtProgram", "frmConnect_local", [](ui::Form& form) {
+        EXPECT_FALSE(qt_backend->WidgetShown(form.Get("fraUnix")));
+        qt_backend->SendClick(form.Get("cmdCancel"));
+    });
+    EXPECT_FALSE(ShowConnectForms(session_));
+    EXPECT_EQ(pictures_saved_, 2);
+}
+
+TEST_F(SessionFormsQtTest, WorkDirAndServerInfoForms) {
+    session_.folder = folder_.string();
+    WhenShown(WorkDirFormName, "dirFolders", "frmWorkDir",
+              [](ui::Form& form) { qt_backend->SendClick(form.Get("cmdCancel")); });
+    ui::App().LoadForm(WorkDirFormName).Show(true);
+
+    session_.connected = true;
+    session_.windows_login = true;
+    session_.server_type = 8;
+    session_.wide_real = true;
+    session_.user = "dos";
+    session_.program = "squor32";
+    session_.timeout = 60;
+    WhenShown(ServerInfoFormName, "txtTimeOut", "frmServerInfo", [](ui::Form& form) {
+        EXPECT_EQ(qt_backend->WidgetText(form.Get("lblHost")), " [WIN NT]");
+        qt_backend->SendClick(form.Get("cmdCancel"));
+    });
+    ui::App().LoadForm(ServerInfoFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 2);
+}
+
+TEST_F(SessionFormsQtTest, PromptFormAsValueAndAsErrorQuestion) {
+    WhenShown(PromptFormName, "txtAnswer", "frmPrompt_value", [](ui::Form& form) {
+        qt_backend->SendText(form, "42");
+        qt_backend->SendClick(form.Get("cmdOK"));
+    });
+    EXPECT_EQ(ShowPromptForm("How many periods ahead?"), "42");
+    WhenShown(PromptFormName, "fraAction", "frmPrompt_error",
+              [](ui::Form& form) { qt_backend->SendClick(form.Get("cmdOK")); });
+    EXPECT_EQ(ShowPromptForm(ErrorActionPrompt), "ABORT");
+    EXPECT_EQ(pictures_saved_, 2);
+}
+
+TEST_F(SessionFormsQtTest, PasswordTypedWithXdotoolLogsIn) {
+    WriteSecret(fixture::Secret);
+    const std::string port = fixture::FreePort();
+    StartListeningEngine(port);
+    session_.windows_login = false;
+    session_.password_prompt = true;
+    session_.host = "127.0.0.1";
+    session_.user = "someone";
+    pid_t typist = 0;
+    WhenShown(PasswordFormName, "txtPassword", "frmPassword", [&](ui::Form& form) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(qt_backend->ScreenPoint(form.Get("txtPassword"), x, y));
+        typist = StartXdotool({"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form)),
+                               "mousemove", std::to_string(x), std::to_string(y), "click", "1",
+                               "type", "--delay", "20", "--", fixture::Secret});
+        ASSERT_TRUE(ReapXdotool(typist)) << "xdotool failed";
+        // Enter presses the default button, as the user would end the form.
+        typist = StartXdotool({"key", "Return"});
+    });
+    ui::Form& password = ui::App().LoadForm(PasswordFormName);
+    password.Show(true);
+    EXPECT_TRUE(ReapXdotool(typist)) << "xdotool failed";
+    EXPECT_EQ(password.tag, "OK");
+    ui::App().Unload(password);
+    EXPECT_EQ(session_.password, fixture::Secret);
+
+    // The login goes the session's own way, with the typed password.
+    session_.service = port;
+    session_.folder = folder_.string();
+    session_.program = "squor32";
+    for (int i = 0; i < 400 && !testing::PortListening(port); ++i)
+        usleep(25000);
+    ASSERT_TRUE(ConnectToServer(session_)) << "the typed password logs in";
+    EXPECT_TRUE(session_.connected);
+    EXPECT_EQ(pictures_saved_, 1);
+}
+
+}  // namespace
+}  // namespace quorin::frontend
+
+int main(int argc, char** argv) {
+    // Real windows on the X server xvfb-run started for the test; never the caller's display.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::filesystem::create_directories(QUORIN_FRONTEND_QT_OUTPUT);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        quorin::ui::QtBackend backend;
+        quorin::frontend::qt_backend = &backend;
+        result = RUN_ALL_TESTS();
+        quorin::ui::App().SetBackend(nullptr);
+        quorin::ui::App().Reset();
+    }
+    return result;
+}
