@@ -289,8 +289,11 @@ bool IsPlainPrompt(const std::string& prompt) {
 
 void DeleteCommandFiles() {
     if (open_logs > 0) return;
-    DeleteFileQuietly(frontend::TempFilePath(kCommandLog));
-    DeleteFileQuietly(frontend::TempFilePath(kOutputLog));
+    // One look for the scratch folder serves both names: it reads the profile and checks the
+    // folder each time.
+    const std::string folder = frontend::TempDirectory();
+    DeleteFileQuietly(folder + kCommandLog);
+    DeleteFileQuietly(folder + kOutputLog);
 }
 
 std::string HelpFilePath() {
