@@ -221,5 +221,35 @@ TEST_F(InvokeTest, TheLogsAreNeverWrittenThroughALinkPlantedAtTheirNames) {
     fs::remove(log);
 }
 
+TEST_F(InvokeTest, QueriesAskTheEngineAndFailWithoutASession) {
+    EXPECT_EQ(CurrentReportDecimals(0), 2);
+    EXPECT_EQ(CurrentDatabankModify(0), 2);
+    EXPECT_EQ(QueryPeriodCount(0), 0);
+    EXPECT_FALSE(ExecuteWithReplies(0, "TELL 'x';", false, false));
+    StartEngine();
+    Run("SET PERIOD 1990 1995;");
+    EXPECT_EQ(QueryPeriodCount(token_), 6);
+    EXPECT_EQ(CurrentFrequencyLetter(token_), "A");
+    const std::vector<double> stored = {1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(StoreSeriesValues(token_, "GDP", "Gross product", "test", stored));
+    EXPECT_EQ(SeriesLabel(token_, "GDP"), "Gross product");
+    std::vector<double> values;
+    ASSERT_TRUE(QueryComputeValues(token_, "GDP*2", 10, values));
+    EXPECT_EQ(values, (std::vector<double>{2, 4, 6, 8, 10, 12}));
+    // A result of another frequency is refused even though values come back.
+    EXPECT_FALSE(QueryComputeValues(token_, "CONVERT(GDP, Q)", 40, values));
+    Run("LIST MYLIST A, B;");
+    bool ok = false;
+    EXPECT_EQ(ExpandSeriesList(token_, "gdp,#mylist", ok), "gdp,A,B");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ExpandSeriesList(token_, "gdp,#nolist", ok), "#nolist");
+    EXPECT_FALSE(ok);
+    // An error ends the loop with false; with the message flag its output is shown.
+    driver_.AnswerBox(1);
+    EXPECT_FALSE(ExecuteWithReplies(token_, "SERIES = ;", false, true));
+    ASSERT_EQ(driver_.boxes().size(), 1u);
+    EXPECT_EQ(driver_.boxes()[0].title, "QUORIN Windows");
+}
+
 }  // namespace
 }  // namespace quorin::invoke
