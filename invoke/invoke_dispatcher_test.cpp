@@ -1,0 +1,255 @@
+// The invoke dispatcher, created by ProgID from a registry of the test's own (libzolt32e.so and
+// the test objects' library): how a request text splits, the answers to failures, and whole
+// procedures on the real engine that suspend with INVOKE, nested, prompting and failing.
+#include "invoke/invoke_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/srvlink_test_util.h"
+#include "frontend/session/profile_store.h"
+#include "invoke/engine_queries.h"
+#include "platform/com/handles.h"
+#include "platform/com/registry.h"
+#include "platform/ui/headless.h"
+
+namespace quorin::invoke {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SplitInvokeCommand, TheProgIdEndsAtTheFirstBlankAndTheRequestKeepsTheRest) {
+    struct Case {
+        std::string text;
+        const char* prog_id;
+        const char* request;
+    };
+    const std::vector<Case> cases = {
+        {"QuorinClient.Quorin", "QuorinClient.Quorin", ""},
+        {"QuorinClient.Quorin   Command=X", "QuorinClient.Quorin", "  Command=X"},
+        {"  A.B req one  ", "A.B", "req one"},
+        {std::string("A.B req\0tail", 12), "A.B", "req"},
+        {std::string("\0A.B req", 8), "", ""},
+        {"   ", "", ""},
+    };
+    for (const auto& c : cases) {
+        const InvokeParts parts = SplitInvokeCommand(c.text);
+        EXPECT_EQ(parts.prog_id, c.prog_id) << c.text;
+        EXPECT_EQ(parts.request, c.request) << c.text;
+    }
+}
+
+// The test's registry, scratch folder and configuration folder; an engine when asked.
+class InvokeTest : public fixture::SrvLinkTest {
+  protected:
+    void SetUp() override {
+        fixture::SrvLinkTest::SetUp();
+        setenv("QUORIN_CLASSES", (folder_ / "classes.ini").c_str(), 1);
+        std::string error;
+        ASSERT_EQ(com::RegisterServerLibrary(QUORIN_ZOLT32E, false, &error), 0) << error;
+        ASSERT_EQ(com::RegisterServerLibrary(QUORIN_INVOKE_TEST_SERVER, false, &error), 0) << error;
+        driver_.SetFailureSink([](const std::string& failure) { ADD_FAILURE() << failure; });
+    }
+    void TearDown() override {
+        if (token_ != 0) com::ReleaseHandle(token_);
+        fixture::SrvLinkTest::TearDown();
+        unsetenv("QUORIN_CLASSES");
+    }
+
+    com::DispatchPtr Dispatcher() {
+        com::CallResult created = com::CreateObject(kInvokeProgId);
+        EXPECT_TRUE(created.ok()) << created.description;
+        return created.ok() ? created.value.object() : nullptr;
+    }
+
+    std::string Ask(const std::string& text, std::int32_t token = 0) {
+        com::DispatchPtr invoker = Dispatcher();
+        if (!invoker) return "(no dispatcher)";
+        const com::CallResult answer =
+            invoker->Call("SuspendInvoke", {com::Variant::Str(text), com::Variant::I4(token)});
+        EXPECT_TRUE(answer.ok()) << answer.description;
+        return answer.ok() ? answer.value.text() : "(failed)";
+    }
+
+    // A client's execute loop: each reply of mode 255 goes to the dispatcher and its answer
+    // is sent as the next command. The output of every exchange, in order.
+    std::string Run(const std::string& command) {
+        std::string output;
+        std::string send = command;
+        for (int turns = 0; turns < 20; ++turns) {
+            const fixture::execute_result r = fixture::Execute(&a_, send.c_str());
+            EXPECT_EQ(r.result, 0);
+            output += r.output;
+            if (r.mode == 1) {
+                // The user of this client answers the error-action prompt of a failed
+                // procedure with ABORT.
+                prompts_.push_back(r.request);
+                send = "ABORT";
+                continue;
+            }
+            if (r.mode != 255) return output;
+            send = Ask(r.request, token_);
+        }
+        ADD_FAILURE() << "the engine kept asking";
+        return output;
+    }
+
+    void StartEngine() {
+        ASSERT_EQ(StartLocal(&a_), 0);
+        Greet(&a_);
+        token_ = com::HandleOf<SrvHandle*>(&a_);
+    }
+
+    std::string Log(const char* name) {
+        std::ifstream in(frontend::TempFilePath(name), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    ui::UiDriver driver_;
+    std::int32_t token_ = 0;
+    std::vector<std::string> prompts_;
+};
+
+TEST_F(InvokeTest, FailuresAreAnswersAndTheLastLogsStayUntilAnObjectIsMade) {
+    std::ofstream(frontend::TempFilePath(kCommandLog)) << " earlier\n";
+    EXPECT_EQ(Ask("QuorinTest.Unregistered x"), kCannotInvokeAnswer);
+    EXPECT_EQ(Ask("   "), kNoObjectAnswer);
+    EXPECT_EQ(Ask(std::string("\0QuorinTest.Plain x", 19)), kNoObjectAnswer);
+    EXPECT_EQ(Ask(std::string("Quorin\0Test.Plain x", 19)), kCannotInvokeAnswer);
+    EXPECT_EQ(Ask("QuorinTest.Plain " + std::string(kReplyRoom, 'x')), kCannotInvokeAnswer);
+    EXPECT_EQ(Log(kCommandLog), " earlier\n");
+    EXPECT_EQ(Ask("QuorinTest.Mute x"), kCannotInvokeAnswer);
+    EXPECT_EQ(Ask("QuorinTest.Echo fail"), kCannotInvokeAnswer);
+    // An object was made: the logs of the previous invocation are gone.
+    EXPECT_FALSE(fs::exists(frontend::TempFilePath(kCommandLog)));
+    // An object without Hsrv still runs; the request keeps its leading blanks.
+    EXPECT_EQ(Ask("QuorinTest.Plain   two blanks"), "Resume Message '[  two blanks]';");
+    EXPECT_EQ(Ask(std::string("QuorinTest.Plain req\0ignored", 28)), "Resume Message '[req]';");
+    EXPECT_EQ(Ask("QuorinTest.Echo empty"), "");
+    // Without a session the object's queries give their failure values.
+    EXPECT_EQ(Ask("QuorinTest.Echo periods"), "Resume Message 'periods 0';");
+}
+
+TEST_F(InvokeTest, AProcedureSuspendedWithInvokeGoesOnWithTheObjectsAnswer) {
+    StartEngine();
+    Run("PROCEDURE GREET; SUSPEND INVOKE 'QuorinTest.Echo say hello'; TELL 'after'; END;");
+    const std::string output = Run("GREET;");
+    const std::size_t hello = output.find("hello");
+    const std::size_t after = output.find("after");
+    ASSERT_NE(hello, std::string::npos) << output;
+    ASSERT_NE(after, std::string::npos) << output;
+    EXPECT_LT(hello, after);
+    // The object asks the engine while the procedure waits for it.
+    Run("SET PERIOD 1990 2001;");
+    Run("PROCEDURE COUNTP; SUSPEND INVOKE 'QuorinTest.Echo periods'; END;");
+    const std::string counted = Run("COUNTP;");
+    EXPECT_NE(counted.find("periods 12"), std::string::npos) << counted;
+    // An unknown object: the procedure is resumed with the error, the engine takes the next
+    // command.
+    Run("PROCEDURE LOST; SUSPEND INVOKE 'QuorinTest.Nowhere x'; TELL 'resumed'; END;");
+    const std::string lost = Run("LOST;");
+    EXPECT_NE(lost.find("Cannot invoke object"), std::string::npos) << lost;
+    EXPECT_EQ(lost.find("resumed"), std::string::npos) << lost;
+    ASSERT_EQ(prompts_.size(), 1u);
+    EXPECT_NE(prompts_[0].find("abort"), std::string::npos) << prompts_[0];
+    const std::string next = Run("TELL 'next';");
+    EXPECT_NE(next.find("next"), std::string::npos) << next;
+}
+
+TEST_F(InvokeTest, ANestedInvokeIsAnsweredBeforeTheOuterObjectAnswers) {
+    StartEngine();
+    Run("PROCEDURE INNER; SUSPEND INVOKE 'QuorinTest.Echo say inner answered'; TELL 'inner "
+        "done'; END;");
+    Run("PROCEDURE OUTER; SUSPEND INVOKE 'QuorinTest.Echo run INNER;'; TELL 'outer done'; END;");
+    const std::string output = Run("OUTER;");
+    EXPECT_NE(output.find("ran"), std::string::npos) << output;
+    EXPECT_NE(output.find("outer done"), std::string::npos) << output;
+    // The inner exchange went through the object's execute loop: it is in its output log.
+    const std::string logged = Log(kOutputLog);
+    EXPECT_NE(logged.find("inner answered"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("inner done"), std::string::npos) << logged;
+    // A text whose reply is an invoke request is not logged; the answer sent after it is.
+    const std::string sent = Log(kCommandLog);
+    EXPECT_EQ(sent.find(" INNER;"), std::string::npos) << sent;
+    EXPECT_NE(sent.find(" Resume Message 'inner answered';"), std::string::npos) << sent;
+}
+
+TEST_F(InvokeTest, APasswordTypedAtAPromptIsSentButNeverLogged) {
+    StartEngine();
+    Run("PROCEDURE PWNAME; ACCEPT TYPE ANY PW PROMPT 'Password please'; ACCEPT TYPE ANY NM "
+        "PROMPT 'Name please'; TELL 'hi #NM'; END;");
+    int prompts = 0;
+    const auto answer = [&](ui::Form& form) {
+        ++prompts;
+        EXPECT_EQ(form.caption, "QUORIN Windows");
+        const bool password = form.Get("lblPrompt").caption.find("Password") != std::string::npos;
+        driver_.Type(form.Get("txtValue"), password ? "sesame42" : "Ann");
+        driver_.Click(form.Get("btnOK"));
+    };
+    driver_.OnModal("frmInputBox", answer);
+    driver_.OnModal("frmInputBox", answer);
+    Run("PROCEDURE BOTH; SUSPEND INVOKE 'QuorinTest.Echo run PWNAME;'; END;");
+    Run("BOTH;");
+    EXPECT_EQ(prompts, 2);
+    EXPECT_NE(Log(kOutputLog).find("hi Ann"), std::string::npos) << Log(kOutputLog);
+    const std::string commands = Log(kCommandLog);
+    EXPECT_NE(commands.find(" Ann"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find("sesame42"), std::string::npos) << commands;
+}
+
+TEST_F(InvokeTest, TheLogsAreNeverWrittenThroughALinkPlantedAtTheirNames) {
+    StartEngine();
+    const fs::path target = folder_ / "elsewhere.txt";
+    std::ofstream(target) << "untouched";
+    const fs::path log = frontend::TempFilePath(kOutputLog);
+    fs::remove(log);
+    fs::create_symlink(target, log);
+    EXPECT_TRUE(ExecuteWithReplies(token_, "TELL 'logged';", true, false));
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "untouched");
+    fs::remove(log);
+}
+
+TEST_F(InvokeTest, QueriesAskTheEngineAndFailWithoutASession) {
+    EXPECT_EQ(CurrentReportDecimals(0), 2);
+    EXPECT_EQ(CurrentDatabankModify(0), 2);
+    EXPECT_EQ(QueryPeriodCount(0), 0);
+    EXPECT_FALSE(ExecuteWithReplies(0, "TELL 'x';", false, false));
+    StartEngine();
+    Run("SET PERIOD 1990 1995;");
+    EXPECT_EQ(QueryPeriodCount(token_), 6);
+    EXPECT_EQ(CurrentFrequencyLetter(token_), "A");
+    const std::vector<double> stored = {1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(StoreSeriesValues(token_, "GDP", "Gross product", "test", stored));
+    EXPECT_EQ(SeriesLabel(token_, "GDP"), "Gross product");
+    std::vector<double> values;
+    ASSERT_TRUE(QueryComputeValues(token_, "GDP*2", 10, values));
+    EXPECT_EQ(values, (std::vector<double>{2, 4, 6, 8, 10, 12}));
+    // A result of another frequency is refused even though values come back.
+    EXPECT_FALSE(QueryComputeValues(token_, "CONVERT(GDP, Q)", 40, values));
+    Run("LIST MYLIST A, B;");
+    bool ok = false;
+    EXPECT_EQ(ExpandSeriesList(token_, "gdp,#mylist", ok), "gdp,A,B");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ExpandSeriesList(token_, "gdp,#nolist", ok), "#nolist");
+    EXPECT_FALSE(ok);
+    // An error ends the loop with false; with the message flag its output is shown.
+    driver_.AnswerBox(1);
+    EXPECT_FALSE(ExecuteWithReplies(token_, "SERIES = ;", false, true));
+    ASSERT_EQ(driver_.boxes().size(), 1u);
+    EXPECT_EQ(driver_.boxes()[0].title, "QUORIN Windows");
+}
+
+}  // namespace
+}  // namespace quorin::invoke

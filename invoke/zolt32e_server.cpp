@@ -1,0 +1,37 @@
+// libzolt32e.so as a server library of our automation registry: it registers and creates the
+// invoke objects by ProgID.
+#include <array>
+#include <string_view>
+
+#include "invoke/invoke_dispatcher.h"
+#include "platform/com/registry.h"
+
+namespace {
+
+using namespace quorin::com;
+
+constexpr std::array<ServerClass, 1> kClasses = {{
+    {quorin::invoke::kInvokeProgId, "Invoke", nullptr},
+}};
+
+// An address inside this library: the exported entries may resolve to another library's
+// (one that links this one, or that this one links) when taken by name.
+void Anchor() {}
+
+}  // namespace
+
+extern "C" int DllRegisterServer() {
+    return RegisterServerClasses(reinterpret_cast<const void*>(&Anchor), kClasses);
+}
+
+extern "C" int DllUnregisterServer() {
+    return UnregisterServerClasses(kClasses);
+}
+
+extern "C" int ComCreateObject(const char* class_name, DispatchPtr* out) {
+    if (std::string_view(class_name) == "Invoke") {
+        *out = quorin::invoke::MakeInvokeDispatcher();
+        return 0;
+    }
+    return static_cast<int>(0x80040111);  // the class is not one of this library's
+}
