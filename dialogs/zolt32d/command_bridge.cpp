@@ -147,7 +147,8 @@ std::string InvokeRequest(ConnectType& session, const std::string& text) {
 bool ConfirmClientFile(const std::string& path, const char* action) {
     if (InsideWorkingFolder(path)) return true;
     std::error_code ec;
-    const std::string shown = std::filesystem::absolute(path, ec).string();
+    const std::string shown =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
     const std::string text = std::string("The engine asks to ") + action + " the file\n" +
                              (ec ? path : shown) + "\noutside the working folder. Allow it?";
     return platform::ShowMessageBox(text, "QUORIN",

@@ -246,6 +246,7 @@ TEST_F(BridgeTest, RunCommandListEchoesCommandsAnswersAndOutput) {
                            {"second\x01\n", "", 0}});
     ui::Form& form = ui::App().NewForm("frmList");
     auto& box = form.Add<ui::TextBox>(ui::ControlKind::TextBox, "txtOut");
+    box.multi_line = true;
     box.SetText("old");
     EXPECT_EQ(RunCommandList(Offline(), {"FIRST;", "yes", "SECOND;"}, box), 1);
     EXPECT_EQ(box.text(),
@@ -392,6 +393,127 @@ TEST_F(BridgeTest, AnAnswerThatDoesNotFitIsNoAnswer) {
     EXPECT_EQ(answer, "");
     ASSERT_TRUE(ServeClientRequest(Offline(), "$$EXECUTE$", 3, answer));
     EXPECT_EQ(answer, "ER");
+}
+
+}  // namespace
+}  // namespace quorin::dialogs
+
+namespace quorin::dialogs {
+namespace {
+
+using namespace testing;
+
+// ---- a real engine: prompts and client requests sent by ACCEPT
+
+class EngineBridgeTest : public DialogsTest {
+  protected:
+    void SetUp() override {
+        DialogsTest::SetUp();
+        StartEngine();
+    }
+    // Runs a procedure whose ACCEPT sends `request` as its prompt: 0 when it ran, and the
+    // answer the engine took in `answer`.
+    std::int16_t Ask(const std::string& request, std::string& answer,
+                     const std::string& before = "", const std::string& after = "") {
+        const std::string define = "PROCEDURE ASKIT; " + before + "ACCEPT TYPE PHRASE X PROMPT '" +
+                                   request + "'; TELL '[#X" + after + "]'; END;";
+        EXPECT_EQ(DoMuteCmd(session_, define.c_str()), 0) << define;
+        const std::int16_t result = DoMuteCmd(session_, "ASKIT;");
+        const std::string out = Scratch("BQUORIN.TMP");
+        const std::size_t open = out.find('['), close = out.rfind(']');
+        answer = open != std::string::npos && close != std::string::npos && close > open
+                     ? out.substr(open + 1, close - open - 1)
+                     : "<no answer in " + out + ">";
+        // The engine's text of a value may end in a blank.
+        while (!answer.empty() && answer.back() == ' ')
+            answer.pop_back();
+        return result;
+    }
+};
+
+TEST_F(EngineBridgeTest, EachClientRequestKeywordIsServed) {
+    std::ofstream(work_ / "in.txt") << "clip text";
+    std::ofstream(work_ / "gone.txt") << "x";
+    std::ofstream(work_ / "src.bin", std::ios::binary) << std::string("a\nb\0c", 5);
+    struct request_case {
+        std::string request;
+        int box;  // the answer of the box it shows; 0 for none
+        std::string answer;
+    };
+    const request_case cases[] = {
+        {"$$YES_NO$Go on?", AnswerYes, "Y"},
+        {"$$yes_no$Go on?", AnswerNo, "N"},
+        {"$$OK$Done", AnswerOk, "OK"},
+        {"$$OK_CANCEL$Sure?", platform::AnswerCancel, "C"},
+        {"$$YES_NO_CANCEL$More?", AnswerNo, "N"},
+        {"$$CLIP_COPY$in.txt", 0, "in.txt"},
+        {"$$CLIP_PASTE$pasted.txt", 0, "pasted.txt"},
+        {"$$ERASE_SRV$gone.txt", 0, "gone.txt"},
+        {"$$EXECUTE$true", 0, "OK"},
+        {"$$FROM_SRV$copy.bin$src.bin", 0, "copy.bin"},
+        {"$$FROM_TXT$copy.txt$src.bin", 0, "copy.txt"},
+        {"$$TO_SRV$src.bin$up.bin", 0, "up.bin"},
+        {"$$TO_TXT$src.bin$up.txt", 0, "up.txt"},
+        {"$$TO_SRV$src.bin$", 0, ""},
+    };
+    for (const request_case& c : cases) {
+        if (c.box != 0) driver().AnswerBox(c.box);
+        std::string answer;
+        ASSERT_EQ(Ask(c.request, answer), 0) << c.request;
+        EXPECT_EQ(answer, c.answer) << c.request;
+    }
+    EXPECT_EQ(ui::TheClipboard().GetText(), "clip text");
+    EXPECT_EQ(ReadAll(work_ / "pasted.txt"), "clip text\r\n");
+    EXPECT_FALSE(fs::exists(work_ / "gone.txt"));
+    for (const char* copy : {"copy.bin", "copy.txt", "up.bin", "up.txt"})
+        EXPECT_EQ(ReadAll(work_ / copy), std::string("a\nb\0c", 5)) << copy;
+}
+
+TEST_F(EngineBridgeTest, AChosenFileIsAnsweredAndItsPartsAssigned) {
+    std::ofstream(work_ / "X.PRN") << "x";
+    driver().AnswerFile((work_ / "X.PRN").string());
+    std::string answer;
+    // The procedure's variables F and D take the chosen name and folder while it waits.
+    ASSERT_EQ(Ask("$$GET_FILE$Open data$PRN$F$D", answer,
+                  "ASSIGN F LITERAL 'none'; ASSIGN D LITERAL 'none'; ", "{#F}{#D}"),
+              0);
+    EXPECT_EQ(answer, (work_ / "X.PRN").string() + "{X.PRN}{" + work_.string() + "/}");
+    ASSERT_EQ(driver().file_requests().size(), 1u);
+    EXPECT_EQ(driver().file_requests()[0].title, "Open data");
+    EXPECT_EQ(driver().file_requests()[0].filter, "PRN Files|*.PRN|All Files|*.*");
+    driver().CancelFileDialog();
+    ASSERT_EQ(Ask("$$SAVE_FILE$Save data$PRN", answer), 0);
+    EXPECT_EQ(answer, "");
+}
+
+TEST_F(EngineBridgeTest, RequestsNotServedAndPlainPromptsGoToTheBox) {
+    struct prompt_case {
+        std::string request;
+        std::string shown;
+        bool cancel;
+        std::string answer;
+    };
+    const prompt_case cases[] = {
+        {"$$LIST$A\\\\more", "$$LIST$A", false, "typed"},
+        {"$$HOOK$A", "$$HOOK$A", false, "typed"},
+        {"Your name?", "Your name?", true, "[CANCEL]"},
+    };
+    for (const prompt_case& c : cases) {
+        std::string shown;
+        driver().OnModal(PromptForm, [&](ui::Form& form) {
+            shown = form.Get("lblPrompt").caption;
+            if (c.cancel) {
+                driver().Click(form.Get("btnCancel"));
+            } else {
+                driver().Type(form.Get("txtValue"), "typed");
+                driver().Click(form.Get("btnOK"));
+            }
+        });
+        std::string answer;
+        ASSERT_EQ(Ask(c.request, answer), 0) << c.request;
+        EXPECT_EQ(shown, c.shown) << c.request;
+        EXPECT_EQ(answer, c.answer) << c.request;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // text fields and period display.
 #include "dialogs/zolt32d/dialog_utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

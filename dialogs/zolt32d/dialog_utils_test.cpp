@@ -88,7 +88,9 @@ TEST(DialogTexts, PeriodCodesAndDates) {
     };
     for (const period_case& c : cases) {
         EXPECT_EQ(FormatPeriodCode(c.letter, c.number), c.code) << c.letter << c.number;
-        if (c.letter != 'B') EXPECT_EQ(FormatPeriodDate(c.letter, c.number), c.date) << c.letter;
+        if (c.letter != 'B') {
+            EXPECT_EQ(FormatPeriodDate(c.letter, c.number), c.date) << c.letter;
+        }
     }
     // A letter without a date rule gives the period code of period 0.
     EXPECT_EQ(FormatPeriodDate('B', 199502), "1900B00");

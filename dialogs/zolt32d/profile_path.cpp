@@ -6,9 +6,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "dialogs/zolt32d/dialog_utils.h"
 #include "dialogs/zolt32d/zolt32d.h"

@@ -2,10 +2,24 @@
 // Connect dialog scripted (missing program, missing folder, Cancel, a connect from it), a
 // stored attachment joined and stored again, the idle limit, DoCleanUp's refused disconnect
 // followed by "Unlink;" and the stop command, and PutAutoStart.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "dialogs/zolt32d/zolt32d_test_util.h"
 #include "platform/ui/list_controls.h"
+
+namespace {
+// The idle limits the library asked of the engine, in seconds.
+std::vector<int> idle_limits_asked;
+}  // namespace
+
+// Sees each idle limit on its way to the stub's own SrvConfig.
+extern "C" SrvResultCode SrvConfig(SrvHandle** handle, std::int16_t seconds) {
+    using config_type = SrvResultCode (*)(SrvHandle**, std::int16_t);
+    static const auto real = reinterpret_cast<config_type>(dlsym(RTLD_NEXT, "SrvConfig"));
+    idle_limits_asked.push_back(seconds);
+    return real != nullptr ? real(handle, seconds) : 1;
+}
 
 namespace quorin::dialogs {
 namespace {
@@ -34,7 +48,7 @@ class SessionTest : public DialogsTest {
 };
 
 TEST_F(SessionTest, BquorinStartsAutomaticallyWithoutSharingOrLogoAndAsksTheVersion) {
-    WriteLogin("BQUORIN", 1);
+    WriteLogin("bquorin", 1);
     ASSERT_EQ(DoStartUp(1, "bquorin", &session_), 0);
     EXPECT_EQ(session_->Connected, 1);
     EXPECT_EQ(session_->Sharing, 0);
@@ -51,7 +65,16 @@ TEST_F(SessionTest, BquorinStartsAutomaticallyWithoutSharingOrLogoAndAsksTheVers
 
     // The last client of the engine is refused a plain disconnect: "Unlink;" and the stop
     // command end it, and the second disconnect then goes through.
+    std::vector<std::string> sent;
+    SetExchangePort([&sent](SrvHandle** handle, const char* command, std::uint16_t size1,
+                            char* output, std::uint16_t size2, char* request, std::int16_t* mode) {
+        sent.push_back(command);
+        return SrvExecute(handle, command, size1, output, size2, request, mode);
+    });
     ASSERT_EQ(DoCleanUp(&session_), 0);
+    SetExchangePort(nullptr);
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"Unlink;", "Stop Erase N Options Y Args N Banks N;"}));
     EXPECT_EQ(session_, nullptr);
     EXPECT_FALSE(ScratchExists("bquorin.TMP"));
     EXPECT_FALSE(ScratchExists("bquorin.LST"));
@@ -75,8 +98,11 @@ TEST_F(SessionTest, ASharingStartShowsTheLogoAndStoresTheAttachmentThatTheNextPr
     EXPECT_EQ(joined->Attached, 1);
     EXPECT_EQ(joined->Connected, 1);
     EXPECT_EQ(IsAttached(joined), 0);
+    // The joined session shares the engine anew: its own location and key are stored.
     EXPECT_EQ(Sharing("Protocol"), "1");
-    EXPECT_EQ(Sharing("Key"), key);
+    EXPECT_EQ(Sharing("Key"), std::string(joined->Key));
+    EXPECT_EQ(Sharing("Location"), std::string(joined->Location));
+    EXPECT_EQ(std::string(joined->Key).size(), 32u);
     EXPECT_EQ(logos_, 1) << "joining shows no logo";
     // Both talk to one engine.
     ASSERT_EQ(DoMuteCmd(session_, "LIST SHARED = A,B;"), 0);
@@ -91,13 +117,11 @@ TEST_F(SessionTest, ASharingStartShowsTheLogoAndStoresTheAttachmentThatTheNextPr
 
 TEST_F(SessionTest, ZoltdataConnectsWithoutTheLogoAndATimeoutOfNineAsksNinetyMinutes) {
     WriteLogin("ZOLTDATA", 1, 9);
+    idle_limits_asked.clear();
     ASSERT_EQ(DoStartUp(1, "ZOLTDATA", &session_), 0);
     EXPECT_EQ(logos_, 0);
     EXPECT_EQ(session_->Timeout, 9);
-    // The engine took the idle limit the start asked for: 9 × 600 seconds.
-    char reply[64] = {};
-    ASSERT_EQ(GetAssign(session_, "CURRENT IDLE", sizeof reply, reply), 0) << reply;
-    EXPECT_STREQ(reply, "5400");
+    EXPECT_EQ(idle_limits_asked, std::vector<int>{5400});
 }
 
 TEST_F(SessionTest, TheConnectDialogChecksProgramAndFolderThenConnectsAndStoresTheLogin) {
