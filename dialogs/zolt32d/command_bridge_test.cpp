@@ -239,6 +239,40 @@ TEST_F(BridgeTest, PrintingATableFileThatCannotBeReadSaysSo) {
     EXPECT_EQ(DoMuteCmd(&Offline(), "TABLES;"), 0);
 }
 
+TEST_F(BridgeTest, TablesPrintTheirFileAndSendTheirCopiesOnlyWithConsent) {
+    // The default printer is a stand-in `lp` that keeps the PDF it is handed.
+    fs::create_directories(folder_ / "bin");
+    std::ofstream(folder_ / "bin" / "lp") << "#!/bin/sh\n"
+                                             "for a in \"$@\"; do last=\"$a\"; done\n"
+                                             "cp \"$last\" \"$LP_KEEP\"\n";
+    fs::permissions(folder_ / "bin" / "lp", fs::perms::owner_all);
+    const std::string path = ::getenv("PATH");
+    ::setenv("PATH", ((folder_ / "bin").string() + ":" + path).c_str(), 1);
+    ::setenv("LP_KEEP", (folder_ / "printed.pdf").c_str(), 1);
+    std::ofstream(work_ / "TABLE.TBL") << "Table 1: Output\r\n  1995  100.0\r\n";
+    std::ofstream(folder_ / "outside.tbl") << "x";
+    const std::string outside = (folder_ / "outside.tbl").string();
+    {
+        ScriptedEngine engine({{"", "TABLE.TBL\tTitle", 102},
+                               {"", outside, 103},
+                               {"", "TABLE.TBL", 103},
+                               {"", "", 0}});
+        driver().AnswerBox(AnswerNo, outside);
+        EXPECT_EQ(DoMuteCmd(&Offline(), "TABLES;"), 0);
+        EXPECT_TRUE(engine.done());
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(driver().boxes().size(), 1u) << "a file in the working folder is sent unasked";
+    const std::string text_file = (folder_ / "printed.txt").string();
+    ASSERT_EQ(std::system(("pdftotext -layout '" + (folder_ / "printed.pdf").string() + "' '" +
+                           text_file + "'")
+                              .c_str()),
+              0);
+    const std::string text = ReadAll(text_file);
+    EXPECT_NE(text.find("Table 1: Output"), std::string::npos) << text;
+    EXPECT_NE(text.find("1995 100.0"), std::string::npos) << text;
+}
+
 TEST_F(BridgeTest, RunCommandListEchoesCommandsAnswersAndOutput) {
     ScriptedEngine engine({{"line one\r\nhalf", "", 6},
                            {" line\n", "Answer?", 1},

@@ -195,5 +195,73 @@ TEST_F(EngineUtilityTest, AFailedFetchLeavesTheClientFileAsItWas) {
             << "a partial copy was left: " << entry.path();
 }
 
+TEST_F(EngineUtilityTest, DatesOfTheCurrentPeriodByFrequency) {
+    struct date_case {
+        const char* setting;
+        std::int16_t offset;
+        char letter;
+        std::int16_t year, month, day, period;
+        const char* formatted;  // by "yyyy-mm-dd"
+    };
+    const date_case cases[] = {
+        {"SET FREQ Q; SET PERIOD 1995Q3 1996Q4;", 0, 'Q', 95, 7, 1, 3, "1995-07-01"},
+        {"SET FREQ Q; SET PERIOD 1995Q3 1996Q4;", 1, 'Q', 95, 10, 1, 4, "1995-10-01"},
+        {"SET FREQ A; SET PERIOD 1995 2000;", 0, 'A', 95, 1, 1, 1, "1995-01-01"},
+        {"SET FREQ M; SET PERIOD 1995M11 1996M2;", -2, 'M', 95, 9, 1, 9, "1995-09-01"},
+        {"SET FREQ D; SET PERIOD 1995:03:15 1995:04:01;", 1, 'D', 95, 3, 16, 0, "1995-03-16"},
+        {"SET FREQ T; SET PERIOD 1995T8 1996T2;", 0, 'T', 95, 3, 11, 8, "1995-03-11"},
+        {"SET FREQ S; SET PERIOD 1995S2 1996S2;", 0, 'S', 95, 7, 1, 2, "1995-07-01"},
+        {"SET FREQ B; SET PERIOD 1995B2 1996B2;", 0, 'B', 95, 3, 1, 2, "1995-03-01"},
+    };
+    for (const date_case& c : cases) {
+        ASSERT_EQ(DoMuteCmd(session_, c.setting), 0) << c.setting;
+        char letter = 0;
+        std::int16_t year = 0, month = 0, day = 0, period = -1;
+        EXPECT_EQ(GetDate(session_, c.offset, &letter, &year, &month, &day, &period), 0)
+            << c.setting;
+        EXPECT_EQ(letter, c.letter) << c.setting;
+        EXPECT_EQ(year, c.year) << c.setting;
+        EXPECT_EQ(month, c.month) << c.setting;
+        EXPECT_EQ(day, c.day) << c.setting;
+        EXPECT_EQ(period, c.period) << c.setting;
+        char text[32] = {};
+        EXPECT_EQ(GetDateFmt(session_, c.offset, "yyyy-mm-dd", sizeof text, text), 0);
+        EXPECT_STREQ(text, c.formatted) << c.setting;
+        EXPECT_EQ(GetDateFmt(session_, c.offset, "yyyy-mm-dd", 10, text), 1) << "no room";
+    }
+    char text[64] = {};
+    ASSERT_EQ(DoMuteCmd(session_, "SET FREQ Q; SET PERIOD 1995Q3 1996Q4;"), 0);
+    EXPECT_EQ(GetDateFmt(session_, 0, "d mmmm yy", sizeof text, text), 0);
+    EXPECT_STREQ(text, "1 July 95");
+    EXPECT_EQ(GetDimension(session_), 6);
+}
+
+TEST_F(EngineUtilityTest, ListsSeriesAndQueries) {
+    ASSERT_EQ(DoMuteCmd(session_, "LIST L = A,B,C;"), 0);
+    ASSERT_EQ(DoMuteCmd(session_, "LIST E = NULL;"), 0);
+    char text[128] = {};
+    std::int16_t count = -1;
+    ASSERT_EQ(GetList(session_, "L", sizeof text, text, &count), 0);
+    EXPECT_EQ(count, GetListCount(text)) << text;
+    ASSERT_EQ(GetList(session_, "E", sizeof text, text, &count), 0) << text;
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(GetList(session_, "NOSUCH", sizeof text, text, &count), 1);
+    EXPECT_EQ(count, 0);
+
+    ASSERT_EQ(DoMuteCmd(session_, "SET FREQ A; SET PERIOD 2001 2004;"), 0);
+    const double values[4] = {1, 2, 3, 4};
+    ASSERT_EQ(PutSeries(session_, "S1", "", "", 4, values), 0);
+    double got[8] = {};
+    std::int32_t n = 0;
+    ASSERT_EQ(GetSeries(session_, "S1*2", 8, got, &n), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(got[3], 8);
+    EXPECT_EQ(GetSeries(session_, "NOSUCHSERIES+", 8, got, &n), 1);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(GetAssign(session_, "CURRENT FREQUENCY", sizeof text, text), 0);
+    EXPECT_STREQ(text, "ANNUAL");
+    EXPECT_EQ(GetServerType(session_), session_->ServerType);
+}
+
 }  // namespace
 }  // namespace quorin::dialogs
