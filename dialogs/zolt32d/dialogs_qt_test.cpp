@@ -70,9 +70,16 @@ std::function<bool()> AnswerShownBox(const std::string& picture, std::string& ti
         title = box->windowTitle().toStdString();
         text = box->text().toStdString();
         box->grab().save(QString::fromStdString(Picture(picture)));
-        box->buttons().first()->click();
+        QAbstractButton* button = box->buttons().first();
+        QTimer::singleShot(0, button, [button] { button->click(); });
         return true;
     };
+}
+
+// Clicks after the current timer step has returned: a click that opens a modal box runs that
+// box's loop, and a timer does not fire again inside its own call.
+void ClickLater(ui::Control& control) {
+    QTimer::singleShot(0, [&control] { qt_backend->SendClick(control); });
 }
 
 ui::Form* ShownForm(const char* name) {
@@ -106,14 +113,14 @@ TEST_F(DialogsQtTest, TheConnectDialogRefusesAMissingProgramAndCancels) {
             program_shown = qt_backend->WidgetText(form->Get("txtProgram"));
             timeout_shown = qt_backend->WidgetText(form->Get("cboTimeout"));
             saved = qt_backend->Screenshot(*form, Picture("connect_dialog.png"));
-            qt_backend->SendClick(form->Get("btnOK"));
+            ClickLater(form->Get("btnOK"));
             return true;
         },
         AnswerShownBox("program_missing_box.png", box_title, box_text),
         [&] {
             ui::Form* form = ShownForm(ConnectForm);
             if (form == nullptr || ShownBox() != nullptr) return false;
-            qt_backend->SendClick(form->Get("btnCancel"));
+            ClickLater(form->Get("btnCancel"));
             return true;
         },
     });
@@ -146,7 +153,7 @@ TEST_F(DialogsQtTest, ThePromptBoxTakesWhatIsTyped) {
                 return false;
             prompt_shown = qt_backend->WidgetText(form->Get("lblPrompt"));
             saved = qt_backend->Screenshot(*form, Picture("prompt_box.png"));
-            qt_backend->SendClick(form->Get("btnOK"));
+            ClickLater(form->Get("btnOK"));
             return true;
         },
     });
@@ -156,6 +163,22 @@ TEST_F(DialogsQtTest, ThePromptBoxTakesWhatIsTyped) {
     EXPECT_EQ(prompt_shown, "Name of the bank?");
     ASSERT_EQ(engine.commands.size(), 2u);
     EXPECT_EQ(engine.commands[1], "WORK");
+}
+
+TEST_F(DialogsQtTest, TheLogoShowsAtAStartAndClosesItself) {
+    WriteLogin("TABLES", 1);
+    bool saved = false;
+    Script script({[&] {
+        ui::Form* form = ShownForm(LogoForm);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("lblProduct"))) return false;
+        qt_backend->Settle();
+        saved = qt_backend->Screenshot(*form, Picture("logo.png"));
+        return true;
+    }});
+    ASSERT_EQ(DoStartUp(1, "TABLES", &session_), 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ui::App().FindForm(LogoForm), nullptr);
 }
 
 TEST_F(DialogsQtTest, BoxesOfBothStyles) {
