@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "client/server_file.h"
 #include "client/srvlink.h"
 #include "dialogs/zolt32d/zolt32d.h"
 
@@ -45,6 +46,9 @@ class Sessions {
         const int fd = ::open("SOURCE.BIN", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ok_ = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == FileBytes;
         if (fd >= 0) ::close(fd);
+        // The first command of a session also waits for the engine's start.
+        ok_ = ok_ && DoMuteCmd(&pipe_, "TELL 'ready';") == 0 &&
+              DoMuteCmd(&tcp_, "TELL 'ready';") == 0;
     }
     ~Sessions() {
         if (tcp_.Handle != nullptr) SrvDisconn(&tcp_.Handle);
@@ -104,6 +108,25 @@ void BM_PutServerFile(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "pipe" : "tcp loopback");
 }
 BENCHMARK(BM_PutServerFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The copy unit itself with the largest chunk a file request carries, for comparison with the
+// exports' 1,024-byte reads and 2,048-byte writes: each chunk is one round trip.
+void BM_FetchLargeChunks(benchmark::State& state) {
+    if (!TheSessions().ok()) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    ConnectType* session = SessionOf(state);
+    quorin::client::server_file_options options;
+    options.read_chunk = 32767;
+    for (auto _ : state)
+        if (!quorin::client::FetchServerFile(&session->Handle, "SOURCE.BIN", "FETCHED.BIN",
+                                             options))
+            state.SkipWithError("fetch failed");
+    state.SetBytesProcessed(state.iterations() * FileBytes);
+    state.SetLabel(state.range(0) == 0 ? "pipe" : "tcp loopback");
+}
+BENCHMARK(BM_FetchLargeChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same bytes copied by the file system alone, with the same replace-by-rename.
 void BM_PlainCopy(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -341,7 +342,11 @@ std::int16_t GetDateFmt(ConnectType* session, std::int16_t offset, const char* f
             ++n;
         return n;
     };
-    auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    auto two = [](int v) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%02d", v);
+        return std::string(digits);
+    };
     for (std::size_t i = 0; i < picture.size();) {
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(picture[i])));
         if (c == '"' || c == '\'') {
