@@ -420,6 +420,21 @@ TEST_F(BridgeTest, ClipboardRequestsOutsideTheWorkingFolderAskFirst) {
     EXPECT_EQ(ReadAll(work_ / "pasted.txt"), "pasted\r\nlines\r\n");
 }
 
+TEST_F(BridgeTest, TransfersOfClientFilesOutsideTheWorkingFolderAskFirst) {
+    const std::string outside = (folder_ / "elsewhere.txt").string();
+    std::ofstream(outside) << "mine";
+    for (const char* word : {"FROM_SRV", "FROM_TXT", "TO_SRV", "TO_TXT"}) {
+        driver().AnswerBox(AnswerNo, outside);
+        std::string answer = "junk";
+        ASSERT_TRUE(ServeClientRequest(
+            Offline(), std::string("$$") + word + "$" + outside + "$ENGINE.TXT", 255, answer));
+        EXPECT_EQ(answer, "") << word;
+        const std::string action = driver().boxes().back().text;
+        EXPECT_NE(action.find(word[0] == 'F' ? "write" : "send"), std::string::npos) << action;
+    }
+    EXPECT_EQ(ReadAll(outside), "mine");
+}
+
 TEST_F(BridgeTest, AnAnswerThatDoesNotFitIsNoAnswer) {
     std::ofstream(work_ / "a-rather-long-name.txt") << "x";
     std::string answer = "junk";
