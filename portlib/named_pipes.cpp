@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -103,6 +104,13 @@ void SetPollMode(int fd) {
 void SetKeepAlive(int fd) {
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+}
+
+// A request and its answer are small writes that wait for each other: with the send
+// coalescing of TCP on, each waits for the peer's delayed acknowledgement (some 40 ms).
+void SetNoDelay(int fd) {
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 sockaddr_in LoopbackAddress(std::uint16_t port) {
@@ -381,6 +389,7 @@ void NmpConnect(const NmpName*, NmpSocket* socket, std::uint8_t* status) {
     if (!AdoptDescriptor(fd, status)) return;
     SetPollMode(fd);
     SetKeepAlive(fd);
+    SetNoDelay(fd);
     *socket = static_cast<NmpSocket>(fd);
 }
 
@@ -411,6 +420,7 @@ void NmpOpen(const NmpName* name, NmpSocket* socket, std::uint8_t* status) {
     }
     SetPollMode(fd);
     SetKeepAlive(fd);
+    SetNoDelay(fd);
     *socket = static_cast<NmpSocket>(fd);
 }
 

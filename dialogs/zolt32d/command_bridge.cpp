@@ -16,6 +16,7 @@
 #include "dialogs/zolt32t/zolt32t.h"
 #include "platform/com/handles.h"
 #include "platform/com/registry.h"
+#include "platform/ui/input_box.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 
@@ -184,47 +185,6 @@ void TablesRequest(ConnectType& session, int mode, const std::string& text) {
         if (!text.empty() && ConfirmClientFile(text, "send"))
             PutServerFile(&session, text.c_str(), NamePart(text).c_str(), 0);
     }
-}
-
-// ---- the prompt box
-
-std::string AskUser(const std::string& prompt, bool& cancelled) {
-    ui::Application& app = ui::App();
-    if (ui::Form* stale = app.FindForm(PromptForm)) app.Unload(*stale);
-    ui::Form& form = app.NewForm(PromptForm);
-    form.caption = "QUORIN Prompt";
-    form.border_style = 3;
-    form.Resize(5400, 2100);
-    form.left = (app.screen_width() - form.width()) / 2;
-    form.top = (app.screen_height() - form.height()) / 2;
-    auto& label = form.Add<ui::Label>(ui::ControlKind::Label, "lblPrompt");
-    label.caption = prompt;
-    label.word_wrap = true;
-    label.left = 120, label.top = 120, label.width = 3900, label.height = 1000;
-    auto& value = form.Add<ui::TextBox>(ui::ControlKind::TextBox, "txtValue");
-    value.left = 120, value.top = 1320, value.width = 5040, value.height = 315;
-    auto& ok = form.Add<ui::CommandButton>(ui::ControlKind::CommandButton, "btnOK");
-    ok.caption = "OK";
-    ok.left = 4200, ok.top = 120, ok.width = 960, ok.height = 375;
-    ok.SetDefault(true);
-    auto& cancel = form.Add<ui::CommandButton>(ui::ControlKind::CommandButton, "btnCancel");
-    cancel.caption = "Cancel";
-    cancel.left = 4200, cancel.top = 600, cancel.width = 960, cancel.height = 375;
-    cancel.SetCancel(true);
-    ok.events.Click = [&form] {
-        form.tag = "OK";
-        form.Hide();
-    };
-    cancel.events.Click = [&form] {
-        form.tag = "";
-        form.Hide();
-    };
-    value.SetTabIndex(0);
-    form.Show(true);
-    cancelled = form.tag != "OK";
-    std::string answer = value.text();
-    app.Unload(form);
-    return answer;
 }
 
 // ---- client requests
@@ -434,7 +394,7 @@ std::string AnswerPrompt(ConnectType& session, const std::string& text, std::siz
     if (ServeClientRequest(session, text, size, answer)) return answer;
     const std::string prompt = text.substr(0, std::min<std::size_t>(text.find('\\'), 254));
     bool cancelled = false;
-    answer = AskUser(prompt, cancelled);
+    answer = ui::InputBox({prompt, "QUORIN Prompt", "", PromptForm}, cancelled);
     return cancelled ? Cut("[CANCEL]", size) : Cut(answer, size);
 }
 
