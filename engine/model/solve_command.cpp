@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,11 +116,37 @@ std::optional<std::vector<Name16>> ReadModelListNames(const Name16& model, const
     return names;
 }
 
-bool Listed(const std::optional<std::vector<Name16>>& list, const Name16& name) {
-    if (!list) return false;
-    return std::any_of(list->begin(), list->end(), [&](const Name16& n) {
-        return std::equal(n.begin(), n.begin() + 15, name.begin());
-    });
+// Names compare on their 15 characters.
+bool NameBefore(const Name16& a, const Name16& b) {
+    return std::lexicographical_compare(a.begin(), a.begin() + 15, b.begin(), b.begin() + 15);
+}
+
+// A list's names sorted, so that a model's every variable is looked up in it by halving.
+std::optional<std::vector<Name16>> SortedNames(std::optional<std::vector<Name16>> list) {
+    if (list) std::sort(list->begin(), list->end(), NameBefore);
+    return list;
+}
+
+// Whether a list sorted by SortedNames holds the name.
+bool Listed(const std::optional<std::vector<Name16>>& sorted, const Name16& name) {
+    if (!sorted) return false;
+    const auto at = std::lower_bound(sorted->begin(), sorted->end(), name, NameBefore);
+    return at != sorted->end() && !NameBefore(name, *at);
+}
+
+// The order in which to enter targets named so: by their keys. A version's object list is
+// kept sorted and a key above its last one is appended without a walk, so a model's thousands
+// of variables are entered in time linear in their number rather than in its square.
+std::vector<std::size_t> KeyOrder(const std::vector<Name16>& names) {
+    std::vector<target_key> keys;
+    keys.reserve(names.size());
+    for (const Name16& name : names)
+        keys.push_back(MakeTargetKey(name, ObjectTypeSeries));
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 std::string ExponentText(double v) {
@@ -615,16 +642,22 @@ class solve_run {
             target_node* addfactor = nullptr;
         };
         std::vector<wanted> targets;
-        for (std::int32_t s = 0; s < store_.symbols() && Ok(); ++s) {
+        std::vector<Name16> names;
+        for (std::int32_t s = 0; s < store_.symbols(); ++s) {
             if (Generated(s)) continue;
-            const Name16 name = SymbolName(*problem_.symbols[static_cast<std::size_t>(s)]);
-            wanted w{s};
-            AddTarget(BlankName16, name, o_.SOLUTION, w.solution, true, false, ObjectTypeSeries);
-            AddTarget(BlankName16, name, o_.BASELINE, w.baseline, true, false, ObjectTypeSeries);
+            targets.push_back(wanted{s});
+            names.push_back(SymbolName(*problem_.symbols[static_cast<std::size_t>(s)]));
+        }
+        for (const std::size_t k : KeyOrder(names)) {
+            if (!Ok()) break;
+            wanted& w = targets[k];
+            AddTarget(BlankName16, names[k], o_.SOLUTION, w.solution, true, false,
+                      ObjectTypeSeries);
+            AddTarget(BlankName16, names[k], o_.BASELINE, w.baseline, true, false,
+                      ObjectTypeSeries);
             if (addfactors_)
-                AddTarget(BlankName16, name, o_.ADDFACTO, w.addfactor, true, false,
+                AddTarget(BlankName16, names[k], o_.ADDFACTO, w.addfactor, true, false,
                           ObjectTypeSeries);
-            targets.push_back(w);
         }
         if (Ok()) LocateAllTargets();
         if (!Ok()) return false;
@@ -1040,7 +1073,7 @@ class solve_run {
     }
 
     void WriteSolution() {
-        const auto save = ReadModelListNames(m_.model.name, MakeName16("SAVE"));
+        const auto save = SortedNames(ReadModelListNames(m_.model.name, MakeName16("SAVE")));
         if (!Ok()) return;
         struct stored {
             std::int32_t symbol;
@@ -1082,10 +1115,14 @@ class solve_run {
                     {s, false, nullptr, std::max(d.first, base_), std::min(d.last, last_)});
             }
         }
-        for (stored& w : writes) {
-            const Name16 name = SymbolName(*problem_.symbols[static_cast<std::size_t>(w.symbol)]);
-            AddTarget(write_bank_, name, w.addfactor ? o_.ADDFACTO : o_.SOLUTION, w.target, false,
-                      false, ObjectTypeSeries);
+        std::vector<Name16> names;
+        names.reserve(writes.size());
+        for (const stored& w : writes)
+            names.push_back(SymbolName(*problem_.symbols[static_cast<std::size_t>(w.symbol)]));
+        for (const std::size_t k : KeyOrder(names)) {
+            stored& w = writes[k];
+            AddTarget(write_bank_, names[k], w.addfactor ? o_.ADDFACTO : o_.SOLUTION, w.target,
+                      false, false, ObjectTypeSeries);
             if (!Ok()) return;
         }
         if (!writes.empty()) LocateAllTargets();
