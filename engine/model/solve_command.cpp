@@ -15,6 +15,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,37 +84,50 @@ Name16 PrimaryBankName() {
     return search.bank_name(search.primary_bank());
 }
 
-// The names of a model list, when the list exists.
-std::optional<std::vector<Name16>> ReadModelListNames(const Name16& model, const Name16& keyword) {
+// The names of a list's text: upper-cased, blanks trimmed, empty names and NULL left out.
+std::vector<Name16> ListNames(const std::string& list) {
+    std::vector<Name16> names;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        std::string name = list.substr(at, end - at);
+        const std::size_t a = name.find_first_not_of(' ');
+        const std::size_t b = name.find_last_not_of(' ');
+        name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
+        for (char& c : name)
+            c = static_cast<char>(UpperCase(c));
+        if (!name.empty() && name != "NULL") names.push_back(MakeName16(name));
+        at = end + 1;
+    }
+    return names;
+}
+
+// The names of a model's lists, each when the list exists. The lists are looked for together,
+// in one search of the banks.
+std::vector<std::optional<std::vector<Name16>>> ReadModelLists(const Name16& model,
+                                                               std::span<const Name16> keywords) {
+    std::vector<std::optional<std::vector<Name16>>> lists(keywords.size());
     target_save saved;
     SaveTargets(saved);
-    target_node* node = nullptr;
-    AddTarget(BlankName16, model, keyword, node, true, false, TypeList);
+    std::vector<target_node*> nodes(keywords.size(), nullptr);
+    for (std::size_t k = 0; k < keywords.size() && CommandStatus == 1; ++k)
+        AddTarget(BlankName16, model, keywords[k], nodes[k], true, false, TypeList);
     if (CommandStatus == 1) LocateAllTargets();
-    std::optional<std::vector<Name16>> names;
-    if (CommandStatus == 1 && node != nullptr && node->found != 0) {
+    for (std::size_t k = 0; k < keywords.size() && CommandStatus == 1; ++k) {
+        if (nodes[k] == nullptr || nodes[k]->found == 0) continue;
         text_type text = nullptr;
-        ReadList(*node, text, false);
-        if (CommandStatus == 1) {
-            names.emplace();
-            const std::string list = text != nullptr ? TextToString(text) : std::string();
-            std::size_t at = 0;
-            while (at <= list.size()) {
-                std::size_t end = list.find(',', at);
-                if (end == std::string::npos) end = list.size();
-                std::string name = list.substr(at, end - at);
-                const std::size_t a = name.find_first_not_of(' ');
-                const std::size_t b = name.find_last_not_of(' ');
-                name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
-                for (char& c : name)
-                    c = static_cast<char>(UpperCase(c));
-                if (!name.empty() && name != "NULL") names->push_back(MakeName16(name));
-                at = end + 1;
-            }
-        }
+        ReadList(*nodes[k], text, false);
+        if (CommandStatus == 1)
+            lists[k] = ListNames(text != nullptr ? TextToString(text) : std::string());
     }
     RestoreTargets(saved);
-    return names;
+    return lists;
+}
+
+// The names of a model list, when the list exists.
+std::optional<std::vector<Name16>> ReadModelListNames(const Name16& model, const Name16& keyword) {
+    return std::move(ReadModelLists(model, std::span<const Name16>(&keyword, 1)).front());
 }
 
 // Names compare on their 15 characters.
@@ -138,12 +152,15 @@ bool Listed(const std::optional<std::vector<Name16>>& sorted, const Name16& name
 // kept sorted and a key above its last one is appended without a walk, so a model's thousands
 // of variables are entered in time linear in their number rather than in its square.
 std::vector<std::size_t> KeyOrder(const std::vector<Name16>& names) {
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // A few walks over a short list cost less than the sort.
+    constexpr std::size_t ShortList = 32;
+    if (names.size() < ShortList) return order;
     std::vector<target_key> keys;
     keys.reserve(names.size());
     for (const Name16& name : names)
         keys.push_back(MakeTargetKey(name, ObjectTypeSeries));
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     return order;
@@ -317,7 +334,6 @@ class solve_run {
         first_ = Settings.session.first_period;
         last_ = Settings.session.last_period;
         SetConvergenceModes();
-        SetMonitored();
         if (!Ok()) return;
         if (m_.mode == 2) {
             if (o_.TYPE == SolveSTATIC) {
@@ -559,42 +575,54 @@ class solve_run {
         }
     }
 
+    // The convergence lists and the monitored list, read together.
     void SetConvergenceModes() {
         for (std::size_t e = 0; e < m_.entries.size(); ++e)
             problem_.modes[e] =
                 IsGeneratedSymbol(*m_.entries[e].variable) ? ConvergeNone : ConvergeCombined;
-        const std::pair<int, ConvergenceMode> lists[] = {{7, ConvergeNone},
+        const std::pair<int, ConvergenceMode> modes[] = {{7, ConvergeNone},
                                                          {8, ConvergeRelative},
                                                          {9, ConvergeAbsolute},
                                                          {10, ConvergeWeakRelative},
                                                          {11, ConvergeWeakAbsolute}};
         const char* fallbacks[] = {"NONE", "RELATIVE", "ABSOLUTE", "WEAKRELATIVE", "WEAKABSOLUTE"};
-        for (std::size_t k = 0; k < std::size(lists) && Ok(); ++k) {
-            const auto names =
-                ReadModelListNames(m_.model.name, ModelWord(lists[k].first, fallbacks[k]));
-            if (!names) continue;
-            for (const Name16& name : *names) {
-                const std::int32_t e = EntryNamed(name);
+        std::vector<Name16> keywords;
+        for (std::size_t k = 0; k < std::size(modes); ++k)
+            keywords.push_back(ModelWord(modes[k].first, fallbacks[k]));
+        std::string text;
+        ReadTextObject(MakeKey8("MONITOR"), 16, false, text);
+        keywords.push_back(MakeName16(text.empty() ? std::string("MONITOR") : text.substr(0, 16)));
+        const auto lists = ReadModelLists(m_.model.name, keywords);
+        if (std::none_of(lists.begin(), lists.end(), [](const auto& l) { return l.has_value(); }))
+            return;
+        // Each listed name found by halving rather than by a walk over the entries.
+        std::vector<std::pair<Name16, std::int32_t>> entries;
+        for (std::size_t e = 0; e < m_.entries.size(); ++e)
+            entries.emplace_back(SymbolName(*m_.entries[e].variable), static_cast<std::int32_t>(e));
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
+        const auto entry_named = [&](const Name16& name) -> std::int32_t {
+            const auto at = std::lower_bound(
+                entries.begin(), entries.end(), name,
+                [](const auto& a, const Name16& n) { return NameBefore(a.first, n); });
+            return at != entries.end() && !NameBefore(name, at->first) ? at->second : -1;
+        };
+        for (std::size_t k = 0; k < std::size(modes); ++k) {
+            if (!lists[k]) continue;
+            for (const Name16& name : *lists[k]) {
+                const std::int32_t e = entry_named(name);
                 if (e < 0 || m_.entries[static_cast<std::size_t>(e)].equation == 0) {
                     ReportMessage("NOENDO");
                     OutputString(Trimmed(name));
                     EndOutputLine();
                     continue;
                 }
-                problem_.modes[static_cast<std::size_t>(e)] = lists[k].second;
+                problem_.modes[static_cast<std::size_t>(e)] = modes[k].second;
             }
         }
-    }
-
-    void SetMonitored() {
-        std::string text;
-        ReadTextObject(MakeKey8("MONITOR"), 16, false, text);
-        const Name16 version =
-            MakeName16(text.empty() ? std::string("MONITOR") : text.substr(0, 16));
-        const auto names = ReadModelListNames(m_.model.name, version);
-        if (!names) return;
-        for (const Name16& name : *names) {
-            const std::int32_t e = EntryNamed(name);
+        if (!lists.back()) return;
+        for (const Name16& name : *lists.back()) {
+            const std::int32_t e = entry_named(name);
             if (e >= 0) problem_.monitored[static_cast<std::size_t>(e)] = true;
         }
     }
