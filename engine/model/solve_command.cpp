@@ -689,7 +689,8 @@ class solve_run {
         }
         if (Ok()) LocateAllTargets();
         if (!Ok()) return false;
-        std::vector<double> values;
+        // One pool record and one buffer carry every series read.
+        stored_series_reader reader;
         for (const wanted& w : targets) {
             const std::int32_t e = problem_.symbol_entry[static_cast<std::size_t>(w.symbol)];
             const bool endogenous = !Exogenous(w.symbol);
@@ -705,10 +706,10 @@ class solve_run {
             } else if (w.baseline != nullptr && w.baseline->found != 0) {
                 from = w.baseline;
             }
-            if (from != nullptr && !ReadInto(*from, w.symbol, false)) return false;
+            if (from != nullptr && !ReadInto(reader, *from, w.symbol, false)) return false;
             if (w.addfactor != nullptr && w.addfactor->found != 0 && e >= 0) {
                 problem_.has_addfactor[static_cast<std::size_t>(e)] = true;
-                if (!ReadInto(*w.addfactor, w.symbol, true)) return false;
+                if (!ReadInto(reader, *w.addfactor, w.symbol, true)) return false;
             } else if (e >= 0 && o_.FEEDBACK && Exogenous(w.symbol)) {
                 // Computed here, stored as a new add-factor series.
                 problem_.has_addfactor[static_cast<std::size_t>(e)] = true;
@@ -771,12 +772,13 @@ class solve_run {
         EndOutputLine();
     }
 
-    bool ReadInto(const target_node& target, std::int32_t s, bool addfactor) {
-        std::vector<double> values;
+    bool ReadInto(stored_series_reader& reader, const target_node& target, std::int32_t s,
+                  bool addfactor) {
         std::int32_t from = 0;
         std::int32_t to = -1;
         std::int32_t frequency = 0;
-        const bool read = ReadStoredSeries(target, base_, last_, values, from, to, frequency);
+        std::vector<double>& values = read_values_;
+        const bool read = reader.Read(target, base_, last_, values, from, to, frequency);
         if (!Ok()) return false;
         if (!read) {
             if (frequency != 0 && frequency != Settings.session.frequency_code) {
@@ -1244,6 +1246,7 @@ class solve_run {
     solver_problem problem_;
     model_value_store store_;
     std::vector<variable_data> data_;
+    std::vector<double> read_values_;
     std::int32_t first_ = 0;
     std::int32_t last_ = -1;
     std::int32_t base_ = 0;
