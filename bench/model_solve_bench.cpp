@@ -13,7 +13,8 @@
 // Klein I replicated to 2,004 and 5,994 equations, one SOLVE under METHOD NEWTON beside a
 // scipy sparse Newton (tools/peers/solve_newton_reference.py), goal 2x, and under Gauss-Seidel
 // beside the same. Counters: the medians of both sides in processor time and their ratio, then the
-// same in wall time; the goal beside them.
+// same in wall time; the goal beside them; for the replicated model also the engine's time per
+// equation, which stays the same at both sizes while the cost is linear in the model's size.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -581,6 +582,12 @@ void Replicated(benchmark::State& state, const char* method) {
     if (!ran) state.SkipWithError("scipy did not run");
     state.counters["equations"] = 6.0 * copies;
     Report(state, "ms", 1e3, engine, "scipy", scipy, std::string(method) == "NEWTON" ? 2.0 : 0.0);
+    // The engine's processor time per equation: equal at both sizes while the cost stays
+    // linear in the model's size.
+    std::vector<double> each_equation;
+    for (const session_cost& c : engine)
+        each_equation.push_back(c.cpu * 1e6 / (6.0 * copies));
+    state.counters["engine_us_per_equation"] = Median(each_equation);
 }
 
 BENCHMARK(SolveSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

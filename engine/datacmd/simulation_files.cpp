@@ -354,6 +354,23 @@ bool WritePeriodRecord(int fd, const simulation_layout& layout, std::int32_t per
 bool ReadStoredSeries(const target_node& target, std::int32_t first, std::int32_t last,
                       std::vector<double>& values, std::int32_t& from, std::int32_t& to,
                       std::int32_t& frequency) {
+    stored_series_reader reader;
+    return reader.Read(target, first, last, values, from, to, frequency);
+}
+
+stored_series_reader::~stored_series_reader() {
+    Release();
+}
+
+void stored_series_reader::Release() {
+    if (slot_ != 0) FreeSeriesSlot(slot_);
+    slot_ = 0;
+    room_ = 0;
+}
+
+bool stored_series_reader::Read(const target_node& target, std::int32_t first, std::int32_t last,
+                                std::vector<double>& values, std::int32_t& from, std::int32_t& to,
+                                std::int32_t& frequency) {
     std::string label;
     std::string source;
     std::int32_t data_first = 0;
@@ -364,11 +381,18 @@ bool ReadStoredSeries(const target_node& target, std::int32_t first, std::int32_
     from = std::max(first, data_first);
     to = std::min(last, data_last);
     if (from > to) return false;
-    int slot = 0;
-    FindSeriesSlotFor(slot, from, to);
-    if (CommandStatus != 1) return false;
+    const std::int64_t count = std::int64_t{to} - from + 1;
+    if (slot_ == 0 || room_ < count) {
+        Release();
+        int slot = 0;
+        FindSeriesSlotFor(slot, from, to);
+        // A failed search leaves slot 1, which is not this reader's to give back.
+        if (CommandStatus != 1) return false;
+        slot_ = slot;
+        room_ = count;
+    }
     target_node& node = const_cast<target_node&>(target);
-    series_type& record = *SeriesRecord(slot);
+    series_type& record = *SeriesRecord(slot_);
     record.key = node.key;
     record.use_stamp = SeriesPool.use_stamp;
     record.bank_slot = node.bank_slot;
@@ -380,11 +404,10 @@ bool ReadStoredSeries(const target_node& target, std::int32_t first, std::int32_
     record.last_data = data_last;
     record.offset = 1 - from;
     const std::int16_t kept = node.pool_slot;
-    node.pool_slot = static_cast<std::int16_t>(slot);
+    node.pool_slot = static_cast<std::int16_t>(slot_);
     ReadSeriesValues(node, from, to);
     const bool ok = CommandStatus == 1;
-    if (ok) values.assign(record.values(), record.values() + (to - from + 1));
-    FreeSeriesSlot(slot);
+    if (ok) values.assign(record.values(), record.values() + count);
     node.pool_slot = kept;
     return ok;
 }

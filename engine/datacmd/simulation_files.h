@@ -129,6 +129,27 @@ bool ReadStoredSeries(const target_node& target, std::int32_t first, std::int32_
                       std::vector<double>& values, std::int32_t& from, std::int32_t& to,
                       std::int32_t& frequency);
 
+// ReadStoredSeries for many series in turn: the pool record the values pass through is kept
+// from one series to the next (taken again only when a series needs more room) and given
+// back at the end, so that a command reading a model's every series takes it once. Nothing
+// else may use the series pool between two reads.
+class stored_series_reader {
+  public:
+    stored_series_reader() = default;
+    ~stored_series_reader();
+    stored_series_reader(const stored_series_reader&) = delete;
+    stored_series_reader& operator=(const stored_series_reader&) = delete;
+
+    bool Read(const target_node& target, std::int32_t first, std::int32_t last,
+              std::vector<double>& values, std::int32_t& from, std::int32_t& to,
+              std::int32_t& frequency);
+
+  private:
+    void Release();
+    int slot_ = 0;
+    std::int64_t room_ = 0;
+};
+
 // Writes a new file over the session's frequency and range with the names (sorted, unique)
 // and every value missing, through a temporary file renamed over path. False after an
 // error (reported).

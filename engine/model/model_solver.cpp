@@ -244,18 +244,22 @@ class period_solver {
 
     // The generated variables' own values over from..to.
     void FillGenerated(std::int32_t from, std::int32_t to) {
+        std::vector<std::int32_t> generated;
+        for (std::int32_t e = 0; e < static_cast<std::int32_t>(m_.entries.size()); ++e)
+            if (InForce(e) != nullptr &&
+                IsGeneratedSymbol(*m_.entries[static_cast<std::size_t>(e)].variable))
+                generated.push_back(e);
+        if (generated.empty()) return;
         for (std::int32_t t = std::max(from, store_.base()); t <= to && Good(); ++t) {
             Load(t);
-            for (std::int32_t e = 0; e < static_cast<std::int32_t>(m_.entries.size()); ++e) {
-                const model_equation_type* eq = InForce(e);
-                if (eq == nullptr ||
-                    !IsGeneratedSymbol(*m_.entries[static_cast<std::size_t>(e)].variable))
-                    continue;
+            for (const std::int32_t e : generated) {
                 bool normalizing = false;
-                Current(e) =
-                    EvaluateModelEquation(p_, store_, current_, e, *eq, t, false, normalizing);
+                Current(e) = EvaluateModelEquation(p_, store_, current_, e, *InForce(e), t, false,
+                                                   normalizing);
             }
-            Store(t);
+            // Only the generated values changed.
+            for (const std::int32_t e : generated)
+                store_.at(plans_[static_cast<std::size_t>(e)].symbol, t) = Current(e);
         }
     }
 

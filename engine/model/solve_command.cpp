@@ -13,7 +13,9 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,44 +84,86 @@ Name16 PrimaryBankName() {
     return search.bank_name(search.primary_bank());
 }
 
-// The names of a model list, when the list exists.
-std::optional<std::vector<Name16>> ReadModelListNames(const Name16& model, const Name16& keyword) {
-    target_save saved;
-    SaveTargets(saved);
-    target_node* node = nullptr;
-    AddTarget(BlankName16, model, keyword, node, true, false, TypeList);
-    if (CommandStatus == 1) LocateAllTargets();
-    std::optional<std::vector<Name16>> names;
-    if (CommandStatus == 1 && node != nullptr && node->found != 0) {
-        text_type text = nullptr;
-        ReadList(*node, text, false);
-        if (CommandStatus == 1) {
-            names.emplace();
-            const std::string list = text != nullptr ? TextToString(text) : std::string();
-            std::size_t at = 0;
-            while (at <= list.size()) {
-                std::size_t end = list.find(',', at);
-                if (end == std::string::npos) end = list.size();
-                std::string name = list.substr(at, end - at);
-                const std::size_t a = name.find_first_not_of(' ');
-                const std::size_t b = name.find_last_not_of(' ');
-                name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
-                for (char& c : name)
-                    c = static_cast<char>(UpperCase(c));
-                if (!name.empty() && name != "NULL") names->push_back(MakeName16(name));
-                at = end + 1;
-            }
-        }
+// The names of a list's text: upper-cased, blanks trimmed, empty names and NULL left out.
+std::vector<Name16> ListNames(const std::string& list) {
+    std::vector<Name16> names;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        std::string name = list.substr(at, end - at);
+        const std::size_t a = name.find_first_not_of(' ');
+        const std::size_t b = name.find_last_not_of(' ');
+        name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
+        for (char& c : name)
+            c = static_cast<char>(UpperCase(c));
+        if (!name.empty() && name != "NULL") names.push_back(MakeName16(name));
+        at = end + 1;
     }
-    RestoreTargets(saved);
     return names;
 }
 
-bool Listed(const std::optional<std::vector<Name16>>& list, const Name16& name) {
-    if (!list) return false;
-    return std::any_of(list->begin(), list->end(), [&](const Name16& n) {
-        return std::equal(n.begin(), n.begin() + 15, name.begin());
-    });
+// The names of a model's lists, each when the list exists. The lists are looked for together,
+// in one search of the banks.
+std::vector<std::optional<std::vector<Name16>>> ReadModelLists(const Name16& model,
+                                                               std::span<const Name16> keywords) {
+    std::vector<std::optional<std::vector<Name16>>> lists(keywords.size());
+    target_save saved;
+    SaveTargets(saved);
+    std::vector<target_node*> nodes(keywords.size(), nullptr);
+    for (std::size_t k = 0; k < keywords.size() && CommandStatus == 1; ++k)
+        AddTarget(BlankName16, model, keywords[k], nodes[k], true, false, TypeList);
+    if (CommandStatus == 1) LocateAllTargets();
+    for (std::size_t k = 0; k < keywords.size() && CommandStatus == 1; ++k) {
+        if (nodes[k] == nullptr || nodes[k]->found == 0) continue;
+        text_type text = nullptr;
+        ReadList(*nodes[k], text, false);
+        if (CommandStatus == 1)
+            lists[k] = ListNames(text != nullptr ? TextToString(text) : std::string());
+    }
+    RestoreTargets(saved);
+    return lists;
+}
+
+// The names of a model list, when the list exists.
+std::optional<std::vector<Name16>> ReadModelListNames(const Name16& model, const Name16& keyword) {
+    return std::move(ReadModelLists(model, std::span<const Name16>(&keyword, 1)).front());
+}
+
+// Names compare on their 15 characters.
+bool NameBefore(const Name16& a, const Name16& b) {
+    return std::lexicographical_compare(a.begin(), a.begin() + 15, b.begin(), b.begin() + 15);
+}
+
+// A list's names sorted, so that a model's every variable is looked up in it by halving.
+std::optional<std::vector<Name16>> SortedNames(std::optional<std::vector<Name16>> list) {
+    if (list) std::sort(list->begin(), list->end(), NameBefore);
+    return list;
+}
+
+// Whether a list sorted by SortedNames holds the name.
+bool Listed(const std::optional<std::vector<Name16>>& sorted, const Name16& name) {
+    if (!sorted) return false;
+    const auto at = std::lower_bound(sorted->begin(), sorted->end(), name, NameBefore);
+    return at != sorted->end() && !NameBefore(name, *at);
+}
+
+// The order in which to enter targets named so: by their keys. A version's object list is
+// kept sorted and a key above its last one is appended without a walk, so a model's thousands
+// of variables are entered in time linear in their number rather than in its square.
+std::vector<std::size_t> KeyOrder(const std::vector<Name16>& names) {
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // A few walks over a short list cost less than the sort.
+    constexpr std::size_t ShortList = 32;
+    if (names.size() < ShortList) return order;
+    std::vector<target_key> keys;
+    keys.reserve(names.size());
+    for (const Name16& name : names)
+        keys.push_back(MakeTargetKey(name, ObjectTypeSeries));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 std::string ExponentText(double v) {
@@ -290,7 +334,6 @@ class solve_run {
         first_ = Settings.session.first_period;
         last_ = Settings.session.last_period;
         SetConvergenceModes();
-        SetMonitored();
         if (!Ok()) return;
         if (m_.mode == 2) {
             if (o_.TYPE == SolveSTATIC) {
@@ -532,42 +575,54 @@ class solve_run {
         }
     }
 
+    // The convergence lists and the monitored list, read together.
     void SetConvergenceModes() {
         for (std::size_t e = 0; e < m_.entries.size(); ++e)
             problem_.modes[e] =
                 IsGeneratedSymbol(*m_.entries[e].variable) ? ConvergeNone : ConvergeCombined;
-        const std::pair<int, ConvergenceMode> lists[] = {{7, ConvergeNone},
+        const std::pair<int, ConvergenceMode> modes[] = {{7, ConvergeNone},
                                                          {8, ConvergeRelative},
                                                          {9, ConvergeAbsolute},
                                                          {10, ConvergeWeakRelative},
                                                          {11, ConvergeWeakAbsolute}};
         const char* fallbacks[] = {"NONE", "RELATIVE", "ABSOLUTE", "WEAKRELATIVE", "WEAKABSOLUTE"};
-        for (std::size_t k = 0; k < std::size(lists) && Ok(); ++k) {
-            const auto names =
-                ReadModelListNames(m_.model.name, ModelWord(lists[k].first, fallbacks[k]));
-            if (!names) continue;
-            for (const Name16& name : *names) {
-                const std::int32_t e = EntryNamed(name);
+        std::vector<Name16> keywords;
+        for (std::size_t k = 0; k < std::size(modes); ++k)
+            keywords.push_back(ModelWord(modes[k].first, fallbacks[k]));
+        std::string text;
+        ReadTextObject(MakeKey8("MONITOR"), 16, false, text);
+        keywords.push_back(MakeName16(text.empty() ? std::string("MONITOR") : text.substr(0, 16)));
+        const auto lists = ReadModelLists(m_.model.name, keywords);
+        if (std::none_of(lists.begin(), lists.end(), [](const auto& l) { return l.has_value(); }))
+            return;
+        // Each listed name found by halving rather than by a walk over the entries.
+        std::vector<std::pair<Name16, std::int32_t>> entries;
+        for (std::size_t e = 0; e < m_.entries.size(); ++e)
+            entries.emplace_back(SymbolName(*m_.entries[e].variable), static_cast<std::int32_t>(e));
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
+        const auto entry_named = [&](const Name16& name) -> std::int32_t {
+            const auto at = std::lower_bound(
+                entries.begin(), entries.end(), name,
+                [](const auto& a, const Name16& n) { return NameBefore(a.first, n); });
+            return at != entries.end() && !NameBefore(name, at->first) ? at->second : -1;
+        };
+        for (std::size_t k = 0; k < std::size(modes); ++k) {
+            if (!lists[k]) continue;
+            for (const Name16& name : *lists[k]) {
+                const std::int32_t e = entry_named(name);
                 if (e < 0 || m_.entries[static_cast<std::size_t>(e)].equation == 0) {
                     ReportMessage("NOENDO");
                     OutputString(Trimmed(name));
                     EndOutputLine();
                     continue;
                 }
-                problem_.modes[static_cast<std::size_t>(e)] = lists[k].second;
+                problem_.modes[static_cast<std::size_t>(e)] = modes[k].second;
             }
         }
-    }
-
-    void SetMonitored() {
-        std::string text;
-        ReadTextObject(MakeKey8("MONITOR"), 16, false, text);
-        const Name16 version =
-            MakeName16(text.empty() ? std::string("MONITOR") : text.substr(0, 16));
-        const auto names = ReadModelListNames(m_.model.name, version);
-        if (!names) return;
-        for (const Name16& name : *names) {
-            const std::int32_t e = EntryNamed(name);
+        if (!lists.back()) return;
+        for (const Name16& name : *lists.back()) {
+            const std::int32_t e = entry_named(name);
             if (e >= 0) problem_.monitored[static_cast<std::size_t>(e)] = true;
         }
     }
@@ -615,20 +670,27 @@ class solve_run {
             target_node* addfactor = nullptr;
         };
         std::vector<wanted> targets;
-        for (std::int32_t s = 0; s < store_.symbols() && Ok(); ++s) {
+        std::vector<Name16> names;
+        for (std::int32_t s = 0; s < store_.symbols(); ++s) {
             if (Generated(s)) continue;
-            const Name16 name = SymbolName(*problem_.symbols[static_cast<std::size_t>(s)]);
-            wanted w{s};
-            AddTarget(BlankName16, name, o_.SOLUTION, w.solution, true, false, ObjectTypeSeries);
-            AddTarget(BlankName16, name, o_.BASELINE, w.baseline, true, false, ObjectTypeSeries);
+            targets.push_back(wanted{s});
+            names.push_back(SymbolName(*problem_.symbols[static_cast<std::size_t>(s)]));
+        }
+        for (const std::size_t k : KeyOrder(names)) {
+            if (!Ok()) break;
+            wanted& w = targets[k];
+            AddTarget(BlankName16, names[k], o_.SOLUTION, w.solution, true, false,
+                      ObjectTypeSeries);
+            AddTarget(BlankName16, names[k], o_.BASELINE, w.baseline, true, false,
+                      ObjectTypeSeries);
             if (addfactors_)
-                AddTarget(BlankName16, name, o_.ADDFACTO, w.addfactor, true, false,
+                AddTarget(BlankName16, names[k], o_.ADDFACTO, w.addfactor, true, false,
                           ObjectTypeSeries);
-            targets.push_back(w);
         }
         if (Ok()) LocateAllTargets();
         if (!Ok()) return false;
-        std::vector<double> values;
+        // One pool record and one buffer carry every series read.
+        stored_series_reader reader;
         for (const wanted& w : targets) {
             const std::int32_t e = problem_.symbol_entry[static_cast<std::size_t>(w.symbol)];
             const bool endogenous = !Exogenous(w.symbol);
@@ -644,10 +706,10 @@ class solve_run {
             } else if (w.baseline != nullptr && w.baseline->found != 0) {
                 from = w.baseline;
             }
-            if (from != nullptr && !ReadInto(*from, w.symbol, false)) return false;
+            if (from != nullptr && !ReadInto(reader, *from, w.symbol, false)) return false;
             if (w.addfactor != nullptr && w.addfactor->found != 0 && e >= 0) {
                 problem_.has_addfactor[static_cast<std::size_t>(e)] = true;
-                if (!ReadInto(*w.addfactor, w.symbol, true)) return false;
+                if (!ReadInto(reader, *w.addfactor, w.symbol, true)) return false;
             } else if (e >= 0 && o_.FEEDBACK && Exogenous(w.symbol)) {
                 // Computed here, stored as a new add-factor series.
                 problem_.has_addfactor[static_cast<std::size_t>(e)] = true;
@@ -710,12 +772,13 @@ class solve_run {
         EndOutputLine();
     }
 
-    bool ReadInto(const target_node& target, std::int32_t s, bool addfactor) {
-        std::vector<double> values;
+    bool ReadInto(stored_series_reader& reader, const target_node& target, std::int32_t s,
+                  bool addfactor) {
         std::int32_t from = 0;
         std::int32_t to = -1;
         std::int32_t frequency = 0;
-        const bool read = ReadStoredSeries(target, base_, last_, values, from, to, frequency);
+        std::vector<double>& values = read_values_;
+        const bool read = reader.Read(target, base_, last_, values, from, to, frequency);
         if (!Ok()) return false;
         if (!read) {
             if (frequency != 0 && frequency != Settings.session.frequency_code) {
@@ -1040,7 +1103,7 @@ class solve_run {
     }
 
     void WriteSolution() {
-        const auto save = ReadModelListNames(m_.model.name, MakeName16("SAVE"));
+        const auto save = SortedNames(ReadModelListNames(m_.model.name, MakeName16("SAVE")));
         if (!Ok()) return;
         struct stored {
             std::int32_t symbol;
@@ -1082,10 +1145,14 @@ class solve_run {
                     {s, false, nullptr, std::max(d.first, base_), std::min(d.last, last_)});
             }
         }
-        for (stored& w : writes) {
-            const Name16 name = SymbolName(*problem_.symbols[static_cast<std::size_t>(w.symbol)]);
-            AddTarget(write_bank_, name, w.addfactor ? o_.ADDFACTO : o_.SOLUTION, w.target, false,
-                      false, ObjectTypeSeries);
+        std::vector<Name16> names;
+        names.reserve(writes.size());
+        for (const stored& w : writes)
+            names.push_back(SymbolName(*problem_.symbols[static_cast<std::size_t>(w.symbol)]));
+        for (const std::size_t k : KeyOrder(names)) {
+            stored& w = writes[k];
+            AddTarget(write_bank_, names[k], w.addfactor ? o_.ADDFACTO : o_.SOLUTION, w.target,
+                      false, false, ObjectTypeSeries);
             if (!Ok()) return;
         }
         if (!writes.empty()) LocateAllTargets();
@@ -1179,6 +1246,7 @@ class solve_run {
     solver_problem problem_;
     model_value_store store_;
     std::vector<variable_data> data_;
+    std::vector<double> read_values_;
     std::int32_t first_ = 0;
     std::int32_t last_ = -1;
     std::int32_t base_ = 0;
