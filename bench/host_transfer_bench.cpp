@@ -32,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -576,7 +577,9 @@ class ReceivePlace {
 // and one fdatasync, in seconds (negative on failure).
 double PlainWriteAndSync(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string bytes = whole.str();
     if (bytes.empty()) return -1;
     const std::string copy = path + ".plain";
     const auto start = std::chrono::steady_clock::now();
