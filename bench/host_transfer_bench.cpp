@@ -9,18 +9,30 @@
 // "window_ratio"; from the first transfer to the hang-up the engine asks for once its last
 // transfer command has ended (so an unchecked RECEIVE's storing is in it, the banks' closing
 // not), "commands_ratio"; over the processor time of the engine's thread, "cpu_ratio".
+//
+// RECEIVE's goal (BM_ReceiveGoal) is timed in the same iterations in two places, in memory
+// (/dev/shm) and on the disk of the build tree, beside the exchange alone and a plain pwrite and
+// fdatasync of the bank file the disk session wrote (the same bytes, in a fresh file): in
+// memory within 2x the exchange, on disk within 2x the exchange plus that write and sync. The
+// places take turns in leading an iteration; the counters are the medians of the iterations.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <sys/statfs.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +40,7 @@
 
 #include "bench_util.h"
 #include "host_double.h"
+#include "process_time.h"
 
 namespace {
 
@@ -510,6 +523,164 @@ BENCHMARK(BM_HostTransfer)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// A folder RECEIVE sessions run in, under a given parent: the SUPPORT bank along APATH and
+// the host profile; it is made current only for a session.
+class ReceivePlace {
+  public:
+    ReceivePlace(const std::string& parent, int port) : folder_(parent) {
+        if (folder_.path().empty()) return;
+        std::error_code error;
+        std::filesystem::create_directories(folder_.path() + "/support", error);
+        std::filesystem::copy_file(std::string(QUORIN_SUPPORT_DIR) + "/SUPPORT.BNK",
+                                   folder_.path() + "/support/SUPPORT.BNK", error);
+        std::ofstream profile(folder_.path() + "/HOST.TCP");
+        profile << "[Connect]\nHost=127.0.0.1\nService=" << port
+                << "\nUser=analyst\n[Prompt]\nPassword=Password for the host:\n";
+        ok_ = !error && profile.good();
+        struct statfs about {};
+        memory_ = ::statfs(folder_.path().c_str(), &about) == 0 && about.f_type == TMPFS_MAGIC;
+    }
+    bool ok() const { return ok_; }
+    bool in_memory() const { return memory_; }
+    std::string bank() const { return folder_.path() + "/WORK.BNK"; }
+    const std::string& path() const { return folder_.path(); }
+
+    // One RECEIVE session on a fresh WORK bank, less a session that only connects: seconds,
+    // or a negative number when the series did not all travel.
+    double Receive(HostDouble& host, const std::string& session, const std::string& connect,
+                   Moved& moved) {
+        char previous[4096] = {};
+        if (getcwd(previous, sizeof previous) == nullptr || chdir(folder_.path().c_str()) != 0)
+            return -1;
+        ::setenv("APATH", "support", 1);
+        ::setenv("XDG_CONFIG_HOME", (folder_.path() + "/.config").c_str(), 1);
+        double connect_seconds = 0;
+        double cpu = 0;
+        host.Session(connect, connect_seconds, cpu);
+        std::remove("WORK.BNK");
+        double whole = 0;
+        moved = host.Session(session, whole, cpu);
+        if (chdir(previous) != 0) std::abort();
+        return moved.given == Objects ? std::max(whole - connect_seconds, 1e-6) : -1;
+    }
+
+  private:
+    RunFolder folder_;
+    bool ok_ = false;
+    bool memory_ = false;
+};
+
+// The plain durable write of a file's bytes into a fresh file of the same folder: one pwrite
+// and one fdatasync, in seconds (negative on failure).
+double PlainWriteAndSync(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string bytes = whole.str();
+    if (bytes.empty()) return -1;
+    const std::string copy = path + ".plain";
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    const bool ok =
+        ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
+        ::fdatasync(fd) == 0;
+    ::close(fd);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    std::remove(copy.c_str());
+    return ok ? spent.count() : -1;
+}
+
+void BM_ReceiveGoal(benchmark::State& state) {
+    const bool checked = state.range(0) != 0;
+    state.SetLabel(std::string("RECEIVE 1000 x 400") + (checked ? ", checked" : "") +
+                   ": memory within 2x the exchange; disk within 2x it plus write+sync");
+    HostDouble host;
+    if (host.port() == 0) {
+        state.SkipWithError("the host double did not start");
+        return;
+    }
+    ReceivePlace memory("/dev/shm", host.port());
+    ReceivePlace disk(QUORIN_BENCH_DISK_DIR, host.port());
+    if (!memory.ok() || !disk.ok() || !memory.in_memory() || disk.in_memory()) {
+        state.SkipWithError("no folder in memory and on the disk");
+        return;
+    }
+    // The host gets the series from a first session in memory.
+    {
+        char previous[4096] = {};
+        if (getcwd(previous, sizeof previous) == nullptr || chdir(memory.path().c_str()) != 0) {
+            state.SkipWithError("cannot enter the folder");
+            return;
+        }
+        ::setenv("APATH", "support", 1);
+        ::setenv("XDG_CONFIG_HOME", (memory.path() + "/.config").c_str(), 1);
+        std::string make = MakeSeries();
+        RunQuietSession(make);
+        double seconds = 0;
+        double cpu = 0;
+        const Moved sent =
+            host.Session(Connect(checked) + Transfer("SEND") + Disconnect, seconds, cpu);
+        if (chdir(previous) != 0) std::abort();
+        if (sent.taken != Objects || host.stored() != Objects) {
+            state.SkipWithError("the host did not take the series");
+            return;
+        }
+    }
+    const std::string session = Connect(checked) +
+                                "SET FREQ QUARTERLY; SET PERIOD 1901Q1 2000Q4;\n" +
+                                Transfer("RECEIVE") + Disconnect;
+    const std::string connect_only = Connect(checked) + Disconnect;
+
+    std::vector<double> exchanges, in_memory, on_disk, syncs, memory_ratios, disk_ratios;
+    double bank_bytes = 0;
+    bool disk_first = false;
+    for (auto _ : state) {
+        Moved moved;
+        double memory_seconds = 0;
+        double disk_seconds = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool disk_turn = (turn == 0) == disk_first;
+            Moved this_moved;
+            (disk_turn ? disk_seconds : memory_seconds) =
+                (disk_turn ? disk : memory).Receive(host, session, connect_only, this_moved);
+            if (!disk_turn) moved = std::move(this_moved);
+        }
+        disk_first = !disk_first;
+        const double sync = PlainWriteAndSync(disk.bank());
+        bool ok = false;
+        double alone_cpu = 0;
+        const double alone = ExchangeAlone(moved.messages, checked, ok, alone_cpu);
+        if (memory_seconds < 0 || disk_seconds < 0 || sync < 0 || !ok) {
+            state.SkipWithError("a session, the exchange or the plain write failed");
+            return;
+        }
+        state.SetIterationTime(memory_seconds + disk_seconds);
+        bank_bytes = static_cast<double>(std::filesystem::file_size(disk.bank()));
+        exchanges.push_back(alone);
+        in_memory.push_back(memory_seconds);
+        on_disk.push_back(disk_seconds);
+        syncs.push_back(sync);
+        memory_ratios.push_back(memory_seconds / (2 * alone));
+        disk_ratios.push_back(disk_seconds / (2 * alone + sync));
+    }
+    state.counters["exchange_ms"] = 1e3 * Median(exchanges);
+    state.counters["memory_ms"] = 1e3 * Median(in_memory);
+    state.counters["disk_ms"] = 1e3 * Median(on_disk);
+    state.counters["write_sync_ms"] = 1e3 * Median(syncs);
+    state.counters["bank_MB"] = bank_bytes / 1e6;
+    // At most 1 where the goal is met.
+    state.counters["memory_goal"] = Median(memory_ratios);
+    state.counters["disk_goal"] = Median(disk_ratios);
+}
+BENCHMARK(BM_ReceiveGoal)
+    ->ArgNames({"checked"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

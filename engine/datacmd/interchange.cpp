@@ -10,10 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "banks/object_bodies.h"
 #include "banks/open_banks.h"
-#include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/series_command.h"
 #include "kernel/command_state.h"
@@ -29,6 +30,7 @@
 #include "kernel/options.h"
 #include "kernel/output.h"
 #include "kernel/series_pool.h"
+#include "kernel/session.h"
 #include "kernel/settings.h"
 
 #include "banks/name_patterns.h"
@@ -417,6 +419,41 @@ bool LegalName(const Name16& name) {
     return true;
 }
 
+// The decoded values go from the file's table straight to the bank: an imported series is no
+// series of the command, so no pool copy of it is made. Storage merges them with a stored
+// series under the write modes. A range longer than a command may hold and a full table of
+// version names refuse the series as loading it into the pool would: nothing is written then
+// (nullopt) and the command has failed.
+std::optional<put_series_result> WriteImportedSeries(const import_state_type& state,
+                                                     const import_series_type& series,
+                                                     target_node& target) {
+    const std::int64_t periods =
+        std::int64_t{std::max(series.first, series.last)} - series.first + 1;
+    if (periods > MaxSeriesValues) {
+        ReportCommandError("MANYOBS");
+        return std::nullopt;
+    }
+    Name16 version = DefaultVersion(ObjectTypeSeries);
+    if (target.version != nullptr) version = TargetKeyName(target.version->key);
+    std::int32_t version_index = 0;
+    VersionIndex(version, version_index);
+    if (CommandStatus != 1) return std::nullopt;
+    series_write write;
+    write.first = series.first;
+    write.last = series.last;
+    write.held_first = series.first;
+    const std::int64_t held = series.last >= series.first ? periods : 0;
+    write.values = std::span<const double>(series.values)
+                       .first(static_cast<std::size_t>(
+                           std::min<std::int64_t>(held, std::ssize(series.values))));
+    write.frequency = Settings.session.frequency_code;
+    write.bank_slot = target.bank_slot;
+    write.record_block = target.record;
+    if (state.source) write.source = *state.source;
+    if (state.label) write.label = *state.label;
+    return put_series(target, write, Settings.write_modes);
+}
+
 }  // namespace
 
 void StoreImportedSeries(import_state_type& state, import_series_type& series) {
@@ -424,6 +461,8 @@ void StoreImportedSeries(import_state_type& state, import_series_type& series) {
     target_save saved_targets;
     SaveTargets(saved_targets);
     {
+        // Where the series went: the copies an earlier command left of it there are stale.
+        std::uint8_t bank_slot = 0;
         target_node* target = nullptr;
         AddTarget(BlankName16, series.name, series.version, target, false, false, ObjectTypeSeries);
         if (target != nullptr && CommandStatus == 1) LocateTarget(*target);
@@ -444,25 +483,13 @@ void StoreImportedSeries(import_state_type& state, import_series_type& series) {
                 OutputTargetEntry(*target);
                 EndOutputLine();
             }
-            ReserveSeriesRange(*target, series.first, std::max(series.first, series.last));
-            const target_slot_lease lease(*target);
-            if (series_type* record = SeriesRecord(target->pool_slot);
-                record != nullptr && CommandStatus == 1) {
-                record->frequency = Settings.session.frequency_code;
-                double* values = record->values();
-                for (std::int32_t t = series.first; t <= series.last; ++t)
-                    values[t + record->offset - 1] = series.at(t);
-                std::optional<std::string_view> source;
-                if (state.source) source = *state.source;
-                std::optional<std::string_view> label;
-                if (state.label) label = *state.label;
-                const put_series_result stored = StorePoolSeries(
-                    *target, series.first, series.last, source, label, Settings.write_modes, false);
-                ShowPutSeries(stored, *target);
-                if (stored.written) ++state.count;
+            if (const auto stored = WriteImportedSeries(state, series, *target)) {
+                ShowPutSeries(*stored, *target);
+                if (stored->written) ++state.count;
             }
+            bank_slot = target->bank_slot;
         }
-        ForgetPoolSeries(series.name, series.version, 0);
+        ForgetPoolCopies(series.name, series.version, bank_slot);
     }
     RestoreTargets(saved_targets);
 }

@@ -792,3 +792,156 @@ TEST_F(InterchangeSession, TsdBlocksKeepTheirFrequencyAndMeetTheImportRange) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// What an imported series leaves in the bank when the bank or the pool already holds it: a
+// stored series of the same frequency is merged under the DATABANK MODIFY option (the imported
+// periods over the stored ones), one of another frequency is replaced, and missing values at
+// the ends of the imported range are stored as such. A copy of the series that an earlier
+// command left in the pool neither widens what is written nor outlives the import.
+struct import_store_case {
+    const char* title;
+    const char* earlier;  // a session before the importing one
+    const char* before;   // commands of the importing session before the IMPORT
+    const char* import;   // the IMPORT command, reading x.prn or x.xof
+    std::int32_t frequency;
+    std::int32_t first;
+    std::vector<double> values;
+    const char* label;
+    const char* source;
+};
+
+TEST_F(InterchangeSession, ImportedSeriesMeetsTheStoredOne) {
+    // 1976..1989, missing in 1981.
+    const char* const stored =
+        "SET PERIOD 1976 1989;\nSERIES X = 101, 102, 103, 104, 105, MISSING, 107, 108, 109, "
+        "110, 111, 112, 113, 114;\n";
+    const std::string wider = std::string(stored) + "SET PERIOD 1980 1982;\n";
+    const std::string read_whole =
+        wider + "SET PERIOD 1976 1989;\nPRINT X;\nSET PERIOD 1980 1982;\n";
+    const std::vector<double> overlaid = {101, 102, 103, 104, 1.5, 2.5, 3.5,
+                                          108, 109, 110, 111, 112, 113, 114};
+    const import_store_case cases[] = {
+        {"a new series takes the imported range",
+         "",
+         "SET PERIOD 1980 1982;\n",
+         "IMPORT x.prn;\n",
+         100,
+         80,
+         {1.5, 2.5, 3.5},
+         "",
+         ""},
+        {"a stored series keeps its periods outside the import", wider.c_str(), "",
+         "IMPORT x.prn;\n", 100, 76, overlaid, "", ""},
+        {"a pool copy of the stored series changes nothing", "", wider.c_str(), "IMPORT x.prn;\n",
+         100, 76, overlaid, "", ""},
+        {"a pool copy read over the whole range changes nothing", "", read_whole.c_str(),
+         "IMPORT x.prn;\n", 100, 76, overlaid, "", ""},
+        {"REPLACE stores the imported range alone",
+         wider.c_str(),
+         "SET DATABANK MODIFY REPLACE;\n",
+         "IMPORT x.prn;\n",
+         100,
+         80,
+         {1.5, 2.5, 3.5},
+         "",
+         ""},
+        {"EXTEND keeps every stored value",
+         wider.c_str(),
+         "SET DATABANK MODIFY EXTEND;\n",
+         "IMPORT x.prn;\n",
+         100,
+         76,
+         {101, 102, 103, 104, 105, 2.5, 107, 108, 109, 110, 111, 112, 113, 114},
+         "",
+         ""},
+        {"a stored series of another frequency is replaced",
+         "SET FREQ QUARTERLY;\nSET PERIOD 1976Q1 1976Q4;\nSERIES X.A = 7, 8, 9, 10;\n",
+         "SET PERIOD 1980 1982;\n",
+         "IMPORT x.prn;\n",
+         100,
+         80,
+         {1.5, 2.5, 3.5},
+         "",
+         ""},
+        {"the import reaches past the stored series on both sides",
+         "SET PERIOD 1981 1981;\nSERIES X = 7;\n",
+         "SET PERIOD 1980 1982;\n",
+         "IMPORT x.prn;\n",
+         100,
+         80,
+         {1.5, 2.5, 3.5},
+         "",
+         ""},
+        {"missing values at the ends of a new series",
+         "",
+         "SET PERIOD 1980 1982;\n",
+         "IMPORT <MISSING=99> m.prn;\n",
+         100,
+         80,
+         {NA, 2.5, NA},
+         "",
+         ""},
+        {"missing values at the ends over a stored series",
+         wider.c_str(),
+         "",
+         "IMPORT <MISSING=99> m.prn;\n",
+         100,
+         76,
+         {101, 102, 103, 104, NA, 2.5, NA, 108, 109, 110, 111, 112, 113, 114},
+         "",
+         ""},
+        {"missing values at the ends under EXTEND",
+         wider.c_str(),
+         "SET DATABANK MODIFY EXTEND;\n",
+         "IMPORT <XOF> x.xof;\n",
+         100,
+         76,
+         {101, 102, 103, 104, 105, 2.5, 107, 108, 109, 110, 111, 112, 113, 114},
+         "",
+         ""},
+        {"a labelled exchange file over a stored series",
+         wider.c_str(),
+         "",
+         "IMPORT <XOF> l.xof;\n",
+         100,
+         76,
+         {101, 102, 103, 104, NA, 2.5, NA, 108, 109, 110, 111, 112, 113, 114},
+         "GNP",
+         ""},
+    };
+    for (const import_store_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove("WORK.BNK");
+        WriteWhole("x.prn", "\"NAME\" 1980 1981 1982\n\"X\" 1.5 2.5 3.5\n");
+        WriteWhole("m.prn", "\"NAME\" 1980 1981 1982\n\"X\" 99 2.5 99\n");
+        WriteWhole("x.xof", "SERIES X\nPERIOD 1\nSTART 80\nDATA\n NA 2.5 NA ;\n");
+        WriteWhole("l.xof", "SERIES X\nPERIOD 1\nSTART 80\nCOMMENT\nGNP;\nDATA\n NA 2.5 NA ;\n");
+        if (*c.earlier != '\0') Run(std::string("SET FREQ ANNUAL;\n") + c.earlier + "STOP;\n");
+        // The series is read again in the importing session once it is stored.
+        const std::string out = Run(std::string("SET FREQ ANNUAL;\n") + c.before + c.import +
+                                    "SET PERIOD 1976 1989;\nSET DATABANK MODIFY OVERLAY;\n"
+                                    "SERIES Y = X;\nSTOP;\n");
+        EXPECT_NE(out.find("Imported: 1 "), std::string::npos) << out;
+        EXPECT_EQ(out.find(" ** "), std::string::npos) << out;
+        const fixture::ReadSeries x = Stored("X");
+        ASSERT_TRUE(x.ok) << out;
+        EXPECT_EQ(x.frequency, c.frequency);
+        EXPECT_EQ(x.first, c.first);
+        EXPECT_EQ(x.values, c.values);
+        EXPECT_EQ(x.label, c.label);
+        EXPECT_EQ(x.source, c.source);
+        // What the next command reads is what was stored, not a copy from before the import.
+        const fixture::ReadSeries y = Stored("Y");
+        ASSERT_TRUE(y.ok && !y.values.empty()) << out;
+        std::vector<double> read_again;
+        for (std::int32_t p = y.first; p <= y.last; ++p)
+            read_again.push_back(At(x, p));
+        EXPECT_EQ(y.values, read_again);
+    }
+}
+
+}  // namespace
+}  // namespace quorin

@@ -677,7 +677,10 @@ int NextSeriesSlot() {
     return slot;
 }
 
-void ForgetPoolSeries(const Name16& name, const Name16& version, std::uint8_t bank_slot) {
+namespace {
+
+// Forgets the copies ForgetPoolSeries describes, highest slot first: the first alone or all.
+void ForgetCopies(const Name16& name, const Name16& version, std::uint8_t bank_slot, bool all) {
     std::int32_t version_index =
         FindVersion(IsBlankName(version) ? DefaultVersion(ObjectTypeSeries) : version);
     if (version_index == 0) return;
@@ -690,8 +693,18 @@ void ForgetPoolSeries(const Name16& name, const Name16& version, std::uint8_t ba
         if (record->bank_slot != bank_slot && record->bank_slot != 0) continue;
         record->key = BlankKey;
         record->use_stamp = 0;
-        return;
+        if (!all) return;
     }
+}
+
+}  // namespace
+
+void ForgetPoolSeries(const Name16& name, const Name16& version, std::uint8_t bank_slot) {
+    ForgetCopies(name, version, bank_slot, false);
+}
+
+void ForgetPoolCopies(const Name16& name, const Name16& version, std::uint8_t bank_slot) {
+    ForgetCopies(name, version, bank_slot, true);
 }
 
 void ForgetObjectSeries(const target_node& target) {

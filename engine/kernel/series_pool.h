@@ -192,6 +192,9 @@ void SeriesWindow(const target_node& target, std::int32_t first, std::int32_t la
 // Makes the highest pool copy of a series with this name and version, from this bank or from
 // none, reusable at once. A blank version is the session's default series version.
 void ForgetPoolSeries(const Name16& name, const Name16& version, std::uint8_t bank_slot);
+// The same for every such copy: after a write that did not go through the pool, none of them
+// holds what the bank holds now.
+void ForgetPoolCopies(const Name16& name, const Name16& version, std::uint8_t bank_slot);
 void ForgetObjectSeries(const target_node& target);
 // Makes a record reusable at once and found by no search: its key blanked, its stamp 0. The
 // values stay until the slot is reused.

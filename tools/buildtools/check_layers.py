@@ -5,9 +5,10 @@ Fails on an include that goes to a higher floor, on a unit that stands on no flo
 include cycle that spans two folders or holds more than four units, and on a storage unit
 that includes what prints or reads tokens. There are no tolerated exceptions.
 
-It reads the routines of the storage units as well and fails on a write (a routine named
-Write..., Put..., put_... or Store..., with the routines of its own file it calls) that names
-what reads the series pool: a write takes the values it stores as parameters.
+It reads the routines of the storage units, and of the commands LAYERS.md lists as storing
+values from outside, as well and fails on a write (a routine named Write..., Put..., put_...
+or Store..., with the routines of its own file it calls) that names what reads the series
+pool: a write takes the values it stores as parameters.
 
 Beside engine/, it reads platform/LAYERS.md and every #include of platform/ and portlib/: a
 unit of a platform layer includes its own layer and the layers its line names; portlib, under
@@ -41,7 +42,9 @@ def unit_of(path):
 
 
 def read_map(engine):
-    floors, forbidden, pool_readers = {}, set(), set()
+    """The floors of the units, what storage may not include, what a write may not name, and
+    the units above storage whose writes are held to the same rule."""
+    floors, forbidden, pool_readers, outside = {}, set(), set(), set()
     floor = None
     section = None
     with open(os.path.join(engine, "LAYERS.md"), encoding="utf-8") as f:
@@ -55,6 +58,9 @@ def read_map(engine):
                 continue
             if line.startswith("## Storage writes take their values"):
                 section = "pool"
+                continue
+            if line.startswith("## Commands that store values from outside"):
+                section = "outside"
                 continue
             if line.startswith("## "):
                 section = None
@@ -70,7 +76,9 @@ def read_map(engine):
                 forbidden.add(item.group(1))
             elif section == "pool":
                 pool_readers.add(item.group(1))
-    return floors, forbidden, pool_readers
+            elif section == "outside":
+                outside.add(item.group(1))
+    return floors, forbidden, pool_readers, outside
 
 
 def read_units(engine):
@@ -142,14 +150,15 @@ def routines(text):
     return bodies
 
 
-def pool_writes(engine, floors, pool_readers):
-    """The writes of storage units that name what reads the series pool, with the routine
-    of the same file, reached from the write, that names it."""
+def pool_writes(engine, floors, pool_readers, outside):
+    """The writes of storage units and of the listed units above them that name what reads
+    the series pool, with the routine of the same file, reached from the write, that names
+    it."""
     found = []
     if not pool_readers:
         return found
     reader = re.compile(r"\b(" + "|".join(map(re.escape, sorted(pool_readers))) + r")\b")
-    for unit in sorted(u for u, floor in floors.items() if floor == 3):
+    for unit in sorted(u for u, floor in floors.items() if floor == 3 or u in outside):
         bodies = {}
         for ext in (".cpp", ".h"):
             path = os.path.join(engine, unit + ext)
@@ -427,7 +436,7 @@ def main(argv):
         objects = [p for arg in objects for p in arg.split(";")]
     engine = os.path.abspath(args[0] if args else
                              os.path.join(os.path.dirname(__file__), "..", "..", "engine"))
-    floors, forbidden, pool_readers = read_map(engine)
+    floors, forbidden, pool_readers, outside = read_map(engine)
     edges = read_units(engine)
     faults = []
     for unit in sorted(edges):
@@ -446,7 +455,9 @@ def main(argv):
                 faults.append(wrong)
     for name in sorted(set(floors) - set(edges)):
         faults.append(f"LAYERS.md: {name} names no unit")
-    for unit, write, routine, name in pool_writes(engine, floors, pool_readers):
+    for name in sorted(outside - set(floors)):
+        faults.append(f"LAYERS.md: {name} stores values from outside but is on no floor")
+    for unit, write, routine, name in pool_writes(engine, floors, pool_readers, outside):
         where = "" if routine == write else f" through {routine}"
         faults.append(f"{unit}: {write} reads the series pool for a write ({name}{where})")
 

@@ -29,6 +29,8 @@ LAYERS = """# Floors
 - `low/output`
 ## Storage writes take their values
 - `PoolRecord`
+## Commands that store values from outside
+- `top/command`
 """
 
 # A clean tree: each unit declares what it defines in its own header and calls down only.
@@ -92,6 +94,17 @@ FAULTS = [
                        "double Held(int slot) { return PoolRecord(slot); }\n}  // namespace\n"
                        "int Store() { return Count() + static_cast<int>(Held(1)); }\n"},
      "mid/store: Store reads the series pool for a write (PoolRecord through Held)"),
+    ("write of a command storing values from outside that reads the series pool",
+     {"mid/reader.h": "#pragma once\nint Read();\ndouble PoolRecord(int slot);\n",
+      "mid/reader.cpp": '#include "mid/reader.h"\n#include "low/counts.h"\n'
+                        "int Read() { return Count() + Twice(2); }\n"
+                        "double PoolRecord(int slot) { return slot; }\n",
+      "top/command.h": "#pragma once\nvoid Command();\nint StoreDecoded();\n",
+      "top/command.cpp": '#include "top/command.h"\n#include "mid/reader.h"\n'
+                         '#include "mid/store.h"\n#include "low/output.h"\n'
+                         "void Command() { Print(Read() + Store() + StoreDecoded()); }\n"
+                         "int StoreDecoded() { return static_cast<int>(PoolRecord(2)); }\n"},
+     "top/command: StoreDecoded reads the series pool for a write (PoolRecord)"),
     ("unit on no floor",
      {"top/stray.cpp": "int Stray() { return 0; }\n"},
      "top/stray: on no floor"),
