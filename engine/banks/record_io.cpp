@@ -76,9 +76,13 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
     for (std::int32_t k = 0; k < count && in_place; ++k)
         in_place = WrittenInPlace(bank, first + k);
     if (in_place) {
-        if (!bank.handle.WriteAt(static_cast<std::int64_t>(first - 1) * BankBlockSize, bytes))
+        // A journaled bank's blocks in place are new ones that the index on the file cannot
+        // reach before the command's entry: they wait for its end, to go out together.
+        const std::int64_t offset = static_cast<std::int64_t>(first - 1) * BankBlockSize;
+        const bool journaled = JournalActive(bank.journal);
+        if (!(journaled ? bank.handle.StageAt(offset, bytes) : bank.handle.WriteAt(offset, bytes)))
             return false;
-        if (JournalActive(bank.journal)) NoteJournalRecords(bank.journal, first, bytes);
+        if (journaled) NoteJournalRecords(bank.journal, first, bytes);
         return true;
     }
     BlockBytes one{};
@@ -1213,7 +1217,8 @@ void CommitBankJournals() {
     for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
         bank_type* bank = BankAt(slot);
         if (bank == nullptr || !JournalActive(bank->journal)) continue;
-        if (!CommitJournalEntry(bank->journal)) ReportJournalFailure(slot);
+        // The command's records are in the file before the entry that names them.
+        if (!bank->handle.Flush() || !CommitJournalEntry(bank->journal)) ReportJournalFailure(slot);
         if (JournalCheckpointDue(bank->journal)) CheckpointBank(slot);
     }
 }
