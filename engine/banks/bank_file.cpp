@@ -147,9 +147,11 @@ bool TransferAll(std::int64_t offset, std::size_t size, Transfer transfer) {
 }
 
 // Room a staged write past the end of the file sets aside at least, beyond what it needs.
-constexpr std::int64_t ReserveStep = 4096;
+constexpr std::int64_t ReserveStep = 64 * 1024;
 // Bytes staged at most before they go out.
 constexpr std::size_t StagedByteBound = 1 << 20;
+// Staged writes a read looks through at most for its bytes.
+constexpr std::size_t StagedReadPieces = 64;
 // Pieces one vectored write takes at most.
 constexpr std::size_t VectorPieces = IOV_MAX < 1024 ? IOV_MAX : 1024;
 
@@ -308,10 +310,47 @@ std::int64_t BankFile::Size() const {
 
 bool BankFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const {
     if (fd_ < 0 || offset < 0) return false;
-    if (OverlapsStaged(offset, out.size()) && !FlushStaged()) return false;
-    return TransferAll(offset, out.size(), [&](std::size_t done, off_t at) {
-        return ::pread(fd_, out.data() + done, out.size() - done, at);
-    });
+    const bool overlaps = OverlapsStaged(offset, out.size());
+    // Among many staged writes the bytes are sought no further: they go out first.
+    if (overlaps && staged_.size() > StagedReadPieces && !FlushStaged()) return false;
+    if (!overlaps || staged_.empty()) {
+        return TransferAll(offset, out.size(), [&](std::size_t done, off_t at) {
+            return ::pread(fd_, out.data() + done, out.size() - done, at);
+        });
+    }
+    // What the file holds, as far as it goes, with the staged writes laid over it in the
+    // order made; every byte past the file's end must be a staged one.
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t moved = ::pread(fd_, out.data() + got, out.size() - got,
+                                      static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0) return false;
+        const std::size_t asked = out.size() - got;
+        got += static_cast<std::size_t>(moved);
+        if (static_cast<std::size_t>(moved) < asked) break;  // the end of the file
+    }
+    const std::int64_t end = offset + static_cast<std::int64_t>(out.size());
+    for (const staged_write& w : staged_) {
+        const std::int64_t from = std::max(offset, w.offset);
+        const std::int64_t to = std::min(end, w.offset + static_cast<std::int64_t>(w.size));
+        if (from >= to) continue;
+        const auto source = staged_bytes_.begin() + static_cast<std::ptrdiff_t>(w.at) +
+                            static_cast<std::ptrdiff_t>(from - w.offset);
+        std::copy(source, source + static_cast<std::ptrdiff_t>(to - from),
+                  out.begin() + static_cast<std::ptrdiff_t>(from - offset));
+    }
+    std::int64_t covered = offset + static_cast<std::int64_t>(got);
+    while (covered < end) {
+        const auto holding =
+            std::find_if(staged_.begin(), staged_.end(), [&](const staged_write& w) {
+                return w.offset <= covered &&
+                       covered < w.offset + static_cast<std::int64_t>(w.size);
+            });
+        if (holding == staged_.end()) return false;
+        covered = holding->offset + static_cast<std::int64_t>(holding->size);
+    }
+    return true;
 }
 
 bool BankFile::OverlapsStaged(std::int64_t offset, std::size_t size) const {
