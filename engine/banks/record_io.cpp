@@ -3,6 +3,7 @@
 #include "banks/record_io.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -1198,11 +1199,16 @@ void ReportJournalFailure(int slot) {
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    // A block already on the free stack stays there once. The blocks given back are told
+    // from each other already, so only the stack as it was needs asking, sorted once.
+    std::array<std::int32_t, FreeStackSize> stacked;
+    const auto stacked_end = std::copy(bank.free_stack.begin(),
+                                       bank.free_stack.begin() + bank.free_top, stacked.begin());
+    std::sort(stacked.begin(), stacked_end);
     for (std::int32_t block : blocks) {
         if (block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit))
             continue;
-        auto used = bank.free_stack.begin() + bank.free_top;
-        if (std::find(bank.free_stack.begin(), used, block) != used) continue;
+        if (std::binary_search(stacked.begin(), stacked_end, block)) continue;
         if (bank.free_top < FreeStackSize) {
             bank.free_stack[static_cast<std::size_t>(bank.free_top++)] = block;
         } else {
