@@ -6,9 +6,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -143,6 +146,39 @@ bool TransferAll(std::int64_t offset, std::size_t size, Transfer transfer) {
     return true;
 }
 
+// Room a staged write past the end of the file sets aside at least, beyond what it needs.
+constexpr std::int64_t ReserveStep = 64 * 1024;
+// Bytes staged at most before they go out.
+constexpr std::size_t StagedByteBound = 1 << 20;
+// Staged writes a read looks through at most for its bytes.
+constexpr std::size_t StagedReadPieces = 64;
+// Pieces one vectored write takes at most.
+constexpr std::size_t VectorPieces = IOV_MAX < 1024 ? IOV_MAX : 1024;
+
+// Writes the pieces, whose bytes follow one another in the file from offset, repeating the
+// call until every byte moved; false when a call fails.
+bool WriteVectorAll(int fd, std::int64_t offset, std::vector<iovec>& pieces) {
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        const int count = static_cast<int>(std::min(pieces.size() - first, VectorPieces));
+        ssize_t moved = ::pwritev(fd, pieces.data() + first, count, static_cast<off_t>(offset));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) return false;
+        offset += moved;
+        // Past the pieces written whole, into the one cut short.
+        auto left = static_cast<std::size_t>(moved);
+        while (first < pieces.size() && left >= pieces[first].iov_len) {
+            left -= pieces[first].iov_len;
+            ++first;
+        }
+        if (left > 0) {
+            pieces[first].iov_base = static_cast<std::uint8_t*>(pieces[first].iov_base) + left;
+            pieces[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void SetBankFileWatch(bank_file_watch* watch) {
@@ -157,9 +193,17 @@ BankFile::BankFile(BankFile&& other) noexcept
     : fd_(other.fd_),
       writable_(other.writable_),
       written_(other.written_),
-      private_path_(std::move(other.private_path_)) {
+      private_path_(std::move(other.private_path_)),
+      staged_(std::move(other.staged_)),
+      staged_bytes_(std::move(other.staged_bytes_)),
+      staged_low_(other.staged_low_),
+      staged_high_(other.staged_high_),
+      reserved_end_(other.reserved_end_) {
     other.fd_ = -1;
     other.private_path_.clear();
+    other.staged_.clear();
+    other.staged_bytes_.clear();
+    other.reserved_end_ = -1;
 }
 
 BankFile& BankFile::operator=(BankFile&& other) noexcept {
@@ -169,8 +213,16 @@ BankFile& BankFile::operator=(BankFile&& other) noexcept {
         writable_ = other.writable_;
         written_ = other.written_;
         private_path_ = std::move(other.private_path_);
+        staged_ = std::move(other.staged_);
+        staged_bytes_ = std::move(other.staged_bytes_);
+        staged_low_ = other.staged_low_;
+        staged_high_ = other.staged_high_;
+        reserved_end_ = other.reserved_end_;
         other.fd_ = -1;
         other.private_path_.clear();
+        other.staged_.clear();
+        other.staged_bytes_.clear();
+        other.reserved_end_ = -1;
     }
     return *this;
 }
@@ -236,7 +288,7 @@ BankFile BankFile::CreatePrivate(const std::string& path, BankFileStatus& status
 }
 
 BankFileStatus BankFile::Publish(const std::string& path) {
-    if (fd_ < 0) return BankFileStatus::Failed;
+    if (fd_ < 0 || !FlushStaged()) return BankFileStatus::Failed;
     // Whole on the disk before anyone can find it by name.
     if (::fdatasync(fd_) != 0) return BankFileStatus::Failed;
     if (Watch != nullptr) Watch->AfterSync(*this);
@@ -253,18 +305,142 @@ BankFileStatus BankFile::Publish(const std::string& path) {
 std::int64_t BankFile::Size() const {
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
-    return info.st_size;
+    return staged_.empty() ? info.st_size : std::max<std::int64_t>(info.st_size, staged_high_);
 }
 
 bool BankFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const {
     if (fd_ < 0 || offset < 0) return false;
-    return TransferAll(offset, out.size(), [&](std::size_t done, off_t at) {
-        return ::pread(fd_, out.data() + done, out.size() - done, at);
+    const bool overlaps = OverlapsStaged(offset, out.size());
+    // Among many staged writes the bytes are sought no further: they go out first.
+    if (overlaps && staged_.size() > StagedReadPieces && !FlushStaged()) return false;
+    if (!overlaps || staged_.empty()) {
+        return TransferAll(offset, out.size(), [&](std::size_t done, off_t at) {
+            return ::pread(fd_, out.data() + done, out.size() - done, at);
+        });
+    }
+    // What the file holds, as far as it goes, with the staged writes laid over it in the
+    // order made; every byte past the file's end must be a staged one.
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t moved = ::pread(fd_, out.data() + got, out.size() - got,
+                                      static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0) return false;
+        const std::size_t asked = out.size() - got;
+        got += static_cast<std::size_t>(moved);
+        if (static_cast<std::size_t>(moved) < asked) break;  // the end of the file
+    }
+    const std::int64_t end = offset + static_cast<std::int64_t>(out.size());
+    for (const staged_write& w : staged_) {
+        const std::int64_t from = std::max(offset, w.offset);
+        const std::int64_t to = std::min(end, w.offset + static_cast<std::int64_t>(w.size));
+        if (from >= to) continue;
+        const auto source = staged_bytes_.begin() + static_cast<std::ptrdiff_t>(w.at) +
+                            static_cast<std::ptrdiff_t>(from - w.offset);
+        std::copy(source, source + static_cast<std::ptrdiff_t>(to - from),
+                  out.begin() + static_cast<std::ptrdiff_t>(from - offset));
+    }
+    std::int64_t covered = offset + static_cast<std::int64_t>(got);
+    while (covered < end) {
+        const auto holding =
+            std::find_if(staged_.begin(), staged_.end(), [&](const staged_write& w) {
+                return w.offset <= covered &&
+                       covered < w.offset + static_cast<std::int64_t>(w.size);
+            });
+        if (holding == staged_.end()) return false;
+        covered = holding->offset + static_cast<std::int64_t>(holding->size);
+    }
+    return true;
+}
+
+bool BankFile::OverlapsStaged(std::int64_t offset, std::size_t size) const {
+    const std::int64_t end = offset + static_cast<std::int64_t>(size);
+    if (staged_.empty() || end <= staged_low_ || offset >= staged_high_) return false;
+    return std::any_of(staged_.begin(), staged_.end(), [&](const staged_write& w) {
+        return offset < w.offset + static_cast<std::int64_t>(w.size) && w.offset < end;
     });
+}
+
+bool BankFile::ReserveUpTo(std::int64_t end) {
+    if (reserved_end_ < 0) {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) return false;
+        reserved_end_ = info.st_size;
+    }
+    if (end <= reserved_end_) return true;
+    // Room set aside without moving the end of the file, which stays where the blocks end.
+    const std::int64_t want = std::max(end, reserved_end_ + ReserveStep);
+    int result = 0;
+    do {
+        result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved_end_),
+                             static_cast<off_t>(want - reserved_end_));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return false;
+    reserved_end_ = want;
+    return true;
+}
+
+bool BankFile::StageAt(std::int64_t offset, std::span<const std::uint8_t> in) {
+    if (fd_ < 0 || !writable_ || offset < 0) return false;
+    const std::int64_t end = offset + static_cast<std::int64_t>(in.size());
+    // A block staged twice, or too much waiting, goes out first; so does a write for which
+    // no room can be set aside, which is then made at once.
+    if (OverlapsStaged(offset, in.size()) || staged_bytes_.size() + in.size() > StagedByteBound) {
+        if (!FlushStaged()) return false;
+    }
+    if (!ReserveUpTo(end)) return WriteAt(offset, in);
+    if (staged_.empty()) {
+        staged_low_ = offset;
+        staged_high_ = end;
+    } else {
+        staged_low_ = std::min(staged_low_, offset);
+        staged_high_ = std::max(staged_high_, end);
+    }
+    staged_.push_back({offset, staged_bytes_.size(), in.size()});
+    staged_bytes_.insert(staged_bytes_.end(), in.begin(), in.end());
+    written_ = true;
+    return true;
+}
+
+bool BankFile::Flush() {
+    return FlushStaged();
+}
+
+bool BankFile::FlushStaged() const {
+    if (staged_.empty()) return true;
+    flushing_.swap(staged_);
+    flushing_bytes_.swap(staged_bytes_);
+    staged_.clear();
+    staged_bytes_.clear();
+    std::vector<staged_write>& writes = flushing_;
+    const auto by_offset = [](const staged_write& a, const staged_write& b) {
+        return a.offset < b.offset;
+    };
+    if (!std::is_sorted(writes.begin(), writes.end(), by_offset))
+        std::stable_sort(writes.begin(), writes.end(), by_offset);
+    bool ok = true;
+    std::vector<iovec> pieces;
+    for (std::size_t i = 0; i < writes.size() && ok;) {
+        pieces.clear();
+        const std::int64_t start = writes[i].offset;
+        std::int64_t end = start;
+        for (; i < writes.size() && writes[i].offset == end; ++i) {
+            pieces.push_back({flushing_bytes_.data() + writes[i].at, writes[i].size});
+            end += static_cast<std::int64_t>(writes[i].size);
+        }
+        if (Watch != nullptr)
+            Watch->BeforeWrite(*this, start, static_cast<std::size_t>(end - start));
+        ok = WriteVectorAll(fd_, start, pieces);
+    }
+    writes.clear();
+    flushing_bytes_.clear();
+    return ok;
 }
 
 bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
     if (fd_ < 0 || !writable_ || offset < 0) return false;
+    // What waits goes first: a later write of the same bytes must stay the last.
+    if (!FlushStaged()) return false;
     if (Watch != nullptr) Watch->BeforeWrite(*this, offset, in.size());
     written_ = true;
     return TransferAll(offset, in.size(), [&](std::size_t done, off_t at) {
@@ -273,14 +449,14 @@ bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
 }
 
 bool BankFile::Sync() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || !FlushStaged()) return false;
     if (written_ && ::fsync(fd_) != 0) return false;
     if (Watch != nullptr) Watch->AfterSync(*this);
     return true;
 }
 
 bool BankFile::SyncData() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || !FlushStaged()) return false;
     if (written_ && ::fdatasync(fd_) != 0) return false;
     if (Watch != nullptr) Watch->AfterSync(*this);
     return true;
@@ -292,7 +468,17 @@ bool BankFile::Close() {
         ::unlink(private_path_.c_str());
         private_path_.clear();
     }
-    bool ok = !written_ || ::fsync(fd_) == 0;
+    bool ok = FlushStaged();
+    // The room set aside past the end and never written goes back; the file keeps its size.
+    struct stat info {};
+    if (writable_ && reserved_end_ >= 0 && ::fstat(fd_, &info) == 0 &&
+        reserved_end_ > info.st_size) {
+        ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                    static_cast<off_t>(info.st_size),
+                    static_cast<off_t>(reserved_end_ - info.st_size));
+    }
+    reserved_end_ = -1;
+    ok = (!written_ || ::fsync(fd_) == 0) && ok;
     if (ok && Watch != nullptr) Watch->AfterSync(*this);
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
@@ -317,7 +503,8 @@ bool BankFile::Identity(std::uint64_t& device, std::uint64_t& inode) const {
 }
 
 bool BankFile::Resize(std::int64_t size) {
-    if (fd_ < 0 || !writable_ || size < 0) return false;
+    if (fd_ < 0 || !writable_ || size < 0 || !FlushStaged()) return false;
+    reserved_end_ = -1;
     if (Watch != nullptr) Watch->BeforeResize(*this, size);
     written_ = true;
     int result = 0;

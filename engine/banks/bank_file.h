@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "kernel/engine_types.h"
 
@@ -51,6 +52,15 @@ class BankFile {
     // Whole transfers: false unless every byte moved.
     bool ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const;
     bool WriteAt(std::int64_t offset, std::span<const std::uint8_t> in);
+    // Takes whole blocks that may wait for the next Flush, a sync or a write that is not
+    // staged, and goes out there together with its neighbours: one vectored write per run of
+    // adjacent blocks. Until then a read of them, Size and every other call see them as
+    // written. A staged write past the end of the file first has its room set aside, so that
+    // a full disk fails it here, at once, as a write would; where room cannot be set aside it
+    // is written at once. False when a write made here failed.
+    bool StageAt(std::int64_t offset, std::span<const std::uint8_t> in);
+    // Writes what is staged; false when a write failed (what was staged is then given up).
+    bool Flush();
     // Pushes written blocks to the disk; false when that failed.
     bool Sync();
     // The same for the blocks and the file's size only, not its other attributes: what a
@@ -72,11 +82,35 @@ class BankFile {
   private:
     // Opens path with flags and makes sure it is a regular file; status is set only on failure.
     static BankFile OpenRegular(const std::string& path, int flags, BankFileStatus& status);
+    // Writes what is staged: a read of staged bytes comes here first, hence const.
+    bool FlushStaged() const;
+    // Whether bytes from offset overlap a staged write.
+    bool OverlapsStaged(std::int64_t offset, std::size_t size) const;
+    // Sets aside room up to end at least; false when the file system would not.
+    bool ReserveUpTo(std::int64_t end);
+
+    // A staged write: size bytes at offset, kept in staged_bytes_ from at.
+    struct staged_write {
+        std::int64_t offset = 0;
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
 
     int fd_ = -1;
     bool writable_ = false;
     bool written_ = false;
     std::string private_path_;  // the hidden name of an unpublished file, when it has one
+    // Writes waiting, in the order staged, and the span of the file they cover. A flush swaps
+    // them with the spare lists, which keep their room, so that the watch of a write can
+    // still read the file as it was.
+    mutable std::vector<staged_write> staged_;
+    mutable std::vector<std::uint8_t> staged_bytes_;
+    mutable std::vector<staged_write> flushing_;
+    mutable std::vector<std::uint8_t> flushing_bytes_;
+    mutable std::int64_t staged_low_ = 0;
+    mutable std::int64_t staged_high_ = 0;
+    // Where the room the file system holds for this file ends; -1 when not yet asked.
+    std::int64_t reserved_end_ = -1;
 };
 
 // Sees the writes and syncs of every bank file, so that a test can keep what a disk would

@@ -474,6 +474,8 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
         journal.checkpointed = Clock::now();
         return true;
     }
+    // The command's records go to the file before the entry that names them.
+    if (!bank.Flush()) return false;
     const bool committed = CommitJournalEntry(journal);
     // The records first, and the journal, which can replay the images should a cut come while
     // they are written in place.

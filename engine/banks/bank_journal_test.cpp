@@ -247,6 +247,79 @@ TEST_F(BankJournal, ANewBlockIsWrittenInPlaceOnceAndHeldAfterwards) {
     EXPECT_FALSE(JournalWritesInPlace(journal_, 20)) << "reachable from the checkpoint";
 }
 
+// Counts the writes that reach the bank file and the blocks each covers.
+class write_counter : public bank_file_watch {
+  public:
+    void BeforeWrite(const BankFile& /*file*/, std::int64_t offset, std::size_t size) override {
+        writes.emplace_back(static_cast<std::int32_t>(offset / BankBlockSize) + 1,
+                            static_cast<std::int32_t>(size / BankBlockSize));
+    }
+    void AfterSync(const BankFile& /*file*/) override {}
+    std::vector<std::pair<std::int32_t, std::int32_t>> writes;  // first block, blocks
+};
+
+// Stages the blocks, each filled with its number plus 0x40.
+void StageBlocks(BankFile& bank, const std::vector<std::int32_t>& blocks) {
+    for (std::int32_t block : blocks)
+        ASSERT_TRUE(bank.StageAt(OffsetOf(block), Filled(static_cast<std::uint8_t>(block + 0x40))));
+}
+
+TEST_F(BankJournal, StagedBlocksGoOutInOneWritePerRunOfAdjacentBlocks) {
+    write_counter counter;
+    SetBankFileWatch(&counter);
+    // Out of order, past the end and inside the file, with gaps.
+    StageBlocks(bank_, {18, 17, 5, 19, 21, 6});
+    EXPECT_TRUE(counter.writes.empty()) << "nothing written before the flush";
+    EXPECT_EQ(bank_.Size(), OffsetOf(22)) << "the staged end counts";
+    ASSERT_TRUE(bank_.Flush());
+    SetBankFileWatch(nullptr);
+    const std::vector<std::pair<std::int32_t, std::int32_t>> runs = {{5, 2}, {17, 3}, {21, 1}};
+    EXPECT_EQ(counter.writes, runs);
+    for (std::int32_t block : {5, 6, 17, 18, 19, 21})
+        EXPECT_EQ(FillOf(block), block + 0x40) << block;
+    EXPECT_EQ(FillOf(4), 4);
+    EXPECT_EQ(FillOf(20), 0) << "a gap past the old end reads as zeros";
+    EXPECT_EQ(std::filesystem::file_size(BankPath()), static_cast<std::uintmax_t>(OffsetOf(22)));
+}
+
+TEST_F(BankJournal, StagedBlocksAreReadAsWrittenAndAWriteAfterThemStaysTheLast) {
+    StageBlocks(bank_, {17, 3});
+    // Read before any flush, as the command that staged them reads them.
+    EXPECT_EQ(FillOf(17), 17 + 0x40);
+    EXPECT_EQ(FillOf(3), 3 + 0x40);
+    StageBlocks(bank_, {9});
+    ASSERT_TRUE(bank_.WriteAt(OffsetOf(9), Filled(0x99)));
+    EXPECT_EQ(FillOf(9), 0x99);
+    // The same block staged twice keeps its last bytes.
+    StageBlocks(bank_, {10});
+    ASSERT_TRUE(bank_.StageAt(OffsetOf(10), Filled(0xAA)));
+    ASSERT_TRUE(bank_.Flush());
+    EXPECT_EQ(FillOf(10), 0xAA);
+    EXPECT_EQ(FillOf(9), 0x99);
+}
+
+TEST_F(BankJournal, ASyncOrACheckpointWritesTheStagedRecordsBeforeTheEntry) {
+    NoteJournalFresh(journal_, 17);
+    StageBlocks(bank_, {17});
+    NoteJournalRecords(journal_, 17, Filled(17 + 0x40));
+    HoldJournalBlock(journal_, 2, Filled(0x22));
+    std::vector<std::int32_t> released;
+    ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+    bank_.Close();
+    const std::vector<std::uint8_t> bytes = FileBytes(BankPath());
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(OffsetOf(18)));
+    EXPECT_EQ(bytes[static_cast<std::size_t>(OffsetOf(17))], 17 + 0x40);
+    EXPECT_EQ(bytes[static_cast<std::size_t>(OffsetOf(2))], 0x22);
+}
+
+TEST_F(BankJournal, TheRoomSetAsideForStagedBlocksLeavesTheFileItsSize) {
+    StageBlocks(bank_, {17});
+    ASSERT_TRUE(bank_.Flush());
+    EXPECT_EQ(bank_.Size(), OffsetOf(18));
+    ASSERT_TRUE(bank_.Close());
+    EXPECT_EQ(std::filesystem::file_size(BankPath()), static_cast<std::uintmax_t>(OffsetOf(18)));
+}
+
 TEST_F(BankJournal, AJournalOfAnotherVersionIsNotApplied) {
     struct header_case {
         const char* name;

@@ -3,6 +3,7 @@
 #include "banks/record_io.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -76,9 +77,13 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
     for (std::int32_t k = 0; k < count && in_place; ++k)
         in_place = WrittenInPlace(bank, first + k);
     if (in_place) {
-        if (!bank.handle.WriteAt(static_cast<std::int64_t>(first - 1) * BankBlockSize, bytes))
+        // A journaled bank's blocks in place are new ones that the index on the file cannot
+        // reach before the command's entry: they wait for its end, to go out together.
+        const std::int64_t offset = static_cast<std::int64_t>(first - 1) * BankBlockSize;
+        const bool journaled = JournalActive(bank.journal);
+        if (!(journaled ? bank.handle.StageAt(offset, bytes) : bank.handle.WriteAt(offset, bytes)))
             return false;
-        if (JournalActive(bank.journal)) NoteJournalRecords(bank.journal, first, bytes);
+        if (journaled) NoteJournalRecords(bank.journal, first, bytes);
         return true;
     }
     BlockBytes one{};
@@ -1194,11 +1199,16 @@ void ReportJournalFailure(int slot) {
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    // A block already on the free stack stays there once. The blocks given back are told
+    // from each other already, so only the stack as it was needs asking, sorted once.
+    std::array<std::int32_t, FreeStackSize> stacked;
+    const auto stacked_end = std::copy(bank.free_stack.begin(),
+                                       bank.free_stack.begin() + bank.free_top, stacked.begin());
+    std::sort(stacked.begin(), stacked_end);
     for (std::int32_t block : blocks) {
         if (block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit))
             continue;
-        auto used = bank.free_stack.begin() + bank.free_top;
-        if (std::find(bank.free_stack.begin(), used, block) != used) continue;
+        if (std::binary_search(stacked.begin(), stacked_end, block)) continue;
         if (bank.free_top < FreeStackSize) {
             bank.free_stack[static_cast<std::size_t>(bank.free_top++)] = block;
         } else {
@@ -1213,7 +1223,8 @@ void CommitBankJournals() {
     for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
         bank_type* bank = BankAt(slot);
         if (bank == nullptr || !JournalActive(bank->journal)) continue;
-        if (!CommitJournalEntry(bank->journal)) ReportJournalFailure(slot);
+        // The command's records are in the file before the entry that names them.
+        if (!bank->handle.Flush() || !CommitJournalEntry(bank->journal)) ReportJournalFailure(slot);
         if (JournalCheckpointDue(bank->journal)) CheckpointBank(slot);
     }
 }
