@@ -86,9 +86,10 @@ Slot* Enter(int32_t connection, char* err, int32_t size, int& rc) {
     return slot;
 }
 
-Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc) {
+Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc, bool reads) {
     Slot* slot = Enter(connection, err, size, rc);
     if (slot) slot->DropRows();
+    if (slot && !reads) slot->DropListed();
     return slot;
 }
 
@@ -308,6 +309,7 @@ CVN_EXPORT int32_t CvnConnect(int32_t* connection, const char*, const char* conn
     slot->user = login.user;
     slot->database = login.database;
     slot->DropRows();
+    slot->DropListed();
     if (connection) *connection = index;
     m.Appendf(0, "Connected to SQL Server '%s' db='%s' userid='%s'\n", login.server.c_str(),
               login.database.c_str(), login.user.c_str());
@@ -323,6 +325,7 @@ CVN_EXPORT int32_t CvnDisconnect(int32_t connection, char* errBuff, int32_t errB
     slot->in_use = false;
     slot->in_transaction = false;
     slot->DropRows();
+    slot->DropListed();
     (void)AnyInUse();
     Messages& m = slot->messages;
     m.Appendf(m.pending, "Disconnected from SQL Server '%s' db='%s' userid='%s'\n",
@@ -335,6 +338,7 @@ CVN_EXPORT int32_t CvnResetConnection(int32_t connection, char* errBuff, int32_t
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
     slot->DropRows();
+    slot->DropListed();
     return slot->messages.CopyOut(errBuff, errBuffSize);
 }
 

@@ -135,6 +135,103 @@ std::vector<std::pair<std::string, double>> Periods(const CvnObsData& data, int 
     return out;
 }
 
+// One stored observation into the caller's vector at its period; false after the reason was
+// appended.
+bool PutObservation(Messages& m, CvnObsRequest& request, int code, int p0, const db::Cell& time,
+                    const db::Cell& value) {
+    CvnTimestamp t{};
+    if (!time || !value || !ParseTime(*time, t)) {
+        m.Append("Failure in update date conversion", -1);
+        return false;
+    }
+    const int position = cvn::day2per(t, code) - p0;
+    if (position < 0 || position >= request.VectorBufferSize || !request.values) {
+        m.Appendf(-1, "observation offset %i out of range\n", position);
+        return false;
+    }
+    if (!db::ReadNumber(*value, request.values[position])) {
+        m.Append("Failure in value conversion\n", -1);
+        return false;
+    }
+    return true;
+}
+
+// Reads of listed series fetch this many observations at most by one statement, and this many
+// series.
+constexpr long long kAheadObservations = 100000;
+constexpr std::size_t kAheadSeries = 1000;
+
+// On PostgreSQL, a read of a listed series whose values were not fetched yet fetches them with
+// those of the listed series after it, up to the first fetched already, by one statement. True
+// when there was nothing to fetch or it was fetched; false after the server's lines.
+bool FetchAhead(Slot& slot, int32_t number) {
+    if (slot.conn->dialect() != db::Dialect::postgres || slot.ahead_rows.count(number) != 0)
+        return true;
+    const auto at = slot.listed_at.find(number);
+    if (at == slot.listed_at.end()) return true;
+    std::vector<int32_t> numbers;
+    long long observations = 0;
+    for (std::size_t i = at->second; i < slot.listed.size() && numbers.size() < kAheadSeries;
+         ++i) {
+        ListedSeries& listed = slot.listed[i];
+        if (listed.fetched) break;
+        if (!numbers.empty() && observations + listed.periods > kAheadObservations) break;
+        listed.fetched = true;
+        numbers.push_back(listed.number);
+        observations += listed.periods;
+    }
+    // One series alone is read as any other.
+    if (numbers.size() < 2) return true;
+    std::string list = "{";
+    for (int32_t n : numbers) {
+        if (list.size() > 1) list += ',';
+        list += std::to_string(n);
+    }
+    list += '}';
+    slot.ahead = db::Result{};
+    slot.ahead_rows.clear();
+    if (!Run(slot,
+             "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = "
+             "ANY(?::integer[]) ORDER BY SeriesNumber, ObsTimestamp",
+             {list}, &slot.ahead))
+        return false;
+    for (int32_t n : numbers)
+        slot.ahead_rows.emplace(n, std::pair<std::size_t, std::size_t>{0, 0});
+    const auto& rows = slot.ahead.rows;
+    for (std::size_t i = 0; i < rows.size();) {
+        const int32_t n = rows[i][0] ? std::atoi(rows[i][0]->c_str()) : 0;
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end][0] && std::atoi(rows[end][0]->c_str()) == n)
+            ++end;
+        if (auto it = slot.ahead_rows.find(n); it != slot.ahead_rows.end())
+            it->second = {i, end};
+        i = end;
+    }
+    return true;
+}
+
+// A read answered from the values fetched ahead, as the select of from <= time < to would
+// have: true when it was (the series' rows are then handed out), false when they hold
+// nothing for the series or a time that cannot be compared (the select decides).
+bool ReadAhead(Slot& slot, int32_t number, CvnObsRequest& request, int code, int p0,
+               std::string_view from, std::string_view to) {
+    const auto it = slot.ahead_rows.find(number);
+    if (it == slot.ahead_rows.end()) return false;
+    const auto [begin, end] = it->second;
+    slot.ahead_rows.erase(it);
+    const auto& rows = slot.ahead.rows;
+    CvnTimestamp t{};
+    for (std::size_t i = begin; i < end; ++i)
+        if (!rows[i][1] || rows[i][1]->size() != 19 || !ParseTime(*rows[i][1], t)) return false;
+    Messages& m = slot.messages;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::string_view time = *rows[i][1];
+        if (time < from || time >= to) continue;
+        if (!PutObservation(m, request, code, p0, rows[i][1], rows[i][2])) break;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -184,6 +281,29 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
     }
     sql += ",UpdateTimestamp) VALUES (" + marks + "," + NowExpression(slot->conn->dialect()) +
            ") RETURNING SeriesNumber";
+    std::vector<Observation> rows;
+    for (auto& [time, value] : Periods(*data, info->FrequencyCode, n))
+        if (!Missing(value)) rows.push_back({std::move(time), value});
+    const bool one_statement = slot->conn->dialect() == db::Dialect::postgres;
+    if (one_statement) {
+        // The server takes the series and its values in one round trip: the values travel as
+        // two bound arrays that the series' new number is joined to.
+        sql = "WITH s AS (" + sql +
+              ") INSERT INTO SeriesObs (SeriesNumber, ObsTimestamp, ObsValue) SELECT "
+              "s.SeriesNumber, o.t, o.v FROM s, unnest(?::timestamp[], ?::float8[]) AS o(t, v)";
+        std::string times = "{";
+        std::string values = "{";
+        for (const Observation& row : rows) {
+            if (times.size() > 1) {
+                times += ',';
+                values += ',';
+            }
+            times += '"' + row.time + '"';
+            db::AppendNumber(values, row.value);
+        }
+        params.emplace_back(times + "}");
+        params.emplace_back(values + "}");
+    }
     db::Result inserted;
     if (!Run(*slot, sql, params, &inserted)) {
         if (m.pending == db::kDuplicateKey || m.pending == db::kPermissionDenied) {
@@ -199,17 +319,14 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
         m.Append("Failure in insert for table Series\n", CVN_INSERT_FAILED);
         return Stop(*slot, errBuff, errBuffSize);
     }
-    if (inserted.rows.empty() || !inserted.rows[0][0]) {
+    long long count = one_statement && inserted.affected > 0 ? inserted.affected : 0;
+    if (one_statement) {
+        // Written with the series.
+    } else if (inserted.rows.empty() || !inserted.rows[0][0]) {
         m.Append("dbsqlexec Failure to pick up new series number ", CVN_NO_NEW_NUMBER);
         return Stop(*slot, errBuff, errBuffSize);
-    }
-    const long long number = std::atoll(inserted.rows[0][0]->c_str());
-
-    std::vector<Observation> rows;
-    for (auto& [time, value] : Periods(*data, info->FrequencyCode, n))
-        if (!Missing(value)) rows.push_back({std::move(time), value});
-    long long count = 0;
-    if (!WriteObservations(*slot, number, rows, false, count)) {
+    } else if (!WriteObservations(*slot, std::atoll(inserted.rows[0][0]->c_str()), rows, false,
+                                  count)) {
         m.Append("obs dbsqlexec failure\n", m.pending);
         return Stop(*slot, errBuff, errBuffSize);
     }
@@ -342,7 +459,7 @@ CVN_EXPORT int32_t CvnModifySeries(int32_t connection, const CvnNames* names,
 CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, CvnObsRequest* request,
                                    char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc, true);
     if (!slot) return rc;
     Messages& m = slot->messages;
     const int code = request ? request->FrequencyCode : 0;
@@ -353,27 +470,19 @@ CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, Cvn
     }
     const int p0 = cvn::day2per(*request->first, code);
     const int p1 = cvn::day2per(*request->last, code);
+    const std::string from = TimeText(cvn::per2day(p0, code));
+    const std::string to = TimeText(cvn::per2day(p1 + 1, code));
+    if (!FetchAhead(*slot, seriesNumber)) return m.CopyOut(errBuff, errBuffSize);
+    if (ReadAhead(*slot, seriesNumber, *request, code, p0, from, to))
+        return m.CopyOut(errBuff, errBuffSize);
     db::Result r;
     if (!Run(*slot,
              "SELECT ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = ? AND ObsTimestamp "
              ">= ? AND ObsTimestamp < ? ORDER BY ObsTimestamp",
-             {static_cast<long long>(seriesNumber), TimeText(cvn::per2day(p0, code)),
-              TimeText(cvn::per2day(p1 + 1, code))},
-             &r))
+             {static_cast<long long>(seriesNumber), from, to}, &r))
         return m.CopyOut(errBuff, errBuffSize);
-    for (const auto& row : r.rows) {
-        CvnTimestamp t{};
-        if (!row[0] || !row[1] || !ParseTime(*row[0], t)) {
-            m.Append("Failure in update date conversion", -1);
-            break;
-        }
-        const int position = cvn::day2per(t, code) - p0;
-        if (position < 0 || position >= request->VectorBufferSize || !request->values) {
-            m.Appendf(-1, "observation offset %i out of range\n", position);
-            break;
-        }
-        request->values[position] = std::strtod(row[1]->c_str(), nullptr);
-    }
+    for (const auto& row : r.rows)
+        if (!PutObservation(m, *request, code, p0, row[0], row[1])) break;
     return m.CopyOut(errBuff, errBuffSize);
 }
 

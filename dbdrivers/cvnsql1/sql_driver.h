@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #ifndef CVNSQL_BUILD
@@ -44,6 +46,14 @@ struct Messages {
 
 enum class RowsKind { none, search, passthrough };
 
+// A series a series search listed: its number, the periods its header spans, and whether its
+// values were fetched already.
+struct ListedSeries {
+    int32_t number = 0;
+    int32_t periods = 0;
+    bool fetched = false;
+};
+
 struct Slot {
     std::unique_ptr<db::Connection> conn;
     bool in_use = false;
@@ -58,10 +68,25 @@ struct Slot {
     bool in_transaction = false;
     bool transaction_failed = false;
 
+    // On PostgreSQL, where each statement costs a round trip: the series the last series
+    // search listed, in its order, and the values of several of them fetched by one statement
+    // when the first is read (rows of SeriesNumber, ObsTimestamp, ObsValue; where each series'
+    // rows lie), each handed out once. Any routine but a read drops them.
+    std::vector<ListedSeries> listed;
+    std::unordered_map<int32_t, std::size_t> listed_at;
+    db::Result ahead;
+    std::unordered_map<int32_t, std::pair<std::size_t, std::size_t>> ahead_rows;
+
     void DropRows() {
         kind = RowsKind::none;
         rows = db::Result{};
         next_row = 0;
+    }
+    void DropListed() {
+        listed.clear();
+        listed_at.clear();
+        ahead = db::Result{};
+        ahead_rows.clear();
     }
 };
 
@@ -72,8 +97,9 @@ Slot* CheckConnection(int32_t connection);
 Slot* Enter(int32_t connection, char* err, int32_t size, int& rc);
 
 // Enter for a routine that sends statements: the rows a search or pass-through left on the
-// connection are dropped.
-Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc);
+// connection are dropped, and unless the routine only reads, the listed series and the values
+// fetched ahead for them.
+Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc, bool reads = false);
 // The first steps of a reader: the connection checked, its rows dropped, the select run.
 // Null after the reason was copied out into rc.
 Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,

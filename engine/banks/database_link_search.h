@@ -83,6 +83,11 @@ namespace dblink {
 void LocateTargetsOfDatabaseBank(int slot, bool listed);
 // After an object was written: its header found again, so that the target reads it back.
 void FindWrittenObject(target_node& target, int slot);
+// A series of the bank in slot was written by this command: its name is asked for again.
+void NoteSeriesWritten(int slot, const Name16& name);
+// The command's series directories of the bank in slot (0: of every bank) forgotten, after a
+// call that may have changed which series a version holds, and at a command's end.
+void ForgetSeriesDirectories(int slot);
 
 }  // namespace dblink
 }  // namespace quorin

@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +56,8 @@ constexpr SqlStateNumber kSqlStates[] = {
 std::string ParamText(const Param& p) {
     if (const auto* i = std::get_if<long long>(&p)) return std::to_string(*i);
     if (const auto* d = std::get_if<double>(&p)) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", *d);
+        std::string text;
+        AppendNumber(text, *d);
         return text;
     }
     if (const auto* s = std::get_if<std::string>(&p)) return *s;
@@ -244,7 +246,7 @@ class SqliteConnection final : public Connection {
             else
                 sqlite3_bind_null(stmt, at);
         }
-        const bool ok = Run(stmt, out);
+        const bool ok = Run(stmt, out, true);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         return ok;
@@ -264,7 +266,7 @@ class SqliteConnection final : public Connection {
             rest = tail;
             if (!stmt) continue;  // blanks or a comment
             Result one;
-            const bool ok = Run(stmt, one);
+            const bool ok = Run(stmt, one, false);
             sqlite3_finalize(stmt);
             if (!ok) return false;
             ++statements;
@@ -293,7 +295,10 @@ class SqliteConnection final : public Connection {
         return stmt;
     }
 
-    bool Run(sqlite3_stmt* stmt, Result& out) {
+    // A floating cell's text is the shortest that reads back the same value, or with shortest
+    // false the 17 digits a user's own statement has always shown.
+    bool Run(sqlite3_stmt* stmt, Result& out, bool shortest) {
+        std::string number;
         out.statements = 1;
         out.columns = sqlite3_column_count(stmt);
         out.rows.Start(out.columns);
@@ -308,9 +313,15 @@ class SqliteConnection final : public Connection {
                         out.rows.AddNull();
                         break;
                     case SQLITE_FLOAT: {
+                        const double value = sqlite3_column_double(stmt, j);
+                        if (shortest) {
+                            number.clear();
+                            AppendNumber(number, value);
+                            out.rows.Add(number);
+                            break;
+                        }
                         char text[40];
-                        const int n = std::snprintf(text, sizeof text, "%.17g",
-                                                    sqlite3_column_double(stmt, j));
+                        const int n = std::snprintf(text, sizeof text, "%.17g", value);
                         out.rows.Add(std::string_view(text, static_cast<std::size_t>(n)));
                         break;
                     }
@@ -474,6 +485,33 @@ std::vector<std::pair<std::string, std::string>> PostgresSettings(const Login& l
     if (!IsLoopback(host) && !std::getenv("PGSSLMODE"))
         settings.emplace_back("sslmode", "verify-full");
     return settings;
+}
+
+void AppendNumber(std::string& out, double value) {
+    char text[40];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    if (error == std::errc{}) {
+        out.append(text, end);
+        return;
+    }
+    const int n = std::snprintf(text, sizeof text, "%.17g", value);
+    out.append(text, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+bool ReadNumber(std::string_view text, double& value) {
+    double read = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (error == std::errc{} && end == text.data() + text.size()) {
+        value = read;
+        return true;
+    }
+    // Spellings from_chars does not take ("Infinity", a leading "+"), as the C library reads.
+    const std::string copy(text);
+    char* stop = nullptr;
+    read = std::strtod(copy.c_str(), &stop);
+    if (copy.empty() || stop != copy.c_str() + copy.size()) return false;
+    value = read;
+    return true;
 }
 
 std::string NumberPlaceholders(std::string_view sql) {

@@ -178,6 +178,12 @@ std::unique_ptr<Connection> Open(const Login& login, const Handlers& handlers,
 // says otherwise.
 std::vector<std::pair<std::string, std::string>> PostgresSettings(const Login& login);
 
+// A floating value as the shortest text that reads back as exactly that value (both
+// databases read it so), appended to out.
+void AppendNumber(std::string& out, double value);
+// A cell's text of a floating value read back; false (value untouched) when it is none.
+bool ReadNumber(std::string_view text, double& value);
+
 // "?" placeholders outside quotes as PostgreSQL's "$1", "$2" ...
 std::string NumberPlaceholders(std::string_view sql);
 
