@@ -1065,3 +1065,46 @@ TEST_P(Driver, AFailedCallDoomsTheTransactionItsCommitRollsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(Driver, ValuesReadBackExactlyAsStored) {
+    // Values whose shortest text needs all seventeen digits, the smallest and a subnormal.
+    const std::vector<double> values = {
+        0.1 + 0.2, 1.0 / 3.0,         -1.7976931348623157e308, 5e-324, 2.2250738585072014e-308,
+        -2.5,      123456789.12345678};
+    ASSERT_EQ(Put("EXACT", "V1", T(1990, 1, 1), values), 0) << bank.Err();
+    const std::vector<double> read = Read(Number("EXACT"), T(1990, 1, 1), 7);
+    ASSERT_EQ(bank.rc, 0) << bank.Err();
+    ASSERT_EQ(read.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(std::memcmp(&read[i], &values[i], sizeof(double)), 0) << i << " " << read[i];
+}
+
+TEST_P(Driver, ReadsOfListedSeriesGiveWhatEachReadAloneGives) {
+    // Five series, one without values, listed by one search and read out of order, over
+    // ranges that take part of what is stored.
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1, 2, 3}), 0) << bank.Err();
+    ASSERT_EQ(Put("B", "V1", T(1990, 3, 1), {4, M, 6}), 0) << bank.Err();
+    ASSERT_EQ(Put("C", "V1", T(1989, 12, 1), {M, M}), 0) << bank.Err();
+    ASSERT_EQ(Put("D", "V1", T(1991, 1, 1), {7}), 0) << bank.Err();
+    ASSERT_EQ(Put("E", "V1", T(1990, 1, 1), {8, 9}), 0) << bank.Err();
+    const auto headers = Find("*", "V1");
+    ASSERT_EQ(headers.size(), 5u);
+    std::map<std::string, int> number;
+    for (const auto& h : headers)
+        number[h.name] = h.number;
+    EXPECT_EQ(Read(number["B"], T(1990, 4, 1), 3), (std::vector<double>{M, 6, M}));
+    EXPECT_EQ(Read(number["A"], T(1990, 2, 1), 1), (std::vector<double>{2}));
+    EXPECT_EQ(Read(number["C"], T(1989, 12, 1), 2), (std::vector<double>{M, M}));
+    EXPECT_EQ(Read(number["D"], T(1990, 12, 1), 3), (std::vector<double>{M, 7, M}));
+    // B's read fetched C, D and E with it; a write on the connection drops what is left, so
+    // that E reads its new values.
+    ASSERT_EQ(Modify("E", T(1990, 1, 1), {80}, 1), 0) << bank.Err();
+    EXPECT_EQ(Read(number["E"], T(1990, 1, 1), 2), (std::vector<double>{80, 9}));
+    // Read again, a series gives the same values.
+    EXPECT_EQ(Read(number["A"], T(1990, 1, 1), 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(bank.rc, 0) << bank.Err();
+}
+
+}  // namespace

@@ -171,8 +171,7 @@ bool FetchAhead(Slot& slot, int32_t number) {
     if (at == slot.listed_at.end()) return true;
     std::vector<int32_t> numbers;
     long long observations = 0;
-    for (std::size_t i = at->second; i < slot.listed.size() && numbers.size() < kAheadSeries;
-         ++i) {
+    for (std::size_t i = at->second; i < slot.listed.size() && numbers.size() < kAheadSeries; ++i) {
         ListedSeries& listed = slot.listed[i];
         if (listed.fetched) break;
         if (!numbers.empty() && observations + listed.periods > kAheadObservations) break;
@@ -203,8 +202,7 @@ bool FetchAhead(Slot& slot, int32_t number) {
         std::size_t end = i + 1;
         while (end < rows.size() && rows[end][0] && std::atoi(rows[end][0]->c_str()) == n)
             ++end;
-        if (auto it = slot.ahead_rows.find(n); it != slot.ahead_rows.end())
-            it->second = {i, end};
+        if (auto it = slot.ahead_rows.find(n); it != slot.ahead_rows.end()) it->second = {i, end};
         i = end;
     }
     return true;

@@ -42,10 +42,8 @@ constexpr std::int32_t DirectoryRowsPerLookup = 64;
 // when the version holds more than the search reads, or the search failed (reported, the
 // command failed).
 bool SearchDirectory(const cvn_routines& r, const bank_type& bank, series_directory& d) {
-    const std::int32_t limit =
-        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{d.lookups} *
-                                                             DirectoryRowsPerLookup,
-                                                         1 << 24));
+    const std::int32_t limit = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{d.lookups} * DirectoryRowsPerLookup, 1 << 24));
     name_text object("*");
     name_text version_text(d.version);
     CvnNames names{object.data(), version_text.data()};

@@ -17,6 +17,8 @@ namespace quorin {
 struct target_node;
 
 // The series of that name and version: the 1-based index of its header, 0 when not found.
+// Inside a command, many lookups of one version are answered from one search of it (see
+// series_directory).
 void FindSeriesHeader(const Name16& name, const Name16& version, int slot, std::int32_t& index);
 // Any other object of the requested type (30: any type the database stores); the index of
 // its header, 0 when not found; type is set to the type found.

@@ -497,9 +497,8 @@ std::string SeriesName(int i) {
 }
 
 std::size_t Searches(const std::vector<std::string>& calls) {
-    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [](const auto& c) {
-        return c.rfind("find", 0) == 0;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        calls.begin(), calls.end(), [](const auto& c) { return c.rfind("find", 0) == 0; }));
 }
 
 TEST_F(DatabaseLinkTest, ACommandLookingUpManySeriesOfAVersionSearchesItOnce) {

@@ -72,7 +72,9 @@ class Cell {
     explicit operator bool() const { return !null_; }
     const CellText& operator*() const { return text_; }
     const CellText* operator->() const { return &text_; }
-    std::string_view value_or(std::string_view other) const { return null_ ? other : std::string_view(text_); }
+    std::string_view value_or(std::string_view other) const {
+        return null_ ? other : std::string_view(text_);
+    }
 
   private:
     CellText text_{};

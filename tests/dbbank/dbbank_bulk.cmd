@@ -1,5 +1,6 @@
-! Twenty series copied into a database bank by one command, nine of them stored already: the
-! stored ones are found and refused while OVERWRITE is off, then changed, and the others made.
+! Twenty series copied into a database bank by one command, the last five stored already:
+! the first stored one is found and refused while OVERWRITE is off (what the command made
+! before stays), then every one is found and changed.
 OPEN <PRIMARY> NATIVE;
 OPEN <EXTERNAL LOGIN='@LOGIN@' DRIVER=CvnSql1> SOURCE AS DB;
 SET PERIOD 1990 1992;
@@ -23,12 +24,16 @@ SERIES S17 = 17, 17.5, M;
 SERIES S18 = 18, 18.5, M;
 SERIES S19 = 19, 19.5, M;
 SERIES S20 = 20, 20.5, M;
-COPY NATIVE:S0? AS DB:*;
+COPY S16 AS DB:S16;
+COPY S17 AS DB:S17;
+COPY S18 AS DB:S18;
+COPY S19 AS DB:S19;
+COPY S20 AS DB:S20;
 SET DATABANK OVERWRITE NO;
 COPY NATIVE:S* AS DB:*;
 SET DATABANK OVERWRITE YES;
 SERIES S05 = 50, M, 52;
-SERIES S15 = 150, 151, 152;
+SERIES S18 = 180, 181, 182;
 COPY NATIVE:S* AS DB:*;
-PRINT DB:S05, DB:S15, DB:S20;
+PRINT DB:S05, DB:S18, DB:S20;
 STOP;
