@@ -103,9 +103,12 @@ Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::P
     return slot;
 }
 
-bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params, db::Result* out) {
+bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params, db::Result* out,
+         bool binary) {
     db::Result scratch;
-    const bool ok = slot.conn->Execute(sql, params, out ? *out : scratch);
+    db::Result& rows = out ? *out : scratch;
+    const bool ok = binary ? slot.conn->ExecuteBinary(sql, params, rows)
+                           : slot.conn->Execute(sql, params, rows);
     if (!ok && slot.in_transaction) slot.transaction_failed = true;
     return ok;
 }

@@ -4,8 +4,11 @@
 #include "dbdrivers/calendar.h"
 #include "dbdrivers/cvnsql1/sql_driver.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+#include <tuple>
 
 using namespace cvnsql;
 
@@ -156,14 +159,23 @@ bool PutObservation(Messages& m, CvnObsRequest& request, int code, int p0, const
     return true;
 }
 
+// 8 bytes in network order.
+long long BigEndian(const char* bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = v << 8 | static_cast<unsigned char>(bytes[i]);
+    return static_cast<long long>(v);
+}
+
 // Reads of listed series fetch this many observations at most by one statement, and this many
 // series.
 constexpr long long kAheadObservations = 100000;
 constexpr std::size_t kAheadSeries = 1000;
 
 // On PostgreSQL, a read of a listed series whose values were not fetched yet fetches them with
-// those of the listed series after it, up to the first fetched already, by one statement. True
-// when there was nothing to fetch or it was fetched; false after the server's lines.
+// those of the listed series after it, up to the first fetched already, by one statement whose
+// rows come in binary (the server writes no text and the driver reads none). True when there
+// was nothing to fetch or it was fetched; false after the server's lines.
 bool FetchAhead(Slot& slot, int32_t number) {
     if (slot.conn->dialect() != db::Dialect::postgres || slot.ahead_rows.count(number) != 0)
         return true;
@@ -189,30 +201,75 @@ bool FetchAhead(Slot& slot, int32_t number) {
     list += '}';
     slot.ahead = db::Result{};
     slot.ahead_rows.clear();
+    // The series number as an 8-byte integer, so that every cell read is one of 8 bytes.
     if (!Run(slot,
-             "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = "
-             "ANY(?::integer[]) ORDER BY SeriesNumber, ObsTimestamp",
-             {list}, &slot.ahead))
+             "SELECT SeriesNumber::bigint, ObsTimestamp, ObsValue FROM SeriesObs WHERE "
+             "SeriesNumber = ANY(?::integer[]) ORDER BY SeriesNumber, ObsTimestamp",
+             {list}, &slot.ahead, true))
         return false;
     for (int32_t n : numbers)
         slot.ahead_rows.emplace(n, std::pair<std::size_t, std::size_t>{0, 0});
     const auto& rows = slot.ahead.rows;
+    auto number_at = [&](std::size_t i) {
+        return rows[i][0] && rows[i][0]->size() == 8 ? BigEndian(rows[i][0]->data()) : -1;
+    };
     for (std::size_t i = 0; i < rows.size();) {
-        const int32_t n = rows[i][0] ? std::atoi(rows[i][0]->c_str()) : 0;
+        const long long n = number_at(i);
         std::size_t end = i + 1;
-        while (end < rows.size() && rows[end][0] && std::atoi(rows[end][0]->c_str()) == n)
+        while (end < rows.size() && number_at(end) == n)
             ++end;
-        if (auto it = slot.ahead_rows.find(n); it != slot.ahead_rows.end()) it->second = {i, end};
+        if (auto it = slot.ahead_rows.find(static_cast<int32_t>(n)); it != slot.ahead_rows.end())
+            it->second = {i, end};
         i = end;
     }
     return true;
 }
 
+// A timestamp cell in binary (microseconds since 2000-01-01) as a time of the contract; false
+// when it is none or lies outside the years 1 to 9999.
+bool BinaryTime(const db::Cell& cell, CvnTimestamp& t) {
+    if (!cell || cell->size() != 8) return false;
+    constexpr long long kDay = 86400LL * 1000000;
+    const long long micros = BigEndian(cell->data());
+    // Days from 1970-01-01 (2000-01-01 is day 10957), then the civil date of a day count.
+    long long days = micros / kDay;
+    long long rest = micros % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    if (days < -800000 || days > 3000000) return false;
+    const long long z = days + 10957 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long day = doy - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    const long long seconds = rest / 1000000;
+    const CvnTimestamp r{static_cast<int32_t>(year),
+                         static_cast<int32_t>(month),
+                         static_cast<int32_t>(day),
+                         static_cast<int32_t>(seconds / 3600),
+                         static_cast<int32_t>(seconds / 60 % 60),
+                         static_cast<int32_t>(seconds % 60)};
+    if (!ValidTime(r) || rest % 1000000 != 0) return false;
+    t = r;
+    return true;
+}
+
+bool Before(const CvnTimestamp& a, const CvnTimestamp& b) {
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) <
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+}
+
 // A read answered from the values fetched ahead, as the select of from <= time < to would
 // have: true when it was (the series' rows are then handed out), false when they hold
-// nothing for the series or a time that cannot be compared (the select decides).
+// nothing for the series or a time or value it cannot take (the select decides).
 bool ReadAhead(Slot& slot, int32_t number, CvnObsRequest& request, int code, int p0,
-               std::string_view from, std::string_view to) {
+               const CvnTimestamp& from, const CvnTimestamp& to) {
     const auto it = slot.ahead_rows.find(number);
     if (it == slot.ahead_rows.end()) return false;
     const auto [begin, end] = it->second;
@@ -220,12 +277,18 @@ bool ReadAhead(Slot& slot, int32_t number, CvnObsRequest& request, int code, int
     const auto& rows = slot.ahead.rows;
     CvnTimestamp t{};
     for (std::size_t i = begin; i < end; ++i)
-        if (!rows[i][1] || rows[i][1]->size() != 19 || !ParseTime(*rows[i][1], t)) return false;
+        if (!BinaryTime(rows[i][1], t) || !rows[i][2] || rows[i][2]->size() != 8) return false;
     Messages& m = slot.messages;
     for (std::size_t i = begin; i < end; ++i) {
-        const std::string_view time = *rows[i][1];
-        if (time < from || time >= to) continue;
-        if (!PutObservation(m, request, code, p0, rows[i][1], rows[i][2])) break;
+        BinaryTime(rows[i][1], t);
+        if (Before(t, from) || !Before(t, to)) continue;
+        const int position = cvn::day2per(t, code) - p0;
+        if (position < 0 || position >= request.VectorBufferSize || !request.values) {
+            m.Appendf(-1, "observation offset %i out of range\n", position);
+            break;
+        }
+        const auto bits = static_cast<std::uint64_t>(BigEndian(rows[i][2]->data()));
+        std::memcpy(&request.values[position], &bits, sizeof bits);
     }
     return true;
 }
@@ -468,8 +531,8 @@ CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, Cvn
     }
     const int p0 = cvn::day2per(*request->first, code);
     const int p1 = cvn::day2per(*request->last, code);
-    const std::string from = TimeText(cvn::per2day(p0, code));
-    const std::string to = TimeText(cvn::per2day(p1 + 1, code));
+    const CvnTimestamp from = cvn::per2day(p0, code);
+    const CvnTimestamp to = cvn::per2day(p1 + 1, code);
     if (!FetchAhead(*slot, seriesNumber)) return m.CopyOut(errBuff, errBuffSize);
     if (ReadAhead(*slot, seriesNumber, *request, code, p0, from, to))
         return m.CopyOut(errBuff, errBuffSize);
@@ -477,7 +540,7 @@ CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, Cvn
     if (!Run(*slot,
              "SELECT ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = ? AND ObsTimestamp "
              ">= ? AND ObsTimestamp < ? ORDER BY ObsTimestamp",
-             {static_cast<long long>(seriesNumber), from, to}, &r))
+             {static_cast<long long>(seriesNumber), TimeText(from), TimeText(to)}, &r))
         return m.CopyOut(errBuff, errBuffSize);
     for (const auto& row : r.rows)
         if (!PutObservation(m, *request, code, p0, row[0], row[1])) break;

@@ -105,10 +105,10 @@ Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc, bool read
 Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,
                db::Result& rows, char* err, int32_t size, int& rc);
 
-// Runs a statement; false after the handlers appended the server's lines (inside the
-// caller's transaction, which the failure dooms).
+// Runs a statement (binary: its cells in PostgreSQL's binary form); false after the handlers
+// appended the server's lines (inside the caller's transaction, which the failure dooms).
 bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params,
-         db::Result* out = nullptr);
+         db::Result* out = nullptr, bool binary = false);
 // A routine's own transaction: begun, committed or rolled back, unless the caller's
 // transaction holds the routine's statements (then Begin and Commit do nothing and Rollback
 // only dooms the caller's transaction, which its end rolls back).

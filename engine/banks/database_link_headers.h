@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,8 +69,10 @@ struct series_directory {
 // The link's state. A target of a database bank keeps the 1-based index of its header in its
 // record; the headers stay until the link closes.
 struct database_link_type {
-    std::vector<series_header_record> series_headers;
-    std::vector<object_header_record> object_headers;
+    // Kept where they were put as more come (a reader may hold one while a search adds more),
+    // and grown without copying the thousands a listing brings.
+    std::deque<series_header_record> series_headers;
+    std::deque<object_header_record> object_headers;
     std::string sql_messages;      // of the last SQL statement, for SQLMSG
     std::string sql_row;           // the last row fetched
     std::uint16_t since_date = 0;  // packed; 0 = none

@@ -78,6 +78,18 @@ class PgConnection final : public Connection {
     std::string Prepare(std::string_view sql) const override { return NumberPlaceholders(sql); }
 
     bool Execute(std::string_view sql, const std::vector<Param>& params, Result& out) override {
+        return Run(sql, params, out, 0);
+    }
+
+    bool ExecuteBinary(std::string_view sql, const std::vector<Param>& params,
+                       Result& out) override {
+        return Run(sql, params, out, 1);
+    }
+
+    bool ExecuteText(std::string_view sql, Result& out) override { return RunText(sql, out); }
+
+    // One statement, its rows in the result format given (0 text, 1 binary).
+    bool Run(std::string_view sql, const std::vector<Param>& params, Result& out, int format) {
         std::vector<std::string> texts;
         std::vector<const char*> values;
         texts.reserve(params.size());
@@ -109,7 +121,8 @@ class PgConnection final : public Connection {
             it->second = name;
         }
         if (it != prepared_.end() && !it->second.empty()) {
-            r = PQexecPrepared(conn_, it->second.c_str(), n, values.data(), nullptr, nullptr, 0);
+            r = PQexecPrepared(conn_, it->second.c_str(), n, values.data(), nullptr, nullptr,
+                               format);
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             if (state && std::strcmp(state, "26000") == 0) {
                 // A user's own text discarded the prepared statements.
@@ -120,13 +133,14 @@ class PgConnection final : public Connection {
         }
         if (!r)
             r = PQexecParams(conn_, Prepare(sql).c_str(), n, nullptr, values.data(), nullptr,
-                             nullptr, 0);
+                             nullptr, format);
         const bool ok = Take(r, out);
         PQclear(r);
         return ok;
     }
 
-    bool ExecuteText(std::string_view sql, Result& out) override {
+    // ExecuteText's work.
+    bool RunText(std::string_view sql, Result& out) {
         out = Result{};
         if (!PQsendQuery(conn_, std::string(sql).c_str())) return Take(nullptr, out);
         bool ok = true;
@@ -250,6 +264,10 @@ class SqliteConnection final : public Connection {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         return ok;
+    }
+
+    bool ExecuteBinary(std::string_view, const std::vector<Param>&, Result&) override {
+        return false;
     }
 
     bool ExecuteText(std::string_view sql, Result& out) override {

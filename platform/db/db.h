@@ -163,6 +163,11 @@ class Connection {
     // Runs one statement with "?" placeholders bound to params in order. False after the
     // handlers were told of a failure; the caller then rolls back if it began a transaction.
     virtual bool Execute(std::string_view sql, const std::vector<Param>& params, Result& out) = 0;
+    // Execute with the cells of PostgreSQL's binary form: an integer or floating column as
+    // its bytes in network order, a timestamp as the microseconds since 2000-01-01 00:00:00
+    // in 8 such bytes. SQLite has no binary form: false, with nothing run or told.
+    virtual bool ExecuteBinary(std::string_view sql, const std::vector<Param>& params,
+                               Result& out) = 0;
     // Runs text holding any number of statements as written, nothing bound, and keeps the
     // rows of the last one that returned any.
     virtual bool ExecuteText(std::string_view sql, Result& out) = 0;
