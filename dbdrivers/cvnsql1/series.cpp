@@ -4,6 +4,7 @@
 #include "dbdrivers/calendar.h"
 #include "dbdrivers/cvnsql1/sql_driver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -159,11 +160,12 @@ bool PutObservation(Messages& m, CvnObsRequest& request, int code, int p0, const
     return true;
 }
 
-// 8 bytes in network order.
-long long BigEndian(const char* bytes) {
+// A signed integer of size bytes (4 or 8) in network order.
+long long BigEndian(const char* bytes, int size) {
     std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < size; ++i)
         v = v << 8 | static_cast<unsigned char>(bytes[i]);
+    if (size == 4) return static_cast<int32_t>(static_cast<uint32_t>(v));
     return static_cast<long long>(v);
 }
 
@@ -201,22 +203,35 @@ bool FetchAhead(Slot& slot, int32_t number) {
     list += '}';
     slot.ahead = db::Result{};
     slot.ahead_rows.clear();
-    // The series number as an 8-byte integer, so that every cell read is one of 8 bytes.
+    slot.ahead_order.clear();
+    // Unordered: the server would sort them on disk, the driver orders their indexes.
     if (!Run(slot,
-             "SELECT SeriesNumber::bigint, ObsTimestamp, ObsValue FROM SeriesObs WHERE "
-             "SeriesNumber = ANY(?::integer[]) ORDER BY SeriesNumber, ObsTimestamp",
+             "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = "
+             "ANY(?::integer[])",
              {list}, &slot.ahead, true))
         return false;
     for (int32_t n : numbers)
         slot.ahead_rows.emplace(n, std::pair<std::size_t, std::size_t>{0, 0});
     const auto& rows = slot.ahead.rows;
-    auto number_at = [&](std::size_t i) {
-        return rows[i][0] && rows[i][0]->size() == 8 ? BigEndian(rows[i][0]->data()) : -1;
+    auto key_at = [&](std::size_t i) {
+        const db::Cell number = rows[i][0];
+        const db::Cell time = rows[i][1];
+        return std::pair<long long, long long>{
+            number && number->size() == 4 ? BigEndian(number->data(), 4) : -1,
+            time && time->size() == 8 ? BigEndian(time->data(), 8) : 0};
     };
-    for (std::size_t i = 0; i < rows.size();) {
-        const long long n = number_at(i);
+    std::vector<std::pair<std::pair<long long, long long>, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(key_at(i), i);
+    std::sort(keys.begin(), keys.end());
+    slot.ahead_order.reserve(keys.size());
+    for (const auto& key : keys)
+        slot.ahead_order.push_back(key.second);
+    for (std::size_t i = 0; i < keys.size();) {
+        const long long n = keys[i].first.first;
         std::size_t end = i + 1;
-        while (end < rows.size() && number_at(end) == n)
+        while (end < keys.size() && keys[end].first.first == n)
             ++end;
         if (auto it = slot.ahead_rows.find(static_cast<int32_t>(n)); it != slot.ahead_rows.end())
             it->second = {i, end};
@@ -230,7 +245,7 @@ bool FetchAhead(Slot& slot, int32_t number) {
 bool BinaryTime(const db::Cell& cell, CvnTimestamp& t) {
     if (!cell || cell->size() != 8) return false;
     constexpr long long kDay = 86400LL * 1000000;
-    const long long micros = BigEndian(cell->data());
+    const long long micros = BigEndian(cell->data(), 8);
     // Days from 1970-01-01 (2000-01-01 is day 10957), then the civil date of a day count.
     long long days = micros / kDay;
     long long rest = micros % kDay;
@@ -275,11 +290,15 @@ bool ReadAhead(Slot& slot, int32_t number, CvnObsRequest& request, int code, int
     const auto [begin, end] = it->second;
     slot.ahead_rows.erase(it);
     const auto& rows = slot.ahead.rows;
+    const auto& order = slot.ahead_order;
     CvnTimestamp t{};
-    for (std::size_t i = begin; i < end; ++i)
+    for (std::size_t at = begin; at < end; ++at) {
+        const std::size_t i = order[at];
         if (!BinaryTime(rows[i][1], t) || !rows[i][2] || rows[i][2]->size() != 8) return false;
+    }
     Messages& m = slot.messages;
-    for (std::size_t i = begin; i < end; ++i) {
+    for (std::size_t at = begin; at < end; ++at) {
+        const std::size_t i = order[at];
         BinaryTime(rows[i][1], t);
         if (Before(t, from) || !Before(t, to)) continue;
         const int position = cvn::day2per(t, code) - p0;
@@ -287,7 +306,7 @@ bool ReadAhead(Slot& slot, int32_t number, CvnObsRequest& request, int code, int
             m.Appendf(-1, "observation offset %i out of range\n", position);
             break;
         }
-        const auto bits = static_cast<std::uint64_t>(BigEndian(rows[i][2]->data()));
+        const auto bits = static_cast<std::uint64_t>(BigEndian(rows[i][2]->data(), 8));
         std::memcpy(&request.values[position], &bits, sizeof bits);
     }
     return true;

@@ -71,11 +71,12 @@ struct Slot {
     // On PostgreSQL, where each statement costs a round trip: the series the last series
     // search listed, in its order, and the values of several of them fetched by one statement
     // when the first is read (rows of SeriesNumber, ObsTimestamp, ObsValue; where each series'
-    // rows lie), each handed out once. Any routine but a read drops them.
+    // rows lie in ahead_order), each handed out once. Any routine but a read drops them.
     std::vector<ListedSeries> listed;
     std::unordered_map<int32_t, std::size_t> listed_at;
     db::Result ahead;
-    std::unordered_map<int32_t, std::pair<std::size_t, std::size_t>> ahead_rows;
+    std::vector<std::size_t> ahead_order;  // ahead's rows by series, then time
+    std::unordered_map<int32_t, std::pair<std::size_t, std::size_t>> ahead_rows;  // in order
 
     void DropRows() {
         kind = RowsKind::none;
@@ -86,6 +87,7 @@ struct Slot {
         listed.clear();
         listed_at.clear();
         ahead = db::Result{};
+        ahead_order.clear();
         ahead_rows.clear();
     }
 };
