@@ -1107,4 +1107,40 @@ TEST_P(Driver, ReadsOfListedSeriesGiveWhatEachReadAloneGives) {
     EXPECT_EQ(bank.rc, 0) << bank.Err();
 }
 
+TEST_P(Driver, ObservationsHeldBackAreSentBeforeAReadAndAtTheCommit) {
+    if (!Postgres()) GTEST_SKIP() << "SQLite writes each call's rows at once";
+    ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1, 2.5}), 0) << bank.Err();
+    EXPECT_EQ(bank.Err(), "Number of observations inserted: 2\n");
+    ASSERT_EQ(Put("B", "V1", T(1990, 1, 1), {3, M}), 0) << bank.Err();
+    // The connection reads what it holds back as written.
+    EXPECT_EQ(Read(Number("A"), T(1990, 1, 1), 2), (std::vector<double>{1, 2.5}));
+    ASSERT_EQ(Put("C", "V1", T(1990, 1, 1), {4}), 0) << bank.Err();
+    EXPECT_EQ(CommittedSeries(Login()), "0");
+    ASSERT_EQ(CvnCommitTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    EXPECT_EQ(bank.One("SELECT COUNT(*) || ' ' || SUM(ObsValue) FROM SeriesObs"), "4 10.5");
+}
+
+TEST_P(Driver, ARowRefusedWhenSentAtTheCommitUndoesTheWholeTransaction) {
+    if (!Postgres()) GTEST_SKIP() << "SQLite writes each call's rows at once";
+    ASSERT_EQ(bank.Exec("ALTER TABLE SeriesObs ADD CONSTRAINT refuse_seven CHECK (ObsValue <> 7)"),
+              0)
+        << bank.Err();
+    struct Restore {
+        Bank& bank;
+        ~Restore() { bank.Exec("ALTER TABLE SeriesObs DROP CONSTRAINT refuse_seven"); }
+    } restore{bank};
+    ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1}), 0) << bank.Err();
+    // Held back, the refused value fails only the commit, which rolls all of it back.
+    ASSERT_EQ(Put("B", "V1", T(1990, 1, 1), {7}), 0) << bank.Err();
+    EXPECT_NE(CvnCommitTransaction(bank.handle, bank.err, sizeof bank.err), 0);
+    EXPECT_NE(bank.Err().find("obs dbsqlexec failure\nA statement of the transaction failed\n"
+                              "Rolling back transaction(s)...\n"),
+              std::string::npos)
+        << bank.Err();
+    EXPECT_EQ(CommittedSeries(Login()), "0");
+    EXPECT_EQ(bank.One("SELECT COUNT(*) FROM SeriesObs"), "0");
+}
+
 }  // namespace

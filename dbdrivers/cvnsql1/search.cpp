@@ -375,7 +375,8 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
                                  int32_t errBuffSize) {
     int rc = 0;
     // A search of other objects leaves the series listed before, whose values may be read yet.
-    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc, objType != CVN_SERIES);
+    // A search reads no observation: those held back stay.
+    Slot* slot = EnterHolding(connection, errBuff, errBuffSize, rc, objType != CVN_SERIES);
     if (!slot) return rc;
     Messages& m = slot->messages;
     if (objType < 1 || objType > 5 || !names) {

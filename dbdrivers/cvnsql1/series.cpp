@@ -16,6 +16,8 @@ using namespace cvnsql;
 namespace {
 
 constexpr int kRowsPerStatement = 500;
+// Observations held back are sent when they reach this many bytes.
+constexpr std::size_t kHeldBytes = 8u << 20;
 
 bool Missing(double v) {
     return !(v < CVN_MISSING);
@@ -321,7 +323,8 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
                                    int32_t nFields, const CvnObsData* data, char* errBuff,
                                    int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    // A new series touches no stored observation: those held back stay.
+    Slot* slot = EnterHolding(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
     Messages& m = slot->messages;
     int n = 0;
@@ -364,7 +367,11 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
     std::vector<Observation> rows;
     for (auto& [time, value] : Periods(*data, info->FrequencyCode, n))
         if (!Missing(value)) rows.push_back({std::move(time), value});
-    const bool one_statement = slot->conn->dialect() == db::Dialect::postgres;
+    const bool postgres = slot->conn->dialect() == db::Dialect::postgres;
+    // Inside the caller's transaction the observations are held back for one COPY of many
+    // series; alone, the server takes the series and its values in one statement.
+    const bool hold = postgres && slot->in_transaction;
+    const bool one_statement = postgres && !hold;
     if (one_statement) {
         // The server takes the series and its values in one round trip: the values travel as
         // two bound arrays that the series' new number is joined to.
@@ -405,6 +412,21 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
     } else if (inserted.rows.empty() || !inserted.rows[0][0]) {
         m.Append("dbsqlexec Failure to pick up new series number ", CVN_NO_NEW_NUMBER);
         return Stop(*slot, errBuff, errBuffSize);
+    } else if (hold) {
+        // Digits, dashes, colons, a blank and a number's text: nothing COPY would escape.
+        const std::string number(*inserted.rows[0][0]);
+        std::string& held = slot->held_observations;
+        for (const Observation& row : rows) {
+            held += number;
+            held += '\t';
+            held += row.time;
+            held += '\t';
+            db::AppendNumber(held, row.value);
+            held += '\n';
+        }
+        count = static_cast<long long>(rows.size());
+        if (held.size() >= kHeldBytes && !SendHeldObservations(*slot))
+            return Stop(*slot, errBuff, errBuffSize);
     } else if (!WriteObservations(*slot, std::atoll(inserted.rows[0][0]->c_str()), rows, false,
                                   count)) {
         m.Append("obs dbsqlexec failure\n", m.pending);

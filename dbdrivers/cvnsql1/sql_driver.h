@@ -67,6 +67,10 @@ struct Slot {
     // own transaction steps then do nothing, and a failed statement dooms it.
     bool in_transaction = false;
     bool transaction_failed = false;
+    // On PostgreSQL inside the caller's transaction: the observations of new series held
+    // back, lines of COPY's text format, sent by one COPY before the first statement of a
+    // routine that may touch them and at the commit; dropped with the transaction.
+    std::string held_observations;
 
     // On PostgreSQL, where each statement costs a round trip: the series the last series
     // search listed, in its order, and the values of several of them fetched by one statement
@@ -100,8 +104,14 @@ Slot* Enter(int32_t connection, char* err, int32_t size, int& rc);
 
 // Enter for a routine that sends statements: the rows a search or pass-through left on the
 // connection are dropped, and unless the routine only reads, the listed series and the values
-// fetched ahead for them.
+// fetched ahead for them; the observations held back are sent first. Null, with the reason
+// copied out into rc, when they could not be.
 Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc, bool reads = false);
+// EnterFresh for the routines that touch no stored observation: what is held back stays.
+Slot* EnterHolding(int32_t connection, char* err, int32_t size, int& rc, bool reads = false);
+// Sends the observations held back by one COPY; false after the server's lines (the caller's
+// transaction is then doomed).
+bool SendHeldObservations(Slot& slot);
 // The first steps of a reader: the connection checked, its rows dropped, the select run.
 // Null after the reason was copied out into rc.
 Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,

@@ -88,6 +88,34 @@ class PgConnection final : public Connection {
 
     bool ExecuteText(std::string_view sql, Result& out) override { return RunText(sql, out); }
 
+    bool CopyIn(std::string_view copy_sql, std::string_view data, Result& out) override {
+        out = Result{};
+        PGresult* start = PQexec(conn_, std::string(copy_sql).c_str());
+        if (PQresultStatus(start) != PGRES_COPY_IN) {
+            Take(start, out);  // why it did not start is told
+            PQclear(start);
+            return false;
+        }
+        PQclear(start);
+        constexpr std::size_t kChunk = 1 << 20;
+        bool sent = true;
+        for (std::size_t at = 0; at < data.size() && sent; at += kChunk) {
+            const std::size_t n = std::min(kChunk, data.size() - at);
+            sent = PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) == 1;
+        }
+        // Without every row sent the server is told to fail the COPY, which the result says.
+        PQputCopyEnd(conn_, sent ? nullptr : "the rows could not all be sent");
+        bool ok = false;
+        bool first = true;
+        while (PGresult* r = PQgetResult(conn_)) {
+            if (first) ok = Take(r, out);
+            first = false;
+            PQclear(r);
+        }
+        if (first) Take(nullptr, out);
+        return ok && sent;
+    }
+
     // One statement, its rows in the result format given (0 text, 1 binary).
     bool Run(std::string_view sql, const std::vector<Param>& params, Result& out, int format) {
         std::vector<std::string> texts;
@@ -269,6 +297,7 @@ class SqliteConnection final : public Connection {
     bool ExecuteBinary(std::string_view, const std::vector<Param>&, Result&) override {
         return false;
     }
+    bool CopyIn(std::string_view, std::string_view, Result&) override { return false; }
 
     bool ExecuteText(std::string_view sql, Result& out) override {
         out = Result{};

@@ -168,6 +168,10 @@ class Connection {
     // in 8 such bytes. SQLite has no binary form: false, with nothing run or told.
     virtual bool ExecuteBinary(std::string_view sql, const std::vector<Param>& params,
                                Result& out) = 0;
+    // PostgreSQL's COPY ... FROM STDIN: copy_sql names the table and its columns, data is the
+    // stream in COPY's text format (a line a row, values escaped by the caller). SQLite has
+    // none: false, with nothing run or told.
+    virtual bool CopyIn(std::string_view copy_sql, std::string_view data, Result& out) = 0;
     // Runs text holding any number of statements as written, nothing bound, and keeps the
     // rows of the last one that returned any.
     virtual bool ExecuteText(std::string_view sql, Result& out) = 0;
