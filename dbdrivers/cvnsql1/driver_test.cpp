@@ -1143,4 +1143,24 @@ TEST_P(Driver, ARowRefusedWhenSentAtTheCommitUndoesTheWholeTransaction) {
     EXPECT_EQ(bank.One("SELECT COUNT(*) FROM SeriesObs"), "0");
 }
 
+TEST_P(Driver, ListedSeriesReadBackAtTheirPeriodsOverCenturies) {
+    // Annual values from 1800 to 2300, and months across the ends of February 2000 and 2100,
+    // read after one search listed both series.
+    std::vector<double> years;
+    for (int y = 1800; y <= 2300; ++y)
+        years.push_back(y);
+    ASSERT_EQ(Put("YEARS", "V1", T(1800, 1, 1), years, CVN_ANNUAL), 0) << bank.Err();
+    ASSERT_EQ(Put("MONTHS", "V1", T(2000, 1, 1), {1, 2, 3, 4}), 0) << bank.Err();
+    ASSERT_EQ(Put("MONTHS2", "V1", T(2100, 1, 1), {5, 6, 7, 8}), 0) << bank.Err();
+    const auto headers = Find("*", "V1");
+    ASSERT_EQ(headers.size(), 3u);
+    std::map<std::string, int> number;
+    for (const auto& h : headers)
+        number[h.name] = h.number;
+    EXPECT_EQ(Read(number["MONTHS"], T(2000, 2, 1), 3), (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(Read(number["MONTHS2"], T(2100, 1, 1), 5), (std::vector<double>{5, 6, 7, 8, M}));
+    EXPECT_EQ(Read(number["YEARS"], T(1800, 1, 1), 501, CVN_ANNUAL), years);
+    EXPECT_EQ(bank.rc, 0) << bank.Err();
+}
+
 }  // namespace
