@@ -86,10 +86,34 @@ Slot* Enter(int32_t connection, char* err, int32_t size, int& rc) {
     return slot;
 }
 
-Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc) {
+Slot* EnterHolding(int32_t connection, char* err, int32_t size, int& rc, bool reads) {
     Slot* slot = Enter(connection, err, size, rc);
     if (slot) slot->DropRows();
+    if (slot && !reads) slot->DropListed();
     return slot;
+}
+
+Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc, bool reads) {
+    Slot* slot = EnterHolding(connection, err, size, rc, reads);
+    if (slot && !SendHeldObservations(*slot)) {
+        rc = slot->messages.CopyOut(err, size);
+        return nullptr;
+    }
+    return slot;
+}
+
+bool SendHeldObservations(Slot& slot) {
+    if (slot.held_observations.empty()) return true;
+    const std::string rows = std::move(slot.held_observations);
+    slot.held_observations.clear();
+    db::Result r;
+    if (slot.conn->CopyIn("COPY SeriesObs (SeriesNumber, ObsTimestamp, ObsValue) FROM STDIN", rows,
+                          r))
+        return true;
+    Messages& m = slot.messages;
+    m.Append("obs dbsqlexec failure\n", m.pending ? m.pending : -1);
+    if (slot.in_transaction) slot.transaction_failed = true;
+    return false;
 }
 
 Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,
@@ -102,9 +126,12 @@ Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::P
     return slot;
 }
 
-bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params, db::Result* out) {
+bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params, db::Result* out,
+         bool binary) {
     db::Result scratch;
-    const bool ok = slot.conn->Execute(sql, params, out ? *out : scratch);
+    db::Result& rows = out ? *out : scratch;
+    const bool ok = binary ? slot.conn->ExecuteBinary(sql, params, rows)
+                           : slot.conn->Execute(sql, params, rows);
     if (!ok && slot.in_transaction) slot.transaction_failed = true;
     return ok;
 }
@@ -304,10 +331,12 @@ CVN_EXPORT int32_t CvnConnect(int32_t* connection, const char*, const char* conn
     slot->in_use = true;
     slot->in_transaction = false;
     slot->transaction_failed = false;
+    slot->held_observations.clear();
     slot->server = login.server;
     slot->user = login.user;
     slot->database = login.database;
     slot->DropRows();
+    slot->DropListed();
     if (connection) *connection = index;
     m.Appendf(0, "Connected to SQL Server '%s' db='%s' userid='%s'\n", login.server.c_str(),
               login.database.c_str(), login.user.c_str());
@@ -319,10 +348,12 @@ CVN_EXPORT int32_t CvnDisconnect(int32_t connection, char* errBuff, int32_t errB
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
     // Closing the connection rolls back a transaction still open on it.
+    slot->held_observations.clear();
     slot->conn.reset();
     slot->in_use = false;
     slot->in_transaction = false;
     slot->DropRows();
+    slot->DropListed();
     (void)AnyInUse();
     Messages& m = slot->messages;
     m.Appendf(m.pending, "Disconnected from SQL Server '%s' db='%s' userid='%s'\n",
@@ -335,6 +366,7 @@ CVN_EXPORT int32_t CvnResetConnection(int32_t connection, char* errBuff, int32_t
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
     slot->DropRows();
+    slot->DropListed();
     return slot->messages.CopyOut(errBuff, errBuffSize);
 }
 
@@ -379,14 +411,17 @@ namespace {
 
 // The connection of a call that ends its open transaction, the transaction marked as ended;
 // null with the call's answer in rc when the handle is bad or no transaction is open.
-Slot* EndTransaction(int32_t connection, char* errBuff, int32_t errBuffSize, int& rc) {
-    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+Slot* EndTransaction(int32_t connection, char* errBuff, int32_t errBuffSize, int& rc, bool commit) {
+    Slot* slot = EnterHolding(connection, errBuff, errBuffSize, rc);
     if (!slot) return nullptr;
     if (!slot->in_transaction) {
         slot->messages.Append("No transaction is open on this connection\n", -1);
         rc = slot->messages.CopyOut(errBuff, errBuffSize);
         return nullptr;
     }
+    // A commit sends what is held back first: its failure dooms the transaction.
+    if (commit && !slot->transaction_failed) SendHeldObservations(*slot);
+    slot->held_observations.clear();
     slot->in_transaction = false;
     return slot;
 }
@@ -397,7 +432,7 @@ extern "C" {
 
 CVN_EXPORT int32_t CvnCommitTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = EndTransaction(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EndTransaction(connection, errBuff, errBuffSize, rc, true);
     if (!slot) return rc;
     Messages& m = slot->messages;
     if (slot->transaction_failed) {
@@ -411,7 +446,7 @@ CVN_EXPORT int32_t CvnCommitTransaction(int32_t connection, char* errBuff, int32
 
 CVN_EXPORT int32_t CvnRollbackTransaction(int32_t connection, char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = EndTransaction(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EndTransaction(connection, errBuff, errBuffSize, rc, false);
     if (!slot) return rc;
     Messages& m = slot->messages;
     if (!Run(*slot, "ROLLBACK", {}))

@@ -1065,3 +1065,102 @@ TEST_P(Driver, AFailedCallDoomsTheTransactionItsCommitRollsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(Driver, ValuesReadBackExactlyAsStored) {
+    // Values whose shortest text needs all seventeen digits, the smallest and a subnormal.
+    const std::vector<double> values = {
+        0.1 + 0.2, 1.0 / 3.0,         -1.7976931348623157e308, 5e-324, 2.2250738585072014e-308,
+        -2.5,      123456789.12345678};
+    ASSERT_EQ(Put("EXACT", "V1", T(1990, 1, 1), values), 0) << bank.Err();
+    const std::vector<double> read = Read(Number("EXACT"), T(1990, 1, 1), 7);
+    ASSERT_EQ(bank.rc, 0) << bank.Err();
+    ASSERT_EQ(read.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(std::memcmp(&read[i], &values[i], sizeof(double)), 0) << i << " " << read[i];
+}
+
+TEST_P(Driver, ReadsOfListedSeriesGiveWhatEachReadAloneGives) {
+    // Five series, one without values, listed by one search and read out of order, over
+    // ranges that take part of what is stored.
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1, 2, 3}), 0) << bank.Err();
+    ASSERT_EQ(Put("B", "V1", T(1990, 3, 1), {4, M, 6}), 0) << bank.Err();
+    ASSERT_EQ(Put("C", "V1", T(1989, 12, 1), {M, M}), 0) << bank.Err();
+    ASSERT_EQ(Put("D", "V1", T(1991, 1, 1), {7}), 0) << bank.Err();
+    ASSERT_EQ(Put("E", "V1", T(1990, 1, 1), {8, 9}), 0) << bank.Err();
+    const auto headers = Find("*", "V1");
+    ASSERT_EQ(headers.size(), 5u);
+    std::map<std::string, int> number;
+    for (const auto& h : headers)
+        number[h.name] = h.number;
+    EXPECT_EQ(Read(number["B"], T(1990, 4, 1), 3), (std::vector<double>{M, 6, M}));
+    EXPECT_EQ(Read(number["A"], T(1990, 2, 1), 1), (std::vector<double>{2}));
+    EXPECT_EQ(Read(number["C"], T(1989, 12, 1), 2), (std::vector<double>{M, M}));
+    EXPECT_EQ(Read(number["D"], T(1990, 12, 1), 3), (std::vector<double>{M, 7, M}));
+    // B's read fetched C, D and E with it; a write on the connection drops what is left, so
+    // that E reads its new values.
+    ASSERT_EQ(Modify("E", T(1990, 1, 1), {80}, 1), 0) << bank.Err();
+    EXPECT_EQ(Read(number["E"], T(1990, 1, 1), 2), (std::vector<double>{80, 9}));
+    // Read again, a series gives the same values.
+    EXPECT_EQ(Read(number["A"], T(1990, 1, 1), 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(bank.rc, 0) << bank.Err();
+}
+
+TEST_P(Driver, ObservationsHeldBackAreSentBeforeAReadAndAtTheCommit) {
+    if (!Postgres()) GTEST_SKIP() << "SQLite writes each call's rows at once";
+    ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1, 2.5}), 0) << bank.Err();
+    EXPECT_EQ(bank.Err(), "Number of observations inserted: 2\n");
+    ASSERT_EQ(Put("B", "V1", T(1990, 1, 1), {3, M}), 0) << bank.Err();
+    // The connection reads what it holds back as written.
+    EXPECT_EQ(Read(Number("A"), T(1990, 1, 1), 2), (std::vector<double>{1, 2.5}));
+    ASSERT_EQ(Put("C", "V1", T(1990, 1, 1), {4}), 0) << bank.Err();
+    EXPECT_EQ(CommittedSeries(Login()), "0");
+    ASSERT_EQ(CvnCommitTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    EXPECT_EQ(bank.One("SELECT COUNT(*) || ' ' || SUM(ObsValue) FROM SeriesObs"), "4 10.5");
+}
+
+TEST_P(Driver, ARowRefusedWhenSentAtTheCommitUndoesTheWholeTransaction) {
+    if (!Postgres()) GTEST_SKIP() << "SQLite writes each call's rows at once";
+    ASSERT_EQ(bank.Exec("ALTER TABLE SeriesObs ADD CONSTRAINT refuse_seven CHECK (ObsValue <> 7)"),
+              0)
+        << bank.Err();
+    struct Restore {
+        Bank& bank;
+        ~Restore() { bank.Exec("ALTER TABLE SeriesObs DROP CONSTRAINT refuse_seven"); }
+    } restore{bank};
+    ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();
+    ASSERT_EQ(Put("A", "V1", T(1990, 1, 1), {1}), 0) << bank.Err();
+    // Held back, the refused value fails only the commit, which rolls all of it back.
+    ASSERT_EQ(Put("B", "V1", T(1990, 1, 1), {7}), 0) << bank.Err();
+    EXPECT_NE(CvnCommitTransaction(bank.handle, bank.err, sizeof bank.err), 0);
+    EXPECT_NE(bank.Err().find("obs dbsqlexec failure\nA statement of the transaction failed\n"
+                              "Rolling back transaction(s)...\n"),
+              std::string::npos)
+        << bank.Err();
+    EXPECT_EQ(CommittedSeries(Login()), "0");
+    EXPECT_EQ(bank.One("SELECT COUNT(*) FROM SeriesObs"), "0");
+}
+
+TEST_P(Driver, ListedSeriesReadBackAtTheirPeriodsOverCenturies) {
+    // Annual values from 1800 to 2300, and months across the ends of February 2000 and 2100,
+    // read after one search listed both series.
+    std::vector<double> years;
+    for (int y = 1800; y <= 2300; ++y)
+        years.push_back(y);
+    ASSERT_EQ(Put("YEARS", "V1", T(1800, 1, 1), years, CVN_ANNUAL), 0) << bank.Err();
+    ASSERT_EQ(Put("MONTHS", "V1", T(2000, 1, 1), {1, 2, 3, 4}), 0) << bank.Err();
+    ASSERT_EQ(Put("MONTHS2", "V1", T(2100, 1, 1), {5, 6, 7, 8}), 0) << bank.Err();
+    const auto headers = Find("*", "V1");
+    ASSERT_EQ(headers.size(), 3u);
+    std::map<std::string, int> number;
+    for (const auto& h : headers)
+        number[h.name] = h.number;
+    EXPECT_EQ(Read(number["MONTHS"], T(2000, 2, 1), 3), (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(Read(number["MONTHS2"], T(2100, 1, 1), 5), (std::vector<double>{5, 6, 7, 8, M}));
+    EXPECT_EQ(Read(number["YEARS"], T(1800, 1, 1), 501, CVN_ANNUAL), years);
+    EXPECT_EQ(bank.rc, 0) << bank.Err();
+}
+
+}  // namespace

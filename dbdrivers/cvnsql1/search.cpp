@@ -1,8 +1,10 @@
 // Finding objects in the SQL driver: names and name patterns, ranges, document types, the
 // since-date and search-control trees become one select whose values are all bound; the
 // header routines hand its rows back one by one.
+#include "dbdrivers/calendar.h"
 #include "dbdrivers/cvnsql1/sql_driver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -344,6 +346,24 @@ bool PutTime(CvnTimestamp* target, const db::Cell& v) {
     return true;
 }
 
+// The series a series search found, in its order, with the periods each header spans, for
+// the reads of their values that may follow.
+void ListSeries(Slot& slot, const db::Result& found) {
+    slot.DropListed();
+    slot.listed.reserve(found.rows.size());
+    for (const auto& row : found.rows) {
+        if (!row[15]) continue;
+        ListedSeries series;
+        series.number = std::atoi(row[15]->c_str());
+        CvnTimestamp first{}, last{};
+        const int code = row[12] ? std::atoi(row[12]->c_str()) : 0;
+        if (cvn::IsKnownFrequency(code) && PutTime(&first, row[13]) && PutTime(&last, row[14]))
+            series.periods = std::max(cvn::day2per(last, code) - cvn::day2per(first, code) + 1, 0);
+        slot.listed_at.emplace(series.number, slot.listed.size());
+        slot.listed.push_back(series);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -354,7 +374,9 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
                                  int32_t* nTotal, int32_t shouldQuery, int32_t limit, char* errBuff,
                                  int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    // A search of other objects leaves the series listed before, whose values may be read yet.
+    // A search reads no observation: those held back stay.
+    Slot* slot = EnterHolding(connection, errBuff, errBuffSize, rc, objType != CVN_SERIES);
     if (!slot) return rc;
     Messages& m = slot->messages;
     if (objType < 1 || objType > 5 || !names) {
@@ -471,6 +493,7 @@ CVN_EXPORT int32_t CvnFindObject(int32_t connection, int32_t objType, const CvnN
     }
     db::Result r;
     if (!Run(*slot, sql, params, &r)) return Finish(*slot, errBuff, errBuffSize);
+    if (objType == CVN_SERIES && dialect == db::Dialect::postgres) ListSeries(*slot, r);
     slot->kind = RowsKind::search;
     slot->search_type = objType;
     slot->rows = std::move(r);

@@ -4,14 +4,20 @@
 #include "dbdrivers/calendar.h"
 #include "dbdrivers/cvnsql1/sql_driver.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+#include <tuple>
 
 using namespace cvnsql;
 
 namespace {
 
 constexpr int kRowsPerStatement = 500;
+// Observations held back are sent when they reach this many bytes.
+constexpr std::size_t kHeldBytes = 8u << 20;
 
 bool Missing(double v) {
     return !(v < CVN_MISSING);
@@ -135,6 +141,179 @@ std::vector<std::pair<std::string, double>> Periods(const CvnObsData& data, int 
     return out;
 }
 
+// One stored observation into the caller's vector at its period; false after the reason was
+// appended.
+bool PutObservation(Messages& m, CvnObsRequest& request, int code, int p0, const db::Cell& time,
+                    const db::Cell& value) {
+    CvnTimestamp t{};
+    if (!time || !value || !ParseTime(*time, t)) {
+        m.Append("Failure in update date conversion", -1);
+        return false;
+    }
+    const int position = cvn::day2per(t, code) - p0;
+    if (position < 0 || position >= request.VectorBufferSize || !request.values) {
+        m.Appendf(-1, "observation offset %i out of range\n", position);
+        return false;
+    }
+    if (!db::ReadNumber(*value, request.values[position])) {
+        m.Append("Failure in value conversion\n", -1);
+        return false;
+    }
+    return true;
+}
+
+// A signed integer of size bytes (4 or 8) in network order.
+long long BigEndian(const char* bytes, int size) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < size; ++i)
+        v = v << 8 | static_cast<unsigned char>(bytes[i]);
+    if (size == 4) return static_cast<int32_t>(static_cast<uint32_t>(v));
+    return static_cast<long long>(v);
+}
+
+// Reads of listed series fetch this many observations at most by one statement, and this many
+// series.
+constexpr long long kAheadObservations = 100000;
+constexpr std::size_t kAheadSeries = 1000;
+
+// On PostgreSQL, a read of a listed series whose values were not fetched yet fetches them with
+// those of the listed series after it, up to the first fetched already, by one statement whose
+// rows come in binary (the server writes no text and the driver reads none). True when there
+// was nothing to fetch or it was fetched; false after the server's lines.
+bool FetchAhead(Slot& slot, int32_t number) {
+    if (slot.conn->dialect() != db::Dialect::postgres || slot.ahead_rows.count(number) != 0)
+        return true;
+    const auto at = slot.listed_at.find(number);
+    if (at == slot.listed_at.end()) return true;
+    std::vector<int32_t> numbers;
+    long long observations = 0;
+    for (std::size_t i = at->second; i < slot.listed.size() && numbers.size() < kAheadSeries; ++i) {
+        ListedSeries& listed = slot.listed[i];
+        if (listed.fetched) break;
+        if (!numbers.empty() && observations + listed.periods > kAheadObservations) break;
+        listed.fetched = true;
+        numbers.push_back(listed.number);
+        observations += listed.periods;
+    }
+    // One series alone is read as any other.
+    if (numbers.size() < 2) return true;
+    std::string list = "{";
+    for (int32_t n : numbers) {
+        if (list.size() > 1) list += ',';
+        list += std::to_string(n);
+    }
+    list += '}';
+    slot.ahead = db::Result{};
+    slot.ahead_rows.clear();
+    slot.ahead_order.clear();
+    // Unordered: the server would sort them on disk, the driver orders their indexes.
+    if (!Run(slot,
+             "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = "
+             "ANY(?::integer[])",
+             {list}, &slot.ahead, true))
+        return false;
+    for (int32_t n : numbers)
+        slot.ahead_rows.emplace(n, std::pair<std::size_t, std::size_t>{0, 0});
+    const auto& rows = slot.ahead.rows;
+    auto key_at = [&](std::size_t i) {
+        const db::Cell number = rows[i][0];
+        const db::Cell time = rows[i][1];
+        return std::pair<long long, long long>{
+            number && number->size() == 4 ? BigEndian(number->data(), 4) : -1,
+            time && time->size() == 8 ? BigEndian(time->data(), 8) : 0};
+    };
+    std::vector<std::pair<std::pair<long long, long long>, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(key_at(i), i);
+    std::sort(keys.begin(), keys.end());
+    slot.ahead_order.reserve(keys.size());
+    for (const auto& key : keys)
+        slot.ahead_order.push_back(key.second);
+    for (std::size_t i = 0; i < keys.size();) {
+        const long long n = keys[i].first.first;
+        std::size_t end = i + 1;
+        while (end < keys.size() && keys[end].first.first == n)
+            ++end;
+        if (auto it = slot.ahead_rows.find(static_cast<int32_t>(n)); it != slot.ahead_rows.end())
+            it->second = {i, end};
+        i = end;
+    }
+    return true;
+}
+
+// A timestamp cell in binary (microseconds since 2000-01-01) as a time of the contract; false
+// when it is none or lies outside the years 1 to 9999.
+bool BinaryTime(const db::Cell& cell, CvnTimestamp& t) {
+    if (!cell || cell->size() != 8) return false;
+    constexpr long long kDay = 86400LL * 1000000;
+    const long long micros = BigEndian(cell->data(), 8);
+    // Days from 1970-01-01 (2000-01-01 is day 10957), then the civil date of a day count.
+    long long days = micros / kDay;
+    long long rest = micros % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    if (days < -800000 || days > 3000000) return false;
+    const long long z = days + 10957 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long day = doy - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    const long long seconds = rest / 1000000;
+    const CvnTimestamp r{static_cast<int32_t>(year),
+                         static_cast<int32_t>(month),
+                         static_cast<int32_t>(day),
+                         static_cast<int32_t>(seconds / 3600),
+                         static_cast<int32_t>(seconds / 60 % 60),
+                         static_cast<int32_t>(seconds % 60)};
+    if (!ValidTime(r) || rest % 1000000 != 0) return false;
+    t = r;
+    return true;
+}
+
+bool Before(const CvnTimestamp& a, const CvnTimestamp& b) {
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) <
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+}
+
+// A read answered from the values fetched ahead, as the select of from <= time < to would
+// have: true when it was (the series' rows are then handed out), false when they hold
+// nothing for the series or a time or value it cannot take (the select decides).
+bool ReadAhead(Slot& slot, int32_t number, CvnObsRequest& request, int code, int p0,
+               const CvnTimestamp& from, const CvnTimestamp& to) {
+    const auto it = slot.ahead_rows.find(number);
+    if (it == slot.ahead_rows.end()) return false;
+    const auto [begin, end] = it->second;
+    slot.ahead_rows.erase(it);
+    const auto& rows = slot.ahead.rows;
+    const auto& order = slot.ahead_order;
+    CvnTimestamp t{};
+    for (std::size_t at = begin; at < end; ++at) {
+        const std::size_t i = order[at];
+        if (!BinaryTime(rows[i][1], t) || !rows[i][2] || rows[i][2]->size() != 8) return false;
+    }
+    Messages& m = slot.messages;
+    for (std::size_t at = begin; at < end; ++at) {
+        const std::size_t i = order[at];
+        BinaryTime(rows[i][1], t);
+        if (Before(t, from) || !Before(t, to)) continue;
+        const int position = cvn::day2per(t, code) - p0;
+        if (position < 0 || position >= request.VectorBufferSize || !request.values) {
+            m.Appendf(-1, "observation offset %i out of range\n", position);
+            break;
+        }
+        const auto bits = static_cast<std::uint64_t>(BigEndian(rows[i][2]->data(), 8));
+        std::memcpy(&request.values[position], &bits, sizeof bits);
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -144,7 +323,8 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
                                    int32_t nFields, const CvnObsData* data, char* errBuff,
                                    int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    // A new series touches no stored observation: those held back stay.
+    Slot* slot = EnterHolding(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
     Messages& m = slot->messages;
     int n = 0;
@@ -184,6 +364,33 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
     }
     sql += ",UpdateTimestamp) VALUES (" + marks + "," + NowExpression(slot->conn->dialect()) +
            ") RETURNING SeriesNumber";
+    std::vector<Observation> rows;
+    for (auto& [time, value] : Periods(*data, info->FrequencyCode, n))
+        if (!Missing(value)) rows.push_back({std::move(time), value});
+    const bool postgres = slot->conn->dialect() == db::Dialect::postgres;
+    // Inside the caller's transaction the observations are held back for one COPY of many
+    // series; alone, the server takes the series and its values in one statement.
+    const bool hold = postgres && slot->in_transaction;
+    const bool one_statement = postgres && !hold;
+    if (one_statement) {
+        // The server takes the series and its values in one round trip: the values travel as
+        // two bound arrays that the series' new number is joined to.
+        sql = "WITH s AS (" + sql +
+              ") INSERT INTO SeriesObs (SeriesNumber, ObsTimestamp, ObsValue) SELECT "
+              "s.SeriesNumber, o.t, o.v FROM s, unnest(?::timestamp[], ?::float8[]) AS o(t, v)";
+        std::string times = "{";
+        std::string values = "{";
+        for (const Observation& row : rows) {
+            if (times.size() > 1) {
+                times += ',';
+                values += ',';
+            }
+            times += '"' + row.time + '"';
+            db::AppendNumber(values, row.value);
+        }
+        params.emplace_back(times + "}");
+        params.emplace_back(values + "}");
+    }
     db::Result inserted;
     if (!Run(*slot, sql, params, &inserted)) {
         if (m.pending == db::kDuplicateKey || m.pending == db::kPermissionDenied) {
@@ -199,17 +406,29 @@ CVN_EXPORT int32_t CvnPutNewSeries(int32_t connection, const CvnNames* names,
         m.Append("Failure in insert for table Series\n", CVN_INSERT_FAILED);
         return Stop(*slot, errBuff, errBuffSize);
     }
-    if (inserted.rows.empty() || !inserted.rows[0][0]) {
+    long long count = one_statement && inserted.affected > 0 ? inserted.affected : 0;
+    if (one_statement) {
+        // Written with the series.
+    } else if (inserted.rows.empty() || !inserted.rows[0][0]) {
         m.Append("dbsqlexec Failure to pick up new series number ", CVN_NO_NEW_NUMBER);
         return Stop(*slot, errBuff, errBuffSize);
-    }
-    const long long number = std::atoll(inserted.rows[0][0]->c_str());
-
-    std::vector<Observation> rows;
-    for (auto& [time, value] : Periods(*data, info->FrequencyCode, n))
-        if (!Missing(value)) rows.push_back({std::move(time), value});
-    long long count = 0;
-    if (!WriteObservations(*slot, number, rows, false, count)) {
+    } else if (hold) {
+        // Digits, dashes, colons, a blank and a number's text: nothing COPY would escape.
+        const std::string number(*inserted.rows[0][0]);
+        std::string& held = slot->held_observations;
+        for (const Observation& row : rows) {
+            held += number;
+            held += '\t';
+            held += row.time;
+            held += '\t';
+            db::AppendNumber(held, row.value);
+            held += '\n';
+        }
+        count = static_cast<long long>(rows.size());
+        if (held.size() >= kHeldBytes && !SendHeldObservations(*slot))
+            return Stop(*slot, errBuff, errBuffSize);
+    } else if (!WriteObservations(*slot, std::atoll(inserted.rows[0][0]->c_str()), rows, false,
+                                  count)) {
         m.Append("obs dbsqlexec failure\n", m.pending);
         return Stop(*slot, errBuff, errBuffSize);
     }
@@ -342,7 +561,7 @@ CVN_EXPORT int32_t CvnModifySeries(int32_t connection, const CvnNames* names,
 CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, CvnObsRequest* request,
                                    char* errBuff, int32_t errBuffSize) {
     int rc = 0;
-    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc);
+    Slot* slot = EnterFresh(connection, errBuff, errBuffSize, rc, true);
     if (!slot) return rc;
     Messages& m = slot->messages;
     const int code = request ? request->FrequencyCode : 0;
@@ -353,27 +572,19 @@ CVN_EXPORT int32_t CvnGetSeriesObs(int32_t connection, int32_t seriesNumber, Cvn
     }
     const int p0 = cvn::day2per(*request->first, code);
     const int p1 = cvn::day2per(*request->last, code);
+    const CvnTimestamp from = cvn::per2day(p0, code);
+    const CvnTimestamp to = cvn::per2day(p1 + 1, code);
+    if (!FetchAhead(*slot, seriesNumber)) return m.CopyOut(errBuff, errBuffSize);
+    if (ReadAhead(*slot, seriesNumber, *request, code, p0, from, to))
+        return m.CopyOut(errBuff, errBuffSize);
     db::Result r;
     if (!Run(*slot,
              "SELECT ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = ? AND ObsTimestamp "
              ">= ? AND ObsTimestamp < ? ORDER BY ObsTimestamp",
-             {static_cast<long long>(seriesNumber), TimeText(cvn::per2day(p0, code)),
-              TimeText(cvn::per2day(p1 + 1, code))},
-             &r))
+             {static_cast<long long>(seriesNumber), TimeText(from), TimeText(to)}, &r))
         return m.CopyOut(errBuff, errBuffSize);
-    for (const auto& row : r.rows) {
-        CvnTimestamp t{};
-        if (!row[0] || !row[1] || !ParseTime(*row[0], t)) {
-            m.Append("Failure in update date conversion", -1);
-            break;
-        }
-        const int position = cvn::day2per(t, code) - p0;
-        if (position < 0 || position >= request->VectorBufferSize || !request->values) {
-            m.Appendf(-1, "observation offset %i out of range\n", position);
-            break;
-        }
-        request->values[position] = std::strtod(row[1]->c_str(), nullptr);
-    }
+    for (const auto& row : r.rows)
+        if (!PutObservation(m, *request, code, p0, row[0], row[1])) break;
     return m.CopyOut(errBuff, errBuffSize);
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #ifndef CVNSQL_BUILD
@@ -44,6 +46,14 @@ struct Messages {
 
 enum class RowsKind { none, search, passthrough };
 
+// A series a series search listed: its number, the periods its header spans, and whether its
+// values were fetched already.
+struct ListedSeries {
+    int32_t number = 0;
+    int32_t periods = 0;
+    bool fetched = false;
+};
+
 struct Slot {
     std::unique_ptr<db::Connection> conn;
     bool in_use = false;
@@ -57,11 +67,32 @@ struct Slot {
     // own transaction steps then do nothing, and a failed statement dooms it.
     bool in_transaction = false;
     bool transaction_failed = false;
+    // On PostgreSQL inside the caller's transaction: the observations of new series held
+    // back, lines of COPY's text format, sent by one COPY before the first statement of a
+    // routine that may touch them and at the commit; dropped with the transaction.
+    std::string held_observations;
+
+    // On PostgreSQL, where each statement costs a round trip: the series the last series
+    // search listed, in its order, and the values of several of them fetched by one statement
+    // when the first is read (rows of SeriesNumber, ObsTimestamp, ObsValue; where each series'
+    // rows lie in ahead_order), each handed out once. Any routine but a read drops them.
+    std::vector<ListedSeries> listed;
+    std::unordered_map<int32_t, std::size_t> listed_at;
+    db::Result ahead;
+    std::vector<std::size_t> ahead_order;  // ahead's rows by series, then time
+    std::unordered_map<int32_t, std::pair<std::size_t, std::size_t>> ahead_rows;  // in order
 
     void DropRows() {
         kind = RowsKind::none;
         rows = db::Result{};
         next_row = 0;
+    }
+    void DropListed() {
+        listed.clear();
+        listed_at.clear();
+        ahead = db::Result{};
+        ahead_order.clear();
+        ahead_rows.clear();
     }
 };
 
@@ -72,17 +103,24 @@ Slot* CheckConnection(int32_t connection);
 Slot* Enter(int32_t connection, char* err, int32_t size, int& rc);
 
 // Enter for a routine that sends statements: the rows a search or pass-through left on the
-// connection are dropped.
-Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc);
+// connection are dropped, and unless the routine only reads, the listed series and the values
+// fetched ahead for them; the observations held back are sent first. Null, with the reason
+// copied out into rc, when they could not be.
+Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc, bool reads = false);
+// EnterFresh for the routines that touch no stored observation: what is held back stays.
+Slot* EnterHolding(int32_t connection, char* err, int32_t size, int& rc, bool reads = false);
+// Sends the observations held back by one COPY; false after the server's lines (the caller's
+// transaction is then doomed).
+bool SendHeldObservations(Slot& slot);
 // The first steps of a reader: the connection checked, its rows dropped, the select run.
 // Null after the reason was copied out into rc.
 Slot* ReadRows(int32_t connection, std::string_view sql, const std::vector<db::Param>& params,
                db::Result& rows, char* err, int32_t size, int& rc);
 
-// Runs a statement; false after the handlers appended the server's lines (inside the
-// caller's transaction, which the failure dooms).
+// Runs a statement (binary: its cells in PostgreSQL's binary form); false after the handlers
+// appended the server's lines (inside the caller's transaction, which the failure dooms).
 bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params,
-         db::Result* out = nullptr);
+         db::Result* out = nullptr, bool binary = false);
 // A routine's own transaction: begun, committed or rolled back, unless the caller's
 // transaction holds the routine's statements (then Begin and Commit do nothing and Rollback
 // only dooms the caller's transaction, which its end rolls back).

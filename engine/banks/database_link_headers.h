@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "banks/database_link_library.h"
@@ -49,17 +52,36 @@ struct object_header_record {
     std::int32_t columns = 0;
 };
 
+// The series of one version of a database bank as one search of the current command found
+// them, so that a command looking up many series of a version asks the database once: a name
+// it holds is stored with that header, a name it lacks is not stored, and a name the command
+// wrote since is asked for again.
+struct series_directory {
+    int slot = 0;
+    std::string version;
+    std::int32_t lookups = 0;       // lookups of the version by name in this command
+    std::int32_t next_search = 16;  // the lookup at which the version is searched (again)
+    bool complete = false;          // series holds every series of the version
+    std::unordered_map<std::string, series_header_record> series;
+    std::unordered_set<std::string> written;
+};
+
 // The link's state. A target of a database bank keeps the 1-based index of its header in its
 // record; the headers stay until the link closes.
 struct database_link_type {
-    std::vector<series_header_record> series_headers;
-    std::vector<object_header_record> object_headers;
+    // Kept where they were put as more come (a reader may hold one while a search adds more),
+    // and grown without copying the thousands a listing brings.
+    std::deque<series_header_record> series_headers;
+    std::deque<object_header_record> object_headers;
     std::string sql_messages;      // of the last SQL statement, for SQLMSG
     std::string sql_row;           // the last row fetched
     std::uint16_t since_date = 0;  // packed; 0 = none
     bool found = false;            // a collection found an object in a database bank
     // By slot: a transaction of the current command is open on the bank's connection.
     std::array<bool, MaxOpenBanks + 1> in_transaction{};
+    // Of the current command; dropped at its end and whenever a call may change which series
+    // a version holds.
+    std::vector<series_directory> series_directories;
 };
 extern database_link_type DatabaseLink;
 

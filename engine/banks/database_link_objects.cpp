@@ -327,6 +327,7 @@ void DeleteExternalObject(const target_node& target) {
     name_text version(Trimmed(VersionName(target)));
     CvnNames names{object.data(), version.data()};
     const std::string type_name = DocumentTypeName(target.type);
+    ForgetSeriesDirectories(target.bank_slot);
     message_buffer messages;
     const std::int32_t result =
         r->delete_object(bank->connection, &names, DatabaseTypeCode(target.type), type_name.c_str(),
@@ -356,6 +357,7 @@ int RenameExternalObject(int slot, const Name16& name, const Name16& version, st
     const std::string type_name = DocumentTypeName(type);
     const std::string renamed = Trimmed(new_name);
     std::int32_t count = 0;
+    ForgetSeriesDirectories(slot);
     message_buffer messages;
     const std::int32_t result =
         r->rename_object(bank->connection, &names, DatabaseTypeCode(type), type_name.c_str(),
@@ -382,6 +384,7 @@ int RenameExternalVersion(int slot, const Name16& version, const Name16& new_ver
     const std::string old_text = Trimmed(version);
     const std::string new_text = Trimmed(new_version);
     std::int32_t count = 0;
+    ForgetSeriesDirectories(slot);
     message_buffer messages;
     const std::int32_t result =
         r->rename_version(bank->connection, old_text.c_str(), new_text.c_str(), &count,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "banks/database_link_library.h"
+#include "banks/database_link_search.h"
 #include "banks/database_link_texts.h"
 #include "banks/database_link_transaction.h"
 #include "banks/open_banks.h"
@@ -166,6 +167,7 @@ void OpenExternalBanks(const std::vector<database_open_request>& requests,
 void DisconnectDatabaseBank(int slot) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || !bank->external || !bank->connected) return;
+    ForgetSeriesDirectories(slot);
     EndDatabaseTransaction(slot);
     bank->connected = false;
     const cvn_routines* r = Routines();

@@ -2,10 +2,14 @@
 // rows until the driver says there are no more, or by a reset when the rest is not wanted.
 #include "banks/database_link_search.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "banks/database_link_headers.h"
 #include "banks/database_link_library.h"
 #include "banks/database_link_texts.h"
 #include "banks/open_banks.h"
+#include "banks/record_io.h"
 #include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -15,6 +19,102 @@ namespace quorin {
 
 using namespace dblink;
 
+namespace {
+
+// A name or version the driver compares as it is written: no blank, control, non-ASCII or
+// wildcard character, so that a search row holding exactly that text is the object.
+bool PlainName(std::string_view name) {
+    if (name.empty()) return false;
+    return std::all_of(name.begin(), name.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c > ' ' && c < 127 && c != '?' && c != '*';
+    });
+}
+
+// Each lookup by name costs the database a round trip. At the 16th lookup of a version in a
+// command, then at the 128th, 1024th ..., the version's series are read by one search of at
+// most 64 rows a lookup made so far: a version of many more series than the command looks
+// up is left to the lookups, and the rows read in vain stay a small share of their cost.
+constexpr std::int32_t DirectorySearchStep = 8;
+constexpr std::int32_t DirectoryRowsPerLookup = 64;
+
+// Reads every series of the directory's version (no since-date, as a lookup by name); false
+// when the version holds more than the search reads, or the search failed (reported, the
+// command failed).
+bool SearchDirectory(const cvn_routines& r, const bank_type& bank, series_directory& d) {
+    const std::int32_t limit = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{d.lookups} * DirectoryRowsPerLookup, 1 << 24));
+    name_text object("*");
+    name_text version_text(d.version);
+    CvnNames names{object.data(), version_text.data()};
+    message_buffer messages;
+    std::int32_t result = r.find(bank.connection, CVN_SERIES, &names, nullptr, "", 0, nullptr,
+                                 nullptr, nullptr, 1, limit, messages.data(), messages.size());
+    ShowMessages(result, messages);
+    if (result != 0) {
+        Fail("CvnFindSeries", result);
+        return false;
+    }
+    std::unordered_map<std::string, series_header_record> found;
+    for (;;) {
+        series_header_record record;
+        series_binding bound(record);
+        messages = message_buffer{};
+        result = r.next_series(bank.connection, &bound.names, &bound.text, &bound.info,
+                               messages.data(), messages.size());
+        if (result == CVN_NO_MORE_HEADERS) break;
+        ShowMessages(result, messages);
+        if (result != 0) {
+            Fail("CvnNextSeriesHeader", result);
+            return false;
+        }
+        // A name cut to the record's 16 characters is longer than any name looked up.
+        found.emplace(std::string(record.name, TextLengthToNul(record.name, CVN_NAME_SIZE)),
+                      record);
+    }
+    if (found.size() >= static_cast<std::size_t>(limit)) return false;
+    d.series = std::move(found);
+    d.complete = true;
+    return true;
+}
+
+// The directory of the version in slot, counting this lookup; null when lookups of it are
+// not answered from one (outside a command, or a version the driver would not compare as
+// written).
+series_directory* DirectoryFor(int slot, const std::string& version) {
+    if (!BankIo.command_open || !PlainName(version)) return nullptr;
+    auto& all = DatabaseLink.series_directories;
+    auto it = std::find_if(all.begin(), all.end(), [&](const series_directory& d) {
+        return d.slot == slot && d.version == version;
+    });
+    if (it == all.end()) {
+        all.push_back(series_directory{});
+        it = all.end() - 1;
+        it->slot = slot;
+        it->version = version;
+    }
+    ++it->lookups;
+    return &*it;
+}
+
+// The lookup of a series answered from its version's directory, searched when its turn has
+// come: true with index set (0: not stored) when it was.
+bool LookUpInDirectory(const std::string& name, const std::string& version, int slot,
+                       const cvn_routines& r, const bank_type& bank, std::int32_t& index) {
+    series_directory* d = DirectoryFor(slot, version);
+    if (d == nullptr || !PlainName(name)) return false;
+    if (!d->complete && d->lookups >= d->next_search) {
+        d->next_search = d->lookups * DirectorySearchStep;
+        if (!SearchDirectory(r, bank, *d)) return false;
+    }
+    if (!d->complete || d->written.count(name) != 0) return false;
+    const auto it = d->series.find(name);
+    index = it != d->series.end() ? SetGenericPoint(it->second) : 0;
+    return true;
+}
+
+}  // namespace
+
 void FindSeriesHeader(const Name16& name, const Name16& version, int slot, std::int32_t& index) {
     index = 0;
     if (CommandStatus == 0) return;
@@ -23,6 +123,7 @@ void FindSeriesHeader(const Name16& name, const Name16& version, int slot, std::
     const bank_type* bank = DatabaseBank(slot);
     const cvn_routines* r = bank != nullptr ? Routines() : nullptr;
     if (n.empty() || v.empty() || r == nullptr) return;
+    if (LookUpInDirectory(n, v, slot, *r, *bank, index) || CommandStatus == 0) return;
     name_text object(n);
     name_text version_text(v);
     CvnNames names{object.data(), version_text.data()};
@@ -148,6 +249,18 @@ void FindWrittenObject(target_node& target, int slot) {
     target.bank_slot = static_cast<std::uint8_t>(slot);
     target.record = index;
     target.found = index != 0 ? 1 : 0;
+}
+
+void NoteSeriesWritten(int slot, const Name16& name) {
+    // Whatever version it went to: a name asked for again costs one lookup, a name answered
+    // from a stale directory a failed write.
+    for (series_directory& d : DatabaseLink.series_directories)
+        if (d.slot == slot) d.written.insert(Trimmed(name));
+}
+
+void ForgetSeriesDirectories(int slot) {
+    auto& all = DatabaseLink.series_directories;
+    std::erase_if(all, [slot](const series_directory& d) { return slot == 0 || d.slot == slot; });
 }
 
 }  // namespace dblink

@@ -17,6 +17,8 @@ namespace quorin {
 struct target_node;
 
 // The series of that name and version: the 1-based index of its header, 0 when not found.
+// Inside a command, many lookups of one version are answered from one search of it (see
+// series_directory).
 void FindSeriesHeader(const Name16& name, const Name16& version, int slot, std::int32_t& index);
 // Any other object of the requested type (30: any type the database stores); the index of
 // its header, 0 when not found; type is set to the type found.
@@ -83,6 +85,11 @@ namespace dblink {
 void LocateTargetsOfDatabaseBank(int slot, bool listed);
 // After an object was written: its header found again, so that the target reads it back.
 void FindWrittenObject(target_node& target, int slot);
+// A series of the bank in slot was written by this command: its name is asked for again.
+void NoteSeriesWritten(int slot, const Name16& name);
+// The command's series directories of the bank in slot (0: of every bank) forgotten, after a
+// call that may have changed which series a version holds, and at a command's end.
+void ForgetSeriesDirectories(int slot);
 
 }  // namespace dblink
 }  // namespace quorin

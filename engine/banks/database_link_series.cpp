@@ -225,6 +225,7 @@ database_series_write WriteExternalSeries(target_node& target, const series_writ
     CvnObsData data{&first_time, &last_time, frequency, values.data(),
                     static_cast<std::int32_t>(values.size())};
     CallSeriesWriter(*r, *bank, target, exists, mode, text_record, data, frequency);
+    NoteSeriesWritten(slot, ObjectName(target));
     if (CommandStatus == 0) {
         outcome.missing = 0;
         return outcome;

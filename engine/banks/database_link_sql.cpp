@@ -5,6 +5,7 @@
 
 #include "banks/database_link_headers.h"
 #include "banks/database_link_library.h"
+#include "banks/database_link_search.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
@@ -18,6 +19,8 @@ std::string DatabaseSqlExec(int slot, std::string_view statement) {
     const cvn_routines* r = bank != nullptr ? Routines() : nullptr;
     if (r == nullptr) return "FAIL";
     const std::string text(statement);
+    // The user's statement may add, remove or rename series, in any bank of that database.
+    ForgetSeriesDirectories(0);
     message_buffer messages;
     const std::int32_t result =
         r->sql_exec(bank->connection, text.c_str(), messages.data(), messages.size());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,7 +84,7 @@ std::int32_t FakeWriteable(std::int32_t, std::int32_t* value, char* err, std::in
 }
 std::int32_t FakeFind(std::int32_t, std::int32_t type, const CvnNames* names, const CvnNames*,
                       const char*, std::int32_t, const CvnSearchNode* tree, const CvnTimestamp*,
-                      std::int32_t* total, std::int32_t fetch, std::int32_t, char* err,
+                      std::int32_t* total, std::int32_t fetch, std::int32_t limit, char* err,
                       std::int32_t size) {
     Fake.calls.push_back("find " + std::to_string(type) + " " + names->objectName);
     Fake.tree = tree;
@@ -95,7 +96,7 @@ std::int32_t FakeFind(std::int32_t, std::int32_t type, const CvnNames* names, co
     }
     const std::int32_t rows = type == CVN_SERIES ? Fake.series_rows : Fake.object_rows;
     if (total != nullptr) *total = rows;
-    Fake.rows_left = fetch != 0 ? rows : 0;
+    Fake.rows_left = fetch != 0 ? (limit > 0 ? std::min(rows, limit) : rows) : 0;
     return 0;
 }
 std::int32_t FakeNextSeries(std::int32_t, CvnNames* names, CvnSeriesText*, CvnSeriesInfo* info,
@@ -487,6 +488,108 @@ TEST_F(DatabaseLinkTest, ASeriesFoundTwiceTakesTheFirstRowAndResetsTheRest) {
     FindSeriesHeader(MakeName16("S000"), MakeName16("A"), slot, index);
     EXPECT_EQ(index, 0);
     EXPECT_EQ(DatabaseLink.series_headers.size(), 2u);
+}
+
+std::string SeriesName(int i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "S%03d", i);
+    return name;
+}
+
+std::size_t Searches(const std::vector<std::string>& calls) {
+    return static_cast<std::size_t>(std::count_if(
+        calls.begin(), calls.end(), [](const auto& c) { return c.rfind("find", 0) == 0; }));
+}
+
+TEST_F(DatabaseLinkTest, ACommandLookingUpManySeriesOfAVersionSearchesItOnce) {
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    // The version holds S000 to S019.
+    Fake.series_rows = 20;
+    BeginCommandBlocks();
+    auto look_up = [&](const std::string& name) {
+        std::int32_t index = 0;
+        FindSeriesHeader(MakeName16(name), MakeName16("A"), slot, index);
+        return index != 0 ? std::string(SeriesHeaderAt(index)->name) : std::string();
+    };
+    // Fifteen lookups by name; the sixteenth searches the version and is answered from it.
+    for (int i = 0; i < 15; ++i)
+        look_up("X" + std::to_string(i));
+    EXPECT_EQ(Searches(Fake.calls), 15u);
+    Fake.calls.clear();
+    EXPECT_EQ(look_up("S005"), "S005");
+    EXPECT_EQ(look_up("S019"), "S019");
+    EXPECT_EQ(look_up("S020"), "");
+    EXPECT_EQ(look_up("S0?1"), "S000");  // not compared as written: asked by name
+    EXPECT_EQ(Fake.calls, (std::vector<std::string>{"find 1 *", "find 1 S0?1", "reset"}));
+    // Written by the command: asked for again, by name.
+    dblink::NoteSeriesWritten(slot, MakeName16("S020"));
+    Fake.calls.clear();
+    look_up("S020");
+    look_up("S019");
+    EXPECT_EQ(Searches(Fake.calls), 1u);
+    EXPECT_EQ(Fake.calls.front(), "find 1 S020");
+    EXPECT_EQ(CommandStatus, 1);
+    // The command's end forgets the directory: the next command asks by name.
+    EndCommandBlocks();
+    EndDatabaseCommand();
+    BeginCommandBlocks();
+    Fake.calls.clear();
+    look_up("S011");
+    EXPECT_EQ(Fake.calls.front(), "find 1 S011");
+    EndCommandBlocks();
+    EndDatabaseCommand();
+}
+
+TEST_F(DatabaseLinkTest, AVersionOfManyMoreSeriesIsLeftToTheLookupsByName) {
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    struct lookup_case {
+        std::int32_t stored;  // series the version holds
+        int lookups;
+        std::size_t searches;
+        bool inside_command;
+    };
+    // Searched at the 16th lookup for at most 1023 rows, at the 128th for 8191.
+    const lookup_case cases[] = {
+        {1023, 200, 16, true},
+        {1024, 127, 128, true},
+        {5000, 200, 129, true},
+        {20, 40, 40, false},  // outside a command every lookup asks
+    };
+    for (const lookup_case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Fake.series_rows = c.stored;
+        if (c.inside_command) BeginCommandBlocks();
+        Fake.calls.clear();
+        for (int i = 0; i < c.lookups; ++i) {
+            std::int32_t index = 0;
+            FindSeriesHeader(MakeName16(SeriesName(i)), MakeName16("A"), slot, index);
+        }
+        EXPECT_EQ(Searches(Fake.calls), c.searches);
+        EXPECT_EQ(CommandStatus, 1);
+        if (c.inside_command) EndCommandBlocks();
+        EndDatabaseCommand();
+    }
+}
+
+TEST_F(DatabaseLinkTest, AFailedSearchOfAVersionEndsTheCommand) {
+    const int slot = OpenFake();
+    ASSERT_NE(slot, 0);
+    BeginCommandBlocks();
+    for (int i = 0; i < 15; ++i) {
+        std::int32_t index = 0;
+        FindSeriesHeader(MakeName16(SeriesName(i)), MakeName16("A"), slot, index);
+    }
+    Fake.find_result = 7;
+    screen_.clear();
+    std::int32_t index = 0;
+    FindSeriesHeader(MakeName16("S015"), MakeName16("A"), slot, index);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(screen_.str(), " ** search refused\n ** CvnFindSeries rc = 7\n");
+    EndCommandBlocks();
+    EndDatabaseCommand();
 }
 
 TEST_F(DatabaseLinkTest, AListIsReadWithRoomForItsLastCharacter) {

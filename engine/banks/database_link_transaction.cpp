@@ -3,6 +3,7 @@
 
 #include "banks/database_link_headers.h"
 #include "banks/database_link_library.h"
+#include "banks/database_link_search.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/command_state.h"
@@ -68,6 +69,7 @@ void EndDatabaseTransaction(int slot) {
 }
 
 void EndDatabaseCommand() {
+    ForgetSeriesDirectories(0);
     for (int slot = 1; slot <= MaxOpenBanks; ++slot)
         EndDatabaseTransaction(slot);
 }

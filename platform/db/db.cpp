@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +56,8 @@ constexpr SqlStateNumber kSqlStates[] = {
 std::string ParamText(const Param& p) {
     if (const auto* i = std::get_if<long long>(&p)) return std::to_string(*i);
     if (const auto* d = std::get_if<double>(&p)) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", *d);
+        std::string text;
+        AppendNumber(text, *d);
         return text;
     }
     if (const auto* s = std::get_if<std::string>(&p)) return *s;
@@ -76,6 +78,46 @@ class PgConnection final : public Connection {
     std::string Prepare(std::string_view sql) const override { return NumberPlaceholders(sql); }
 
     bool Execute(std::string_view sql, const std::vector<Param>& params, Result& out) override {
+        return Run(sql, params, out, 0);
+    }
+
+    bool ExecuteBinary(std::string_view sql, const std::vector<Param>& params,
+                       Result& out) override {
+        return Run(sql, params, out, 1);
+    }
+
+    bool ExecuteText(std::string_view sql, Result& out) override { return RunText(sql, out); }
+
+    bool CopyIn(std::string_view copy_sql, std::string_view data, Result& out) override {
+        out = Result{};
+        PGresult* start = PQexec(conn_, std::string(copy_sql).c_str());
+        if (PQresultStatus(start) != PGRES_COPY_IN) {
+            Take(start, out);  // why it did not start is told
+            PQclear(start);
+            return false;
+        }
+        PQclear(start);
+        constexpr std::size_t kChunk = 1 << 20;
+        bool sent = true;
+        for (std::size_t at = 0; at < data.size() && sent; at += kChunk) {
+            const std::size_t n = std::min(kChunk, data.size() - at);
+            sent = PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) == 1;
+        }
+        // Without every row sent the server is told to fail the COPY, which the result says.
+        PQputCopyEnd(conn_, sent ? nullptr : "the rows could not all be sent");
+        bool ok = false;
+        bool first = true;
+        while (PGresult* r = PQgetResult(conn_)) {
+            if (first) ok = Take(r, out);
+            first = false;
+            PQclear(r);
+        }
+        if (first) Take(nullptr, out);
+        return ok && sent;
+    }
+
+    // One statement, its rows in the result format given (0 text, 1 binary).
+    bool Run(std::string_view sql, const std::vector<Param>& params, Result& out, int format) {
         std::vector<std::string> texts;
         std::vector<const char*> values;
         texts.reserve(params.size());
@@ -107,7 +149,8 @@ class PgConnection final : public Connection {
             it->second = name;
         }
         if (it != prepared_.end() && !it->second.empty()) {
-            r = PQexecPrepared(conn_, it->second.c_str(), n, values.data(), nullptr, nullptr, 0);
+            r = PQexecPrepared(conn_, it->second.c_str(), n, values.data(), nullptr, nullptr,
+                               format);
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             if (state && std::strcmp(state, "26000") == 0) {
                 // A user's own text discarded the prepared statements.
@@ -118,13 +161,14 @@ class PgConnection final : public Connection {
         }
         if (!r)
             r = PQexecParams(conn_, Prepare(sql).c_str(), n, nullptr, values.data(), nullptr,
-                             nullptr, 0);
+                             nullptr, format);
         const bool ok = Take(r, out);
         PQclear(r);
         return ok;
     }
 
-    bool ExecuteText(std::string_view sql, Result& out) override {
+    // ExecuteText's work.
+    bool RunText(std::string_view sql, Result& out) {
         out = Result{};
         if (!PQsendQuery(conn_, std::string(sql).c_str())) return Take(nullptr, out);
         bool ok = true;
@@ -244,11 +288,16 @@ class SqliteConnection final : public Connection {
             else
                 sqlite3_bind_null(stmt, at);
         }
-        const bool ok = Run(stmt, out);
+        const bool ok = Run(stmt, out, true);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         return ok;
     }
+
+    bool ExecuteBinary(std::string_view, const std::vector<Param>&, Result&) override {
+        return false;
+    }
+    bool CopyIn(std::string_view, std::string_view, Result&) override { return false; }
 
     bool ExecuteText(std::string_view sql, Result& out) override {
         out = Result{};
@@ -264,7 +313,7 @@ class SqliteConnection final : public Connection {
             rest = tail;
             if (!stmt) continue;  // blanks or a comment
             Result one;
-            const bool ok = Run(stmt, one);
+            const bool ok = Run(stmt, one, false);
             sqlite3_finalize(stmt);
             if (!ok) return false;
             ++statements;
@@ -293,7 +342,10 @@ class SqliteConnection final : public Connection {
         return stmt;
     }
 
-    bool Run(sqlite3_stmt* stmt, Result& out) {
+    // A floating cell's text is the shortest that reads back the same value, or with shortest
+    // false the 17 digits a user's own statement has always shown.
+    bool Run(sqlite3_stmt* stmt, Result& out, bool shortest) {
+        std::string number;
         out.statements = 1;
         out.columns = sqlite3_column_count(stmt);
         out.rows.Start(out.columns);
@@ -308,9 +360,15 @@ class SqliteConnection final : public Connection {
                         out.rows.AddNull();
                         break;
                     case SQLITE_FLOAT: {
+                        const double value = sqlite3_column_double(stmt, j);
+                        if (shortest) {
+                            number.clear();
+                            AppendNumber(number, value);
+                            out.rows.Add(number);
+                            break;
+                        }
                         char text[40];
-                        const int n = std::snprintf(text, sizeof text, "%.17g",
-                                                    sqlite3_column_double(stmt, j));
+                        const int n = std::snprintf(text, sizeof text, "%.17g", value);
                         out.rows.Add(std::string_view(text, static_cast<std::size_t>(n)));
                         break;
                     }
@@ -474,6 +532,33 @@ std::vector<std::pair<std::string, std::string>> PostgresSettings(const Login& l
     if (!IsLoopback(host) && !std::getenv("PGSSLMODE"))
         settings.emplace_back("sslmode", "verify-full");
     return settings;
+}
+
+void AppendNumber(std::string& out, double value) {
+    char text[40];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    if (error == std::errc{}) {
+        out.append(text, end);
+        return;
+    }
+    const int n = std::snprintf(text, sizeof text, "%.17g", value);
+    out.append(text, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+bool ReadNumber(std::string_view text, double& value) {
+    double read = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (error == std::errc{} && end == text.data() + text.size()) {
+        value = read;
+        return true;
+    }
+    // Spellings from_chars does not take ("Infinity", a leading "+"), as the C library reads.
+    const std::string copy(text);
+    char* stop = nullptr;
+    read = std::strtod(copy.c_str(), &stop);
+    if (copy.empty() || stop != copy.c_str() + copy.size()) return false;
+    value = read;
+    return true;
 }
 
 std::string NumberPlaceholders(std::string_view sql) {

@@ -72,7 +72,9 @@ class Cell {
     explicit operator bool() const { return !null_; }
     const CellText& operator*() const { return text_; }
     const CellText* operator->() const { return &text_; }
-    std::string_view value_or(std::string_view other) const { return null_ ? other : std::string_view(text_); }
+    std::string_view value_or(std::string_view other) const {
+        return null_ ? other : std::string_view(text_);
+    }
 
   private:
     CellText text_{};
@@ -161,6 +163,15 @@ class Connection {
     // Runs one statement with "?" placeholders bound to params in order. False after the
     // handlers were told of a failure; the caller then rolls back if it began a transaction.
     virtual bool Execute(std::string_view sql, const std::vector<Param>& params, Result& out) = 0;
+    // Execute with the cells of PostgreSQL's binary form: an integer or floating column as
+    // its bytes in network order, a timestamp as the microseconds since 2000-01-01 00:00:00
+    // in 8 such bytes. SQLite has no binary form: false, with nothing run or told.
+    virtual bool ExecuteBinary(std::string_view sql, const std::vector<Param>& params,
+                               Result& out) = 0;
+    // PostgreSQL's COPY ... FROM STDIN: copy_sql names the table and its columns, data is the
+    // stream in COPY's text format (a line a row, values escaped by the caller). SQLite has
+    // none: false, with nothing run or told.
+    virtual bool CopyIn(std::string_view copy_sql, std::string_view data, Result& out) = 0;
     // Runs text holding any number of statements as written, nothing bound, and keeps the
     // rows of the last one that returned any.
     virtual bool ExecuteText(std::string_view sql, Result& out) = 0;
@@ -177,6 +188,12 @@ std::unique_ptr<Connection> Open(const Login& login, const Handlers& handlers,
 // TCP host other than the loopback is held to a verified TLS connection unless PGSSLMODE
 // says otherwise.
 std::vector<std::pair<std::string, std::string>> PostgresSettings(const Login& login);
+
+// A floating value as the shortest text that reads back as exactly that value (both
+// databases read it so), appended to out.
+void AppendNumber(std::string& out, double value);
+// A cell's text of a floating value read back; false (value untouched) when it is none.
+bool ReadNumber(std::string_view text, double& value);
 
 // "?" placeholders outside quotes as PostgreSQL's "$1", "$2" ...
 std::string NumberPlaceholders(std::string_view sql);

@@ -1,0 +1,39 @@
+! Twenty series copied into a database bank by one command, the last five stored already:
+! the first stored one is found and refused while OVERWRITE is off (what the command made
+! before stays), then every one is found and changed.
+OPEN <PRIMARY> NATIVE;
+OPEN <EXTERNAL LOGIN='@LOGIN@' DRIVER=CvnSql1> SOURCE AS DB;
+SET PERIOD 1990 1992;
+SERIES S01 = 1, 1.5, M;
+SERIES S02 = 2, 2.5, M;
+SERIES S03 = 3, 3.5, M;
+SERIES S04 = 4, 4.5, M;
+SERIES S05 = 5, 5.5, M;
+SERIES S06 = 6, 6.5, M;
+SERIES S07 = 7, 7.5, M;
+SERIES S08 = 8, 8.5, M;
+SERIES S09 = 9, 9.5, M;
+SERIES S10 = 10, 10.5, M;
+SERIES S11 = 11, 11.5, M;
+SERIES S12 = 12, 12.5, M;
+SERIES S13 = 13, 13.5, M;
+SERIES S14 = 14, 14.5, M;
+SERIES S15 = 15, 15.5, M;
+SERIES S16 = 16, 16.5, M;
+SERIES S17 = 17, 17.5, M;
+SERIES S18 = 18, 18.5, M;
+SERIES S19 = 19, 19.5, M;
+SERIES S20 = 20, 20.5, M;
+COPY S16 AS DB:S16;
+COPY S17 AS DB:S17;
+COPY S18 AS DB:S18;
+COPY S19 AS DB:S19;
+COPY S20 AS DB:S20;
+SET DATABANK OVERWRITE NO;
+COPY NATIVE:S* AS DB:*;
+SET DATABANK OVERWRITE YES;
+SERIES S05 = 50, M, 52;
+SERIES S18 = 180, 181, 182;
+COPY NATIVE:S* AS DB:*;
+PRINT DB:S05, DB:S18, DB:S20;
+STOP;
