@@ -3,12 +3,13 @@
 // first one's share), beside a plain copy of the same file on the same disk, and DoMuteCmd
 // round trips of a trivial command.
 //
-// Measured on a busy 8-core machine (medians of three repetitions, Release): the pipe fetches
-// at about 10 MB/s and sends at about 19 MB/s, a plain copy runs at about 370 MB/s, and 32 KB
-// chunks fetch at about 43 MB/s: each chunk is one round trip, so the exports' 1 KB reads
-// bound them. Over TCP loopback one 10 MB fetch took 472 s (22 KB/s, 46 ms a round trip with
-// 6 s of CPU): the sockets wait on delayed acknowledgements. DoMuteCmd makes about 350 round
-// trips a second over the pipe and 190 over TCP.
+// Measured on a busy 8-core machine (Release): the pipe fetches at about 10 MB/s and sends at
+// about 19-26 MB/s, a plain copy runs at about 320-370 MB/s, and 32 KB chunks fetch at about
+// 40 MB/s: each chunk is one round trip, so the exports' 1 KB reads bound them. Over TCP
+// loopback a fetch runs at about 9 MB/s and a send at 18 MB/s; DoMuteCmd makes about 1,000
+// round trips a second over the pipe and 900 over TCP. Before the link's TCP sockets sent
+// small writes at once, one 10 MB fetch over TCP took 472 s (22 KB/s, 46 ms a round trip
+// waiting on delayed acknowledgements) and DoMuteCmd made 190 round trips a second.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
