@@ -491,7 +491,7 @@ TEST_F(DatabaseLinkTest, ASeriesFoundTwiceTakesTheFirstRowAndResetsTheRest) {
 }
 
 std::string SeriesName(int i) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "S%03d", i);
     return name;
 }
