@@ -465,6 +465,7 @@ bool JournalCheckpointDue(const bank_journal& journal) {
     if (journal.size <= JournalHeaderSize && journal.held.empty() && journal.pending_frees.empty())
         return false;
     return journal.size >= JournalByteBound || journal.held.size() >= JournalHeldBound ||
+           journal.pending_frees.size() >= JournalFreedBound ||
            Clock::now() - journal.checkpointed >= JournalCheckpointInterval;
 }
 

@@ -48,6 +48,10 @@ inline constexpr std::chrono::milliseconds JournalCheckpointInterval{1000};
 // ... or once the journal or the images held in memory pass these bounds.
 inline constexpr std::int64_t JournalByteBound = std::int64_t{4} << 20;
 inline constexpr std::size_t JournalHeldBound = 4096;
+// ... or once this many blocks freed wait for it: until a checkpoint each rewrite takes a new
+// block, so a quick run of rewrites would otherwise grow the file by one block each, and the
+// free-block stack keeps only so many of them past the bank's closing.
+inline constexpr std::size_t JournalFreedBound = 256;
 // The journal file's header: its mark, the bank file it belongs to (device and inode), the
 // sequence number its first entry takes, a version and a CRC of the header.
 inline constexpr std::int64_t JournalHeaderSize = 40;

@@ -565,6 +565,26 @@ TEST_F(JournaledBank, ARewritesOldBlocksAreTakenAgainOnlyAfterTheCheckpoint) {
     EXPECT_EQ(std::filesystem::file_size(PathOf("WORK") + "-journal"), JournalHeaderSize);
 }
 
+// Until a checkpoint each rewrite takes a new block; commands quicker than the checkpoint's
+// interval must still get the old blocks back, or the file grows by a block a rewrite.
+TEST_F(JournaledBank, QuickRewritesOfOneSeriesTakeTheirBlocksAgain) {
+    ASSERT_TRUE(CheckpointBank(1));
+    constexpr int Rewrites = 3000;
+    for (int i = 0; i < Rewrites; ++i) {
+        BeginCommandBlocks();
+        Store("X", {double(i), 2, 3});
+        EndCommand();
+    }
+    const bank_type& bank = *BankAt(1);
+    // Two rounds of the freed blocks' bound at the most, far from one block a rewrite.
+    EXPECT_LT(bank.block_count, static_cast<std::int32_t>(2 * JournalFreedBound + 10));
+    ASSERT_TRUE(CheckpointBank(1));
+    EXPECT_EQ(
+        fixture::ReadSeriesAt(OnDisk("WORK"), fixture::FindObject(OnDisk("WORK"), "X", TypeSeries))
+            .values,
+        (std::vector<double>{Rewrites - 1, 2, 3}));
+}
+
 TEST_F(JournaledBank, ABlockWrittenOverIsReadAsWrittenBeforeAndAfterTheCheckpoint) {
     ASSERT_TRUE(CheckpointBank(1));
     ASSERT_GT(old_x_, 2);

@@ -95,17 +95,25 @@ class DatabaseCopyKill : public ::testing::Test {
                db.Run("SELECT COUNT(*) FROM SeriesObs");
     }
 
-    // Copies once to the end (the new state), then kills copies at random moments of the
-    // time that took: each kill leaves none of the series or all of them with every value.
+    // Copies once to the end (the new state), timing the COPY alone, then kills copies at
+    // random moments of that time after it began: each kill leaves none of the series or all
+    // of them with every value.
     void KillCopies(const database_side& db) {
         const std::string none = "0 0";
         const std::string all =
             std::to_string(SeriesCount) + " " + std::to_string(SeriesCount * Observations);
-        const Clock::time_point began = Clock::now();
-        const std::string out = RunScript(CopyScript(db));
-        const auto whole = Clock::now() - began;
-        ASSERT_TRUE(Has(out, "done")) << out;
-        ASSERT_FALSE(Has(out, " ** ")) << out;
+        Clock::duration whole{};
+        {
+            Session first(program_, folder_.Path(), "");
+            ASSERT_TRUE(first.Started());
+            first.Send(CopyScript(db));
+            ASSERT_TRUE(first.WaitFor("start", 0, std::chrono::seconds(60))) << first.Output();
+            const Clock::time_point began = Clock::now();
+            ASSERT_TRUE(first.WaitFor("done", 0, std::chrono::seconds(120))) << first.Output();
+            whole = Clock::now() - began;
+            first.Finish();
+            ASSERT_FALSE(Has(first.Output(), " ** ")) << first.Output();
+        }
         ASSERT_EQ(Held(db), all);
 
         std::mt19937 rng(20261216);

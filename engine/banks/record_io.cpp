@@ -1056,12 +1056,13 @@ void FreeBlock(std::int32_t block) {
     if (CommandStatus == 0) return;
     bank_type* bank = BankAt(BankIo.write_slot);
     if (bank == nullptr || block < 2 || block > bank->block_count) return;
-    if (bank->free_top >= FreeStackSize) return;
     if (bank->multiple && block <= bank->lock_limit) return;
+    // A journaled bank takes every freed block back at its checkpoint, beyond the stack too.
     if (JournalActive(bank->journal)) {
         NoteJournalFree(bank->journal, block);
         return;
     }
+    if (bank->free_top >= FreeStackSize) return;
     auto used = bank->free_stack.begin() + bank->free_top;
     if (std::find(bank->free_stack.begin(), used, block) != used) return;
     bank->free_stack[bank->free_top++] = block;
