@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "client/srvlink.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/server_session.h"
+#include "frontend/session/text_routines.h"
 #include "invoke/shared_routines.h"
 #include "platform/com/handles.h"
 #include "platform/com/registry.h"
@@ -24,18 +26,6 @@ SrvHandle** Session(std::int32_t hsrv) {
     return hsrv == 0 ? nullptr : com::ResolveHandle<SrvHandle*>(hsrv);
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trim(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // Logs open in this process. A nested invocation must not delete the logs an outer execute
 // loop is still writing: their lines would go on into files no one can read.
 int open_logs = 0;
@@ -44,8 +34,8 @@ int open_logs = 0;
 // since the scratch folder's names are known to anyone.
 class LogFile {
   public:
-    explicit LogFile(const std::string& name)
-        : fd_(platform::OpenNoFollow(frontend::TempFilePath(name), O_WRONLY | O_CREAT | O_APPEND)) {
+    explicit LogFile(const std::string& path)
+        : fd_(platform::OpenNoFollow(path, O_WRONLY | O_CREAT | O_APPEND)) {
         ++open_logs;
     }
     ~LogFile() {
@@ -145,7 +135,7 @@ bool StoreSeriesValues(std::int32_t hsrv, const std::string& name, const std::st
 
 std::string CurrentFrequencyLetter(std::int32_t hsrv) {
     const std::string answer = QueryAssign(hsrv, "Current Frequency");
-    return answer.empty() ? "" : Upper(answer.substr(0, 1));
+    return answer.empty() ? "" : frontend::UpperCase(answer.substr(0, 1));
 }
 
 std::int16_t CurrentReportDecimals(std::int32_t hsrv) {
@@ -154,7 +144,7 @@ std::int16_t CurrentReportDecimals(std::int32_t hsrv) {
 }
 
 std::int16_t CurrentDatabankModify(std::int32_t hsrv) {
-    const std::string answer = Upper(QueryAssign(hsrv, "Current Databank Modify"));
+    const std::string answer = frontend::UpperCase(QueryAssign(hsrv, "Current Databank Modify"));
     if (answer == "UPDATE") return 0;
     if (answer == "EXTEND") return 1;
     return 2;
@@ -166,7 +156,7 @@ std::string SeriesLabel(std::int32_t hsrv, const std::string& series) {
 }
 
 std::string ExpandListItem(std::int32_t hsrv, const std::string& item) {
-    const std::string trimmed = Trim(item);
+    const std::string trimmed = frontend::Trim(item);
     if (!trimmed.empty() && trimmed[0] == '#') return QueryListContents(hsrv, trimmed.substr(1));
     return trimmed;
 }
@@ -198,8 +188,11 @@ bool ExecuteWithReplies(std::int32_t hsrv, const std::string& command, bool log,
     if (!handle) return false;
     std::unique_ptr<LogFile> commands, outputs;
     if (log) {
-        commands = std::make_unique<LogFile>(kCommandLog);
-        outputs = std::make_unique<LogFile>(kOutputLog);
+        // The scratch folder is looked up once for both: it reads the profile and checks the
+        // folder.
+        const std::string folder = frontend::TempDirectory();
+        commands = std::make_unique<LogFile>(folder + kCommandLog);
+        outputs = std::make_unique<LogFile>(folder + kOutputLog);
     }
     std::string send = command;
     bool hide_next = false;
@@ -281,7 +274,7 @@ std::string InvokeNested(std::int32_t hsrv, const std::string& request) {
 }
 
 bool IsPlainPrompt(const std::string& prompt) {
-    const std::string upper = Upper(prompt);
+    const std::string upper = frontend::UpperCase(prompt);
     for (const char* secret : {"ABORT, SUSPEND, CONTINUE", "PASSWORD", "USERID"})
         if (upper.find(secret) != std::string::npos) return false;
     return true;

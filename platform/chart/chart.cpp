@@ -637,13 +637,22 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
     return true;
 }
 
-bool Chart::Render(int width, int height, std::vector<std::uint32_t>& pixels) {
+std::unique_ptr<gfx::FrameSurface> Chart::DrawnFrame(int width, int height) {
     std::string error;
     auto frame = gfx::OpenFrame(width, height, error);
-    if (!frame) return Refuse(error);
+    if (!frame) {
+        Refuse(error);
+        return nullptr;
+    }
     if (!DrawOn(frame->GetCanvas(), {0, 0, static_cast<double>(width), static_cast<double>(height)},
                 false))
-        return false;
+        return nullptr;
+    return frame;
+}
+
+bool Chart::Render(int width, int height, std::vector<std::uint32_t>& pixels) {
+    auto frame = DrawnFrame(width, height);
+    if (!frame) return false;
     pixels.assign(static_cast<std::size_t>(width) * height, 0);
     frame->ReadRows([&](int y, const std::uint32_t* row) {
         std::copy(row, row + width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
@@ -664,22 +673,17 @@ bool Chart::Draw() {
 }
 
 bool Chart::WritePng(const std::string& path, int width, int height) {
-    std::string error;
-    auto frame = gfx::OpenFrame(width, height, error);
-    if (!frame) return Refuse(error);
-    if (!DrawOn(frame->GetCanvas(), {0, 0, static_cast<double>(width), static_cast<double>(height)},
-                false))
-        return false;
+    auto frame = DrawnFrame(width, height);
+    if (!frame) return false;
     if (!frame->WritePng(path)) return Refuse(frame->Error());
     return true;
 }
 
 bool Chart::CopyTo(ui::Clipboard& clipboard, int width, int height) {
-    std::string error;
-    auto frame = gfx::OpenFrame(width, height, error);
-    if (!frame) return Refuse(error);
+    auto frame = DrawnFrame(width, height);
+    if (!frame) return false;
     const gfx::Rect box{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    if (!DrawOn(frame->GetCanvas(), box, false)) return false;
+    std::string error;
     std::vector<std::uint8_t> png;
     if (!frame->EncodePng(png)) return Refuse(frame->Error());
     const double cm_per_pixel = 2.54 / gfx::kScreenDpi;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/print_job.h"
+#include "platform/gfx/surface.h"
 
 namespace quorin::ui {
 class Clipboard;
@@ -112,6 +114,8 @@ class Chart {
 
   private:
     bool Refuse(std::string why);
+    // A frame of width x height with the chart drawn on it; null (Error() says why) otherwise.
+    std::unique_ptr<gfx::FrameSurface> DrawnFrame(int width, int height);
     int Sets() const;
     int Points() const;
     std::optional<int> PointColour(int set, int point) const;
