@@ -956,7 +956,7 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
 
     if (target.found != 0) {
         block = target.record;
-        PrepareRewrite(target, block, true);
+        PrepareRewrite(target, block);
     } else {
         bool version_found = false;
         std::int32_t version_root = 0;
@@ -968,8 +968,9 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
             InsertIndexKey(target.key, slot, version_root, object_found, object_data);
             if (CommandStatus == 0) return;
             block = object_data;
-            // In the index although the target was not found: the old record is replaced.
-            if (object_found) PrepareRewrite(target, block, false);
+            // In the index although the target was not found (its writer looked nothing up):
+            // the old record is replaced, and its blocks are given back like any other's.
+            if (object_found) PrepareRewrite(target, block);
         } else {
             // A new version: its object index starts in the block its key was given.
             std::int32_t first = AllocateBlock();
@@ -991,7 +992,7 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
     if (CommandStatus != 0) target.record = block;
 }
 
-void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
+void PrepareRewrite(target_node& target, std::int32_t& block) {
     if (CommandStatus == 0) return;
     if (!Settings.write_modes.OVERWRIT) {
         ReportTargetError(MakeKey8("EXISTS"), target);
@@ -1010,7 +1011,7 @@ void PrepareRewrite(target_node& target, std::int32_t& block, bool collect) {
     pending_rewrite rewrite;
     // The old record was mostly just read whole (a series rewrite merges its values): its
     // chain list then needs no second walk.
-    if (collect && !TakeReadChain(slot, block, rewrite.old_blocks) &&
+    if (!TakeReadChain(slot, block, rewrite.old_blocks) &&
         !CollectChain(slot, block, rewrite.old_blocks))
         return;
     const std::int32_t fresh = AllocateBlock();

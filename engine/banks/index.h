@@ -77,9 +77,9 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block);
 // The rewrite part of PrepareObjectWrite: block is the old record's first block. EXISTS when
 // OVERWRITE is off. The old record stays where it is, whole and reachable, until the new one
 // is complete: block comes back as a new block to start it in, and the end of its chain
-// (FinishRewrite) points the index at it. With collect the old chain is read and checked
-// first, so that its blocks can be given back afterwards.
-void PrepareRewrite(target_node& target, std::int32_t& block, bool collect);
+// (FinishRewrite) points the index at it. The old chain is read and checked first, so that
+// its blocks can be given back afterwards.
+void PrepareRewrite(target_node& target, std::int32_t& block);
 // Called when the record of a pending rewrite is complete: the record is pushed to the disk,
 // the object's index link moved to it, and the old record's blocks set aside, to be free
 // once that link has reached the disk too. Inside a command the push and the link move wait

@@ -164,6 +164,24 @@ TEST_F(EstimationResultsTest, AResultSeriesIsStoredOverItsRange) {
     EXPECT_EQ(stored.values, (std::vector<double>{1.0, 2.0, NA, 4.0}));
 }
 
+// Results are stored under fixed names without looking them up first: each store replaces
+// the record and gives the old one's blocks back, so estimating again does not grow the bank.
+TEST_F(EstimationResultsTest, StoringAResultAgainTakesTheOldRecordsBlocksBack) {
+    constexpr int Stores = 200;
+    std::int32_t blocks_after_first = 0;
+    for (int i = 0; i < Stores; ++i) {
+        NextCommand();
+        target_node* pool = PoolSeries("", "SCRATCH", 81, {double(i), 2.0, NA, 4.0});
+        ASSERT_NE(pool, nullptr);
+        StoreSeriesAs(MakeName16("RES"), DefaultVersion(ObjectTypeSeries), pool->pool_slot, false,
+                      84, 81);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        if (i == 0) blocks_after_first = BankAt(1)->block_count;
+    }
+    EXPECT_LE(BankAt(1)->block_count, blocks_after_first + 4);
+    EXPECT_EQ(StoredSeries("WORK", "RES").values, (std::vector<double>{Stores - 1, 2.0, NA, 4.0}));
+}
+
 // What an estimator writes reads back through the one reader, the chosen term first.
 TEST_F(EstimationResultsTest, AnEstimatedEquationReadsBackThroughTheOneReader) {
     std::vector<equation_term_type> terms(3);
