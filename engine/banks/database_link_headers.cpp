@@ -46,8 +46,7 @@ std::int32_t SetGenericObjectPoint(const object_header_record& record) {
 void ResetSearch(const cvn_routines& r, std::int32_t connection) {
     message_buffer messages;
     const std::int32_t result = r.reset(connection, messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) Fail("CvnResetConnection", result);
+    Succeeded("CvnResetConnection", result, messages);
 }
 
 bool CheckRelease(std::int32_t release, std::uint8_t type, const target_node& target) {

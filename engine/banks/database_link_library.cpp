@@ -153,6 +153,12 @@ void Fail(std::string_view routine, std::int32_t result) {
     CommandStatus = 0;
 }
 
+bool Succeeded(std::string_view routine, std::int32_t result, message_buffer& messages) {
+    ShowMessages(result, messages);
+    if (result != 0) Fail(routine, result);
+    return result == 0;
+}
+
 // The connection of a database bank; nullptr (nothing reported) when slot is not one.
 bank_type* DatabaseBank(int slot) {
     bank_type* bank = BankAt(slot);

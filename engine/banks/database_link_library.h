@@ -84,6 +84,9 @@ void ShowMessages(std::int32_t result, message_buffer& messages);
 void RcLine(std::string_view routine, std::int32_t result);
 // The rc line, and the command fails.
 void Fail(std::string_view routine, std::int32_t result);
+// The driver's messages shown; on a non-zero result the rc line, and the command fails.
+// True when the routine answered 0.
+bool Succeeded(std::string_view routine, std::int32_t result, message_buffer& messages);
 // The connection of a database bank; nullptr (nothing reported) when slot is not one.
 bank_type* DatabaseBank(int slot);
 

@@ -51,8 +51,7 @@ void PutResult(std::int32_t result, message_buffer& messages, std::string_view r
         ReportErrorName(MakeKey8(key_116), bank.bank_name);
         return;
     }
-    ShowMessages(result, messages);
-    if (result != 0) Fail(routine, result);
+    Succeeded(routine, result, messages);
 }
 
 // An object header for a write: names, the type word, the counts and the label.
@@ -159,11 +158,7 @@ void ReadExternalStructure(const target_node& target, std::vector<database_field
         r->read_structure(bank->connection, header->object_number,
                           header->elements > MaxDatabaseRecords ? MaxDatabaseRecords : count,
                           records.data(), messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) {
-        Fail("CvnGetStructureFields2", result);
-        return;
-    }
+    if (!Succeeded("CvnGetStructureFields2", result, messages)) return;
     for (std::int32_t i = 0; i < count; ++i) {
         const auto k = static_cast<std::size_t>(i);
         names[k].back() = '\0';
@@ -214,11 +209,7 @@ void ReadExternalDocument(const target_node& target, std::vector<std::string>& l
         r->read_document(bank->connection, header->object_number,
                          header->elements > MaxDatabaseRecords ? MaxDatabaseRecords : count,
                          pointers.data(), messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) {
-        Fail("CvnGetDocumentStrings2", result);
-        return;
-    }
+    if (!Succeeded("CvnGetDocumentStrings2", result, messages)) return;
     for (std::int32_t i = 0; i < count; ++i) {
         auto& buffer = buffers[static_cast<std::size_t>(i)];
         buffer.back() = '\0';
@@ -256,11 +247,7 @@ void ReadExternalList(const target_node& target, std::string& list) {
     const std::int32_t result =
         r->read_list(bank->connection, header->object_number, buffer.data(),
                      static_cast<std::int32_t>(buffer.size()), messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) {
-        Fail("CvnGetListContents", result);
-        return;
-    }
+    if (!Succeeded("CvnGetListContents", result, messages)) return;
     buffer.back() = '\0';
     list.assign(buffer.data());
 }
@@ -310,8 +297,7 @@ void ReadExternalMatrix(const target_node& target, std::span<double> cells) {
     const std::int32_t result =
         r->read_matrix(bank->connection, header->object_number, header->rows, header->columns,
                        cells.data(), messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) Fail("CvnGetMatrixCells", result);
+    Succeeded("CvnGetMatrixCells", result, messages);
 }
 
 void DeleteExternalObject(const target_node& target) {

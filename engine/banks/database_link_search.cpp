@@ -50,11 +50,7 @@ bool SearchDirectory(const cvn_routines& r, const bank_type& bank, series_direct
     message_buffer messages;
     std::int32_t result = r.find(bank.connection, CVN_SERIES, &names, nullptr, "", 0, nullptr,
                                  nullptr, nullptr, 1, limit, messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) {
-        Fail("CvnFindSeries", result);
-        return false;
-    }
+    if (!Succeeded("CvnFindSeries", result, messages)) return false;
     std::unordered_map<std::string, series_header_record> found;
     for (;;) {
         series_header_record record;
@@ -63,11 +59,7 @@ bool SearchDirectory(const cvn_routines& r, const bank_type& bank, series_direct
         result = r.next_series(bank.connection, &bound.names, &bound.text, &bound.info,
                                messages.data(), messages.size());
         if (result == CVN_NO_MORE_HEADERS) break;
-        ShowMessages(result, messages);
-        if (result != 0) {
-            Fail("CvnNextSeriesHeader", result);
-            return false;
-        }
+        if (!Succeeded("CvnNextSeriesHeader", result, messages)) return false;
         // A name cut to the record's 16 characters is longer than any name looked up.
         found.emplace(std::string(record.name, TextLengthToNul(record.name, CVN_NAME_SIZE)),
                       record);
@@ -130,22 +122,14 @@ void FindSeriesHeader(const Name16& name, const Name16& version, int slot, std::
     message_buffer messages;
     std::int32_t result = r->find(bank->connection, CVN_SERIES, &names, nullptr, "", 0, nullptr,
                                   nullptr, nullptr, 1, 0, messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) {
-        Fail("CvnFindSeries", result);
-        return;
-    }
+    if (!Succeeded("CvnFindSeries", result, messages)) return;
     series_header_record record;
     series_binding bound(record);
     messages = message_buffer{};
     result = r->next_series(bank->connection, &bound.names, &bound.text, &bound.info,
                             messages.data(), messages.size());
     if (result == CVN_NO_MORE_HEADERS) return;
-    ShowMessages(result, messages);
-    if (result != 0) {
-        Fail("CvnNextSeriesHeader", result);
-        return;
-    }
+    if (!Succeeded("CvnNextSeriesHeader", result, messages)) return;
     index = SetGenericPoint(record);
     // One more read ends the result set; a second row of the name leaves rows pending,
     // which the connection must drop before it takes another statement.
@@ -184,11 +168,7 @@ void FindObjectHeader(const Name16& name, const Name16& version, int slot, std::
         std::int32_t result =
             r->find(bank->connection, database_type, &names, nullptr, type_name.c_str(), 0, nullptr,
                     nullptr, nullptr, 1, 0, messages.data(), messages.size());
-        ShowMessages(result, messages);
-        if (result != 0) {
-            Fail("CvnFindObject", result);
-            return;
-        }
+        if (!Succeeded("CvnFindObject", result, messages)) return;
         for (;;) {
             object_header_record record;
             CvnObjectHeader header = BindObjectHeaderFields(record);
@@ -196,11 +176,7 @@ void FindObjectHeader(const Name16& name, const Name16& version, int slot, std::
             result = r->next_object(bank->connection, database_type, &header, messages.data(),
                                     messages.size());
             if (result == CVN_NO_MORE_HEADERS) break;
-            ShowMessages(result, messages);
-            if (result != 0) {
-                Fail("CvnNextObjectHeader", result);
-                return;
-            }
+            if (!Succeeded("CvnNextObjectHeader", result, messages)) return;
             index = SetGenericObjectPoint(record);
             type = code;
         }
@@ -282,11 +258,9 @@ void FindDatabaseObject(int slot, const Name16& version, std::uint8_t type, std:
     std::int32_t result =
         r->find(bank->connection, database_type, &names, nullptr, type_name.c_str(), 0, nullptr,
                 nullptr, nullptr, 1, 0, messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) {
-        Fail(database_type == CVN_SERIES ? "CvnFindSeries" : "CvnFindObject", result);
+    if (!Succeeded(database_type == CVN_SERIES ? "CvnFindSeries" : "CvnFindObject", result,
+                   messages))
         return;
-    }
     for (;;) {
         messages = message_buffer{};
         const char* found = nullptr;
@@ -304,12 +278,9 @@ void FindDatabaseObject(int slot, const Name16& version, std::uint8_t type, std:
             found = object_record.name;
         }
         if (result == CVN_NO_MORE_HEADERS) break;
-        ShowMessages(result, messages);
-        if (result != 0) {
-            Fail(database_type == CVN_SERIES ? "CvnNextSeriesHeader" : "CvnNextObjectHeader",
-                 result);
+        if (!Succeeded(database_type == CVN_SERIES ? "CvnNextSeriesHeader" : "CvnNextObjectHeader",
+                       result, messages))
             return;
-        }
         if (!text.empty()) text += ',';
         ++count;
         if (maximum > 0 && count > maximum) {

@@ -66,8 +66,7 @@ void ReadExternalObservations(const target_node& target, std::int32_t first,
     message_buffer messages;
     const std::int32_t result = r->read_values(bank->connection, header->series_number, &request,
                                                messages.data(), messages.size());
-    ShowMessages(result, messages);
-    if (result != 0) Fail("CvnGetSeriesObs", result);
+    Succeeded("CvnGetSeriesObs", result, messages);
 }
 
 void ReadExternalSeriesValues(const target_node& target, std::int32_t first, std::int32_t last) {

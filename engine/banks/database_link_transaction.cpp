@@ -39,11 +39,7 @@ bool JoinCommandTransaction(int slot) {
         r->begin_transaction(bank->connection, messages.data(), messages.size());
     // A driver without transaction steps writes each call in its own.
     if (result == CVN_NOT_SUPPORTED) return true;
-    ShowMessages(result, messages);
-    if (result != 0) {
-        Fail("CvnBeginTransaction", result);
-        return false;
-    }
+    if (!Succeeded("CvnBeginTransaction", result, messages)) return false;
     open = true;
     return true;
 }
