@@ -58,6 +58,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/xdotool_test_util.h"
 #include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"
@@ -86,36 +87,14 @@ std::vector<char*> Argv(std::vector<std::string>& words) {
     return argv;
 }
 
-// Starts xdotool (no shell) as the user of the X server; 0 when it cannot start.
-pid_t StartXdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv = Argv(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int started = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return started == 0 ? pid : 0;
-}
+using testing::StartXdotool;
 
 // Waits for it while the windows go on being served, then handles everything the server sent.
 // False when it failed or took more than 10 s.
 bool WaitXdotool(pid_t pid) {
-    if (pid == 0) return false;
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        qt_backend->Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const bool done = testing::ReapXdotool(pid, *qt_backend);
     qt_backend->Settle();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return done;
 }
 
 // Runs a program (no shell) with `input` on its standard input and returns its output, while

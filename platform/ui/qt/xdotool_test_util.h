@@ -1,0 +1,59 @@
+// What the tests of real windows share: xdotool started as the user's hands on the test's own
+// X server (an argument vector, no shell), and waited for while the Qt backend goes on serving
+// the windows it acts on.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/qt/qt_backend.h"
+
+namespace quorin::ui::testing {
+
+// Starts xdotool with the words given, its output dropped; 0 when it cannot start.
+inline pid_t StartXdotool(std::vector<std::string> words) {
+    words.insert(words.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : 0;
+}
+
+// Waits for it while the windows are served; true when it ran to a good end. One that takes
+// more than 10 s is stopped and counts as failed.
+inline bool ReapXdotool(pid_t pid, QtBackend& backend) {
+    if (pid <= 0) return false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        backend.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline bool RunXdotool(std::vector<std::string> words, QtBackend& backend) {
+    return ReapXdotool(StartXdotool(std::move(words)), backend);
+}
+
+}  // namespace quorin::ui::testing
