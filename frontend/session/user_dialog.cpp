@@ -479,7 +479,8 @@ bool BuildUserDialog(ServerSession& session, const std::string& file, ui::Form& 
     design.grid_show_vert = false;
     design.edit_enter_action = 7;
     design.edit_mode_permanent = true;
-    design.protect = true;
+    // Cells are locked by default; the user works in every input cell.
+    design.protect = false;
     if (!design.tag.empty()) form.caption = design.tag;
     design.left = 0;
     design.top = 0;
