@@ -15,7 +15,8 @@
 //                                        text is a check box's caption, a button's text or a
 //                                        combo box's items
 //   END                                  last line: a file without it is incomplete
-// In texts "\t", "\n" and "\\" stand for TAB, line break and backslash. Lines that begin with
+// In texts "\t", "\n" and "\\" stand for TAB, line break and backslash. A combo box's index
+// variable counts its items from 0, as the grid's own selection does. Lines that begin with
 // "#" are remarks. A file is taken whole or not at all.
 #pragma once
 
