@@ -17,6 +17,8 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
+#include "platform/ui/ui_app.h"
 
 namespace quorin::frontend {
 namespace {
@@ -185,6 +187,36 @@ TEST_F(RequestTest, ListSelectAnswersTheChoiceAndAssignsPositionsInMultipleModes
     });
     Ask("$$LIST$0$ITEMS$x");
     EXPECT_EQ(Ask("$$LIST$0$ITEMS$x"), Told("C"));
+}
+
+TEST_F(RequestTest, ListGrowsToItsWidestItemUpToItsLimit) {
+    struct width_case {
+        std::string items;
+        bool grows;
+    };
+    const width_case cases[] = {
+        {"A,B", false},
+        {"A," + std::string(60, 'W'), true},
+        {"A," + std::string(400, 'W'), true},
+    };
+    for (const width_case& c : cases) {
+        Run("ASSIGN <GLOBAL> ITEMS LITERAL '" + c.items + "';");
+        driver_->OnModal(ListSelectFormName, [&](ui::Form& form) {
+            auto& list = form.Get<ui::ListBox>("lstSelect", 0);
+            const int wanted = std::min(ui::TextWidth(list.font, c.items.substr(2)) + 360, 6750);
+            if (c.grows) {
+                EXPECT_EQ(list.width, wanted);
+                EXPECT_EQ(form.width(), wanted + 1800);
+                EXPECT_EQ(form.left, (ui::App().screen_width() - form.width()) / 2);
+            } else {
+                EXPECT_EQ(list.width, 3000);
+            }
+            for (const char* button : {"cmdOK", "cmdCancel"})
+                EXPECT_EQ(form.Get(button).left, form.width() - 1275);
+            driver_->Click(form.Get("cmdCancel"));
+        });
+        Ask("$$LIST$0$ITEMS$Wide");
+    }
 }
 
 TEST_F(RequestTest, FilesTravelByteForByteInBothDirections) {
