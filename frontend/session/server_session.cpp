@@ -328,10 +328,6 @@ SrvResultCode DisconnectServer(ServerSession& s, const std::string& stop_command
     return static_cast<SrvResultCode>(status);
 }
 
-void CloseToolPrograms() {
-    // The editor, graph and tables programs do not run beside this front end yet.
-}
-
 // ---- messages
 
 std::string CommErrorText(int code) {

@@ -11,6 +11,7 @@
 
 #include "client/srvlink.h"
 #include "client/wq_session.h"
+#include "platform/com/dispatch.h"
 
 namespace quorin::ui {
 class Form;
@@ -45,8 +46,9 @@ class SessionHost {
 };
 
 // The hand-offs of reply modes 4, 257, 100 to 106 and 255 and the client requests and user
-// dialogs of mode 1. Until the programs they reach exist, each takes its failure path: a box
-// or a note, and an empty answer.
+// dialogs of mode 1. A session has the standard ones (handoffs.h); tests that want every
+// hand-off to take its failure path (a box or a note, and an empty answer) use
+// FailingHandoffs.
 struct handoff_type {
     std::function<std::string(ServerSession&, const std::string& request, int mode)>
         DrawCommandGraph;
@@ -59,6 +61,9 @@ struct handoff_type {
     std::function<std::string(ServerSession&, const std::string& prompt)> RunUserDialog;
 };
 handoff_type FailingHandoffs();
+// The invoke and graph objects, the tables program and the printer, the client requests and
+// the user dialogs (handoffs.cpp).
+handoff_type StandardHandoffs();
 
 struct attachment_type {
     std::int16_t protocol = 0;
@@ -107,7 +112,10 @@ struct ServerSession {
     // The forms disabled around connect and invoke requests.
     ui::Form* main_form = nullptr;
     SessionHost* hooks = nullptr;
-    handoff_type handoffs = FailingHandoffs();
+    handoff_type handoffs = StandardHandoffs();
+    // Created on first use and kept for the run.
+    com::DispatchPtr invoke_object;
+    com::DispatchPtr graph_object;
     // The disconnect options dialog, shown before a typed stop that is not exactly "stop;";
     // the option dialogs fill it and rebuild the stop command.
     std::function<void(ServerSession&)> disconnect_options;
@@ -142,7 +150,7 @@ void OnConnected(ServerSession& session);
 void ConfirmDisconnect(ServerSession& session);
 void DisconnectFromServer(ServerSession& session);
 SrvResultCode DisconnectServer(ServerSession& session, const std::string& stop_command);
-// Posts a close to the editor, graph and tables programs of an own session; none run here yet.
+// Closes the editor, graph and tables programs' windows, found by title (handoffs.cpp).
 void CloseToolPrograms();
 
 std::int16_t QuerySystemId(ServerSession& session, std::int16_t& type);

@@ -20,11 +20,14 @@
 
 #include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
+#include "frontend/session/client_requests.h"
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/prompt_form.h"
 #include "frontend/session/session_test_util.h"
+#include "frontend/session/text_routines.h"
+#include "frontend/session/user_dialog.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/xdotool_test_util.h"
 #include "platform/ui/ui_app.h"
@@ -194,6 +197,80 @@ TEST_F(SessionFormsQtTest, PasswordTypedWithXdotoolLogsIn) {
         usleep(25000);
     ASSERT_TRUE(ConnectToServer(session_)) << "the typed password logs in";
     EXPECT_TRUE(session_.connected);
+    EXPECT_EQ(pictures_saved_, 1);
+}
+
+// The engine's requests shown in real windows: frmListSelect in its three modes, with xdotool
+// picking two entries of the multiple list, and the sample user dialog.
+class RequestFormsQtTest : public SessionFormsQtTest {
+  protected:
+    void SetUp() override {
+        SessionFormsQtTest::SetUp();
+        if (HasFatalFailure()) return;
+        session_.windows_login = true;
+        session_.program = fixture::Engine;
+        session_.folder = folder_.string();
+        ASSERT_TRUE(ConnectToServer(session_));
+        Run("ASSIGN <GLOBAL> ITEMS LITERAL 'Alpha,Beta,Gamma,A much longer entry of the list';");
+        Run("ASSIGN <GLOBAL> IX none;");
+    }
+    std::string Run(const std::string& text) {
+        std::string command = text;
+        std::int16_t mode = 0;
+        return ExecuteCommand(session_, command, ExecuteNoEcho | ExecuteNoHistory, mode);
+    }
+    std::string Ask(const std::string& prompt) {
+        Run("PROCEDURE REQ; ACCEPT TYPE ANY A PROMPT '" + prompt +
+            "' DEFAULT 'EMPTY'; TELL 'A=#A'; TELL 'IX=#IX'; END;");
+        return ReplaceAll(Run("REQ;"), "\r\n", " ");
+    }
+};
+
+TEST_F(RequestFormsQtTest, ListSelectInThreeModesWithTwoEntriesPickedByXdotool) {
+    WhenShown(ListSelectFormName, "cmdOK", "frmListSelect_single", [](ui::Form& form) {
+        qt_backend->SendItemClick(form.Get("lstSelect", 0), 1);
+        qt_backend->SendClick(form.Get("cmdOK"));
+    });
+    EXPECT_EQ(Ask("$$LIST$$ITEMS$Choose one$IX"), "A=Beta IX=none ");
+
+    pid_t typist = 0;
+    WhenShown(ListSelectFormName, "cmdOK", "frmListSelect_simple", [&](ui::Form& form) {
+        int x0 = 0, y0 = 0, x2 = 0, y2 = 0, xo = 0, yo = 0;
+        ui::Control& list = form.Get("lstSelect", 1);
+        ASSERT_TRUE(qt_backend->ScreenPoint(list, x0, y0, 0));
+        ASSERT_TRUE(qt_backend->ScreenPoint(list, x2, y2, 2));
+        ASSERT_TRUE(qt_backend->ScreenPoint(form.Get("cmdOK"), xo, yo));
+        typist =
+            StartXdotool({"windowfocus",      "--sync", std::to_string(qt_backend->WindowId(form)),
+                          "mousemove",        "--sync", std::to_string(x0),
+                          std::to_string(y0), "click",  "1",
+                          "mousemove",        "--sync", std::to_string(x2),
+                          std::to_string(y2), "click",  "1",
+                          "mousemove",        "--sync", std::to_string(xo),
+                          std::to_string(yo), "click",  "1"});
+    });
+    EXPECT_EQ(Ask("$$LIST$SIMPLE$ITEMS$Choose some$IX"), "A=Alpha,Gamma IX=1,3 ");
+    EXPECT_TRUE(ReapXdotool(typist)) << "xdotool failed";
+
+    WhenShown(ListSelectFormName, "cmdOK", "frmListSelect_extended",
+              [](ui::Form& form) { qt_backend->SendClick(form.Get("cmdCancel")); });
+    // Cancel assigns no positions: IX keeps the picks of the list before.
+    EXPECT_EQ(Ask("$$LIST$2$ITEMS$Choose a run$IX"), "A= IX=1,3 ");
+    EXPECT_EQ(pictures_saved_, 3);
+}
+
+TEST_F(RequestFormsQtTest, SampleUserDialog) {
+    std::filesystem::copy_file(std::string(QUORIN_DIALOG_SAMPLES) + "/sample.dlg",
+                               folder_ / "sample.dlg");
+    for (const char* assign : {"DNAME LITERAL 'Alpha'", "DRATE 2.5", "DCOUNT 7",
+                               "DFREQS LITERAL 'A,Q,M'", "DFIDX 1", "DFREQ none", "DOPTB 1"})
+        Run(std::string("ASSIGN <GLOBAL> ") + assign + ";");
+    WhenShown(UserDialogFormName, "sprdDesign", "frmDialog_sample", [](ui::Form& form) {
+        EXPECT_EQ(qt_backend->WidgetCell(form.Get("sprdDesign"), 1, 2), "Alpha");
+        qt_backend->SendKey(form, ui::KeyReturn);
+    });
+    EXPECT_EQ(Ask("$sample.dlg"), "A=DONE IX=none ");
+    EXPECT_EQ(Run("TELL '#DFREQ';"), "Q\r\n");
     EXPECT_EQ(pictures_saved_, 1);
 }
 

@@ -41,6 +41,10 @@ class RecordingHost : public SessionHost {
     void RefreshStatusPanels() override { ++refreshes; }
     void CloseCommLinks(ServerSession&) override { ++close_links; }
     void AfterDisconnect() override { ++after_disconnect; }
+    std::string HandleHookRequest(const std::string& request) override {
+        hook_requests.push_back(request);
+        return hook_answer;
+    }
 
     int load_settings = 0;
     int connected = 0;
@@ -52,6 +56,8 @@ class RecordingHost : public SessionHost {
     std::string echoed;
     std::string history;
     std::vector<bool> labels;
+    std::vector<std::string> hook_requests;
+    std::string hook_answer;
 };
 
 inline std::string ReadWhole(const std::string& path) {
