@@ -298,3 +298,57 @@ TEST_F(QuorinLite, EveryMemberByIdentifierAndByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuorinLite, EdgeCasesOfTheMembers) {
+    auto call = [this](const char* name, std::vector<Variant> args) {
+        CallResult r = object_->Call(name, std::move(args));
+        EXPECT_TRUE(r.ok()) << name;
+        return r.value;
+    };
+    const Variant folder = Variant::Str(dir_);
+    EXPECT_EQ(call("bankClose", {S("*")}).int_value(), -1);  // nothing open
+    EXPECT_EQ(call("bankCaption", {I(0)}).text(), "");
+    // A new object looks for a bare name in the annual version.
+    ASSERT_EQ(call("bankOpen", {S("GOOD"), S(""), I(1), folder}).int_value(), -1);
+    EXPECT_EQ(call("series", {S("GDP")}).int_value(), 0);
+    EXPECT_EQ(call("series", {S("GOOD:GDP.Q")}).int_value(), -1);
+    EXPECT_EQ(call("seriesVersion", {}).text(), "Q");
+    EXPECT_EQ(call("series", {S("GDP")}).int_value(), 0);  // a failed lookup clears the entry
+    EXPECT_EQ(call("seriesName", {}).text(), "");
+    // Reopening by prefix moves the bank to the front and changes its search flag.
+    ASSERT_EQ(call("bankOpen", {S("COMPUTE"), S("COMP"), I(1), folder}).int_value(), -1);
+    EXPECT_EQ(call("bankPrefix", {I(0)}).text(), "COMP");
+    EXPECT_EQ(call("bankOpen", {S(""), S("good"), I(0), S("")}).int_value(), -1);
+    EXPECT_EQ(call("bankPrefix", {I(0)}).text(), "GOOD");
+    EXPECT_EQ(call("bankSearch", {I(0)}).int_value(), 0);
+    EXPECT_EQ(call("bankCaption", {call("bankCount", {})}).text(), "");
+    // The period range changes only as a whole.
+    EXPECT_EQ(call("setPeriod", {S("90"), S("90")}).int_value(), -1);
+    EXPECT_EQ(call("setPeriod", {S("95"), S("91")}).int_value(), 0);
+    EXPECT_EQ(call("queryPeriodStart", {}).int_value(), 90);
+    EXPECT_EQ(call("setFrequency", {S("Nonsense")}).int_value(), 0);
+    EXPECT_EQ(call("queryFrequency", {}).int_value(), 100);
+    // Formatting and the calendar.
+    EXPECT_EQ(call("formatData", {R(2.5), I(0), S("-")}).text(), "3");
+    EXPECT_EQ(call("formatData", {R(-2.5), I(-1), S("-")}).text(), "-3");
+    EXPECT_EQ(call("formatData", {R(NAN), I(2), S("n/a")}).text(), "n/a");
+    EXPECT_EQ(call("dateYear", {I(200), I(412), I(1)}).int_value(), 103);
+    EXPECT_EQ(call("index", {S("GOOD:COLOURS"), I(12)}).int_value(), -1);
+    EXPECT_EQ(call("indexVersion", {}).text(), "NULL");
+    // A compute that fails leaves its code and text, and nothing of the last results.
+    ASSERT_EQ(call("setPeriod", {S("2001"), S("2002")}).int_value(), -1);
+    EXPECT_EQ(call("compute", {S("COMP:GDP.Q")}).int_value(), 0);  // no annual GDP
+    EXPECT_EQ(call("computeErrorCode", {}).int_value(), 6);
+    EXPECT_EQ(call("computeErrorText", {}).text(), "Cannot find COMP:GDP.Q");
+    EXPECT_EQ(call("compute", {S("#NONESUCH, 1/0, 7")}).int_value(), 0);
+    // A "#" item that names no list stays, and is looked up as a series.
+    EXPECT_EQ(call("computeErrorText", {}).text(), "Cannot find #NONESUCH.A");
+    EXPECT_EQ(call("computeData", {I(2), I(0)}).real_value(), 1.0e15);
+    EXPECT_EQ(call("compute", {S("1/0, 7")}).int_value(), -1);
+    EXPECT_EQ(call("computeData", {I(0), I(0)}).real_value(), 1.0e15);
+    EXPECT_EQ(call("computeData", {I(1), I(1)}).real_value(), 7);
+}
+
+}  // namespace
