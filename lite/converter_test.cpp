@@ -7,15 +7,31 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "lite/test_engine.h"
 
 namespace lite {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_engine;
 
 constexpr double NA = 1.0e15;
+
+struct conversion_series {
+    const char* name;
+    const char* first;  // the engine's date text
+    std::vector<double> values;
+};
+struct conversion_case {
+    const char* series;
+    const char* method;
+    std::vector<double> months;  // 2004M1 .. 2004M6
+};
+#include "test/conversion_table.inc"
 
 class Convert : public ::testing::Test {
   protected:
@@ -139,6 +155,70 @@ TEST_F(Convert, BadInputGivesCodeAndText) {
         EXPECT_EQ(converter_.PeriodCount(), 0);
         EXPECT_EQ(converter_.Value(0, 0), NA);
     }
+}
+
+// Business days and Wednesday weeks to months, by every method, against the reference table
+// worked out with Python's calendar and statistics (the B series at a level of 1e9 against
+// its statistics.stdev), on series the real engine writes.
+class CalendarConversion : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = EngineFolder("convert");
+        std::ostringstream script;
+        script.precision(17);
+        script << "OPEN <PRIMARY> CONV;\n";
+        for (const conversion_series& s : ConversionSeries) {
+            const bool weekly = std::string(s.name) == "W";
+            script << (weekly ? "SET FREQ WEEKLY WEDNESDAY;" : "SET FREQ DAILY MONDAY - FRIDAY;")
+                   << " SET PERIOD " << s.first << " " << (weekly ? "2004:6:30" : "2004:7:6")
+                   << ";\nSERIES " << s.name << " =";
+            for (std::size_t i = 0; i < s.values.size(); ++i) {
+                script << (i ? ", " : " ");
+                if (s.values[i] == NA)
+                    script << "M";
+                else
+                    script << s.values[i];
+            }
+            script << ";\n";
+        }
+        script << "CLOSE CONV;\n";
+        RunScript(folder_, script.str());
+    }
+    static void TearDownTestSuite() { fs::remove_all(folder_); }
+
+    static fs::path folder_;
+};
+fs::path CalendarConversion::folder_;
+
+TEST_F(CalendarConversion, DaysAndWeeksToMonthsByEveryMethod) {
+    DataSource source;
+    ASSERT_TRUE(source.Banks().OpenBank((folder_ / "CONV.BNK").string(), "", true))
+        << ReadText(folder_ / "engine.out");
+    Converter converter(source);
+    for (const conversion_case& c : ConversionCases) {
+        const std::string name =
+            std::string(c.series) + (std::string(c.series) == "W" ? ".W" : ".D");
+        ASSERT_TRUE(converter.Convert("Monthly", "2004M1", "2004M6", name, c.method, ""))
+            << name << " " << c.method << ": " << converter.ErrorText() << "\n"
+            << ReadText(folder_ / "engine.out");
+        for (std::int32_t m = 0; m < 6; ++m) {
+            const double want = c.months[static_cast<std::size_t>(m)];
+            const double got = converter.Value(0, m);
+            if (want == NA)
+                EXPECT_EQ(got, NA) << name << " " << c.method << " month " << m + 1;
+            else
+                EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, std::fabs(want)))
+                    << name << " " << c.method << " month " << m + 1;
+        }
+    }
+    // A week goes to the month of its Wednesday; a daily source may also feed weeks.
+    ASSERT_TRUE(converter.Convert("Weekly Wednesday", "2004:1:14", "2004:1:21", "D.D", "Total", ""))
+        << converter.ErrorText();
+    EXPECT_EQ(converter.PeriodCount(), 2);
+    // Thursday 8 January (missing) to Wednesday 14 January.
+    EXPECT_NEAR(converter.Value(0, 0), 105.5 + 106.0 + 106.75 + 107.5, 1e-9);
+    EXPECT_FALSE(converter.Convert("Quarterly", "2004Q1", "2004Q2", "W.W", "Total", ""));
+    EXPECT_EQ(converter.ErrorCode(), 4);
 }
 
 TEST(ConvertMethod, NamesNeedThreeLetters) {
