@@ -63,7 +63,7 @@ std::string BankScanner::Scan(std::string_view version, std::string_view mask,
         if (!word.empty()) keywords_.push_back(word);
     }
     mask_ = UpperCase(TrimBlanks(mask));
-    if (mask_.empty()) mask_ = "*";
+    if (mask_.empty()) mask_.assign(1, '*');
     maximum_ = maximum;
     type_ = type;
     version_ = UpperCase(TrimBlanks(version));
@@ -110,7 +110,7 @@ std::string BankScanner::Scan(std::string_view version, std::string_view mask,
 
 std::string BankScanner::ScanVersions(std::int32_t maximum) {
     Reset();
-    mask_ = "*";
+    mask_.assign(1, '*');
     wildcard_ = true;
     upper_ = std::string(1, Highest);
     maximum_ = maximum;
