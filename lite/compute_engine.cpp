@@ -359,6 +359,20 @@ bool ComputeEngine::Run(Expression& expr, std::size_t begin, std::size_t end, st
             }
             case NodeRepeat: {
                 const std::size_t close = static_cast<std::size_t>(expr.ends[i]);
+                if (close == i + 2 && code[i + 1].kind == NodeSeries) {
+                    // A series alone (Diff(GDP), Movavg(12, CPI)): read its row directly.
+                    const CodeNode& series = code[i + 1];
+                    if (series.slot < 0) return false;
+                    const double* row = block_.data() + series.slot * width_;
+                    std::int64_t column = at - node.first_lag - series.lag + max_lag_;
+                    for (std::int32_t k = 0; k < node.count; ++k, column -= node.step) {
+                        if (column < 0 || column >= width_) return false;
+                        const double v = row[column];
+                        if (IsMissing(v) || !Push(v)) return false;
+                    }
+                    i = close;
+                    break;
+                }
                 for (std::int32_t k = 0; k < node.count; ++k) {
                     const std::int64_t period =
                         at - node.first_lag - static_cast<std::int64_t>(k) * node.step;
@@ -420,7 +434,6 @@ bool ComputeEngine::Apply(Expression& expr, const CodeNode& call, std::int64_t a
     };
     double* v = nullptr;
     double result = NA;
-    const double per_year = static_cast<double>(PeriodsPerYear(frequency_));
     switch (fn) {
         case FnMax:
         case FnMean:
@@ -540,7 +553,7 @@ bool ComputeEngine::Apply(Expression& expr, const CodeNode& call, std::int64_t a
             std::int64_t y = RoundWhole(v[0]);
             const std::int64_t p = RoundWhole(v[1]);
             if (y > 1900) y -= 1900;
-            const std::int64_t n = static_cast<std::int64_t>(per_year);
+            const std::int64_t n = PeriodsPerYear(frequency_);
             const std::int64_t t = static_cast<std::int64_t>(start_) + at;
             if (n <= 0) return false;
             if (fn == FnSpike)
