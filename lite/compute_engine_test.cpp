@@ -23,8 +23,7 @@ class Compute : public ::testing::Test {
         ASSERT_TRUE(source_.Banks().OpenBank(
             (fs::path(QUORIN_LITE_FIXTURES) / "compute.bnk").string(), "COMP", true));
     }
-    bool Quarters(const std::string& list, const char* from = "2001Q1",
-                  const char* to = "2001Q4") {
+    bool Quarters(const std::string& list, const char* from = "2001Q1", const char* to = "2001Q4") {
         return engine_.Compute("Quarterly", from, to, list);
     }
     std::vector<double> Row(std::int32_t expression = 0) const {
@@ -68,13 +67,31 @@ TEST_F(Compute, ExpressionsOverTheRange) {
         {"GDP{-1}", "2001Q1", "2001Q4", {112, 112, 116, 120}},
         {"GDP[+1]", "2001Q1", "2001Q4", {116, 120, 124, 124}},
         {"Diff(GDP)", "2001Q1", "2001Q4", {0, 4, 4, 4}},
-        {"Pch(4, GDP)", "2001Q1", "2001Q4", {12, 11.538461538461542, 11.111111111111116,
-                                             10.71428571428572}},
-        {"Dlog(GDP)", "2001Q1", "2001Q4", {0, 0.03509131981127019, 0.033901551675681416,
-                                           0.03278982282299097}},
-        {"Car(GDP)", "2001Q1", "2001Q4", {0, 15.0694046751354, 14.523082056495262,
-                                          14.014938271604983}},
+        {"Pch(4, GDP)",
+         "2001Q1",
+         "2001Q4",
+         {12, 11.538461538461542, 11.111111111111116, 10.71428571428572}},
+        {"Dlog(GDP)",
+         "2001Q1",
+         "2001Q4",
+         {0, 0.03509131981127019, 0.033901551675681416, 0.03278982282299097}},
+        {"Car(GDP)",
+         "2001Q1",
+         "2001Q4",
+         {0, 15.0694046751354, 14.523082056495262, 14.014938271604983}},
         {"Movavg(3, GDP)", "2001Q1", "2001Q4", {110.66666666666667, 113.33333333333333, 116, 120}},
+        {"Carn(2, GDP)",
+         "2001Q1",
+         "2001Q4",
+         {7.544581618655677, 7.270408163265318, 14.795918367346928, 14.268727705112937}},
+        {"Sarn(2, GDP)",
+         "2001Q1",
+         "2001Q4",
+         {7.407407407407396, 7.142857142857162, 14.28571428571428, 13.793103448275845}},
+        {"Diffya(GDP)", "2001Q1", "2001Q4", {12, 12, 12, 12}},
+        {"Dlogya(GDP) - Log(GDP / GDP.4)", "2001Q1", "2001Q2", {0, 0}},
+        {"Sum2(GDP, 1) - GDP ** 2", "2001Q1", "2001Q2", {1, 1}},
+        {"Randu(GDP) * 0", "2001Q1", "2001Q1", {0}},
         {"Mean(GDP)", "2001Q1", "2001Q4", {118, 118, 118, 118}},
         {"Mean(GDP[2001Q1-2001Q4])", "2000Q1", "2000Q2", {118, 118}},
         {"GDP[2001Q2]", "2000Q1", "2000Q2", {116, 116}},
@@ -95,8 +112,10 @@ TEST_F(Compute, ExpressionsOverTheRange) {
         {"Log(0)", "2001Q1", "2001Q1", {NA}},
         {"Sqrt(-1)", "2001Q1", "2001Q1", {NA}},
         // A level of 1e9 that moves by 1: the sums of squares keep their digits.
-        {"Std(BIG)", "2000Q1", "2000Q4", {0.9574271077563381, 0.9574271077563381,
-                                          0.9574271077563381, 0.9574271077563381}},
+        {"Std(BIG)",
+         "2000Q1",
+         "2000Q4",
+         {0.9574271077563381, 0.9574271077563381, 0.9574271077563381, 0.9574271077563381}},
         {"Variance(BIG)", "2000Q1", "2000Q4", {0.6875, 0.6875, 0.6875, 0.6875}},
         {"Std(BIG, BIG[-1], BIG[-2])", "2001Q1", "2001Q2", {1, 1}},
     };
@@ -104,6 +123,15 @@ TEST_F(Compute, ExpressionsOverTheRange) {
         ASSERT_TRUE(Quarters(c.list, c.from, c.to)) << c.list << ": " << engine_.ErrorText();
         EXPECT_EQ(engine_.ErrorCode(), 0);
         ExpectRow(Row(), c.want, c.list);
+    }
+}
+
+TEST_F(Compute, RanduStaysWithinZeroAndOne) {
+    ASSERT_TRUE(Quarters("Randu(GDP)", "2000Q1", "2005Q4"));
+    for (double v : Row()) {
+        if (v == NA) continue;  // GDP is missing in 2002Q2
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
     }
 }
 
@@ -141,8 +169,7 @@ TEST_F(Compute, ListsExpandAndRefuseCyclesAndDepth) {
         const char* list;
         const char* named;
     };
-    for (const Case& c : {Case{"#LOOP", "#LOOP"}, Case{"GDP, #PING", "#PING"},
-                          Case{"#D1", "#D"}}) {
+    for (const Case& c : {Case{"#LOOP", "#LOOP"}, Case{"GDP, #PING", "#PING"}, Case{"#D1", "#D"}}) {
         EXPECT_FALSE(Quarters(c.list)) << c.list;
         EXPECT_EQ(engine_.ErrorCode(), 1) << c.list;
         EXPECT_NE(engine_.ErrorText().find(c.named), std::string::npos) << engine_.ErrorText();
@@ -179,8 +206,7 @@ TEST_F(Compute, BadInputGivesCodeAndText) {
         {"Diff(4, GDP)", "1901Q1", "1901Q4", 4, "Invalid period"},
         {"Movavg(2000, GDP)", "2001Q1", "2001Q4", ExprParser::ErrorStackDepth,
          "Expression too large to evaluate"},
-        {deep, "2001Q1", "2001Q1", ExprParser::ErrorStackDepth,
-         "Expression too large to evaluate"},
+        {deep, "2001Q1", "2001Q1", ExprParser::ErrorStackDepth, "Expression too large to evaluate"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Quarters(c.list, c.from, c.to)) << c.list;
