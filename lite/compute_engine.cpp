@@ -59,10 +59,6 @@ bool Expand(std::string_view list, DataSource& source, std::vector<std::string>&
 
 }  // namespace
 
-bool IsMissing(double value) {
-    return !std::isfinite(value) || std::fabs(value) >= MissingValue;
-}
-
 double CentredSumOfSquares(std::span<const double> present) {
     if (present.empty()) return 0.0;
     double sum = 0.0;
@@ -266,12 +262,6 @@ bool ComputeEngine::Compute(std::string_view frequency, std::string_view start,
     }
     error_ = 0;
     error_text_.clear();
-    return true;
-}
-
-bool ComputeEngine::Push(double value) {
-    if (top_ + 1 >= static_cast<std::int32_t>(stack_.size())) return false;  // refused at parse
-    stack_[static_cast<std::size_t>(++top_)] = value;
     return true;
 }
 

@@ -5,6 +5,7 @@
 // It owns no banks: the data source it is given answers every read.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,7 +18,10 @@
 namespace lite {
 
 // A real is missing when it is not finite or its magnitude reaches the stored missing value.
-bool IsMissing(double value);
+// (A NaN fails the comparison and so counts as missing.)
+inline bool IsMissing(double value) {
+    return !(std::fabs(value) < MissingValue);
+}
 
 // The sum of squared deviations from the mean of values known to be present, taken in two
 // passes: equal to Σx² − (Σx)²/k in exact arithmetic, but neither loses every digit at a
@@ -71,7 +75,12 @@ class ComputeEngine {
     // Runs code[begin, end) at period offset `at` (may lie outside the range inside repeat
     // groups); false when the period fails.
     bool Run(Expression& expr, std::size_t begin, std::size_t end, std::int64_t at);
-    bool Push(double value);
+    // False when the stack is full (a code list is refused at parse before it can get there).
+    bool Push(double value) {
+        if (top_ + 1 >= static_cast<std::int32_t>(stack_.size())) return false;
+        stack_[static_cast<std::size_t>(++top_)] = value;
+        return true;
+    }
     bool Apply(Expression& expr, const CodeNode& call, std::int64_t at);
     std::string QualifiedSeries(const CodeNode& series) const;
 
