@@ -222,7 +222,7 @@ bool ComputeEngine::Compute(std::string_view frequency, std::string_view start,
     const std::int64_t to = static_cast<std::int64_t>(end_) - min_lag_;
     // A range beyond the period numbers, or more data than any bank could hold, is refused
     // before anything is allocated.
-    constexpr std::int64_t MaxCells = std::int64_t{1} << 28;
+    constexpr std::int64_t MaxCells = std::int64_t{1} << 26;
     width_ = to - from + 1;
     const std::int64_t rows = static_cast<std::int64_t>(series_.size());
     if (to < from || from <= 0 || to > 2147483647 ||
@@ -332,7 +332,7 @@ bool ComputeEngine::Run(Expression& expr, std::size_t begin, std::size_t end, st
                             node.cached = value;
                     } else {
                         const Period to(FrequencyName(frequency_), node.last_period, false);
-                        constexpr std::int64_t MaxRange = std::int64_t{1} << 24;
+                        constexpr std::int64_t MaxRange = std::int64_t{1} << 22;
                         if (from.IsValidPeriod() && to.IsValidPeriod() && !to.IsBefore(from) &&
                             static_cast<std::int64_t>(to.Index()) - from.Index() < MaxRange) {
                             std::vector<double> values(
