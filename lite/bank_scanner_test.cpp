@@ -60,6 +60,12 @@ TEST(BankScanner, EdgeCasesOnTheSmallBank) {
             << c.version << " " << c.mask << " " << c.keys;
         EXPECT_FALSE(scanner.Damaged());
     }
+    // Update dates (every object of the bank was updated on 9 April 2004).
+    EXPECT_EQ(scanner.Scan("Q", "GDP", "", "2004:4:9", "2004:4:9", 2, 10), "GDP");
+    EXPECT_EQ(scanner.Scan("Q", "GDP", "", "2004:4:10", "", 2, 10), "");
+    EXPECT_EQ(scanner.Scan("Q", "GDP", "", "", "2004:4:8", 2, 10), "");
+    // A date bound that is no day lets nothing through.
+    EXPECT_EQ(scanner.Scan("Q", "*", "", "someday", "", 30, 10), "");
     EXPECT_EQ(scanner.ScanVersions(100), "A,NULL,Q,V2");
     EXPECT_EQ(scanner.ScanVersions(2), "A,NULL");
 }

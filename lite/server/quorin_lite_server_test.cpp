@@ -308,6 +308,21 @@ TEST_F(QuorinLite, EdgeCasesOfTheMembers) {
         return r.value;
     };
     const Variant folder = Variant::Str(dir_);
+    // A scan opens a bank named by its prefix along the search path for itself alone.
+    {
+        setenv("APATH", dir_.c_str(), 1);
+        CallResult fresh = CreateObject("ZoltLite.QuorinLite");
+        unsetenv("APATH");
+        ASSERT_TRUE(fresh.ok());
+        const DispatchPtr lite = fresh.value.object();
+        EXPECT_EQ(lite->Call("scanVersions", {S("good"), I(10)}).value.text(), "A,NULL,Q,V2");
+        EXPECT_EQ(lite->Call("scan",
+                             {S("COMPUTE"), S("NULL"), S("D1*"), S(""), S(""), S(""), I(12), I(10)})
+                      .value.text(),
+                  "D1,D10,D11");
+        EXPECT_EQ(lite->Call("bankCount", {}).value.int_value(), 0);
+        EXPECT_EQ(lite->Call("scanVersions", {S("NOSUCH"), I(10)}).value.text(), "");
+    }
     EXPECT_EQ(call("bankClose", {S("*")}).int_value(), -1);  // nothing open
     EXPECT_EQ(call("bankCaption", {I(0)}).text(), "");
     // A new object looks for a bare name in the annual version.
