@@ -220,11 +220,11 @@ double LiteContext::MatrixData(std::int32_t row, std::int32_t column) const {
 // ---- Lists of expressions ------------------------------------------------------------------
 
 std::int32_t LiteContext::ListFrequency(std::string_view expressions) {
-    if (!engine_.Prepare(expressions)) return 0;
-    if (engine_.SeriesCount() == 0) return QueryFrequency();
+    if (!lister_.Prepare(expressions)) return 0;
+    if (lister_.SeriesCount() == 0) return QueryFrequency();
     std::int32_t frequency = 0;
-    for (std::int32_t i = 0; i < engine_.SeriesCount(); ++i) {
-        const std::int32_t code = source_.SeriesFrequency(engine_.SeriesName(i));
+    for (std::int32_t i = 0; i < lister_.SeriesCount(); ++i) {
+        const std::int32_t code = source_.SeriesFrequency(lister_.SeriesName(i));
         if (i > 0 && code != frequency) return 0;
         frequency = code;
     }
@@ -232,11 +232,11 @@ std::int32_t LiteContext::ListFrequency(std::string_view expressions) {
 }
 
 std::string LiteContext::ListSeries(std::string_view expressions) {
-    if (!engine_.Prepare(expressions)) return {};
+    if (!lister_.Prepare(expressions)) return {};
     std::string names;
-    for (std::int32_t i = 0; i < engine_.SeriesCount(); ++i) {
+    for (std::int32_t i = 0; i < lister_.SeriesCount(); ++i) {
         if (i > 0) names += ',';
-        names += engine_.SeriesName(i);
+        names += lister_.SeriesName(i);
     }
     return names;
 }

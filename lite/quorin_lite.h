@@ -110,6 +110,8 @@ class LiteContext {
     std::string agent_ = "FASTFETCH2";
     DataSource source_;
     ComputeEngine engine_{source_};
+    // listSeries and listFrequency prepare their lists here: the last compute's results stay.
+    ComputeEngine lister_{source_};
     Converter converter_{source_};
     Period start_{"Annual", "81", true};
     Period end_{"Annual", "85", false};

@@ -364,6 +364,11 @@ TEST_F(QuorinLite, EdgeCasesOfTheMembers) {
     EXPECT_EQ(call("compute", {S("1/0, 7")}).int_value(), -1);
     EXPECT_EQ(call("computeData", {I(0), I(0)}).real_value(), 1.0e15);
     EXPECT_EQ(call("computeData", {I(1), I(1)}).real_value(), 7);
+    // Listing the series of other expressions leaves the results in place.
+    EXPECT_EQ(call("listSeries", {S("A + B")}).text(), "A,B");
+    EXPECT_EQ(call("listFrequency", {S("GOOD:GDP.Q")}).int_value(), 200);
+    EXPECT_EQ(call("computeSeriesCount", {}).int_value(), 2);
+    EXPECT_EQ(call("computeData", {I(1), I(1)}).real_value(), 7);
 }
 
 }  // namespace
