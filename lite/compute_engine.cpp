@@ -319,8 +319,8 @@ bool ComputeEngine::Run(Expression& expr, std::size_t begin, std::size_t end, st
             case NodePeriod:
             case NodeRange: {
                 if (i + 1 >= end || code[i + 1].kind != NodeSeries) return false;
-                if (node.count == 0) {  // first use: read once, kept for every period
-                    node.count = 1;
+                if (!node.computed) {  // first use: read once, kept for every period
+                    node.computed = true;
                     node.cached = NA;
                     const std::string name = QualifiedSeries(code[i + 1]);
                     Period from(FrequencyName(frequency_), node.first_period, true);
@@ -406,9 +406,9 @@ bool ComputeEngine::Apply(Expression& expr, const CodeNode& call, std::int64_t a
     if (call.aggregate >= 0) {
         CodeNode& group = expr.code[static_cast<std::size_t>(call.aggregate)];
         if (group.single_argument) {
-            if (group.count == 0) {  // the values over the range are in; aggregate them once
+            if (!group.computed) {  // the values over the range are in; aggregate them once
                 group.cached = AggregateOf(fn, group.values);
-                group.count = 1;
+                group.computed = true;
             }
             if (top_ < 0) return false;
             stack_[static_cast<std::size_t>(top_)] = group.cached;

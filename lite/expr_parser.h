@@ -78,6 +78,7 @@ struct CodeNode {
     std::string last_period;      // period-range reference
     std::int32_t function = 0;    // period-range reference: the function over it
     double cached = 1.0e15;       // period references and aggregates: not yet computed
+    bool computed = false;        // ... until this is set by the evaluator's first use
     FunctionSpec spec;            // function call
     std::int32_t aggregate = -1;  // function call: index of its aggregate group node
     std::int32_t count = 0;       // repeat group
