@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "banks/targets.h"
+#include "evaluator_setup.h"
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
@@ -37,58 +38,15 @@ using namespace quorin;
 constexpr std::int32_t Periods = 8000;
 
 void StartUnits() {
-    InstallClientPort();
-    InitCharTables();
-    InitProductIdentity();
-    InitSupportName();
-    InitMemoryPools();
-    InitStringMemory();
-    InitOutput();
-    InitMessages();
-    Settings = settings_unit_type{};
-    Settings.session.default_versions[ObjectTypeSeries] = MakeName16("NULL");
-    InitDates();
-    SetFrequency(100);
-    Settings.session.first_period = 1;
-    Settings.session.last_period = Periods;
-    InitSeriesPool();
-    InitTargetMemory();
-    InitOptionState();
-    InitCommandTable();
-    ActivateCommandClass(CmdSERIES);
-    ClearTargets();
-    ResetCodeMemory();
-    CommandLoop.current_code = CmdSERIES;
-    InitScanner();
-    InitMacros();
-    InitExpressions();
-    InitRandomState();
-    Expressions.new_command = true;
-    CommandStatus = 1;
+    bench::StartEvaluatorUnits(Periods);
 }
 
-// A pool series of 8,000 values for the target.
 void Fill(target_node* target, double start, double step) {
-    int slot = 0;
-    FindSeriesSlotFor(slot, 1, Periods);
-    series_type* r = SeriesRecord(slot);
-    r->use_stamp = SeriesPool.use_stamp;
-    r->key = target->key;
-    r->frequency = 100;
-    r->offset = 0;
-    r->first_held = r->first_data = 1;
-    r->last_held = r->last_data = Periods;
-    for (std::int32_t i = 0; i < Periods; ++i)
-        r->values()[i] = start + step * i;
-    target->pool_slot = static_cast<std::int16_t>(slot);
-    target->found = 1;
+    bench::FillEvaluatorSeries(target, start, step, Periods);
 }
 
 target_node* Named(const char* name) {
-    for (target_node* v = TargetMemory.root; v != nullptr; v = v->next)
-        for (target_node* t = v->child; t != nullptr; t = t->next)
-            if (t->key[0] == static_cast<std::uint8_t>(name[0]) && t->key[1] == ' ') return t;
-    return nullptr;
+    return bench::NamedTarget(name);
 }
 
 void CountPerPeriod(benchmark::State& state) {

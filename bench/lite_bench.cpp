@@ -1,7 +1,8 @@
 // The light reader beside the engine's own reader on the same banks, both written by the
 // engine: one series looked up in a bank of 100,000 objects, and 500 daily series of 8,000
-// periods (the longest the engine stores) read whole. The machine is shared: compare medians of
-// alternated runs.
+// periods (the longest the engine stores) read whole. The light compute engine beside the
+// engine's evaluator on 100 expressions with lags and Movavg(12, ...) over 20,000 periods, and
+// keyword scans of the 100,000 keys. The machine is shared: compare medians of alternated runs.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,8 +16,12 @@
 
 #include "bank_bench_util.h"
 #include "bench_util.h"
+#include "evaluator_setup.h"
 #include "kernel/dates.h"
 #include "lite/bank_file.h"
+#include "lite/bank_scanner.h"
+#include "lite/compute_engine.h"
+#include "lite_bank_writer.h"
 
 namespace {
 
@@ -217,6 +222,136 @@ void BM_EngineDailyRead(benchmark::State& state) {
     StopBankUnits();
 }
 BENCHMARK(BM_EngineDailyRead)->Unit(benchmark::kMillisecond);
+
+constexpr std::int32_t ComputePeriods = 20000;
+// The engine holds no series longer than this: its evaluator runs over this many periods.
+constexpr std::int32_t EnginePeriods = 8000;
+constexpr int ComputeExpressions = 100;
+
+// Expression k in the light language and in the engine's: lags of 1 to 7 and a moving average
+// of 12 periods over a lagged series.
+std::string LiteExpression(int k) {
+    return "(A[-" + std::to_string(k % 7 + 1) + "] + Log(B)) * 2 - Movavg(12, C[-" +
+           std::to_string(k % 3) + "])";
+}
+std::string EngineExpression(int k) {
+    return "(A[-" + std::to_string(k % 7 + 1) + "] + LOG(B)) * 2 - MOVAVG(12, C[-" +
+           std::to_string(k % 3) + "])";
+}
+
+void CountPerPeriodAndExpression(benchmark::State& state, std::int32_t periods) {
+    const double cells = static_cast<double>(periods) * ComputeExpressions;
+    state.counters["ns_per_period_expression"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * cells,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A bank of daily series A, B and C over 20,000 days from 1950, filled as the engine's
+// evaluator benchmark fills its pool series.
+struct ComputeBank {
+    RunFolder folder;
+    lite::Period first{"Daily Mon-Sun", lite::DateTime{1950, 1, 2}, true};
+    lite::Period last;
+    bool ok = false;
+    ComputeBank() {
+        last = lite::Period(first.Frequency(), first.Index() + ComputePeriods - 1);
+        bench::LiteBankWriter writer;
+        const std::pair<const char*, std::pair<double, double>> fills[] = {
+            {"A", {1.0, 0.5}}, {"B", {2.0, 0.25}}, {"C", {-100.0, 0.125}}};
+        for (const auto& [name, fill] : fills) {
+            // Twenty days before the range: the lags read them.
+            std::vector<double> values(ComputePeriods + 20);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                values[i] = fill.first + fill.second * static_cast<double>(i);
+            writer.AddSeries(name, first.Frequency(), first.Index() - 20, values);
+        }
+        ok = writer.Save(folder.path() + "/COMPUTE.BNK", "D");
+    }
+};
+
+void BM_LiteCompute(benchmark::State& state) {
+    static const ComputeBank bank;
+    if (!bank.ok) return state.SkipWithError("no bank");
+    lite::DataSource source;
+    if (!source.Banks().OpenBank(bank.folder.path() + "/COMPUTE.BNK", "", true))
+        return state.SkipWithError("not opened");
+    std::string list;
+    for (int k = 0; k < ComputeExpressions; ++k) {
+        if (k > 0) list.push_back(',');
+        list.append(LiteExpression(k));
+    }
+    lite::ComputeEngine engine(source);
+    const std::string frequency = lite::FrequencyName(bank.first.Frequency());
+    const std::int32_t periods = static_cast<std::int32_t>(state.range(0));
+    const lite::Period last(bank.first.Frequency(), bank.first.Index() + periods - 1);
+    for (auto _ : state) {
+        if (!engine.Compute(frequency, bank.first.Text(), last.Text(), list))
+            return state.SkipWithError(engine.ErrorText().c_str());
+        benchmark::DoNotOptimize(engine.Value(ComputeExpressions - 1, periods - 1));
+    }
+    if (engine.PeriodCount() != periods || lite::IsMissing(engine.Value(99, 0)))
+        state.SkipWithError("unexpected result");
+    CountPerPeriodAndExpression(state, periods);
+}
+BENCHMARK(BM_LiteCompute)->Arg(EnginePeriods)->Arg(ComputePeriods)->Unit(benchmark::kMillisecond);
+
+void BM_EngineEvaluate(benchmark::State& state) {
+    bench::StartEvaluatorUnits(EnginePeriods);
+    std::vector<expr_node_type*> codes;
+    for (int k = 0; k < ComputeExpressions; ++k) {
+        expr_node_type* code = nullptr;
+        CompileExpressionText(code, StringToText(EngineExpression(k)), 0, 0);
+        if (code == nullptr) return state.SkipWithError("the expression did not compile");
+        codes.push_back(code);
+    }
+    for (const char* name : {"A", "B", "C"})
+        if (bench::NamedTarget(name) == nullptr) return state.SkipWithError("no target");
+    bench::FillEvaluatorSeries(bench::NamedTarget("A"), 1.0, 0.5, EnginePeriods);
+    bench::FillEvaluatorSeries(bench::NamedTarget("B"), 2.0, 0.25, EnginePeriods);
+    bench::FillEvaluatorSeries(bench::NamedTarget("C"), -100.0, 0.125, EnginePeriods);
+    series_type* result = NewSeriesFor(1, EnginePeriods);
+    result->offset = 0;
+    result->first_held = 1;
+    result->last_held = EnginePeriods;
+    for (auto _ : state) {
+        for (expr_node_type* code : codes) {
+            std::int32_t missing = 0;
+            EvaluateIntoSeries(code, result, 1, missing, EnginePeriods);
+        }
+        benchmark::DoNotOptimize(result->values());
+    }
+    if (std::abs(result->values()[EnginePeriods - 1]) >= NA) state.SkipWithError("unexpected");
+    CountPerPeriodAndExpression(state, EnginePeriods);
+}
+BENCHMARK(BM_EngineEvaluate)->Unit(benchmark::kMillisecond);
+
+// The keyword every caption holds, with a limit of 2,000 names; and one no caption holds, so
+// that every one of the 100,000 headers is read.
+void RunKeywordScan(benchmark::State& state, const char* keys, std::int32_t expected) {
+    if (!TheBanks().ok) return state.SkipWithError("no banks");
+    lite::BankFile bank(TheBanks().BigFile(), "", true);
+    if (!bank.Open()) return state.SkipWithError("not opened");
+    lite::BankScanner scanner(bank);
+    std::string names;
+    for (auto _ : state) {
+        names = scanner.Scan("A", "*", keys, "", "", lite::BankScanner::AnyType, 2000);
+        benchmark::DoNotOptimize(names.data());
+    }
+    const std::int32_t found =
+        names.empty() ? 0
+                      : static_cast<std::int32_t>(std::count(names.begin(), names.end(), ',') + 1);
+    if (found != expected) state.SkipWithError("unexpected names");
+}
+
+void BM_LiteKeywordScanLimit(benchmark::State& state) {
+    RunKeywordScan(state, "benchmark", 2000);
+}
+BENCHMARK(BM_LiteKeywordScanLimit)->Unit(benchmark::kMillisecond);
+
+void BM_LiteKeywordScanAll(benchmark::State& state) {
+    RunKeywordScan(state, "absent", 0);
+}
+BENCHMARK(BM_LiteKeywordScanAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -494,30 +494,62 @@ void BankFile::Refresh() {
     if (changed || nodes_.size() >= MaxNodes) nodes_.clear();
 }
 
+int CompareKeys(std::string_view a, std::string_view b) {
+    return CompareNames(a, b);
+}
+
+// A node's block from the cache or the file, when it passes the node checks; null otherwise.
+const std::uint8_t* BankFile::NodeBlock(std::int32_t block) {
+    if (block <= 0 || block > blocks_now_) return nullptr;
+    auto cached = nodes_.find(block);
+    if (cached == nodes_.end()) {
+        std::array<std::uint8_t, BlockSize> node{};
+        if (!source_->ReadBlocks(block, 1, node)) return nullptr;
+        cached = nodes_.emplace(block, node).first;
+    }
+    const std::uint8_t* data = cached->second.data();
+    const std::int32_t count = Int32At(data, 8);
+    if (Int32At(data, 0) != 0 || Int32At(data, 4) < 0 || count < 0 || count > MaxKeys)
+        return nullptr;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (Int32At(data, 172 + 4 * i) < 0 || Int32At(data, 212 + 4 * i) < 0) return nullptr;
+    }
+    if (Int32At(data, 212 + 4 * count) < 0) return nullptr;
+    return data;
+}
+
+bool BankFile::ReadIndexNode(std::int32_t block, IndexNode& node) {
+    if (!open_) return false;
+    Refresh();
+    const std::uint8_t* data = NodeBlock(block);
+    if (data == nullptr) return false;
+    node.count = Int32At(data, 8);
+    for (std::int32_t i = 0; i < node.count; ++i) {
+        const std::size_t key = 12 + 16 * static_cast<std::size_t>(i);
+        node.keys[static_cast<std::size_t>(i)] =
+            TrimKey(std::string_view(reinterpret_cast<const char*>(data + key), 15));
+        node.types[static_cast<std::size_t>(i)] = data[key + 15];
+        node.links[static_cast<std::size_t>(i)] = Int32At(data, 172 + 4 * i);
+    }
+    for (std::int32_t i = 0; i < 11; ++i) {
+        // Links past the last key's child are not part of the node.
+        node.children[static_cast<std::size_t>(i)] =
+            i <= node.count ? Int32At(data, 212 + 4 * i) : 0;
+    }
+    return true;
+}
+
 std::int32_t BankFile::SearchIndex(std::int32_t root, std::string_view name, std::uint8_t type) {
     if (!open_ || name.empty()) return 0;
     Refresh();
-    const std::int64_t blocks = blocks_now_;
     std::int32_t current = root;
     std::unordered_set<std::int32_t> visited;
     while (current > 0) {
         // A descent never meets a node twice: a cycle in the child links ends the search.
         if (!visited.insert(current).second) return 0;
-        if (current > blocks) return 0;
-        auto cached = nodes_.find(current);
-        if (cached == nodes_.end()) {
-            std::array<std::uint8_t, BlockSize> node{};
-            if (!source_->ReadBlocks(current, 1, node)) return 0;
-            cached = nodes_.emplace(current, node).first;
-        }
-        const std::uint8_t* block = cached->second.data();
+        const std::uint8_t* block = NodeBlock(current);
+        if (block == nullptr) return 0;
         const std::int32_t count = Int32At(block, 8);
-        if (Int32At(block, 0) != 0 || Int32At(block, 4) < 0 || count < 0 || count > MaxKeys)
-            return 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            if (Int32At(block, 172 + 4 * i) < 0 || Int32At(block, 212 + 4 * i) < 0) return 0;
-        }
-        if (Int32At(block, 212 + 4 * count) < 0) return 0;
         std::int32_t i = 0;
         for (; i < count; ++i) {
             const std::size_t key = 12 + 16 * static_cast<std::size_t>(i);
@@ -557,8 +589,12 @@ bool BankFile::Lookup(std::string_view text, std::uint8_t type, bool null_versio
     if (root <= 0) return false;
     const std::int32_t first = SearchIndex(root, name.name, type);
     if (first <= 0) return false;
-    reader.SetBlocks(blocks_now_);
+    return ReadHeader(first, name.version, entry, reader);
+}
 
+bool BankFile::ReadHeader(std::int32_t first, const std::string& version, ObjectEntry& entry,
+                          Reader& reader) {
+    reader.SetBlocks(blocks_now_);
     RecordCursor& cursor = entry.cursor;
     if (!reader.Start(first, cursor)) return false;
     std::uint8_t format = reader.Byte(cursor);
@@ -569,13 +605,20 @@ bool BankFile::Lookup(std::string_view text, std::uint8_t type, bool null_versio
     const std::uint8_t* key = reader.Item(cursor, 16);
     if (!key) return false;
     entry.bank = UpperCase(name_);
-    entry.version = name.version;
+    entry.version = version;
     entry.format_version = format;
     entry.name = TrimKey(std::string_view(reinterpret_cast<const char*>(key), 15));
     entry.type = key[15];
     entry.caption = ConvertLineBreaks(reader.Text(cursor), locale_);
     entry.updated = DecodeDate(reader.Int32(cursor));
     return reader.ok();
+}
+
+bool BankFile::ReadHeaderAt(std::int32_t first, ObjectEntry& entry) {
+    if (!open_) return false;
+    Refresh();
+    Reader reader(*source_, blocks_now_);
+    return ReadHeader(first, std::string(), entry, reader);
 }
 
 bool BankFile::FindObjectHeader(std::string_view name, std::uint8_t type, ObjectEntry& entry) {

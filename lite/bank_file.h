@@ -129,6 +129,20 @@ struct ObjectEntry {
     std::string Item(std::int32_t index) const;
 };
 
+// One node of a bank's index: up to 10 keys in ascending order with their type codes and
+// data links, and 11 child links (child i holds the keys between key i - 1 and key i).
+struct IndexNode {
+    std::int32_t count = 0;
+    std::array<std::string, 10> keys;
+    std::array<std::uint8_t, 10> types{};
+    std::array<std::int32_t, 10> links{};
+    std::array<std::int32_t, 11> children{};
+};
+
+// Key order of the index: unsigned bytes over the shorter length, the shorter first when
+// equal so far.
+int CompareKeys(std::string_view a, std::string_view b);
+
 class BankFile {
   public:
     // Nothing is opened. The locale identifier chooses the double-byte rule of label texts.
@@ -166,6 +180,15 @@ class BankFile {
     // The index search from a root: the data link of (name, type), 0 when not found or when
     // the walk meets a damaged node or more nodes than the file holds.
     std::int32_t SearchIndex(std::int32_t root, std::string_view name, std::uint8_t type);
+    // The node at `block`, checked as the search checks it; false when it cannot be read or
+    // is not a valid node.
+    bool ReadIndexNode(std::int32_t block, IndexNode& node);
+    // The object header (format, key, caption, update date) of the record that begins at
+    // `first`, as a lookup fills it, with an empty version.
+    bool ReadHeaderAt(std::int32_t first, ObjectEntry& entry);
+    std::int32_t IndexRoot() const { return header_.index_root; }
+    // Whole blocks of the file when it was last looked at: no walk can meet more nodes.
+    std::int64_t BlockCount() const { return blocks_now_; }
 
     // Labels: backslashes become line breaks, except the second byte of a double-byte
     // character under the four double-byte locales.
@@ -175,6 +198,9 @@ class BankFile {
     class Reader;
     bool Matches(const QualifiedName& name) const;
     std::int32_t VersionRoot(const std::string& version, bool cached);
+    bool ReadHeader(std::int32_t first, const std::string& version, ObjectEntry& entry,
+                    Reader& reader);
+    const std::uint8_t* NodeBlock(std::int32_t block);
     bool Lookup(std::string_view text, std::uint8_t type, bool null_version, bool cached,
                 ObjectEntry& entry, Reader& reader);
     void Refresh();

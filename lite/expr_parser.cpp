@@ -104,6 +104,109 @@ bool IsAggregate(std::int32_t code) {
     }
 }
 
+std::vector<std::int32_t> GroupEnds(const std::vector<CodeNode>& code) {
+    std::vector<std::int32_t> ends(code.size(), -1);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i].kind == NodeRepeat || code[i].kind == NodeAggregate) {
+            open.push_back(i);
+        } else if (code[i].kind == NodeEnd && !open.empty()) {
+            ends[open.back()] = static_cast<std::int32_t>(i);
+            open.pop_back();
+        }
+    }
+    return ends;
+}
+
+namespace {
+
+// Walks code[begin, end) from a stack of `depth` values; the depth after it, and the deepest
+// seen in `peak`. 64-bit: a repeat count times a nested need may pass any int32.
+std::int64_t WalkNeed(const std::vector<CodeNode>& code, const std::vector<std::int32_t>& ends,
+                      std::size_t begin, std::size_t end, std::int64_t depth, std::int64_t& peak) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const CodeNode& node = code[i];
+        switch (node.kind) {
+            case NodePeriod:
+            case NodeRange:
+                ++depth;
+                if (i + 1 < end && code[i + 1].kind == NodeSeries) ++i;  // read with it
+                break;
+            case NodeInteger:
+            case NodeReal:
+            case NodeSeries:
+                ++depth;
+                break;
+            case NodeAdd:
+            case NodeSubtract:
+            case NodeMultiply:
+            case NodeDivide:
+            case NodePower:
+                --depth;
+                break;
+            case NodeRepeat: {
+                const std::size_t close = static_cast<std::size_t>(ends[i]);
+                // Each run leaves one value; the last run starts highest.
+                std::int64_t inner_peak = 0;
+                const std::int64_t runs = std::max<std::int32_t>(node.count, 0);
+                WalkNeed(code, ends, i + 1, close, 0, inner_peak);
+                if (runs > 0) peak = std::max(peak, depth + runs - 1 + inner_peak);
+                depth += runs;
+                i = close;
+                break;
+            }
+            case NodeAggregate:
+                if (node.single_argument) {
+                    const std::size_t close = static_cast<std::size_t>(ends[i]);
+                    std::int64_t inner_peak = 0;
+                    WalkNeed(code, ends, i + 1, close, 0, inner_peak);
+                    peak = std::max(peak, depth + inner_peak);
+                    ++depth;
+                    i = close;
+                }
+                break;
+            case NodeCall: {
+                const std::int32_t fn = node.spec.code;
+                if (node.aggregate >= 0 &&
+                    code[static_cast<std::size_t>(node.aggregate)].single_argument)
+                    break;  // its value is already in the slot
+                std::int64_t operands = 1;
+                if (IsAggregate(fn))
+                    operands = node.spec.first;
+                else if (fn == FnMovavg)
+                    operands = node.spec.first;
+                else if (fn == FnMod || fn == FnSpike || fn == FnStep)
+                    operands = 2;
+                else if (fn == FnSwitch)
+                    operands = 3;
+                else if (fn == FnCar || fn == FnCarn || fn == FnDiff || fn == FnDiffya ||
+                         fn == FnDlog || fn == FnDlogya || fn == FnPch || fn == FnPchya ||
+                         fn == FnSar || fn == FnSarn)
+                    operands = 2;
+                depth -= operands - 1;
+                break;
+            }
+            default:
+                break;
+        }
+        peak = std::max(peak, depth);
+    }
+    return depth;
+}
+
+}  // namespace
+
+std::int64_t StackNeed(const std::vector<CodeNode>& code) {
+    const std::vector<std::int32_t> ends = GroupEnds(code);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if ((code[i].kind == NodeRepeat || code[i].kind == NodeAggregate) && ends[i] < 0)
+            return 0;  // not a whole list: nothing to run
+    }
+    std::int64_t peak = 0;
+    WalkNeed(code, ends, 0, code.size(), 0, peak);
+    return peak;
+}
+
 double RanduValue(std::int32_t generated) {
     return static_cast<double>(generated) / 32767.0;
 }
@@ -124,6 +227,8 @@ const char* ExprParser::ErrorMessage(std::int32_t code) {
             return "Invalid Movavg";
         case 7:
             return "Missing right parenthesis";
+        case ErrorStackDepth:
+            return "Expression too large to evaluate";
         default:
             return "Unknown error";
     }
@@ -146,6 +251,7 @@ bool ExprParser::Parse(std::string_view text, std::int32_t frequency) {
     min_lag_ = max_lag_ = 0;
     any_lag_ = false;
     frequency_ = frequency;
+    depth_ = 0;
     code_.clear();
     Append(NodeStart);
     scanner_.Reset(text);
@@ -153,6 +259,11 @@ bool ExprParser::Parse(std::string_view text, std::int32_t frequency) {
         SetError(3);
     } else if (!scanner_.AtEnd()) {
         SetError(2);
+    }
+    if (error_ == 0) {
+        const std::int64_t need = StackNeed(code_);
+        if (need > StackSlots) SetError(ErrorStackDepth);
+        depth_ = static_cast<std::int32_t>(std::min<std::int64_t>(need, 2147483647));
     }
     if (error_ == 0) return true;
     error_text_ = std::string(ErrorMessage(error_)) + "\r\n" +

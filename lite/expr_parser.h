@@ -78,6 +78,7 @@ struct CodeNode {
     std::string last_period;      // period-range reference
     std::int32_t function = 0;    // period-range reference: the function over it
     double cached = 1.0e15;       // period references and aggregates: not yet computed
+    bool computed = false;        // ... until this is set by the evaluator's first use
     FunctionSpec spec;            // function call
     std::int32_t aggregate = -1;  // function call: index of its aggregate group node
     std::int32_t count = 0;       // repeat group
@@ -97,6 +98,12 @@ struct CodeNode {
 std::int32_t FunctionCodeOf(std::string_view name);
 const char* FunctionName(std::int32_t code);
 bool IsAggregate(std::int32_t code);
+// The index of the end node of each repeat and aggregate group (-1 for other nodes).
+std::vector<std::int32_t> GroupEnds(const std::vector<CodeNode>& code);
+// The deepest the evaluator's stack goes while running the code: a repeat group leaves one
+// value per run, a single-argument aggregate one slot, a call replaces its operands.
+std::int64_t StackNeed(const std::vector<CodeNode>& code);
+
 // Randu's value from the generator's integer 0 .. 32767: divided in real arithmetic, so
 // that it spreads over 0 .. 1.
 double RanduValue(std::int32_t generated);
@@ -110,6 +117,12 @@ class ExprParser {
     std::vector<CodeNode> TakeCode() { return std::move(code_); }
     std::int32_t MinLag() const { return min_lag_; }
     std::int32_t MaxLag() const { return max_lag_; }
+    // Stack slots the code needs at its deepest while it runs.
+    std::int32_t StackDepth() const { return depth_; }
+
+    // Slots of the evaluator's stack; a longer need is refused when parsing.
+    static constexpr std::int32_t StackSlots = 1024;
+    static constexpr std::int32_t ErrorStackDepth = 8;
 
     static const char* ErrorMessage(std::int32_t code);
 
@@ -135,6 +148,7 @@ class ExprParser {
     std::int32_t min_lag_ = 0;
     std::int32_t max_lag_ = 0;
     bool any_lag_ = false;
+    std::int32_t depth_ = 0;
     std::vector<CodeNode> code_;
 };
 

@@ -203,6 +203,39 @@ TEST(ExprParser, TakesAtMostAThousandArguments) {
     EXPECT_EQ(parser.ErrorCode(), 1);
 }
 
+TEST(ExprParser, CountsTheStackSlotsAndRefusesWhatWouldOverflow) {
+    struct Case {
+        const char* text;
+        std::int32_t depth;
+    };
+    const Case cases[] = {
+        {"GDP", 1},
+        {"1 + 2 * 3", 3},
+        {"(1 + 2) * 3", 2},
+        {"Diff(GDP)", 2},
+        {"Movavg(12, GDP)", 12},
+        {"1 + Movavg(12, Diff(GDP))", 14},  // eleven values wait while the last Diff needs two
+        {"Max(1, 2, 3) + 4", 3},
+        {"Mean(GDP)", 1},
+        {"Mean(GDP[2001Q1-2004Q4]) * 2", 2},
+        {"2 * Sum(Mean(GDP), 3)", 3},
+        {"Movavg(40, Movavg(40, GDP))", 79},
+        {"Movavg(1024, GDP)", 1024},
+    };
+    ExprParser parser;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(parser.Parse(c.text, 200)) << c.text << ": " << parser.ErrorText();
+        EXPECT_EQ(parser.StackDepth(), c.depth) << c.text;
+    }
+    for (const char* text : {"Movavg(1025, GDP)", "1 + Movavg(1024, GDP)",
+                             "Movavg(600, Movavg(600, GDP))", "Movavg(2147483647, GDP)"}) {
+        EXPECT_FALSE(parser.Parse(text, 200)) << text;
+        EXPECT_EQ(parser.ErrorCode(), ExprParser::ErrorStackDepth) << text;
+        EXPECT_EQ(parser.ErrorText().rfind("Expression too large to evaluate\r\n", 0), 0u);
+        EXPECT_TRUE(parser.Code().empty());
+    }
+}
+
 TEST(FunctionTable, NamesCodesAndAggregates) {
     EXPECT_EQ(FunctionCodeOf("abs"), 1);
     EXPECT_EQ(FunctionCodeOf("VARIANCE"), 29);

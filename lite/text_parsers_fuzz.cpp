@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     lite::ExprParser parser;
     parser.Parse(text, 200);
+    lite::StackNeed(parser.Code());
     parser.Parse(text, 462);
     for (std::int32_t code : {100, 200, 7, 462, 402, 701, 800}) {
         const std::int32_t index = lite::ParsePeriod(text, code, true);

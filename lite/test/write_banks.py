@@ -152,6 +152,34 @@ def good_bank():
     return bank.finish(bank.index(versions))
 
 
+def compute_bank():
+    """Series and lists for the compute engine and the converter: quarterly and monthly series
+    with missing values inside and at the ends, a series at a level of 1e9 that moves by 1, and
+    lists that name other lists, themselves, or each other eleven levels deep."""
+    bank = Bank(label="Compute fixture")
+    gdp = [100.0 + 3.0 * i + (i % 4) for i in range(24)]  # 2000Q1 .. 2005Q4
+    gdp[9] = NA  # 2002Q2
+    pop = [50.0 + 0.5 * i for i in range(24)]
+    big = [1.0e9 + (i % 3) for i in range(24)]
+    cpi = [200.0 + i * 0.25 + (i % 5) for i in range(72)]  # 2000M1 .. 2005M12
+    cpi[0] = NA
+    cpi[14] = NA  # 2001M3
+    edge = [NA, 1.0, 2.0, 3.0, NA]  # 2000Q1 .. 2001Q1: missing at both ends
+    objects = {"Q": [], "M": [], "NULL": []}
+    for name, values in (("GDP", gdp), ("POP", pop), ("BIG", big)):
+        objects["Q"].append((name, 2, bank.object(name, 2, name.title(), series_body("", 200, 400, values))))
+    objects["Q"].append(("EDGE", 2, bank.object("EDGE", 2, "Ends", series_body("", 200, 400, edge))))
+    objects["M"].append(("CPI", 2, bank.object("CPI", 2, "Prices", series_body("", 300, 1200, cpi))))
+    lists = {"NAMES": "GDP.Q,#MORE", "MORE": "POP.Q, BIG.Q", "LOOP": "#LOOP", "PING": "GDP.Q,#PONG",
+             "PONG": "#PING", "EMPTY": " "}
+    for i in range(1, 12):
+        lists["D%d" % i] = "#D%d" % (i + 1) if i < 11 else "GDP.Q"
+    for name, text in lists.items():
+        objects["NULL"].append((name, 12, bank.object(name, 12, "", [("text", text)])))
+    versions = [(version, 0, bank.index(keys)) for version, keys in objects.items()]
+    return bank.finish(bank.index(versions))
+
+
 def damaged(data, edits):
     raw = bytearray(data)
     for offset, value in edits:
@@ -213,6 +241,8 @@ def main():
     root = long_label.index([("NULL", 0, long_label.index([("L", 12, long_label.object("L", 12, "", [("text", "x")]))]))])
     with open("long_label.bnk", "wb") as f:
         f.write(long_label.finish(root))
+    with open("compute.bnk", "wb") as f:
+        f.write(compute_bank())
 
 
 if __name__ == "__main__":
