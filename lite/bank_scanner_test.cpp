@@ -87,7 +87,8 @@ struct Written {
     std::int32_t day;  // update date as a day number
 };
 
-constexpr int ObjectCount = 100000;
+// Enough names for an index several levels deep, which the walk and its bounds must cross.
+constexpr int ObjectCount = 20000;
 const char* const Colours[] = {"RED", "GREEN", "BLUE"};
 const char* const Drinks[] = {"TEA", "COFFEE"};
 const char* const Heads[] = {"GDP", "CPI", "EX", "M"};
