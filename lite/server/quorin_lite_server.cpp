@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lite/calendar.h"
 #include "lite/comma_list.h"
@@ -30,8 +32,8 @@ class QuorinLiteObject final : public Dispatch {
     LiteContext context;
 };
 
-QuorinLiteObject& Self(Dispatch& self) {
-    return static_cast<QuorinLiteObject&>(self);
+LiteContext& Ctx(Dispatch& self) {
+    return static_cast<QuorinLiteObject&>(self).context;
 }
 
 std::int32_t Int(Args a, std::size_t i) {
@@ -51,1067 +53,596 @@ double Missing(double value) {
     return lite::IsMissing(value) ? lite::MissingValue : value;
 }
 
+// The member results, as the table's callers receive them.
+CallResult I4(std::int32_t value) {
+    return CallResult::Value(Variant::I4(value));
+}
+
+CallResult R8(double value) {
+    return CallResult::Value(Variant::R8(value));
+}
+
+CallResult Str(std::string value) {
+    return CallResult::Value(Variant::Str(std::move(value)));
+}
+
+CallResult Empty() {
+    return CallResult::Value(Variant());
+}
+
 constexpr Param kInt{VarType::I4};
 constexpr Param kText{VarType::Str};
 constexpr Param kReal{VarType::R8};
 
+// The members in identifier order; each reads its arguments as the table converted them and
+// forwards to the object's context.
+std::vector<Member> LiteMembers() {
+    return {
+        {1,
+         "bankCaption",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).BankCaption(Int(a, 0))); }},
+        {2,
+         "bankClose",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).BankClose(Text(a, 0))); }},
+        {3,
+         "bankCount",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).BankCount()); }},
+        {4,
+         "bankFile",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).BankFilePath(Int(a, 0))); }},
+        {5,
+         "bankOpen",
+         Method,
+         {kText, kText, kInt, kText},
+         [](Dispatch& self, Args a) {
+             return I4(Ctx(self).BankOpen(Text(a, 0), Text(a, 1), Int(a, 2), Text(a, 3)));
+         }},
+        {6,
+         "bankPrefix",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).BankPrefix(Int(a, 0))); }},
+        {7,
+         "bankSearch",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).BankSearch(Int(a, 0))); }},
+        {8,
+         "compute",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).Compute(Text(a, 0))); }},
+        {9,
+         "computeData",
+         Method,
+         {kInt, kInt},
+         [](Dispatch& self, Args a) {
+             return R8(Missing(Ctx(self).Computed().Value(Int(a, 0), Int(a, 1))));
+         }},
+        {10,
+         "computeErrorCode",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).Computed().ErrorCode()); }},
+        {11,
+         "computeErrorText",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).Computed().ErrorText()); }},
+        {12,
+         "computeFrequency",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).Computed().Frequency()); }},
+        {13,
+         "computePeriod",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).Computed().PeriodAt(Int(a, 0))); }},
+        {14,
+         "computePeriodCount",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).Computed().PeriodCount()); }},
+        {15,
+         "computeSeries",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).Computed().ExpressionAt(Int(a, 0))); }},
+        {16,
+         "computeSeriesCount",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).Computed().ExpressionCount()); }},
+        {17,
+         "convert",
+         Method,
+         {kText, kText, kText},
+         [](Dispatch& self, Args a) {
+             return I4(Ctx(self).Convert(Text(a, 0), Text(a, 1), Text(a, 2)));
+         }},
+        {18,
+         "convertData",
+         Method,
+         {kInt, kInt},
+         [](Dispatch& self, Args a) {
+             return R8(Missing(Ctx(self).Converted().Value(Int(a, 0), Int(a, 1))));
+         }},
+        {19,
+         "convertErrorCode",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).Converted().ErrorCode()); }},
+        {20,
+         "convertErrorText",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).Converted().ErrorText()); }},
+        {21,
+         "convertFrequency",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).Converted().Frequency()); }},
+        {22,
+         "convertPeriod",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).Converted().PeriodAt(Int(a, 0))); }},
+        {23,
+         "convertPeriodCount",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).Converted().PeriodCount()); }},
+        {24,
+         "convertSeries",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).Converted().ExpressionAt(Int(a, 0))); }},
+        {25,
+         "convertSeriesCount",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).Converted().ExpressionCount()); }},
+        {26,
+         "dateCycle",
+         Method,
+         {kInt, kInt, kInt},
+         [](Dispatch&, Args a) { return I4(LiteContext::DateCycle(Int(a, 0), Int(a, 1))); }},
+        {27,
+         "dateCycles",
+         Method,
+         {kInt, kInt, kInt},
+         [](Dispatch&, Args a) { return I4(LiteContext::DateCycles(Int(a, 0), Int(a, 1))); }},
+        {28,
+         "dateDay",
+         Method,
+         {kInt, kInt, kInt},
+         [](Dispatch&, Args a) {
+             return I4(LiteContext::DatePart(Int(a, 0), Int(a, 1), Int(a, 2), 0));
+         }},
+        {29,
+         "dateMonth",
+         Method,
+         {kInt, kInt, kInt},
+         [](Dispatch&, Args a) {
+             return I4(LiteContext::DatePart(Int(a, 0), Int(a, 1), Int(a, 2), 1));
+         }},
+        {30,
+         "dateYear",
+         Method,
+         {kInt, kInt, kInt},
+         [](Dispatch&, Args a) {
+             return I4(LiteContext::DatePart(Int(a, 0), Int(a, 1), Int(a, 2), 2));
+         }},
+        {31,
+         "formatData",
+         Method,
+         {kReal, kInt, kText},
+         [](Dispatch&, Args a) {
+             return Str(LiteContext::FormatData(Real(a, 0), Int(a, 1), Text(a, 2)));
+         }},
+        {32,
+         "formatDate",
+         Method,
+         {kInt, kInt},
+         [](Dispatch&, Args a) { return Str(LiteContext::FormatDate(Int(a, 0), Int(a, 1))); }},
+        {33,
+         "formatFrequency",
+         Method,
+         {kInt},
+         [](Dispatch&, Args a) { return Str(FrequencyName(Int(a, 0))); }},
+        {34,
+         "formatPeriod",
+         Method,
+         {kInt, kInt, kInt, kInt},
+         [](Dispatch&, Args a) {
+             return Str(LiteContext::FormatPeriod(Int(a, 0), Int(a, 1), Int(a, 2), Int(a, 3)));
+         }},
+        {35,
+         "index",
+         Method,
+         {kText, kInt},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).Index(Text(a, 0), Int(a, 1))); }},
+        {36,
+         "indexBank",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).IndexEntry().bank); }},
+        {37,
+         "indexCaption",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).IndexEntry().caption); }},
+        {38,
+         "indexName",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).IndexEntry().name); }},
+        {39,
+         "indexType",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).IndexEntry().type); }},
+        {40,
+         "indexUpdated",
+         Method,
+         {},
+         [](Dispatch& self, Args) {
+             return I4(LiteContext::UpdatedIndex(Ctx(self).IndexEntry()));
+         }},
+        {41,
+         "indexVersion",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).IndexEntry().version); }},
+        {42,
+         "list",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).List(Text(a, 0))); }},
+        {43,
+         "listCount",
+         Method,
+         {kText},
+         [](Dispatch&, Args a) { return I4(ListCount(Text(a, 0))); }},
+        {44,
+         "listFrequency",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).ListFrequency(Text(a, 0))); }},
+        {45,
+         "listItem",
+         Method,
+         {kText, kInt},
+         [](Dispatch&, Args a) { return Str(ListItem(Text(a, 0), Int(a, 1))); }},
+        {46,
+         "listSeries",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).ListSeries(Text(a, 0))); }},
+        {47,
+         "queryCrucial",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).QueryCrucial()); }},
+        {48,
+         "queryFrequency",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).QueryFrequency()); }},
+        {49,
+         "queryPeriodEnd",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).QueryPeriodEnd()); }},
+        {50,
+         "queryPeriodStart",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).QueryPeriodStart()); }},
+        {51,
+         "querySeriesVersion",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).QuerySeriesVersion()); }},
+        {52, "remoteBank", Method, {kInt}, [](Dispatch&, Args) { return Str(std::string()); }},
+        {53,
+         "remoteClose",
+         Method,
+         {kText},
+         [](Dispatch&, Args a) { return I4(Text(a, 0) == "*" ? True : False); }},
+        {54, "remoteCount", Method, {}, [](Dispatch&, Args) { return I4(0); }},
+        {55,
+         "remoteLink",
+         Method,
+         {kText, kText, kText},
+         [](Dispatch& self, Args a) {
+             return I4(Ctx(self).RemoteLink(Text(a, 0), Text(a, 1), Text(a, 2)));
+         }},
+        {56, "remoteOpen", Method, {kText, kInt}, [](Dispatch&, Args) { return I4(0); }},
+        {57, "remoteSearch", Method, {kInt}, [](Dispatch&, Args) { return I4(0); }},
+        {58,
+         "remoteUnlink",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).RemoteUnlink()); }},
+        {59,
+         "series",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).Series(Text(a, 0))); }},
+        {60,
+         "seriesBank",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).SeriesEntry().bank); }},
+        {61,
+         "seriesCaption",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).SeriesEntry().caption); }},
+        {62,
+         "seriesFrequency",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).SeriesEntry().frequency); }},
+        {63,
+         "seriesName",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).SeriesEntry().name); }},
+        {64,
+         "seriesPeriodEnd",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).SeriesEntry().last); }},
+        {65,
+         "seriesPeriodStart",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).SeriesEntry().first); }},
+        {66,
+         "seriesSource",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).SeriesEntry().source); }},
+        {67,
+         "seriesUpdated",
+         Method,
+         {},
+         [](Dispatch& self, Args) {
+             return I4(LiteContext::UpdatedIndex(Ctx(self).SeriesEntry()));
+         }},
+        {68,
+         "seriesVersion",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).SeriesEntry().version); }},
+        {69,
+         "setCrucial",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) {
+             Ctx(self).SetCrucial(Int(a, 0));
+             return Empty();
+         }},
+        {70,
+         "setFrequency",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).SetFrequency(Text(a, 0))); }},
+        {71,
+         "setPeriod",
+         Method,
+         {kText, kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).SetPeriod(Text(a, 0), Text(a, 1))); }},
+        {72,
+         "version",
+         Method,
+         {},
+         [](Dispatch&, Args) { return Str(std::string("Quorin Object version 1.0")); }},
+        {73,
+         "document",
+         Method,
+         {kText, kInt},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).Document(Text(a, 0), Int(a, 1))); }},
+        {74,
+         "documentBank",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).DocumentEntry().bank); }},
+        {75,
+         "documentCaption",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).DocumentEntry().caption); }},
+        {76,
+         "documentCount",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).DocumentEntry().ItemCount()); }},
+        {77,
+         "documentName",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).DocumentEntry().name); }},
+        {78,
+         "documentType",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).DocumentEntry().type); }},
+        {79,
+         "documentUpdated",
+         Method,
+         {},
+         [](Dispatch& self, Args) {
+             return I4(LiteContext::UpdatedIndex(Ctx(self).DocumentEntry()));
+         }},
+        {80,
+         "documentVersion",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).DocumentEntry().version); }},
+        {81,
+         "matrix",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).Matrix(Text(a, 0))); }},
+        {82,
+         "matrixBank",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).MatrixEntry().bank); }},
+        {83,
+         "matrixCaption",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).MatrixEntry().caption); }},
+        {84,
+         "matrixCols",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).MatrixEntry().columns); }},
+        {85,
+         "matrixData",
+         Method,
+         {kInt, kInt},
+         [](Dispatch& self, Args a) { return R8(Ctx(self).MatrixData(Int(a, 0), Int(a, 1))); }},
+        {86,
+         "matrixName",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).MatrixEntry().name); }},
+        {87,
+         "matrixRows",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).MatrixEntry().rows); }},
+        {88,
+         "matrixUpdated",
+         Method,
+         {},
+         [](Dispatch& self, Args) {
+             return I4(LiteContext::UpdatedIndex(Ctx(self).MatrixEntry()));
+         }},
+        {89,
+         "matrixVersion",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).MatrixEntry().version); }},
+        {90,
+         "structure",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).Structure(Text(a, 0))); }},
+        {91,
+         "structureBank",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).StructureEntry().bank); }},
+        {92,
+         "structureCaption",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).StructureEntry().caption); }},
+        {93,
+         "structureCount",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).StructureEntry().ItemCount()); }},
+        {94,
+         "structureItem",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).StructureEntry().Item(Int(a, 0))); }},
+        {95,
+         "structureName",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).StructureEntry().name); }},
+        {96,
+         "structureUpdated",
+         Method,
+         {},
+         [](Dispatch& self, Args) {
+             return I4(LiteContext::UpdatedIndex(Ctx(self).StructureEntry()));
+         }},
+        {97,
+         "structureVersion",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).StructureEntry().version); }},
+        {98,
+         "documentItem",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).DocumentEntry().Item(Int(a, 0))); }},
+        {99,
+         "bankIndex",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).BankIndex(Text(a, 0))); }},
+        {100, "remoteIndex", Method, {kText}, [](Dispatch&, Args) { return I4(-1); }},
+        {101,
+         "scan",
+         Method,
+         {kText, kText, kText, kText, kText, kText, kInt, kInt},
+         [](Dispatch& self, Args a) {
+             return Str(Ctx(self).Scan(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4),
+                                       Text(a, 5), Int(a, 6), Int(a, 7)));
+         }},
+        {102,
+         "scanVersions",
+         Method,
+         {kText, kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).ScanVersions(Text(a, 0), Int(a, 1))); }},
+        {103, "remoteBanks", Method, {kInt}, [](Dispatch&, Args) { return Str(std::string()); }},
+        {104,
+         "remoteSeries",
+         Method,
+         {kText, kText, kText, kText, kText, kText, kInt},
+         [](Dispatch&, Args) { return Str(std::string()); }},
+        {105,
+         "querySearch",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).QuerySearch()); }},
+        {106,
+         "setSearch",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) {
+             Ctx(self).SetSearch(Int(a, 0));
+             return Empty();
+         }},
+        {107, "remoteIndexSeries", Method, {kText}, [](Dispatch&, Args) { return Empty(); }},
+        {108, "getURL", Method, {kText}, [](Dispatch&, Args) { return Str(std::string()); }},
+        {109,
+         "queryAgent",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return Str(Ctx(self).Agent()); }},
+        {110,
+         "setAgent",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) {
+             Ctx(self).SetAgent(Text(a, 0));
+             return Empty();
+         }},
+    };
+}
+
 const MemberTable& QuorinLiteObject::Members() const {
-    static const MemberTable table(kProgId, {
-                                                {1,
-                                                 "bankCaption",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.BankCaption(a0)));
-                                                 }},
-                                                {2,
-                                                 "bankClose",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.BankClose(a0)));
-                                                 }},
-                                                {3,
-                                                 "bankCount",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.BankCount()));
-                                                 }},
-                                                {4,
-                                                 "bankFile",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.BankFilePath(a0)));
-                                                 }},
-                                                {5,
-                                                 "bankOpen",
-                                                 Method,
-                                                 {kText, kText, kInt, kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::string& a1 = Text(a, 1);
-                                                     const std::int32_t a2 = Int(a, 2);
-                                                     const std::string& a3 = Text(a, 3);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.BankOpen(a0, a1, a2, a3)));
-                                                 }},
-                                                {6,
-                                                 "bankPrefix",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.BankPrefix(a0)));
-                                                 }},
-                                                {7,
-                                                 "bankSearch",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.BankSearch(a0)));
-                                                 }},
-                                                {8,
-                                                 "compute",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Compute(a0)));
-                                                 }},
-                                                {9,
-                                                 "computeData",
-                                                 Method,
-                                                 {kInt, kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::R8(
-                                                         Missing(ctx.Computed().Value(a0, a1))));
-                                                 }},
-                                                {10,
-                                                 "computeErrorCode",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Computed().ErrorCode()));
-                                                 }},
-                                                {11,
-                                                 "computeErrorText",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.Computed().ErrorText()));
-                                                 }},
-                                                {12,
-                                                 "computeFrequency",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Computed().Frequency()));
-                                                 }},
-                                                {13,
-                                                 "computePeriod",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Computed().PeriodAt(a0)));
-                                                 }},
-                                                {14,
-                                                 "computePeriodCount",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Computed().PeriodCount()));
-                                                 }},
-                                                {15,
-                                                 "computeSeries",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::Str(
-                                                         ctx.Computed().ExpressionAt(a0)));
-                                                 }},
-                                                {16,
-                                                 "computeSeriesCount",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::I4(
-                                                         ctx.Computed().ExpressionCount()));
-                                                 }},
-                                                {17,
-                                                 "convert",
-                                                 Method,
-                                                 {kText, kText, kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::string& a1 = Text(a, 1);
-                                                     const std::string& a2 = Text(a, 2);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Convert(a0, a1, a2)));
-                                                 }},
-                                                {18,
-                                                 "convertData",
-                                                 Method,
-                                                 {kInt, kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::R8(
-                                                         Missing(ctx.Converted().Value(a0, a1))));
-                                                 }},
-                                                {19,
-                                                 "convertErrorCode",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Converted().ErrorCode()));
-                                                 }},
-                                                {20,
-                                                 "convertErrorText",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.Converted().ErrorText()));
-                                                 }},
-                                                {21,
-                                                 "convertFrequency",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Converted().Frequency()));
-                                                 }},
-                                                {22,
-                                                 "convertPeriod",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Converted().PeriodAt(a0)));
-                                                 }},
-                                                {23,
-                                                 "convertPeriodCount",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::I4(
-                                                         ctx.Converted().PeriodCount()));
-                                                 }},
-                                                {24,
-                                                 "convertSeries",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::Str(
-                                                         ctx.Converted().ExpressionAt(a0)));
-                                                 }},
-                                                {25,
-                                                 "convertSeriesCount",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::I4(
-                                                         ctx.Converted().ExpressionCount()));
-                                                 }},
-                                                {26,
-                                                 "dateCycle",
-                                                 Method,
-                                                 {kInt, kInt, kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     return CallResult::Value(Variant::I4(
-                                                         LiteContext::DateCycle(a0, a1)));
-                                                 }},
-                                                {27,
-                                                 "dateCycles",
-                                                 Method,
-                                                 {kInt, kInt, kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     return CallResult::Value(Variant::I4(
-                                                         LiteContext::DateCycles(a0, a1)));
-                                                 }},
-                                                {28,
-                                                 "dateDay",
-                                                 Method,
-                                                 {kInt, kInt, kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     const std::int32_t a2 = Int(a, 2);
-                                                     return CallResult::Value(Variant::I4(
-                                                         LiteContext::DatePart(a0, a1, a2, 0)));
-                                                 }},
-                                                {29,
-                                                 "dateMonth",
-                                                 Method,
-                                                 {kInt, kInt, kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     const std::int32_t a2 = Int(a, 2);
-                                                     return CallResult::Value(Variant::I4(
-                                                         LiteContext::DatePart(a0, a1, a2, 1)));
-                                                 }},
-                                                {30,
-                                                 "dateYear",
-                                                 Method,
-                                                 {kInt, kInt, kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     const std::int32_t a2 = Int(a, 2);
-                                                     return CallResult::Value(Variant::I4(
-                                                         LiteContext::DatePart(a0, a1, a2, 2)));
-                                                 }},
-                                                {31,
-                                                 "formatData",
-                                                 Method,
-                                                 {kReal, kInt, kText},
-                                                 [](Dispatch&, Args a) {
-                                                     const double a0 = Real(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     const std::string& a2 = Text(a, 2);
-                                                     return CallResult::Value(Variant::Str(
-                                                         LiteContext::FormatData(a0, a1, a2)));
-                                                 }},
-                                                {32,
-                                                 "formatDate",
-                                                 Method,
-                                                 {kInt, kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     return CallResult::Value(Variant::Str(
-                                                         LiteContext::FormatDate(a0, a1)));
-                                                 }},
-                                                {33,
-                                                 "formatFrequency",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     return CallResult::Value(
-                                                         Variant::Str(FrequencyName(a0)));
-                                                 }},
-                                                {34,
-                                                 "formatPeriod",
-                                                 Method,
-                                                 {kInt, kInt, kInt, kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     const std::int32_t a2 = Int(a, 2);
-                                                     const std::int32_t a3 = Int(a, 3);
-                                                     return CallResult::Value(
-                                                         Variant::Str(LiteContext::FormatPeriod(
-                                                             a0, a1, a2, a3)));
-                                                 }},
-                                                {35,
-                                                 "index",
-                                                 Method,
-                                                 {kText, kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Index(a0, a1)));
-                                                 }},
-                                                {36,
-                                                 "indexBank",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.IndexEntry().bank));
-                                                 }},
-                                                {37,
-                                                 "indexCaption",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.IndexEntry().caption));
-                                                 }},
-                                                {38,
-                                                 "indexName",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.IndexEntry().name));
-                                                 }},
-                                                {39,
-                                                 "indexType",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.IndexEntry().type));
-                                                 }},
-                                                {40,
-                                                 "indexUpdated",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(LiteContext::UpdatedIndex(
-                                                             ctx.IndexEntry())));
-                                                 }},
-                                                {41,
-                                                 "indexVersion",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.IndexEntry().version));
-                                                 }},
-                                                {42,
-                                                 "list",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.List(a0)));
-                                                 }},
-                                                {43,
-                                                 "listCount",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     return CallResult::Value(
-                                                         Variant::I4(ListCount(a0)));
-                                                 }},
-                                                {44,
-                                                 "listFrequency",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.ListFrequency(a0)));
-                                                 }},
-                                                {45,
-                                                 "listItem",
-                                                 Method,
-                                                 {kText, kInt},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     return CallResult::Value(
-                                                         Variant::Str(ListItem(a0, a1)));
-                                                 }},
-                                                {46,
-                                                 "listSeries",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.ListSeries(a0)));
-                                                 }},
-                                                {47,
-                                                 "queryCrucial",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.QueryCrucial()));
-                                                 }},
-                                                {48,
-                                                 "queryFrequency",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.QueryFrequency()));
-                                                 }},
-                                                {49,
-                                                 "queryPeriodEnd",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.QueryPeriodEnd()));
-                                                 }},
-                                                {50,
-                                                 "queryPeriodStart",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.QueryPeriodStart()));
-                                                 }},
-                                                {51,
-                                                 "querySeriesVersion",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.QuerySeriesVersion()));
-                                                 }},
-                                                {52,
-                                                 "remoteBank",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(
-                                                         Variant::Str(std::string()));
-                                                 }},
-                                                {53,
-                                                 "remoteClose",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     return CallResult::Value(
-                                                         Variant::I4(a0 == "*" ? True : False));
-                                                 }},
-                                                {54,
-                                                 "remoteCount",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(Variant::I4(0));
-                                                 }},
-                                                {55,
-                                                 "remoteLink",
-                                                 Method,
-                                                 {kText, kText, kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::string& a1 = Text(a, 1);
-                                                     const std::string& a2 = Text(a, 2);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.RemoteLink(a0, a1, a2)));
-                                                 }},
-                                                {56,
-                                                 "remoteOpen",
-                                                 Method,
-                                                 {kText, kInt},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(Variant::I4(0));
-                                                 }},
-                                                {57,
-                                                 "remoteSearch",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(Variant::I4(0));
-                                                 }},
-                                                {58,
-                                                 "remoteUnlink",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.RemoteUnlink()));
-                                                 }},
-                                                {59,
-                                                 "series",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Series(a0)));
-                                                 }},
-                                                {60,
-                                                 "seriesBank",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.SeriesEntry().bank));
-                                                 }},
-                                                {61,
-                                                 "seriesCaption",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.SeriesEntry().caption));
-                                                 }},
-                                                {62,
-                                                 "seriesFrequency",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.SeriesEntry().frequency));
-                                                 }},
-                                                {63,
-                                                 "seriesName",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.SeriesEntry().name));
-                                                 }},
-                                                {64,
-                                                 "seriesPeriodEnd",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.SeriesEntry().last));
-                                                 }},
-                                                {65,
-                                                 "seriesPeriodStart",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.SeriesEntry().first));
-                                                 }},
-                                                {66,
-                                                 "seriesSource",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.SeriesEntry().source));
-                                                 }},
-                                                {67,
-                                                 "seriesUpdated",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(LiteContext::UpdatedIndex(
-                                                             ctx.SeriesEntry())));
-                                                 }},
-                                                {68,
-                                                 "seriesVersion",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.SeriesEntry().version));
-                                                 }},
-                                                {69,
-                                                 "setCrucial",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     ctx.SetCrucial(a0);
-                                                     return CallResult::Value(Variant());
-                                                 }},
-                                                {70,
-                                                 "setFrequency",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.SetFrequency(a0)));
-                                                 }},
-                                                {71,
-                                                 "setPeriod",
-                                                 Method,
-                                                 {kText, kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::string& a1 = Text(a, 1);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.SetPeriod(a0, a1)));
-                                                 }},
-                                                {72,
-                                                 "version",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(Variant::Str(
-                                                         std::string("Quorin Object version 1.0")));
-                                                 }},
-                                                {73,
-                                                 "document",
-                                                 Method,
-                                                 {kText, kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Document(a0, a1)));
-                                                 }},
-                                                {74,
-                                                 "documentBank",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.DocumentEntry().bank));
-                                                 }},
-                                                {75,
-                                                 "documentCaption",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.DocumentEntry().caption));
-                                                 }},
-                                                {76,
-                                                 "documentCount",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::I4(
-                                                         ctx.DocumentEntry().ItemCount()));
-                                                 }},
-                                                {77,
-                                                 "documentName",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.DocumentEntry().name));
-                                                 }},
-                                                {78,
-                                                 "documentType",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.DocumentEntry().type));
-                                                 }},
-                                                {79,
-                                                 "documentUpdated",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(LiteContext::UpdatedIndex(
-                                                             ctx.DocumentEntry())));
-                                                 }},
-                                                {80,
-                                                 "documentVersion",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.DocumentEntry().version));
-                                                 }},
-                                                {81,
-                                                 "matrix",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Matrix(a0)));
-                                                 }},
-                                                {82,
-                                                 "matrixBank",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.MatrixEntry().bank));
-                                                 }},
-                                                {83,
-                                                 "matrixCaption",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.MatrixEntry().caption));
-                                                 }},
-                                                {84,
-                                                 "matrixCols",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.MatrixEntry().columns));
-                                                 }},
-                                                {85,
-                                                 "matrixData",
-                                                 Method,
-                                                 {kInt, kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::R8(ctx.MatrixData(a0, a1)));
-                                                 }},
-                                                {86,
-                                                 "matrixName",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.MatrixEntry().name));
-                                                 }},
-                                                {87,
-                                                 "matrixRows",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.MatrixEntry().rows));
-                                                 }},
-                                                {88,
-                                                 "matrixUpdated",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(LiteContext::UpdatedIndex(
-                                                             ctx.MatrixEntry())));
-                                                 }},
-                                                {89,
-                                                 "matrixVersion",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.MatrixEntry().version));
-                                                 }},
-                                                {90,
-                                                 "structure",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.Structure(a0)));
-                                                 }},
-                                                {91,
-                                                 "structureBank",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.StructureEntry().bank));
-                                                 }},
-                                                {92,
-                                                 "structureCaption",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::Str(
-                                                         ctx.StructureEntry().caption));
-                                                 }},
-                                                {93,
-                                                 "structureCount",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::I4(
-                                                         ctx.StructureEntry().ItemCount()));
-                                                 }},
-                                                {94,
-                                                 "structureItem",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::Str(
-                                                         ctx.StructureEntry().Item(a0)));
-                                                 }},
-                                                {95,
-                                                 "structureName",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.StructureEntry().name));
-                                                 }},
-                                                {96,
-                                                 "structureUpdated",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(LiteContext::UpdatedIndex(
-                                                             ctx.StructureEntry())));
-                                                 }},
-                                                {97,
-                                                 "structureVersion",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::Str(
-                                                         ctx.StructureEntry().version));
-                                                 }},
-                                                {98,
-                                                 "documentItem",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::Str(
-                                                         ctx.DocumentEntry().Item(a0)));
-                                                 }},
-                                                {99,
-                                                 "bankIndex",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.BankIndex(a0)));
-                                                 }},
-                                                {100,
-                                                 "remoteIndex",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(Variant::I4(-1));
-                                                 }},
-                                                {101,
-                                                 "scan",
-                                                 Method,
-                                                 {kText, kText, kText, kText, kText, kText, kInt,
-                                                  kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::string& a1 = Text(a, 1);
-                                                     const std::string& a2 = Text(a, 2);
-                                                     const std::string& a3 = Text(a, 3);
-                                                     const std::string& a4 = Text(a, 4);
-                                                     const std::string& a5 = Text(a, 5);
-                                                     const std::int32_t a6 = Int(a, 6);
-                                                     const std::int32_t a7 = Int(a, 7);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(Variant::Str(
-                                                         ctx.Scan(a0, a1, a2, a3, a4, a5, a6, a7)));
-                                                 }},
-                                                {102,
-                                                 "scanVersions",
-                                                 Method,
-                                                 {kText, kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     const std::int32_t a1 = Int(a, 1);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.ScanVersions(a0, a1)));
-                                                 }},
-                                                {103,
-                                                 "remoteBanks",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(
-                                                         Variant::Str(std::string()));
-                                                 }},
-                                                {104,
-                                                 "remoteSeries",
-                                                 Method,
-                                                 {kText, kText, kText, kText, kText, kText, kInt},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(
-                                                         Variant::Str(std::string()));
-                                                 }},
-                                                {105,
-                                                 "querySearch",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::I4(ctx.QuerySearch()));
-                                                 }},
-                                                {106,
-                                                 "setSearch",
-                                                 Method,
-                                                 {kInt},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::int32_t a0 = Int(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     ctx.SetSearch(a0);
-                                                     return CallResult::Value(Variant());
-                                                 }},
-                                                {107,
-                                                 "remoteIndexSeries",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch&, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     (void)a0;
-                                                     return CallResult::Value(Variant());
-                                                 }},
-                                                {108,
-                                                 "getURL",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch&, Args) {
-                                                     return CallResult::Value(
-                                                         Variant::Str(std::string()));
-                                                 }},
-                                                {109,
-                                                 "queryAgent",
-                                                 Method,
-                                                 {},
-                                                 [](Dispatch& self, Args) {
-                                                     LiteContext& ctx = Self(self).context;
-                                                     return CallResult::Value(
-                                                         Variant::Str(ctx.Agent()));
-                                                 }},
-                                                {110,
-                                                 "setAgent",
-                                                 Method,
-                                                 {kText},
-                                                 [](Dispatch& self, Args a) {
-                                                     const std::string& a0 = Text(a, 0);
-                                                     LiteContext& ctx = Self(self).context;
-                                                     ctx.SetAgent(a0);
-                                                     return CallResult::Value(Variant());
-                                                 }},
-                                            });
+    static const MemberTable table(kProgId, LiteMembers());
     return table;
 }
 
