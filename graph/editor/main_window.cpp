@@ -314,6 +314,9 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
 
 MainWindow::~MainWindow() {
     if (state_.mainNotifyee == this) state_.mainNotifyee = nullptr;
+    // The session outlives the window; it must not tell a window that is gone.
+    if (state_.connection != nullptr && state_.connection->Notifyee() == this)
+        state_.connection->SetNotifyee(nullptr);
 }
 
 bool MainWindow::Load() {
