@@ -135,7 +135,7 @@ void DesignConnectionDialog(ui::Form& form) {
 void DesignPasswordDialog(ui::Form& form) {
     form.caption = "Connect to Remote Quorin Server";
     form.border_style = 3;
-    form.Resize(5400, 2400);
+    form.Resize(5400, 1800);
     Place<ui::Label>(form, ui::ControlKind::Label, "lblEnter", 120, 150, 1800, 255).caption =
         "Enter password for:";
     Place<ui::Frame>(form, ui::ControlKind::Panel3D, "lblTxtUserHost", 1980, 120, 3180, 315);

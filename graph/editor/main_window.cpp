@@ -388,18 +388,18 @@ void MainWindow::DesignBars(ui::Form& form) {
     int left = 5240;
     for (const auto& [name, caption] :
          {std::pair{"chkTextBold", "B"}, {"chkTextItalic", "I"}, {"chkTextUnderline", "U"}}) {
-        add(ui::ControlKind::Check3D, name, left, 60, 330, 330, text, caption);
+        add(ui::ControlKind::PictureButton, name, left, 60, 330, 330, text, caption);
         left += 345;
     }
     left += 120;
     for (const auto& [name, caption] :
          {std::pair{"optTextLeft", "L"}, {"optTextCenter", "C"}, {"optTextRight", "R"}}) {
-        add(ui::ControlKind::Option3D, name, left, 60, 330, 330, text, caption);
+        add(ui::ControlKind::PictureButton, name, left, 60, 330, 330, text, caption);
         left += 345;
     }
     add(ui::ControlKind::Frame, "fraVertical", left + 60, 30, 30, 375, text);
-    add(ui::ControlKind::Check3D, "chkNotUsed", left + 180, 60, 330, 330, text, "N");
-    add(ui::ControlKind::Check3D, "chkLocked", left + 525, 60, 330, 330, text, "K");
+    add(ui::ControlKind::PictureButton, "chkNotUsed", left + 180, 60, 330, 330, text, "N");
+    add(ui::ControlKind::PictureButton, "chkLocked", left + 525, 60, 330, 330, text, "K");
     auto& ok =
         add(ui::ControlKind::CommandButton, "btnTextStringOK", 60, 420, 330, 315, text, "OK");
     ok.visible = false;
