@@ -142,6 +142,25 @@ TEST_F(ConnectionDialogTest, ConnectButtonConnectsAndTellsTheMainWindowToo) {
     EXPECT_EQ(testing::Stored("Login", "AutoStart"), "1");
 }
 
+TEST_F(ConnectionDialogTest, BrowseReplacesTheLocalProgramOnlyWhenAFileIsChosen) {
+    const std::string program = (folder_ / "engine.exe").string();
+    std::ofstream(program) << "x";
+    driver_->CancelFileDialog();
+    driver_->AnswerFile(program);
+    WithDialog([&](ui::Form& form) {
+        const std::string before = Text(form, "txtLocalProgName").text();
+        driver_->Choose(form.Get("tabPages"), 1);
+        driver_->Click(form.Get("btnBrowse"));
+        EXPECT_EQ(Text(form, "txtLocalProgName").text(), before) << "cancelled";
+        driver_->Click(form.Get("btnBrowse"));
+        EXPECT_EQ(Text(form, "txtLocalProgName").text(), program);
+        driver_->Click(form.Get("btnOK"));
+    });
+    ASSERT_EQ(driver_->file_requests().size(), 2u);
+    EXPECT_EQ(driver_->file_requests()[0].title, "Browse");
+    EXPECT_EQ(connection_->LocalProgram(), program);
+}
+
 TEST_F(ConnectionDialogTest, PasswordDialogClosedFromItsMenuCountsAsCancel) {
     driver_->OnModal(PasswordDialogName, [&](ui::Form& form) {
         EXPECT_EQ(form.caption, "Connect to Remote Quorin Server");

@@ -160,6 +160,19 @@ TEST_F(MainWindowTest, SettingsOfAPreviousRunAreReadAndWrittenBack) {
     EXPECT_EQ(Setting("Compatibility", "Circles"), "1") << "never written, kept as it was";
 }
 
+TEST_F(MainWindowTest, StartUpConnectsWhenTheProfileAsksForIt) {
+    frontend::ProfileWriteString("Login", "AutoStart", "1", frontend::ProfileFileName);
+    MakeConnection();
+    connection_->SetSpooler(nullptr);
+    connection_->SetNotifyee(nullptr);
+    spooler_.reset();
+    Start();
+    EXPECT_TRUE(connection_->IsConnected());
+    EXPECT_NE(Spooled().find("==> Q QUORIN;"), std::string::npos);
+    EXPECT_FALSE(Item("mnuSessionConnect").enabled());
+    EXPECT_TRUE(Item("mnuSessionCommand").enabled());
+}
+
 TEST_F(MainWindowTest, DamagedSettingsLinesAreSkippedNotFatal) {
     WriteSettingsFile(
         "garbage without a section\r\n\x01\x02\xff binary\r\n[DeskTop]\r\nZoom=abc\r\n"

@@ -4,7 +4,11 @@
 // engine, and the failures: a dead engine, an over-long command, unknown objects.
 #include "graph/editor/quorin_connection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 
@@ -467,6 +471,15 @@ TEST_F(ChartSessionTest, RemoteLoginAsksThePasswordRefusesAWrongOneThenLogsIn) {
     for (int i = 0; i < 400 && !testing::PortListening(port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
 
+    // Whatever the login writes to standard error is kept to look for the password in it.
+    const std::string errors_path = (folder_ / "stderr.txt").string();
+    std::fflush(stderr);
+    const int saved_stderr = ::dup(2);
+    const int errors = ::open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errors, 0);
+    ::dup2(errors, 2);
+    ::close(errors);
+
     driver_->OnModal(PasswordDialogName, [&](ui::Form& form) {
         form.Get<ui::TextBox>("txtPassword").SetText("wrong guess");
         driver_->Click(form.Get("btnOK"));
@@ -482,7 +495,13 @@ TEST_F(ChartSessionTest, RemoteLoginAsksThePasswordRefusesAWrongOneThenLogsIn) {
         driver_->Click(form.Get("btnOK"));
     });
     connection_->Connect(true);
+    std::fflush(stderr);
+    ::dup2(saved_stderr, 2);
+    ::close(saved_stderr);
     ASSERT_TRUE(connection_->IsConnected());
+    const std::string written = testing::ReadWhole(errors_path);
+    EXPECT_EQ(written.find(fixture::Secret), std::string::npos) << written;
+    EXPECT_EQ(written.find("wrong guess"), std::string::npos) << written;
     EXPECT_EQ(connection_->Password(), "") << "a typed password is not kept";
     EXPECT_EQ(Run("TELL 'remote';"), "remote\r\n");
     connection_->WriteProperties();
