@@ -1,6 +1,8 @@
 // The graph editor's engine session: round trips of a trivial command through
 // QuorinConnection::Execute (the reply-mode loop, the wait dialog around the call, fresh
 // buffers each exchange) beside the bare client-link call on the same engine and handle.
+// Benchmarks are interleaved at random (--benchmark_enable_random_interleaving=true) and
+// repeated, and the medians compared.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "bench/bench_util.h"
 #include "client/srvlink.h"
+#include "client/wait_box.h"
 #include "frontend/session/profile_store.h"
 #include "graph/editor/quorin_connection.h"
 
@@ -74,6 +77,17 @@ void BM_SessionExecute(benchmark::State& state) {
     state.SetLabel("aim: within 1.2x BM_BareSrvExecute");
 }
 BENCHMARK(BM_SessionExecute)->Unit(benchmark::kMicrosecond);
+
+// The same with no wait dialog behind the blocking periods: what the dialog's making and
+// unmaking costs each command.
+void BM_SessionExecuteNoWaitView(benchmark::State& state) {
+    if (!Session().ok()) return state.SkipWithError("no engine session");
+    client::WaitView* previous = client::SetWaitView(nullptr);
+    for (auto _ : state)
+        if (!Session().Execute()) state.SkipWithError("Execute failed");
+    client::SetWaitView(previous);
+}
+BENCHMARK(BM_SessionExecuteNoWaitView)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
