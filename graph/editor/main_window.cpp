@@ -15,6 +15,7 @@
 #include "frontend/session/text_routines.h"
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/srv_stub.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -357,6 +358,21 @@ void MainWindow::DesignMenus(ui::Form& form) {
             state_.spooler->Execute(*state_.connection);
         // Retrieving the open graphs again comes with the graph windows.
     };
+    // Before the Edit menu drops down: the text commands follow the part's text field; undo
+    // and redo come with the graphs' undo rings.
+    form.Get("mnuEdit").events.Click = [this] {
+        const bool field = form_->Get("txtTextString").EffectivelyEnabled();
+        form_->Get("mnuEditUndo").SetEnabled(false);
+        form_->Get("mnuEditRedo").SetEnabled(false);
+        for (const char* name : {"mnuEditCut", "mnuEditCopy", "mnuEditDelete"})
+            form_->Get(name).SetEnabled(field);
+        form_->Get("mnuEditPaste").SetEnabled(field && ui::TheClipboard().HasFormat(ui::ClipText));
+    };
+    auto text_field = [this]() -> ui::TextBox& { return form_->Get<ui::TextBox>("txtTextString"); };
+    form.Get("mnuEditCut").events.Click = [text_field] { text_field().Cut(); };
+    form.Get("mnuEditCopy").events.Click = [text_field] { text_field().Copy(); };
+    form.Get("mnuEditPaste").events.Click = [text_field] { text_field().Paste(); };
+    form.Get("mnuEditDelete").events.Click = [text_field] { text_field().SetSelText(""); };
     form.Get("mnuViewTextToolbar").events.Click = [this] { toggleTextBar(state_); };
     form.Get("mnuViewGeometryToolbar").events.Click = [this] { toggleGeometryBar(state_); };
     form.Get("mnuViewPartsSidebar").events.Click = [this] { togglePartsBar(state_); };

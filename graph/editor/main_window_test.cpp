@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "graph/editor/chart_test_util.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 
@@ -276,6 +277,31 @@ TEST_F(MainWindowTest, TextSizeCommitsOnEnterAndRestoresOnEscOnlyAfterAnEdit) {
     EXPECT_EQ(applied, std::vector<std::string>{"txtTextSize"});
     driver_->Keys(Main(), "{ENTER}");
     EXPECT_EQ(applied.size(), 1u) << "nothing edited since";
+}
+
+TEST_F(MainWindowTest, EditMenuFollowsTheTextFieldAndTheClipboard) {
+    Start();
+    struct edit_case {
+        bool field_enabled;
+        bool text_on_clipboard;
+        bool cut, paste;
+    };
+    const edit_case cases[] = {
+        {false, true, false, false}, {true, true, true, true}, {true, false, true, false}};
+    for (const edit_case& c : cases) {
+        Main().Get("txtTextString").SetEnabled(c.field_enabled);
+        ui::TheClipboard().Clear();
+        if (c.text_on_clipboard)
+            ui::TheClipboard().SetText("pasted");
+        else
+            ui::TheClipboard().SetData(ui::ClipPng, "PNG picture bytes");
+        Item("mnuEdit").events.Click();
+        EXPECT_EQ(Item("mnuEditCut").enabled(), c.cut);
+        EXPECT_EQ(Item("mnuEditCopy").enabled(), c.cut);
+        EXPECT_EQ(Item("mnuEditDelete").enabled(), c.cut);
+        EXPECT_EQ(Item("mnuEditPaste").enabled(), c.paste) << "a picture is no text";
+        EXPECT_FALSE(Item("mnuEditUndo").enabled());
+    }
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsTheVersionAndMemory) {
