@@ -14,6 +14,7 @@
 #include "platform/gfx/fonts.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::chart {
@@ -204,7 +205,8 @@ void refreshRecentFileMenu(ChartexState& state) {
 }
 
 std::int16_t startUp(ChartexState& state) {
-    state.helpFile = ProgramFolder() + "\\Chartex.Hlp";
+    state.helpFile = ProgramFolder() + "/Chartex.Hlp";
+    ui::SetHelpFile(state.helpFile);
     if (state.connection == nullptr || !state.connection->IsConnectable()) return 1;
     state.spooler = std::make_unique<ExecuteSpooler>();
     state.connection->SetSpooler(state.spooler.get());

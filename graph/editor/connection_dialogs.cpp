@@ -13,6 +13,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::chart {
@@ -395,6 +396,7 @@ void ConnectionDialog::Wire() {
     Get<ui::Control>("btnCancel").events.Click = [this] { Close(); };
     Get<ui::Control>("btnConnect").events.Click = [this] { ConnectButton(); };
     Get<ui::Control>("btnBrowse").events.Click = [this] { Browse(); };
+    Get<ui::Control>("btnHelp").events.Click = [] { ui::ShowHelp(81); };
 }
 
 void ConnectionDialog::Run() {

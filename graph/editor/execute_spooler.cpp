@@ -7,6 +7,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::chart {
@@ -148,6 +149,7 @@ ExecuteSpooler::ExecuteSpooler() {
     combo.events.Change = [this] { UpdateExecuteButton(); };
     combo.events.Click = [this] { UpdateExecuteButton(); };
     execute.events.Click = [this] { RunTypedCommand(); };
+    f.Get("btnHelp").events.Click = [] { ui::ShowHelp(77); };
     cancel.events.Click = [this] {
         form_->Hide();
         form_->Get("btnCancel").caption = "Cancel";

@@ -19,6 +19,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::chart {
@@ -377,6 +378,9 @@ void MainWindow::DesignMenus(ui::Form& form) {
     form.Get("mnuViewGeometryToolbar").events.Click = [this] { toggleGeometryBar(state_); };
     form.Get("mnuViewPartsSidebar").events.Click = [this] { togglePartsBar(state_); };
     form.Get("mnuViewMessageBar").events.Click = [this] { toggleMessageBar(state_); };
+    // The help index and the help on help both open the program's help.
+    form.Get("mnuHelpSearch").events.Click = [] { ui::ShowHelp(0); };
+    form.Get("mnuHelpHowToUse").events.Click = [] { ui::ShowHelp(0); };
     form.Get("mnuHelpAbout").events.Click = [this] {
         showAbout("Quorin Graph", ProgramVersion, form_);
     };

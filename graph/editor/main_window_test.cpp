@@ -9,9 +9,11 @@
 #include <filesystem>
 
 #include "graph/editor/chart_test_util.h"
+#include "graph/editor/connection_dialogs.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 
 namespace quorin::chart {
 namespace {
@@ -336,6 +338,29 @@ TEST_F(MainWindowTest, ClosingWhileConnectedDisconnectsFirstAndStaysWhenRefused)
     EXPECT_EQ(state_->sessionHandle, 0u) << "the renderer session ended";
     EXPECT_NE(testing::ReadWhole(frontend::ResolveProfilePath(SettingsFile)).find("[DeskTop]"),
               std::string::npos);
+}
+
+TEST_F(MainWindowTest, HelpButtonsOpenTheirTopicsOfTheProgramsHelp) {
+    Start();
+    std::vector<std::pair<std::string, int>> asked;
+    ui::HelpService previous = ui::SetHelpService(
+        [&](const std::string& file, int context) { asked.emplace_back(file, context); });
+    driver_->ChooseMenu(Main(), "mnuSessionConnect");
+    driver_->OnModal(SpoolerFormName, [&](ui::Form& form) {
+        driver_->Click(form.Get("btnHelp"));
+        driver_->Click(form.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(Main(), "mnuSessionCommand");
+    driver_->OnModal(ConnectionDialogName, [&](ui::Form& form) {
+        driver_->Click(form.Get("btnHelp"));
+        driver_->Click(form.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(Main(), "mnuSessionProperties");
+    ui::SetHelpService(previous);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].second, 77);
+    EXPECT_EQ(asked[1].second, 81);
+    EXPECT_NE(asked[0].first.find("Chartex.Hlp"), std::string::npos) << asked[0].first;
 }
 
 TEST_F(MainWindowTest, CommandWindowOpensFromTheSessionMenu) {
