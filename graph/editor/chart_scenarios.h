@@ -30,6 +30,7 @@ class Player {
     virtual void OnModal(const std::string& form, std::function<void(ui::Form&)> act) = 0;
     virtual void Click(ui::Control& control) = 0;
     virtual void ChooseMenu(ui::Form& form, const std::string& menu) = 0;
+    virtual void ChooseTab(ui::Control& tabs, int index) = 0;
     // The next box is answered so; it must contain `expect`.
     virtual void AnswerBox(int answer, const std::string& expect) = 0;
     virtual int boxes_shown() const = 0;
@@ -111,6 +112,13 @@ inline void ConnectionDialogConnects(Player& p) {
     p.OnModal(ConnectionDialogName, [&](ui::Form& dialog) {
         EXPECT_EQ(dialog.Get("lblTxtStatus").caption, "Disconnected");
         p.Picture(dialog, "frmConnectionProperties");
+        p.ChooseTab(dialog.Get("tabPages"), 2);
+        EXPECT_TRUE(dialog.Get("txtHostName").EffectivelyVisible());
+        p.Picture(dialog, "frmConnectionProperties_login");
+        p.ChooseTab(dialog.Get("tabPages"), 3);
+        EXPECT_TRUE(dialog.Get("txtEnvVars").EffectivelyVisible());
+        p.Picture(dialog, "frmConnectionProperties_server");
+        p.ChooseTab(dialog.Get("tabPages"), 0);
         p.Click(dialog.Get("btnConnect"));
         EXPECT_EQ(dialog.Get("lblTxtStatus").caption, "Connected");
         EXPECT_EQ(dialog.Get("btnConnect").caption, "Dis&connect");

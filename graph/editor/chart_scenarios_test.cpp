@@ -17,6 +17,7 @@ class DriverPlayer : public scenarios::Player {
     void ChooseMenu(ui::Form& form, const std::string& menu) override {
         driver_.ChooseMenu(form, menu);
     }
+    void ChooseTab(ui::Control& tabs, int index) override { driver_.Choose(tabs, index); }
     void AnswerBox(int answer, const std::string& expect) override {
         driver_.AnswerBox(answer, expect);
     }

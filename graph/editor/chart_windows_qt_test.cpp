@@ -79,6 +79,10 @@ class QtPlayer : public scenarios::Player {
         qt_backend->Settle();
         EXPECT_TRUE(form.Get<ui::Menu>(menu).UserChoose()) << menu;
     }
+    void ChooseTab(ui::Control& tabs, int index) override {
+        qt_backend->Settle();
+        qt_backend->SendItemClick(tabs, index);
+    }
     void AnswerBox(int answer, const std::string& expect) override {
         answers_.emplace_back(answer, expect);
     }
