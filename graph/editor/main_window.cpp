@@ -375,6 +375,17 @@ void MainWindow::DesignMenus(ui::Form& form) {
     form.Get("mnuEditPaste").events.Click = [text_field] { text_field().Paste(); };
     form.Get("mnuEditDelete").events.Click = [text_field] { text_field().SetSelText(""); };
     form.Get("mnuViewTextToolbar").events.Click = [this] { toggleTextBar(state_); };
+    // Every engine call makes and unloads a wait dialog, and the session's dialogs unload when
+    // they close: once a session command is over, nothing of them is running, so they are freed
+    // here rather than piling up for the program's whole life.
+    for (const char* name : {"mnuSessionProperties", "mnuSessionConnect", "mnuSessionDisconnect",
+                             "mnuSessionCommand"}) {
+        auto& handler = form.Get(name).events.Click;
+        handler = [run = std::move(handler)] {
+            run();
+            ui::App().CollectUnloaded();
+        };
+    }
     form.Get("mnuViewGeometryToolbar").events.Click = [this] { toggleGeometryBar(state_); };
     form.Get("mnuViewPartsSidebar").events.Click = [this] { togglePartsBar(state_); };
     form.Get("mnuViewMessageBar").events.Click = [this] { toggleMessageBar(state_); };

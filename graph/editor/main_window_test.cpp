@@ -363,6 +363,20 @@ TEST_F(MainWindowTest, HelpButtonsOpenTheirTopicsOfTheProgramsHelp) {
     EXPECT_NE(asked[0].first.find("Chartex.Hlp"), std::string::npos) << asked[0].first;
 }
 
+TEST_F(MainWindowTest, SessionCommandsLeaveNoUnloadedFormsBehind) {
+    Start();
+    driver_->ChooseMenu(Main(), "mnuSessionConnect");
+    driver_->OnModal(SpoolerFormName, [&](ui::Form& form) {
+        // A command the link waits for: the wait dialog is made, and unloaded at its end.
+        form.Get<ui::ComboBox>("cboCommand").SetText("SYSTEM 'sleep 0.2';");
+        driver_->Click(form.Get("btnExecute"));
+        EXPECT_GE(ui::App().unloaded_count(), 1u) << "the wait dialog waits to be freed";
+        driver_->Click(form.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(Main(), "mnuSessionCommand");
+    EXPECT_EQ(ui::App().unloaded_count(), 0u);
+}
+
 TEST_F(MainWindowTest, CommandWindowOpensFromTheSessionMenu) {
     Start();
     driver_->ChooseMenu(Main(), "mnuSessionConnect");
