@@ -340,8 +340,11 @@ bool QuorinConnection::Execute(const std::string& command, std::string& result, 
             waiting = true;
         }
         std::int16_t mode = 0;
-        const SrvResultCode code = SrvExecute(&handle_, send.c_str(), output_size, output.data(),
-                                              ReplyAreaSize, reply.data(), &mode);
+        const SrvResultCode code =
+            exchange_port_ ? exchange_port_(send.c_str(), output_size, output.data(), ReplyAreaSize,
+                                            reply.data(), &mode)
+                           : SrvExecute(&handle_, send.c_str(), output_size, output.data(),
+                                        ReplyAreaSize, reply.data(), &mode);
         if (code != 0) {
             endServerWait();
             showServerError(code, false);

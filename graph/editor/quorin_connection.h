@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "client/srvlink.h"
@@ -103,6 +104,13 @@ class QuorinConnection {
     void SetGraphSession(std::int32_t session);
     std::int32_t GraphSession() const { return graph_session_; }
 
+    // Test seam: the exchange of Execute goes to `port` instead of the client link (empty:
+    // the client link again).
+    using ExchangePort =
+        std::function<SrvResultCode(const char* command, std::uint16_t size1, char* output,
+                                    std::uint16_t size2, char* request, std::int16_t* mode)>;
+    void SetExchangePort(ExchangePort port) { exchange_port_ = std::move(port); }
+
     // The answers to the engine's requests (exposed for their tests).
     std::string answerBatchGraphRequest(const std::string& request, bool is_multiple);
     std::string answerInvokeRequest(const std::string& request);
@@ -139,6 +147,7 @@ class QuorinConnection {
     ConnectionNotifyee* notifyee_ = nullptr;
     std::int32_t graph_session_ = 0;
     com::DispatchPtr batch_graph_;
+    ExchangePort exchange_port_;
 };
 
 // The program folder the batch graph object is told of as its help path.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 
@@ -338,6 +339,76 @@ TEST_F(ChartSessionTest, InvokeRequestsCreateOnlyRegisteredClasses) {
               "RESUME ERROR \"No SUSPEND INVOKE object specified\";");
     com::UnregisterLocalClass("QuorinTest.Fake");
     EXPECT_EQ(Run("TELL 'next';"), "next\r\n");
+}
+
+// Replies given in order in place of the engine's, with the texts each exchange sent.
+struct scripted_reply {
+    std::string output;
+    std::string request;
+    std::int16_t mode;
+};
+
+TEST_F(ChartSessionTest, ReplyModesDecideWhatIsSentNextAndWhatIsShown) {
+    ConnectLocal();
+    struct mode_case {
+        const char* what;
+        bool spooled;
+        std::vector<scripted_reply> replies;
+        std::vector<std::string> sent;
+        std::string result;
+        std::vector<int> boxes;  // answers to the continue question, in order
+        std::string spooled_text;
+    };
+    const mode_case cases[] = {
+        {"a mode of no case of its own shows its text and goes on",
+         true,
+         {{"a", "table request", 100}, {"b", "", 0}},
+         {"CMD;", ""},
+         "ab",
+         {},
+         "\r\na\r\ntable request\r\nb"},
+        {"mode 2 ends like 0", true, {{"err", "", 2}}, {"CMD;"}, "err", {}, "\r\nerr"},
+        {"output full, not spooled: no question, everything kept",
+         false,
+         {{"one", "", 6}, {"two", "", 6}, {"three", "", 0}},
+         {"CMD;", "", ""},
+         "onetwothree",
+         {},
+         ""},
+        {"output full, answered No: shown no more, still run to its end",
+         true,
+         {{"one", "", 6}, {"two", "", 6}, {"three", "", 0}},
+         {"CMD;", "", ""},
+         "onetwothree",
+         {platform::AnswerNo},
+         "\r\none"},
+    };
+    for (const mode_case& c : cases) {
+        std::vector<std::string> sent;
+        std::size_t next = 0;
+        connection_->SetExchangePort([&](const char* command, std::uint16_t, char* output,
+                                         std::uint16_t, char* request, std::int16_t* mode) {
+            sent.push_back(command);
+            const scripted_reply& r = c.replies.at(next++);
+            std::strcpy(output, r.output.c_str());
+            std::strcpy(request, r.request.c_str());
+            *mode = r.mode;
+            return SrvResultCode{0};
+        });
+        spooler_->form().Get<ui::TextBox>("txtResult").SetText("");
+        const std::size_t boxes = driver_->boxes().size();
+        for (int answer : c.boxes)
+            driver_->AnswerBox(answer, "Continue output?");
+        std::string result;
+        EXPECT_TRUE(connection_->Execute("CMD;", result, c.spooled)) << c.what;
+        connection_->SetExchangePort(nullptr);
+        EXPECT_EQ(sent, c.sent) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(driver_->boxes().size(), boxes + c.boxes.size()) << c.what;
+        std::string expected_spool = c.spooled ? "\r\n==> CMD;" + c.spooled_text : "";
+        EXPECT_EQ(Spooled(), expected_spool) << c.what;
+    }
+    EXPECT_EQ(Run("TELL 'real again';"), "real again\r\n");
 }
 
 TEST_F(ChartSessionTest, CommandLongerThanTheLinkCarriesIsRefusedNotCut) {
