@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "client/srv_error_titles.h"
 #include "client/wait_box.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
@@ -331,24 +332,7 @@ SrvResultCode DisconnectServer(ServerSession& s, const std::string& stop_command
 // ---- messages
 
 std::string CommErrorText(int code) {
-    std::string headline;
-    if (code >= 0 && code <= 15) {
-        headline = "Remote Procedure Call Error.";
-    } else if (code >= 16 && code <= 63) {
-        headline = "Network Error.";
-    } else if (code >= 64 && code <= 95) {
-        headline = "Server Connection Error.";
-    } else if (code >= 96 && code <= 103) {
-        headline = "Server Sharing Error.";
-    } else if (code >= 104 && code <= 111) {
-        headline = "Server Attachment Error.";
-    } else if (code >= 112 && code <= 119) {
-        headline = "Server Disconnect Rejected.";
-    } else if (code >= 128 && code <= 191) {
-        headline = "Error During Server Communications.";
-    } else {
-        headline = "Error During Communications.";
-    }
+    const std::string headline = std::string(client::SrvErrorRangeTitle(code)) + ".";
     static const std::pair<int, const char*> details[] = {
         {19, "The host connection has been broken."},
         {20, "Can't start TPC/IP support."},

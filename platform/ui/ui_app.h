@@ -64,6 +64,8 @@ class Application {
     // then (or Reset), so that a form may unload itself from its own handler and a caller may
     // still look at it.
     void CollectUnloaded();
+    // How many unloaded forms wait to be freed.
+    std::size_t unloaded_count() const { return unloaded_.size(); }
 
     void SetEventTrace(EventTrace trace) { trace_ = std::move(trace); }
     void Trace(const Form& form, const Control* control, std::string_view event) const;

@@ -1,0 +1,201 @@
+// Test-only: scripts of the graph editor's windows as a user plays them, written once against
+// a Player that is either the headless driver or real Qt windows under Xvfb. Each script
+// starts the program's objects itself (the engine session, the main window) in the test's
+// folder and checks what the user would see; the Qt player also saves a picture of each window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "frontend/session/profile_store.h"
+#include "graph/editor/chartex_state.h"
+#include "graph/editor/connection_dialogs.h"
+#include "graph/editor/execute_spooler.h"
+#include "graph/editor/main_window.h"
+#include "graph/editor/quorin_connection.h"
+#include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_app.h"
+
+namespace quorin::chart::scenarios {
+
+class Player {
+  public:
+    virtual ~Player() = default;
+    // Runs `act` once the named form shows modally; `act` must close it.
+    virtual void OnModal(const std::string& form, std::function<void(ui::Form&)> act) = 0;
+    virtual void Click(ui::Control& control) = 0;
+    virtual void ChooseMenu(ui::Form& form, const std::string& menu) = 0;
+    virtual void ChooseTab(ui::Control& tabs, int index) = 0;
+    // The next box is answered so; it must contain `expect`.
+    virtual void AnswerBox(int answer, const std::string& expect) = 0;
+    virtual int boxes_shown() const = 0;
+    virtual void Picture(ui::Form&, const std::string&) {}
+
+    // Replaces the text of a text or combo box as typing it would.
+    void Type(ui::Control& control, const std::string& text) {
+        if (control.kind() == ui::ControlKind::ComboBox)
+            static_cast<ui::ComboBox&>(control).SetText(text);
+        else
+            static_cast<ui::TextBox&>(control).SetText(text);
+    }
+};
+
+// The program's objects as chartapp makes them.
+struct Program {
+    Program() {
+        state.connection = &connection;
+        main = std::make_unique<MainWindow>(state);
+    }
+    ~Program() {
+        if (connection.IsConnected()) connection.Disconnect(true);
+        if (main->form() != nullptr && main->form()->loaded()) ui::App().Unload(*main->form());
+        main.reset();
+        ui::App().CollectUnloaded();
+    }
+    ui::Form& Main() { return *main->form(); }
+    std::string Spooled() { return state.spooler->form().Get<ui::TextBox>("txtResult").text(); }
+
+    ChartexState state;
+    QuorinConnection connection;
+    std::unique_ptr<MainWindow> main;
+};
+
+// A first start, a connect from the Session menu, a command typed in the command window, and
+// the exit, which stops the engine after the question.
+inline void FirstStartCommandWindowAndExit(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    EXPECT_TRUE(program.state.settings.AutoRetrieve);
+    for (const char* bar : {"pnlText", "pnlGeometry", "picParts", "pnlMessage"})
+        EXPECT_TRUE(main.Get(bar).visible) << bar;
+    p.Picture(main, "Main");
+
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    EXPECT_FALSE(main.Get("mnuSessionConnect").enabled());
+
+    p.OnModal(SpoolerFormName, [&](ui::Form& window) {
+        p.Type(window.Get("cboCommand"), "TELL 'typed here';");
+        p.Click(window.Get("btnExecute"));
+        EXPECT_EQ(window.Get("btnCancel").caption, "Close");
+        p.Picture(window, "QuorinExecuteSpooler");
+        p.Click(window.Get("btnCancel"));
+    });
+    p.ChooseMenu(main, "mnuSessionCommand");
+    EXPECT_NE(program.Spooled().find("\r\n==> TELL 'typed here';\r\ntyped here\r\n"),
+              std::string::npos)
+        << program.Spooled();
+
+    p.AnswerBox(platform::AnswerYes, "Stop the server and disconnect?");
+    p.ChooseMenu(main, "mnuFileExit");
+    EXPECT_FALSE(program.connection.IsConnected());
+    EXPECT_EQ(program.state.main, nullptr) << "the main window unloaded";
+    std::string stored;
+    frontend::ProfileReadString("DeskTop", "GeometryBar", "", stored, 10, SettingsFile);
+    EXPECT_EQ(stored, "-1") << "the settings were written at exit";
+}
+
+// The connection dialog from the Session menu: its Connect button connects at once and the
+// main window's menus follow.
+inline void ConnectionDialogConnects(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.OnModal(ConnectionDialogName, [&](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get("lblTxtStatus").caption, "Disconnected");
+        p.Picture(dialog, "frmConnectionProperties");
+        p.ChooseTab(dialog.Get("tabPages"), 2);
+        EXPECT_TRUE(dialog.Get("txtHostName").EffectivelyVisible());
+        p.Picture(dialog, "frmConnectionProperties_login");
+        p.ChooseTab(dialog.Get("tabPages"), 3);
+        EXPECT_TRUE(dialog.Get("txtEnvVars").EffectivelyVisible());
+        p.Picture(dialog, "frmConnectionProperties_server");
+        p.ChooseTab(dialog.Get("tabPages"), 0);
+        p.Click(dialog.Get("btnConnect"));
+        EXPECT_EQ(dialog.Get("lblTxtStatus").caption, "Connected");
+        EXPECT_EQ(dialog.Get("btnConnect").caption, "Dis&connect");
+        p.Click(dialog.Get("btnCancel"));
+    });
+    p.ChooseMenu(main, "mnuSessionProperties");
+    EXPECT_TRUE(program.connection.IsConnected());
+    EXPECT_FALSE(main.Get("mnuSessionConnect").enabled()) << "the main window was told";
+    EXPECT_TRUE(main.Get("mnuSessionDisconnect").enabled());
+}
+
+// A remote login whose password is asked: a wrong one is refused with the failure box, the
+// right one logs in; the password is found in no file and not in the command window.
+inline void RemoteLoginAsksThePassword(Player& p, const std::string& port, const char* engine,
+                                       const std::string& folder, const char* secret) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    QuorinConnection& c = program.connection;
+    c.SetIsLocal(false);
+    c.SetIsShared(false);
+    c.SetHost("127.0.0.1");
+    c.SetService(port);
+    c.SetUser("someone");
+    c.SetProgram(engine);
+    c.SetWorkDir(folder);
+    c.SetEnvVars(std::string("HOME=/tmp\0LANG=C\0\0", 19));
+    c.SetPassword("");
+
+    p.OnModal(PasswordDialogName, [&](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get("lblTxtUserHost").caption, "someone@127.0.0.1");
+        p.Type(dialog.Get("txtPassword"), "wrong guess");
+        p.Picture(dialog, "frmSessionPassword");
+        p.Click(dialog.Get("btnOK"));
+    });
+    p.AnswerBox(platform::AnswerOk, "Server Connection Error:");
+    p.ChooseMenu(main, "mnuSessionConnect");
+    EXPECT_FALSE(c.IsConnected());
+    EXPECT_EQ(p.boxes_shown(), 1);
+
+    p.OnModal(PasswordDialogName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtPassword"), secret);
+        p.Click(dialog.Get("btnOK"));
+    });
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(c.IsConnected());
+    EXPECT_EQ(program.Spooled().find(secret), std::string::npos);
+    c.WriteProperties();
+}
+
+// A prompt of the engine answered in the prompt box while the command window runs a command.
+inline void PromptBoxAnswersTheEngine(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    p.OnModal(PromptBoxName, [&](ui::Form& box) {
+        EXPECT_EQ(box.Get("lblPrompt").caption, "Label\r\nplease?");
+        p.Type(box.Get("txtResponse"), "MyLabel");
+        p.Picture(box, "frmCommandPrompt");
+        p.Click(box.Get("btnOK"));
+    });
+    p.OnModal(SpoolerFormName, [&](ui::Form& window) {
+        p.Type(window.Get("cboCommand"), "ACCEPT TYPE LABEL X PROMPT 'Label\\please?';");
+        p.Click(window.Get("btnExecute"));
+        p.Type(window.Get("cboCommand"), "QUERY ARGS;");
+        p.Click(window.Get("btnExecute"));
+        p.Click(window.Get("btnCancel"));
+    });
+    p.ChooseMenu(main, "mnuSessionCommand");
+    const std::string spooled = program.Spooled();
+    EXPECT_NE(spooled.find("Label\r\nplease?MyLabel"), std::string::npos) << spooled;
+    EXPECT_NE(spooled.find("==> QUERY ARGS;"), std::string::npos) << spooled;
+    EXPECT_NE(spooled.rfind("MyLabel"), spooled.find("MyLabel")) << "the engine kept the answer";
+}
+
+}  // namespace quorin::chart::scenarios
