@@ -108,7 +108,8 @@ class RecordingPresenter : public DriverPresenter {
 // A configuration folder of the test's own: the settings files live in its Veltran folder.
 class SettingsFolderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // The folder is set up before members of a derived fixture are built from settings_.
+    SettingsFolderTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = std::filesystem::temp_directory_path() /
                   ("simdrive_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +

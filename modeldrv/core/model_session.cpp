@@ -209,7 +209,8 @@ std::string ModelSession::BaseBankFile(const std::string& init_command) {
     std::string file = frontend::NthField(2, init, ' ') + frontend::NthField(3, init, ' ');
     if (!file.empty() && file.back() == ';') file.pop_back();
     if (file.empty()) return "";
-    if (file.find('.') == std::string::npos) file += ".BNK";
+    // Only the name's own dot counts: folders here often hold dots ("./", "/home/a.b/").
+    if (frontend::FileNamePart(file).find('.') == std::string::npos) file += ".BNK";
     return file;
 }
 
