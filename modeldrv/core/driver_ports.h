@@ -23,6 +23,11 @@ class DriverEngine {
     virtual ~DriverEngine() = default;
     // Sends one command text as one exchange.
     virtual exchange_outcome_type Execute(const std::string& command) = 0;
+    // The same with the exchange's output logged for the large-output viewer (typed commands,
+    // solves): the session counts its lines and shows the "Output" label for a long one.
+    virtual exchange_outcome_type ExecuteLogged(const std::string& command) {
+        return Execute(command);
+    }
     // The value of an engine expression ("#NAME" a global), trimmed; false when it could not
     // be read.
     virtual bool ReadGlobal(const std::string& expression, std::string& value) = 0;
