@@ -136,7 +136,7 @@ void DriverWindow::OpenModelDelete(ui::Form& form) {
 void DriverWindow::DesignSimBank(ui::Form& form) {
     form.caption = "Model Driver Initialization";
     form.border_style = 3;
-    form.Resize(4800, 2550);
+    form.Resize(4800, 2100);
     auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraAction", 120, 120, 4440, 1200);
     frame.caption = "Simulation Bank Already Exists...";
     frame.fore_color = Blue;
@@ -170,7 +170,7 @@ void DriverWindow::DesignSimBank(ui::Form& form) {
 void DriverWindow::DesignObey(ui::Form& form) {
     form.caption = "Obey Commands";
     form.border_style = 3;
-    form.Resize(5760, 2220);
+    form.Resize(5760, 1650);
     auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraObey", 120, 120, 4140, 1335);
     frame.caption = "&Obey File";
     Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtObey", 120, 300, 3900, 330, &frame);

@@ -31,9 +31,9 @@ namespace {
 
 constexpr int ToolbarHeight = 525;
 constexpr int StatusBarHeight = 330;
-// The window's frame and title and menu bars, which its outer size includes.
-constexpr int FrameWidth = 120;
-constexpr int FrameHeight = 690;
+// The part of the window's size that the menu bar takes; the frame and title bar lie outside.
+constexpr int FrameWidth = 0;
+constexpr int FrameHeight = 330;
 constexpr ui::Color Blue = ui::Rgb(0, 0, 255);
 
 template <typename T>

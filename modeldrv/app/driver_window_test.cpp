@@ -19,6 +19,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::modeldrv {
@@ -389,7 +390,7 @@ TEST_F(DriverWindowTest, TheOutputPanelAndBarsFollowTheWindow) {
     EXPECT_EQ(form.Get("txtOutput").top, 0);
     driver_->ChooseMenu(form, "mnuViewStatus");
     EXPECT_FALSE(form.Get("pnlStatusBar").visible);
-    EXPECT_EQ(form.Get("txtOutput").height, 5220 - 690);
+    EXPECT_EQ(form.Get("txtOutput").height, 5220 - 330);
     // Saved at exit.
     form.Unload();
     EXPECT_EQ(Value(settings_, "Options", "ToolOn"), "0");
@@ -416,6 +417,22 @@ TEST_F(DriverWindowTest, TheEditorMissingFromTheProgramFolderIsReported) {
     driver_->ChooseMenu(form, "mnuEditor");
     ASSERT_EQ(driver_->boxes().size(), 1u);
     EXPECT_EQ(driver_->boxes()[0].title, "QUORIN Model Driver");
+}
+
+TEST_F(DriverWindowTest, HelpOpensPagesThatExistAndNamesThoseThatDoNot) {
+    std::vector<std::pair<std::string, int>> shown;
+    ui::SetHelpService(
+        [&shown](const std::string& file, int context) { shown.emplace_back(file, context); });
+    std::ofstream("simdrive.html") << "<p>help</p>";
+    ui::Form& form = Start();
+    driver_->ChooseMenu(form, "mnuHowTo");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(shown[0].first).filename(), "simdrive.html");
+    EXPECT_EQ(shown[0].second, 200);
+    driver_->AnswerBox(platform::AnswerOk, "Cannot find");
+    driver_->ChooseMenu(form, "mnuReference");
+    EXPECT_EQ(shown.size(), 1u);
+    ui::SetHelpService(nullptr);
 }
 
 TEST_F(DriverWindowTest, TheOutputBoxNeverPassesItsLimit) {
