@@ -12,6 +12,7 @@
 
 #include "frontend/session/profile_store.h"
 #include "frontend/session/text_routines.h"
+#include "modeldrv/core/driver_contract.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
@@ -732,7 +733,7 @@ void DriverWindow::ShowHelpFile(const std::string& name, int context) {
 
 void DriverWindow::SetDefaults() {
     ShowStatus("Set Defaults...");
-    if (Failed("DEFAULTS;")) {
+    if (Failed(DefaultsCommand)) {
         ShowInfo("Problem Setting Defaults", ProgramTitle);
     } else {
         ShowInfo("Defaults Set", ProgramTitle);
@@ -742,25 +743,24 @@ void DriverWindow::SetDefaults() {
 
 void DriverWindow::DifferenceFile() {
     ShowStatus("Difference File...");
-    if (Failed("CHSETUP;")) {
+    if (Failed(ChangeSetupCommand)) {
         ShowInfo("Difference Setup Problem", ProgramTitle);
         return;
     }
-    if (Failed("CHCMDDF;")) {
+    if (Failed(DifferenceCommand)) {
         ShowInfo("Differences Failed", ProgramTitle);
     } else {
         std::string cancelled;
         engine_.ReadGlobal("#CHANGE_CANCEL", cancelled);
         if (Trim(cancelled) != "0") ShowInfo("Difference File Created Successfully!", ProgramTitle);
     }
-    if (Failed("CLOSE #LISTBANK,#MODBANK,#BASEBANK; UNASSIGN #LISTBANK;"))
-        ShowInfo("Differences Shutdown Problem", ProgramTitle);
+    if (Failed(DifferenceShutdownCommand)) ShowInfo("Differences Shutdown Problem", ProgramTitle);
     ShowStatus("Ready...");
 }
 
 void DriverWindow::ResetChanges() {
     ShowStatus("Reset Changes...");
-    if (Failed("CHRESET;")) ShowInfo("Change Reset Failed", ProgramTitle);
+    if (Failed(ChangeResetCommand)) ShowInfo("Change Reset Failed", ProgramTitle);
     ShowStatus("Ready...");
 }
 

@@ -15,6 +15,7 @@
 #include "frontend/session/profile_store.h"
 #include "frontend/session/server_calls.h"
 #include "modeldrv/app/driver_program.h"
+#include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
@@ -370,6 +371,8 @@ TEST_F(DriverWindowTest, MenuCommandsReportTheirOutcome) {
             driver_->AnswerBox(platform::AnswerOk, box);
         driver_->ChooseMenu(form, c.menu);
         EXPECT_EQ(engine_.sent, c.sent);
+        for (const std::string& text : engine_.sent)
+            EXPECT_TRUE(InDriverBankContract(contract_row_type::Sent, text)) << text;
         EXPECT_EQ(driver_->boxes().size() - before, c.boxes.size());
     }
     // #CHANGE_CANCEL "0": the difference file was cancelled, no success box.
@@ -378,6 +381,8 @@ TEST_F(DriverWindowTest, MenuCommandsReportTheirOutcome) {
     const std::size_t before = driver_->boxes().size();
     driver_->ChooseMenu(form, "mnuDifference");
     EXPECT_EQ(driver_->boxes().size(), before);
+    for (const std::string& name : engine_.reads)
+        EXPECT_TRUE(InDriverBankContract(contract_row_type::Read, name)) << name;
 }
 
 TEST_F(DriverWindowTest, TheOutputPanelAndBarsFollowTheWindow) {

@@ -37,6 +37,26 @@ TEST_F(DriverStartupTest, AnEmptySettingsFileGivesTheDefaults) {
     EXPECT_EQ(s.message_title, "QUORIN Model Driver");
 }
 
+TEST_F(DriverStartupTest, AnUnreadableSettingsFileGivesTheDefaultsAndIsKept) {
+    const std::string garbage =
+        std::string("\x00\xff[[Options\r\nCmdsOn\r\n==\x01", 21) + "\r\n[Options\r\nStatOn=0\r\n";
+    WriteSettings(SettingsFileName, garbage);
+    const driver_options_type o = ReadDriverOptions(settings_);
+    EXPECT_TRUE(o.CmdsOn);
+    EXPECT_TRUE(o.TipsOn);
+    EXPECT_FALSE(o.UserMenuOn);
+    EXPECT_EQ(ReadSettings(SettingsFileName), garbage);
+    // A folder where the file should be: every key has its default, nothing breaks.
+    std::filesystem::remove(settings_);
+    std::filesystem::create_directories(settings_);
+    frontend::ServerSession s;
+    bool auto_start = true;
+    ReadDriverLogin(settings_, s, auto_start);
+    EXPECT_FALSE(auto_start);
+    EXPECT_EQ(s.timeout, 60);
+    EXPECT_TRUE(ReadDriverOptions(settings_).StatOn);
+}
+
 TEST_F(DriverStartupTest, LoginKeysChooseTheLoginAndItsSection) {
     WriteSettings(
         SettingsFileName,

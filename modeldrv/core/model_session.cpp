@@ -3,6 +3,7 @@
 #include "modeldrv/core/model_session.h"
 
 #include "frontend/session/text_routines.h"
+#include "modeldrv/core/driver_contract.h"
 
 namespace quorin::modeldrv {
 
@@ -31,7 +32,7 @@ void ModelSession::LoadRegister() {
 
 void ModelSession::StartModelSystem(bool resume) {
     presenter_.ShowStatus("Opening Driver Bank...");
-    if (Failed("Open <PROTECT=YES> DRIVER;")) {
+    if (Failed(OpenDriverCommand)) {
         presenter_.ShowInfo("Cannot open DRIVER.BNK.", ProgramTitle);
         CloseModelSystem();
         return;
@@ -114,7 +115,7 @@ bool ModelSession::InitializeModel(const std::string& init_command) {
     engine_.ReadGlobal("#LOTUS_RC", state);
     if (UpperCase(Trim(state)) == "SUSPEND") {
         const std::string answer = UpperCase(Trim(presenter_.AskSimulationBank()));
-        if (Failed("ASSIGN <LEVEL=GLOBAL> LOTUS_RC LITERAL '" + answer + "';RESUME;")) {
+        if (Failed(SimBankAnswerCommand(answer))) {
             presenter_.ShowInfo("Could not resume loading model '" + current_.Label + "'",
                                 ProgramTitle);
             return false;
@@ -134,7 +135,8 @@ bool ModelSession::CloseModelSystem() {
         return false;
     presenter_.ShowStatus("Closing Model...");
     presenter_.SetOutputText("");
-    if (Failed("ORIGINAL;")) presenter_.ShowInfo("Cannot close the current model", ProgramTitle);
+    if (Failed(OriginalCommand))
+        presenter_.ShowInfo("Cannot close the current model", ProgramTitle);
     ResetCurrentModelSystem(current_);
     presenter_.RefreshModelMenus(false);
     presenter_.ShowStatus(Ready);

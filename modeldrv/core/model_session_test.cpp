@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "frontend/session/profile_store.h"
+#include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
 
 namespace quorin::modeldrv {
@@ -226,6 +227,11 @@ TEST_F(ModelSessionTest, EachWayAnOpeningGoes) {
         // Resume is written only after success.
         EXPECT_EQ(register_.ReadValue("Resume"), c.open ? "MD1" : "");
         EXPECT_TRUE(presenter.answers.empty());
+        // Every text sent and every global read belongs to the DRIVER bank's contract.
+        for (const std::string& text : engine.sent)
+            EXPECT_TRUE(InDriverBankContract(contract_row_type::Sent, text)) << text;
+        for (const std::string& name : engine.reads)
+            EXPECT_TRUE(InDriverBankContract(contract_row_type::Read, name)) << name;
         if (c.open) {
             EXPECT_EQ(presenter.output, "Current Model System:    Macro Model");
             EXPECT_EQ(session.current().Id, "MD1");
@@ -401,6 +407,17 @@ TEST_F(ModelSessionTest, DeletingFromAnEmptyListSaysSo) {
     session_.LoadRegister();
     EXPECT_FALSE(session_.DeleteModelSystem(0, true));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"No models to delete."}));
+}
+
+TEST(DriverContractTest, TheSetupTextsAndTheAnswerTextAreExact) {
+    EXPECT_EQ(SetupCommand(true, true), "SETUP DOS YES;");
+    EXPECT_EQ(SetupCommand(true, false), "SETUP DOS NO;");
+    EXPECT_EQ(SetupCommand(false, true), "SETUP UNIX YES;");
+    EXPECT_EQ(SetupCommand(false, false), "SETUP UNIX NO;");
+    EXPECT_EQ(SimBankAnswerCommand("EXISTING"),
+              "ASSIGN <LEVEL=GLOBAL> LOTUS_RC LITERAL 'EXISTING';RESUME;");
+    EXPECT_FALSE(InDriverBankContract(contract_row_type::Sent, "SETUP DOS;"));
+    EXPECT_FALSE(InDriverBankContract(contract_row_type::Read, "ORIGINAL;"));
 }
 
 TEST(BaseBankFileTest, TheBankComesFromInitsFolderAndName) {
