@@ -11,6 +11,7 @@
 
 #include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
+#include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/server_calls.h"
@@ -540,6 +541,71 @@ TEST_F(DriverEngineTest, ASystemOpensAndClosesThroughTheDriverBank) {
     EXPECT_FALSE(current.IsOpen);
     EXPECT_EQ(Global("#CLOSED"), "YES");
     EXPECT_TRUE(driver_->boxes().size() == 1u);
+}
+
+TEST_F(DriverEngineTest, WithoutAutoStartTheConnectDialogComesFirstAndCancelEnds) {
+    frontend::IniWriteString(settings_, "Login", "AutoStart", "0");
+    bool shown = false;
+    driver_->OnModal(frontend::ConnectFormName, [this, &shown](ui::Form& form) {
+        shown = true;
+        driver_->Click(form.Get("cmdCancel"));
+    });
+    program_ = std::make_unique<DriverProgram>(settings_);
+    EXPECT_FALSE(program_->StartSession());
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(driver_->boxes().empty());
+}
+
+TEST_F(DriverEngineTest, AHostLoginAsksForThePasswordFirst) {
+    frontend::IniWriteString(settings_, "Login", "LocalServer", "0");
+    frontend::IniWriteString(settings_, "Login", "LocalDaemon", "0");
+    std::vector<std::string> order;
+    driver_->OnModal(frontend::PasswordFormName, [this, &order](ui::Form& form) {
+        order.push_back(form.name());
+        driver_->Click(form.Get("cmdCancel"));
+    });
+    driver_->OnModal(frontend::ConnectFormName, [this, &order](ui::Form& form) {
+        order.push_back(form.name());
+        driver_->Click(form.Get("cmdCancel"));
+    });
+    program_ = std::make_unique<DriverProgram>(settings_);
+    EXPECT_FALSE(program_->StartSession());
+    EXPECT_EQ(order,
+              (std::vector<std::string>{frontend::PasswordFormName, frontend::ConnectFormName}));
+}
+
+TEST_F(DriverEngineTest, AStoredAttachmentIsTakenWithoutTheDialogAndUsedUp) {
+    // The front end's own session, shared through WQUORIN.INI.
+    frontend::SessionHost plain;
+    frontend::ServerSession front;
+    front.hooks = &plain;
+    frontend::InitExecutor(front);
+    front.windows_login = true;
+    front.password_prompt = false;
+    front.program = fixture::Engine;
+    front.folder = folder_.string();
+    ASSERT_TRUE(frontend::ConnectToServer(front));
+    int not_found = 0;
+    ASSERT_EQ(
+        frontend::IniReadString(frontend::ProfileFileName, "Sharing", "Key", "", not_found).size(),
+        32u);
+    frontend::IniWriteString(settings_, "Login", "AutoStart", "0");
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    EXPECT_EQ(frontend::IniReadString(frontend::ProfileFileName, "Sharing", "Key", "", not_found),
+              "");
+    EXPECT_EQ(Global("#32BIT"), "");
+    std::int16_t mode = 0;
+    SrvResultCode result = 0;
+    frontend::ExecuteLoop(front, "ASSIGN <GLOBAL> SHARED LITERAL 'YES';", mode, result);
+    EXPECT_EQ(Global("#SHARED"), "YES");
+    // The driver leaves first, then the front end's session goes.
+    program_.reset();
+    front.busy = false;
+    frontend::ExecuteLoop(front, "STOP;", mode, result);
+    std::int16_t status = 0;
+    WQDisconn(&front.handle, &front.block, &status);
+    if (front.handle != nullptr) fixture::Abandon(front.handle);
 }
 
 TEST_F(DriverEngineTest, ASuspendedInitialisationResumesWithTheAnswer) {

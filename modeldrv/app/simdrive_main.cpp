@@ -9,7 +9,6 @@
 #include "modeldrv/app/driver_program.h"
 #include "modeldrv/core/driver_startup.h"
 #include "platform/ui/form.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/ui_app.h"
 
@@ -25,13 +24,10 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         modeldrv::SingleInstanceLock lock;
-        if (!lock.Acquire()) {
-            platform::ShowMessageBox("QUORIN Model Driver is already running",
-                                     modeldrv::ProgramTitle,
-                                     platform::BoxOk | platform::BoxIconInformation);
+        modeldrv::DriverProgram program(modeldrv::LocateSettingsFile());
+        if (!modeldrv::EnsureSingleInstance(lock, program.window())) {
             status = 1;
         } else {
-            modeldrv::DriverProgram program(modeldrv::LocateSettingsFile());
             if (program.StartSession()) {
                 ui::Form& form = program.LoadMainWindow(command_line);
                 form.Show(true);

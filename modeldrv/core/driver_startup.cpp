@@ -136,4 +136,10 @@ bool SingleInstanceLock::Acquire(const std::string& name) {
     return true;
 }
 
+bool EnsureSingleInstance(SingleInstanceLock& lock, DriverPresenter& presenter) {
+    if (lock.Acquire()) return true;
+    presenter.ShowInfo("QUORIN Model Driver is already running", ProgramTitle);
+    return false;
+}
+
 }  // namespace quorin::modeldrv

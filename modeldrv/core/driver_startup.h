@@ -53,4 +53,7 @@ class SingleInstanceLock {
     int fd_ = -1;
 };
 
+// Takes the lock, or shows "already running" and answers false.
+bool EnsureSingleInstance(SingleInstanceLock& lock, DriverPresenter& presenter);
+
 }  // namespace quorin::modeldrv

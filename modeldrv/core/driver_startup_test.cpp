@@ -125,9 +125,15 @@ TEST_F(DriverStartupTest, ASecondCopyFindsTheLockTaken) {
     EXPECT_EQ(SingleInstanceLock::LockFolder(), folder_.string());
     {
         SingleInstanceLock first;
-        ASSERT_TRUE(first.Acquire());
+        RecordingPresenter presenter;
+        ASSERT_TRUE(EnsureSingleInstance(first, presenter));
         SingleInstanceLock second;
-        EXPECT_FALSE(second.Acquire());
+        EXPECT_FALSE(EnsureSingleInstance(second, presenter));
+        ASSERT_EQ(presenter.boxes.size(), 1u);
+        EXPECT_EQ(presenter.boxes[0].text, "QUORIN Model Driver is already running");
+        EXPECT_EQ(presenter.boxes[0].title, "QUORIN Model Driver");
+        // The first copy keeps its lock.
+        EXPECT_TRUE(first.Acquire());
     }
     SingleInstanceLock after;
     EXPECT_TRUE(after.Acquire());
