@@ -130,8 +130,13 @@ void DriverWindow::RefreshModelMenus(bool open) {
     if (ui::Form* form = main_form()) {
         for (const char* name : {"mnuOptions", "mnuForecast"})
             form->Get(name).SetEnabled(open);
-        for (const char* name : {"btn3dSolve", "btn3dDisplay", "btn3dCompare", "btn3dChange"})
-            form->Get(name).SetEnabled(open);
+        // A button follows the open system, as long as the tool it starts is there.
+        const std::pair<const char*, const char*> buttons[] = {{"btn3dSolve", "mnuSolve"},
+                                                               {"btn3dDisplay", "mnuDisplay"},
+                                                               {"btn3dCompare", "mnuCompare"},
+                                                               {"btn3dChange", "mnuChange"}};
+        for (const auto& [button, item] : buttons)
+            form->Get(button).SetEnabled(open && form->Get(item).enabled());
     }
     LoadUserMenu();
 }

@@ -111,7 +111,9 @@ TEST_F(DriverWindowTest, OpenModelOpensTheChosenSystemAndCloseModelClosesIt) {
     EXPECT_EQ(Output(form), "Current Model System:    Macro Model");
     EXPECT_EQ(Status(form), "Ready...");
     EXPECT_TRUE(form.Get("mnuOptions").enabled());
-    EXPECT_TRUE(form.Get("btn3dSolve").enabled());
+    EXPECT_TRUE(form.Get("mnuForecast").enabled());
+    // Solving comes with its own dialog; until then its button stays off.
+    EXPECT_FALSE(form.Get("btn3dSolve").enabled());
     driver_->ChooseMenu(form, "mnuHelp");
     EXPECT_EQ(form.Get("mnuModelHelp").caption, "MACBANK Help");
     driver_->ChooseMenu(form, "mnuFile");
