@@ -323,6 +323,52 @@ TEST_F(DriverWindowTest, TheDesignerStoresEntriesAndSwitchesTheMenuOn) {
     EXPECT_EQ(engine_.sent, (std::vector<std::string>{"RUN BASE;"}));
 }
 
+TEST_F(DriverWindowTest, WithASystemOpenTheDesignerWorksOnItsSettingsFile) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    driver_->OnModal(UserMenuDesignFormName, [this](ui::Form& dialog) {
+        driver_->Type(dialog.Get("txtMenuItem"), "Macro run");
+        driver_->Type(dialog.Get("txtCommand"), "MACRORUN;");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    window_->options().UserMenuOn = true;
+    window_->LoadUserMenu();
+    driver_->ChooseMenu(form, "mnuUserDesign");
+    EXPECT_EQ(Value("MD1.INI", "UserMenu", "ITEM0"), "Macro run");
+    EXPECT_EQ(Value(settings_, "UserMenu", "ITEM0"), "");
+    EXPECT_EQ(form.Get("UserItem", 1).caption, "Macro run");
+}
+
+TEST_F(DriverWindowTest, ColourAndFontOfTheOutputBoxAreKept) {
+    ui::Form& form = Start();
+    driver_->AnswerColor(ui::Rgb(0, 0, 128));
+    driver_->ChooseMenu(form, "mnuColor");
+    EXPECT_EQ(form.Get("txtOutput").back_color, ui::Rgb(0, 0, 128));
+    EXPECT_EQ(Value(settings_, "OutputFont", "BackColor"), std::to_string(ui::Rgb(0, 0, 128)));
+    ui::Font font;
+    font.name = "DejaVu Sans Mono";
+    font.size = 11;
+    font.bold = true;
+    driver_->AnswerFont(font, ui::Rgb(128, 0, 0));
+    driver_->ChooseMenu(form, "mnuFont");
+    EXPECT_EQ(Value(settings_, "OutputFont", "FontName"), "DejaVu Sans Mono");
+    EXPECT_EQ(Value(settings_, "OutputFont", "FontSize"), "11");
+    EXPECT_EQ(Value(settings_, "OutputFont", "FontBold"), "True");
+    EXPECT_EQ(Value(settings_, "OutputFont", "FontItalic"), "False");
+    EXPECT_EQ(Value(settings_, "OutputFont", "ForeColor"), std::to_string(ui::Rgb(128, 0, 0)));
+    // Cancelled: nothing changes.
+    driver_->CancelDialog();
+    driver_->ChooseMenu(form, "mnuColor");
+    EXPECT_EQ(form.Get("txtOutput").back_color, ui::Rgb(0, 0, 128));
+    // The next start applies what was kept.
+    form.Unload();
+    ui::Form& again = Start();
+    EXPECT_EQ(again.Get("txtOutput").font.name, "DejaVu Sans Mono");
+    EXPECT_TRUE(again.Get("txtOutput").font.bold);
+    EXPECT_EQ(again.Get("txtOutput").back_color, ui::Rgb(0, 0, 128));
+}
+
 TEST_F(DriverWindowTest, TheObeyDialogSendsTheFileAndReports) {
     ui::Form& form = Start();
     driver_->OnModal(ObeyFormName, [this](ui::Form& dialog) {
@@ -398,12 +444,15 @@ TEST_F(DriverWindowTest, TheOutputPanelAndBarsFollowTheWindow) {
     EXPECT_EQ(form.Get("txtOutput").top, 0);
     driver_->ChooseMenu(form, "mnuViewStatus");
     EXPECT_FALSE(form.Get("pnlStatusBar").visible);
+    driver_->ChooseMenu(form, "mnuAutoStart");
+    EXPECT_TRUE(form.Get<ui::Menu>("mnuAutoStart").checked);
     EXPECT_EQ(form.Get("txtOutput").height, 5220 - 330);
     // Saved at exit.
     form.Unload();
     EXPECT_EQ(Value(settings_, "Options", "ToolOn"), "0");
     EXPECT_EQ(Value(settings_, "Options", "StatOn"), "0");
     EXPECT_EQ(Value(settings_, "Options", "CmdsOn"), "-1");
+    EXPECT_EQ(Value(settings_, "Login", "AutoStart"), "-1");
 }
 
 TEST_F(DriverWindowTest, ClosingTheWindowAsksAboutTheOpenSystem) {

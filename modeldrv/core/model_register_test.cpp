@@ -86,7 +86,7 @@ TEST_F(ModelRegisterTest, AllIdsInUseLeaveNoFreeId) {
 TEST_F(ModelRegisterTest, LinesTheRegisterCannotReadAreSkippedAndKept) {
     WriteSettings(SettingsFileName,
                   "[Model]\r\nthis line has no equals sign\r\nMD1=True\r\n; a note\r\n");
-    WriteSettings("MD1.INI", "[MD1]\r\nLabel=Macro Model\r\n");
+    WriteSettings("MD1.INI", std::string("[MD1]\r\n\x01\xff garbage\r\nLabel=Macro Model\r\n"));
     ModelRegister reg(settings_);
     reg.Load();
     EXPECT_EQ(reg.ActiveModelIds(), "MD1");
@@ -95,6 +95,8 @@ TEST_F(ModelRegisterTest, LinesTheRegisterCannotReadAreSkippedAndKept) {
     EXPECT_NE(text.find("this line has no equals sign"), std::string::npos);
     EXPECT_NE(text.find("; a note"), std::string::npos);
     EXPECT_EQ(reg.ReadValue("Resume"), "MD1");
+    EXPECT_EQ(ModelSystemLabel("MD1"), "Macro Model");
+    EXPECT_NE(ReadSettings("MD1.INI").find("garbage"), std::string::npos);
 }
 
 TEST_F(ModelRegisterTest, CopyCutsALongLabelWithAWarningAndCopiesEveryKey) {
