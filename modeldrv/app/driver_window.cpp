@@ -335,6 +335,9 @@ ui::Form& DriverWindow::Load(const std::string& command_line, const std::string&
     session_.LoadRegister();
     options_ = ReadDriverOptions(settings_file_);
     ui::Form& form = ui::App().LoadForm(MainFormName);
+    // What the connection wrote before the window existed is its first output.
+    const output_box_type early = output_;
+    SetOutputText(early.text);
     ApplyOutputFont();
     LoadUserMenu();
     ApplyAdvancedView();

@@ -559,6 +559,9 @@ TEST_F(DriverEngineTest, ASystemOpensAndClosesThroughTheDriverBank) {
     ASSERT_TRUE(program_->StartSession());
     EXPECT_TRUE(program_->window().model_session().windows_engine);
     ui::Form& form = program_->LoadMainWindow("klein model");
+    // The box starts with the connection's own output.
+    EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find("Connect to QUORIN Session"),
+              std::string::npos);
     form.Show();
     form.Activate();
     const current_model_system_type& current = program_->window().model_session().current();
@@ -587,11 +590,27 @@ TEST_F(DriverEngineTest, ASystemOpensAndClosesThroughTheDriverBank) {
     EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find("NOSUCHCOMMAND"), std::string::npos);
     EXPECT_EQ(Global("#32BIT"), "YES");
 
+    // The designer's Test runs a command through the shared runner and reports its error.
+    driver_->OnModal(UserMenuDesignFormName, [this](ui::Form& dialog) {
+        dialog.Get<ui::TextBox>("txtCommand").SetText("NOSUCHCOMMAND 2;");
+        driver_->AnswerBox(platform::AnswerOk, "Error in Command(s).\r\n\r\n");
+        driver_->Click(dialog.Get("btnTest"));
+        dialog.Get<ui::TextBox>("txtCommand").SetText("TELL 'fine';");
+        driver_->AnswerBox(platform::AnswerOk, "Command(s) Executed without error.");
+        driver_->Click(dialog.Get("btnTest"));
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    program_->window().options().UserMenuOn = true;
+    program_->window().LoadUserMenu();
+    driver_->ChooseMenu(form, "mnuUserDesign");
+    EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find(" => TELL 'fine';"),
+              std::string::npos);
+
     driver_->AnswerBox(platform::AnswerYes, "Close 'Klein Model' ?");
     driver_->ChooseMenu(form, "mnuClose");
     EXPECT_FALSE(current.IsOpen);
     EXPECT_EQ(Global("#CLOSED"), "YES");
-    EXPECT_TRUE(driver_->boxes().size() == 1u);
+    EXPECT_EQ(driver_->boxes().size(), 3u);
 }
 
 TEST_F(DriverEngineTest, WithoutAutoStartTheConnectDialogComesFirstAndCancelEnds) {

@@ -20,6 +20,13 @@ exchange_outcome_type SessionEngine::ExecuteLogged(const std::string& command) {
     return Execute(command);
 }
 
+exchange_outcome_type SessionEngine::ExecuteShared(const std::string& command, int flags) {
+    exchange_outcome_type outcome;
+    std::string text = command;
+    outcome.output = frontend::ExecuteCommand(session_, text, flags, outcome.mode);
+    return outcome;
+}
+
 bool SessionEngine::ReadGlobal(const std::string& expression, std::string& value) {
     std::int16_t status = 0;
     value = frontend::ServerAssign(session_, expression, status);

@@ -12,6 +12,7 @@ class SessionEngine : public DriverEngine {
     explicit SessionEngine(frontend::ServerSession& session) : session_(session) {}
     exchange_outcome_type Execute(const std::string& command) override;
     exchange_outcome_type ExecuteLogged(const std::string& command) override;
+    exchange_outcome_type ExecuteShared(const std::string& command, int flags) override;
     bool ReadGlobal(const std::string& expression, std::string& value) override;
     bool Busy() const override { return session_.busy; }
 

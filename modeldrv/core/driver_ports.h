@@ -28,6 +28,12 @@ class DriverEngine {
     virtual exchange_outcome_type ExecuteLogged(const std::string& command) {
         return Execute(command);
     }
+    // A command run as the shared command runner runs it (the typed stop refused, the echo
+    // and history as the flags say); the output is the engine's cleaned error text when it
+    // failed.
+    virtual exchange_outcome_type ExecuteShared(const std::string& command, int /*flags*/) {
+        return Execute(command);
+    }
     // The value of an engine expression ("#NAME" a global), trimmed; false when it could not
     // be read.
     virtual bool ReadGlobal(const std::string& expression, std::string& value) = 0;

@@ -130,7 +130,8 @@ std::string TestUserMenuCommand(const std::string& text, DriverEngine& engine,
         presenter.ShowInfo("Cannot Test the \"Stop\" command.", title);
         return command;
     }
-    const exchange_outcome_type outcome = engine.Execute(command);
+    // No history line; the command is echoed to the output box, its output is not returned.
+    const exchange_outcome_type outcome = engine.ExecuteShared(command, 14);
     if (outcome.Failed()) {
         std::string error = frontend::CleanErrorText(outcome.output);
         error.erase(0, error.find_first_not_of(' ') == std::string::npos
