@@ -1,0 +1,133 @@
+// The model driver's windows on platform/ui: the main window ModelDriver (toolbar with the
+// command input box, output box, status bar, menus, user menu) and its dialogs (frmOpenModel,
+// ChMysim, frmObey, UserMenuDesign, Sorry). The window is the core's presenter; every engine
+// command goes through the engine port it is given.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "modeldrv/core/driver_ports.h"
+#include "modeldrv/core/driver_startup.h"
+#include "modeldrv/core/main_window_text.h"
+#include "modeldrv/core/model_register.h"
+#include "modeldrv/core/model_session.h"
+#include "modeldrv/core/user_menu.h"
+
+namespace quorin::ui {
+class Form;
+}
+
+namespace quorin::modeldrv {
+
+inline constexpr const char* MainFormName = "ModelDriver";
+inline constexpr const char* OpenModelFormName = "frmOpenModel";
+inline constexpr const char* SimBankFormName = "ChMysim";
+inline constexpr const char* ObeyFormName = "frmObey";
+inline constexpr const char* UserMenuDesignFormName = "UserMenuDesign";
+inline constexpr const char* SorryFormName = "Sorry";
+inline constexpr const char* EditorProgram = "wqedit";
+
+class DriverWindow : public DriverPresenter {
+  public:
+    DriverWindow(DriverEngine& engine, std::string settings_file);
+    ~DriverWindow() override;
+    DriverWindow(const DriverWindow&) = delete;
+    DriverWindow& operator=(const DriverWindow&) = delete;
+
+    // Registers every form's design with the forms run time.
+    void RegisterForms();
+    // Loads the main window and runs the start-up steps after the session is up: the
+    // register, the view flags, the user menu, the output font, the client location. The
+    // command line is opened when the window is first activated.
+    ui::Form& Load(const std::string& command_line, const std::string& program_folder);
+    ui::Form* main_form() const;
+
+    ModelSession& model_session() { return session_; }
+    ModelRegister& model_register() { return register_; }
+    driver_options_type& options() { return options_; }
+    CommandHistory& history() { return history_; }
+    bool auto_start = false;
+    std::string start_folder;
+    // Set while the open dialog picks a system for editing; the pick lands in edit_model_id.
+    bool for_editing = false;
+    std::string edit_model_id;
+    // Runs when the main window unloads (options saved, session closed).
+    std::function<void()> on_exit;
+
+    // ---- what the session's hooks reach
+    void WriteOutput(const std::string& text);
+    void ShowLargeOutputLabel(bool show);
+    std::string HandleHook(const std::string& request);
+
+    // ---- the main window's routines
+    void WriteCommandOutput(const std::string& command, const std::string& output);
+    void ShowTip(const std::string& text);
+    void ArrangeMainWindow();
+    void ApplyAdvancedView();
+    void ApplyOutputFont();
+    void LoadUserMenu();
+    void RunUserMenuItem(int k);
+    void RunTypedCommand();
+    void RestoreStartFolder() const;
+    // The settings file of the open system, else the driver's.
+    std::string UserMenuSettingsFile() const;
+
+    // ---- DriverPresenter
+    void ShowInfo(const std::string& text, const std::string& title) override;
+    void ShowWarning(const std::string& text, const std::string& title) override;
+    void ShowError(const std::string& text, const std::string& title) override;
+    bool AskYesNo(const std::string& prompt, const std::string& title) override;
+    void ShowStatus(const std::string& text) override;
+    void SetOutputText(const std::string& text) override;
+    std::string AskSimulationBank() override;
+    void RefreshModelMenus(bool open) override;
+    int ChooseModelSystem() override;
+    void SetBusyCursor(bool busy) override;
+    void Beep() override;
+
+  private:
+    void DesignMainForm(ui::Form& form);
+    void DesignOpenModel(ui::Form& form);
+    void DesignSimBank(ui::Form& form);
+    void DesignObey(ui::Form& form);
+    void DesignUserMenuDesign(ui::Form& form);
+    void DesignSorry(ui::Form& form);
+    void WireMenus(ui::Form& form);
+
+    void FileMenuOpened();
+    void EditMenuOpened();
+    void ViewMenuOpened();
+    void HelpMenuOpened();
+    void StartEditor();
+    void ShowObeyDialog();
+    void ShowUserMenuDesign();
+    void ToggleView(bool& flag, const char* item);
+    void ChooseColor();
+    void ChooseFont();
+    void ShowHelpFile(const std::string& name, int context);
+    void SetDefaults();
+    void DifferenceFile();
+    void ResetChanges();
+    bool Failed(const std::string& command);
+
+    void OpenModelLoaded(ui::Form& form);
+    void OpenModelChosen(ui::Form& form);
+    void OpenModelDelete(ui::Form& form);
+
+    DriverEngine& engine_;
+    std::string settings_file_;
+    ModelRegister register_;
+    ModelSession session_;
+    driver_options_type options_;
+    CommandHistory history_;
+    output_box_type output_;
+    UserMenuDesign design_;
+    std::string command_line_;
+    bool start_pending_ = false;
+    int chosen_index_ = -1;
+    int user_items_ = 0;
+};
+
+}  // namespace quorin::modeldrv

@@ -1,0 +1,169 @@
+// The driver's windows as real windows: the Qt backend on an X server of the test's own
+// (xvfb-run). The flows of the headless tests run again over the scripted engine; each window
+// is saved as a PNG when it shows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/session/profile_store.h"
+#include "modeldrv/app/driver_window.h"
+#include "modeldrv/core/driver_test_util.h"
+#include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace quorin::modeldrv {
+namespace {
+
+ui::QtBackend* qt_backend = nullptr;
+
+std::string Picture(const std::string& name) {
+    return std::string(QUORIN_SIMDRIVE_QT_OUTPUT) + "/" + name + ".png";
+}
+
+class DriverWindowQtTest : public testing::SettingsFolderTest {
+  protected:
+    void SetUp() override {
+        SettingsFolderTest::SetUp();
+        ASSERT_EQ(::chdir((folder_ / "work").c_str()), 0);
+        ui::App().Reset();
+        ui::App().SetBackend(qt_backend);
+        Register("MD1", "Macro Model", {{"Init", "OWNMOD ./ BASE;"}, {"ModelBank", "MACBANK"}});
+        Register("MD2", "Trade Model", {{"Init", "OWNMOD ./ TRADE;"}});
+        Register("MD3", "Klein Model I (annual, 1921-1941)", {{"Init", "OWNMOD ./ KLEIN;"}});
+        WriteSettings(SettingsFileName,
+                      ReadSettings(SettingsFileName) +
+                          "[Options]\r\nUserMenuOn=-1\r\n[UserMenu]\r\nITEM0=&Baseline report\r\n"
+                          "CMND0=REPORT BASE;\r\nITEM1=&Print GDP\r\nCMND1=PRINT GDP;\r\n");
+        engine_.globals = {{"#32BIT", "YES"}, {"#MODBANK", "MACBANK"}, {"#MODFREQ", "Q"}};
+        window_ = std::make_unique<DriverWindow>(engine_, settings_);
+        window_->RegisterForms();
+    }
+    void TearDown() override {
+        for (auto& timer : timers_)
+            timer->stop();
+        ui::App().UnloadAll();
+        window_.reset();
+        ui::App().SetBackend(nullptr);
+        ui::App().Reset();
+        SettingsFolderTest::TearDown();
+    }
+
+    // Once the form shows with its control `ready`, saves its picture and runs `act`.
+    void WhenShown(const std::string& form_name, const std::string& ready, const std::string& png,
+                   std::function<void(ui::Form&)> act) {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(20);
+        auto done = std::make_shared<bool>(false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QObject::connect(timer.get(), &QTimer::timeout, [=, this] {
+            ui::Form* form = ui::App().FindForm(form_name);
+            if (*done) return;
+            if (std::chrono::steady_clock::now() > deadline && form != nullptr && form->visible()) {
+                ADD_FAILURE() << form_name << " did not finish in time";
+                *done = true;
+                form->Hide();
+                return;
+            }
+            if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return;
+            if (!qt_backend->WidgetShown(form->Get(ready))) return;
+            *done = true;
+            qt_backend->Settle();
+            pictures_saved_ += qt_backend->Screenshot(*form, Picture(png)) ? 1 : 0;
+            act(*form);
+        });
+        timer->start();
+        timers_.push_back(timer);
+    }
+    ui::Form& ShowMain() {
+        ui::Form& form = window_->Load("", "/opt/quorin/bin");
+        form.Show();
+        form.Activate();
+        for (int i = 0; i < 20; ++i)
+            qt_backend->Pump();
+        qt_backend->Settle();
+        return form;
+    }
+
+    testing::ScriptedEngine engine_;
+    std::unique_ptr<DriverWindow> window_;
+    std::vector<std::shared_ptr<QTimer>> timers_;
+    int pictures_saved_ = 0;
+};
+
+TEST_F(DriverWindowQtTest, MainWindowWithTheUserMenuAndAnOpenSystem) {
+    ui::Form& form = ShowMain();
+    EXPECT_EQ(qt_backend->WidgetText(form.Get("lblStatus")), "Ready...");
+    WhenShown(OpenModelFormName, "lstModels", "frmOpenModel", [](ui::Form& dialog) {
+        qt_backend->SendItemClick(dialog.Get("lstModels"), 0);
+        qt_backend->SendClick(dialog.Get("btnOK"));
+    });
+    qt_backend->SendClick(form.Get("btn3dOpen"));
+    EXPECT_TRUE(window_->model_session().current().IsOpen);
+    // Typed as a user would, through the window system.
+    form.SetFocus(form.Get("txtInput"));
+    qt_backend->Settle();
+    qt_backend->SendText(form, "PRINT 'Gross Product';");
+    qt_backend->SendKey(form, ui::KeyReturn);
+    qt_backend->Settle();
+    EXPECT_EQ(engine_.sent.back(), "PRINT 'Gross Product';");
+    window_->ShowStatus("Solving");
+    window_->ShowLargeOutputLabel(true);
+    ui::App().backend().FormChanged(form);
+    for (int i = 0; i < 10; ++i)
+        qt_backend->Pump();
+    qt_backend->Settle();
+    EXPECT_EQ(qt_backend->WidgetText(form.Get("lblStatus")), "Solving");
+    EXPECT_TRUE(qt_backend->Screenshot(form, Picture("ModelDriver")));
+    EXPECT_EQ(pictures_saved_, 1);
+}
+
+TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
+    ShowMain();
+    WhenShown(SimBankFormName, "btnOK", "ChMysim",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    EXPECT_EQ(window_->AskSimulationBank(), SimBankClose);
+    WhenShown(ObeyFormName, "txtObey", "frmObey",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(ObeyFormName).Show(true);
+    WhenShown(UserMenuDesignFormName, "lstItem", "UserMenuDesign", [](ui::Form& dialog) {
+        EXPECT_EQ(qt_backend->WidgetText(dialog.Get("txtMenuItem")), "&Baseline report");
+        qt_backend->SendClick(dialog.Get("btnCancel"));
+    });
+    ui::App().LoadForm(UserMenuDesignFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 3);
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
+
+int main(int argc, char** argv) {
+    // Real windows on the X server xvfb-run started for the test; never the caller's display.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::filesystem::create_directories(QUORIN_SIMDRIVE_QT_OUTPUT);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        quorin::ui::QtBackend backend;
+        quorin::modeldrv::qt_backend = &backend;
+        result = RUN_ALL_TESTS();
+        quorin::ui::App().SetBackend(nullptr);
+        quorin::ui::App().Reset();
+    }
+    return result;
+}

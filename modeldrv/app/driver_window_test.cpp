@@ -1,0 +1,708 @@
+// The driver's windows headless: the main window and its dialogs driven as a user would, over a
+// scripted engine (each flow's texts checked) and over the real engine with a small DRIVER
+// bank (a system opened and closed, its globals read back, a HOOK request in the status bar).
+#include "modeldrv/app/driver_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+
+#include "client/srvlink_test_util.h"
+#include "client/wait_box.h"
+#include "frontend/session/connect_forms.h"
+#include "frontend/session/execute_loop.h"
+#include "frontend/session/profile_store.h"
+#include "frontend/session/server_calls.h"
+#include "modeldrv/app/driver_program.h"
+#include "modeldrv/core/driver_contract.h"
+#include "modeldrv/core/driver_test_util.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
+#include "platform/ui/ui_app.h"
+
+namespace quorin::modeldrv {
+namespace {
+
+using testing::ScriptedEngine;
+
+constexpr const char* Init = "OWNMOD ./ BASE;";
+const std::string Opening[] = {"Open <PROTECT=YES> DRIVER;", "SETUP DOS NO;", Init};
+
+class DriverWindowTest : public testing::SettingsFolderTest {
+  protected:
+    void SetUp() override {
+        SettingsFolderTest::SetUp();
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        old_folder_ = here;
+        ASSERT_EQ(::chdir((folder_ / "work").c_str()), 0);
+        Register("MD1", "Macro Model", {{"Init", Init}, {"ModelBank", "macbank"}});
+        Register("MD2", "Trade Model", {{"Init", "OWNMOD ./ TRADE;"}});
+        engine_.globals = {{"#32BIT", "YES"}, {"#MODBANK", "macbank"}, {"#MODFREQ", "Q"}};
+        driver_ = std::make_unique<ui::UiDriver>();
+        driver_->SetFailureSink([](const std::string& what) { ADD_FAILURE() << what; });
+    }
+    void TearDown() override {
+        ui::App().UnloadAll();
+        window_.reset();
+        driver_.reset();
+        if (!old_folder_.empty()) (void)::chdir(old_folder_.c_str());
+        SettingsFolderTest::TearDown();
+    }
+    ui::Form& Start(const std::string& command_line = "") {
+        window_ = std::make_unique<DriverWindow>(engine_, settings_);
+        window_->RegisterForms();
+        ui::Form& form = window_->Load(command_line, "/opt/quorin/bin/");
+        form.Show();
+        form.Activate();
+        return form;
+    }
+    // The open dialog answered by choosing `label` and OK.
+    void PickInOpenDialog(const std::string& label) {
+        driver_->OnModal(OpenModelFormName, [this, label](ui::Form& form) {
+            driver_->Choose(form.Get("lstModels"), label);
+            driver_->Click(form.Get("btnOK"));
+        });
+    }
+    std::string Status(ui::Form& form) { return form.Get<ui::Label>("lblStatus").caption; }
+    std::string Output(ui::Form& form) { return form.Get<ui::TextBox>("txtOutput").text(); }
+    std::vector<std::string> Boxes() {
+        std::vector<std::string> texts;
+        for (const auto& box : driver_->boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    std::string old_folder_;
+    ScriptedEngine engine_;
+    std::unique_ptr<ui::UiDriver> driver_;
+    std::unique_ptr<DriverWindow> window_;
+};
+
+TEST_F(DriverWindowTest, TheMainWindowStartsWithNoSystemOpen) {
+    ui::Form& form = Start();
+    EXPECT_EQ(form.caption, "QUORIN Model Driver");
+    EXPECT_EQ(Status(form), "Ready...");
+    for (const char* name : {"mnuOptions", "mnuForecast", "btn3dSolve", "btn3dChange"})
+        EXPECT_FALSE(form.Get(name).enabled()) << name;
+    EXPECT_FALSE(form.Get("mnuUser").visible);
+    EXPECT_TRUE(form.Get("txtInput").visible);
+    EXPECT_TRUE(form.Get("mnuObey").visible);
+    EXPECT_EQ(Value(settings_, "WindowsLogin", "ClientLocation"), "/OPT/QUORIN/BIN");
+    driver_->ChooseMenu(form, "mnuFile");
+    EXPECT_FALSE(form.Get("mnuClose").enabled());
+    EXPECT_FALSE(form.Get("mnuLast").enabled());
+    EXPECT_EQ(form.Get("mnuLast").caption, "Last Model");
+    driver_->ChooseMenu(form, "mnuHelp");
+    EXPECT_FALSE(form.Get("mnuModelHelp").enabled());
+    EXPECT_EQ(form.Get("mnuModelHelp").caption, "Model-Specific Help");
+    EXPECT_TRUE(engine_.sent.empty());
+}
+
+TEST_F(DriverWindowTest, OpenModelOpensTheChosenSystemAndCloseModelClosesIt) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    EXPECT_EQ(engine_.sent, std::vector<std::string>(std::begin(Opening), std::end(Opening)));
+    EXPECT_EQ(Output(form), "Current Model System:    Macro Model");
+    EXPECT_EQ(Status(form), "Ready...");
+    EXPECT_TRUE(form.Get("mnuOptions").enabled());
+    EXPECT_TRUE(form.Get("mnuForecast").enabled());
+    // Solving comes with its own dialog; until then its button stays off.
+    EXPECT_FALSE(form.Get("btn3dSolve").enabled());
+    driver_->ChooseMenu(form, "mnuHelp");
+    EXPECT_EQ(form.Get("mnuModelHelp").caption, "MACBANK Help");
+    driver_->ChooseMenu(form, "mnuFile");
+    EXPECT_EQ(form.Get("mnuLast").caption, "&Resume 'Macro Model'");
+
+    // No to the question keeps it open and shows no dialog.
+    driver_->AnswerBox(platform::AnswerNo, "Close 'Macro Model' ?");
+    driver_->ChooseMenu(form, "mnuOpen");
+    EXPECT_TRUE(window_->model_session().current().IsOpen);
+
+    driver_->AnswerBox(platform::AnswerYes, "Close 'Macro Model' ?");
+    driver_->ChooseMenu(form, "mnuClose");
+    EXPECT_EQ(engine_.sent.back(), "ORIGINAL;");
+    EXPECT_EQ(Output(form), "");
+    EXPECT_FALSE(form.Get("mnuOptions").enabled());
+    EXPECT_EQ(engine_.sent.size(), 4u);
+}
+
+TEST_F(DriverWindowTest, TheCommandLineOpensItsSystemWhenTheWindowFirstShows) {
+    ui::Form& form = Start("macro model");
+    EXPECT_EQ(window_->model_session().current().Id, "MD1");
+    form.Activate();
+    EXPECT_EQ(engine_.sent.size(), 3u);  // once only
+}
+
+TEST_F(DriverWindowTest, AnUnmatchedCommandLineSaysSoOnce) {
+    driver_->AnswerBox(platform::AnswerOk, "'Nowhere', could not be located.");
+    Start("Nowhere");
+    EXPECT_EQ(driver_->boxes().size(), 1u);
+    EXPECT_EQ(driver_->boxes()[0].title, "Model Driver");
+    EXPECT_TRUE(engine_.sent.empty());
+}
+
+TEST_F(DriverWindowTest, TheOpenDialogDeletesWithTheBoxCheckedAndRefusesAnEmptyList) {
+    ui::Form& form = Start();
+    std::ofstream("BASE.BNK") << std::string(512, 'b');
+    driver_->OnModal(OpenModelFormName, [this](ui::Form& dialog) {
+        auto& list = dialog.Get<ui::ListBox>("lstModels");
+        EXPECT_EQ(list.list_count(), 2);
+        EXPECT_EQ(list.list_index(), 0);
+        driver_->Click(dialog.Get("chkDeleteBank"));
+        driver_->AnswerBox(platform::AnswerYes, "Delete the model 'Macro Model' now?");
+        driver_->Click(dialog.Get("btnDelete"));
+        EXPECT_EQ(list.list_count(), 1);
+        EXPECT_EQ(list.List(0), "Trade Model");
+        EXPECT_EQ(dialog.Get<ui::CheckBox>("chkDeleteBank").value(), 0);
+        driver_->AnswerBox(platform::AnswerYes, "Delete the model 'Trade Model' now?");
+        driver_->Click(dialog.Get("btnDelete"));
+        EXPECT_EQ(list.list_count(), 0);
+        driver_->AnswerBox(platform::AnswerOk, "No model systems are registered.");
+        driver_->Click(dialog.Get("btnOK"));
+        driver_->AnswerBox(platform::AnswerOk, "No models to delete.");
+        driver_->Click(dialog.Get("btnDelete"));
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(form, "mnuOpen");
+    EXPECT_FALSE(std::filesystem::exists("BASE.BNK"));
+    EXPECT_FALSE(SettingsFileExists("MD1.INI"));
+    EXPECT_EQ(Value(settings_, "Model", "MD1"), "False");
+    EXPECT_TRUE(engine_.sent.empty());
+}
+
+TEST_F(DriverWindowTest, TheEditingFormHandsBackAnIdAndNeverDeletes) {
+    Start();
+    window_->for_editing = true;
+    driver_->OnModal(OpenModelFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Select a Model For Editing");
+        EXPECT_FALSE(dialog.Get("btnDelete").visible);
+        EXPECT_FALSE(dialog.Get("chkDeleteBank").visible);
+        EXPECT_EQ(dialog.height(), 3075);
+        driver_->Choose(dialog.Get("lstModels"), "Trade Model");
+        driver_->DoubleClick(dialog.Get("lstModels"));
+    });
+    ui::App().LoadForm(OpenModelFormName).Show(true);
+    EXPECT_EQ(window_->edit_model_id, "MD2");
+    EXPECT_TRUE(SettingsFileExists("MD2.INI"));
+    window_->edit_model_id.clear();
+    driver_->OnModal(OpenModelFormName,
+                     [this](ui::Form& dialog) { driver_->DoubleClick(dialog.Get("lstModels")); });
+    ui::App().LoadForm(OpenModelFormName).Show(true);
+    EXPECT_EQ(window_->edit_model_id, "MD1");
+    EXPECT_TRUE(SettingsFileExists("MD1.INI"));
+    EXPECT_TRUE(engine_.sent.empty());
+}
+
+TEST_F(DriverWindowTest, TheSimulationBankQuestionCancelledSendsCloseAndResume) {
+    engine_.effects[Init] = {{"#LOTUS_RC", "SUSPEND"}};
+    const std::string resume = "ASSIGN <LEVEL=GLOBAL> LOTUS_RC LITERAL 'CLOSE';RESUME;";
+    engine_.effects[resume] = {{"#GO2MMEN", "NO"}};
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->OnModal(SimBankFormName, [this](ui::Form& dialog) {
+        EXPECT_TRUE(dialog.Get<ui::OptionButton>("optAction", 0).value());
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    driver_->AnswerBox(platform::AnswerOk, "Model initialization cancelled");
+    driver_->ChooseMenu(form, "mnuOpen");
+    ASSERT_EQ(engine_.sent.size(), 5u);
+    EXPECT_EQ(engine_.sent[3], resume);
+    EXPECT_EQ(engine_.sent[4], "ORIGINAL;");
+    EXPECT_FALSE(window_->model_session().current().IsOpen);
+    EXPECT_EQ(Value(settings_, "Model", "Resume"), "");
+}
+
+TEST_F(DriverWindowTest, TypedCommandsAreSentShownAndRecalledAsTyped) {
+    ui::Form& form = Start();
+    auto& input = form.Get<ui::TextBox>("txtInput");
+    const std::string typed = "PRINT 'Gross Product' /home/Ann/Run.CMD;";
+    input.SetText("  " + typed + " ");
+    driver_->Type(input, "{ENTER}");
+    ASSERT_EQ(engine_.sent.size(), 1u);
+    EXPECT_EQ(engine_.sent[0], typed);
+    EXPECT_EQ(Output(form), " => " + typed + "\r\n");
+    // A refused command shows its error and the session goes on.
+    engine_.failing.insert("BAD;");
+    input.SetText("BAD;");
+    driver_->Type(input, "{ENTER}");
+    EXPECT_NE(Output(form).find("BAD; failed"), std::string::npos);
+    input.SetText("NEXT;");
+    driver_->Type(input, "{ENTER}");
+    EXPECT_EQ(engine_.sent.back(), "NEXT;");
+    EXPECT_TRUE(driver_->boxes().empty());
+
+    driver_->Type(input, "{UP}");
+    EXPECT_EQ(input.text(), "BAD;");
+    driver_->Type(input, "{UP}");
+    EXPECT_EQ(input.text(), typed);
+    driver_->Type(input, "{DOWN}");
+    EXPECT_EQ(input.text(), "BAD;");
+    driver_->Type(input, "{ESC}");
+    EXPECT_EQ(input.text(), "");
+    // Empty input beeps and sends nothing.
+    driver_->Type(input, "{ENTER}");
+    EXPECT_EQ(driver_->beeps(), 1);
+    EXPECT_EQ(engine_.sent.size(), 3u);
+
+    // Advanced off hides the input; on again empties the history.
+    driver_->ChooseMenu(form, "mnuViewAdvanced");
+    EXPECT_FALSE(input.visible);
+    EXPECT_FALSE(form.Get("mnuObey").visible);
+    driver_->ChooseMenu(form, "mnuViewAdvanced");
+    EXPECT_TRUE(input.visible);
+    EXPECT_EQ(window_->history().Entry(1), "");
+}
+
+TEST_F(DriverWindowTest, TheUserMenuComesFromTheOpenSystemOrTheDriversFile) {
+    WriteSettings(SettingsFileName,
+                  ReadSettings(SettingsFileName) +
+                      "[Options]\r\nUserMenuOn=-1\r\n[UserMenu]\r\nITEM0=First\r\n"
+                      "CMND0=FIRST;\r\nITEM2=Second\r\nCMND1=SECOND;\r\n");
+    frontend::IniWriteString("MD1.INI", "UserMenu", "ITEM0", "Macro only");
+    frontend::IniWriteString("MD1.INI", "UserMenu", "CMND0", "MACRO;");
+    ui::Form& form = Start();
+    EXPECT_TRUE(form.Get("mnuUser").visible);
+    EXPECT_TRUE(form.Get("mnuUser").enabled());
+    EXPECT_FALSE(form.Get("UserItem", 0).visible);
+    EXPECT_EQ(form.Get("UserItem", 1).caption, "First");
+    EXPECT_EQ(form.Get("UserItem", 2).caption, "Second");
+    driver_->ChooseMenu(form, "UserItem", 2);
+    EXPECT_EQ(engine_.sent, (std::vector<std::string>{"SECOND;"}));
+    EXPECT_EQ(Output(form), " => SECOND;\r\n");
+
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    EXPECT_EQ(form.Get("UserItem", 1).caption, "Macro only");
+    EXPECT_EQ(form.Find("UserItem", 2), nullptr);
+    engine_.failing.insert("MACRO;");
+    driver_->AnswerBox(platform::AnswerOk, "User Menu Command Failed");
+    driver_->ChooseMenu(form, "UserItem", 1);
+    EXPECT_EQ(engine_.sent.back(), "MACRO;");
+    // Nothing runs while the executor is busy.
+    engine_.busy = true;
+    driver_->ChooseMenu(form, "UserItem", 1);
+    EXPECT_EQ(engine_.sent.back(), "MACRO;");
+    EXPECT_EQ(driver_->boxes().size(), 1u);
+}
+
+TEST_F(DriverWindowTest, TheDesignerStoresEntriesAndSwitchesTheMenuOn) {
+    ui::Form& form = Start();
+    driver_->OnModal(UserMenuDesignFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::CheckBox>("chkMenuOn").value(), 0);
+        driver_->Type(dialog.Get("txtMenuItem"), "Run base");
+        EXPECT_EQ(dialog.Get<ui::ListBox>("lstItem").List(0), "Run base");
+        // A missing command stops OK.
+        driver_->AnswerBox(platform::AnswerOk, "Please enter Command(s) for Menu Item Run base.");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_TRUE(dialog.visible());
+        driver_->Type(dialog.Get("txtCommand"), "RUN BASE;");
+        driver_->AnswerBox(platform::AnswerOk, "Command(s) Executed without error.");
+        driver_->Click(dialog.Get("btnTest"));
+        driver_->AnswerBox(platform::AnswerOk, "Cannot Test the \"Stop\" command.");
+        dialog.Get<ui::TextBox>("txtCommand").SetText("stop;");
+        driver_->Click(dialog.Get("btnTest"));
+        dialog.Get<ui::TextBox>("txtCommand").SetText("RUN BASE;");
+        driver_->Click(dialog.Get("chkMenuOn"));
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuEdit");
+    form.Get("mnuUserDesign").visible = true;
+    form.Get("mnuEditSep2").visible = true;
+    driver_->ChooseMenu(form, "mnuUserDesign");
+    EXPECT_EQ(Value(settings_, "UserMenu", "ITEM0"), "Run base");
+    EXPECT_EQ(Value(settings_, "UserMenu", "CMND0"), "RUN BASE;");
+    EXPECT_TRUE(window_->options().UserMenuOn);
+    EXPECT_TRUE(form.Get("mnuUser").visible);
+    EXPECT_EQ(form.Get("UserItem", 1).caption, "Run base");
+    EXPECT_EQ(engine_.sent, (std::vector<std::string>{"RUN BASE;"}));
+}
+
+TEST_F(DriverWindowTest, WithASystemOpenTheDesignerWorksOnItsSettingsFile) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    driver_->OnModal(UserMenuDesignFormName, [this](ui::Form& dialog) {
+        driver_->Type(dialog.Get("txtMenuItem"), "Macro run");
+        driver_->Type(dialog.Get("txtCommand"), "MACRORUN;");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    window_->options().UserMenuOn = true;
+    window_->LoadUserMenu();
+    driver_->ChooseMenu(form, "mnuUserDesign");
+    EXPECT_EQ(Value("MD1.INI", "UserMenu", "ITEM0"), "Macro run");
+    EXPECT_EQ(Value(settings_, "UserMenu", "ITEM0"), "");
+    EXPECT_EQ(form.Get("UserItem", 1).caption, "Macro run");
+}
+
+TEST_F(DriverWindowTest, ColourAndFontOfTheOutputBoxAreKept) {
+    ui::Form& form = Start();
+    driver_->AnswerColor(ui::Rgb(0, 0, 128));
+    driver_->ChooseMenu(form, "mnuColor");
+    EXPECT_EQ(form.Get("txtOutput").back_color, ui::Rgb(0, 0, 128));
+    EXPECT_EQ(Value(settings_, "OutputFont", "BackColor"), std::to_string(ui::Rgb(0, 0, 128)));
+    ui::Font font;
+    font.name = "DejaVu Sans Mono";
+    font.size = 11;
+    font.bold = true;
+    driver_->AnswerFont(font, ui::Rgb(128, 0, 0));
+    driver_->ChooseMenu(form, "mnuFont");
+    EXPECT_EQ(Value(settings_, "OutputFont", "FontName"), "DejaVu Sans Mono");
+    EXPECT_EQ(Value(settings_, "OutputFont", "FontSize"), "11");
+    EXPECT_EQ(Value(settings_, "OutputFont", "FontBold"), "True");
+    EXPECT_EQ(Value(settings_, "OutputFont", "FontItalic"), "False");
+    EXPECT_EQ(Value(settings_, "OutputFont", "ForeColor"), std::to_string(ui::Rgb(128, 0, 0)));
+    // Cancelled: nothing changes.
+    driver_->CancelDialog();
+    driver_->ChooseMenu(form, "mnuColor");
+    EXPECT_EQ(form.Get("txtOutput").back_color, ui::Rgb(0, 0, 128));
+    // The next start applies what was kept.
+    form.Unload();
+    ui::Form& again = Start();
+    EXPECT_EQ(again.Get("txtOutput").font.name, "DejaVu Sans Mono");
+    EXPECT_TRUE(again.Get("txtOutput").font.bold);
+    EXPECT_EQ(again.Get("txtOutput").back_color, ui::Rgb(0, 0, 128));
+}
+
+TEST_F(DriverWindowTest, TheObeyDialogSendsTheFileAndReports) {
+    ui::Form& form = Start();
+    driver_->OnModal(ObeyFormName, [this](ui::Form& dialog) {
+        driver_->AnswerBox(platform::AnswerOk, "Required OBEY filename is missing");
+        driver_->Click(dialog.Get("btnOK"));
+        driver_->Type(dialog.Get("txtObey"), "my runs.cmd");
+        driver_->AnswerBox(platform::AnswerOk, "Model Driver OBEY completed");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuObey");
+    EXPECT_EQ(engine_.sent, (std::vector<std::string>{"obey \"my runs.cmd\";"}));
+    EXPECT_EQ(Output(form), " => Obey my runs.cmd\r\n");
+    EXPECT_EQ(ui::App().FindForm(ObeyFormName), nullptr);
+}
+
+TEST_F(DriverWindowTest, MenuCommandsReportTheirOutcome) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.sent.clear();
+    struct case_type {
+        const char* menu;
+        std::set<std::string> failing;
+        std::vector<std::string> sent;
+        std::vector<std::string> boxes;
+    };
+    const std::string shutdown = "CLOSE #LISTBANK,#MODBANK,#BASEBANK; UNASSIGN #LISTBANK;";
+    const case_type cases[] = {
+        {"mnuDefaults", {}, {"DEFAULTS;"}, {"Defaults Set"}},
+        {"mnuDefaults", {"DEFAULTS;"}, {"DEFAULTS;"}, {"Problem Setting Defaults"}},
+        {"mnuReset", {"CHRESET;"}, {"CHRESET;"}, {"Change Reset Failed"}},
+        {"mnuReset", {}, {"CHRESET;"}, {}},
+        {"mnuDifference", {"CHSETUP;"}, {"CHSETUP;"}, {"Difference Setup Problem"}},
+        {"mnuDifference",
+         {},
+         {"CHSETUP;", "CHCMDDF;", shutdown},
+         {"Difference File Created Successfully!"}},
+        {"mnuDifference",
+         {"CHCMDDF;", shutdown},
+         {"CHSETUP;", "CHCMDDF;", shutdown},
+         {"Differences Failed", "Differences Shutdown Problem"}},
+    };
+    for (const case_type& c : cases) {
+        SCOPED_TRACE(c.menu);
+        engine_.sent.clear();
+        engine_.failing = c.failing;
+        const std::size_t before = driver_->boxes().size();
+        for (const std::string& box : c.boxes)
+            driver_->AnswerBox(platform::AnswerOk, box);
+        driver_->ChooseMenu(form, c.menu);
+        EXPECT_EQ(engine_.sent, c.sent);
+        for (const std::string& text : engine_.sent)
+            EXPECT_TRUE(InDriverBankContract(contract_row_type::Sent, text)) << text;
+        EXPECT_EQ(driver_->boxes().size() - before, c.boxes.size());
+    }
+    // #CHANGE_CANCEL "0": the difference file was cancelled, no success box.
+    engine_.failing.clear();
+    engine_.globals["#CHANGE_CANCEL"] = "0";
+    const std::size_t before = driver_->boxes().size();
+    driver_->ChooseMenu(form, "mnuDifference");
+    EXPECT_EQ(driver_->boxes().size(), before);
+    for (const std::string& name : engine_.reads)
+        EXPECT_TRUE(InDriverBankContract(contract_row_type::Read, name)) << name;
+}
+
+TEST_F(DriverWindowTest, TheOutputPanelAndBarsFollowTheWindow) {
+    ui::Form& form = Start();
+    EXPECT_TRUE(form.Get("pnlOutput").visible);
+    form.Resize(5500, 5220);
+    EXPECT_FALSE(form.Get("pnlOutput").visible);
+    driver_->ChooseMenu(form, "mnuViewToolbar");
+    EXPECT_FALSE(form.Get("pnlToolbar").visible);
+    EXPECT_EQ(form.Get("txtOutput").top, 0);
+    driver_->ChooseMenu(form, "mnuViewStatus");
+    EXPECT_FALSE(form.Get("pnlStatusBar").visible);
+    driver_->ChooseMenu(form, "mnuAutoStart");
+    EXPECT_TRUE(form.Get<ui::Menu>("mnuAutoStart").checked);
+    EXPECT_EQ(form.Get("txtOutput").height, 5220 - 330);
+    // Saved at exit.
+    form.Unload();
+    EXPECT_EQ(Value(settings_, "Options", "ToolOn"), "0");
+    EXPECT_EQ(Value(settings_, "Options", "StatOn"), "0");
+    EXPECT_EQ(Value(settings_, "Options", "CmdsOn"), "-1");
+    EXPECT_EQ(Value(settings_, "Login", "AutoStart"), "-1");
+}
+
+TEST_F(DriverWindowTest, ClosingTheWindowAsksAboutTheOpenSystem) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    driver_->AnswerBox(platform::AnswerNo, "Close 'Macro Model' ?");
+    driver_->Close(form);
+    EXPECT_TRUE(form.loaded());
+    driver_->AnswerBox(platform::AnswerYes, "Close 'Macro Model' ?");
+    driver_->Close(form);
+    EXPECT_EQ(ui::App().FindForm(MainFormName), nullptr);
+    EXPECT_EQ(engine_.sent.back(), "ORIGINAL;");
+}
+
+TEST_F(DriverWindowTest, TheEditorMissingFromTheProgramFolderIsReported) {
+    ui::Form& form = Start();
+    driver_->AnswerBox(platform::AnswerOk, "WQEDIT32.EXE does not reside in ");
+    driver_->ChooseMenu(form, "mnuEditor");
+    ASSERT_EQ(driver_->boxes().size(), 1u);
+    EXPECT_EQ(driver_->boxes()[0].title, "QUORIN Model Driver");
+}
+
+TEST_F(DriverWindowTest, HelpOpensPagesThatExistAndNamesThoseThatDoNot) {
+    std::vector<std::pair<std::string, int>> shown;
+    ui::SetHelpService(
+        [&shown](const std::string& file, int context) { shown.emplace_back(file, context); });
+    std::ofstream("simdrive.html") << "<p>help</p>";
+    ui::Form& form = Start();
+    driver_->ChooseMenu(form, "mnuHowTo");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(shown[0].first).filename(), "simdrive.html");
+    EXPECT_EQ(shown[0].second, 200);
+    driver_->AnswerBox(platform::AnswerOk, "Cannot find");
+    driver_->ChooseMenu(form, "mnuReference");
+    EXPECT_EQ(shown.size(), 1u);
+    ui::SetHelpService(nullptr);
+}
+
+TEST_F(DriverWindowTest, TheOutputBoxNeverPassesItsLimit) {
+    ui::Form& form = Start();
+    window_->WriteOutput(std::string(8000, 'x'));
+    window_->WriteCommandOutput("", std::string(300, 'y'));
+    EXPECT_EQ(Output(form), std::string(300, 'y'));
+    window_->WriteCommandOutput("TELL 'x';", "x");
+    EXPECT_EQ(Output(form), std::string(300, 'y') + "\r\n => TELL 'x';\r\nx");
+    EXPECT_EQ(form.Get<ui::TextBox>("txtOutput").sel_start(), 303);
+}
+
+// ---- the real engine
+
+// The DRIVER bank and base banks of the tests, built by the engine from command files.
+void BuildBanks(const std::filesystem::path& folder, const std::vector<std::string>& scripts) {
+    for (const std::string& script : scripts) {
+        const std::string command = "cd '" + folder.string() + "' && '" + fixture::Engine +
+                                    "' -c < '" + std::string(QUORIN_SIMDRIVE_TESTS) + "/" + script +
+                                    "' > '" + script + ".log' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << script;
+    }
+}
+
+class DriverEngineTest : public fixture::SrvLinkTest {
+  protected:
+    void SetUp() override {
+        fixture::SrvLinkTest::SetUp();
+        if (HasFatalFailure()) return;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        driver_ = std::make_unique<ui::UiDriver>();
+        driver_->SetFailureSink([](const std::string& what) { ADD_FAILURE() << what; });
+        client::ResetBlockingState();
+        BuildBanks(folder_, {"driver_bank.cmd", "base_bank.cmd"});
+        settings_ = frontend::ResolveProfilePath(SettingsFileName);
+        auto write = [this](const char* section, const char* key, const std::string& value) {
+            frontend::IniWriteString(settings_, section, key, value);
+        };
+        write("Login", "AutoStart", "-1");
+        write("Login", "LocalServer", "-1");
+        write("WindowsLogin", "ProgramName", fixture::Engine);
+        write("WindowsLogin", "WorkDir", folder_.string());
+        write("Model", "MD1", "True");
+        frontend::IniWriteString("MD1.INI", "MD1", "Label", "Klein Model");
+        frontend::IniWriteString("MD1.INI", "MD1", "Init", "OWNMOD ./ BASE;");
+        frontend::IniWriteString("MD1.INI", "MD1", "List", "");
+    }
+    void TearDown() override {
+        ui::App().UnloadAll();
+        program_.reset();
+        client::ResetBlockingState();
+        driver_.reset();
+        fixture::SrvLinkTest::TearDown();
+    }
+    std::string Global(const std::string& name) {
+        std::int16_t status = 0;
+        return frontend::ServerAssign(program_->session(), name, status);
+    }
+
+    std::unique_ptr<ui::UiDriver> driver_;
+    std::unique_ptr<DriverProgram> program_;
+    std::string settings_;
+};
+
+TEST_F(DriverEngineTest, ASystemOpensAndClosesThroughTheDriverBank) {
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    EXPECT_TRUE(program_->window().model_session().windows_engine);
+    ui::Form& form = program_->LoadMainWindow("klein model");
+    // The box starts with the connection's own output.
+    EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find("Connect to QUORIN Session"),
+              std::string::npos);
+    form.Show();
+    form.Activate();
+    const current_model_system_type& current = program_->window().model_session().current();
+    ASSERT_TRUE(current.IsOpen) << form.Get<ui::TextBox>("txtOutput").text();
+    EXPECT_EQ(current.Id, "MD1");
+    EXPECT_EQ(current.FrequencyName, "Annual");
+    EXPECT_EQ(current.ChangeFirst, "1930");
+    EXPECT_EQ(current.ChangeLast, "1941");
+    EXPECT_EQ(current.ModelBank, "KLEIN");
+    EXPECT_EQ(current.Size, "SMALL");
+    EXPECT_EQ(Global("#SETUPARG"), "DOS NO");
+    EXPECT_EQ(Global("#OMEGA"), ".2");
+    EXPECT_EQ(form.Get<ui::TextBox>("txtOutput").text(), "Current Model System:    Klein Model");
+    EXPECT_EQ(frontend::IniReadInt(settings_, "Model", "Resume", 0), 0);
+    int not_found = 0;
+    EXPECT_EQ(frontend::IniReadString(settings_, "Model", "Resume", "", not_found), "MD1");
+
+    // A procedure's HOOK request reaches the status bar.
+    auto& input = form.Get<ui::TextBox>("txtInput");
+    input.SetText("HOOKTEST;");
+    driver_->Type(input, "{ENTER}");
+    EXPECT_EQ(form.Get<ui::Label>("lblStatus").caption, "Solving");
+    // A refused typed command shows the engine's error; the session goes on.
+    input.SetText("NOSUCHCOMMAND 1;");
+    driver_->Type(input, "{ENTER}");
+    EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find("NOSUCHCOMMAND"), std::string::npos);
+    EXPECT_EQ(Global("#32BIT"), "YES");
+
+    // The designer's Test runs a command through the shared runner and reports its error.
+    driver_->OnModal(UserMenuDesignFormName, [this](ui::Form& dialog) {
+        dialog.Get<ui::TextBox>("txtCommand").SetText("NOSUCHCOMMAND 2;");
+        driver_->AnswerBox(platform::AnswerOk, "Error in Command(s).\r\n\r\n");
+        driver_->Click(dialog.Get("btnTest"));
+        dialog.Get<ui::TextBox>("txtCommand").SetText("TELL 'fine';");
+        driver_->AnswerBox(platform::AnswerOk, "Command(s) Executed without error.");
+        driver_->Click(dialog.Get("btnTest"));
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    program_->window().options().UserMenuOn = true;
+    program_->window().LoadUserMenu();
+    driver_->ChooseMenu(form, "mnuUserDesign");
+    EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find(" => TELL 'fine';"),
+              std::string::npos);
+
+    driver_->AnswerBox(platform::AnswerYes, "Close 'Klein Model' ?");
+    driver_->ChooseMenu(form, "mnuClose");
+    EXPECT_FALSE(current.IsOpen);
+    EXPECT_EQ(Global("#CLOSED"), "YES");
+    EXPECT_EQ(driver_->boxes().size(), 3u);
+}
+
+TEST_F(DriverEngineTest, WithoutAutoStartTheConnectDialogComesFirstAndCancelEnds) {
+    frontend::IniWriteString(settings_, "Login", "AutoStart", "0");
+    bool shown = false;
+    driver_->OnModal(frontend::ConnectFormName, [this, &shown](ui::Form& form) {
+        shown = true;
+        driver_->Click(form.Get("cmdCancel"));
+    });
+    program_ = std::make_unique<DriverProgram>(settings_);
+    EXPECT_FALSE(program_->StartSession());
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(driver_->boxes().empty());
+}
+
+TEST_F(DriverEngineTest, AHostLoginAsksForThePasswordFirst) {
+    frontend::IniWriteString(settings_, "Login", "LocalServer", "0");
+    frontend::IniWriteString(settings_, "Login", "LocalDaemon", "0");
+    std::vector<std::string> order;
+    driver_->OnModal(frontend::PasswordFormName, [this, &order](ui::Form& form) {
+        order.push_back(form.name());
+        driver_->Click(form.Get("cmdCancel"));
+    });
+    driver_->OnModal(frontend::ConnectFormName, [this, &order](ui::Form& form) {
+        order.push_back(form.name());
+        driver_->Click(form.Get("cmdCancel"));
+    });
+    program_ = std::make_unique<DriverProgram>(settings_);
+    EXPECT_FALSE(program_->StartSession());
+    EXPECT_EQ(order,
+              (std::vector<std::string>{frontend::PasswordFormName, frontend::ConnectFormName}));
+}
+
+TEST_F(DriverEngineTest, AStoredAttachmentIsTakenWithoutTheDialogAndUsedUp) {
+    // The front end's own session, shared through WQUORIN.INI.
+    frontend::SessionHost plain;
+    frontend::ServerSession front;
+    front.hooks = &plain;
+    frontend::InitExecutor(front);
+    front.windows_login = true;
+    front.password_prompt = false;
+    front.program = fixture::Engine;
+    front.folder = folder_.string();
+    ASSERT_TRUE(frontend::ConnectToServer(front));
+    int not_found = 0;
+    ASSERT_EQ(
+        frontend::IniReadString(frontend::ProfileFileName, "Sharing", "Key", "", not_found).size(),
+        32u);
+    frontend::IniWriteString(settings_, "Login", "AutoStart", "0");
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    EXPECT_EQ(frontend::IniReadString(frontend::ProfileFileName, "Sharing", "Key", "", not_found),
+              "");
+    EXPECT_EQ(Global("#32BIT"), "");
+    std::int16_t mode = 0;
+    SrvResultCode result = 0;
+    frontend::ExecuteLoop(front, "ASSIGN <GLOBAL> SHARED LITERAL 'YES';", mode, result);
+    EXPECT_EQ(Global("#SHARED"), "YES");
+    // The driver leaves first, then the front end's session goes.
+    program_.reset();
+    front.busy = false;
+    frontend::ExecuteLoop(front, "STOP;", mode, result);
+    std::int16_t status = 0;
+    WQDisconn(&front.handle, &front.block, &status);
+    if (front.handle != nullptr) fixture::Abandon(front.handle);
+}
+
+TEST_F(DriverEngineTest, ASuspendedInitialisationResumesWithTheAnswer) {
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    // The engine's ASSIGN must take <LEVEL=GLOBAL> and an empty value.
+    std::string probe = "ASSIGN <LEVEL=GLOBAL> PROBE ;";
+    std::int16_t mode = 0;
+    SrvResultCode result = 0;
+    frontend::ExecuteLoop(program_->session(), probe, mode, result);
+    if (mode != 0 || result != 0) GTEST_SKIP() << "the engine refuses " << probe;
+    BuildBanks(folder_, {"suspend_bank.cmd"});
+    frontend::IniWriteString("MD1.INI", "MD1", "Init", "OWNSUSP ./ BASE2;");
+    ui::Form& form = program_->LoadMainWindow("");
+    form.Show();
+    driver_->OnModal(OpenModelFormName,
+                     [this](ui::Form& dialog) { driver_->Click(dialog.Get("btnOK")); });
+    driver_->OnModal(SimBankFormName, [this](ui::Form& dialog) {
+        driver_->Click(dialog.Get("optAction", 1));
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuOpen");
+    EXPECT_TRUE(program_->window().model_session().current().IsOpen);
+    EXPECT_EQ(Global("#LOTUS_RC"), "EXISTING");
+    EXPECT_EQ(Global("#RESUMED"), "YES");
+    EXPECT_EQ(program_->window().model_session().current().UtilityBank, "");
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv

@@ -1,0 +1,36 @@
+// The engine port over the session.
+#include "modeldrv/app/session_engine.h"
+
+#include "frontend/session/execute_loop.h"
+#include "frontend/session/server_calls.h"
+
+namespace quorin::modeldrv {
+
+exchange_outcome_type SessionEngine::Execute(const std::string& command) {
+    exchange_outcome_type outcome;
+    SrvResultCode result = 0;
+    outcome.output = frontend::ExecuteLoop(session_, command, outcome.mode, result);
+    outcome.result = result;
+    return outcome;
+}
+
+exchange_outcome_type SessionEngine::ExecuteLogged(const std::string& command) {
+    // The executor logs while its echo flag is on; the next shared command run clears it.
+    session_.echo = true;
+    return Execute(command);
+}
+
+exchange_outcome_type SessionEngine::ExecuteShared(const std::string& command, int flags) {
+    exchange_outcome_type outcome;
+    std::string text = command;
+    outcome.output = frontend::ExecuteCommand(session_, text, flags, outcome.mode);
+    return outcome;
+}
+
+bool SessionEngine::ReadGlobal(const std::string& expression, std::string& value) {
+    std::int16_t status = 0;
+    value = frontend::ServerAssign(session_, expression, status);
+    return status == 0;
+}
+
+}  // namespace quorin::modeldrv

@@ -1,0 +1,23 @@
+// The core's engine port over the front end's session: one ExecuteLoop per command, globals
+// through ServerAssign, the busy flag of the executor.
+#pragma once
+
+#include "frontend/session/server_session.h"
+#include "modeldrv/core/driver_ports.h"
+
+namespace quorin::modeldrv {
+
+class SessionEngine : public DriverEngine {
+  public:
+    explicit SessionEngine(frontend::ServerSession& session) : session_(session) {}
+    exchange_outcome_type Execute(const std::string& command) override;
+    exchange_outcome_type ExecuteLogged(const std::string& command) override;
+    exchange_outcome_type ExecuteShared(const std::string& command, int flags) override;
+    bool ReadGlobal(const std::string& expression, std::string& value) override;
+    bool Busy() const override { return session_.busy; }
+
+  private:
+    frontend::ServerSession& session_;
+};
+
+}  // namespace quorin::modeldrv

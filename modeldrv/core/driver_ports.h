@@ -1,0 +1,70 @@
+// The two doors through which the model driver's core reaches the world: the engine session
+// (one exchange per command, the engine's globals) and the presenter (boxes, the status bar,
+// the output box, the dialogs a flow needs answered). The program fills them with its session
+// and windows; the tests with a scripted engine and a recording presenter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorin::modeldrv {
+
+// How one exchange ended: its output, the last reply mode and the link's result code.
+struct exchange_outcome_type {
+    std::string output;
+    std::int16_t mode = 0;
+    std::int32_t result = 0;
+    // The engine reported an error or the link failed.
+    bool Failed() const { return mode != 0 || result != 0; }
+};
+
+class DriverEngine {
+  public:
+    virtual ~DriverEngine() = default;
+    // Sends one command text as one exchange.
+    virtual exchange_outcome_type Execute(const std::string& command) = 0;
+    // The same with the exchange's output logged for the large-output viewer (typed commands,
+    // solves): the session counts its lines and shows the "Output" label for a long one.
+    virtual exchange_outcome_type ExecuteLogged(const std::string& command) {
+        return Execute(command);
+    }
+    // A command run as the shared command runner runs it (the typed stop refused, the echo
+    // and history as the flags say); the output is the engine's cleaned error text when it
+    // failed.
+    virtual exchange_outcome_type ExecuteShared(const std::string& command, int /*flags*/) {
+        return Execute(command);
+    }
+    // The value of an engine expression ("#NAME" a global), trimmed; false when it could not
+    // be read.
+    virtual bool ReadGlobal(const std::string& expression, std::string& value) = 0;
+    // True while an exchange runs (a user menu item then does nothing).
+    virtual bool Busy() const = 0;
+};
+
+// The answer of the simulation-bank question.
+inline constexpr const char* SimBankNew = "NEW";
+inline constexpr const char* SimBankExisting = "EXISTING";
+inline constexpr const char* SimBankClose = "CLOSE";
+
+class DriverPresenter {
+  public:
+    virtual ~DriverPresenter() = default;
+    virtual void ShowInfo(const std::string& text, const std::string& title) = 0;
+    virtual void ShowWarning(const std::string& text, const std::string& title) = 0;
+    virtual void ShowError(const std::string& text, const std::string& title) = 0;
+    // A Yes/No question with the question icon; true for Yes.
+    virtual bool AskYesNo(const std::string& prompt, const std::string& title) = 0;
+    virtual void ShowStatus(const std::string& text) = 0;
+    // Replaces the whole text of the output box.
+    virtual void SetOutputText(const std::string& text) = 0;
+    // The simulation-bank dialog: SimBankNew, SimBankExisting or SimBankClose.
+    virtual std::string AskSimulationBank() = 0;
+    // Enables the model menus and buttons and reloads the user menu.
+    virtual void RefreshModelMenus(bool open) = 0;
+    // The open dialog: the chosen position in the active list, or -1.
+    virtual int ChooseModelSystem() = 0;
+    virtual void SetBusyCursor(bool /*busy*/) {}
+    virtual void Beep() {}
+};
+
+}  // namespace quorin::modeldrv

@@ -1,0 +1,154 @@
+// Test-only: the driver's core with a scripted engine (commands answered from a table, globals
+// from a map, every text sent recorded), a presenter that records what a user would see and
+// answers from a queue, and a settings folder of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/session/profile_store.h"
+#include "modeldrv/core/driver_ports.h"
+#include "modeldrv/core/model_register.h"
+
+namespace quorin::modeldrv::testing {
+
+class ScriptedEngine : public DriverEngine {
+  public:
+    exchange_outcome_type Execute(const std::string& command) override {
+        sent.push_back(command);
+        exchange_outcome_type outcome;
+        if (failing.count(command) != 0) {
+            outcome.mode = 2;
+            outcome.output = " ** " + command + " failed";
+        }
+        auto effect = effects.find(command);
+        if (effect != effects.end())
+            for (const auto& [name, value] : effect->second)
+                globals[name] = value;
+        return outcome;
+    }
+    bool ReadGlobal(const std::string& expression, std::string& value) override {
+        reads.push_back(expression);
+        auto found = globals.find(expression);
+        if (found == globals.end()) return false;
+        value = found->second;
+        return true;
+    }
+    bool Busy() const override { return busy; }
+
+    std::vector<std::string> sent;
+    std::vector<std::string> reads;
+    std::set<std::string> failing;
+    std::map<std::string, std::string> globals;
+    // Globals a command sets when it runs.
+    std::map<std::string, std::map<std::string, std::string>> effects;
+    bool busy = false;
+};
+
+struct shown_box_type {
+    std::string kind;  // info, warning, error, question
+    std::string text;
+    std::string title;
+};
+
+class RecordingPresenter : public DriverPresenter {
+  public:
+    void ShowInfo(const std::string& text, const std::string& title) override {
+        boxes.push_back({"info", text, title});
+    }
+    void ShowWarning(const std::string& text, const std::string& title) override {
+        boxes.push_back({"warning", text, title});
+    }
+    void ShowError(const std::string& text, const std::string& title) override {
+        boxes.push_back({"error", text, title});
+    }
+    bool AskYesNo(const std::string& prompt, const std::string& title) override {
+        boxes.push_back({"question", prompt, title});
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << prompt;
+            return false;
+        }
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+    void SetOutputText(const std::string& text) override { output = text; }
+    std::string AskSimulationBank() override {
+        ++sim_bank_questions;
+        return sim_bank_answer;
+    }
+    void RefreshModelMenus(bool open) override { menus_open = open; }
+    int ChooseModelSystem() override {
+        ++open_dialogs;
+        return choice;
+    }
+    void Beep() override { ++beeps; }
+
+    std::vector<shown_box_type> boxes;
+    std::deque<bool> answers;
+    std::vector<std::string> statuses;
+    std::string output = "unchanged";
+    std::string sim_bank_answer = SimBankNew;
+    int sim_bank_questions = 0;
+    bool menus_open = false;
+    int open_dialogs = 0;
+    int choice = -1;
+    int beeps = 0;
+};
+
+// A configuration folder of the test's own: the settings files live in its Veltran folder.
+class SettingsFolderTest : public ::testing::Test {
+  protected:
+    // The folder is set up before members of a derived fixture are built from settings_.
+    SettingsFolderTest() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("simdrive_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
+                   info->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ / "work");
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        settings_ = frontend::ResolveProfilePath(SettingsFileName);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Writes whole text files into the settings folder.
+    void WriteSettings(const std::string& name, const std::string& text) {
+        std::ofstream(frontend::ResolveProfilePath(name), std::ios::binary) << text;
+    }
+    std::string ReadSettings(const std::string& name) {
+        std::ifstream in(frontend::ResolveProfilePath(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool SettingsFileExists(const std::string& name) {
+        return std::filesystem::exists(frontend::ResolveProfilePath(name));
+    }
+    // A registered system: "True" under the ID and a settings file with these keys.
+    void Register(const std::string& id, const std::string& label,
+                  const std::map<std::string, std::string>& keys = {},
+                  const std::string& value = "True") {
+        frontend::IniWriteString(settings_, RegisterSection, id, value);
+        frontend::IniWriteString(id + ".INI", id, "Label", label);
+        for (const auto& [key, text] : keys)
+            frontend::IniWriteString(id + ".INI", id, key, text);
+    }
+    std::string Value(const std::string& file, const std::string& section, const std::string& key) {
+        int not_found = 0;
+        return frontend::IniReadString(file, section, key, "", not_found);
+    }
+
+    std::filesystem::path folder_;
+    std::string settings_;
+};
+
+}  // namespace quorin::modeldrv::testing

@@ -1,0 +1,11 @@
+! A second base bank whose MODINFO leaves the utility bank empty.
+OPEN <PRIMARY> BASE2;
+PROCEDURE <SYSTEM NO VERSION=NULL> MODInfo 'Provides Required Info. to the Model Driver';
+ASSIGN <GLOBAL> MODFREQ Q;
+ASSIGN <GLOBAL> CHFFY 2001;
+ASSIGN <GLOBAL> CHFFP 3;
+ASSIGN <GLOBAL> MODBANK KLEIN;
+ASSIGN <GLOBAL> UTBANK ;
+END;
+CLOSE *;
+STOP;
