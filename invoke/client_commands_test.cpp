@@ -5,7 +5,10 @@
 #include "invoke/client_commands.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,6 +31,8 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "portlib/http_port.h"
+
+extern char** environ;
 
 namespace quorin::invoke {
 namespace {
@@ -661,6 +666,102 @@ TEST_F(ClientCommandTest, GetUrlStoresThePageUnderTheUrlsLastPart) {
     }
     portlib::SetHttpPort(previous);
     fetch_record = nullptr;
+}
+
+// The page server of the tests (invoke/test/page_server.py), stopped by its process id.
+class PageServer {
+  public:
+    PageServer(const fs::path& folder, std::vector<std::string> options) : folder_(folder) {
+        fs::create_directories(folder_);
+        std::vector<std::string> args = {QUORIN_PYTHON, QUORIN_PAGE_SERVER, "--dir",
+                                         folder_.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn(&pid_, QUORIN_PYTHON, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        close(out[0]);
+        if (line.starts_with("PORT ")) port_ = std::atoi(line.c_str() + 5);
+    }
+    ~PageServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+    std::string Url(const std::string& scheme, const std::string& path) const {
+        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    fs::path ca() const { return folder_ / "ca.pem"; }
+    std::string log() const { return Slurp(folder_ / "requests.log"); }
+    int port() const { return port_; }
+
+  private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(ClientCommandTest, GetUrlFetchesOverHttpAndHttpsWithTheServersCertificateChecked) {
+    PageServer plain(folder_ / "plain", {"--user", "ann", "--password", "s3cret-pw"});
+    PageServer secure(folder_ / "secure", {"--tls"});
+    PageServer untrusted(folder_ / "untrusted", {"--tls"});
+    ASSERT_NE(plain.port(), 0);
+    ASSERT_NE(secure.port(), 0);
+    ASSERT_NE(untrusted.port(), 0);
+    const char* saved = std::getenv("SSL_CERT_FILE");
+    setenv("SSL_CERT_FILE", secure.ca().c_str(), 1);
+    struct Case {
+        std::string request;
+        int status;
+        const char* file;
+        std::string page;
+    };
+    const std::vector<Case> cases = {
+        {"Command=GETURL Url=" + plain.Url("http", "/dir/") + " UserName=ann Password=s3cret-pw",
+         StatusDone, "Default.htm", "page of /dir/"},
+        {"Command=GETURL Url=" + plain.Url("http", "/p.htm") + " UserName=ann Password=wrong",
+         StatusFailed, nullptr, ""},
+        {"Command=GETURL Url=" + plain.Url("http", "/p.htm"), StatusFailed, nullptr, ""},
+        {"Command=GETURL Url='" + secure.Url("https", "/data/q.csv?y=1990") + "' File=got.csv",
+         StatusDone, "got.csv", "page of /data/q.csv?y=1990"},
+        // A certificate no trusted authority signed: nothing is fetched.
+        {"Command=GETURL Url=" + untrusted.Url("https", "/x.htm"), StatusFailed, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sent(c.request), NumberAssign(c.status)) << c.request;
+        if (c.file) {
+            EXPECT_EQ(Slurp(folder_ / c.file), c.page) << c.request;
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "p.htm"));
+    EXPECT_FALSE(fs::exists(folder_ / "x.htm"));
+    EXPECT_EQ(plain.log(),
+              "GET /dir/ HTTP/1.1 ok\nGET /p.htm HTTP/1.1 refused\nGET /p.htm HTTP/1.1 refused\n");
+    EXPECT_EQ(untrusted.log(), "");
+    // The password went in the request's header only: in no log, no URL, no engine command.
+    for (const std::string& sent : session_.executed)
+        EXPECT_EQ(sent.find("s3cret"), std::string::npos) << sent;
+    EXPECT_EQ(plain.log().find("s3cret"), std::string::npos);
+    if (saved)
+        setenv("SSL_CERT_FILE", saved, 1);
+    else
+        unsetenv("SSL_CERT_FILE");
 }
 
 }  // namespace
