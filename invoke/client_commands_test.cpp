@@ -25,6 +25,7 @@
 #include "invoke/series_texts.h"
 #include "invoke/shared_routines.h"
 #include "platform/com/variant.h"
+#include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/control.h"
 #include "platform/ui/headless.h"
@@ -762,6 +763,29 @@ TEST_F(ClientCommandTest, GetUrlFetchesOverHttpAndHttpsWithTheServersCertificate
         setenv("SSL_CERT_FILE", saved, 1);
     else
         unsetenv("SSL_CERT_FILE");
+}
+
+TEST_F(ClientCommandTest, ShellStartShowsOrStartsOurProgramsWindowAndShellCloseClosesIt) {
+    const std::string peer = QUORIN_DDE_PEER;
+    const std::string service = "invoke" + std::to_string(::getpid());
+    const std::string start = "Command=SHELLSTART File=" + peer + " Arg='server " + service + "'";
+    EXPECT_EQ(Sent(start + " Title='quorin tab'"), NumberAssign(StatusDone));
+    ASSERT_TRUE(TitledWindowExists("QUORIN Tables"));
+    // The window exists: it is shown with the style, and nothing new starts.
+    EXPECT_EQ(Sent(start + "x Title='Quorin Tables' Style=max"), NumberAssign(StatusDone));
+    dde::Conversation conversation;
+    ASSERT_EQ(conversation.Open(service, "Test"), 0);
+    std::string shown;
+    EXPECT_EQ(conversation.Request("Shown", shown), 0);
+    EXPECT_EQ(shown, "3");
+    conversation.Close();
+    EXPECT_NE(dde::Conversation().Open(service + "x", "Test"), 0);
+
+    EXPECT_EQ(Sent("Command=SHELLCLOSE Title='QUORIN TABLES'"), NumberAssign(StatusDone));
+    for (int i = 0; i < 50 && TitledWindowExists("QUORIN Tables"); ++i)
+        PauseWithEvents(100);
+    EXPECT_FALSE(TitledWindowExists("QUORIN Tables"));
+    EXPECT_EQ(Sent("Command=SHELLCLOSE Title='QUORIN TABLES'"), NumberAssign(StatusFailed));
 }
 
 }  // namespace
