@@ -3,6 +3,7 @@
 // the backend's window-system input) and saved as a PNG.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "invoke/client_commands.h"
+#include "invoke/module_shell.h"
 #include "platform/ui/control.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -196,6 +198,24 @@ TEST_F(ClientCommandsQtTest, TheInputAndMessageBoxesAnswerAsTheUserDid) {
     }});
     EXPECT_EQ(Assigned("Command=MSGBOX Text='Replace the series?' Buttons=36"), "NO");
     EXPECT_TRUE(answer.finished());
+}
+
+// Our test program registers its window; SHELLSTART starts it while the client's windows
+// keep their events, and SHELLCLOSE closes it by part of its title.
+TEST_F(ClientCommandsQtTest, AWindowOfOurProgramsIsStartedAndClosedByTitle) {
+    const std::string service = "invokeqt" + std::to_string(::getpid());
+    session_.executed.clear();
+    EXPECT_EQ(RunClientCommand(session_, "Command=SHELLSTART File=" + std::string(QUORIN_DDE_PEER) +
+                                             " Arg='server " + service + "' Title='tables'"),
+              kSilentAnswer);
+    EXPECT_EQ(RunClientCommand(session_, "Command=SHELLCLOSE Title='QUORIN Tables'"),
+              kSilentAnswer);
+    const std::vector<std::string> want = {"ASSIGN <GLOBAL> WQUORIN DIRECT 0;",
+                                           "ASSIGN <GLOBAL> WQUORIN DIRECT 0;"};
+    EXPECT_EQ(session_.executed, want);
+    for (int i = 0; i < 50 && TitledWindowExists("QUORIN Tables"); ++i)
+        PauseWithEvents(100);
+    EXPECT_FALSE(TitledWindowExists("QUORIN Tables"));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace quorin::invoke {
 
-// "MAX" 3, "MIN" 2 (in any case), anything else 1: the show state of a new program's window
-// and the show command for an existing one.
+// "MAX" 3, "MIN" 2 (in any case), anything else 1: the show command for an existing window of
+// our programs. A new program cannot be told a show state here; it chooses its own.
 int WindowStyleCode(const std::string& style);
 
 // Whether one of our programs registered a window whose title holds the text (any case).
