@@ -361,6 +361,30 @@ TEST_F(ClientCommandTest, FileCommandsCopyEraseWriteAndSearch) {
     EXPECT_EQ(Sent("Command=FILESEARCH File=empty.txt"), TextAssign("WQUORIN", ""));
 }
 
+TEST_F(ClientCommandTest, FilePrintSendsTheFileToThePrinterAndReportsAFailure) {
+    // A stand-in lp first on PATH keeps each document it is handed, and fails when told.
+    fs::create_directories(folder_ / "bin");
+    fs::create_directories(folder_ / "jobs");
+    const fs::path lp = folder_ / "bin" / "lp";
+    std::ofstream(lp) << "#!/bin/sh\n"
+                         "for a in \"$@\"; do last=\"$a\"; done\n"
+                         "cp \"$last\" \"$LP_JOBS/job$(ls \"$LP_JOBS\" | wc -l).pdf\"\n"
+                         "exit \"${LP_EXIT:-0}\"\n";
+    fs::permissions(lp, fs::perms::owner_all);
+    const std::string saved_path = std::getenv("PATH");
+    setenv("PATH", ((folder_ / "bin").string() + ":" + saved_path).c_str(), 1);
+    setenv("LP_JOBS", (folder_ / "jobs").c_str(), 1);
+    Write(folder_ / "report.txt", "first line\r\nsecond line\r\n");
+    EXPECT_EQ(Sent("Command=FILEPRINT"), NumberAssign(StatusNoFile));
+    EXPECT_EQ(Sent("Command=FILEPRINT File=absent.txt"), NumberAssign(StatusNoFile));
+    EXPECT_EQ(Sent("Command=FILEPRINT File=report.txt"), NumberAssign(StatusDone));
+    EXPECT_TRUE(fs::exists(folder_ / "jobs" / "job0.pdf"));
+    setenv("LP_EXIT", "1", 1);
+    EXPECT_EQ(Sent("Command=FILEPRINT File=report.txt"), NumberAssign(StatusFailed));
+    unsetenv("LP_EXIT");
+    setenv("PATH", saved_path.c_str(), 1);
+}
+
 TEST_F(ClientCommandTest, FileDialogsAssignTheNameOrNothingWhenCancelled) {
     driver_.AnswerFile((folder_ / "chosen.txt").string());
     Write(folder_ / "chosen.txt", "x");
