@@ -599,6 +599,18 @@ TEST_F(ClientCommandTest, ProgramsRunWithTheirFilesAndStatuses) {
                    " Arg=" + (folder_ / "made.txt").string()),
               NumberAssign(StatusDone));
     EXPECT_EQ(Slurp(folder_ / "made.txt"), "made\n");
+    // SHELLEXECUTE hands the found file to the desktop's opener (a stand-in here).
+    const fs::path opener = folder_ / "bin" / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$*\" > \"$(dirname \"$0\")/opened\"\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const std::string saved_path = std::getenv("PATH");
+    setenv("PATH", ((folder_ / "bin").string() + ":" + saved_path).c_str(), 1);
+    EXPECT_EQ(Sent("Command=SHELLEXECUTE File=absent.doc"), NumberAssign(StatusNoFile));
+    EXPECT_EQ(Sent("Command=SHELLEXECUTE File=in.dat"), NumberAssign(StatusDone));
+    for (int i = 0; i < 50 && !fs::exists(folder_ / "bin" / "opened"); ++i)
+        PauseWithEvents(100);
+    EXPECT_EQ(Slurp(folder_ / "bin" / "opened"), (folder_ / "in.dat").string() + "\n");
+    setenv("PATH", saved_path.c_str(), 1);
     EXPECT_EQ(Sent("Command=SHELLCLOSE"), NumberAssign(StatusNoTitle));
     EXPECT_EQ(Sent("Command=SHELLCLOSE Title='No such window'"), NumberAssign(StatusFailed));
     EXPECT_EQ(Sent("Command=SHELLSTART File=" + touch.string()), NumberAssign(StatusNoTitle));
