@@ -3,7 +3,13 @@
 // answers and the procedure resumes; beside it a TELL sent through SrvExecute. Aim: the
 // invoke round trip within 3 times the plain one. Then the client command object's GETSERIES
 // and PUTSERIES of a 400-quarter series, one invoke round trip each, beside the client stub's
-// own series fetch (SrvGetSeries) and store (SrvPutSeries) of the same series.
+// own series fetch (SrvGetSeries) and store (SrvPutSeries) of the same series. The setup
+// checks that the text carries all 400 values both ways.
+// Recorded on the shared 8-core build machine, Release, medians of five runs of the program
+// (real time): plain command 51 us, invoke round trip 123 us; GETSERIES 574 us beside
+// SrvGetSeries 75 us (7.6x); PUTSERIES 1571 us beside SrvPutSeries 107 us (15x, the widest
+// spread: 744 to 1721 us). The text round trips cost the formatting, the escaped ASSIGN and
+// the parse of 400 values, on top of the invoke exchange itself.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +20,7 @@
 #include "bench_util.h"
 #include "client/srvlink.h"
 #include "invoke/client_commands.h"
+#include "invoke/engine_queries.h"
 #include "invoke/invoke_dispatcher.h"
 #include "platform/com/handles.h"
 #include "platform/com/registry.h"
@@ -56,7 +63,7 @@ class InvokeSession {
         ok_ = Send("PROCEDURE ASKQUICK; SUSPEND INVOKE 'QuorinBench.Quick go'; END;", mode) &&
               mode == 0;
         // 400 quarters, and the procedures that move them as text through the client.
-        ok_ = ok_ && Send("SET FREQ Q;", mode) && Send("SET PERIOD 1900Q1 1999Q4;", mode);
+        ok_ = ok_ && Send("SET FREQ Q;", mode) && Send("SET PERIOD 1901Q1 2000Q4;", mode);
         std::vector<double> values(kPeriods);
         for (int i = 0; i < kPeriods; ++i)
             values[static_cast<std::size_t>(i)] = 1000.0 + i * 1.25;
@@ -74,7 +81,11 @@ class InvokeSession {
                   "PROCEDURE PUTS; SUSPEND INVOKE 'QuorinClient.Quorin Command=PUTSERIES "
                   "Series=COPY Text=\"#(LITERAL #GOT)\"'; END;",
                   mode) &&
-              RoundTrip("GETS;");
+              invoke::QueryPeriodCount(token_) == kPeriods && RoundTrip("GETS;") &&
+              RoundTrip("PUTS;");
+        // The text went whole both ways: the copy holds the series' values.
+        std::vector<double> copy;
+        ok_ = ok_ && invoke::QueryComputeValues(token_, "COPY", kPeriods, copy) && copy == values;
     }
     ~InvokeSession() {
         std::int16_t mode = 0;
