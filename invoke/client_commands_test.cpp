@@ -615,8 +615,8 @@ TEST_F(ClientCommandTest, ProgramsRunWithTheirFilesAndStatuses) {
     EXPECT_EQ(Sent("Command=SHELLCLOSE Title='No such window'"), NumberAssign(StatusFailed));
     EXPECT_EQ(Sent("Command=SHELLSTART File=" + touch.string()), NumberAssign(StatusNoTitle));
     // A program that shows no window of that title was started, and that is a failure.
-    EXPECT_EQ(Sent("Command=SHELLSTART File=" + touch.string() + " Arg=" +
-                   (folder_ / "started.txt").string() + " Title='No such window'"),
+    EXPECT_EQ(Sent("Command=SHELLSTART File=" + touch.string() +
+                   " Arg=" + (folder_ / "started.txt").string() + " Title='No such window'"),
               NumberAssign(StatusFailed));
     EXPECT_EQ(Slurp(folder_ / "started.txt"), "made\n");
 
