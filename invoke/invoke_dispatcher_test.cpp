@@ -9,15 +9,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <locale>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/srvlink_test_util.h"
 #include "frontend/session/profile_store.h"
+#include "invoke/client_commands.h"
 #include "invoke/engine_queries.h"
+#include "invoke/shared_routines.h"
 #include "platform/com/handles.h"
 #include "platform/com/registry.h"
+#include "platform/ui/control.h"
 #include "platform/ui/headless.h"
 
 namespace quorin::invoke {
@@ -249,6 +254,79 @@ TEST_F(InvokeTest, QueriesAskTheEngineAndFailWithoutASession) {
     EXPECT_FALSE(ExecuteWithReplies(token_, "SERIES = ;", false, true));
     ASSERT_EQ(driver_.boxes().size(), 1u);
     EXPECT_EQ(driver_.boxes()[0].title, "QUORIN Windows");
+}
+
+// The client command object on the real engine: what a procedure asks of it arrives in the
+// procedure's variable exactly as typed or computed.
+TEST_F(InvokeTest, ATypedTextArrivesInTheProceduresVariableWhole) {
+    StartEngine();
+    const std::string typed = "say \"hi\"; TELL 'INJECTED'; #x";
+    driver_.OnModal("frmInputBox", [&](ui::Form& form) {
+        static_cast<ui::TextBox&>(form.Get("txtValue")).SetText(typed);
+        driver_.Click(form.Get("btnOK"));
+    });
+    Run("PROCEDURE ASKIT; SUSPEND INVOKE 'QuorinClient.Quorin Command=INPUTBOX Prompt=Say "
+        "Assign=TYPED'; TELL #TYPED; END;");
+    const std::string output = Run("ASKIT;");
+    // The procedure told the text; nothing of it ran as a command of its own.
+    std::istringstream lines(output);
+    int told = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        told += line == typed ? 1 : 0;
+        EXPECT_NE(line, "INJECTED") << output;
+    }
+    EXPECT_EQ(told, 1) << output;
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #TYPED"), typed);
+
+    // Every character the engine's reader acts on, sent as a result and read back.
+    const std::unique_ptr<CommandSession> session = SessionOfHsrv(token_);
+    ClientCommand command{*session, token_, "", "EVERY"};
+    const std::string every = "~!#^|'\";,= (x) \\ $ % & \xFC\xFD\xFE end";
+    AssignResultText(command, every);
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #EVERY"), every);
+    AssignResultNumber(command, -42);
+    EXPECT_EQ(QueryAssign(token_, "#EVERY"), "-42");
+}
+
+TEST_F(InvokeTest, SeriesTextsRoundTripThroughTheEngineInEitherLocale) {
+    StartEngine();
+    Run("SET FREQ Q;");
+    Run("SET PERIOD 90Q1 91Q4;");
+    const std::vector<double> values = {1.25, 2.5, kMissingValue, -4.75, 1000.5, 6, 7, 8.125};
+    ASSERT_TRUE(StoreSeriesValues(token_, "GDP", "", "", values));
+    Run("PROCEDURE GETS; SUSPEND INVOKE 'QuorinClient.Quorin Command=GETSERIES Series=GDP "
+        "Decimals=3 Delimit=Space Assign=GOT'; TELL #GOT; END;");
+    Run("PROCEDURE PUTS; SUSPEND INVOKE 'QuorinClient.Quorin Command=PUTSERIES Series=COPY "
+        "Text=\"#(LITERAL #GOT)\"'; END;");
+    Run("PROCEDURE DATES; SUSPEND INVOKE 'QuorinClient.Quorin Command=GETDATES Delimit=Space "
+        "Calendar=#CAL Assign=D'; TELL #D; END;");
+    struct CommaDecimals : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    for (const bool comma : {false, true}) {
+        const std::locale saved =
+            std::locale::global(comma ? std::locale(std::locale::classic(), new CommaDecimals)
+                                      : std::locale::classic());
+        const std::string got = Run("GETS;");
+        EXPECT_NE(got.find(comma ? "1,250 2,500 NA -4,750 1000,500" : "1.250 2.500 NA -4.750"),
+                  std::string::npos)
+            << got;
+        Run("PUTS;");
+        EXPECT_EQ(QueryAssign(token_, "#WQUORIN"), "0");
+        std::vector<double> copy;
+        ASSERT_TRUE(QueryComputeValues(token_, "COPY", 8, copy));
+        EXPECT_EQ(copy, values) << (comma ? "comma" : "point");
+        Run("DELETE COPY;");
+        std::locale::global(saved);
+    }
+    Run("ASSIGN <GLOBAL> CAL DIRECT NO;");
+    const std::string periods = Run("DATES;");
+    EXPECT_NE(periods.find("1990Q1 1990Q2 1990Q3 1990Q4 1991Q1"), std::string::npos) << periods;
+    Run("ASSIGN <GLOBAL> CAL DIRECT YES;");
+    const std::string dates = Run("DATES;");
+    EXPECT_NE(dates.find("1/1/1990 4/1/1990 7/1/1990 10/1/1990 1/1/1991"), std::string::npos)
+        << dates;
 }
 
 }  // namespace

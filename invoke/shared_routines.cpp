@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
 #include <vector>
 
 #include "frontend/session/profile_store.h"
@@ -361,7 +362,14 @@ double TextToValue(std::string_view text) {
             if (c != ' ') compact += c;
         return ReadNumber(compact, value) ? value : kMissingValue;
     }
-    return ReadNumber(text, value) ? value : kMissingValue;
+    if (ReadNumber(text, value)) return value;
+    // A number written in the locale, with its own decimal sign.
+    const char sign = std::use_facet<std::numpunct<char>>(std::locale()).decimal_point();
+    if (sign == '.' || text.find('.') != std::string_view::npos) return kMissingValue;
+    std::string local(text);
+    for (char& c : local)
+        if (c == sign) c = '.';
+    return ReadNumber(local, value) ? value : kMissingValue;
 }
 
 std::string FormatValue(double value, int decimals) {

@@ -82,8 +82,9 @@ bool IsValidName(std::string_view text);
 // Only digits, E, '.', '+', '-' and blanks, with a digit, a '.' and an E, the last '.' before
 // the last E.
 bool IsScientificText(std::string_view text);
-// A cell value as a number, read with '.' as the decimal point whatever the locale; the
-// missing value for an empty text or one that is not a number.
+// A cell value as a number, read with '.' as the decimal point whatever the locale, or else
+// with the locale's decimal sign; the missing value for an empty text or one that is not a
+// number.
 double TextToValue(std::string_view text);
 // "NA" for a missing value; else fixed with `decimals` places (none for 0 or less).
 std::string FormatValue(double value, int decimals);

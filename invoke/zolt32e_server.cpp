@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "invoke/client_commands.h"
 #include "invoke/invoke_dispatcher.h"
 #include "platform/com/registry.h"
 
@@ -10,8 +11,9 @@ namespace {
 
 using namespace quorin::com;
 
-constexpr std::array<ServerClass, 1> kClasses = {{
+constexpr std::array<ServerClass, 2> kClasses = {{
     {quorin::invoke::kInvokeProgId, "Invoke", nullptr},
+    {quorin::invoke::kClientCommandProgId, "Quorin", nullptr},
 }};
 
 // An address inside this library: the exported entries may resolve to another library's
@@ -31,6 +33,10 @@ extern "C" int DllUnregisterServer() {
 extern "C" int ComCreateObject(const char* class_name, DispatchPtr* out) {
     if (std::string_view(class_name) == "Invoke") {
         *out = quorin::invoke::MakeInvokeDispatcher();
+        return 0;
+    }
+    if (std::string_view(class_name) == "Quorin") {
+        *out = quorin::invoke::MakeClientCommandObject();
         return 0;
     }
     return static_cast<int>(0x80040111);  // the class is not one of this library's

@@ -13,6 +13,7 @@
 #include "kernel/number_text.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "portlib/quoted_text.h"
 
 namespace quorin {
 
@@ -48,7 +49,7 @@ std::size_t QuotedPiece(std::string_view text, std::size_t i, char previous, std
         piece.push_back(text[i + 1]);
         return 2;
     }
-    if (NeedsInputEscape(c, previous)) piece.push_back('~');
+    if (portlib::NeedsInputEscape(c, previous, LeadByteCodePage)) piece.push_back('~');
     piece.push_back(c);
     return 1;
 }

@@ -11,7 +11,9 @@
 
 #include "kernel/console_test_util.h"
 #include "kernel/engine_base.h"
+#include "kernel/machine.h"
 #include "kernel/texts.h"
+#include "portlib/quoted_text.h"
 
 namespace quorin {
 namespace {
@@ -50,7 +52,7 @@ TEST_F(DumpText, OneEscaperServesStoreAndDump) {
         {"back\\slash $ : %", "back\\slash $ : %"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EscapeQuotedText(c.text), c.escaped) << c.text;
+        EXPECT_EQ(portlib::EscapeQuotedText(c.text, LeadByteCodePage), c.escaped) << c.text;
 }
 
 TEST_F(DumpText, QuotedTextKeepsEverythingQuotedAndEscaped) {
@@ -106,7 +108,8 @@ TEST_F(DumpText, EscapesAreNeverSplitAtTheEndOfALine) {
                 if (i + 1 < lines.size()) part.pop_back();  // the "!"
                 joined += part;
             }
-            EXPECT_EQ(joined, "'" + EscapeQuotedText(text) + "'") << c << " at " << at;
+            EXPECT_EQ(joined, "'" + portlib::EscapeQuotedText(text, LeadByteCodePage) + "'")
+                << c << " at " << at;
         }
     }
 }

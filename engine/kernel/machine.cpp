@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "portlib/breaks.h"
+#include "portlib/quoted_text.h"
 
 namespace quorin {
 
@@ -193,16 +194,7 @@ bool LinkUnnamedAt(int fd, const std::string& path) {
 }
 
 bool IsLeadByte(std::uint8_t byte) {
-    switch (LeadByteCodePage) {
-        case 932:  // Shift-JIS
-            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-        case 936:  // GBK
-        case 949:  // Unified Hangul
-        case 950:  // Big5
-            return byte >= 0x81 && byte <= 0xFE;
-        default:
-            return false;
-    }
+    return portlib::IsCodePageLeadByte(LeadByteCodePage, byte);
 }
 
 bool IsLeadByteBefore(std::uint8_t before, std::uint8_t byte, std::uint8_t character) {

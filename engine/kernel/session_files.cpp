@@ -26,6 +26,7 @@
 #include "kernel/scanner.h"
 #include "kernel/settings.h"
 #include "kernel/texts.h"
+#include "portlib/quoted_text.h"
 
 namespace quorin {
 
@@ -454,7 +455,7 @@ bool OpenObeyFile(filename& file) {
 
 std::string StoredQuotedText(std::string_view text) {
     std::string out = "\"";
-    out += EscapeQuotedText(text);
+    out += portlib::EscapeQuotedText(text, LeadByteCodePage);
     out += '"';
     return out;
 }

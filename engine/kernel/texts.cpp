@@ -346,23 +346,4 @@ std::string LeftString(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, std::min(n, s.size())));
 }
 
-bool NeedsInputEscape(char c, char previous) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool special = c == '"' || c == '\'' || c == '~' || c == '!' || c == '#' || c == '^' ||
-                         c == '|' || b == 252 || b == 253 || b == 254;
-    return special && !IsLeadByte(static_cast<unsigned char>(previous));
-}
-
-std::string EscapeQuotedText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    char previous = 0;
-    for (char c : text) {
-        if (NeedsInputEscape(c, previous)) out += '~';
-        out += c;
-        previous = c;
-    }
-    return out;
-}
-
 }  // namespace quorin

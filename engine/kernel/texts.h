@@ -134,12 +134,4 @@ std::size_t FindOtherChar(char c, std::string_view s, std::size_t start);
 std::string CopyRange(std::string_view s, std::size_t first, std::size_t last);
 std::string LeftString(std::string_view s, std::size_t n);
 
-// Quoted texts written for the input reader to read back (STORE and DUMP files): a character
-// that the reader or the quoted-text reader acts on (either quote, "~", "!", "#", "^", "|" and
-// the bytes 252 to 254) needs a "~" before it, unless it is the trail byte of a two-byte
-// character, which the reader never acts on.
-bool NeedsInputEscape(char c, char previous);
-// The text with that "~" put before every such character, ready to stand between quotes.
-std::string EscapeQuotedText(std::string_view text);
-
 }  // namespace quorin

@@ -1,0 +1,238 @@
+// The client commands' boxes and list forms in real windows: the Qt backend on an X server of
+// the test's own (xvfb-run). Each window is answered as a user would (clicks and typing through
+// the backend's window-system input) and saved as a PNG.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "invoke/client_commands.h"
+#include "invoke/module_shell.h"
+#include "platform/ui/control.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace quorin::invoke {
+namespace {
+
+ui::QtBackend* qt_backend = nullptr;
+
+std::string Picture(const std::string& name) {
+    return std::string(QUORIN_INVOKE_QT_OUTPUT) + "/" + name;
+}
+
+// Steps run in order from a timer inside the modal loops; each answers true when it is done.
+class Script {
+  public:
+    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (next_ < steps_.size() && steps_[next_]()) ++next_;
+        });
+        timer_.start();
+    }
+    bool finished() const { return next_ == steps_.size(); }
+
+  private:
+    QTimer timer_;
+    std::vector<std::function<bool()>> steps_;
+    std::size_t next_ = 0;
+};
+
+// Clicks after the current timer step has returned.
+void ClickLater(ui::Control& control) {
+    QTimer::singleShot(0, [&control] { qt_backend->SendClick(control); });
+}
+
+ui::Form* ShownForm(const char* name) {
+    ui::Form* form = ui::App().FindForm(name);
+    if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return nullptr;
+    return form;
+}
+
+// The commands sent to the engine.
+struct RecordingSession : CommandSession {
+    std::vector<std::string> executed;
+    bool Execute(const std::string& command) override {
+        executed.push_back(command);
+        return true;
+    }
+    std::int32_t PeriodCount() override { return 0; }
+    bool ComputeValues(const std::string&, std::int32_t, std::vector<double>&) override {
+        return false;
+    }
+    bool StoreSeries(const std::string&, const std::string&, const std::string&,
+                     const std::vector<double>&) override {
+        return false;
+    }
+    std::string FrequencyLetter() override { return ""; }
+};
+
+class ClientCommandsQtTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ui::App().Reset();
+        ui::App().SetBackend(qt_backend);
+    }
+    void TearDown() override {
+        ui::App().UnloadAll();
+        ui::App().SetBackend(nullptr);
+        ui::App().Reset();
+    }
+    // The text the command assigned.
+    std::string Assigned(const std::string& request) {
+        session_.executed.clear();
+        EXPECT_EQ(RunClientCommand(session_, request), kSilentAnswer);
+        if (session_.executed.size() != 1)
+            return "(" + std::to_string(session_.executed.size()) + " sent)";
+        const std::string& sent = session_.executed[0];
+        const std::string head = "ASSIGN <GLOBAL> WQUORIN String \"";
+        if (sent.rfind(head, 0) != 0) return sent;
+        return sent.substr(head.size(), sent.size() - head.size() - 2);
+    }
+    RecordingSession session_;
+};
+
+TEST_F(ClientCommandsQtTest, TheListFormsAnswerTheUsersChoice) {
+    Script single({[] {
+                       ui::Form* form = ShownForm("frmListBox");
+                       if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstItems")))
+                           return false;
+                       qt_backend->Settle();
+                       EXPECT_EQ(qt_backend->WidgetText(form->Get("lstItems")), "A");
+                       qt_backend->SendItemClick(form->Get("lstItems"), 1);
+                       return true;
+                   },
+                   [] {
+                       ui::Form* form = ShownForm("frmListBox");
+                       if (qt_backend->WidgetText(form->Get("lstItems")) != "B(1,2)") return false;
+                       qt_backend->Settle();
+                       EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmListBox.png")));
+                       ClickLater(form->Get("btnOK"));
+                       return true;
+                   }});
+    EXPECT_EQ(Assigned("Command=LISTBOX List='A,B(1,2),C' Title='Choose a series'"), "B(1,2)");
+    EXPECT_TRUE(single.finished());
+
+    Script several({[] {
+                        ui::Form* form = ShownForm("frmMultBox");
+                        if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstItems")))
+                            return false;
+                        qt_backend->SendItemClick(form->Get("lstItems"), 1);
+                        return true;
+                    },
+                    [] {
+                        // Ctrl held: the fourth item joins the second.
+                        ui::Form* form = ShownForm("frmMultBox");
+                        form->Get<ui::ListBox>("lstItems").UserChoose(3, 2);
+                        return true;
+                    },
+                    [] {
+                        ui::Form* form = ShownForm("frmMultBox");
+                        qt_backend->Settle();
+                        EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmMultBox.png")));
+                        ClickLater(form->Get("btnOK"));
+                        return true;
+                    }});
+    EXPECT_EQ(Assigned("Command=MULTBOX List=GDP,CONS,INV,GOV,EXP Title='Choose series'"),
+              "CONS,GOV");
+    EXPECT_TRUE(several.finished());
+
+    Script closed({[] {
+        ui::Form* form = ShownForm("frmListBox");
+        if (form == nullptr) return false;
+        qt_backend->SendClose(*form);
+        return true;
+    }});
+    EXPECT_EQ(Assigned("Command=LISTBOX List=A,B"), "");
+    EXPECT_TRUE(closed.finished());
+}
+
+TEST_F(ClientCommandsQtTest, TheInputAndMessageBoxesAnswerAsTheUserDid) {
+    Script typing({[] {
+                       ui::Form* form = ShownForm("frmInputBox");
+                       if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtValue")))
+                           return false;
+                       qt_backend->SendText(*form, "a \"quoted\"; text");
+                       return true;
+                   },
+                   [] {
+                       ui::Form* form = ShownForm("frmInputBox");
+                       qt_backend->Settle();
+                       EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmInputBox.png")));
+                       ClickLater(form->Get("btnOK"));
+                       return true;
+                   }});
+    EXPECT_EQ(Assigned("Command=INPUTBOX Prompt='Name the series' Title='QUORIN Windows'"),
+              "a ~\"quoted~\"; text");
+    EXPECT_TRUE(typing.finished());
+
+    Script answer({[] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible()) continue;
+            box->grab().save(QString::fromStdString(Picture("msgbox_yes_no.png")));
+            QAbstractButton* no = box->button(QMessageBox::No);
+            if (no == nullptr) return false;
+            QTimer::singleShot(0, no, [no] { no->click(); });
+            return true;
+        }
+        return false;
+    }});
+    EXPECT_EQ(Assigned("Command=MSGBOX Text='Replace the series?' Buttons=36"), "NO");
+    EXPECT_TRUE(answer.finished());
+}
+
+// Our test program registers its window; SHELLSTART starts it while the client's windows
+// keep their events, and SHELLCLOSE closes it by part of its title.
+TEST_F(ClientCommandsQtTest, AWindowOfOurProgramsIsStartedAndClosedByTitle) {
+    const std::string service = "invokeqt" + std::to_string(::getpid());
+    session_.executed.clear();
+    EXPECT_EQ(RunClientCommand(session_, "Command=SHELLSTART File=" + std::string(QUORIN_DDE_PEER) +
+                                             " Arg='server " + service + "' Title='tables'"),
+              kSilentAnswer);
+    EXPECT_EQ(RunClientCommand(session_, "Command=SHELLCLOSE Title='QUORIN Tables'"),
+              kSilentAnswer);
+    const std::vector<std::string> want = {"ASSIGN <GLOBAL> WQUORIN DIRECT 0;",
+                                           "ASSIGN <GLOBAL> WQUORIN DIRECT 0;"};
+    EXPECT_EQ(session_.executed, want);
+    for (int i = 0; i < 50 && TitledWindowExists("QUORIN Tables"); ++i)
+        PauseWithEvents(100);
+    EXPECT_FALSE(TitledWindowExists("QUORIN Tables"));
+}
+
+}  // namespace
+}  // namespace quorin::invoke
+
+int main(int argc, char** argv) {
+    // Real windows on the X server xvfb-run started for the test; never the caller's display.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::filesystem::create_directories(QUORIN_INVOKE_QT_OUTPUT);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        quorin::ui::QtBackend backend;
+        quorin::invoke::qt_backend = &backend;
+        result = RUN_ALL_TESTS();
+        quorin::ui::App().SetBackend(nullptr);
+        quorin::ui::App().Reset();
+    }
+    return result;
+}

@@ -1,0 +1,92 @@
+// GETURL and its transfer through the runtime's HTTP port (platform/inet behind it).
+#include "invoke/web_fetch.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "frontend/session/text_routines.h"
+#include "invoke/client_command_words.h"
+#include "invoke/file_replace.h"
+#include "invoke/shared_routines.h"
+#include "platform/inet/inet_port.h"
+#include "portlib/http_port.h"
+
+namespace quorin::invoke {
+
+namespace {
+
+// The request of an http:// or https:// URL (a URL without a scheme is taken as http://);
+// false for any other scheme.
+bool RequestOfUrl(const std::string& url, portlib::HttpRequest& request) {
+    std::string rest = url;
+    const std::size_t scheme_end = url.find("://");
+    if (scheme_end != std::string::npos) {
+        const std::string scheme = frontend::UpperCase(url.substr(0, scheme_end));
+        if (scheme != "HTTP" && scheme != "HTTPS") return false;
+        request.https = scheme == "HTTPS";
+        rest = url.substr(scheme_end + 3);
+    } else {
+        request.https = false;
+    }
+    const std::size_t slash = rest.find('/');
+    request.host = rest.substr(0, slash);
+    request.path = slash == std::string::npos ? "/" : rest.substr(slash);
+    // Credentials belong in the header, never in the URL.
+    return !request.host.empty() && request.host.find('@') == std::string::npos;
+}
+
+}  // namespace
+
+SplitText SplitAtLastSeparator(const std::string& text, char separator) {
+    const std::size_t at = text.rfind(separator);
+    if (at == std::string::npos) return {"", text, false};
+    return {text.substr(0, at + 1), text.substr(at + 1), true};
+}
+
+bool FetchUrlToFile(const std::string& url, const std::string& file, const std::string& user,
+                    const std::string& password, int timeout_seconds) {
+    const SplitText split = SplitAtLastSeparator(url, '/');
+    if (!split.found) return false;
+    std::string target = file.empty() ? (split.rest.empty() ? "Default.htm" : split.rest) : file;
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    portlib::HttpRequest request;
+    if (!RequestOfUrl(url, request)) return false;
+    request.user = user;
+    request.password = password;
+    portlib::HttpSettings settings;
+    settings.userAgent = "QUORIN";
+    const long limit = static_cast<long>(timeout_seconds) * 1000;
+    settings.connectTimeoutMs = limit;
+    settings.receiveTimeoutMs = limit;
+    settings.totalTimeoutMs = limit;
+    settings.connectRetries = 0;
+    std::string body;
+    try {
+        // The program's HTTP layer, or this library's own when the program set none.
+        const portlib::HttpPort current = portlib::SetHttpPort(nullptr);
+        portlib::SetHttpPort(current);
+        if (current == nullptr) inet::InstallInetPort();
+        const std::unique_ptr<portlib::HttpExchange> session = portlib::OpenHttpExchange(settings);
+        const long status = session->get(request, body);
+        if (status < 200 || status > 299) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    FileReplacement out(target);
+    return out.fd() >= 0 && WriteAll(out.fd(), body.data(), body.size()) && out.Commit();
+}
+
+void RunGetUrl(ClientCommand& command) {
+    const std::string url = GetParameter("Url", command.request, "");
+    if (url.empty()) return AssignResultNumber(command, StatusNoUrl);
+    const int timeout =
+        std::clamp<int>(GetIntegerParameter("Timeout", command.request, 50), 10, 3000);
+    const bool stored = FetchUrlToFile(url, GetParameter("File", command.request, ""),
+                                       GetParameter("UserName", command.request, ""),
+                                       GetParameter("Password", command.request, ""), timeout);
+    AssignResultNumber(command, stored ? StatusDone : StatusFailed);
+}
+
+}  // namespace quorin::invoke
