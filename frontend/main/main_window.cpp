@@ -563,10 +563,7 @@ void MainWindow::QueryUnload(bool& cancel) {
 }
 
 void MainWindow::Unload() {
-    if (second_copy_) {
-        ui::App().UnloadAll();
-        return;
-    }
+    if (second_copy_) return;
     StopServerLink();
     RemoveAllToolbarItems(toolbar_);
     if (ui::Form* f = this->form()) SaveWindowPosition(*f, "WindowPosition", ProfileFileName);
