@@ -745,15 +745,19 @@ void MainWindow::ChooseMenu(const std::string& name, int index) {
     menu->Raise("Click", menu->events.Click);
 }
 
+std::string ToolbarMenuName(const std::string& key) {
+    const auto& actions = ToolbarActions();
+    const auto it = actions.find(key);
+    return it == actions.end() ? "" : it->second;
+}
+
 void MainWindow::DispatchToolbar(const std::string& key) {
     if (key == "Close") {
         ShowBankCloseDialog();
         return;
     }
-    const auto& actions = ToolbarActions();
-    const auto it = actions.find(key);
-    if (it == actions.end()) return;
-    ChooseMenu(it->second);
+    const std::string menu = ToolbarMenuName(key);
+    if (!menu.empty()) ChooseMenu(menu);
 }
 
 void MainWindow::ShowBankOpenDialog(bool show_options) {

@@ -139,6 +139,9 @@ class MainWindow : public SessionHost {
 // The lock lives in the user's runtime folder and is held until the process ends.
 bool AcquireSingleInstance(const std::string& name);
 void ReleaseSingleInstance();
+// The menu item a toolbar key runs ("" for a key that runs none; "Close" runs the bank close
+// dialog of its own).
+std::string ToolbarMenuName(const std::string& key);
 // Whether "/S" appears anywhere in the command line, in any case.
 bool HasOpenBanksSwitch(const std::string& command_line);
 // "Version …", the program file's date, total memory and memory load, separated by LF; or

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "frontend/main/main_test_util.h"
 #include "frontend/session/session_test_util.h"
 
@@ -177,6 +179,218 @@ TEST_F(MainWindowTest, ClosingWhileConnectedAsksAndNoKeepsTheProgram) {
     EXPECT_FALSE(main_->session().connected);
     EXPECT_EQ(ui::App().FindForm(MainFormName), nullptr);
     EXPECT_NE(Stored("WindowPosition", "Left"), "") << "the window's place is kept";
+}
+
+}  // namespace
+}  // namespace quorin::frontend
+
+namespace quorin::frontend {
+namespace {
+
+TEST_F(MainWindowTest, StatusPanelsFollowFrequencyPeriodAndBank) {
+    ASSERT_NE(StartConnected(), nullptr);
+    Run("SET FREQUENCY QUARTERLY;", ExecuteRefresh);
+    EXPECT_EQ(Caption("lblFrequency"), "QUARTERLY");
+    Run("SET PERIOD 1990Q1 1995Q4;", ExecuteRefresh);
+    EXPECT_EQ(Caption("lblFirstPer"), "1990Q1");
+    EXPECT_EQ(Caption("lblLastPer"), "1995Q4");
+    Run("OPEN BANKB;", ExecuteRefresh);
+    EXPECT_EQ(Caption("pnlPriBank"), " Primary: work") << "an opened bank goes behind";
+    Run("OPEN <PRIMARY> BANKC;", ExecuteRefresh);
+    EXPECT_EQ(Caption("pnlPriBank"), " Primary: bankc") << Output();
+    EXPECT_TRUE(Main().Get("pnlPriBank").enabled());
+    // Without the refresh flag the panels stay as they were.
+    Run("SET FREQUENCY ANNUAL;");
+    EXPECT_EQ(Caption("lblFrequency"), "QUARTERLY");
+}
+
+TEST_F(MainWindowTest, StatusPanelsShowQuestionMarksWhenTheQueriesFail) {
+    LetLogoGo();
+    driver_->OnModal(ConnectFormName,
+                     [&](ui::Form& form) { driver_->Click(form.Get("cmdCancel")); });
+    ASSERT_NE(Start(), nullptr);
+    main_->RefreshStatusPanels();
+    EXPECT_EQ(Caption("lblFrequency"), "??");
+    EXPECT_EQ(Caption("lblFirstPer"), "??");
+    EXPECT_EQ(Caption("lblLastPer"), "??");
+    EXPECT_EQ(Caption("pnlPriBank"), " Primary: ??");
+}
+
+TEST_F(MainWindowTest, EveryToolbarItemRunsAMenuCommandOfTheWindow) {
+    LetLogoGo();
+    driver_->OnModal(ConnectFormName,
+                     [&](ui::Form& form) { driver_->Click(form.Get("cmdCancel")); });
+    ASSERT_NE(Start(), nullptr);
+    for (int i = 0; i < ToolbarItemCount; ++i) {
+        const std::string key = ToolbarItems()[i].name;
+        if (key == "Close") continue;
+        const std::string menu = ToolbarMenuName(key);
+        ASSERT_FALSE(menu.empty()) << key;
+        EXPECT_NE(Main().Find(menu), nullptr) << key << " runs " << menu;
+    }
+    EXPECT_EQ(ToolbarMenuName("Bogus"), "");
+}
+
+struct toolbar_run_case {
+    const char* key;
+    const char* modal_form;  // the dialog it shows, cancelled here
+    const char* output;      // what the output window shows afterwards
+};
+
+TEST_F(MainWindowTest, ToolbarKeysRunTheirCommands) {
+    ASSERT_NE(StartConnected(), nullptr);
+    const toolbar_run_case cases[] = {
+        {"FastFetch", nullptr, "SUPPORT:FFDIALOG"},
+        {"ExcelExport", nullptr, "SUPPORT:EXCELEXPORT"},
+        {"ExportTable", nullptr, "SUPPORT:EXPTABLEDIALOG"},
+        {"HTMLIndex", nullptr, "SUPPORT:HTMINDEXDIALOG"},
+        {"StopRecord", nullptr, " => SET SAVEFILE OFFLINE NO;"},
+        {"Obey", ObeyFormName, nullptr},
+        {"Record", InputRecFormName, nullptr},
+        {"Series", nullptr, nullptr},
+        {"Close", nullptr, nullptr},
+        {"Bogus", nullptr, nullptr},
+    };
+    for (const toolbar_run_case& c : cases) {
+        bool shown = false;
+        if (c.modal_form != nullptr)
+            driver_->OnModal(c.modal_form, [&](ui::Form& form) {
+                shown = true;
+                driver_->Click(form.Get("btnCancel"));
+            });
+        main_->DispatchToolbar(c.key);
+        if (c.modal_form != nullptr) {
+            EXPECT_TRUE(shown) << c.key;
+        }
+        if (c.output != nullptr) {
+            EXPECT_NE(Output().find(c.output), std::string::npos) << c.key;
+        }
+    }
+    main_->DispatchToolbar("Commands");
+    EXPECT_FALSE(main_->commands_on) << "Commands switches the console off";
+}
+
+TEST_F(MainWindowTest, ToolbarShowsOnlyConnectUntilASessionIsOpen) {
+    LetLogoGo();
+    driver_->OnModal(ConnectFormName,
+                     [&](ui::Form& form) { driver_->Click(form.Get("cmdCancel")); });
+    ASSERT_NE(Start(), nullptr);
+    const ui::Control& tmpl = Main().Get("imgToolbar", 0);
+    for (int i = 1; i <= ToolbarItemCount; ++i)
+        EXPECT_EQ(Main().Get("imgToolbar", i).visible, i == 1) << i;
+    EXPECT_EQ(Main().Get("imgToolbar", 1).left, tmpl.left);
+    Main().Get("imgToolbar", 1).events.MouseMove(0, 0, 5, 5);
+    EXPECT_EQ(Caption("pnlStatusHelp"), "Connect ");
+}
+
+TEST_F(MainWindowTest, LayoutFollowsTheWindowAndTheToolbar) {
+    ASSERT_NE(StartConnected(), nullptr);
+    ui::Form& main = Main();
+    main.Resize(12000, 8000);
+    const ui::Control& output = main.Get("txtOutput");
+    EXPECT_EQ(output.top, main.Get("pnlToolBar").height);
+    EXPECT_EQ(output.width, 12000);
+    EXPECT_EQ(main.Get("pnlPriBank").left, main.Get("pnlToolBar").width + 10);
+    EXPECT_TRUE(main.Get("pnlStatusHelp").visible);
+    main.Resize(4000, 8000);
+    EXPECT_FALSE(main.Get("pnlStatusHelp").visible) << "narrower than the status panels";
+    EXPECT_EQ(main.Get("pnlStatusHelp").width, 0);
+    driver_->ChooseMenu(main, "mnuViewToolbar");
+    EXPECT_EQ(output.top, 0) << "without the toolbar the output starts at the top";
+    EXPECT_FALSE(main.Get("pnlPriBank").visible);
+    EXPECT_EQ(Stored("WindowSet", "ToolbarOn"), "0");
+}
+
+TEST_F(MainWindowTest, UserMenusComeFromTheProfileAndRunTheirCommands) {
+    Profile("UserMenu", "UserMenuOn", "-1");
+    Profile("MENU0", "Label", "Mine");
+    Profile("MENU0", "ITEM0", "Greet");
+    Profile("MENU0", "CMND0", "TELL 'from the menu';");
+    Profile("MENU0", "ITEM1", "Broken");
+    Profile("MENU0", "CMND1", "NOSUCHCOMMAND 1;");
+    // A menu whose first item is empty stays hidden whatever follows.
+    Profile("MENU3", "ITEM1", "Later");
+    Profile("MENU3", "CMND1", "TELL 'never';");
+    ASSERT_NE(StartConnected(), nullptr);
+    EXPECT_TRUE(MenuItem("mnuUser").visible);
+    EXPECT_TRUE(MenuItem("mnuUser").enabled());
+    EXPECT_EQ(MenuItem("UserMenu0").caption, "Mine");
+    EXPECT_FALSE(MenuItem("UserMenu3").visible);
+    EXPECT_FALSE(MenuItem("UserMenu1").visible);
+    EXPECT_EQ(MenuItem("Menu0Item", 0).caption, "Greet");
+    EXPECT_FALSE(MenuItem("Menu0Item", 2).visible);
+    driver_->ChooseMenu(Main(), "Menu0Item", 0);
+    EXPECT_NE(Output().find("from the menu"), std::string::npos) << Output();
+    EXPECT_NE(CommandsText().text().find("TELL 'from the menu';"), std::string::npos)
+        << "flags 12 record the command";
+    driver_->AnswerBox(platform::AnswerOk, "User Menu Command failed.");
+    driver_->ChooseMenu(Main(), "Menu0Item", 1);
+    EXPECT_EQ(driver_->boxes().back().title, "QUORIN Windows");
+}
+
+TEST_F(MainWindowTest, UserMenusWithoutCommandsLeaveTheUserMenuDisabled) {
+    Profile("UserMenu", "UserMenuOn", "-1");
+    Profile("MENU2", "ITEM0", "Caption only");
+    ASSERT_NE(StartConnected(), nullptr);
+    EXPECT_FALSE(MenuItem("mnuUser").enabled());
+}
+
+TEST_F(MainWindowTest, AboutBoxNamesTheProgramAndItsMemory) {
+    ASSERT_NE(StartConnected(), nullptr);
+    std::string memory;
+    driver_->OnModal(AboutFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "About QUORIN Windows");
+        memory = form.Get("pnlMemory").caption;
+        driver_->Click(form.Get("btnOK"));
+    });
+    driver_->ChooseMenu(Main(), "mnuHelpAbout");
+    EXPECT_EQ(memory.substr(0, 14), "Version 5.4.1\n") << memory;
+    EXPECT_NE(memory.find("\nTotal memory "), std::string::npos);
+    EXPECT_EQ(ui::App().FindForm(AboutFormName), nullptr);
+}
+
+struct meminfo_case {
+    const char* text;
+    const char* expect_end;
+};
+
+TEST_F(MainWindowTest, AboutMemoryTextFromMeminfo) {
+    const meminfo_case cases[] = {
+        {"MemTotal: 1000 kB\nMemFree: 10 kB\nMemAvailable: 250 kB\n",
+         "\nTotal memory 1000 KB\nMemory load 75%"},
+        {"MemTotal: 1000 kB\n", "No memory information"},
+        {"", "No memory information"},
+    };
+    for (const meminfo_case& c : cases) {
+        const std::string path = (folder_ / "meminfo").string();
+        std::ofstream(path, std::ios::trunc) << c.text;
+        const std::string text = AboutMemoryText(path);
+        const std::string end = c.expect_end;
+        ASSERT_GE(text.size(), end.size()) << c.text;
+        EXPECT_EQ(text.substr(text.size() - end.size()), end) << c.text;
+    }
+    EXPECT_EQ(AboutMemoryText((folder_ / "none").string()), "No memory information");
+}
+
+struct switch_case {
+    const char* line;
+    bool open_banks;
+};
+
+TEST_F(MainWindowTest, TheOpenBanksSwitchIsFoundAnywhereInAnyCase) {
+    const switch_case cases[] = {{"/S", true}, {"x /s y", true}, {"ab/Sc", true},
+                                 {"", false},  {"/T", false},    {"S/", false}};
+    for (const switch_case& c : cases)
+        EXPECT_EQ(HasOpenBanksSwitch(c.line), c.open_banks) << c.line;
+}
+
+TEST_F(MainWindowTest, AProfileWithoutCommandsOnOpensTheConsole) {
+    ASSERT_NE(StartConnected(), nullptr);
+    EXPECT_TRUE(main_->commands_on);
+    EXPECT_TRUE(MenuItem("mnuViewCommands").checked);
+    EXPECT_TRUE(MenuItem("mnuWindowCommands").enabled());
+    ASSERT_NE(ui::App().FindForm(CommandsFormName), nullptr);
+    EXPECT_TRUE(Commands().visible());
 }
 
 }  // namespace
