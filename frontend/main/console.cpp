@@ -65,8 +65,9 @@ void DesignCommands(MainWindow& main, ui::Form& form) {
     form.caption = "QUORIN Commands";
     form.key_preview = true;
     form.help_context_id = 16400;
+    // Below the main window's design place, so that a first start shows both whole.
     form.left = 600;
-    form.top = 5400;
+    form.top = 8400;
     form.Resize(7200, 2400);
     auto& text =
         Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtCommands", -10, -10, 7220, 2420);

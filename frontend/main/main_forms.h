@@ -20,6 +20,9 @@ void RegisterViewerForms(MainWindow& main);
 // applied to a text box, key by key.
 void ApplyTextBoxSettings(ui::TextBox& box, const std::string& prefix);
 
+// The height of a form's menu bar, which the window system places above the form's controls.
+inline constexpr int MenuBarHeight = 330;
+
 // The console's limits.
 inline constexpr std::size_t CommandsTextLimit = 16000;
 inline constexpr std::size_t CommandsTypingLimit = 15999;

@@ -892,7 +892,7 @@ void MainWindow::LayoutWindow() {
         return;
     }
     const int inner_width = f->width();
-    const int inner_height = f->height();
+    const int inner_height = f->height() - MenuBarHeight;
     ui::Control& bar = f->Get("pnlToolBar");
     ui::Control& pri = f->Get("pnlPriBank");
     if (toolbar_.visible) {

@@ -217,9 +217,9 @@ void DesignLargeView(MainWindow& main, ui::Form& form) {
         box.left = 0;
         box.top = 0;
         box.width = std::max(0, form.width() - 270);
-        box.height = form.height();
+        box.height = std::max(0, form.height() - MenuBarHeight);
         bar.top = 0;
-        bar.height = form.height();
+        bar.height = std::max(0, form.height() - MenuBarHeight);
         bar.left = std::max(0, form.width() - 270);
         state->visible_lines = VisibleLines(form);
     };
