@@ -11,7 +11,9 @@
 #include <fstream>
 
 #include "frontend/main/main_test_util.h"
+#include "frontend/main/menu_table.h"
 #include "frontend/session/session_test_util.h"
+#include "platform/ui/clipboard.h"
 
 namespace quorin::frontend {
 namespace {
@@ -391,6 +393,128 @@ TEST_F(MainWindowTest, AProfileWithoutCommandsOnOpensTheConsole) {
     EXPECT_TRUE(MenuItem("mnuWindowCommands").enabled());
     ASSERT_NE(ui::App().FindForm(CommandsFormName), nullptr);
     EXPECT_TRUE(Commands().visible());
+}
+
+}  // namespace
+}  // namespace quorin::frontend
+
+namespace quorin::frontend {
+namespace {
+
+TEST_F(MainWindowTest, EditMenuCutsCopiesAndPastesTheActiveTextBox) {
+    ASSERT_NE(StartConnected(), nullptr);
+    // The menu works on the main window's active control.
+    ui::TextBox& box = Main().Get<ui::TextBox>("txtOutput");
+    box.SetText("TELL 'cut me';");
+    driver_->Focus(box);
+    box.SetSelStart(0);
+    box.SetSelLength(4);
+    ui::TheClipboard().Clear();
+    driver_->Click(MenuItem("mnuEdit"));
+    EXPECT_TRUE(MenuItem("mnuEditCut").enabled());
+    EXPECT_TRUE(MenuItem("mnuEditCopy").enabled());
+    EXPECT_FALSE(MenuItem("mnuEditPaste").enabled()) << "nothing to paste yet";
+    driver_->ChooseMenu(Main(), "mnuEditCut");
+    EXPECT_EQ(box.text(), " 'cut me';");
+    EXPECT_EQ(ui::TheClipboard().GetText(), "TELL");
+    driver_->Click(MenuItem("mnuEdit"));
+    EXPECT_TRUE(MenuItem("mnuEditPaste").enabled());
+    EXPECT_FALSE(MenuItem("mnuEditCut").enabled()) << "the selection went with the cut";
+    box.SetSelStart(0);
+    driver_->ChooseMenu(Main(), "mnuEditPaste");
+    EXPECT_EQ(box.text(), "TELL 'cut me';");
+    box.SetSelStart(6);
+    box.SetSelLength(3);
+    driver_->Click(MenuItem("mnuEdit"));
+    driver_->ChooseMenu(Main(), "mnuEditCopy");
+    EXPECT_EQ(ui::TheClipboard().GetText(), "cut");
+    EXPECT_EQ(box.sel_length(), 0);
+}
+
+TEST_F(MainWindowTest, PastingIntoANearlyFullOutputWindowIsRefused) {
+    ASSERT_NE(StartConnected(), nullptr);
+    Main().Get<ui::TextBox>("txtOutput").SetText(std::string(23000, 'o'));
+    ui::TheClipboard().SetText(std::string(1001, 'p'));
+    ui::TextBox& box = Main().Get<ui::TextBox>("txtOutput");
+    driver_->Focus(box);
+    driver_->AnswerBox(platform::AnswerOk,
+                       "Too much Output Window text.  Cannot Paste Clipboard contents.");
+    driver_->ChooseMenu(Main(), "mnuEditPaste");
+    EXPECT_EQ(box.text().size(), 23000u);
+    EXPECT_EQ(driver_->beeps(), 1);
+}
+
+TEST_F(MainWindowTest, OutputColourAndFontAreAppliedAndKept) {
+    ASSERT_NE(StartConnected(), nullptr);
+    driver_->AnswerColor(ui::Rgb(10, 20, 30));
+    driver_->ChooseMenu(Main(), "mnuViewOutputColor");
+    EXPECT_EQ(Main().Get("txtOutput").back_color, ui::Rgb(10, 20, 30));
+    EXPECT_EQ(Stored("WindowSet", "OutputBackColor"), std::to_string(ui::Rgb(10, 20, 30)));
+    ui::Font font;
+    font.name = "Courier New";
+    font.size = 11;
+    font.italic = true;
+    driver_->AnswerFont(font, ui::Rgb(0, 0, 128));
+    driver_->ChooseMenu(Main(), "mnuViewOutputFont");
+    EXPECT_EQ(Main().Get("txtOutput").font.name, "Courier New");
+    EXPECT_EQ(Stored("WindowSet", "OutputFontSize"), "11");
+    EXPECT_EQ(Stored("WindowSet", "OutputFontItalic"), "True");
+    ui::Font invalid;
+    invalid.name = " ";
+    driver_->AnswerFont(invalid);
+    driver_->AnswerBox(platform::AnswerOk, "Font is invalid.");
+    driver_->ChooseMenu(Main(), "mnuViewOutputFont");
+    EXPECT_EQ(Main().Get("txtOutput").font.name, "Courier New") << "nothing more changes";
+    // The next start reads them back; a value that cannot be applied is passed over.
+    ui::App().UnloadAll();
+    ui::App().CollectUnloaded();
+    Profile("WindowSet", "OutputFontSize", "large");
+    main_->LoadWindowSettings();
+}
+
+TEST_F(MainWindowTest, WindowSettingsAreReadKeyByKey) {
+    Profile("WindowSet", "OutputBackColor", "&H00FF00");
+    Profile("WindowSet", "OutputFontName", "Courier New");
+    Profile("WindowSet", "OutputFontSize", "big");
+    Profile("WindowSet", "OutputFontBold", "maybe");
+    Profile("WindowSet", "OutputFontItalic", "-1");
+    Profile("WindowSet", "OutputForeColor", "255");
+    ASSERT_NE(StartConnected(), nullptr);
+    const ui::Control& output = Main().Get("txtOutput");
+    EXPECT_EQ(output.back_color, 0x00FF00u);
+    EXPECT_EQ(output.font.name, "Courier New");
+    EXPECT_EQ(output.font.size, 8.25) << "a size that is no number leaves the design's";
+    EXPECT_FALSE(output.font.bold);
+    EXPECT_TRUE(output.font.italic);
+    EXPECT_EQ(output.fore_color, 255u);
+}
+
+TEST_F(MainWindowTest, EndingTheProgramKeepsTheConsoleSwitchedOn) {
+    ASSERT_NE(StartConnected(), nullptr);
+    driver_->AnswerBox(platform::AnswerYes, "Disconnect from the QUORIN Session?");
+    driver_->ChooseMenu(Main(), "mnuFileExit");
+    EXPECT_NE(Stored("WindowSet", "CommandsOn"), "0")
+        << "closing with the program is not switching the window off";
+    EXPECT_NE(Stored("CommandsPosition", "Left"), "");
+}
+
+TEST_F(MainWindowTest, EveryOtherMenuItemWaitsForItsDialogOrRuns) {
+    // Items not in the state table: usable in both states when they act by themselves or their
+    // dialog is part of the program, disabled while the dialog is not.
+    LetLogoGo();
+    driver_->OnModal(ConnectFormName,
+                     [&](ui::Form& form) { driver_->Click(form.Get("cmdCancel")); });
+    ASSERT_NE(Start(), nullptr);
+    int count = 0;
+    const menu_row_type* rows = MenuRows(count);
+    for (int r = 0; r < count; ++r) {
+        const std::string target = rows[r].target;
+        if (target.empty() || target.rfind("SUPPORT:", 0) == 0) continue;
+        EXPECT_EQ(MenuItem(rows[r].name).enabled(), ui::App().HasDesign(target)) << rows[r].name;
+    }
+    EXPECT_TRUE(MenuItem("mnuToolsObey").enabled());
+    EXPECT_TRUE(MenuItem("mnuFileSessionInfo").enabled());
+    EXPECT_FALSE(MenuItem("mnuBankCopy").enabled());
 }
 
 }  // namespace

@@ -35,7 +35,30 @@ bool LineWindow::Open() {
     open_ = true;
     next_line_ = 1;
     if (starts_.empty()) starts_.push_back(0);
+    Index();
     return true;
+}
+
+void LineWindow::Index() {
+    if (indexed_) return;
+    indexed_ = true;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return;
+    starts_.assign(1, 0);
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t base = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        const char* end = buffer.data() + got;
+        for (const char* p = buffer.data();
+             (p = static_cast<const char*>(
+                  std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+             ++p)
+            starts_.push_back(base + static_cast<std::uint64_t>(p - buffer.data()) + 1);
+        base += static_cast<std::uint64_t>(got);
+    }
 }
 
 void LineWindow::Close() {

@@ -53,6 +53,8 @@ class LineWindow {
 
   private:
     bool Open();
+    // Finds where every line starts, once, so that any page is reached by one seek.
+    void Index();
     // Reads line n (the next one after those read): false at the end of the file.
     bool ReadNext(std::string& line);
     bool SeekToLine(int line);
@@ -64,6 +66,7 @@ class LineWindow {
     int next_line_ = 1;  // the line the next read gives
     // Where each line starts, for every line reached so far (index 0 is line 1).
     std::vector<std::uint64_t> starts_;
+    bool indexed_ = false;
     std::vector<std::string> cache_;
     int first_ = 0, last_ = 0;
     std::string error_;
