@@ -34,7 +34,9 @@ ui::QtBackend& Qt() {
     return *backend;
 }
 
+// arg 0: the number of lines.
 void WriteOutputLines(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
     ui::QtBackend& qt = Qt();
     const std::string line = std::string(78, 'x') + "\r\n";
     for (auto _ : state) {
@@ -52,7 +54,7 @@ void WriteOutputLines(benchmark::State& state) {
         form.Show();
         qt.Pump();
         state.ResumeTiming();
-        for (int i = 0; i < OutputLines; ++i)
+        for (int i = 0; i < lines; ++i)
             main.WriteOutput(line);
         qt.Pump();
         state.PauseTiming();
@@ -60,11 +62,15 @@ void WriteOutputLines(benchmark::State& state) {
         ui::App().CollectUnloaded();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * OutputLines);
+    state.SetItemsProcessed(state.iterations() * lines);
     ui::App().SetBackend(nullptr);
     ui::App().Reset();
 }
-BENCHMARK(WriteOutputLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WriteOutputLines)
+    ->Arg(1000)
+    ->Arg(OutputLines)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 const std::string& MillionLineFile() {
     static const std::string path = [] {
