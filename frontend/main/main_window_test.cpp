@@ -519,3 +519,26 @@ TEST_F(MainWindowTest, EveryOtherMenuItemWaitsForItsDialogOrRuns) {
 
 }  // namespace
 }  // namespace quorin::frontend
+
+namespace quorin::frontend {
+namespace {
+
+TEST_F(MainWindowTest, AJapaneseLocaleGivesTheWindowsTheirFonts) {
+    setenv("LANG", "ja_JP.UTF-8", 1);
+    ASSERT_NE(StartConnected(), nullptr);
+    EXPECT_EQ(Main().font.name, "MS PGothic");
+    EXPECT_EQ(Main().font.charset, 128);
+    EXPECT_GE(Main().font.size, 9);
+    const ui::Font& output = Main().Get("txtOutput").font;
+    EXPECT_EQ(output.name, "System") << "the output window's default face";
+    EXPECT_TRUE(output.bold);
+    driver_->OnModal(InputRecFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get("txtFileName").font.name, "MS PGothic");
+        EXPECT_NE(form.Get("lblFileName").font.name, "MS PGothic") << "labels keep theirs";
+        driver_->Click(form.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(Main(), "mnuToolsStartRecording");
+}
+
+}  // namespace
+}  // namespace quorin::frontend
