@@ -162,3 +162,46 @@ TEST_F(OutputWindowTest, CustomErrorBoxShowsTheLastOutput) {
 
 }  // namespace
 }  // namespace quorin::frontend
+
+namespace quorin::frontend {
+namespace {
+
+TEST_F(OutputWindowTest, TheViewerPrintsTheWholeLastOutput) {
+    ASSERT_NE(StartConnected(), nullptr);
+    Run(ManyLines(120));
+    const fs::path pdf = folder_ / "viewer.pdf";
+    driver_->OnModal(LargeViewFormName, [&](ui::Form& form) {
+        PrintToFile(pdf);
+        driver_->AnswerBox(platform::AnswerOk, "QUORIN large output sent to printer.");
+        driver_->ChooseMenu(form, "mnuViewPrint");
+        EXPECT_EQ(driver_->boxes().back().title, "Large Output");
+        driver_->ChooseMenu(form, "mnuViewClose");
+    });
+    driver_->Click(Main().Get("lblLargeOut"));
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("row 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("row 120"), std::string::npos) << "every line, over several pages";
+}
+
+TEST_F(OutputWindowTest, AnOutputBeyondTheScrollBarsReachIsRefusedByTheViewer) {
+    ASSERT_NE(StartConnected(), nullptr);
+    Run(ManyLines(120));
+    // A logged count the scroll bar cannot reach, over a file long enough in bytes.
+    const std::string path = main_->session().last_output_path;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (int i = 1; i <= 40000; ++i)
+            out << "line " << i << "\r\n";
+    }
+    main_->session().line_count = 40000;
+    driver_->OnModal(LargeViewFormName, [&](ui::Form& form) {
+        EXPECT_NE(form.Get<ui::TextBox>("txtVisible").text().find("line 1"), std::string::npos);
+        driver_->ChooseMenu(form, "mnuViewClose");
+    });
+    driver_->AnswerBox(platform::AnswerOk, "Output has exceeded limit of the Large Output viewer.");
+    driver_->Click(Main().Get("lblLargeOut"));
+    EXPECT_EQ(driver_->boxes().back().title, "Output Viewer");
+}
+
+}  // namespace
+}  // namespace quorin::frontend

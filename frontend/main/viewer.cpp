@@ -202,9 +202,10 @@ void DesignLargeView(MainWindow& main, ui::Form& form) {
         if (max < 0) {
             platform::ShowMessageBox("Output has exceeded limit of the Large Output viewer.",
                                      "Output Viewer", platform::BoxOk | platform::BoxIconError);
-            return;
+        } else {
+            bar.max = max;
         }
-        bar.max = max;
+        // The first page shows either way: the lines the scroll bar reaches stay readable.
         if (bar.value() == 1) {
             std::string page;
             state->window->Scroll(1, state->visible_lines, page);
