@@ -1,7 +1,8 @@
 #!/bin/sh
 # The wquor32 program as a user starts it, run by ctest under xvfb-run: it connects to a local
 # engine at its start, xdotool types a command into the Commands window and presses Enter, the
-# engine's answer reaches the last-output file and the main window is saved as a PNG.
+# engine's answer reaches the last-output file and the main window is saved as a PNG; File >
+# Exit asks to disconnect, Enter answers Yes, and the program ends well, its window's place kept.
 # Arguments: the wquor32 program, the engine's folder, the SUPPORT bank's folder, the folder
 # for the pictures.
 set -eu
@@ -51,3 +52,27 @@ sleep 0.5
 import -window "$main" "$pictures/wquor32_program.png"
 test -s "$pictures/wquor32_program.png"
 echo "ok: the typed command ran on the engine"
+
+xdotool windowfocus --sync "$main"
+xdotool key --window "$main" alt+f
+sleep 0.5
+xdotool key x
+sleep 1
+xdotool key Return
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not end after File > Exit" >&2
+    exit 1
+fi
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || { echo "the program ended with status $status" >&2; cat "$work/program.log" >&2; exit 1; }
+grep -q '^\[WindowPosition\]' "$work/config/Veltran/WQUORIN.INI" || {
+    echo "the window's place was not kept" >&2
+    exit 1
+}
+echo "ok: File > Exit ends the program"
