@@ -542,3 +542,25 @@ TEST_F(MainWindowTest, AJapaneseLocaleGivesTheWindowsTheirFonts) {
 
 }  // namespace
 }  // namespace quorin::frontend
+
+namespace quorin::frontend {
+namespace {
+
+TEST_F(MainWindowTest, GarbledWindowFlagsAndMenusLeaveTheProgramUsable) {
+    Profile("UserMenu", "UserMenuOn", "yes please");
+    Profile("UserMenu", "MODELDRIVER", "?");
+    Profile("WindowSet", "Toolbar", ",,Open,,Nothing,");
+    Profile("WindowSet", "ToolbarOn", "maybe");
+    Profile("MENU0", "ITEM0", "   ");
+    Profile("MENU0", "CMND0", "TELL 'x';");
+    Profile("MENU99", "ITEM0", "Beyond");
+    ASSERT_NE(StartConnected(), nullptr);
+    EXPECT_FALSE(MenuItem("mnuUser").visible);
+    EXPECT_FALSE(MenuItem("mnuToolsModelDriver").visible);
+    EXPECT_EQ(main_->toolbar().items.VALUE("Open"), 1) << "the one item of the list";
+    EXPECT_EQ(Run("TELL 'still usable';"), "still usable\r\n");
+    EXPECT_EQ(Stored("WindowSet", "Toolbar"), ",,Open,,Nothing,") << "nothing stored is lost";
+}
+
+}  // namespace
+}  // namespace quorin::frontend
