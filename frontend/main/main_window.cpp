@@ -639,10 +639,10 @@ void MainWindow::WriteOutput(const std::string& text) {
     } catch (const std::bad_alloc&) {
         platform::ShowMessageBox("Could not append command output:\r\nOut of memory", f->caption,
                                  platform::BoxOk | platform::BoxIconWarning);
-    } catch (const std::exception& e) {
-        platform::ShowMessageBox(
-            "Unexpected error # 5 occurred appending output: \r\n" + std::string(e.what()),
-            f->caption, platform::BoxOk | platform::BoxIconWarning);
+    } catch (const ui::UiError& e) {
+        platform::ShowMessageBox("Unexpected error #" + SignedNumberText(e.code()) +
+                                     " occurred appending output: \r\n" + e.what(),
+                                 f->caption, platform::BoxOk | platform::BoxIconWarning);
     }
 }
 
