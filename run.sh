@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine and the programs a user runs, then starts the engine's console on a WORK
-# bank in ./data. A later run configures nothing and compiles only what changed.
+# bank in ./data; `./run.sh wquor32` starts the front end's main window there instead. A later
+# run configures nothing and compiles only what changed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/deps.sh"
@@ -19,4 +20,10 @@ mkdir -p "$root/data"
 cd "$root/data"
 # The SUPPORT bank written by the build comes first on the search path.
 export APATH="$build/engine/support${APATH:+:$APATH}"
+if [ "${1:-}" = wquor32 ]; then
+    shift
+    # The front end starts its local engine from the search path.
+    export PATH="$build/engine:$PATH"
+    exec "$build/frontend/main/wquor32" "$@"
+fi
 exec "$build/engine/squor32" -c "$@"

@@ -1,0 +1,244 @@
+// The main window in real windows under Xvfb with the real engine: the disconnected window
+// after the logo, xdotool typing a command into the Commands window and pressing Enter, the
+// large output viewer and the about box, each saved as a PNG.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/srvlink_test_util.h"
+#include "client/wait_box.h"
+#include "frontend/main/main_forms.h"
+#include "frontend/main/main_window.h"
+#include "frontend/session/connect_forms.h"
+#include "frontend/session/execute_loop.h"
+#include "frontend/session/profile_store.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace quorin::frontend {
+namespace {
+
+ui::QtBackend* qt_backend = nullptr;
+
+pid_t StartXdotool(std::vector<std::string> words) {
+    words.insert(words.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : 0;
+}
+
+// True when it ran to a good end (stopped after 10 s); Qt keeps running meanwhile.
+bool ReapXdotool(pid_t pid) {
+    if (pid <= 0) return false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        qt_backend->Pump();
+        usleep(5000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Pumps until `done` holds or 20 s passed.
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        qt_backend->Pump();
+        usleep(10000);
+    }
+    return true;
+}
+
+std::string Picture(const std::string& name) {
+    return std::string(QUORIN_WQUOR_QT_OUTPUT) + "/" + name + ".png";
+}
+
+class MainWindowQtTest : public fixture::SrvLinkTest {
+  protected:
+    void SetUp() override {
+        fixture::SrvLinkTest::SetUp();
+        if (HasFatalFailure()) return;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        setenv("LANG", "C", 1);
+        ui::App().Reset();
+        ui::App().SetBackend(qt_backend);
+        client::ResetBlockingState();
+        main_ = std::make_unique<MainWindow>();
+        main_->RegisterForms();
+    }
+    void TearDown() override {
+        ServerSession& s = main_->session();
+        if (s.handle != nullptr) {
+            std::int16_t mode = 0;
+            SrvResultCode result = 0;
+            s.busy = false;
+            ExecuteLoop(s, "STOP;", mode, result);
+            std::int16_t status = 0;
+            WQDisconn(&s.handle, &s.block, &status);
+        }
+        client::ResetBlockingState();
+        ui::App().UnloadAll();
+        ui::App().CollectUnloaded();
+        main_.reset();
+        ReleaseSingleInstance();
+        ui::App().SetBackend(nullptr);
+        ui::App().Reset();
+        fixture::SrvLinkTest::TearDown();
+    }
+
+    // Once the form shows, saves its picture (when `png` is given) and runs `act`.
+    void WhenShown(const std::string& form_name, const std::string& png,
+                   std::function<void(ui::Form&)> act) {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(50);
+        auto done = std::make_shared<bool>(false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QObject::connect(timer.get(), &QTimer::timeout, [=, this] {
+            ui::Form* form = ui::App().FindForm(form_name);
+            if (*done) return;
+            if (std::chrono::steady_clock::now() > deadline && form != nullptr && form->visible()) {
+                ADD_FAILURE() << form_name << " did not finish in time";
+                *done = true;
+                ui::App().Unload(*form);
+                return;
+            }
+            if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return;
+            *done = true;
+            qt_backend->Settle();
+            if (!png.empty())
+                pictures_saved_ += qt_backend->Screenshot(*form, Picture(png)) ? 1 : 0;
+            act(*form);
+        });
+        timer->start();
+        timers_.push_back(timer);
+    }
+    void Snap(ui::Form& form, const std::string& png) {
+        qt_backend->Settle();
+        pictures_saved_ += qt_backend->Screenshot(form, Picture(png)) ? 1 : 0;
+    }
+
+    std::unique_ptr<MainWindow> main_;
+    std::vector<std::shared_ptr<QTimer>> timers_;
+    int pictures_saved_ = 0;
+};
+
+TEST_F(MainWindowQtTest, DisconnectedWindowAfterTheLogo) {
+    WhenShown(LogoFormName, "frmLogo", [](ui::Form&) {});
+    WhenShown(ConnectFormName, "",
+              [](ui::Form& form) { qt_backend->SendClick(form.Get("cmdCancel")); });
+    ui::Form* main = main_->Start();
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(main_->session().connected);
+    ASSERT_TRUE(PumpUntil([&] { return qt_backend->WindowId(*main) != 0; }));
+    Snap(*main, "wquor32_disconnected");
+    EXPECT_TRUE(qt_backend->WidgetShown(main->Get("imgToolbar", 1))) << "Connect is shown";
+    EXPECT_FALSE(qt_backend->WidgetShown(main->Get("imgToolbar", 2)));
+    EXPECT_EQ(pictures_saved_, 2);
+}
+
+TEST_F(MainWindowQtTest, XdotoolTypesACommandAndTheOutputWindowShowsIt) {
+    IniWriteString(ProfileFileName, "Login", "AutoStart", "-1");
+    IniWriteString(ProfileFileName, "Login", "LocalServer", "-1");
+    IniWriteString(ProfileFileName, "WindowsLogin", "ProgramName", fixture::Engine);
+    IniWriteString(ProfileFileName, "WindowsLogin", "WorkDir", folder_.string());
+    ui::Form* main = main_->Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main_->session().connected);
+    ui::Form* commands = ui::App().FindForm(CommandsFormName);
+    ASSERT_NE(commands, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return qt_backend->WindowId(*commands) != 0; }));
+    int x = 0, y = 0;
+    ASSERT_TRUE(qt_backend->ScreenPoint(commands->Get("txtCommands"), x, y));
+    const pid_t typist =
+        StartXdotool({"windowfocus", "--sync", std::to_string(qt_backend->WindowId(*commands)),
+                      "mousemove", std::to_string(x), std::to_string(y), "click", "1", "type",
+                      "--delay", "20", "--", "SERIES X = 1, 2, 3;"});
+    ASSERT_TRUE(ReapXdotool(typist)) << "xdotool failed";
+    ASSERT_TRUE(ReapXdotool(StartXdotool({"key", "Return"})));
+    const ui::Control& output = main->Get("txtOutput");
+    EXPECT_TRUE(PumpUntil([&] {
+        return qt_backend->WidgetText(output).find("=> SERIES X = 1, 2, 3;") != std::string::npos;
+    })) << qt_backend->WidgetText(output);
+    ASSERT_TRUE(ReapXdotool(
+        StartXdotool({"type", "--delay", "20", "--", "SET FREQUENCY QUARTERLY; PRINT X;"})));
+    ASSERT_TRUE(ReapXdotool(StartXdotool({"key", "Return"})));
+    EXPECT_TRUE(PumpUntil([&] {
+        return qt_backend->WidgetText(main->Get("lblFrequency")) == "QUARTERLY" &&
+               qt_backend->WidgetText(output).find("=> SET FREQUENCY QUARTERLY; PRINT X;") !=
+                   std::string::npos;
+    })) << qt_backend->WidgetText(output);
+    Snap(*main, "wquor32_connected");
+    Snap(*commands, "wquor32_commands");
+
+    // A long output opens in the viewer.
+    std::string many;
+    for (int i = 1; i <= 200; ++i)
+        many += "TELL 'viewer line " + std::to_string(i) + "';";
+    bool failed = false;
+    main_->Execute(many, 0, failed);
+    ASSERT_TRUE(main->Get("lblLargeOut").visible);
+    WhenShown(LargeViewFormName, "wquor32_viewer", [](ui::Form& form) {
+        EXPECT_NE(qt_backend->WidgetText(form.Get("txtVisible")).find("viewer line 1"),
+                  std::string::npos);
+        ui::App().Unload(form);
+    });
+    qt_backend->SendClick(main->Get("lblLargeOut"));
+    EXPECT_TRUE(PumpUntil([] { return ui::App().FindForm(LargeViewFormName) == nullptr; }));
+
+    WhenShown(AboutFormName, "wquor32_about",
+              [](ui::Form& form) { qt_backend->SendClick(form.Get("btnOK")); });
+    main_->ChooseMenu("mnuHelpAbout");
+    EXPECT_EQ(pictures_saved_, 4);
+}
+
+}  // namespace
+}  // namespace quorin::frontend
+
+int main(int argc, char** argv) {
+    // Real windows on the X server xvfb-run started for the test; never the caller's display.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::filesystem::create_directories(QUORIN_WQUOR_QT_OUTPUT);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        quorin::ui::QtBackend backend;
+        quorin::frontend::qt_backend = &backend;
+        result = RUN_ALL_TESTS();
+        quorin::ui::App().SetBackend(nullptr);
+        quorin::ui::App().Reset();
+    }
+    return result;
+}
