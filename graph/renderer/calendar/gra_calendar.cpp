@@ -93,8 +93,7 @@ std::int64_t MonthNumber(const GraFrequency& f, const GraDate& date, int rule) {
     const std::int64_t number = n + FloorDiv(shifted, f.monthsPerPeriod);
     const std::int64_t place = FloorMod(shifted, f.monthsPerPeriod);
     if (rule == -1) return number + (date.Day == 1 && place == 0 ? 0 : 1);
-    if (rule == 1)
-        return number - (date.Day == last && place == f.monthsPerPeriod - 1 ? 0 : 1);
+    if (rule == 1) return number - (date.Day == last && place == f.monthsPerPeriod - 1 ? 0 : 1);
     return number;
 }
 
@@ -152,24 +151,24 @@ int MaxIndexOfKind(int kind_index) {
 
 GraFrequency GraFrequency::FromCode(std::int32_t code) {
     switch (code) {
-    case 100:
-        return MonthKind(code, 0, 1, 12);
-    case 600:
-        return MonthKind(code, 1, 2, 6);
-    case 200:
-        return MonthKind(code, 2, 4, 3);
-    case 700:
-    case 701: {
-        GraFrequency f = MonthKind(code, 3, 6, 2);
-        f.bimonthlyStart = code == 700 ? 1 : 0;
-        return f;
-    }
-    case 300:
-        return MonthKind(code, 4, 12, 1);
-    case 800:
-        return MonthKind(code, 6, 36, 0);
-    default:
-        break;
+        case 100:
+            return MonthKind(code, 0, 1, 12);
+        case 600:
+            return MonthKind(code, 1, 2, 6);
+        case 200:
+            return MonthKind(code, 2, 4, 3);
+        case 700:
+        case 701: {
+            GraFrequency f = MonthKind(code, 3, 6, 2);
+            f.bimonthlyStart = code == 700 ? 1 : 0;
+            return f;
+        }
+        case 300:
+            return MonthKind(code, 4, 12, 1);
+        case 800:
+            return MonthKind(code, 6, 36, 0);
+        default:
+            break;
     }
     GraFrequency f;
     f.code = code;

@@ -88,9 +88,9 @@ TEST(GraCalendar, EveryFrequencyCodeDecodesAsPythonDoes) {
         const bool has_anchor = f.calendarType == 1;
         std::ostringstream got;
         got << code << ' ' << 1 << ' ' << f.kindIndex << ' ' << f.calendarType << ' ' << f.letter
-            << ' ' << f.periodsPerYear << ' ' << f.monthsPerPeriod << ' ' << f.bimonthlyStart
-            << ' ' << (has_anchor ? DateText(f.anchorDate) : "-") << ' ' << f.periodDays << ' '
-            << f.lunar << ' ' << (days.empty() ? "-" : days) << ' ' << f.weekdayCount << ' '
+            << ' ' << f.periodsPerYear << ' ' << f.monthsPerPeriod << ' ' << f.bimonthlyStart << ' '
+            << (has_anchor ? DateText(f.anchorDate) : "-") << ' ' << f.periodDays << ' ' << f.lunar
+            << ' ' << (days.empty() ? "-" : days) << ' ' << f.weekdayCount << ' '
             << f.maxPeriodsPerYear;
         EXPECT_EQ(got.str(), line);
         if (f.kindIndex == 5) {
@@ -108,11 +108,11 @@ TEST(GraCalendar, FrequenciesFromKindsLettersAndWeekdays) {
         int code;
     };
     const std::vector<made> cases = {
-        {GraFrequency::FromKind(7), 402},        {GraFrequency::FromKind(8), 462},
-        {GraFrequency::FromKind(5), 900},        {GraFrequency::FromLetter('B'), 700},
-        {GraFrequency::FromLetter('T'), 800},    {GraFrequency::FromWeekday(6), 401},
-        {GraFrequency::FromWeekdays(127), 527},  {GraFrequency::FromWeekdays(62), 462},
-        {GraFrequency::FromLetter('X'), 0},      {GraFrequency::FromKind(9), 0},
+        {GraFrequency::FromKind(7), 402},       {GraFrequency::FromKind(8), 462},
+        {GraFrequency::FromKind(5), 900},       {GraFrequency::FromLetter('B'), 700},
+        {GraFrequency::FromLetter('T'), 800},   {GraFrequency::FromWeekday(6), 401},
+        {GraFrequency::FromWeekdays(127), 527}, {GraFrequency::FromWeekdays(62), 462},
+        {GraFrequency::FromLetter('X'), 0},     {GraFrequency::FromKind(9), 0},
     };
     for (const made& c : cases) {
         EXPECT_EQ(c.f.code, c.code);
@@ -174,7 +174,8 @@ TEST(GraCalendar, YearPeriodsToNumbersMatchPython) {
         std::string want;
         in >> code >> year >> index >> want;
         const GraFrequency f = GraFrequency::FromCode(code);
-        const GraPeriod p = GraPeriod::OfYearPeriod(f, GraYearPeriod::Make(f.kindIndex, year, index));
+        const GraPeriod p =
+            GraPeriod::OfYearPeriod(f, GraYearPeriod::Make(f.kindIndex, year, index));
         const std::string got = p.valid ? std::to_string(p.number) : "-";
         if (got != want && ++failures < 10) ADD_FAILURE() << line << ": got " << got;
     }
@@ -190,7 +191,8 @@ TEST(GraCalendar, ConversionsBetweenFrequenciesMatchPython) {
         std::string want;
         in >> from >> number >> to >> rule >> flag >> want;
         const GraPeriod source = GraPeriod::Make(GraFrequency::FromCode(from), number);
-        const GraPeriod p = GraPeriod::OfPeriod(GraFrequency::FromCode(to), source, rule, flag != 0);
+        const GraPeriod p =
+            GraPeriod::OfPeriod(GraFrequency::FromCode(to), source, rule, flag != 0);
         const std::string got = p.valid ? std::to_string(p.number) : "-";
         if (got != want && ++failures < 10) ADD_FAILURE() << line << ": got " << got;
     }
