@@ -1,7 +1,8 @@
 // The renderer's fetch of a graph's series against a real engine: graNeed and graSatisfy of 20
-// series of 7,999 daily observations (the longest period the engine allows), beside the same
-// exchange made directly through the client link in the same run; and period-to-date
-// conversions of the renderer's calendar for daily, weekly and lunar frequencies.
+// series of 7,999 daily observations (the longest period the engine allows) into new data, and
+// again into the same data, beside the same exchange made directly through the client link
+// into one reused buffer in the same run; and period-to-date conversions of the renderer's
+// calendar for daily, weekly and lunar frequencies.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -114,6 +115,29 @@ void BM_GraNeedAndSatisfy(benchmark::State& state) {
 }
 BENCHMARK(BM_GraNeedAndSatisfy)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A second fetch into the same data, as a window that draws its graph again does: the holders
+// keep their room, so no new memory is touched.
+void BM_GraSatisfyAgain(benchmark::State& state) {
+    FetchSession& s = Session();
+    if (!s.ok()) {
+        state.SkipWithError("no engine session");
+        return;
+    }
+    GraHandle data = 0;
+    graCreateData(s.session(), &data);
+    graNeed(s.session(), s.spec(), data);
+    for (auto _ : state) {
+        SrvHandle* variable = *s.handle();
+        if (graSatisfy(s.session(), data, &variable) != 0) {
+            state.SkipWithError("fetch failed");
+            break;
+        }
+    }
+    graDeleteData(s.session(), data);
+    state.SetItemsProcessed(state.iterations() * SeriesCount);
+}
+BENCHMARK(BM_GraSatisfyAgain)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The same exchange through the client link alone: the query, the batch and its reads.
 void BM_ClientLinkAlone(benchmark::State& state) {
     FetchSession& s = Session();
@@ -141,8 +165,7 @@ void BM_ClientLinkAlone(benchmark::State& state) {
             std::int16_t id = 0, kind = 2, item = 0;
             if (SrvGetResult(s.handle(), &id, &kind, text, &item) != 0 || item != 0) break;
             std::int32_t frequency = 0, f = 0, l = 0, n = 0;
-            if (SrvGetSeries(s.handle(), &frequency, &f, &l, &n, values.data(), &item) != 0)
-                break;
+            if (SrvGetSeries(s.handle(), &frequency, &f, &l, &n, values.data(), &item) != 0) break;
             fetched += n == Periods ? 1 : 0;
         }
         SrvGetEnd(s.handle(), &status);

@@ -406,6 +406,24 @@ void GraSeriesValues::Set(std::int32_t code, std::int32_t first_period, std::int
     count = n;
 }
 
+double* GraSeriesValues::Prepare(std::int32_t capacity) {
+    frequencyCode = first = last = count = 0;
+    values.resize(static_cast<std::size_t>(capacity));
+    return values.data();
+}
+
+void GraSeriesValues::Adopt(std::int32_t code, std::int32_t first_period, std::int32_t n) {
+    if (n <= 0) {
+        Clear();
+        return;
+    }
+    values.resize(static_cast<std::size_t>(n));
+    frequencyCode = code;
+    first = first_period;
+    last = first_period + n - 1;
+    count = n;
+}
+
 double GraSeriesValues::Value(std::int32_t period) const {
     if (count == 0 || period < first || period > last) return kMissingValue;
     return values[static_cast<std::size_t>(period - first)];

@@ -109,6 +109,10 @@ struct GraSeriesValues {
 
     void Set(std::int32_t code, std::int32_t first_period, std::int32_t n, const double* data);
     void Clear() { Set(0, 0, 0, nullptr); }
+    // Room for `capacity` values to be read in place; the holder counts as empty until Adopt.
+    double* Prepare(std::int32_t capacity);
+    // Takes the first n values read into the prepared room (n from 0 to the capacity).
+    void Adopt(std::int32_t code, std::int32_t first_period, std::int32_t n);
     double Value(std::int32_t period) const;
     bool IsMissing(std::int32_t period) const;
     // Copies count values from period `from` on; periods outside the series give the missing

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "client/wait_box.h"
 
@@ -197,22 +196,25 @@ void GraSeriesFetch::ReadHeader() {
 
 bool GraSeriesFetch::ReadSeries(GraSeriesValues* holder) {
     if (Status != 0 || state_ != 2) return false;
-    std::vector<double> buffer;
+    // The values are read in place: into the holder's own room, or into the scratch holder
+    // for a result no requirement has.
+    GraSeriesValues& target = holder != nullptr ? *holder : scratch_;
+    double* room = nullptr;
     try {
-        buffer.resize(kSeriesCapacity);
+        room = target.Prepare(kSeriesCapacity);
     } catch (const std::bad_alloc&) {
+        target.Clear();
         Status = kLinkNoMemory;
         return false;
     }
     std::int32_t frequency = 0, first = 0, last = 0, n = 0;
     std::int16_t engine = 0;
-    const std::uint32_t result = Blocking([&] {
-        return SrvGetSeries(&Handle, &frequency, &first, &last, &n, buffer.data(), &engine);
-    });
+    const std::uint32_t result = Blocking(
+        [&] { return SrvGetSeries(&Handle, &frequency, &first, &last, &n, room, &engine); });
     if (result != 0 || engine != 0) {
+        target.Clear();
         Fail(result, engine);
         End();
-        if (holder != nullptr) holder->Clear();
         return false;
     }
     state_ = 3;
@@ -220,12 +222,10 @@ bool GraSeriesFetch::ReadSeries(GraSeriesValues* holder) {
     // does not span its periods, is never taken.
     const bool whole = n >= 0 && n <= kSeriesCapacity &&
                        (n == 0 || static_cast<std::int64_t>(first) + n - 1 == last);
-    if (holder != nullptr) {
-        if (whole)
-            holder->Set(frequency, first, n, buffer.data());
-        else
-            holder->Clear();
-    }
+    if (whole)
+        target.Adopt(frequency, first, n);
+    else
+        target.Clear();
     return whole;
 }
 

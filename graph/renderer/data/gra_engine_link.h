@@ -107,6 +107,7 @@ class GraSeriesFetch {
 
     int state_ = 0;
     bool call_failed_ = false;
+    GraSeriesValues scratch_;
     std::int16_t result_type_ = 0;
     std::int32_t result_kind_ = 6;
     char result_name_[32] = {};
