@@ -3,19 +3,35 @@
 // (PostScript), .hpgl or .plt (HPGL), .jpg (a 6 x 4 in JPEG picture, 72 pixels an inch).
 // "--show OUT.png" shows it in a picture box of a form and saves what the box shows; with
 // "--qt" the form is a real window (Qt) and OUT.png is its screenshot.
+// "--need SPEC.txt" starts an engine through the client link, runs the SPEC's "run" lines as
+// commands, builds the graph specification its "group", "plot", "xy" and "own" lines describe,
+// and prints the series it needs, what was fetched and the messages of what was not. With
+// "--hold" the engine stops answering before the fetch, so that the wait dialog shows after
+// five seconds: "--cancel" answers it headless; "--qt SHOT.png" shows it as a real window,
+// saves its screenshot and clicks its Cancel.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/srvlink.h"
+#include "client/wait_box.h"
+#include "client/wait_dialog.h"
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/device/gra_segment.h"
 #include "graph/renderer/device/gra_text.h"
 #include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/plotcore.h"
+#include "graph/renderer/spec/gra_spec.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/kit_device.h"
 #include "platform/gfx/surface.h"
@@ -281,6 +297,222 @@ int ShowInPictureBox(const std::string& out, bool qt) {
     return status;
 }
 
+// ---- --need: the series a described graph needs, fetched from an engine
+
+struct NeedOptions {
+    std::string spec_path;
+    std::string engine = "squor32";
+    bool hold = false;
+    bool cancel = false;
+    std::string screenshot;  // with Qt
+};
+
+std::string Trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// "Y:M:D" is a date, "Y/I" a year and the period's index within it (kind of the frequency).
+GraDateOrPeriod ParsePeriod(const std::string& text, const GraFrequency& frequency) {
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%d:%d:%d", &y, &m, &d) == 3)
+        return GraDateOrPeriod::FromYmd(y, m, d);
+    if (std::sscanf(text.c_str(), "%d/%d", &y, &m) == 2)
+        return GraDateOrPeriod::FromPeriod(GraYearPeriod::Make(frequency.kindIndex, y, m));
+    return {};
+}
+
+// The engine this process started: its only child of that program.
+pid_t ChildEngine() {
+    std::ifstream children("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+    for (pid_t pid = 0; children >> pid;)
+        return pid;
+    return 0;
+}
+
+std::string Command(SrvHandle** handle, const std::string& command) {
+    std::vector<char> output(64000, '\0'), request(4096, '\0');
+    std::int16_t mode = 0;
+    const SrvResultCode r = SrvExecute(
+        handle, command.c_str(), static_cast<std::uint16_t>(output.size() - 1), output.data(),
+        static_cast<std::uint16_t>(request.size() - 1), request.data(), &mode);
+    return r == 0 ? std::string(output.data()) : "(command failed: " + std::to_string(r) + ")\n";
+}
+
+// Reads the description into the spec; the "run" lines are returned in order.
+bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::string>& runs) {
+    std::ifstream in(path);
+    if (!in) return false;
+    GroupSpec* group = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t blank = line.find(' ');
+        const std::string word = line.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? "" : Trim(line.substr(blank));
+        DataAreaSpec& area = spec.DataArea;
+        if (word == "run") {
+            runs.push_back(rest);
+        } else if (word == "group") {
+            group = &area.InsertNewGroup(static_cast<int>(area.Groups.size()));
+            group->Definition = "lines";
+            if (rest == "hidden") group->Shown.First.On = 0;
+        } else if (word == "plot" && group != nullptr) {
+            PlotSpec& plot = group->InsertNewPlot(static_cast<int>(group->Plots.size()));
+            plot.Expression = GraString(std::string_view(rest));
+        } else if (word == "hidden-plot" && group != nullptr) {
+            PlotSpec& plot = group->InsertNewPlot(static_cast<int>(group->Plots.size()));
+            plot.Expression = GraString(std::string_view(rest));
+            plot.Shown.First.On = 0;
+        } else if (word == "xy") {
+            area.XY = 1;
+            area.XSeries = GraString(std::string_view(rest));
+        } else if (word == "own") {
+            std::istringstream fields(rest);
+            int code = 0;
+            std::string start, end;
+            fields >> code >> start >> end;
+            area.OwnPeriod = 1;
+            area.Frequency = GraFrequency::FromCode(code);
+            area.Start = ParsePeriod(start, area.Frequency);
+            area.End = ParsePeriod(end, area.Frequency);
+        } else {
+            std::fprintf(stderr, "gradraw: %s: cannot read \"%s\"\n", path.c_str(), line.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrintFetched(const GraData& data) {
+    for (const auto& r : data.Requirements) {
+        const GraSeriesValues& v = r->Series;
+        std::printf("%s %s: ", r->Name.CStr(), r->Expression.CStr());
+        if (v.count == 0) {
+            std::printf("no data\n");
+            continue;
+        }
+        std::printf("frequency %d, periods %d to %d, %d values:", v.frequencyCode, v.first, v.last,
+                    v.count);
+        for (int i = 0; i < v.count; ++i) {
+            if (v.count > 8 && i == 3) {
+                std::printf(" ...");
+                i = v.count - 3;
+            }
+            std::printf(" %g", v.values[static_cast<std::size_t>(i)]);
+        }
+        std::printf("\n");
+    }
+}
+
+int Need(const NeedOptions& options) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    using namespace quorin::ui;
+    std::unique_ptr<QtBackend> backend;
+    std::unique_ptr<UiDriver> driver;
+    std::unique_ptr<QTimer> watcher;
+    bool screenshot_saved = false;
+    if (!options.screenshot.empty()) {
+        backend = std::make_unique<QtBackend>();
+        App().Reset();
+        App().SetBackend(backend.get());
+    } else {
+        driver = std::make_unique<UiDriver>();
+    }
+    quorin::client::ResetBlockingState();
+    if (!options.cancel && options.screenshot.empty()) quorin::client::SetWaitView(nullptr);
+    // The wait hook goes into the transport (once it is started) before the engine's socket
+    // is made, so that a wait on that socket can be cancelled.
+    SrvStartup();
+    SrvBeginBlocking(nullptr);
+    SrvEndBlocking();
+    if (driver && options.cancel) {
+        // Headless: a test clock that runs 20 ms a pump; Cancel once the dialog shows.
+        quorin::client::SetWaitClock([&] { return driver->now(); }, 1);
+        driver->OnIdle([&] {
+            driver->Advance(20);
+            Form* dialog = App().FindForm(quorin::client::WaitDialogForm);
+            if (dialog != nullptr && dialog->visible()) {
+                std::printf("Dialog 101 shown: Cancel pressed\n");
+                driver->Click(dialog->Get("btnCancel"));
+            }
+            return false;
+        });
+    }
+    if (backend) {
+        watcher = std::make_unique<QTimer>();
+        watcher->setInterval(50);
+        QObject::connect(watcher.get(), &QTimer::timeout, [&] {
+            Form* dialog = App().FindForm(quorin::client::WaitDialogForm);
+            if (dialog == nullptr || !dialog->visible()) return;
+            if (!backend->WidgetShown(dialog->Get("btnCancel"))) return;
+            if (!screenshot_saved) {
+                screenshot_saved = backend->Screenshot(*dialog, options.screenshot);
+                if (screenshot_saved) std::printf("Dialog 101 shown: screenshot saved\n");
+                return;
+            }
+            backend->SendClick(dialog->Get("btnCancel"));
+        });
+        watcher->start();
+    }
+
+    GraHandle session = 0, spec = 0, data = 0;
+    if (graBegin(&session) != 0 || graCreateSpec(session, &spec) != 0 ||
+        graCreateData(session, &data) != 0)
+        return 1;
+    std::vector<std::string> runs;
+    if (!ReadDescription(options.spec_path, *TheHandles().Specs.Find(spec), runs)) return 1;
+
+    SrvHandle* engine = nullptr;
+    const SrvResultCode started = SrvConnect("dos", "", "gradraw", "", nullptr, nullptr, nullptr,
+                                             options.engine.c_str(), &engine);
+    if (started != 0) {
+        std::fprintf(stderr, "gradraw: the engine %s does not start (%d)\n", options.engine.c_str(),
+                     started);
+        return 1;
+    }
+    Command(&engine, "Query QUORIN;");
+    for (const std::string& run : runs)
+        Command(&engine, run);
+    std::printf("Engine before:\n%s", Command(&engine, "QUERY FREQ; QUERY PERIOD;").c_str());
+
+    graNeed(session, spec, data);
+    const GraData& d = *TheHandles().Data.Find(data);
+    for (const auto& r : d.Requirements)
+        std::printf("Requirement %s %s\n", r->Name.CStr(), r->Expression.CStr());
+    const pid_t child = options.hold ? ChildEngine() : 0;
+    if (child > 0) ::kill(child, SIGSTOP);
+    SrvHandle* variable = engine;
+    const short result = graSatisfy(session, data, &variable);
+    std::printf("graSatisfy: %d%s\n", result, variable == engine ? "" : " (handle changed)");
+    PrintFetched(d);
+    char text[80];
+    for (short i = 0; graGetSatisfyMessage(session, data, i, text) == 0; ++i)
+        std::printf("Message %d: %s\n", i, text);
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::kill(child, SIGCONT);
+    } else {
+        std::printf("Engine after:\n%s", Command(&engine, "QUERY FREQ; QUERY PERIOD;").c_str());
+        Command(&engine, "STOP;");
+    }
+    SrvDisconn(&engine);
+    SrvCleanup();
+    graDeleteData(session, data);
+    graDeleteSpec(session, spec);
+    graEnd(session);
+    watcher.reset();
+    quorin::client::ResetBlockingState();
+    if (backend) {
+        App().UnloadAll();
+        App().SetBackend(nullptr);
+        App().Reset();
+        if (!screenshot_saved) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,7 +520,27 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--show") == 0) return ShowInPictureBox(argv[2], false);
     if (argc == 4 && std::strcmp(argv[1], "--show") == 0 && std::strcmp(argv[2], "--qt") == 0)
         return ShowInPictureBox(argv[3], true);
-    std::fprintf(stderr,
-                 "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n");
+    if (argc >= 3 && std::strcmp(argv[1], "--need") == 0) {
+        NeedOptions options;
+        options.spec_path = argv[2];
+        for (int i = 3; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--engine" && i + 1 < argc)
+                options.engine = argv[++i];
+            else if (a == "--hold")
+                options.hold = true;
+            else if (a == "--cancel")
+                options.cancel = true;
+            else if (a == "--qt" && i + 1 < argc)
+                options.screenshot = argv[++i];
+            else
+                return 2;
+        }
+        return Need(options);
+    }
+    std::fprintf(
+        stderr,
+        "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
+        "       gradraw --need SPEC.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]\n");
     return 2;
 }

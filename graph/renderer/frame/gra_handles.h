@@ -8,14 +8,16 @@
 #include <memory>
 #include <utility>
 
+#include "graph/renderer/data/gra_data.h"
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/device/gra_session.h"
 #include "graph/renderer/frame/plotcore.h"
+#include "graph/renderer/spec/gra_spec.h"
 
 namespace quorin::graph {
 
-enum class HandleKind : std::uint32_t { session = 1, page = 2, output = 3 };
+enum class HandleKind : std::uint32_t { session = 1, page = 2, output = 3, spec = 4, data = 5 };
 
 template <typename T>
 class HandleTable {
@@ -61,6 +63,8 @@ struct GraHandles {
     HandleTable<GraSession> Sessions{HandleKind::session};
     HandleTable<GraPage> Pages{HandleKind::page};
     HandleTable<GraOutput> Outputs{HandleKind::output};
+    HandleTable<GraSpec> Specs{HandleKind::spec};
+    HandleTable<GraData> Data{HandleKind::data};
 };
 GraHandles& TheHandles();
 

@@ -11,6 +11,7 @@
 extern "C" {
 
 typedef std::uint32_t GraHandle;
+struct SrvHandle;
 
 short graBegin(GraHandle* session);
 short graEnd(GraHandle session);
@@ -55,4 +56,19 @@ short graReadPage(GraHandle session, std::uint32_t first, std::uint32_t second,
 // rectangle: x1, y1, x2, y2.
 short graGetLocationPoint(GraHandle session, const float* rectangle, short position, float* x,
                           float* y);
+
+short graCreateSpec(GraHandle session, GraHandle* spec);
+short graDeleteSpec(GraHandle session, GraHandle spec);
+// width and height in inches; orientation 1 landscape, 2 portrait.
+short graGetSize(GraHandle session, GraHandle spec, float* width, float* height,
+                 short* orientation);
+short graCreateData(GraHandle session, GraHandle* data);
+short graDeleteData(GraHandle session, GraHandle data);
+// Adds the series the specification needs to the data.
+short graNeed(GraHandle session, GraHandle spec, GraHandle data);
+// Fetches them from the engine session whose handle variable is given; 0 when every series
+// arrived, else 14. The variable holds the same handle afterwards.
+short graSatisfy(GraHandle session, GraHandle data, SrvHandle** handle);
+// text: at least 80 bytes. -1 and an empty text past the last series without data.
+short graGetSatisfyMessage(GraHandle session, GraHandle data, short index, char* text);
 }

@@ -509,6 +509,9 @@ TEST(PlotCoreLibrary, ExportsAreCalledByTheirPlainNames) {
     const auto create = reinterpret_cast<CreatePage>(dlsym(library, "graCreatePage"));
     const auto remove = reinterpret_cast<DeletePage>(dlsym(library, "graDeletePage"));
     ASSERT_TRUE(begin && end && message && create && remove);
+    for (const char* name : {"graCreateSpec", "graDeleteSpec", "graGetSize", "graCreateData",
+                             "graDeleteData", "graNeed", "graSatisfy", "graGetSatisfyMessage"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
     char text[80] = {};
     EXPECT_EQ(message(2, text), 0);
     EXPECT_STREQ(text, "Device failure");
