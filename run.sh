@@ -17,6 +17,7 @@ fi
 cmake --build "$build" | { grep -v '^ninja: no work to do\.$' || true; }
 mkdir -p "$root/data"
 cd "$root/data"
-# The SUPPORT bank written by the build comes first on the search path.
-export APATH="$build/engine/support${APATH:+:$APATH}"
+# The SUPPORT bank written by the build comes first on the search path, then the model
+# driver's DRIVER bank.
+export APATH="$build/engine/support:$build/modeldrv/driver${APATH:+:$APATH}"
 exec "$build/engine/squor32" -c "$@"

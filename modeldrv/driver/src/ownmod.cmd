@@ -1,0 +1,98 @@
+! OWNMOD folder bank: opens a model system whose base bank is folder + bank + .BNK.
+!   folder  the base bank's folder, ending in a separator, possibly quoted
+!   bank    the base bank's name
+! Opens the base bank read-only and runs its MODINFO (the system's settings as globals),
+! then writes BASEBANK, BASEPATH, DPBANK, DPPATH, LISTBANK (DPLISTS), DPFY, DPFP, DPLY,
+! DPLP, CHFDY, CHFDP, RESFY and RESFP from them, opens the model bank and the utility bank
+! read-only and the simulation bank MYSIM as the primary bank:
+! - no MYSIM.BNK yet, or SETUP's resume answer YES: a new one is created, or the one there
+!   is reused;
+! - else LOTUS_RC becomes SUSPEND and the procedure waits for the driver's answer in
+!   LOTUS_RC: NEW (the old MYSIM is emptied), EXISTING (it is reused) or CLOSE (the
+!   system is not opened: banks closed, GO2MMEN NO).
+! MYSIM gets a copy of MODINFO. DRVOPEN becomes YES once the system is open.
+! A missing argument, a missing base bank or a failing MODINFO stops with a message and
+! leaves MYSIM, the base bank and the globals the driver reads as they were.
+PROCEDURE OWNMOD 'Opens a model system' ARGUMENTS TYPE FILENAME FOLDER, TYPE IDENT BANK;
+IF '#BANK' == '';
+  TELL 'OWNMOD: give the folder and the name of the base bank';
+  ABORT;
+END;
+OWNPROBE '#FOLDER' #BANK;
+IF '#DRVHAVE' <> '1';
+  TELL 'OWNMOD: the base bank #FOLDER|#BANK cannot be opened';
+  ABORT;
+END;
+OPEN <PRIMARY=NO PROTECT=YES> '#FOLDER|#BANK';
+OWNINFO #BANK;
+IF '#DRVHAVE' <> '1';
+  CLOSE #BANK;
+  TELL 'OWNMOD: the MODINFO procedure of #BANK failed';
+  ABORT;
+END;
+ASSIGN <GLOBAL> BASEBANK #BANK;
+ASSIGN <GLOBAL> BASEPATH LITERAL '#FOLDER';
+ASSIGN <GLOBAL> DPBANK #BANK;
+ASSIGN <GLOBAL> DPPATH LITERAL '#FOLDER';
+ASSIGN <GLOBAL> LISTBANK DPLISTS;
+ASSIGN <GLOBAL> DPFY #CHFFY;
+ASSIGN <GLOBAL> DPFP #CHFFP;
+ASSIGN <GLOBAL> DPLY #CHLFY;
+ASSIGN <GLOBAL> DPLP #CHLFP;
+ASSIGN <GLOBAL> CHFDY #CHFFY;
+ASSIGN <GLOBAL> CHFDP #CHFFP;
+ASSIGN <GLOBAL> RESFY #CHFFY;
+ASSIGN <GLOBAL> RESFP #CHFFP;
+ASSIGN <GLOBAL> GO2MMEN YES;
+ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
+OPEN <PRIMARY=NO PROTECT=YES> #MODBANK;
+IF '#UTBANK' <> '';
+  OPEN <PRIMARY=NO PROTECT=YES> #UTBANK;
+END;
+OWNPROBE '' MYSIM;
+IF '#DRVHAVE' == '1' AND '#DRVRESUM' <> 'YES';
+  ASSIGN <GLOBAL> LOTUS_RC SUSPEND;
+  SUSPEND;
+  IF '#LOTUS_RC' == 'CLOSE';
+    ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
+    ASSIGN <GLOBAL> GO2MMEN NO;
+    CLOSE *;
+    RETURN;
+  END;
+  IF '#LOTUS_RC' == 'NEW';
+    OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
+    DELETE SERIES MYSIM:*;
+    COMPRESS MYSIM;
+    CLOSE MYSIM;
+  END;
+  ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
+END;
+OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
+COPY PROCEDURE #BANK|:MODINFO AS MYSIM:MODINFO;
+ASSIGN <GLOBAL> DRVOPEN YES;
+SOLVEOPT;
+END;
+
+! OWNPROBE folder bank: DRVHAVE 1 when folder + bank + .BNK opens read-only, else 0; the
+! bank is closed again.
+PROCEDURE OWNPROBE 'Whether a bank file opens' ARGUMENTS TYPE FILENAME FOLDER, TYPE IDENT BANK;
+ERROR;
+  ASSIGN <GLOBAL> DRVHAVE 0;
+  RETURN;
+END;
+ASSIGN <GLOBAL> DRVHAVE 0;
+OPEN <PRIMARY=NO PROTECT=YES> '#FOLDER|#BANK';
+ASSIGN <GLOBAL> DRVHAVE 1;
+CLOSE #BANK;
+END;
+
+! OWNINFO bank: runs the bank's MODINFO; DRVHAVE 1 when it ran to its end, else 0.
+PROCEDURE OWNINFO 'Runs the MODINFO of a base bank' ARGUMENTS TYPE IDENT BANK;
+ERROR;
+  ASSIGN <GLOBAL> DRVHAVE 0;
+  RETURN;
+END;
+ASSIGN <GLOBAL> DRVHAVE 0;
+#BANK|:MODINFO;
+ASSIGN <GLOBAL> DRVHAVE 1;
+END;
