@@ -239,9 +239,9 @@ def case_simulation_bank_answers():
             text += "ASSIGN <LEVEL=GLOBAL> LOTUS_RC LITERAL '%s';RESUME;\n" % answer
         text += show("LOTUS_RC", "GO2MMEN", "DRVOPEN")
         if kept is not None:
-            text += "ASSIGN E EXIST MYSIM:C.A;\n" + show("E")
+            text += "SET PERIOD 1921 1921;\n" + print_series("MYSIM:C.A")
         out = run(folder, text + "STOP;\n")
-        lines = [l for l in out.splitlines() if l.startswith("@@")]
+        lines = [l for l in out.splitlines() if l.startswith("@@") and l != "@@END"]
         first = "@@LOTUS_RC=SUSPEND" if answer else "@@LOTUS_RC="
         what = "answer %s resume %s" % (answer, resume)
         check(lines[:1] == [first], "%s: asked %s" % (what, lines[:1]))
@@ -249,7 +249,10 @@ def case_simulation_bank_answers():
         check("@@GO2MMEN=" + go in lines, "%s: GO2MMEN %s" % (what, lines))
         check("@@DRVOPEN=" + is_open in lines, "%s: DRVOPEN %s" % (what, lines))
         if kept is not None:
-            check(("@@E=1" if kept else "@@E=0") in lines, "%s: MYSIM %s" % (what, lines))
+            # A new MYSIM starts from the base data; a kept one holds the solution.
+            c = printed(out, "MYSIM:C.A").get("1921")
+            want = 43.928383076 if kept else 41.9
+            check(c is not None and abs(c - want) < 1e-6, "%s: MYSIM:C 1921 is %s" % (what, c))
         shutil.rmtree(folder)
 
 
@@ -259,9 +262,10 @@ def case_residuals():
     base = opening(folder) + "ASSIGN COMMENTARY NONE;ASSIGN FCCALRES 2;\n"
     out = run(folder, base + SOLVE + show("LOTUS_RC")
               + "ASSIGN <LEVEL=GLOBAL> RC LITERAL 'F3';RESUME;\n" + show("LOTUS_RC")
-              + "ASSIGN E EXIST MYSIM:C.A;\n" + show("E") + "STOP;\n")
-    lines = [l for l in out.splitlines() if l.startswith("@@")]
-    check(lines == ["@@LOTUS_RC=SUSPEND", "@@LOTUS_RC=", "@@E=0"], "F3: %s" % lines)
+              + "SET PERIOD 1921 1921;\n" + print_series("MYSIM:C.A") + "STOP;\n")
+    lines = [l for l in out.splitlines() if l.startswith("@@") and l != "@@END"]
+    check(lines == ["@@LOTUS_RC=SUSPEND", "@@LOTUS_RC="], "F3: %s" % lines)
+    check(printed(out, "MYSIM:C.A").get("1921") == 41.9, "F3 solved all the same")
     out = run(folder, opening(folder, "YES")
               + "ASSIGN COMMENTARY NONE;ASSIGN FCCALRES 2;ASSIGN CHFFY 1931;\n" + SOLVE
               + "ASSIGN <LEVEL=GLOBAL> RESFY LITERAL '1925';"

@@ -152,15 +152,13 @@ DRVFREQ;
 SET PERIOD #CHFFY|:#CHFFP #CHLFY|:#CHLFP;
 END;
 
-! CHRESET: takes back every change: MYSIM's series and lists are deleted (the next solve
-! starts from the base bank again); MODINFO stays. Needs an open system.
+! CHRESET: takes back every change: MYSIM starts again from the base bank's series (as a
+! new one does), with MODINFO and no excluded series. Needs an open system.
 PROCEDURE CHRESET 'Resets the changes';
 IF '#DRVOPEN' <> 'YES';
   TELL 'CHRESET: no model system is open';
   ABORT;
 END;
-COPY PROCEDURE MYSIM:MODINFO AS WORK:MODINFO;
-CLEAR MYSIM;
-COPY PROCEDURE WORK:MODINFO AS MYSIM:MODINFO;
-LIST MYSIM:_INACTIVE_ = null;
+DRVFRESH;
+COPY PROCEDURE #BASEBANK|:MODINFO AS MYSIM:MODINFO;
 END;

@@ -8,9 +8,10 @@
 ! - no MYSIM.BNK yet, or SETUP's resume answer YES: a new one is created, or the one there
 !   is reused;
 ! - else LOTUS_RC becomes SUSPEND and the procedure waits for the driver's answer in
-!   LOTUS_RC: NEW (the old MYSIM is emptied), EXISTING (it is reused) or CLOSE (the
-!   system is not opened: banks closed, GO2MMEN NO).
-! MYSIM gets a copy of MODINFO. DRVOPEN becomes YES once the system is open.
+!   LOTUS_RC: NEW (MYSIM starts again), EXISTING (it is reused) or CLOSE (the system is
+!   not opened: the banks OWNMOD opened are closed, GO2MMEN NO).
+! A new MYSIM starts as a copy of the base bank's series at the model frequency, MODINFO
+! and an empty list of excluded series. DRVOPEN becomes YES once the system is open.
 ! A missing argument, a missing base bank or a failing MODINFO stops with a message and
 ! leaves MYSIM, the base bank and the globals the driver reads as they were.
 PROCEDURE OWNMOD 'Opens a model system' ARGUMENTS TYPE FILENAME FOLDER, TYPE IDENT BANK;
@@ -56,21 +57,35 @@ IF '#DRVHAVE' == '1' AND '#DRVRESUM' <> 'YES';
   IF '#LOTUS_RC' == 'CLOSE';
     ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
     ASSIGN <GLOBAL> GO2MMEN NO;
-    CLOSE *;
+    CLOSE #BANK, #MODBANK;
+    IF '#UTBANK' <> '';
+      CLOSE #UTBANK;
+    END;
     RETURN;
   END;
-  IF '#LOTUS_RC' == 'NEW';
-    OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
-    DELETE SERIES MYSIM:*;
-    COMPRESS MYSIM;
-    CLOSE MYSIM;
-  END;
+  ASSIGN ANSWER LITERAL '#LOTUS_RC';
   ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
+  OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
+  IF '#ANSWER' == 'NEW';
+    DRVFRESH;
+  END;
+ELSE;
+  OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
+  IF '#DRVHAVE' <> '1';
+    DRVFRESH;
+  END;
 END;
-OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
 COPY PROCEDURE #BANK|:MODINFO AS MYSIM:MODINFO;
 ASSIGN <GLOBAL> DRVOPEN YES;
 SOLVEOPT;
+END;
+
+! DRVFRESH: MYSIM, open as the primary bank, starts again from the base bank: emptied, then
+! the base bank's series at the model frequency and an empty _INACTIVE_.
+PROCEDURE DRVFRESH 'A new simulation bank';
+CLEAR MYSIM;
+COPY #BASEBANK|:*.#MODFREQ AS MYSIM:*.#MODFREQ;
+LIST MYSIM:_INACTIVE_ = null;
 END;
 
 ! OWNPROBE folder bank: DRVHAVE 1 when folder + bank + .BNK opens read-only, else 0; the
