@@ -1426,7 +1426,9 @@ void ReadGroupRange(std::string& text) {
     }
     Consume();
     if (count_only) {
-        text = IntegerToString(static_cast<std::int64_t>(text.empty() ? 0 : items.size()));
+        // A list without items holds the word null, which is no item to count.
+        const bool none = text.empty() || (items.size() == 1 && Trimmed(items[0]) == "null");
+        text = IntegerToString(static_cast<std::int64_t>(none ? 0 : items.size()));
         return;
     }
     if (selected.empty()) {

@@ -39,8 +39,6 @@ def make_klein(folder):
     with open(os.path.join(SAMPLES, "klein", "make_klein.cmd")) as f:
         out = run(folder, f.read())
     assert " ** " not in out, out
-    # The sample's settings file rides along with its banks.
-    return out
 
 
 def globals_of(out, names):
@@ -172,7 +170,8 @@ def opening(folder, resume="NO"):
             % (resume, folder))
 
 
-PRECISE = "ASSIGN ACCURACY 8;ASSIGN ABSOLUTE 0;ASSIGN LIMIT 500;ASSIGN COMMENTARY NONE;\n"
+PRECISE = ("ASSIGN MARK 1;ASSIGN ACCURACY 8;ASSIGN ABSOLUTE 0;ASSIGN LIMIT 500;"
+           "ASSIGN COMMENTARY NONE;\n")
 SOLVE = "SET GOAL G_SEARCH NO; FCSOLVE;\n"
 OPEN_GLOBALS = ["32BIT", "BASEBANK", "DPBANK", "LISTBANK", "DPFY", "DPFP", "DPLY", "DPLP",
                 "CHFDY", "CHFDP", "RESFY", "RESFP", "LOTUS_RC", "GO2MMEN", "MODFREQ"]
@@ -451,8 +450,148 @@ def period_code(first, p, t):
     return "%d%s%d" % (year, "Q" if p == 4 else "M", t % p + 1)
 
 
+def case_display():
+    """Display: DPSETUP and DPSERLIST give the pick lists; DPVVARS evaluates the requests."""
+    folder = fresh_folder()
+    out = run(folder, opening(folder) + PRECISE + SOLVE + show("MARK")
+              + "DPSETUP;DPSERLIST;\n"
+              + "ASSIGN EN LITERAL '#DPLISTS:_ENDOGENOUS_';ASSIGN EX LITERAL "
+                "'#DPLISTS:_EXOGENOUS_';\n" + show("EN", "EX")
+              + "LIST WORK:OWNLIST = 'MYSIM:C.A','MYSIM:C.A/KLEINBAS:C.A';\nDPVVARS;\n"
+              + "SET PERIOD 1921 1941;\n" + print_series("WORK:MYSIM1", "WORK:MYSIM2")
+              + "CLEAR WORK; CLOSE #LISTBANK,#MODBANK;\nCLOSE #DPBANK ;\n"
+              + "DPSETUP;\n" + show("DPFY") + "ORIGINAL;\nSTOP;\n")
+    g = globals_of(out, ["EN", "EX", "DPFY"])
+    check(g["EN"] == "C,I,WP,X,P,K", "_ENDOGENOUS_ is %s" % g["EN"])
+    check(g["EX"] == "A,G,T,WG", "_EXOGENOUS_ is %s" % g["EX"])
+    check(g["DPFY"] == "1921", "DPSETUP after the display banks were closed")
+    want = klein_solution()["C"]
+    one = printed(out, "WORK:MYSIM1")
+    two = printed(out, "WORK:MYSIM2")
+    close_to({"C": one}, {"C": want}, 1e-5, "DPVVARS entry 1")
+    ratio = {y: x / KLEIN_DATA["C"][int(y) - 1920] for y, x in want.items()}
+    close_to({"C": two}, {"C": ratio}, 1e-5, "DPVVARS entry 2")
+    check(" ** " not in out[out.find("@@MARK"):], "the display flow reports an error")
+    shutil.rmtree(folder)
+
+
+CHANGE_G = """CHSETUP;
+CHSERLIST;
+LIST WORK:_CHANGE_ = #WORK:_STOCHASTIC_ * G;
+TELL '@@STOCH=#_CHANGE_[0]';
+LIST WORK:_CHANGE_ = #WORK:_EXOGENOUS_ * G;
+TELL '@@EXOG=#_CHANGE_[0]';
+DRIVER:HISTPER;
+SERIES <#CHFFY|:#CHFFP #CHLFY|:#CHLFP> WORK:OLDSERIES.#MODFREQ = MYSIM:G.#MODFREQ;
+SET PERIOD 1920:1 1941:1;
+Delete <Data> Series WORK:_CHANGE._TEMP;Compress Work;
+Copy <Data Respect No> Series MYSIM:G.A As WORK:_CHANGE._TEMP;
+Series <ANNUAL 1930> WORK:_CHANGE._TEMP = 10;
+Series <ANNUAL 1931> WORK:_CHANGE._TEMP = APCH(10);
+Copy <#CHFFY|:|#CHFFP #CHLFY|:|#CHLFP Data Respect Yes Databank Modify=Overlay> Series WORK:_CHANGE._TEMP AS MYSIM:G.A;
+IF ('#SIZE'=='LARGE'); LIST WORK:CHEXOG.LOAD = #WORK:CHEXOG.LOAD + G; END;
+Delete <Data> Series WORK:_CHANGE._TEMP;
+CHSERSTOP YES;
+"""
+
+
+def case_change_exogenous():
+    """Change: an exogenous series changed through the change tool's texts is solved with;
+    the difference file replays it; CHRESET takes it back."""
+    folder = fresh_folder()
+    out = run(folder, opening(folder) + PRECISE + CHANGE_G + show("CHFDY", "OVERPER")
+              + SOLVE + print_solution() + print_series("MYSIM:G.A") + "CHCMDDF;\n"
+              + show("CHANGE_CANCEL") + "CHRESET;\nSET PERIOD 1921 1941;\n"
+              + print_series("MYSIM:G.A") + "ORIGINAL;\nSTOP;\n")
+    g = globals_of(out, ["STOCH", "EXOG", "CHFDY", "OVERPER", "CHANGE_CANCEL"])
+    check(g == {"STOCH": "0", "EXOG": "1", "CHFDY": "1920", "OVERPER": "1",
+                "CHANGE_CANCEL": "1"}, "change globals %s" % g)
+    lever = list(KLEIN_DATA["G"])
+    lever[1930 - 1920] = 10.0
+    lever[1931 - 1920] = 11.0  # APCH(10) on the 10 before it
+    changed = printed(out, "MYSIM:G.A")
+    check(changed.get("1931") == 11.0, "APCH in a change gives %s" % changed.get("1931"))
+    close_to(solution_of(out), klein_solution(g=lever), 1e-5, "solution after the change")
+    difference = os.path.join(folder, "KLEINBASD.CMD")
+    check(os.path.exists(difference), "CHCMDDF wrote no KLEINBASD.CMD")
+    # The last print of G comes after CHRESET: the base values again.
+    reset = printed(out[out.rfind("@@CHANGE_CANCEL"):], "MYSIM:G.A")
+    check(reset.get("1930") == 5.2 and reset.get("1931") == 5.9,
+          "CHRESET leaves the change in MYSIM: %s" % reset)
+    # The difference file brings the change back into a fresh MYSIM.
+    out = run(folder, "OPEN <PRIMARY=YES> REPLAY;\nOBEY KLEINBASD;\nSET FREQUENCY ANNUAL;\n"
+              "SET PERIOD 1930 1931;\n" + print_series("REPLAY:G.A") + "STOP;\n")
+    replayed = printed(out, "REPLAY:G.A")
+    check(replayed == {"1930": 10.0, "1931": 11.0}, "the difference file gives %s" % replayed)
+    shutil.rmtree(folder)
+
+
+def case_change_stochastic():
+    """Change of a stochastic series and of an add factor: PUTCHSTF and GETADDFACTORS."""
+    folder = fresh_folder()
+    text = (opening(folder) + PRECISE + SOLVE + "CHSETUP;\nCHSERLIST;\n"
+            "LIST WORK:_CHANGE_ = #WORK:_STOCHASTIC_ * C;\nTELL '@@STOCH=#_CHANGE_[0]';\n"
+            "DRIVER:HISTPER;\n"
+            "SERIES <#CHFFY|:#CHFFP #CHLFY|:#CHLFP> WORK:OLDSERIES.#MODFREQ = "
+            "MYSIM:C.#MODFREQ;\n"
+            "PUTCHSTF C YES 1 NO;\nLIST WORK:X = #MYSIM:_INACTIVE_;\n"
+            "ASSIGN IN LITERAL '#MYSIM:_INACTIVE_';\n" + show("IN")
+            + "PUTCHSTF C NO 0 NO;\nASSIGN IN LITERAL '#MYSIM:_INACTIVE_';\n" + show("IN")
+            + "PUTCHSTF C;\nGETADDFACTORS C;\n"
+            "SET PERIOD 1921 1922;\n" + print_series("WORK:BASE.ADD", "MYSIM:C.ORIGINAL")
+            + "CHSERSTOP NO;\nCHSERSTOP MAYBE;\nORIGINAL;\nSTOP;\n")
+    out = run(folder, text)
+    g = globals_of(out, ["STOCH"])
+    check(g["STOCH"] == "1", "C is not among the stochastic series")
+    ins = [l for l in out.splitlines() if l.startswith("@@IN=")]
+    check(ins == ["@@IN=C", "@@IN=null"], "the excluded series %s" % ins)
+    check("PUTCHSTF: give the series" in out, "PUTCHSTF without arguments")
+    check("CHSERSTOP: the answer must be YES or NO" in out, "CHSERSTOP MAYBE")
+    check(printed(out, "WORK:BASE.ADD") == {"1921": 0.0, "1922": 0.0},
+          "an add factor found nowhere is not 0")
+    original = printed(out, "MYSIM:C.ORIGINAL")
+    check(abs(original.get("1921", 0) - 43.928383) < 1e-5, "the original values %s" % original)
+    shutil.rmtree(folder)
+
+
+def make_quarterly(folder):
+    with open(os.path.join(SAMPLES, "quarterly", "make_quarterly.cmd")) as f:
+        out = run(folder, f.read())
+    assert " ** " not in out, out
+
+
+def case_quarterly_annual_change():
+    """The quarterly system: annual change interpolated back with DEANNUAL."""
+    folder = tempfile.mkdtemp(prefix="driver_")
+    make_quarterly(folder)
+    out = run(folder, "Open <PROTECT=YES> DRIVER;\nSETUP UNIX NO;\nOWNMOD '%s/' QBASE;\n" % folder
+              + show("MODFREQ", "CHANNUAL") + "ASSIGN COMMENTARY NONE;\n" + SOLVE
+              + "CHSETUP;\nCHSERLIST;\nDRIVER:HISTPER;\n" + show("CHFDY", "OVERPER")
+              + "SET FREQUENCY ANNUAL;\nSET PERIOD 1999 2009;\n"
+              "COLLAPSE WORK:SOLU.A = MYSIM:G.Q #CHCONV ;\n"
+              "Series <ANNUAL 2005> WORK:SOLU.A = 80;\n"
+              "DEANNUAL G NO;\n" + show("INTERPERR")
+              + "SET FREQUENCY ANNUAL;\nSET PERIOD 2005 2005;\n"
+              "COLLAPSE WORK:BACK = MYSIM:G.Q AVERAGE;\n" + print_series("WORK:BACK")
+              + "DELETE WORK:SOLU.A;\nDEANNUAL G NO;\n" + show("INTERPERR")
+              + "CHSERSTOP YES;\n" + SOLVE + "SET FREQUENCY QUARTERLY;\n"
+              "SET PERIOD 2000Q1 2009Q4;\n" + print_series("MYSIM:Y.Q") + "STOP;\n")
+    g = globals_of(out, ["MODFREQ", "CHANNUAL", "CHFDY", "OVERPER"])
+    check(g == {"MODFREQ": "Q", "CHANNUAL": "2", "CHFDY": "1999", "OVERPER": "4"},
+          "quarterly globals %s" % g)
+    errs = [l for l in out.splitlines() if l.startswith("@@INTERPERR=")]
+    check(errs == ["@@INTERPERR=0", "@@INTERPERR=1"], "INTERPERR %s" % errs)
+    back = printed(out, "WORK:BACK").get("2005")
+    check(back is not None and abs(back - 80) < 1e-8, "2005 averages %s, not 80" % back)
+    y = printed(out, "MYSIM:Y.Q")
+    check(len(y) == 40, "the quarterly solve gives %d quarters" % len(y))
+    shutil.rmtree(folder)
+
+
 CASES = [case_open_solve_close, case_simulation_bank_answers, case_residuals,
-         case_goal_search, case_bad_input, case_save_forecast, case_back_transforms]
+         case_goal_search, case_bad_input, case_save_forecast, case_back_transforms,
+         case_display, case_change_exogenous, case_change_stochastic,
+         case_quarterly_annual_change]
 
 if __name__ == "__main__":
     wanted = sys.argv[5:]

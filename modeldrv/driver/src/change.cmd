@@ -60,7 +60,7 @@ END;
 
 ! GETADDFACTORS series: WORK:BASE.ADD, the series' add-factor in the base bank, and
 ! WORK:SOLU.ADD, its add-factor in MYSIM where there is one there, else the base one; an
-! add-factor found nowhere is 0 over the change range.
+! add-factor found nowhere is 0 where the series has values over the change range.
 PROCEDURE GETADDFACTORS 'Add-factors of a series' ARGUMENTS TYPE IDENT SERIES;
 IF '#SERIES' == '';
   TELL 'GETADDFACTORS: give the series';
@@ -72,7 +72,8 @@ ASSIGN B EXIST #BASEBANK|:#SERIES|.ADD;
 IF #B == 1;
   SERIES WORK:BASE.ADD = #BASEBANK|:#SERIES|.ADD;
 ELSE;
-  SERIES WORK:BASE.ADD = 0;
+  ! A constant alone would fill one period only: the series itself gives the range.
+  SERIES WORK:BASE.ADD = 0 * MYSIM:#SERIES|.#MODFREQ;
 END;
 ASSIGN S EXIST MYSIM:#SERIES|.ADD;
 IF #S == 1;
@@ -99,7 +100,7 @@ END;
 ASSIGN <GLOBAL> INTERPERR 1;
 DRVFREQ;
 SET PERIOD #CHFFY|:#CHFFP #CHLFY|:#CHLFP;
-INTERPOLATE <#CHINTRP> WORK:DEANN.#MODFREQ = WORK:SOLU.A;
+INTERPOLATE WORK:DEANN.#MODFREQ = WORK:SOLU.A #CHINTRP;
 IF '#ADDF' == 'YES';
   COPY <DATA RESPECT YES DATABANK MODIFY=OVERLAY> SERIES WORK:DEANN.#MODFREQ AS MYSIM:#SERIES|.ADD;
 ELSE;
