@@ -370,7 +370,8 @@ def case_save_forecast():
 def case_back_transforms():
     """The change functions as the driver's expressions send them (PCH, PCHYA, CAR, SAR,
     DIFFYA, DLOGYA onto DOT, ADOT, ZCAR, ZSAR, ADIFF, ADLOG) against the formulas here, and
-    each back-transform of the change tool giving the level back, at three frequencies."""
+    each back-transform of the change tool giving the level back to 1e-12, at three
+    frequencies."""
     folder = tempfile.mkdtemp(prefix="driver_")
     frequencies = [("ANNUAL", "A", 1, "1990", 20), ("QUARTERLY", "Q", 4, "2000Q1", 24),
                    ("MONTHLY", "M", 12, "2000M1", 36)]
@@ -398,12 +399,14 @@ def case_back_transforms():
         for name, expr, back, _ in rows:
             text += "SERIES WORK:F%s = %s(WORK:LV);\n" % (name, expr)
             if back:
-                text += "SERIES WORK:E%s = %s(WORK:F%s) - WORK:LV;\n" % (name, back, name)
+                # The relative error, in millionths, so that 1e-12 shows in ten places.
+                text += ("SERIES WORK:E%s = (%s(WORK:F%s) - WORK:LV) / WORK:LV * 1000000;\n"
+                         % (name, back, name))
         text += print_series(*["WORK:F%s" % r[0] for r in rows])
         text += print_series(*["WORK:E%s" % r[0] for r in rows if r[2]])
         text += "SERIES WORK:_CHANGE._TEMP = WORK:NG;\n"
-        text += "SERIES WORK:GPCH = APCH(DOT(WORK:NG)) - WORK:NG;\n"
-        text += "SERIES WORK:GDIFF = ALDIFF(DIFF(WORK:NG)) - WORK:NG;\n"
+        text += "SERIES WORK:GPCH = (APCH(DOT(WORK:NG)) - WORK:NG) / WORK:NG * 1000000;\n"
+        text += "SERIES WORK:GDIFF = (ALDIFF(DIFF(WORK:NG)) - WORK:NG) / WORK:NG * 1000000;\n"
         out = run(folder, text + print_series("WORK:GPCH", "WORK:GDIFF") + "STOP;\n")
         keys = [period_key(first, p, t) for t in range(n)]
         for name, expr, back, formula in rows:
@@ -419,13 +422,13 @@ def case_back_transforms():
             if back:
                 errors = printed(out, "WORK:E" + name)
                 worst = max((abs(e) for e in errors.values()), default=None)
-                check(len(errors) == n - lag and worst is not None and worst <= 1e-10,
+                check(len(errors) == n - lag and worst is not None and worst <= 1e-6,
                       "%s %s back by %s: %d periods, worst %s" % (word, name, back,
                                                                  len(errors), worst))
         for name in ("GPCH", "GDIFF"):
             errors = printed(out, "WORK:" + name)
             worst = max((abs(e) for e in errors.values()), default=None)
-            check(len(errors) == n - 1 and worst is not None and worst <= 1e-10,
+            check(len(errors) == n - 1 and worst is not None and worst <= 1e-6,
                   "%s %s below 0: %d periods, worst %s" % (word, name, len(errors), worst))
     shutil.rmtree(folder)
 
