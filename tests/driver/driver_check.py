@@ -591,10 +591,23 @@ def case_quarterly_annual_change():
     shutil.rmtree(folder)
 
 
+
+def case_monitor_list():
+    """The Solve Options' monitor list is traced by FCSOLVE; deleting it stops the trace."""
+    folder = fresh_folder()
+    out = run(folder, opening(folder) + "ASSIGN COMMENTARY NONE;ASSIGN CHLFY 1922;\n"
+              + "LIST MYSIM:KLEIN.MONITOR = C;\n" + SOLVE + "TELL '@@MARK=1';\n"
+              + "DELETE LIST MYSIM:KLEIN.MONITOR;COMPRESS MYSIM;\n" + SOLVE + "STOP;\n")
+    before, after = out.split("\n@@MARK=1")
+    traced = {line.split()[3] for line in before.splitlines() if line.startswith(" >> ")}
+    check(traced == {"C"}, "the monitor list traces %s" % traced)
+    check(" >> " not in after, "a deleted monitor list is still traced")
+    shutil.rmtree(folder)
+
 CASES = [case_open_solve_close, case_simulation_bank_answers, case_residuals,
          case_goal_search, case_bad_input, case_save_forecast, case_back_transforms,
          case_display, case_change_exogenous, case_change_stochastic,
-         case_quarterly_annual_change]
+         case_quarterly_annual_change, case_monitor_list]
 
 if __name__ == "__main__":
     wanted = sys.argv[5:]
