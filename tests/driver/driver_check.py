@@ -308,8 +308,10 @@ def case_bad_input():
     """A missing or wrong argument, a missing base bank or a failing MODINFO stops with a
     message naming it; MYSIM, the base bank and the globals stay as they were."""
     folder = fresh_folder()
-    run(folder, "OPEN <PRIMARY=YES> BADBAS;\nPROCEDURE MODINFO;\nNOSUCHCOMMAND;\nEND;\n"
-                "CLOSE BADBAS;\nSTOP;\n")
+    # BADBAS's MODINFO writes settings of its own before it fails.
+    run(folder, "OPEN <PRIMARY=YES> BADBAS;\nPROCEDURE MODINFO;\nASSIGN <GLOBAL> MODFREQ Q;\n"
+                "ASSIGN <GLOBAL> CHFFY 1999;\nASSIGN <GLOBAL> MODEL2 OTHER;\nNOSUCHCOMMAND;\n"
+                "END;\nCLOSE BADBAS;\nSTOP;\n")
     setups = [("SETUP;", "SETUP: the system"), ("SETUP DOS MAYBE;", '"MAYBE"'),
               ("SETUP LINUX NO;", '"LINUX"')]
     for command, message in setups:
@@ -323,12 +325,18 @@ def case_bad_input():
     for command, message in owns:
         out = run(folder, opening(folder, "YES") + PRECISE + SOLVE + "%s\n" % command
                   + show("BASEBANK", "DRVOPEN", "GO2MMEN") + "ASSIGN E EXIST MYSIM:C.A;\n"
-                  + "ASSIGN B CURRENT BANKS;\n" + show("E", "B") + "STOP;\n")
-        g = globals_of(out, ["BASEBANK", "DRVOPEN", "GO2MMEN", "E", "B"])
+                  + "ASSIGN B CURRENT BANKS;\n" + show("E", "B") + "SUMMARY;\n"
+                  + show("CURRENTSTATUS", "MODEL2") + "STOP;\n")
+        g = globals_of(out, ["BASEBANK", "DRVOPEN", "GO2MMEN", "E", "B", "CURRENTSTATUS",
+                             "MODEL2"])
         what = command.replace(folder, "<folder>")
         check(message in out, "%s does not say %s" % (what, message))
         check(g["BASEBANK"] == "KLEINBAS" and g["DRVOPEN"] == "YES" and g["E"] == "1",
               "%s changes the open system: %s" % (what, g))
+        precise = KLEIN_STATUS.replace(",25,2,4,.1", ",500,2,8,0")
+        check(g["CURRENTSTATUS"] == precise and g["MODEL2"] in (None, ""),
+              "%s changes the settings: %s, MODEL2 %s" % (what, g["CURRENTSTATUS"],
+                                                         g["MODEL2"]))
         banks = (g["B"] or "").split(",")
         check("MYSIM" in banks and "NOSUCH" not in banks and "BADBAS" not in banks,
               "%s leaves the banks %s" % (what, banks))

@@ -13,7 +13,7 @@
 ! A new MYSIM starts as a copy of the base bank's series at the model frequency, MODINFO
 ! and an empty list of excluded series. DRVOPEN becomes YES once the system is open.
 ! A missing argument, a missing base bank or a failing MODINFO stops with a message and
-! leaves MYSIM, the base bank and the globals the driver reads as they were.
+! leaves MYSIM, the base bank and the system's globals as they were.
 PROCEDURE OWNMOD 'Opens a model system' ARGUMENTS TYPE FILENAME FOLDER, TYPE IDENT BANK;
 IF '#BANK' == '';
   TELL 'OWNMOD: give the folder and the name of the base bank';
@@ -101,13 +101,33 @@ ASSIGN <GLOBAL> DRVHAVE 1;
 CLOSE #BANK;
 END;
 
-! OWNINFO bank: runs the bank's MODINFO; DRVHAVE 1 when it ran to its end, else 0.
+! OWNINFO bank: runs the bank's MODINFO; DRVHAVE 1 when it ran to its end, else 0, and the
+! settings it writes are put back as they were (one that did not exist before is left
+! empty: the command language has no test for a variable).
 PROCEDURE OWNINFO 'Runs the MODINFO of a base bank' ARGUMENTS TYPE IDENT BANK;
 ERROR;
   ASSIGN <GLOBAL> DRVHAVE 0;
+  OWNKEEP NO;
   RETURN;
 END;
 ASSIGN <GLOBAL> DRVHAVE 0;
+OWNKEEP YES;
 #BANK|:MODINFO;
 ASSIGN <GLOBAL> DRVHAVE 1;
+END;
+
+! OWNKEEP YES|NO: YES keeps the settings a MODINFO writes in DRVS_<name>; NO puts them back.
+PROCEDURE OWNKEEP 'Keeps or puts back the system settings' ARGUMENTS TYPE IDENT KEEP;
+SET GLOBAL ARGFAIL NO;
+FOR N = MODFREQ, CHFFY, CHFFP, CHLFY, CHLFP, MODELS, MODEL1, MODEL2, MODEL3, MODEL4,
+        MODEL5, MODEL6, MODEL7, SIZE, MODBANK, UTBANK, CHCONV, DPCONV, CHDECI, DPDECI,
+        CHINTRP, CHCHMETH, CHTRMETH, CHANNUAL, OMEGA, LIMIT, FLOOR, ACCURACY, ABSOLUTE;
+  ASSIGN K LITERAL 'DRVS_#N';
+  IF '#KEEP' == 'YES';
+    ASSIGN <GLOBAL> #K LITERAL '##N';
+  ELSE;
+    ASSIGN <GLOBAL> #N LITERAL '##K';
+  END;
+END;
+SET GLOBAL ARGFAIL YES;
 END;
