@@ -115,8 +115,7 @@ void SeekOption(const Key8& key, TokenKindSet allowed, bool& found) {
         bool named = slot.minimum_length > 0 && typed >= slot.minimum_length &&
                      MatchMasked(tokenBuffer.word, slot.word, TypedWordMask(typed));
         if (!named && slot.minimum_length == 0 && Settings.options_being_parsed &&
-            slot.word != MakeName16("") && tokenBuffer.word == slot.word &&
-            !IsOptionClassWord())
+            slot.word != MakeName16("") && tokenBuffer.word == slot.word && !IsOptionClassWord())
             named = true;
         if (named) {
             OptionNamed = true;
