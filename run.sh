@@ -18,8 +18,9 @@ fi
 cmake --build "$build" | { grep -v '^ninja: no work to do\.$' || true; }
 mkdir -p "$root/data"
 cd "$root/data"
-# The SUPPORT bank written by the build comes first on the search path.
-export APATH="$build/engine/support${APATH:+:$APATH}"
+# The SUPPORT bank written by the build comes first on the search path, then the model
+# driver's DRIVER bank.
+export APATH="$build/engine/support:$build/modeldrv/driver${APATH:+:$APATH}"
 if [ "${1:-}" = wquor32 ]; then
     shift
     # The front end starts its local engine from the search path.

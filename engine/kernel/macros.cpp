@@ -1426,7 +1426,9 @@ void ReadGroupRange(std::string& text) {
     }
     Consume();
     if (count_only) {
-        text = IntegerToString(static_cast<std::int64_t>(text.empty() ? 0 : items.size()));
+        // A list without items holds the word null, which is no item to count.
+        const bool none = text.empty() || (items.size() == 1 && Trimmed(items[0]) == "null");
+        text = IntegerToString(static_cast<std::int64_t>(none ? 0 : items.size()));
         return;
     }
     if (selected.empty()) {
@@ -1449,10 +1451,16 @@ void ReadMacroFunction(std::string& out, bool& list_file);
 
 // A value written after ASSIGN's name with no source word, as stored procedures write
 // settings: one number (a "-" before it included), one word or one quoted text, kept as
-// DIRECT keeps it. False, with nothing read, for any other token; what follows the value is
-// left to the command's end check, so two values are refused as before.
+// DIRECT keeps it; nothing at all before the command's end is an empty value (a setting
+// left empty, as an unused utility bank). False, with nothing read, for any other token;
+// what follows the value is left to the command's end check, so two values are refused as
+// before.
 bool ReadBareValue(std::string& out) {
     const std::uint8_t kind = tokenBuffer.kind;
+    if (kind == TokEndCommand) {
+        out.clear();
+        return true;
+    }
     if (kind != TokWord && kind != TokInteger && kind != TokReal && kind != TokQuoted &&
         kind != TokMinus)
         return false;

@@ -109,9 +109,14 @@ void SeekOption(const Key8& key, TokenKindSet allowed, bool& found) {
     if (tokenBuffer.kind == TokWord) {
         const int typed = TypedLength();
         // An option with minimum length 0 cannot be named: its word is only a label, and a
-        // value that happens to abbreviate it must stay a value.
+        // value that happens to abbreviate it must stay a value. Inside an option block a
+        // setting is still named by its whole word (<LEVEL=GLOBAL>), as clients write it,
+        // unless that word names an option class, which the block reads first.
         bool named = slot.minimum_length > 0 && typed >= slot.minimum_length &&
                      MatchMasked(tokenBuffer.word, slot.word, TypedWordMask(typed));
+        if (!named && slot.minimum_length == 0 && Settings.options_being_parsed &&
+            slot.word != MakeName16("") && tokenBuffer.word == slot.word && !IsOptionClassWord())
+            named = true;
         if (named) {
             OptionNamed = true;
             tokenBuffer.kind = TokNone;

@@ -125,6 +125,19 @@ TEST_F(OptionReaderTest, ValueAbbreviatingAPositionalOptionStaysAValue) {
     EXPECT_EQ(CommandStatus, 1);
 }
 
+// Inside an option block a positional option is named by its whole word only (as in
+// <LEVEL=GLOBAL>); an abbreviation of it is still a value.
+TEST_F(OptionReaderTest, InsideABlockOnlyTheWholeWordNamesAPositionalOption) {
+    Settings.options_being_parsed = true;
+    TypeWord("LIM");
+    bool found = false;
+    SeekOption(MakeKey8("LIMIT"), KindSet({TokWord}), found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tokenBuffer.kind, TokWord);
+    EXPECT_EQ(TrimRightName(tokenBuffer.word), "LIM");
+    EXPECT_EQ(CommandStatus, 1);
+}
+
 TEST_F(OptionReaderTest, OptionWordShorterThanItsMinimumIsNotTheOption) {
     TypeWord("FRE");
     bool found = true;

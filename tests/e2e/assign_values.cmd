@@ -14,7 +14,16 @@ ASSIGN <GLOBAL> MODFREQ Q;
 ASSIGN <GLOBAL> SHIFT -3;
 ASSIGN <GLOBAL> TITLE 'Model run';
 ASSIGN <GLOBAL> COUNT 12;
-TELL 'omega #OMEGA, frequency #MODFREQ, shift #SHIFT, count #COUNT';
+! Nothing before the semicolon is an empty value, as a setting left empty is written.
+ASSIGN <GLOBAL> UTBANK ;
+TELL 'omega #OMEGA, frequency #MODFREQ, shift #SHIFT, count #COUNT, utility [#UTBANK]';
+! The level can be named, as clients write it.
+PROCEDURE ANSWER;
+ASSIGN <LEVEL=GLOBAL> REPLY LITERAL 'NEW';
+ASSIGN <LEVEL=LOCAL> INSIDE 1;
+END;
+ANSWER;
+TELL 'reply #REPLY';
 ! A source word still names its source.
 ASSIGN <GLOBAL> RUN FOR TO=3;
 TELL 'run #RUN';

@@ -7,6 +7,11 @@ TELL 'Names: #NAMES';
 TELL 'Series: #(INDEX GDP*)';
 TELL 'Second and third: #(INDEX GDP*)[2-3]';
 TELL 'How many: #(INDEX GDP*)[0]';
+! A list without items holds null, and counts none: a membership test by intersection.
+LIST SOME = GDP1, GDP2;
+LIST BOTH = #SOME * GDP2;
+LIST NONE = #SOME * GDP9;
+TELL 'Members: #BOTH[0] and #NONE[0] (#NONE)';
 TELL 'Values of GDP2: #(FROM GDP2 VALUES)';
 TELL 'Frequency of GDP2: #(FROM GDP2 FREQ), from #(FROM GDP2 PER1) to #(FROM GDP2 PER2)';
 TELL 'First value of GDP3*2: #(VALUE GDP3*2)';

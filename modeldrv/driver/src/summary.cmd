@@ -1,0 +1,14 @@
+! SUMMARY: CURRENTSTATUS gets the 19 settings of the open system, comma-separated, in the
+! order of a system's settings file: MODFREQ, CHFFY, CHFFP, CHLFY, CHLFP, SIZE, MODBANK,
+! UTBANK, CHCONV, CHDECI, CHINTRP, CHCHMETH, CHTRMETH, CHANNUAL, OMEGA, LIMIT, FLOOR,
+! ACCURACY, ABSOLUTE. Needs an open system.
+PROCEDURE SUMMARY 'Current settings of the open model system';
+IF '#DRVOPEN' <> 'YES';
+  TELL 'SUMMARY: no model system is open';
+  ABORT;
+END;
+ASSIGN S1 LITERAL '#MODFREQ|,|#CHFFY|,|#CHFFP|,|#CHLFY|,|#CHLFP|,|#SIZE|,|#MODBANK';
+ASSIGN S2 LITERAL '#UTBANK|,|#CHCONV|,|#CHDECI|,|#CHINTRP|,|#CHCHMETH|,|#CHTRMETH';
+ASSIGN S3 LITERAL '#CHANNUAL|,|#OMEGA|,|#LIMIT|,|#FLOOR|,|#ACCURACY|,|#ABSOLUTE';
+ASSIGN <GLOBAL> CURRENTSTATUS LITERAL '#S1|,|#S2|,|#S3';
+END;
