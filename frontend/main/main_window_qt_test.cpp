@@ -27,6 +27,7 @@
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/xdotool_test_util.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
 
@@ -39,36 +40,10 @@ namespace {
 
 ui::QtBackend* qt_backend = nullptr;
 
-pid_t StartXdotool(std::vector<std::string> words) {
-    words.insert(words.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return started == 0 ? pid : 0;
-}
+using ui::testing::StartXdotool;
 
-// True when it ran to a good end (stopped after 10 s); Qt keeps running meanwhile.
 bool ReapXdotool(pid_t pid) {
-    if (pid <= 0) return false;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        qt_backend->Pump();
-        usleep(5000);
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ui::testing::ReapXdotool(pid, *qt_backend);
 }
 
 // Pumps until `done` holds or 20 s passed.
