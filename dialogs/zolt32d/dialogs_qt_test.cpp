@@ -20,6 +20,7 @@
 #include "dialogs/zolt32d/dialog_utils.h"
 #include "dialogs/zolt32d/zolt32d_test_util.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
 #include "ui_qt_lsan_suppressions.h"
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -198,17 +199,6 @@ TEST_F(DialogsQtTest, BoxesOfBothStyles) {
 }  // namespace quorin::dialogs
 
 int main(int argc, char** argv) {
-    // Real windows on the X server xvfb-run started for the test; never the caller's display.
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::filesystem::create_directories(QUORIN_DIALOGS_QT_OUTPUT);
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = 0;
-    {
-        quorin::ui::QtBackend backend;
-        quorin::dialogs::qt_backend = &backend;
-        result = RUN_ALL_TESTS();
-        quorin::ui::App().SetBackend(nullptr);
-        quorin::ui::App().Reset();
-    }
-    return result;
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_DIALOGS_QT_OUTPUT,
+                                                   quorin::dialogs::qt_backend);
 }

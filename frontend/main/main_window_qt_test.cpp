@@ -27,7 +27,7 @@
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
 #include "platform/ui/qt/qt_backend.h"
-#include "platform/ui/qt/xdotool_test_util.h"
+#include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
 
@@ -203,17 +203,6 @@ TEST_F(MainWindowQtTest, XdotoolTypesACommandAndTheOutputWindowShowsIt) {
 }  // namespace quorin::frontend
 
 int main(int argc, char** argv) {
-    // Real windows on the X server xvfb-run started for the test; never the caller's display.
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::filesystem::create_directories(QUORIN_WQUOR_QT_OUTPUT);
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = 0;
-    {
-        quorin::ui::QtBackend backend;
-        quorin::frontend::qt_backend = &backend;
-        result = RUN_ALL_TESTS();
-        quorin::ui::App().SetBackend(nullptr);
-        quorin::ui::App().Reset();
-    }
-    return result;
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_WQUOR_QT_OUTPUT,
+                                                   quorin::frontend::qt_backend);
 }

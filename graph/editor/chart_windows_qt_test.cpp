@@ -16,6 +16,7 @@
 #include "frontend/session/session_test_util.h"
 #include "graph/editor/chart_scenarios.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
 #include "ui_qt_lsan_suppressions.h"
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -151,17 +152,6 @@ TEST_F(ChartWindowsQtTest, PromptBoxAnswersTheEngine) {
 }  // namespace quorin::chart
 
 int main(int argc, char** argv) {
-    // Real windows on the X server xvfb-run started for the test; never the caller's display.
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::filesystem::create_directories(QUORIN_CHART_QT_OUTPUT);
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = 0;
-    {
-        quorin::ui::QtBackend backend;
-        quorin::chart::qt_backend = &backend;
-        result = RUN_ALL_TESTS();
-        quorin::ui::App().SetBackend(nullptr);
-        quorin::ui::App().Reset();
-    }
-    return result;
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_CHART_QT_OUTPUT,
+                                                   quorin::chart::qt_backend);
 }

@@ -20,6 +20,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
 
@@ -153,17 +154,6 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
 }  // namespace quorin::modeldrv
 
 int main(int argc, char** argv) {
-    // Real windows on the X server xvfb-run started for the test; never the caller's display.
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::filesystem::create_directories(QUORIN_SIMDRIVE_QT_OUTPUT);
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = 0;
-    {
-        quorin::ui::QtBackend backend;
-        quorin::modeldrv::qt_backend = &backend;
-        result = RUN_ALL_TESTS();
-        quorin::ui::App().SetBackend(nullptr);
-        quorin::ui::App().Reset();
-    }
-    return result;
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_SIMDRIVE_QT_OUTPUT,
+                                                   quorin::modeldrv::qt_backend);
 }

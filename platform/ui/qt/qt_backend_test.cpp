@@ -58,7 +58,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
-#include "platform/ui/qt/xdotool_test_util.h"
+#include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/text_codec.h"

@@ -1,6 +1,6 @@
-// What the tests of real windows share: xdotool started as the user's hands on the test's own
-// X server (an argument vector, no shell), and waited for while the Qt backend goes on serving
-// the windows it acts on.
+// What the tests of real windows share: their main, on the test's own X server, and xdotool
+// started as the user's hands there (an argument vector, no shell), waited for while the Qt
+// backend goes on serving the windows it acts on.
 #pragma once
 
 #include <fcntl.h>
@@ -9,12 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_app.h"
 
 namespace quorin::ui::testing {
 
@@ -54,6 +59,26 @@ inline bool ReapXdotool(pid_t pid, QtBackend& backend) {
 
 inline bool RunXdotool(std::vector<std::string> words, QtBackend& backend) {
     return ReapXdotool(StartXdotool(std::move(words)), backend);
+}
+
+// The main of a test program on real windows: the X server xvfb-run started for the test,
+// never the caller's display. `backend` points at the Qt backend while the tests run; the
+// pictures folder is made first.
+inline int RunRealWindowTests(int argc, char** argv, const std::string& pictures,
+                              QtBackend*& backend) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::filesystem::create_directories(pictures);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        QtBackend qt;
+        backend = &qt;
+        result = RUN_ALL_TESTS();
+        App().SetBackend(nullptr);
+        App().Reset();
+        backend = nullptr;
+    }
+    return result;
 }
 
 }  // namespace quorin::ui::testing
