@@ -390,11 +390,16 @@ int FieldColumn(const TableDocument& doc, int j, std::size_t spaces) {
 
 std::pair<char, char> DelimiterPair(int delimiters) {
     switch (delimiters) {
-    case 1: return {'[', ']'};
-    case 2: return {'{', '}'};
-    case 3: return {'<', '>'};
-    case 4: return {'|', '|'};
-    default: return {0, 0};
+        case 1:
+            return {'[', ']'};
+        case 2:
+            return {'{', '}'};
+        case 3:
+            return {'<', '>'};
+        case 4:
+            return {'|', '|'};
+        default:
+            return {0, 0};
     }
 }
 
@@ -419,8 +424,7 @@ void TableReader::OldTextLines() {
             piece += static_cast<char>(b);
             if (open == 0) continue;
             const auto at = piece.find(open);
-            if (at == std::string::npos || piece.find(close, at + 1) == std::string::npos)
-                continue;
+            if (at == std::string::npos || piece.find(close, at + 1) == std::string::npos) continue;
             const std::size_t spaces = piece.find_first_not_of(' ');
             j = FieldColumn(doc_, j, spaces);
             TableCell& cell = doc_.Cell(i, j);
@@ -514,7 +518,10 @@ void TableReader::GridSettingsSection() {
 // keeps the defaults it would have set.
 void TableReader::Tail() {
     const ByteReader before = in_;
-    if (in_.Int16() != TagPageLayout || in_.Failed()) return;
+    if (in_.Int16() != TagPageLayout || in_.Failed()) {
+        in_ = before;
+        return;
+    }
     PageSetup page = doc_.Page;
     GridSettings grid = doc_.Grid;
     page.PrintDatesLabels = in_.Flag();
@@ -742,8 +749,8 @@ void TableWriter::Definitions() {
             out_.Int16(d.Position);
             out_.Int16(d.Width);
             out_.Int16(d.LabelGroup);
-            for (int v : {d.HasOverrides, d.HasDecimals, d.HasCommas, d.HasDollar,
-                          d.HasParentheses, d.HasMissingValues})
+            for (int v : {d.HasOverrides, d.HasDecimals, d.HasCommas, d.HasDollar, d.HasParentheses,
+                          d.HasMissingValues})
                 out_.Byte(v);
             out_.Int16(d.Decimals);
             out_.Byte(d.Commas);
@@ -926,8 +933,8 @@ bool TableWriter::FormatDiffers(int r, int c) const {
     const TableFont& f = doc_.Cell(r, c).Format;
     const TableFont& t = doc_.Font;
     if (f.Name != t.Name || f.Size != t.Size || f.Italic != t.Italic || f.Bold != t.Bold ||
-        f.Underline != t.Underline || f.Strikethru != t.Strikethru ||
-        f.ForeColor != t.ForeColor || f.BackColor != t.BackColor)
+        f.Underline != t.Underline || f.Strikethru != t.Strikethru || f.ForeColor != t.ForeColor ||
+        f.BackColor != t.BackColor)
         return true;
     if (f.Alignment == t.Alignment) return false;
     if (c != 1 || f.Alignment != 0 || !doc_.Cell(r, c).Text.empty()) return true;
@@ -974,10 +981,12 @@ void TableWriter::Formats() {
         }
     out_.Byte(0);
     const GridSettings& g = doc_.Grid;
-    for (std::int32_t w : g.ColumnTwips)
-        out_.Int32(w);
-    for (std::int32_t h : g.RowTwips)
-        out_.Int32(h);
+    if (version_ >= 1016)
+        for (std::int32_t w : g.ColumnTwips)
+            out_.Int32(w);
+    if (version_ >= 1017)
+        for (std::int32_t h : g.RowTwips)
+            out_.Int32(h);
     out_.Byte(g.FrozenColumns);
     out_.Byte(g.FrozenRows);
     out_.Flag(g.GridLines);
@@ -1081,8 +1090,10 @@ TableFileOutcome WriteTableFile(TableDocument& doc, std::string_view path, bool 
     std::size_t at = 0;
     while (written && at < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n <= 0) written = false;
-        else at += static_cast<std::size_t>(n);
+        if (n <= 0)
+            written = false;
+        else
+            at += static_cast<std::size_t>(n);
     }
     written = written && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
