@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -483,6 +486,120 @@ TEST(TableFile, SavingReplacesTheFileWholeOrLeavesTheOldOne) {
     EXPECT_EQ(read.Cell(2, 2).Value, doc.Cell(2, 2).Value);
     const TableFileOutcome missing = ReadTableFile((dir / "NONE.TBL").string(), {}, read);
     EXPECT_EQ(missing.errorText, "Cannot find " + (dir / "NONE.TBL").string());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quorin::tables
+
+namespace quorin::tables {
+namespace {
+
+// The independent codec under tests/tables writes files of every version and reads ours.
+std::string Codec(const std::string& arguments) {
+    const std::string command = "python3 " + std::string(QUORIN_SOURCE_DIR) +
+                                "/tests/tables/table_file_codec.py " + arguments;
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        EXPECT_EQ(::pclose(pipe), 0) << command;
+    }
+    return out;
+}
+
+std::string Field(const std::string& decoded, const std::string& name) {
+    const auto at = decoded.find("\n" + name + " ");
+    const auto start = decoded.rfind(name + " ", 0) == 0 ? 0 : at + 1;
+    if (at == std::string::npos && start != 0) return "<none>";
+    const auto from = start + name.size() + 1;
+    return decoded.substr(from, decoded.find('\n', from) - from);
+}
+
+TEST(TableFileCodec, EveryVersionTheCodecWritesLoadsFieldByField) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tables_codec_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (int version = 1007; version <= 1017; ++version) {
+        SCOPED_TRACE(version);
+        const std::string path = (dir / ("V" + std::to_string(version) + ".TBL")).string();
+        Codec("encode " + std::to_string(version) + " " + path);
+        TableDocument doc;
+        const TableFileOutcome read = ReadTableFile(path, {}, doc);
+        ASSERT_TRUE(read.ok) << read.errorText;
+        EXPECT_EQ(doc.Header.Version, version);
+        EXPECT_EQ(doc.Header.RowCount, version < 1009 ? 99 : 120);
+        EXPECT_EQ(doc.Header.Notes, "Made by the codec\r\n");
+        EXPECT_EQ(doc.Row(1, 2).Expression, std::string(80, 'E'));
+        EXPECT_EQ(doc.Row(1, 2).Decimals, 1);
+        EXPECT_EQ(doc.Row(1, 2).ConvertMethod, 1);
+        EXPECT_EQ(doc.Column(1, 2).Expression, "1995Q1");
+        EXPECT_EQ(doc.Column(1, 1).Width, 16);  // from column 2's position
+        EXPECT_EQ(doc.Options.Undefined, 2);
+        EXPECT_NEAR(doc.Cell(2, 2).Value, version < 1015 ? 0.100000001490116 : 0.1, 1e-15);
+        EXPECT_EQ(doc.ColumnHidden(1, 3), version >= 1010);
+        if (version >= 1008) {
+            EXPECT_EQ(doc.Options.ReservedOption1, 1);
+        }
+        if (version > 1008) {
+            EXPECT_EQ(doc.Print.Header, "Head");
+        }
+        if (version < 1010) {
+            EXPECT_EQ(doc.Cell(1, 1).Text, "codec   line");
+        } else {
+            EXPECT_EQ(doc.Cell(2, 3).Text, "codec text");
+            EXPECT_EQ(doc.Font.Name, "Arial");
+            EXPECT_EQ(doc.Cell(2, 3).Format.Name, "Courier");
+            EXPECT_TRUE(doc.Cell(2, 3).Format.Bold);
+            EXPECT_EQ(doc.Cell(2, 3).Border, (CellBorder{15, 1}));
+            EXPECT_EQ(doc.Grid.FrozenColumns, 2);
+        }
+        if (version > 1010) {
+            EXPECT_EQ(doc.Page.RowPageBreaks, "5");
+            EXPECT_EQ(doc.Grid.Orientation, 2);
+            EXPECT_EQ(doc.Page.Scale, 0.5F);
+            EXPECT_EQ(doc.Page.HeaderFont.Name, "Times");
+        }
+        // Saved again, the expression keeps its first 75 characters.
+        Bytes bytes;
+        ASSERT_TRUE(EncodeTable(doc, 1017, false, path, bytes).ok);
+        EXPECT_EQ(doc.Row(1, 2).Expression, std::string(75, 'E'));
+    }
+    const std::string shortTail = (dir / "SHORT.TBL").string();
+    Codec("encode-short " + shortTail);
+    TableDocument doc;
+    ASSERT_TRUE(ReadTableFile(shortTail, {}, doc).ok);
+    EXPECT_EQ(doc.Page.RowPageBreaks, "5");
+    EXPECT_EQ(doc.Page.Scale, 1.0F);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TableFileCodec, TheCodecReadsEveryFileWeWrite) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tables_decode_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        bool definitionsOnly;
+        const char* version;
+    };
+    for (const Case& c : {Case{"FULL.TBL", false, "1017"}, Case{"OLD.TAB", false, "1009"},
+                          Case{"DEFS.TBL", true, "1017"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        TableDocument doc = FullTable();
+        ASSERT_TRUE(WriteTableFile(doc, path, c.definitionsOnly).ok);
+        const std::string decoded = Codec("decode " + path + (c.definitionsOnly ? " defs" : ""));
+        EXPECT_EQ(Field(decoded, "version"), c.version);
+        EXPECT_EQ(Field(decoded, "left_over"), "0");
+        EXPECT_EQ(Field(decoded, "notes"), "['Quarterly sales', 'Second line']");
+        EXPECT_EQ(Field(decoded, "print_text"), "['&D page &P', 'footer', 1]");
+        if (!c.definitionsOnly && std::string(c.version) == "1017") {
+            EXPECT_EQ(Field(decoded, "grid"), "[2, 1, 1, 1, 0]");
+            EXPECT_EQ(Field(decoded, "scale"), "0.5");
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 
