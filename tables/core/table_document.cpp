@@ -155,7 +155,8 @@ bool Defines(std::string_view expression) {
 
 bool TableDocument::IsCodeCell(int row, int column) const {
     const bool transposed = Options.Transpose != 0;
-    for (int g = 1; g <= MaxGroups; ++g) {
+    const int groups = transposed ? Header.DateGroupCount : Header.LabelGroupCount;
+    for (int g = 1; g <= groups; ++g) {
         if (!transposed) {
             const RowDefinition& r = Row(g, row);
             if (Defines(r.Expression) && r.DateGroup >= 1 && r.DateGroup <= MaxGroups &&

@@ -103,6 +103,8 @@ TEST(TableDocument, CodeCellsFollowTheOtherSidesDollarExpressionOfTheirGroup) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rowText) + "|" + c.columnText);
         TableDocument doc;
+        doc.Header.LabelGroupCount = 2;
+        doc.Header.DateGroupCount = 2;
         doc.Options.Transpose = c.transpose;
         if (c.transpose == 0) {
             doc.Row(1, 4).Expression = c.rowText;
