@@ -1,0 +1,39 @@
+// The exchange between a table document and the text of its grid: what the grid shows of the
+// definitions, values and texts, and what the user typed back into the document. The grid is
+// reached through GridCells, which the document window fills with its spreadsheet control.
+#pragma once
+
+#include <string>
+
+#include "tables/core/table_document.h"
+
+namespace quorin::tables {
+
+// Grid cells count from 1: grid row 1 is the heading row, grid column 1 the label column.
+class GridCells {
+  public:
+    virtual ~GridCells() = default;
+    virtual std::string Text(int gridRow, int gridColumn) const = 0;
+    virtual void SetText(int gridRow, int gridColumn, const std::string& text) = 0;
+};
+
+// The display text of a value: up to ten optional digit places, then, with decimals above 0,
+// a point and that many fixed digits; 0 shows as nothing and 0.5 with two decimals as ".50".
+std::string FormatValue(double value, int decimals);
+
+// The group summary of the corner cell.
+std::string CornerText(const TableDocument& doc);
+
+// A cell of a row or column whose expression is "=" in one of the table's groups.
+bool IsEntryCell(const TableDocument& doc, int row, int column);
+
+// Fills the grid from the document: expressions of the current groups, values, texts (a text
+// wins over a value) and the corner summary.
+void ShowTable(const TableDocument& doc, GridCells& grid);
+
+// Takes what the grid holds back into the document: changed expressions (recording the group
+// that was current), typed numbers of entry cells and entered texts; values and produced texts
+// from the engine are dropped.
+void StoreGrid(TableDocument& doc, const GridCells& grid);
+
+}  // namespace quorin::tables
