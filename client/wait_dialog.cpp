@@ -71,20 +71,15 @@ bool WaitDialog::Open(SrvWindow owner) {
         stale->events.QueryUnload = nullptr;
         app.Unload(*stale);
     }
+    // The form itself is made only when it is to be shown: most calls end well within the five
+    // seconds, and a form made and unloaded around each of them would cost every call.
     dialog_ = nullptr;
-    try {
-        dialog_ = &app.NewForm(WaitDialogForm);
-        DesignWaitDialog(*dialog_, cancel_pressed_);
-    } catch (const ui::UiError&) {
-        dialog_ = nullptr;
-        return false;
-    }
     cancel_pressed_ = false;
     shown_ = false;
     // Only a loaded form of the run time is taken as the owner; any other handle is not ours.
     owner_ = nullptr;
     for (ui::Form* form : app.Forms())
-        if (static_cast<void*>(form) == owner && form != dialog_) owner_ = form;
+        if (static_cast<void*>(form) == owner) owner_ = form;
     previously_active_ = app.active_form();
     if (owner_ != nullptr) owner_->SetEnabled(false);
     saved_pointer_ = app.mouse_pointer();
@@ -93,8 +88,18 @@ bool WaitDialog::Open(SrvWindow owner) {
 }
 
 void WaitDialog::Show() {
-    if (dialog_ == nullptr) return;
-    ui::App().SetMousePointer(saved_pointer_);
+    ui::Application& app = ui::App();
+    app.SetMousePointer(saved_pointer_);
+    if (dialog_ == nullptr) {
+        try {
+            dialog_ = &app.NewForm(WaitDialogForm);
+            DesignWaitDialog(*dialog_, cancel_pressed_);
+        } catch (const ui::UiError&) {
+            // The wait goes on without its dialog; the owner stays disabled until it ends.
+            dialog_ = nullptr;
+            return;
+        }
+    }
     dialog_->Show(false);
     shown_ = true;
 }

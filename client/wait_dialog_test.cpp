@@ -50,11 +50,11 @@ class WaitDialogTest : public ::testing::Test {
             driver_->Advance(step_);
             ui::Form* dialog = ui::App().FindForm(WaitDialogForm);
             if (dialog != nullptr && dialog->visible() && shown_at_ < 0) shown_at_ = driver_->now();
-            if (dialog != nullptr && !dialog->visible()) hidden_pumps_ = driver_->now();
-            if (dialog != nullptr) {
-                owner_disabled_ = owner_disabled_ || !owner_->enabled();
-                pointer_seen_ = ui::App().mouse_pointer();
-            }
+            // Before the dialog shows, the wait is the hourglass over a disabled owner.
+            if (dialog == nullptr && !owner_->enabled() &&
+                ui::App().mouse_pointer() == ui::PointerHourglass)
+                hidden_pumps_ = driver_->now();
+            if (dialog != nullptr) owner_disabled_ = owner_disabled_ || !owner_->enabled();
             if (dialog != nullptr && dialog->visible() && cancel_after_ >= 0 &&
                 driver_->now() >= shown_at_ + cancel_after_ &&
                 std::chrono::steady_clock::now() - started_ >= CancelNotBefore) {
@@ -116,7 +116,6 @@ class WaitDialogTest : public ::testing::Test {
     std::int64_t step_ = StepMilliseconds;
     std::chrono::steady_clock::time_point started_;
     bool owner_disabled_ = false;
-    int pointer_seen_ = -1;
     SrvHandle* handle_ = nullptr;
     ResultBlock block_;
     std::filesystem::path previous_;
@@ -158,10 +157,14 @@ TEST_F(WaitDialogTest, AShortCommandNeverShowsTheDialog) {
 
 TEST_F(WaitDialogTest, TheDialogIsDialog101) {
     ASSERT_TRUE(TheWaitDialog().Open(owner_));
+    // Until it is to be shown there is no form, only the hourglass over the disabled owner.
+    EXPECT_EQ(ui::App().FindForm(WaitDialogForm), nullptr);
+    EXPECT_FALSE(owner_->enabled());
+    EXPECT_EQ(ui::App().mouse_pointer(), ui::PointerHourglass);
+    TheWaitDialog().Show();
     ui::Form* dialog = ui::App().FindForm(WaitDialogForm);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(dialog->visible());
-    EXPECT_EQ(ui::App().mouse_pointer(), ui::PointerHourglass);
+    EXPECT_TRUE(dialog->visible());
     EXPECT_EQ(dialog->caption, "QUORIN Windows");
     EXPECT_EQ(dialog->Get("lblWait").caption, "An QUORIN operation is in progress...");
     auto& cancel = dialog->Get<ui::CommandButton>("btnCancel");
@@ -172,7 +175,6 @@ TEST_F(WaitDialogTest, TheDialogIsDialog101) {
     EXPECT_EQ(dialog->height(), 45 * 24);
     EXPECT_EQ(cancel.left, 40 * 20);
     EXPECT_EQ(cancel.top, 22 * 24);
-    TheWaitDialog().Show();
     EXPECT_EQ(ui::App().mouse_pointer(), ui::PointerDefault);
     // Esc and closing the window are Cancel as well; the dialog stays until the period ends.
     EXPECT_FALSE(TheWaitDialog().Pump());

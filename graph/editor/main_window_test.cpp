@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "client/wait_box.h"
 #include "graph/editor/chart_test_util.h"
 #include "graph/editor/connection_dialogs.h"
 #include "platform/ui/clipboard.h"
@@ -366,14 +367,21 @@ TEST_F(MainWindowTest, HelpButtonsOpenTheirTopicsOfTheProgramsHelp) {
 TEST_F(MainWindowTest, SessionCommandsLeaveNoUnloadedFormsBehind) {
     Start();
     driver_->ChooseMenu(Main(), "mnuSessionConnect");
+    // The wait clock runs a second a pump, so that the command's wait shows the wait dialog.
+    client::SetWaitClock([this] { return driver_->now(); }, 1);
+    driver_->OnIdle([this] {
+        driver_->Advance(1000);
+        return false;
+    });
     driver_->OnModal(SpoolerFormName, [&](ui::Form& form) {
         // A command the link waits for: the wait dialog is made, and unloaded at its end.
-        form.Get<ui::ComboBox>("cboCommand").SetText("SYSTEM 'sleep 0.2';");
+        form.Get<ui::ComboBox>("cboCommand").SetText("SYSTEM 'sleep 0.5';");
         driver_->Click(form.Get("btnExecute"));
         EXPECT_GE(ui::App().unloaded_count(), 1u) << "the wait dialog waits to be freed";
         driver_->Click(form.Get("btnCancel"));
     });
     driver_->ChooseMenu(Main(), "mnuSessionCommand");
+    client::SetWaitClock({}, 0);
     EXPECT_EQ(ui::App().unloaded_count(), 0u);
 }
 
