@@ -185,4 +185,39 @@ std::string SelectorEntryName(const std::string& name, const std::string& bank,
     return entry;
 }
 
+int CurrentVersionIndex(const std::vector<std::string>& versions, const std::string& current,
+                        bool answered) {
+    if (versions.empty()) return -1;
+    if (answered)
+        for (std::size_t i = 0; i < versions.size(); ++i)
+            if (versions[i] == current) return static_cast<int>(i);
+    return 0;
+}
+
+std::string SelectorOkResult(const SelectorChoice& choice, const std::string& bank,
+                             const std::string& version, bool with_bank, bool with_version) {
+    const auto name = [&](std::size_t i) {
+        return SelectorEntryName(choice.entries[i], bank, version, with_bank, with_version);
+    };
+    std::string result;
+    for (std::size_t i = 0; i < choice.entries.size(); ++i) {
+        if (i >= choice.selected.size() || !choice.selected[i]) continue;
+        if (!result.empty()) result += ',';
+        result += name(i);
+        if (choice.single) return result;
+    }
+    const bool focused_in_list =
+        choice.focused >= 0 && static_cast<std::size_t>(choice.focused) < choice.entries.size();
+    if (result.empty() && !choice.single && focused_in_list)
+        result = name(static_cast<std::size_t>(choice.focused));
+    return result;
+}
+
+bool CompleteSelectorRequest(SelectorRequest& request, const std::string& result, int type_index) {
+    if (result.empty()) return false;
+    request.result = result;
+    if (request.kind == 30) request.bank_scope = type_index + 1;
+    return true;
+}
+
 }  // namespace quorin::frontend::dialogs

@@ -101,4 +101,25 @@ std::string FoundStatus(std::size_t count);
 std::string SelectorEntryName(const std::string& name, const std::string& bank,
                               const std::string& version, bool with_bank, bool with_version);
 
+// The version entry to select: the first equal to the engine's current version of the type
+// (exact comparison), else 0 when the question failed or no entry matches; -1 for no versions.
+int CurrentVersionIndex(const std::vector<std::string>& versions, const std::string& current,
+                        bool answered);
+
+// What OK hands back from the active list: in extended selection the names of every selected
+// entry in list order, or the focused entry when none is selected; in single selection the
+// selected one. Each name as SelectorEntryName makes it; "" when there is none.
+struct SelectorChoice {
+    std::vector<std::string> entries;
+    std::vector<bool> selected;
+    // The focused entry; -1 for none.
+    int focused = -1;
+    bool single = false;
+};
+std::string SelectorOkResult(const SelectorChoice& choice, const std::string& bank,
+                             const std::string& version, bool with_bank, bool with_version);
+// OK's effect on the request: the result, and for kind 30 the chosen type's position + 1 in
+// the bank scope. False (nothing changed) for an empty result: "Select an object".
+bool CompleteSelectorRequest(SelectorRequest& request, const std::string& result, int type_index);
+
 }  // namespace quorin::frontend::dialogs

@@ -116,6 +116,60 @@ TEST(SelectorNames, TypeWordsAndReturnedNames) {
     EXPECT_EQ(FoundStatus(3), "3 Objects found");
 }
 
+TEST(SelectorOk, ExtendedSelectionJoinsTheSelectedOrTakesTheFocusedEntry) {
+    struct ok_case {
+        std::string name;
+        SelectorChoice choice;
+        bool with_bank;
+        bool with_version;
+        std::string result;
+    };
+    const std::vector<std::string> three = {"GDP", "CPI", "GNP"};
+    const std::vector<ok_case> cases = {
+        {"bare names", {three, {true, true, false}, 0, false}, false, false, "GDP,CPI"},
+        {"bank and version",
+         {three, {false, true, true}, 0, false},
+         true,
+         true,
+         "MYBANK:CPI.A,MYBANK:GNP.A"},
+        {"nothing selected, one focused",
+         {three, {false, false, false}, 2, false},
+         false,
+         true,
+         "GNP.A"},
+        {"nothing at all", {{}, {}, -1, false}, true, true, ""},
+        {"single selection", {three, {false, true, false}, 0, true}, true, false, "MYBANK:CPI"},
+        {"single, none selected", {three, {false, false, false}, 1, true}, false, false, ""},
+    };
+    for (const ok_case& c : cases)
+        EXPECT_EQ(SelectorOkResult(c.choice, "MYBANK", "A", c.with_bank, c.with_version), c.result)
+            << c.name;
+}
+
+TEST(SelectorOk, AnyKindCallerGetsTheChosenTypesPosition) {
+    SelectorRequest any{30, 0, 6, "", ""};
+    EXPECT_FALSE(CompleteSelectorRequest(any, "", 7));
+    EXPECT_EQ(any.bank_scope, 0);
+    for (int index : {0, 7, 8}) {
+        SelectorRequest request{30, 0, 6, "", ""};
+        EXPECT_TRUE(CompleteSelectorRequest(request, "GDP", index));
+        EXPECT_EQ(request.bank_scope, index + 1);  // Equation 1 ... Structure 9
+        EXPECT_EQ(request.result, "GDP");
+    }
+    SelectorRequest lists{12, 1, 14, "", ""};
+    EXPECT_TRUE(CompleteSelectorRequest(lists, "WORK:L.A", 2));
+    EXPECT_EQ(lists.bank_scope, 1);
+}
+
+TEST(SelectorVersions, TheEnginesCurrentVersionIsSelectedElseTheFirst) {
+    const std::vector<std::string> versions = {"A", "NEWV", "B"};
+    EXPECT_EQ(CurrentVersionIndex(versions, "NEWV", true), 1);
+    EXPECT_EQ(CurrentVersionIndex(versions, "newv", true), 0);  // exact comparison
+    EXPECT_EQ(CurrentVersionIndex(versions, "NEWV", false), 0);
+    EXPECT_EQ(CurrentVersionIndex(versions, "C", true), 0);
+    EXPECT_EQ(CurrentVersionIndex({}, "A", true), -1);
+}
+
 class SelectorEngineTest : public SessionTest {
   protected:
     void SetUp() override {
