@@ -1,6 +1,8 @@
 // Settings lists into controls, the data and documentation pair, the type list's kind.
 #include "frontend/dialogs/common/dialog_controls.h"
 
+#include <cctype>
+
 #include "frontend/session/text_routines.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
@@ -53,6 +55,18 @@ void TrackObjectKind(ui::Form& form, const std::string& list, int& kind,
         kind = code;
         if (changed && reset) reset();
     };
+}
+
+void FillNamesFromSelector(ui::Form& form, const std::string& names_box, SelectorRequest& request,
+                           const ObjectPicker& pick) {
+    auto& box = form.Get<ui::TextBox>(names_box);
+    std::string result = pick ? pick(request) : std::string();
+    if (!result.empty()) {
+        for (char& c : result)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        box.SetText(result);
+    }
+    if (box.CanTakeFocus()) form.SetFocus(box);
 }
 
 }  // namespace quorin::frontend::dialogs

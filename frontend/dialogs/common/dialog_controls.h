@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frontend/dialogs/common/command_dialog.h"
+#include "frontend/dialogs/common/object_selector.h"
 
 namespace quorin::ui {
 class Form;
@@ -46,5 +47,13 @@ void AddDataDocumentTokens(const ui::Form& form, OptionText& options);
 // from the previous code, `reset_names` runs (the dialog clears its names box or sets "*.*").
 void TrackObjectKind(ui::Form& form, const std::string& list, int& kind,
                      std::function<void()> reset_names);
+
+// Shows the object selector for a request and hands back its result ("" on Cancel).
+using ObjectPicker = std::function<std::string(SelectorRequest& request)>;
+
+// An Index... button: the picker asked with the request the dialog set; a non-empty result
+// goes lower-cased into the names box, which gets the focus in every case.
+void FillNamesFromSelector(ui::Form& form, const std::string& names_box, SelectorRequest& request,
+                           const ObjectPicker& pick);
 
 }  // namespace quorin::frontend::dialogs

@@ -109,5 +109,30 @@ TEST_F(ControlsTest, AChangeOfTypeResetsTheNamesOnlyWhenTheKindChanges) {
     EXPECT_EQ(names.text(), "");
 }
 
+TEST_F(ControlsTest, IndexWritesTheSelectorsNamesLowerCasedAndFocusesTheBox) {
+    struct pick_case {
+        std::string picked;
+        std::string names;
+    };
+    const std::vector<pick_case> cases = {
+        {"MYBANK:GDP.A,MYBANK:CPI.A", "mybank:gdp.a,mybank:cpi.a"},
+        {"", "mybank:gdp.a,mybank:cpi.a"},  // Cancel keeps what the box held
+    };
+    auto& names = form_->Get<ui::TextBox>("txtNames");
+    for (const pick_case& c : cases) {
+        form_->SetFocus(form_->Get<ui::TextBox>("txtFile"));
+        SelectorRequest request{2, 0, 6, "", ""};
+        SelectorRequest seen;
+        FillNamesFromSelector(*form_, "txtNames", request, [&](SelectorRequest& r) {
+            seen = r;
+            return c.picked;
+        });
+        EXPECT_EQ(seen.kind, 2);
+        EXPECT_EQ(seen.flags, 6);
+        EXPECT_EQ(names.text(), c.names) << c.picked;
+        EXPECT_EQ(form_->active_control(), &names) << c.picked;
+    }
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
