@@ -4,12 +4,18 @@
 // runner that records what a dialog sends, then through the real engine.
 #include "frontend/dialogs/common/command_dialog.h"
 
+#include <array>
+
 #include <vector>
 
 #include "client/srv_dialog_words.h"
+#include "frontend/dialogs/common/dialog_controls.h"
 #include "frontend/session/server_calls.h"
 #include "frontend/session/session_test_util.h"
+#include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/ui_app.h"
 
 namespace quorin::frontend::dialogs {
 namespace {
@@ -374,6 +380,44 @@ TEST_F(EngineTest, SavedOptionsBecomeTheEnginesOwnAndTheCommandGoesWithout) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("\r\nCopy command failed."), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].text.rfind("No open bank has this name: NOSUCH", 0), 0u) << boxes[0].text;
+}
+
+TEST_F(EngineTest, BankListsHoldTheBanksOfTheirScopeWithThePreselectedChosen) {
+    bool failed = true;
+    Ports().run("OPEN TWO;", 0, failed);
+    ASSERT_FALSE(failed);
+    struct scope_case {
+        int scope;
+        std::vector<std::string> banks;
+        int chosen;
+    };
+    const std::vector<scope_case> cases = {
+        {0, {"WORK", "TWO"}, 0},
+        {1, {"WORK", "TWO"}, 0},
+        {2, {"TWO"}, -1},  // the first bank of the search order cannot be closed
+    };
+    for (const scope_case& c : cases) {
+        ui::Form& form = ui::App().NewForm("Banks" + std::to_string(c.scope));
+        form.caption = "Copy Bank Objects";
+        auto& list = form.Add<ui::ListBox>(ui::ControlKind::ListBox, "lstBank");
+        EXPECT_TRUE(FillBankList(session_, form, "lstBank", c.scope, "unused"));
+        std::vector<std::string> banks;
+        for (int i = 0; i < list.list_count(); ++i)
+            banks.push_back(list.List(i));
+        EXPECT_EQ(banks, c.banks) << c.scope;
+        EXPECT_EQ(list.list_index(), c.chosen) << c.scope;
+    }
+
+    ui::Form& form = ui::App().NewForm("NoBanks");
+    form.caption = "Copy Bank Objects";
+    auto& list = form.Add<ui::ListBox>(ui::ControlKind::ListBox, "lstBank");
+    driver_->AnswerBox(platform::AnswerOk, "writeable Banks to Copy to.");
+    EXPECT_FALSE(FillBankList(session_, form, "lstBank", 9,
+                              "Error occurred retrieving list of\r\nwriteable Banks to Copy to."));
+    EXPECT_EQ(list.list_count(), 0);
+    ASSERT_FALSE(driver_->boxes().empty());
+    EXPECT_EQ(driver_->boxes().back().title, "Copy Bank Objects");
+    EXPECT_EQ(driver_->boxes().back().style, platform::BoxOk | platform::BoxIconWarning);
 }
 
 }  // namespace

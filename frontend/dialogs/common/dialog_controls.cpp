@@ -3,10 +3,12 @@
 
 #include <cctype>
 
+#include "frontend/session/server_calls.h"
 #include "frontend/session/text_routines.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
 
 namespace quorin::frontend::dialogs {
 
@@ -55,6 +57,24 @@ void TrackObjectKind(ui::Form& form, const std::string& list, int& kind,
         kind = code;
         if (changed && reset) reset();
     };
+}
+
+bool FillBankList(ServerSession& session, ui::Form& form, const std::string& list, int scope,
+                  const std::string& failure) {
+    auto& banks = form.Get<ui::ListBox>(list);
+    std::int16_t count = 0;
+    std::int16_t preselect = 0;
+    std::int16_t status = 0;
+    const std::string names =
+        ServerEnumItem(session, static_cast<std::uint8_t>(scope), count, preselect, status);
+    if (status != 0) {
+        platform::ShowMessageBox(failure, form.caption, platform::BoxOk | platform::BoxIconWarning);
+        return false;
+    }
+    for (int i = 1; i <= count; ++i)
+        banks.AddItem(NthField(i, names, ','));
+    if (preselect >= 1 && preselect <= banks.list_count()) banks.SetListIndex(preselect - 1);
+    return true;
 }
 
 void FillNamesFromSelector(ui::Form& form, const std::string& names_box, SelectorRequest& request,

@@ -48,6 +48,12 @@ void AddDataDocumentTokens(const ui::Form& form, OptionText& options);
 void TrackObjectKind(ui::Form& form, const std::string& list, int& kind,
                      std::function<void()> reset_names);
 
+// The bank list: the banks of the scope in the engine's order, the preselected one chosen. When
+// the engine cannot give them, the box `failure` (its head, CR LF and the dialog's ending) and
+// the list stays empty. True when the names came.
+bool FillBankList(ServerSession& session, ui::Form& form, const std::string& list, int scope,
+                  const std::string& failure);
+
 // Shows the object selector for a request and hands back its result ("" on Cancel).
 using ObjectPicker = std::function<std::string(SelectorRequest& request)>;
 
