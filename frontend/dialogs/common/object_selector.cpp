@@ -137,9 +137,10 @@ SelectorRefusal BuildSearchCriteria(const SelectorSearch& search, std::string& c
 
 std::string BuildFindCommand(const SelectorSearch& search, const std::string& criteria,
                              const std::string& mask) {
+    const std::string limit = std::to_string(SelectorSearchLimit);
     return std::string("Delete List ") + SelectorScratchList +
-           "; Search<Document No Bank No Version No Maximum 1500 Respect No Limit 1500> " +
-           criteria + " " + search.type_word + " " + search.bank + ":" + mask + "." +
+           "; Search<Document No Bank No Version No Maximum " + limit + " Respect No Limit " +
+           limit + "> " + criteria + " " + search.type_word + " " + search.bank + ":" + mask + "." +
            search.version + " " + SelectorScratchList + ";";
 }
 
