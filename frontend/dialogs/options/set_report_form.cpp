@@ -105,8 +105,8 @@ void Ok(ui::Form& form, ServerSession& session, OptionDialogMode& mode) {
                                  platform::BoxOk | platform::BoxIconWarning);
         return;
     }
-    if (mode.slots != nullptr) {
-        mode.slots->slot[ReportSlot] = ReportOptionText(options).text;
+    if (mode.option_slots != nullptr) {
+        mode.option_slots->slot[ReportSlot] = ReportOptionText(options).text;
     } else if (!SendReportOptions(session, options).Succeeded()) {
         // Refused, or accepted with another meaning: the user's values stay for another try.
         platform::ShowMessageBox(FailureText, Caption, platform::BoxOk | platform::BoxIconWarning);

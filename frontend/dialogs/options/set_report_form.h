@@ -17,9 +17,9 @@ inline constexpr const char* SetReportFormName = "SetReport";
 inline constexpr int ReportSlot = 4;
 
 // Where the option dialogs' OK goes: the engine (no slots) or the slots of the command dialog
-// that opened them. The opener sets `slots` while it shows a dialog and clears it after.
+// that opened them. The opener sets `option_slots` while it shows a dialog and clears it after.
 struct OptionDialogMode {
-    CommandOptionSlots* slots = nullptr;
+    CommandOptionSlots* option_slots = nullptr;
 };
 
 // Registers the design; the dialog works on this session and mode for as long as it lives.

@@ -153,12 +153,12 @@ TEST_F(SetReportTest, ForACommandDialogOnlyTheReportSlotIsFilled) {
     const std::string before = Report();
     const std::string history = host_.history;
     CommandOptionSlots slots;
-    mode_.slots = &slots;
+    mode_.option_slots = &slots;
     EXPECT_FALSE(Open([&](ui::Form&) {
         Retype("txtLength", "40");
         ClickOk();
     }));
-    mode_.slots = nullptr;
+    mode_.option_slots = nullptr;
     EXPECT_EQ(slots.slot[ReportSlot],
               "Report Width 79 Length 40 Columns 10 Gap 2 Dots No Grid No NA NA NC NC Decimals 2");
     EXPECT_EQ(Report(), before);
