@@ -40,7 +40,19 @@ constexpr std::array Rows{
     DialogWordRow{"SET GOAL"sv, "ECHO NONE"sv, "G_ECHO G_NONE"sv},
     DialogWordRow{"SET GOAL"sv, "ECHO SOME"sv, "G_ECHO G_SOME"sv},
     DialogWordRow{"SET GOAL"sv, "ECHO ALL"sv, "G_ECHO G_ALL"sv},
+    // The dialogs' page width is the engine's PAGE_WID and their field width its WIDTH: the
+    // page's row goes first, so that a WIDTH it leaves is never taken for the page's.
+    DialogWordRow{"SET REPORT"sv, "WIDTH"sv, "PAGE_WID"sv},
+    DialogWordRow{"SET REPORT"sv, "LENGTH"sv, "PAGE_DEP"sv},
+    DialogWordRow{"SET REPORT"sv, "COLUMNS"sv, "WIDTH"sv},
     DialogWordRow{"SET REPORT"sv, "DECIMALS"sv, "PLACES"sv},
+    DialogWordRow{"SET CALENDAR"sv, "DAYS"sv, "LIVEDAYS"sv},
+    DialogWordRow{"SET CALENDAR"sv, "WEEKENDING"sv, "WEEKEND"sv},
+    DialogWordRow{"SET CALENDAR"sv, "LUNAR"sv, "MOONDATE"sv},
+    DialogWordRow{"SET CALENDAR"sv, "MONTHENDING"sv, "MONTHEND"sv},
+    DialogWordRow{"SET SYNTAX"sv, "ABORT"sv, "ARGFAIL"sv},
+    DialogWordRow{"SET FILE"sv, "DIRECTORY"sv, "DIR"sv},
+    DialogWordRow{"SET STOP"sv, "OPTDIRECTORY"sv, "OPTDIR"sv},
     DialogWordRow{"SET SAVEFILE"sv, "SAVE"sv, "OFFLINE"sv},
     DialogWordRow{"SET SAVEFILE"sv, "FILENAME"sv, "TRANSPUT"sv},
     DialogWordRow{"SET SAVEFILE"sv, "ERRORS"sv, "ERROR"sv},
@@ -48,6 +60,7 @@ constexpr std::array Rows{
     DialogWordRow{"SERIES"sv, "MODSOURCE"sv, "MOD"sv},
     DialogWordRow{"SERIES"sv, "TEXTSOURCE"sv, "TEXT"sv},
     DialogWordRow{""sv, "CALCULATIONS MISSING"sv, "CALCULATE G_MAX"sv},
+    DialogWordRow{""sv, "CALCULATION MISSING"sv, "CALCULATE G_MAX"sv},
     DialogWordRow{""sv, "LEVEL=GLOBAL"sv, "GLOBAL"sv},
     // The dialogs' "Update" of a stored series is the engine's OVERLAY.
     DialogWordRow{""sv, "MODIFY UPDATE"sv, "MODIFY OVERLAY"sv},

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "client/srvlink_test_util.h"
+
 #ifndef QUORIN_SQUOR32
 #error "QUORIN_SQUOR32 must name the engine program"
 #endif
@@ -48,6 +50,18 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
          "Solve <USEACT No CHAT=None ADDFACTO=ADD>;"},
         {"Set Goal Search Series GS Echo All;", "Set Goal G_SEARCH G_SERIES GS G_ECHO G_ALL;"},
         {"Set Goal Search No;", "Set Goal G_SEARCH No;"},
+        // Report: the page's width first, so the field width's WIDTH is not taken for it.
+        {"Set Report Width 79 Length 22 Columns 10 Gap 2 Decimals 2;",
+         "Set Report PAGE_WID 79 PAGE_DEP 22 WIDTH 10 Gap 2 PLACES 2;"},
+        {"Set Calendar Days Monday,Sunday Weekending Friday Lunar 80:01:01 Monthending February;",
+         "Set Calendar LIVEDAYS Monday,Sunday WEEKEND Friday MOONDATE 80:01:01 MONTHEND February;"},
+        {"Set Calculation Missing 5;", "Set CALCULATE G_MAX 5;"},
+        {"Set Syntax LANGUAGE ENGLISH ABORT NO PROMPT 3;",
+         "Set Syntax LANGUAGE ENGLISH ARGFAIL NO PROMPT 3;"},
+        {"SET FILE PATH=\"\" DIRECTORY=\"/tmp\";", "SET FILE PATH=\"\" DIR=\"/tmp\";"},
+        {"SET STOP OPTDIRECTORY=\"/tmp\";", "SET STOP OPTDIR=\"/tmp\";"},
+        // The words belong to their own class only.
+        {"Set Screen Width 5; Set Databank Days;", "Set Screen Width 5; Set Databank Days;"},
         {"ASSIGN <LEVEL = GLOBAL> X DIRECT 1;", "ASSIGN <GLOBAL> X DIRECT 1;"},
         {"Copy <Databank Modify = Update> A AS B; Set Databank Update No Modify Update;",
          "Copy <Databank MODIFY=OVERLAY> A AS B; Set Databank Update No MODIFY OVERLAY;"},
@@ -147,7 +161,12 @@ const engine_case EngineCases[] = {
      "Multiplier -1.0 Maxtries 10 Echo None;"},
     {"", "Set Goal Search Echo Some;"},
     {"", "Set Goal Echo All;"},
-    {"", "SET REPORT DECIMALS 3;"},
+    {"", "SET REPORT DECIMALS 3 WIDTH 100 LENGTH 30 COLUMNS 12;"},
+    {"", "Set Calendar Days Monday,Sunday Weekending Sunday Lunar 81:02:03 Monthending January;"},
+    {"", "Set Calculation Missing 5;"},
+    {"", "Set Syntax ABORT NO;"},
+    {"", "SET FILE PATH=\"\" DIRECTORY=\"/tmp\";"},
+    {"", "SET STOP OPTDIRECTORY=\"/tmp\";"},
     {"",
      "Set Savefile Save Yes Append No Capture Input Filename REC.CMD Eject No Message No "
      "Errors No Mute Yes;"},
@@ -189,6 +208,88 @@ TEST(DialogWords, TranslatedCommandsAreAcceptedByTheEngine) {
         const engine_run run = RunEngine(std::string(c.setup) + "\n" + translated + "\nSTOP;\n");
         EXPECT_EQ(run.status, 0) << translated << "\n" << run.output;
         EXPECT_EQ(run.output.find(" ** "), std::string::npos) << translated << "\n" << run.output;
+    }
+}
+
+// Each option word of the dialogs, translated, sets the very field of its class's settings
+// reply that the dialog reads back, and no other: an accepted word that lands on another
+// option is as wrong as a refused one. The steps run in one session, each changing its field.
+class DialogOptionWords : public fixture::SrvLinkTest {
+  protected:
+    std::string Settings(const char* class_word) {
+        std::vector<char> text(2001, '\0');
+        std::int16_t status = -1;
+        EXPECT_EQ(SrvOptions(&a_, class_word, 2000, text.data(), &status), 0) << class_word;
+        EXPECT_EQ(status, 0) << class_word;
+        return text.data();
+    }
+};
+
+// The n-th ";"-ended field (1-based) of a settings reply, and the reply without it.
+std::string Field(const std::string& reply, int n, bool rest) {
+    std::string field;
+    std::string others;
+    int at = 1;
+    std::size_t start = 0;
+    while (start < reply.size()) {
+        std::size_t end = reply.find(';', start);
+        if (end == std::string::npos) end = reply.size();
+        const std::string piece = reply.substr(start, end - start);
+        if (at == n) {
+            field = piece;
+        } else {
+            others += piece + ";";
+        }
+        ++at;
+        start = end + 1;
+    }
+    return rest ? others : field;
+}
+
+TEST_F(DialogOptionWords, EachWordSetsTheFieldTheDialogReads) {
+    ASSERT_EQ(StartLocal(&a_), 0);
+    Greet(&a_);
+    fs::create_directory(folder_ / "opts");
+    struct word_case {
+        const char* dialog;
+        const char* class_word;
+        int field;
+        const char* value;
+    };
+    const word_case cases[] = {
+        {"Set Calculation Missing 5;", "Calculation", 1, "5"},
+        {"Set Calendar Days Monday,Sunday;", "Calendar", 1, "SUNDAY,MONDAY"},
+        {"Set Calendar Weekending Sunday;", "Calendar", 2, "0"},
+        {"Set Calendar Lunar 81:02:03;", "Calendar", 3, "81:2:3"},
+        {"Set Calendar Monthending January;", "Calendar", 4, "0"},
+        {"Set Calendar Notation;", "Calendar", 5, "1"},
+        {"Set Databank Modify Extend;", "Databank", 4, "1"},
+        {"Set Databank Modify Replace;", "Databank", 4, "2"},
+        {"Set Databank Modify Update;", "Databank", 4, "0"},
+        {"Set Report Width 100;", "Report", 1, "100"},
+        {"Set Report Length 30;", "Report", 2, "30"},
+        {"Set Report Columns 12;", "Report", 3, "12"},
+        {"Set Report Decimals 4;", "Report", 4, "4"},
+        {"Set Savefile Filename REC.LST;", "Savefile", 4, "REC.LST"},
+        {"Set Savefile Errors No;", "Savefile", 6, "0"},
+        {"Set Savefile Save;", "Savefile", 1, "1"},
+        {"Set Syntax ABORT NO;", "SYNTAX", 1, "0"},
+        {"Set Syntax ABORT;", "SYNTAX", 1, "1"},
+        {"SET STOP OPTDIRECTORY=\"opts\";", "STOP", 1, "'opts'"},
+    };
+    for (const word_case& c : cases) {
+        const std::string before = Settings(c.class_word);
+        const std::string sent = ApplyDialogWords(c.dialog);
+        const fixture::execute_result r = fixture::Execute(&a_, sent.c_str());
+        ASSERT_EQ(r.result, 0) << sent;
+        EXPECT_EQ(r.mode, 0) << sent << "\n" << r.output;
+        EXPECT_EQ(r.output.find(" ** "), std::string::npos) << sent << "\n" << r.output;
+        const std::string after = Settings(c.class_word);
+        EXPECT_EQ(Field(after, c.field, false), c.value) << sent << "\n" << after;
+        EXPECT_EQ(Field(after, c.field, true), Field(before, c.field, true))
+            << sent << " changed another field\n"
+            << before << "\n"
+            << after;
     }
 }
 

@@ -190,6 +190,7 @@ void MainWindow::RegisterForms() {
     RegisterPromptForm();
     RegisterConsoleForms(*this);
     RegisterViewerForms(*this);
+    options::RegisterSetReportForm(session_, option_mode_);
     app.RegisterForm(MainFormName, [this](ui::Form& f) { DesignMainForm(f); });
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "frontend/dialogs/options/set_report_form.h"
 #include "frontend/main/toolbar_model.h"
 #include "frontend/session/server_session.h"
 #include "frontend/session/text_routines.h"
@@ -132,6 +133,8 @@ class MainWindow : public SessionHost {
     bool end_now_ = false;
     bool second_copy_ = false;
     ServerSession session_;
+    // The option dialogs opened from the Options menu send to the engine: no slots.
+    options::OptionDialogMode option_mode_;
     toolbar_type toolbar_;
 };
 

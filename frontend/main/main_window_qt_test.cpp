@@ -199,6 +199,39 @@ TEST_F(MainWindowQtTest, XdotoolTypesACommandAndTheOutputWindowShowsIt) {
     EXPECT_EQ(pictures_saved_, 4);
 }
 
+// Options > Set > Report: xdotool types a new page length into the dialog and presses OK; the
+// engine's QUERY REPORT shows it.
+TEST_F(MainWindowQtTest, XdotoolChangesThePageLengthInSetReportOptions) {
+    IniWriteString(ProfileFileName, "Login", "AutoStart", "-1");
+    IniWriteString(ProfileFileName, "Login", "LocalServer", "-1");
+    IniWriteString(ProfileFileName, "WindowsLogin", "ProgramName", fixture::Engine);
+    IniWriteString(ProfileFileName, "WindowsLogin", "WorkDir", folder_.string());
+    ui::Form* main = main_->Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main_->session().connected);
+    bool typed = false;
+    WhenShown(options::SetReportFormName, "SetReport", [&](ui::Form& form) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(qt_backend->ScreenPoint(form.Get("txtLength"), x, y));
+        typed = ReapXdotool(StartXdotool(
+            {"windowfocus", "--sync", std::to_string(qt_backend->WindowId(form)), "mousemove",
+             std::to_string(x), std::to_string(y), "click", "1", "key", "End", "BackSpace",
+             "BackSpace", "BackSpace", "type", "--delay", "20", "--", "40"}));
+        EXPECT_TRUE(PumpUntil([&] {
+            return qt_backend->WidgetText(form.Get("txtLength")) == "40";
+        })) << qt_backend->WidgetText(form.Get("txtLength"));
+        Snap(form, "SetReport_typed");
+        qt_backend->SendClick(form.Get("cmdOK"));
+    });
+    main_->ChooseMenu("mnuSetReport");
+    EXPECT_TRUE(typed) << "xdotool failed";
+    bool failed = false;
+    const std::string answer = main_->Execute("QUERY REPORT;", 0, failed);
+    EXPECT_FALSE(failed);
+    EXPECT_NE(answer.find("PAGE_DEP       40"), std::string::npos) << answer;
+    EXPECT_EQ(pictures_saved_, 2);
+}
+
 }  // namespace
 }  // namespace quorin::frontend
 

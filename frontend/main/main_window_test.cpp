@@ -12,6 +12,7 @@
 
 #include "frontend/main/main_test_util.h"
 #include "frontend/main/menu_table.h"
+#include "frontend/session/server_calls.h"
 #include "frontend/session/session_test_util.h"
 #include "platform/ui/clipboard.h"
 
@@ -119,6 +120,7 @@ TEST_F(MainWindowTest, MenuStatesDisconnectedAndConnected) {
         {"mnuViewCommands", true, true, true, true, true, true},
         {"mnuOptions", false, true, false, true, true, false},
         {"mnuSetPeriod", false, true, false, false, true, false},
+        {"mnuSetReport", true, true, false, true, true, false},
         {"mnuData", false, true, false, true, true, false},
         {"mnuDataFastFetch", true, true, false, true, true, false},
         {"mnuTransferExcelExport", true, true, false, true, true, false},
@@ -188,6 +190,22 @@ TEST_F(MainWindowTest, ClosingWhileConnectedAsksAndNoKeepsTheProgram) {
 
 namespace quorin::frontend {
 namespace {
+
+TEST_F(MainWindowTest, OptionsSetReportChangesTheEnginesPageLength) {
+    ASSERT_NE(StartConnected(), nullptr);
+    driver_->OnModal(options::SetReportFormName, [&](ui::Form& form) {
+        auto& length = form.Get<ui::TextBox>("txtLength");
+        driver_->Focus(length);
+        length.SetSelStart(0);
+        length.SetSelLength(static_cast<int>(length.text().size()));
+        driver_->Keys(form, "40");
+        driver_->Click(form.Get("cmdOK"));
+    });
+    driver_->ChooseMenu(Main(), "mnuSetReport");
+    const ui::Form* dialog = ui::App().FindForm(options::SetReportFormName);
+    EXPECT_TRUE(dialog == nullptr || !dialog->loaded()) << "unloaded after OK";
+    EXPECT_EQ(NthField(2, GetOptionSetting(main_->session(), "Report"), ';'), "40");
+}
 
 TEST_F(MainWindowTest, StatusPanelsFollowFrequencyPeriodAndBank) {
     ASSERT_NE(StartConnected(), nullptr);
