@@ -48,6 +48,8 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
          "Solve <USEACT No CHAT=None ADDFACTO=ADD>;"},
         {"Set Goal Search Series GS Echo All;", "Set Goal G_SEARCH G_SERIES GS G_ECHO G_ALL;"},
         {"Set Goal Search No;", "Set Goal G_SEARCH No;"},
+        {"SET GOAL SEARCH OFF;", "SET GOAL G_SEARCH NO;"},
+        {"SET GOAL SEARCH; FCSOLVE;", "SET GOAL G_SEARCH; FCSOLVE;"},
         {"ASSIGN <LEVEL = GLOBAL> X DIRECT 1;", "ASSIGN <GLOBAL> X DIRECT 1;"},
         {"Copy <Databank Modify = Update> A AS B; Set Databank Update No Modify Update;",
          "Copy <Databank MODIFY=OVERLAY> A AS B; Set Databank Update No MODIFY OVERLAY;"},
@@ -147,6 +149,7 @@ const engine_case EngineCases[] = {
      "Multiplier -1.0 Maxtries 10 Echo None;"},
     {"", "Set Goal Search Echo Some;"},
     {"", "Set Goal Echo All;"},
+    {"", "SET GOAL SEARCH OFF;"},
     {"", "SET REPORT DECIMALS 3;"},
     {"",
      "Set Savefile Save Yes Append No Capture Input Filename REC.CMD Eject No Message No "
