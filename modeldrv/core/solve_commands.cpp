@@ -9,6 +9,7 @@
 
 #include "client/srv_dialog_words.h"
 #include "frontend/session/text_routines.h"
+#include "modeldrv/core/model_register.h"
 
 namespace quorin::modeldrv {
 
@@ -108,6 +109,24 @@ std::string ResidualAnswerCommand(bool confirmed, const std::string& year,
     return "ASSIGN <LEVEL=GLOBAL> RESFY LITERAL '" + year + "';" +
            "ASSIGN <LEVEL=GLOBAL> RESFP LITERAL '" + period + "';" +
            "ASSIGN <LEVEL=GLOBAL> RC LITERAL 'F4';RESUME;";
+}
+
+std::string RunSolve(DriverEngine& engine, DriverPresenter& presenter, const solve_form_type& form,
+                     const solve_range_type& kept,
+                     const std::function<residual_choice_type()>& ask_residuals) {
+    // A failed setting is told, and the solve still runs with what the engine holds.
+    if (engine.Execute(SolveSettingsCommand(form)).Failed())
+        presenter.ShowInfo("Set Solve Options Failed.", ProgramTitle);
+    exchange_outcome_type solved = engine.ExecuteLogged(EngineGoalText(SolveCommand));
+    if (solved.Failed()) {
+        presenter.ShowInfo("Solve Command Failed", ProgramTitle);
+    } else if (UpperCase(Global(engine, "#LOTUS_RC")) == "SUSPEND") {
+        const residual_choice_type choice = ask_residuals();
+        solved =
+            engine.Execute(ResidualAnswerCommand(choice.confirmed, choice.year, choice.period));
+    }
+    engine.Execute(RestoreRangeCommand(kept, form.annual));
+    return solved.output;
 }
 
 char LocaleDecimalPoint() {

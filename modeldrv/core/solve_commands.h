@@ -3,6 +3,7 @@
 // sent. The forms only hold the boxes; everything sent is built here.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,20 @@ inline constexpr const char* GoalSolveCommand = "SET GOAL SEARCH; FCSOLVE;";
 inline constexpr const char* GoalSearchOffCommand = "SET GOAL SEARCH OFF;";
 inline constexpr const char* CloseDisplayBanksCommand =
     "CLEAR WORK; CLOSE #LISTBANK,#MODBANK,#BASEBANK;";
+
+// The historical-residuals dialog's answer.
+struct residual_choice_type {
+    bool confirmed = false;
+    std::string year;
+    std::string period;
+};
+
+// The Solve dialog's OK: the settings, the solve (logged), the residuals question when the
+// solve waits for it, and the range kept at load put back whatever happened. Failures are
+// told in boxes; the output for the output box is returned.
+std::string RunSolve(DriverEngine& engine, DriverPresenter& presenter, const solve_form_type& form,
+                     const solve_range_type& kept,
+                     const std::function<residual_choice_type()>& ask_residuals);
 
 // A dialog's verdict: the message that stops it (the dialog stays open), or the command.
 struct dialog_command_type {

@@ -87,6 +87,78 @@ TEST(SolveCommands, LoadReadsTheRangeModelsAndSwitches) {
     EXPECT_EQ(LoadSolveSettings(engine, true, 2).form.from, "2001");
 }
 
+TEST(SolveCommands, SolveAnswersTheResidualsQuestionAndRestoresTheRange) {
+    const solve_form_type form{"2003:1", "2004:4", false, 0, false, true, false};
+    const solve_range_type kept{"2000", "1", "2009", "4"};
+    const std::string settings =
+        "Assign CHFFY 2003;Assign CHLFY 2004;Assign CHFFP 1;Assign CHLFP 4;Assign FCMODELS "
+        "1;Assign FCACTIVE 1;Assign FCCALRES 2;Assign FCUSEACT 1;";
+    const std::string solve = "SET GOAL G_SEARCH NO; FCSOLVE;";
+    const std::string restore =
+        "Assign CHFFY 2000;Assign CHLFY 2009;Assign CHFFP 1;Assign CHLFP 4;";
+    struct flow_case {
+        const char* name;
+        const char* failing;
+        bool suspends;
+        residual_choice_type choice;
+        std::vector<std::string> sent;
+        std::vector<std::string> boxes;
+        int questions;
+    };
+    const flow_case cases[] = {
+        {"plain", "", false, {}, {settings, solve, restore}, {}, 0},
+        {"cancelled",
+         "",
+         true,
+         {false, "", ""},
+         {settings, solve, "ASSIGN <LEVEL=GLOBAL> RC LITERAL 'F3';RESUME;", restore},
+         {},
+         1},
+        {"confirmed",
+         "",
+         true,
+         {true, "1995", "2"},
+         {settings, solve,
+          "ASSIGN <LEVEL=GLOBAL> RESFY LITERAL '1995';ASSIGN <LEVEL=GLOBAL> RESFP LITERAL "
+          "'2';ASSIGN <LEVEL=GLOBAL> RC LITERAL 'F4';RESUME;",
+          restore},
+         {},
+         1},
+        // A failed setting still solves; a failed solve asks nothing; the range comes back.
+        {"settings fail",
+         settings.c_str(),
+         false,
+         {},
+         {settings, solve, restore},
+         {"Set Solve Options Failed."},
+         0},
+        {"solve fails",
+         solve.c_str(),
+         true,
+         {},
+         {settings, solve, restore},
+         {"Solve Command Failed"},
+         0},
+    };
+    for (const flow_case& c : cases) {
+        ScriptedEngine engine;
+        testing::RecordingPresenter presenter;
+        if (*c.failing != '\0') engine.failing = {c.failing};
+        if (c.suspends) engine.globals["#LOTUS_RC"] = " suspend ";
+        int questions = 0;
+        RunSolve(engine, presenter, form, kept, [&] {
+            ++questions;
+            return c.choice;
+        });
+        EXPECT_EQ(engine.sent, c.sent) << c.name;
+        EXPECT_EQ(questions, c.questions) << c.name;
+        std::vector<std::string> boxes;
+        for (const auto& box : presenter.boxes)
+            boxes.push_back(box.text);
+        EXPECT_EQ(boxes, c.boxes) << c.name;
+    }
+}
+
 TEST(SolveOptions, ChecksStopAtTheFirstFailure) {
     struct options_case {
         solve_options_form_type form;
