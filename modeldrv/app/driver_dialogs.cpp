@@ -1,6 +1,8 @@
 // The driver's dialogs laid out in twips: the open dialog (also the editing pick), the
 // simulation-bank question, the Obey dialog, the user menu designer and the small "Sorry" box
 // of the typed stop.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/session/text_routines.h"
@@ -230,6 +232,100 @@ void DriverWindow::DesignObey(ui::Form& form) {
 void DriverWindow::ShowObeyDialog() {
     ui::App().LoadForm(ObeyFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(ObeyFormName)) ui::App().Unload(*form);
+}
+
+// ---- frmSolve
+
+void DriverWindow::DesignSolve(ui::Form& form) {
+    form.caption = "Solve";
+    form.border_style = 3;
+    form.Resize(5160, 3120);
+    auto& range = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSolve", 120, 120, 3615, 1455);
+    range.caption = "Solve";
+    const auto label = [&](const char* name, const char* caption, int top) {
+        auto& text =
+            Place<ui::Label>(form, ui::ControlKind::Label, name, 120, top + 60, 1335, 255, &range);
+        text.caption = caption;
+    };
+    label("lblModels", "&Solve Models:", 240);
+    auto& models = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cmbFCMODELS", 1560, 240,
+                                       1935, 315, &range);
+    models.style = 2;
+    label("lblFrom", "&From:", 630);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtCHFF", 1560, 630, 1215, 315, &range);
+    label("lblTo", "&To:", 1020);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtCHLF", 1560, 1020, 1215, 315, &range);
+
+    auto& options =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraOptions", 120, 1680, 3615, 1275);
+    options.caption = "Options";
+    const auto check = [&](const char* name, const char* caption, int top) -> ui::CheckBox& {
+        auto& box = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, name, 120, top, 3375, 300,
+                                        &options);
+        box.caption = caption;
+        return box;
+    };
+    auto& active = check("chkFCACTIVE", "Calculate Implicit &AddFactors", 270);
+    auto& residuals = check("chkFCCALRES", "&Calculate Historical Residuals", 600);
+    check("chkFCUSEACT", "&Exclude Existing Endogenous", 930);
+
+    auto& ok = Button(form, "btnOK", "OK", 3900, 180);
+    form.SetDefaultButton(&ok);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 3900, 660);
+    form.SetCancelButton(&cancel);
+    Button(form, "btnOptions", "&Options...", 3900, 1140).SetEnabled(false);
+
+    // The two first switches exclude each other.
+    active.events.Click = [&active, &residuals] {
+        if (active.value() != 0) residuals.SetValue(0);
+    };
+    residuals.events.Click = [&active, &residuals] {
+        if (residuals.value() != 0) active.SetValue(0);
+    };
+    form.events.Load = [this, &form] { SolveLoaded(form); };
+    ok.events.Click = [this, &form] { SolveChosen(form); };
+    cancel.events.Click = [&form] { form.Unload(); };
+}
+
+void DriverWindow::SolveLoaded(ui::Form& form) {
+    CenterForm(form);
+    RefreshCurrentModelSystem(session_.current(), engine_);
+    const current_model_system_type& current = session_.current();
+    solve_load_ = LoadSolveSettings(engine_, current.FrequencyName == "Annual",
+                                    std::atoi(current.ModelCount.c_str()));
+    form.Get<ui::TextBox>("txtCHFF").SetText(solve_load_.form.from);
+    form.Get<ui::TextBox>("txtCHLF").SetText(solve_load_.form.to);
+    auto& models = form.Get<ui::ComboBox>("cmbFCMODELS");
+    models.Clear();
+    for (const std::string& model : solve_load_.models)
+        models.AddItem(model);
+    models.SetListIndex(solve_load_.form.model_item);
+    form.Get<ui::CheckBox>("chkFCACTIVE").SetValue(solve_load_.form.implicit_addfactors ? 1 : 0);
+    form.Get<ui::CheckBox>("chkFCCALRES").SetValue(solve_load_.form.historical_residuals ? 1 : 0);
+    form.Get<ui::CheckBox>("chkFCUSEACT").SetValue(solve_load_.form.exclude_endogenous ? 1 : 0);
+}
+
+void DriverWindow::SolveChosen(ui::Form& form) {
+    solve_form_type chosen = solve_load_.form;
+    chosen.from = form.Get<ui::TextBox>("txtCHFF").text();
+    chosen.to = form.Get<ui::TextBox>("txtCHLF").text();
+    chosen.model_item = std::max(0, form.Get<ui::ComboBox>("cmbFCMODELS").list_index());
+    chosen.implicit_addfactors = form.Get<ui::CheckBox>("chkFCACTIVE").value() != 0;
+    chosen.historical_residuals = form.Get<ui::CheckBox>("chkFCCALRES").value() != 0;
+    chosen.exclude_endogenous = form.Get<ui::CheckBox>("chkFCUSEACT").value() != 0;
+    // The historical-residuals dialog is not built yet: its question is answered as cancelled,
+    // which ends the waiting solve without solving.
+    const std::string output =
+        RunSolve(engine_, *this, chosen, solve_load_.kept, [] { return residual_choice_type{}; });
+    WriteCommandOutput("Solve", output);
+    form.Unload();
+}
+
+void DriverWindow::ShowSolveDialog() {
+    ShowStatus("Solve...");
+    ui::App().LoadForm(SolveFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(SolveFormName)) ui::App().Unload(*form);
+    ShowStatus("Ready...");
 }
 
 // ---- UserMenuDesign

@@ -356,6 +356,7 @@ void DriverWindow::RegisterForms() {
     ui::App().RegisterForm(UserMenuDesignFormName,
                            [this](ui::Form& form) { DesignUserMenuDesign(form); });
     ui::App().RegisterForm(SorryFormName, [this](ui::Form& form) { DesignSorry(form); });
+    ui::App().RegisterForm(SolveFormName, [this](ui::Form& form) { DesignSolve(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {
@@ -528,7 +529,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
 
     // Forecast: the tools of the later dialogs stay disabled until they exist.
     AddMenu(form, "mnuForecast", "Fore&cast").SetEnabled(false);
-    AddMenu(form, "mnuSolve", "&Solve...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuSolve", "&Solve...", "mnuForecast");
     AddMenu(form, "mnuGoalSearch", "&Goal Search...", "mnuForecast").SetEnabled(false);
     AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast").SetEnabled(false);
     AddMenu(form, "mnuForecastSep1", "-", "mnuForecast");
@@ -543,6 +544,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuForecast", [this] { RestoreStartFolder(); });
     clicked("mnuDifference", [this] { DifferenceFile(); });
     clicked("mnuReset", [this] { ResetChanges(); });
+    clicked("mnuSolve", [this] { ShowSolveDialog(); });
 
     // User
     auto& user = AddMenu(form, "mnuUser", "&User");
@@ -615,6 +617,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
         };
     };
     button("btn3dOpen", [this] { session_.OpenModelCommand(); });
+    button("btn3dSolve", [this] { ShowSolveDialog(); });
     button("btn3dHelp", [this] {
         const bool tips = options_.TipsOn;
         options_.TipsOn = false;
