@@ -77,9 +77,6 @@ solve_load_type LoadSolveSettings(DriverEngine& engine, bool annual, int model_c
     load.form.implicit_addfactors = Global(engine, "#FCACTIVE") != "1";
     load.form.historical_residuals = Global(engine, "#FCCALRES") != "1";
     load.form.exclude_endogenous = Global(engine, "#FCUSEACT") != "1";
-    // The two first switches exclude each other; a pair both on keeps the later one.
-    if (load.form.implicit_addfactors && load.form.historical_residuals)
-        load.form.historical_residuals = false;
     return load;
 }
 
