@@ -244,4 +244,34 @@ std::string EngineGoalText(const std::string& text) {
     return client::ApplyDialogWords(text);
 }
 
+bool GoalSearchFlow::Ok(const goal_form_type& goal, const solve_form_type& solve,
+                        std::string& output) {
+    const dialog_command_type verdict = GoalCommand(goal);
+    if (!verdict.Accepted()) {
+        presenter_.ShowInfo(verdict.message, ProgramTitle);
+        return false;
+    }
+    const exchange_outcome_type set = engine_.Execute(EngineGoalText(verdict.command));
+    if (set.Failed()) {
+        presenter_.ShowInfo("Set Goal Failed\r\n" + set.output, ProgramTitle);
+        return false;
+    }
+    if (engine_.Execute(GoalSolveSettingsCommand(solve)).Failed())
+        presenter_.ShowInfo("Set Solve Options Failed.", ProgramTitle);
+    CloseDisplayBanks();
+    const exchange_outcome_type solved = engine_.ExecuteLogged(EngineGoalText(GoalSolveCommand));
+    if (solved.Failed()) presenter_.ShowInfo("Solve Command Failed", ProgramTitle);
+    output = solved.output;
+    // The search is switched off whatever the solve did.
+    engine_.Execute(EngineGoalText(GoalSearchOffCommand));
+    return true;
+}
+
+void GoalSearchFlow::CloseDisplayBanks() {
+    if (banks_closed_) return;
+    if (engine_.Execute(CloseDisplayBanksCommand).Failed())
+        presenter_.ShowInfo("Display Shutdown Problem", ProgramTitle);
+    banks_closed_ = true;
+}
+
 }  // namespace quorin::modeldrv

@@ -129,4 +129,21 @@ dialog_command_type GoalCommand(const goal_form_type& form);
 // A goal text in the engine's words, as it is sent.
 std::string EngineGoalText(const std::string& text);
 
+// The Goal Search dialog's engine work for one showing.
+class GoalSearchFlow {
+  public:
+    GoalSearchFlow(DriverEngine& engine, DriverPresenter& presenter)
+        : engine_(engine), presenter_(presenter) {}
+    // OK: the checks, "Set Goal ...", then the goal-seeking solve. False while the dialog stays
+    // open (a check or "Set Goal" failed); `output` receives the solve's output.
+    bool Ok(const goal_form_type& goal, const solve_form_type& solve, std::string& output);
+    // Closes the display banks, once per showing (before the solve and when the dialog goes).
+    void CloseDisplayBanks();
+
+  private:
+    DriverEngine& engine_;
+    DriverPresenter& presenter_;
+    bool banks_closed_ = false;
+};
+
 }  // namespace quorin::modeldrv

@@ -346,5 +346,63 @@ TEST(GoalSearch, DialogIsFilledFromTheEngineSettings) {
     }
 }
 
+TEST(GoalSearch, FlowSetsTheGoalSolvesAndSwitchesTheSearchOff) {
+    const goal_form_type goal{"GDPGOAL", "GDP", "GOV", true, false, "0.1", "10", "-1.0", 0};
+    const solve_form_type solve{"2001:1", "2005:4", false, 0, true, true, true};
+    const std::string set_goal =
+        "Set Goal G_SERIES GDPGOAL G_TARGET GDP G_ADD Yes G_LEVER GOV G_REL No G_TOL 0.1 G_MUL "
+        "-1.0 G_MAX 10 G_ECHO G_NONE;";
+    const std::string settings =
+        "Assign CHFFY 2001;Assign CHLFY 2005;Assign CHFFP 1;Assign CHLFP 4;Assign FCMODELS "
+        "1;Assign FCACTIVE 1;Assign FCCALRES 1;Assign FCUSEACT 1;";
+    const std::string close = CloseDisplayBanksCommand;
+    const std::string solve_text = "SET GOAL G_SEARCH; FCSOLVE;";
+    const std::string off = "SET GOAL G_SEARCH NO;";
+    struct flow_case {
+        const char* name;
+        goal_form_type goal;
+        std::string failing;
+        bool done;
+        std::vector<std::string> sent;
+        std::vector<std::string> boxes;
+    };
+    goal_form_type no_lever = goal;
+    no_lever.lever = "";
+    const flow_case cases[] = {
+        {"searched", goal, "", true, {set_goal, settings, close, solve_text, off}, {}},
+        {"no lever", no_lever, "", false, {}, {"Enter a Lever"}},
+        {"goal refused",
+         goal,
+         set_goal,
+         false,
+         {set_goal},
+         {"Set Goal Failed\r\n ** " + set_goal + " failed"}},
+        // A failed solve is told and the search still goes off.
+        {"solve fails",
+         goal,
+         solve_text,
+         true,
+         {set_goal, settings, close, solve_text, off},
+         {"Solve Command Failed"}},
+    };
+    for (const flow_case& c : cases) {
+        ScriptedEngine engine;
+        testing::RecordingPresenter presenter;
+        if (!c.failing.empty()) engine.failing = {c.failing};
+        GoalSearchFlow flow(engine, presenter);
+        std::string output;
+        EXPECT_EQ(flow.Ok(c.goal, solve, output), c.done) << c.name;
+        // Leaving the dialog closes the display banks only when the solve has not.
+        flow.CloseDisplayBanks();
+        std::vector<std::string> sent = c.sent;
+        if (!c.done) sent.push_back(close);
+        EXPECT_EQ(engine.sent, sent) << c.name;
+        std::vector<std::string> boxes;
+        for (const auto& box : presenter.boxes)
+            boxes.push_back(box.text);
+        EXPECT_EQ(boxes, c.boxes) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace quorin::modeldrv
