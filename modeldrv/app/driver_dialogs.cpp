@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/session/profile_store.h"
 #include "frontend/session/text_routines.h"
 #include "modeldrv/app/driver_window.h"
+#include "modeldrv/core/save_forecast.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
@@ -325,6 +327,80 @@ void DriverWindow::ShowSolveDialog() {
     ShowStatus("Solve...");
     ui::App().LoadForm(SolveFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(SolveFormName)) ui::App().Unload(*form);
+    ShowStatus("Ready...");
+}
+
+// ---- SaveFcst
+
+void DriverWindow::DesignSaveForecast(ui::Form& form) {
+    form.caption = SaveForecastCaption;
+    form.border_style = 3;
+    form.Resize(5760, 2400);
+    auto& bank_frame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraBank", 120, 120, 4140, 975);
+    bank_frame.caption = "Forecast &Bank";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtBank", 120, 300, 2655, 330, &bank_frame);
+    auto& files = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnFiles", 2895,
+                                           270, 1095, 375, &bank_frame);
+    files.caption = "&Files...";
+    auto& label_frame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraLabel", 120, 1200, 4140, 855);
+    label_frame.caption = "Forecast &Label";
+    auto& label = Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtLabel", 120, 300, 3870,
+                                     330, &label_frame);
+    label.max_length = static_cast<int>(MaxLabelLength);
+    auto& ok = Button(form, "btnOK", "OK", 4440, 180);
+    form.SetDefaultButton(&ok);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 4440, 660);
+    form.SetCancelButton(&cancel);
+    form.events.Load = [&form] { CenterForm(form); };
+    files.events.Click = [this, &form] {
+        ui::CommonDialog dialog;
+        dialog.dialog_title = "Forecast Bank";
+        dialog.default_ext = "bnk";
+        dialog.filter = "Banks (*.bnk)|*.bnk|All Files (*.*)|*.*";
+        dialog.filter_index = 1;
+        dialog.flags = ui::FileOverwritePrompt | ui::FileHideReadOnly | ui::FilePathMustExist |
+                       ui::FileMustExist;
+        try {
+            dialog.ShowSave();
+        } catch (const std::exception& error) {
+            ShowError(std::string("Unexpected Error\r\n") + error.what(), ProgramTitle);
+            return;
+        }
+        if (dialog.cancelled()) return;
+        form.Get<ui::TextBox>("txtBank").SetText(Trim(dialog.file_name));
+    };
+    ok.events.Click = [this, &form] {
+        save_forecast_form_type typed{form.Get<ui::TextBox>("txtBank").text(),
+                                      form.Get<ui::TextBox>("txtLabel").text()};
+        SaveForecastDialog dialog(register_, session_.current(), engine_, *this,
+                                  frontend::ProfileWorkDir());
+        const save_forecast_outcome_type outcome = dialog.Ok(typed);
+        form.Get<ui::TextBox>("txtBank").SetText(typed.bank);
+        if (outcome.saved) {
+            register_.Load();
+            form.Unload();
+        } else if (outcome.focus == save_forecast_focus::bank) {
+            form.SetFocus(form.Get("txtBank"));
+        } else if (outcome.focus == save_forecast_focus::label) {
+            form.SetFocus(form.Get("txtLabel"));
+        }
+    };
+    cancel.events.Click = [&form] { form.Unload(); };
+}
+
+void DriverWindow::ShowSaveForecastDialog() {
+    if (register_.CountFreeModelIds() == 0) {
+        ShowWarning("The limit of " + std::to_string(MaxModelSystems) +
+                        " model systems has been reached.  Delete one or more model systems.",
+                    ProgramTitle);
+        return;
+    }
+    ui::App().DoEvents();
+    ui::App().DoEvents();
+    ui::App().LoadForm(SaveForecastFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(SaveForecastFormName)) ui::App().Unload(*form);
     ShowStatus("Ready...");
 }
 

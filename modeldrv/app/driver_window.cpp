@@ -357,6 +357,8 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignUserMenuDesign(form); });
     ui::App().RegisterForm(SorryFormName, [this](ui::Form& form) { DesignSorry(form); });
     ui::App().RegisterForm(SolveFormName, [this](ui::Form& form) { DesignSolve(form); });
+    ui::App().RegisterForm(SaveForecastFormName,
+                           [this](ui::Form& form) { DesignSaveForecast(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {
@@ -531,7 +533,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     AddMenu(form, "mnuForecast", "Fore&cast").SetEnabled(false);
     AddMenu(form, "mnuSolve", "&Solve...", "mnuForecast");
     AddMenu(form, "mnuGoalSearch", "&Goal Search...", "mnuForecast").SetEnabled(false);
-    AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast");
     AddMenu(form, "mnuForecastSep1", "-", "mnuForecast");
     AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast").SetEnabled(false);
     AddMenu(form, "mnuCompare", "&Compare Series...", "mnuForecast").SetEnabled(false);
@@ -545,6 +547,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuDifference", [this] { DifferenceFile(); });
     clicked("mnuReset", [this] { ResetChanges(); });
     clicked("mnuSolve", [this] { ShowSolveDialog(); });
+    clicked("mnuSaveForecast", [this] { ShowSaveForecastDialog(); });
 
     // User
     auto& user = AddMenu(form, "mnuUser", "&User");

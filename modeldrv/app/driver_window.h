@@ -29,6 +29,7 @@ inline constexpr const char* ObeyFormName = "frmObey";
 inline constexpr const char* UserMenuDesignFormName = "UserMenuDesign";
 inline constexpr const char* SorryFormName = "Sorry";
 inline constexpr const char* SolveFormName = "frmSolve";
+inline constexpr const char* SaveForecastFormName = "SaveFcst";
 inline constexpr const char* EditorProgram = "wqedit";
 
 class DriverWindow : public DriverPresenter {
@@ -97,6 +98,7 @@ class DriverWindow : public DriverPresenter {
     void DesignUserMenuDesign(ui::Form& form);
     void DesignSorry(ui::Form& form);
     void DesignSolve(ui::Form& form);
+    void DesignSaveForecast(ui::Form& form);
     void WireMenus(ui::Form& form);
 
     void FileMenuOpened();
@@ -107,6 +109,7 @@ class DriverWindow : public DriverPresenter {
     void ShowObeyDialog();
     void ShowUserMenuDesign();
     void ShowSolveDialog();
+    void ShowSaveForecastDialog();
     void SolveLoaded(ui::Form& form);
     void SolveChosen(ui::Form& form);
     void ToggleView(bool& flag, const char* item);

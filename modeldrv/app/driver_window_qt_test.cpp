@@ -159,7 +159,10 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
         qt_backend->SendClick(dialog.Get("btnCancel"));
     });
     ui::App().LoadForm(SolveFormName).Show(true);
-    EXPECT_EQ(pictures_saved_, 4);
+    WhenShown(SaveForecastFormName, "txtBank", "SaveFcst",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(SaveForecastFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 5);
 }
 
 }  // namespace

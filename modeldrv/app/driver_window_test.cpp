@@ -418,6 +418,39 @@ TEST_F(DriverWindowTest, TheSolveDialogSolvesTheTypedRangeAndPutsTheRangeBack) {
     EXPECT_EQ(ui::App().FindForm(SolveFormName), nullptr);
 }
 
+TEST_F(DriverWindowTest, SaveForecastRegistersTheSavedBankAsANewSystem) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#BASEBANK", "BASE"}, {"#BASEPATH", "./"}});
+    engine_.effects["SUMMARY;"] = {
+        {"#CURRENTSTATUS",
+         "Q,2000,1,2009,4,SMALL,MACBANK,,AVERAGE,2,LINEAR,LEVEL,PCH,1,.2,25,2,4,.1"}};
+    engine_.sent.clear();
+    driver_->OnModal(SaveForecastFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Save Forecast");
+        // The open system's own base bank is refused and the dialog stays.
+        driver_->Type(dialog.Get("txtBank"), "./base.bnk");
+        driver_->Type(dialog.Get("txtLabel"), "High 'growth'");
+        driver_->AnswerBox(platform::AnswerOk,
+                           "You cannot save the forecast to the current base line forecast bank.");
+        driver_->Click(dialog.Get("btnOK"));
+        dialog.Get<ui::TextBox>("txtBank").SetText("");
+        driver_->Type(dialog.Get("txtBank"), "./scen.bnk");
+        driver_->AnswerBox(platform::AnswerOk, "'High growth' saved successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuSaveForecast");
+    EXPECT_EQ(engine_.sent,
+              (std::vector<std::string>{"SVMASTER ./ scen 'High growth' ;", "SUMMARY;"}));
+    EXPECT_EQ(ui::App().FindForm(SaveForecastFormName), nullptr);
+    EXPECT_EQ(Value(settings_, RegisterSection, "MD3"), "True");
+    EXPECT_EQ(Value("MD3.INI", "MD3", "Label"), "High growth");
+    EXPECT_EQ(Value("MD3.INI", "MD3", "Init"), "OWNMOD ./ scen;");
+    EXPECT_EQ(Value("MD3.INI", "MD3", "ModelBank"), "MACBANK");
+    EXPECT_EQ(Status(form), "Ready...");
+}
+
 TEST_F(DriverWindowTest, TheObeyDialogSendsTheFileAndReports) {
     ui::Form& form = Start();
     driver_->OnModal(ObeyFormName, [this](ui::Form& dialog) {
