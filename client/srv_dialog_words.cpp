@@ -28,6 +28,9 @@ constexpr std::array Rows{
     DialogWordRow{"SET SOLVE"sv, "USEACTUAL"sv, "USEACT"sv},
     DialogWordRow{"SET SOLVE"sv, "COMMENTARY"sv, "CHAT"sv},
     DialogWordRow{"SET SOLVE"sv, "ADDFACTORS"sv, "ADDFACTO"sv},
+    // The model driver's goal search: switched off in its own word, before the switch word
+    // alone is translated.
+    DialogWordRow{"SET GOAL"sv, "SEARCH OFF"sv, "G_SEARCH NO"sv},
     DialogWordRow{"SET GOAL"sv, "SEARCH"sv, "G_SEARCH"sv},
     DialogWordRow{"SET GOAL"sv, "ADD"sv, "G_ADD"sv},
     DialogWordRow{"SET GOAL"sv, "RELATIVE"sv, "G_REL"sv},

@@ -62,6 +62,8 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
         {"SET STOP OPTDIRECTORY=\"/tmp\";", "SET STOP OPTDIR=\"/tmp\";"},
         // The words belong to their own class only.
         {"Set Screen Width 5; Set Databank Days;", "Set Screen Width 5; Set Databank Days;"},
+        {"SET GOAL SEARCH OFF;", "SET GOAL G_SEARCH NO;"},
+        {"SET GOAL SEARCH; FCSOLVE;", "SET GOAL G_SEARCH; FCSOLVE;"},
         {"ASSIGN <LEVEL = GLOBAL> X DIRECT 1;", "ASSIGN <GLOBAL> X DIRECT 1;"},
         {"Copy <Databank Modify = Update> A AS B; Set Databank Update No Modify Update;",
          "Copy <Databank MODIFY=OVERLAY> A AS B; Set Databank Update No MODIFY OVERLAY;"},
@@ -167,6 +169,7 @@ const engine_case EngineCases[] = {
     {"", "Set Syntax ABORT NO;"},
     {"", "SET FILE PATH=\"\" DIRECTORY=\"/tmp\";"},
     {"", "SET STOP OPTDIRECTORY=\"/tmp\";"},
+    {"", "SET GOAL SEARCH OFF;"},
     {"",
      "Set Savefile Save Yes Append No Capture Input Filename REC.CMD Eject No Message No "
      "Errors No Mute Yes;"},

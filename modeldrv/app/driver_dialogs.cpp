@@ -1,10 +1,14 @@
 // The driver's dialogs laid out in twips: the open dialog (also the editing pick), the
 // simulation-bank question, the Obey dialog, the user menu designer and the small "Sorry" box
 // of the typed stop.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "frontend/session/profile_store.h"
 #include "frontend/session/text_routines.h"
 #include "modeldrv/app/driver_window.h"
+#include "modeldrv/core/save_forecast.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
@@ -230,6 +234,174 @@ void DriverWindow::DesignObey(ui::Form& form) {
 void DriverWindow::ShowObeyDialog() {
     ui::App().LoadForm(ObeyFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(ObeyFormName)) ui::App().Unload(*form);
+}
+
+// ---- frmSolve
+
+void DriverWindow::DesignSolve(ui::Form& form) {
+    form.caption = "Solve";
+    form.border_style = 3;
+    form.Resize(5160, 3120);
+    auto& range = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSolve", 120, 120, 3615, 1455);
+    range.caption = "Solve";
+    const auto label = [&](const char* name, const char* caption, int top) {
+        auto& text =
+            Place<ui::Label>(form, ui::ControlKind::Label, name, 120, top + 60, 1335, 255, &range);
+        text.caption = caption;
+    };
+    label("lblModels", "&Solve Models:", 240);
+    auto& models = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cmbFCMODELS", 1560, 240,
+                                       1935, 315, &range);
+    models.style = 2;
+    label("lblFrom", "&From:", 630);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtCHFF", 1560, 630, 1215, 315, &range);
+    label("lblTo", "&To:", 1020);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtCHLF", 1560, 1020, 1215, 315, &range);
+
+    auto& options =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraOptions", 120, 1680, 3615, 1275);
+    options.caption = "Options";
+    const auto check = [&](const char* name, const char* caption, int top) -> ui::CheckBox& {
+        auto& box = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, name, 120, top, 3375, 300,
+                                        &options);
+        box.caption = caption;
+        return box;
+    };
+    auto& active = check("chkFCACTIVE", "Calculate Implicit &AddFactors", 270);
+    auto& residuals = check("chkFCCALRES", "&Calculate Historical Residuals", 600);
+    check("chkFCUSEACT", "&Exclude Existing Endogenous", 930);
+
+    auto& ok = Button(form, "btnOK", "OK", 3900, 180);
+    form.SetDefaultButton(&ok);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 3900, 660);
+    form.SetCancelButton(&cancel);
+    Button(form, "btnOptions", "&Options...", 3900, 1140).SetEnabled(false);
+
+    // The two first switches exclude each other.
+    active.events.Click = [&active, &residuals] {
+        if (active.value() != 0) residuals.SetValue(0);
+    };
+    residuals.events.Click = [&active, &residuals] {
+        if (residuals.value() != 0) active.SetValue(0);
+    };
+    form.events.Load = [this, &form] { SolveLoaded(form); };
+    ok.events.Click = [this, &form] { SolveChosen(form); };
+    cancel.events.Click = [&form] { form.Unload(); };
+}
+
+void DriverWindow::SolveLoaded(ui::Form& form) {
+    CenterForm(form);
+    RefreshCurrentModelSystem(session_.current(), engine_);
+    const current_model_system_type& current = session_.current();
+    solve_load_ = LoadSolveSettings(engine_, current.FrequencyName == "Annual",
+                                    std::atoi(current.ModelCount.c_str()));
+    form.Get<ui::TextBox>("txtCHFF").SetText(solve_load_.form.from);
+    form.Get<ui::TextBox>("txtCHLF").SetText(solve_load_.form.to);
+    auto& models = form.Get<ui::ComboBox>("cmbFCMODELS");
+    models.Clear();
+    for (const std::string& model : solve_load_.models)
+        models.AddItem(model);
+    models.SetListIndex(solve_load_.form.model_item);
+    form.Get<ui::CheckBox>("chkFCACTIVE").SetValue(solve_load_.form.implicit_addfactors ? 1 : 0);
+    form.Get<ui::CheckBox>("chkFCCALRES").SetValue(solve_load_.form.historical_residuals ? 1 : 0);
+    form.Get<ui::CheckBox>("chkFCUSEACT").SetValue(solve_load_.form.exclude_endogenous ? 1 : 0);
+}
+
+void DriverWindow::SolveChosen(ui::Form& form) {
+    solve_form_type chosen = solve_load_.form;
+    chosen.from = form.Get<ui::TextBox>("txtCHFF").text();
+    chosen.to = form.Get<ui::TextBox>("txtCHLF").text();
+    chosen.model_item = std::max(0, form.Get<ui::ComboBox>("cmbFCMODELS").list_index());
+    chosen.implicit_addfactors = form.Get<ui::CheckBox>("chkFCACTIVE").value() != 0;
+    chosen.historical_residuals = form.Get<ui::CheckBox>("chkFCCALRES").value() != 0;
+    chosen.exclude_endogenous = form.Get<ui::CheckBox>("chkFCUSEACT").value() != 0;
+    // The historical-residuals dialog is not built yet: its question is answered as cancelled,
+    // which ends the waiting solve without solving.
+    const std::string output =
+        RunSolve(engine_, *this, chosen, solve_load_.kept, [] { return residual_choice_type{}; });
+    WriteCommandOutput("Solve", output);
+    form.Unload();
+}
+
+void DriverWindow::ShowSolveDialog() {
+    ShowStatus("Solve...");
+    ui::App().LoadForm(SolveFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(SolveFormName)) ui::App().Unload(*form);
+    ShowStatus("Ready...");
+}
+
+// ---- SaveFcst
+
+void DriverWindow::DesignSaveForecast(ui::Form& form) {
+    form.caption = SaveForecastCaption;
+    form.border_style = 3;
+    form.Resize(5760, 2400);
+    auto& bank_frame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraBank", 120, 120, 4140, 975);
+    bank_frame.caption = "Forecast &Bank";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtBank", 120, 300, 2655, 330, &bank_frame);
+    auto& files = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnFiles", 2895,
+                                           270, 1095, 375, &bank_frame);
+    files.caption = "&Files...";
+    auto& label_frame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraLabel", 120, 1200, 4140, 855);
+    label_frame.caption = "Forecast &Label";
+    auto& label = Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtLabel", 120, 300, 3870,
+                                     330, &label_frame);
+    label.max_length = static_cast<int>(MaxLabelLength);
+    auto& ok = Button(form, "btnOK", "OK", 4440, 180);
+    form.SetDefaultButton(&ok);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 4440, 660);
+    form.SetCancelButton(&cancel);
+    form.events.Load = [&form] { CenterForm(form); };
+    files.events.Click = [this, &form] {
+        ui::CommonDialog dialog;
+        dialog.dialog_title = "Forecast Bank";
+        dialog.default_ext = "bnk";
+        dialog.filter = "Banks (*.bnk)|*.bnk|All Files (*.*)|*.*";
+        dialog.filter_index = 1;
+        dialog.flags = ui::FileOverwritePrompt | ui::FileHideReadOnly | ui::FilePathMustExist |
+                       ui::FileMustExist;
+        try {
+            dialog.ShowSave();
+        } catch (const std::exception& error) {
+            ShowError(std::string("Unexpected Error\r\n") + error.what(), ProgramTitle);
+            return;
+        }
+        if (dialog.cancelled()) return;
+        form.Get<ui::TextBox>("txtBank").SetText(Trim(dialog.file_name));
+    };
+    ok.events.Click = [this, &form] {
+        save_forecast_form_type typed{form.Get<ui::TextBox>("txtBank").text(),
+                                      form.Get<ui::TextBox>("txtLabel").text()};
+        SaveForecastDialog dialog(register_, session_.current(), engine_, *this,
+                                  frontend::ProfileWorkDir());
+        const save_forecast_outcome_type outcome = dialog.Ok(typed);
+        form.Get<ui::TextBox>("txtBank").SetText(typed.bank);
+        if (outcome.saved) {
+            register_.Load();
+            form.Unload();
+        } else if (outcome.focus == save_forecast_focus::bank) {
+            form.SetFocus(form.Get("txtBank"));
+        } else if (outcome.focus == save_forecast_focus::label) {
+            form.SetFocus(form.Get("txtLabel"));
+        }
+    };
+    cancel.events.Click = [&form] { form.Unload(); };
+}
+
+void DriverWindow::ShowSaveForecastDialog() {
+    if (register_.CountFreeModelIds() == 0) {
+        ShowWarning("The limit of " + std::to_string(MaxModelSystems) +
+                        " model systems has been reached.  Delete one or more model systems.",
+                    ProgramTitle);
+        return;
+    }
+    ui::App().DoEvents();
+    ui::App().DoEvents();
+    ui::App().LoadForm(SaveForecastFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(SaveForecastFormName)) ui::App().Unload(*form);
+    ShowStatus("Ready...");
 }
 
 // ---- UserMenuDesign

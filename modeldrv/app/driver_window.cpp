@@ -356,6 +356,9 @@ void DriverWindow::RegisterForms() {
     ui::App().RegisterForm(UserMenuDesignFormName,
                            [this](ui::Form& form) { DesignUserMenuDesign(form); });
     ui::App().RegisterForm(SorryFormName, [this](ui::Form& form) { DesignSorry(form); });
+    ui::App().RegisterForm(SolveFormName, [this](ui::Form& form) { DesignSolve(form); });
+    ui::App().RegisterForm(SaveForecastFormName,
+                           [this](ui::Form& form) { DesignSaveForecast(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {
@@ -528,9 +531,9 @@ void DriverWindow::WireMenus(ui::Form& form) {
 
     // Forecast: the tools of the later dialogs stay disabled until they exist.
     AddMenu(form, "mnuForecast", "Fore&cast").SetEnabled(false);
-    AddMenu(form, "mnuSolve", "&Solve...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuSolve", "&Solve...", "mnuForecast");
     AddMenu(form, "mnuGoalSearch", "&Goal Search...", "mnuForecast").SetEnabled(false);
-    AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast");
     AddMenu(form, "mnuForecastSep1", "-", "mnuForecast");
     AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast").SetEnabled(false);
     AddMenu(form, "mnuCompare", "&Compare Series...", "mnuForecast").SetEnabled(false);
@@ -543,6 +546,8 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuForecast", [this] { RestoreStartFolder(); });
     clicked("mnuDifference", [this] { DifferenceFile(); });
     clicked("mnuReset", [this] { ResetChanges(); });
+    clicked("mnuSolve", [this] { ShowSolveDialog(); });
+    clicked("mnuSaveForecast", [this] { ShowSaveForecastDialog(); });
 
     // User
     auto& user = AddMenu(form, "mnuUser", "&User");
@@ -615,6 +620,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
         };
     };
     button("btn3dOpen", [this] { session_.OpenModelCommand(); });
+    button("btn3dSolve", [this] { ShowSolveDialog(); });
     button("btn3dHelp", [this] {
         const bool tips = options_.TipsOn;
         options_.TipsOn = false;

@@ -13,6 +13,7 @@
 #include "modeldrv/core/main_window_text.h"
 #include "modeldrv/core/model_register.h"
 #include "modeldrv/core/model_session.h"
+#include "modeldrv/core/solve_commands.h"
 #include "modeldrv/core/user_menu.h"
 
 namespace quorin::ui {
@@ -27,6 +28,8 @@ inline constexpr const char* SimBankFormName = "ChMysim";
 inline constexpr const char* ObeyFormName = "frmObey";
 inline constexpr const char* UserMenuDesignFormName = "UserMenuDesign";
 inline constexpr const char* SorryFormName = "Sorry";
+inline constexpr const char* SolveFormName = "frmSolve";
+inline constexpr const char* SaveForecastFormName = "SaveFcst";
 inline constexpr const char* EditorProgram = "wqedit";
 
 class DriverWindow : public DriverPresenter {
@@ -94,6 +97,8 @@ class DriverWindow : public DriverPresenter {
     void DesignObey(ui::Form& form);
     void DesignUserMenuDesign(ui::Form& form);
     void DesignSorry(ui::Form& form);
+    void DesignSolve(ui::Form& form);
+    void DesignSaveForecast(ui::Form& form);
     void WireMenus(ui::Form& form);
 
     void FileMenuOpened();
@@ -103,6 +108,10 @@ class DriverWindow : public DriverPresenter {
     void StartEditor();
     void ShowObeyDialog();
     void ShowUserMenuDesign();
+    void ShowSolveDialog();
+    void ShowSaveForecastDialog();
+    void SolveLoaded(ui::Form& form);
+    void SolveChosen(ui::Form& form);
     void ToggleView(bool& flag, const char* item);
     void ChooseColor();
     void ChooseFont();
@@ -128,6 +137,8 @@ class DriverWindow : public DriverPresenter {
     bool start_pending_ = false;
     int chosen_index_ = -1;
     int user_items_ = 0;
+    // What the Solve dialog read at load: the range put back after the solve.
+    solve_load_type solve_load_;
 };
 
 }  // namespace quorin::modeldrv

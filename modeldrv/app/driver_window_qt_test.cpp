@@ -147,7 +147,22 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
         qt_backend->SendClick(dialog.Get("btnCancel"));
     });
     ui::App().LoadForm(UserMenuDesignFormName).Show(true);
-    EXPECT_EQ(pictures_saved_, 3);
+    engine_.globals.insert({{"#MODELS", "1"},
+                            {"#MODEL1", "MACRO"},
+                            {"#CHFFY", "2000"},
+                            {"#CHFFP", "1"},
+                            {"#CHLFY", "2009"},
+                            {"#CHLFP", "4"},
+                            {"#FCCALRES", "2"}});
+    WhenShown(SolveFormName, "txtCHFF", "frmSolve", [](ui::Form& dialog) {
+        EXPECT_EQ(qt_backend->WidgetText(dialog.Get("txtCHFF")), "2000:1");
+        qt_backend->SendClick(dialog.Get("btnCancel"));
+    });
+    ui::App().LoadForm(SolveFormName).Show(true);
+    WhenShown(SaveForecastFormName, "txtBank", "SaveFcst",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(SaveForecastFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 5);
 }
 
 }  // namespace

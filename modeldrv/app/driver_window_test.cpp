@@ -112,8 +112,8 @@ TEST_F(DriverWindowTest, OpenModelOpensTheChosenSystemAndCloseModelClosesIt) {
     EXPECT_EQ(Status(form), "Ready...");
     EXPECT_TRUE(form.Get("mnuOptions").enabled());
     EXPECT_TRUE(form.Get("mnuForecast").enabled());
-    // Solving comes with its own dialog; until then its button stays off.
-    EXPECT_FALSE(form.Get("btn3dSolve").enabled());
+    // The solve button follows the open system.
+    EXPECT_TRUE(form.Get("btn3dSolve").enabled());
     driver_->ChooseMenu(form, "mnuHelp");
     EXPECT_EQ(form.Get("mnuModelHelp").caption, "MACBANK Help");
     driver_->ChooseMenu(form, "mnuFile");
@@ -367,6 +367,88 @@ TEST_F(DriverWindowTest, ColourAndFontOfTheOutputBoxAreKept) {
     EXPECT_EQ(again.Get("txtOutput").font.name, "DejaVu Sans Mono");
     EXPECT_TRUE(again.Get("txtOutput").font.bold);
     EXPECT_EQ(again.Get("txtOutput").back_color, ui::Rgb(0, 0, 128));
+}
+
+TEST_F(DriverWindowTest, TheSolveDialogSolvesTheTypedRangeAndPutsTheRangeBack) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#MODELS", "2"},
+                            {"#MODEL1", "MACRO"},
+                            {"#MODEL2", "PRICES"},
+                            {"#CHFFY", "2000"},
+                            {"#CHFFP", "1"},
+                            {"#CHLFY", "2009"},
+                            {"#CHLFP", "4"},
+                            {"#FCMODELS", "2"},
+                            {"#FCACTIVE", "1"},
+                            {"#FCCALRES", "1"},
+                            {"#FCUSEACT", "2"}});
+    engine_.sent.clear();
+    driver_->OnModal(SolveFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Solve");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtCHFF").text(), "2000:1");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtCHLF").text(), "2009:4");
+        auto& models = dialog.Get<ui::ComboBox>("cmbFCMODELS");
+        ASSERT_EQ(models.list_count(), 3);
+        EXPECT_EQ(models.text(), "MACRO");
+        EXPECT_EQ(dialog.Get<ui::CheckBox>("chkFCACTIVE").value(), 0);
+        EXPECT_EQ(dialog.Get<ui::CheckBox>("chkFCUSEACT").value(), 1);
+        // A typed range replaces what the box showed.
+        for (const auto& [box, typed] : {std::pair{"txtCHFF", "2001:1"}, {"txtCHLF", "2005:4"}}) {
+            dialog.Get<ui::TextBox>(box).SetText("");
+            driver_->Type(dialog.Get(box), typed);
+        }
+        driver_->Choose(dialog.Get("cmbFCMODELS"), "All Models");
+        // The residuals switch and the add-factor switch exclude each other.
+        driver_->Click(dialog.Get("chkFCCALRES"));
+        driver_->Click(dialog.Get("chkFCACTIVE"));
+        EXPECT_EQ(dialog.Get<ui::CheckBox>("chkFCCALRES").value(), 0);
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->Click(form.Get("btn3dSolve"));
+    EXPECT_EQ(engine_.sent,
+              (std::vector<std::string>{
+                  "Assign CHFFY 2001;Assign CHLFY 2005;Assign CHFFP 1;Assign CHLFP 4;Assign "
+                  "FCMODELS 1;Assign FCACTIVE 2;Assign FCCALRES 1;Assign FCUSEACT 2;",
+                  "SET GOAL G_SEARCH NO; FCSOLVE;",
+                  "Assign CHFFY 2000;Assign CHLFY 2009;Assign CHFFP 1;Assign CHLFP 4;"}));
+    EXPECT_NE(Output(form).find(" => Solve\r\n"), std::string::npos) << Output(form);
+    EXPECT_EQ(Status(form), "Ready...");
+    EXPECT_EQ(ui::App().FindForm(SolveFormName), nullptr);
+}
+
+TEST_F(DriverWindowTest, SaveForecastRegistersTheSavedBankAsANewSystem) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#BASEBANK", "BASE"}, {"#BASEPATH", "./"}});
+    engine_.effects["SUMMARY;"] = {
+        {"#CURRENTSTATUS",
+         "Q,2000,1,2009,4,SMALL,MACBANK,,AVERAGE,2,LINEAR,LEVEL,PCH,1,.2,25,2,4,.1"}};
+    engine_.sent.clear();
+    driver_->OnModal(SaveForecastFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Save Forecast");
+        // The open system's own base bank is refused and the dialog stays.
+        driver_->Type(dialog.Get("txtBank"), "./base.bnk");
+        driver_->Type(dialog.Get("txtLabel"), "High 'growth'");
+        driver_->AnswerBox(platform::AnswerOk,
+                           "You cannot save the forecast to the current base line forecast bank.");
+        driver_->Click(dialog.Get("btnOK"));
+        dialog.Get<ui::TextBox>("txtBank").SetText("");
+        driver_->Type(dialog.Get("txtBank"), "./scen.bnk");
+        driver_->AnswerBox(platform::AnswerOk, "'High growth' saved successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuSaveForecast");
+    EXPECT_EQ(engine_.sent,
+              (std::vector<std::string>{"SVMASTER ./ scen 'High growth' ;", "SUMMARY;"}));
+    EXPECT_EQ(ui::App().FindForm(SaveForecastFormName), nullptr);
+    EXPECT_EQ(Value(settings_, RegisterSection, "MD3"), "True");
+    EXPECT_EQ(Value("MD3.INI", "MD3", "Label"), "High growth");
+    EXPECT_EQ(Value("MD3.INI", "MD3", "Init"), "OWNMOD ./ scen;");
+    EXPECT_EQ(Value("MD3.INI", "MD3", "ModelBank"), "MACBANK");
+    EXPECT_EQ(Status(form), "Ready...");
 }
 
 TEST_F(DriverWindowTest, TheObeyDialogSendsTheFileAndReports) {
