@@ -294,7 +294,9 @@ int ReadBatchRequest(GraSpec& spec, std::string_view request, const BatchGraphFi
         const std::string third = in.Field(2);
         const std::optional<std::int16_t> hold = in.Integer16();
         if (!hold) return -1;
-        out.HoldSeconds = !third.empty() && third[0] >= '2' ? *hold : std::int16_t{-1};
+        out.HoldSeconds = !third.empty() && static_cast<unsigned char>(third[0]) >= '2'
+                              ? *hold
+                              : std::int16_t{-1};
         word = in.Word();
     }
     if (word == kGraph) {

@@ -72,6 +72,9 @@ TEST(GraBatch, SingleRequestsClauseByClause) {
         {"SCREEN 1;0;2;30 ", 0,
          "graph=QUORIN.GRA hold=30 orient=1 size=0x0 print=0 tofile=0 file="},
         {"SCREEN 1;0;;30 ", 0, plain},
+        // Bytes above 127 come after "2" too.
+        {"SCREEN 1;0;\xE9;30 ", 0,
+         "graph=QUORIN.GRA hold=30 orient=1 size=0x0 print=0 tofile=0 file="},
         {"SCREEN 1;0;9;-4 ", 0,
          "graph=QUORIN.GRA hold=-4 orient=1 size=0x0 print=0 tofile=0 file="},
         // The graph file name ends at ";": the values after it are passed over.
