@@ -241,6 +241,19 @@ std::string BatchStream::Field(std::size_t most) {
     return field;
 }
 
+std::vector<std::string> SplitBatchPath(std::string_view list) {
+    std::vector<std::string> folders;
+    while (true) {
+        const std::size_t end = list.find(';');
+        const std::string_view folder = list.substr(0, end);
+        if (!folder.empty()) folders.emplace_back(folder);
+        if (end == std::string_view::npos) break;
+        list.remove_prefix(end + 1);
+    }
+    if (folders.empty()) folders.emplace_back(".");
+    return folders;
+}
+
 std::string FindBatchGraphFile(const std::vector<std::string>& folders, const std::string& name) {
     namespace fs = std::filesystem;
     fs::path file(name);

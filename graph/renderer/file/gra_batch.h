@@ -71,6 +71,10 @@ class BatchStream {
 // or the file reader's own result.
 using BatchGraphFileReader = std::function<int(GraSpec& spec, const std::string& name)>;
 
+// The folders of a batch path list, in order; they are separated by ";" and empty ones are
+// left out, so a list that names none is the current folder alone.
+std::vector<std::string> SplitBatchPath(std::string_view list);
+
 // The path of `name` in the first folder that holds it, ".gra" added when the name has no
 // extension; empty when none does.
 std::string FindBatchGraphFile(const std::vector<std::string>& folders, const std::string& name);

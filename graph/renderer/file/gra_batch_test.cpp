@@ -242,6 +242,21 @@ TEST(GraBatch, PlotsFillGroupsThenTheDefaultGroup) {
     EXPECT_TRUE(second.Plots.empty());
 }
 
+TEST(GraBatch, BatchPathLists) {
+    const struct {
+        const char* List;
+        std::vector<std::string> Folders;
+    } cases[] = {
+        {"", {"."}},
+        {";;", {"."}},
+        {"/graphs", {"/graphs"}},
+        {"/graphs;/more", {"/graphs", "/more"}},
+        {";/a;;b dir;", {"/a", "b dir"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitBatchPath(c.List), c.Folders) << c.List;
+}
+
 TEST(GraBatch, FindsTheGraphFileInTheBatchFolders) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("gra_batch." + std::to_string(::getpid()));
