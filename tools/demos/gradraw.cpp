@@ -9,6 +9,9 @@
 // "--hold" the engine stops answering before the fetch, so that the wait dialog shows after
 // five seconds: "--cancel" answers it headless; "--qt SHOT.png" shows it as a real window,
 // saves its screenshot and clicks its Cancel.
+// "--request TEXT" reads TEXT as a batch graph request and prints, a line each, the result, the
+// graph file it names, the output record, the titles it sets and its series; the graph file
+// is named only, not read.
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/device/gra_segment.h"
 #include "graph/renderer/device/gra_text.h"
+#include "graph/renderer/file/gra_batch.h"
 #include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/plotcore.h"
 #include "graph/renderer/spec/gra_spec.h"
@@ -513,6 +517,40 @@ int Need(const NeedOptions& options) {
     return 0;
 }
 
+// ---- --request: what a batch graph request sets
+
+int Request(const char* text) {
+    GraSpec spec;
+    GraBatchOutput out;
+    std::string graph;
+    const int result = ReadBatchRequest(
+        spec, text,
+        [&](GraSpec&, const std::string& name) {
+            graph = name;
+            return 0;
+        },
+        out);
+    std::printf("result %d\ngraph %s\n", result, graph.c_str());
+    std::printf("Display %d\nPrint %d\nToFile %d\nOutputFile %s\nHoldSeconds %d\n", out.Display,
+                out.Print, out.ToFile, out.OutputFile.c_str(), out.HoldSeconds);
+    std::printf("Width %g\nHeight %g\nOrientation %d\n", static_cast<double>(out.Width),
+                static_cast<double>(out.Height), out.Orientation);
+    const std::pair<const char*, const TitleSpec*> titles[] = {{"TITLE", &spec.Titles.Main},
+                                                               {"SUBTITLE", &spec.Titles.Subtitle},
+                                                               {"FOOTNOTE", &spec.Titles.Footnote}};
+    for (const auto& [name, title] : titles)
+        if (title->Text.Length() > 0) std::printf("%s %s\n", name, title->Text.CStr());
+    const std::pair<const char*, const AxisLevel*> axes[] = {
+        {"XAXIS", &spec.Axes.XBottom}, {"YAXIS", &spec.Axes.YLeft}, {"YRAXIS", &spec.Axes.YRight}};
+    for (const auto& [name, axis] : axes)
+        if (axis->Title.Title.Inherit == 0)
+            std::printf("%s %s\n", name, axis->Title.Title.Value.CStr());
+    for (const auto& group : spec.DataArea.Groups)
+        for (const auto& plot : group->Plots)
+            std::printf("ELEMENT %s\nCAPTION %s\n", plot->Expression.CStr(), plot->Caption.CStr());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -538,9 +576,11 @@ int main(int argc, char** argv) {
         }
         return Need(options);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--request") == 0) return Request(argv[2]);
     std::fprintf(
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
-        "       gradraw --need SPEC.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]\n");
+        "       gradraw --need SPEC.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]\n"
+        "       gradraw --request TEXT\n");
     return 2;
 }
