@@ -211,6 +211,8 @@ ui::Form& GridBook::Load(const std::string& commandLine) {
     MenusForNoDocument();
     for (const char* later : LaterItems)
         form.Get(later).SetEnabled(false);
+    // The document windows live inside the main window: it shows before the first opens.
+    form.Show();
     std::string name = Trimmed(commandLine);
     if (name.empty()) return form;
     if (name.find('.') == std::string::npos) name += ".TBL";
@@ -226,6 +228,10 @@ ui::Form& GridBook::NewDocumentWindow(int slot) {
     ui::Form& form = ui::App().NewForm(DocumentFormName + std::to_string(slot));
     form.mdi_child = true;
     form.caption = slots_.Slot(slot).FileName;
+    // Each new window a step below and right of the one before, as a cascade places them.
+    const int step = static_cast<int>(windows_.size() % 6) * 450;
+    form.left = step;
+    form.top = step;
     form.Resize(6000, 4000);
     auto& sheet = form.Add<ui::Spread>(ui::ControlKind::Spread, "Table");
     sheet.width = 6000;
@@ -313,7 +319,7 @@ void GridBook::NewTable() {
 }
 
 bool GridBook::CloseActive() {
-    ui::Form* window = Window(ActiveSlot());
+    ui::Form* window = DocumentWindow(ActiveSlot());
     if (window == nullptr) return true;
     return window->Unload();
 }
@@ -335,7 +341,7 @@ void GridBook::SaveAs() {
     if (slots_.CurrentTable == 0) return;
     if (SaveDocumentAs(slots_, Port(), settings_.RecentFiles)) {
         const int slot = slots_.CurrentTable;
-        Window(slot)->caption = slots_.Slot(slot).FileName;
+        DocumentWindow(slot)->caption = slots_.Slot(slot).FileName;
         ShowRecentFiles();
     }
 }
@@ -344,13 +350,13 @@ int GridBook::ActiveSlot() const {
     return windows_.count(active_) != 0 ? active_ : 0;
 }
 
-ui::Form* GridBook::Window(int slot) const {
+ui::Form* GridBook::DocumentWindow(int slot) const {
     const auto at = windows_.find(slot);
     return at == windows_.end() ? nullptr : at->second;
 }
 
 ui::Spread& GridBook::Grid(int slot) const {
-    return Window(slot)->Get<ui::Spread>("Table");
+    return DocumentWindow(slot)->Get<ui::Spread>("Table");
 }
 
 void GridBook::MenusForDocument() {

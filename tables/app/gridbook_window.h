@@ -32,8 +32,8 @@ class GridBook {
     GridBook& operator=(const GridBook&) = delete;
 
     void RegisterForms();
-    // Loads the main window: settings, recent files, menus without a document, then the
-    // table the command line names ("sales" looks for SALES.TBL).
+    // Loads and shows the main window: settings, recent files, menus without a document, then
+    // the table the command line names ("sales" looks for SALES.TBL).
     ui::Form& Load(const std::string& commandLine);
     ui::Form* main_form() const { return main_; }
 
@@ -48,9 +48,9 @@ class GridBook {
 
     // The slot of the active document window, 0 without one.
     int ActiveSlot() const;
-    TableSlots& slots() { return slots_; }
+    TableSlots& Slots() { return slots_; }
     TablesSettings& settings() { return settings_; }
-    ui::Form* Window(int slot) const;
+    ui::Form* DocumentWindow(int slot) const;
     ui::Spread& Grid(int slot) const;
 
     void MenusForDocument();

@@ -80,8 +80,8 @@ TEST_F(GridBookTest, TheCommandLineOpensTheTableFoundAlongTheSearchPath) {
     EXPECT_EQ(main.caption, "QUORIN Tables");
     ASSERT_EQ(book.ActiveSlot(), 1);
     const std::string path = (folder_ / "tables" / "SALES.TBL").string();
-    EXPECT_EQ(book.slots().Slot(1).FileName, path);
-    EXPECT_EQ(book.Window(1)->caption, path);
+    EXPECT_EQ(book.Slots().Slot(1).FileName, path);
+    EXPECT_EQ(book.DocumentWindow(1)->caption, path);
     EXPECT_EQ(book.Grid(1).GetText(1, 2), "SALES");
     EXPECT_EQ(book.Grid(1).GetText(3, 3), "kept");
     EXPECT_EQ(book.settings().RecentFiles[0], path);
@@ -121,10 +121,10 @@ TEST_F(GridBookTest, TypedTextIsSavedAndTheFileReadsBackWithIt) {
     ui::Spread& grid = book_->Grid(1);
     driver().Focus(grid);
     driver().ClickCell(grid, 4, 5);
-    driver().Keys(*book_->Window(1), "Hello{ENTER}");
-    EXPECT_TRUE(book_->slots().Slot(1).Modified);
+    driver().Keys(*book_->DocumentWindow(1), "Hello{ENTER}");
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
     driver().ChooseMenu(Main(), "cmdSave");
-    EXPECT_FALSE(book_->slots().Slot(1).Modified);
+    EXPECT_FALSE(book_->Slots().Slot(1).Modified);
     TableDocument back;
     ASSERT_TRUE(ReadTableFile((folder_ / "tables" / "SALES.TBL").string(), {}, back).ok);
     EXPECT_EQ(back.Cell(4, 3).Text, "Hello");
@@ -138,11 +138,11 @@ TEST_F(GridBookTest, SaveAsWritesTheNamedFileAndRenamesTheWindow) {
     ASSERT_EQ(book_->ActiveSlot(), 1);
     driver().Focus(book_->Grid(1));
     driver().ClickCell(book_->Grid(1), 1, 2);
-    driver().Keys(*book_->Window(1), "GDP{ENTER}");
+    driver().Keys(*book_->DocumentWindow(1), "GDP{ENTER}");
     const std::string target = (folder_ / "work" / "NEW.TBL").string();
     driver().AnswerFile(target);
     driver().ChooseMenu(Main(), "cmdSaveAs");
-    EXPECT_EQ(book_->Window(1)->caption, target);
+    EXPECT_EQ(book_->DocumentWindow(1)->caption, target);
     EXPECT_EQ(book_->settings().RecentFiles[0], target);
     TableDocument back;
     ASSERT_TRUE(ReadTableFile(target, {}, back).ok);
@@ -154,15 +154,15 @@ TEST_F(GridBookTest, ClosingAModifiedTableAsksAndCancelKeepsIt) {
     const std::string before = Bytes(folder_ / "tables" / "SALES.TBL");
     driver().Focus(book_->Grid(1));
     driver().ClickCell(book_->Grid(1), 2, 2);
-    driver().Keys(*book_->Window(1), "typed{ENTER}");
-    EXPECT_TRUE(book_->slots().Slot(1).Modified);
+    driver().Keys(*book_->DocumentWindow(1), "typed{ENTER}");
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
     driver().AnswerBox(platform::AnswerCancel, "Table has been modified. Save?");
     driver().ChooseMenu(Main(), "cmdClose");
     EXPECT_EQ(book_->ActiveSlot(), 1);
     driver().AnswerBox(platform::AnswerNo, "Table has been modified. Save?");
     driver().ChooseMenu(Main(), "cmdClose");
     EXPECT_EQ(book_->ActiveSlot(), 0);
-    EXPECT_EQ(book_->slots().OpenCount(), 0);
+    EXPECT_EQ(book_->Slots().OpenCount(), 0);
     EXPECT_FALSE(Main().Get("mnuEdit").enabled());
     EXPECT_EQ(Bytes(folder_ / "tables" / "SALES.TBL"), before);
 }
@@ -190,7 +190,7 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
     check({"untitled", true, false, true});
     driver().AnswerFile((folder_ / "tables" / "SALES.TBL").string());
     driver().ChooseMenu(Main(), "cmdOpen");
-    EXPECT_EQ(book_->slots().OpenCount(), 2);
+    EXPECT_EQ(book_->Slots().OpenCount(), 2);
     check({"named", true, true, true});
 }
 
