@@ -188,6 +188,7 @@ void GridBook::DesignMain(ui::Form& form) {
         dialog.filter =
             "Windows Tables (*.TBL)|*.TBL|QUORIN/32 Tables (*.TAB)|*.TAB|All Files (*.*)|*.*";
         dialog.filter_index = 1;
+        dialog.flags = ui::FileMustExist | ui::FileHideReadOnly;
         dialog.ShowOpen();
         const std::string name = Trimmed(dialog.cancelled() ? std::string() : dialog.file_name);
         if (!name.empty()) OpenTableFile(name);
@@ -420,7 +421,11 @@ SavePort GridBook::Port() {
         ui::CommonDialog dialog;
         dialog.dialog_title = "Save Table As";
         dialog.default_ext = "TBL";
-        dialog.filter = "Windows Tables (*.TBL)|*.TBL|QUORIN/32 Tables (*.TAB)|*.TAB";
+        dialog.filter = std::string("Windows Tables (*.TBL)|*.TBL|") +
+                        "QUORIN/32 Tables (*.TAB)|*.TAB|" +
+                        "Tab Delimited PRI Files (*.PRI)|*.PRI|" + "All Files (*.*)|*.*";
+        dialog.filter_index = 1;
+        dialog.flags = ui::FileOverwritePrompt | ui::FileHideReadOnly;
         dialog.ShowSave();
         return dialog.cancelled() ? std::string() : dialog.file_name;
     };

@@ -167,6 +167,34 @@ TEST_F(GridBookTest, ClosingAModifiedTableAsksAndCancelKeepsIt) {
     EXPECT_EQ(Bytes(folder_ / "tables" / "SALES.TBL"), before);
 }
 
+TEST_F(GridBookTest, ExitAsksForEachModifiedTableAndCancelKeepsTheProgram) {
+    book_->Load("sales");
+    driver().Focus(book_->Grid(1));
+    driver().ClickCell(book_->Grid(1), 2, 3);
+    driver().Keys(*book_->DocumentWindow(1), "x{ENTER}");
+    driver().AnswerBox(platform::AnswerCancel, "Table has been modified. Save?");
+    driver().ChooseMenu(Main(), "cmdExit");
+    ASSERT_NE(book_->main_form(), nullptr);
+    EXPECT_EQ(book_->ActiveSlot(), 1);
+    driver().AnswerBox(platform::AnswerYes, "Table has been modified. Save?");
+    driver().ChooseMenu(Main(), "cmdExit");
+    EXPECT_EQ(book_->main_form(), nullptr);
+    TableDocument back;
+    ASSERT_TRUE(ReadTableFile((folder_ / "tables" / "SALES.TBL").string(), {}, back).ok);
+    EXPECT_EQ(back.Cell(2, 1).Text, "x");
+}
+
+TEST_F(GridBookTest, SavingAsTextIsNotYetPossibleAndKeepsTheTablesName) {
+    book_->Load("sales");
+    const std::string name = book_->Slots().Slot(1).FileName;
+    const std::string target = (folder_ / "work" / "OUT.PRI").string();
+    driver().AnswerFile(target);
+    driver().AnswerBox(platform::AnswerOk, "Cannot save " + target);
+    driver().ChooseMenu(Main(), "cmdSaveAs");
+    EXPECT_EQ(book_->Slots().Slot(1).FileName, name);
+    EXPECT_FALSE(fs::exists(target));
+}
+
 TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
     book_->Load("");
     struct Step {
