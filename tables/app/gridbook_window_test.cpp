@@ -195,6 +195,20 @@ TEST_F(GridBookTest, SavingAsTextIsNotYetPossibleAndKeepsTheTablesName) {
     EXPECT_FALSE(fs::exists(target));
 }
 
+TEST_F(GridBookTest, ARecentFileFromTablesIniReopensFromTheFileMenu) {
+    const std::string path = (folder_ / "tables" / "SALES.TBL").string();
+    std::ofstream(folder_ / "TABLES.INI", std::ios::binary)
+        << "[FILES]\r\nFILE1=" << path << "\r\n";
+    book_->Load("");
+    auto& first = Main().Get<ui::Menu>("cmdRecent", 0);
+    EXPECT_TRUE(first.visible);
+    EXPECT_EQ(first.caption, "&1 " + path);
+    EXPECT_FALSE(Main().Get<ui::Menu>("cmdRecent", 1).visible);
+    driver().ChooseMenu(Main(), "cmdRecent", 0);
+    ASSERT_EQ(book_->ActiveSlot(), 1);
+    EXPECT_EQ(book_->Grid(1).GetText(1, 2), "SALES");
+}
+
 TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
     book_->Load("");
     struct Step {
