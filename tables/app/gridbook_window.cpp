@@ -1,6 +1,7 @@
 // The main window, its document windows and the File menu.
 #include "tables/app/gridbook_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -193,6 +194,8 @@ void GridBook::DesignMain(ui::Form& form) {
         const std::string name = Trimmed(dialog.cancelled() ? std::string() : dialog.file_name);
         if (!name.empty()) OpenTableFile(name);
     };
+    form.Get("cmdCascade").events.Click = [this] { Arrange(false); };
+    form.Get("cmdTile").events.Click = [this] { Arrange(true); };
     form.Get("cmdClose").events.Click = [this] { CloseActive(); };
     form.Get("cmdSave").events.Click = [this] { Save(); };
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
@@ -358,6 +361,24 @@ ui::Form* GridBook::DocumentWindow(int slot) const {
 
 ui::Spread& GridBook::Grid(int slot) const {
     return DocumentWindow(slot)->Get<ui::Spread>("Table");
+}
+
+void GridBook::Arrange(bool tile) {
+    if (main_ == nullptr || windows_.empty()) return;
+    const int count = static_cast<int>(windows_.size());
+    const int width = std::max(main_->width() / count, 1);
+    int i = 0;
+    for (auto& [slot, window] : windows_) {
+        if (tile) {
+            window->left = i * width;
+            window->top = 0;
+            window->Resize(width, main_->height());
+        } else {
+            window->left = window->top = (i % 6) * 450;
+            window->Resize(6000, 4000);
+        }
+        ++i;
+    }
 }
 
 void GridBook::MenusForDocument() {

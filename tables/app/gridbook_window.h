@@ -53,6 +53,9 @@ class GridBook {
     ui::Form* DocumentWindow(int slot) const;
     ui::Spread& Grid(int slot) const;
 
+    // Window > Cascade (each a step below and right of the one before) and Tile (side by side
+    // across the main window).
+    void Arrange(bool tile);
     void MenusForDocument();
     void MenusForNoDocument();
     // The File menu as it opens: document commands follow the active document.

@@ -165,6 +165,11 @@ TEST_F(GridBookTest, ClosingAModifiedTableAsksAndCancelKeepsIt) {
     EXPECT_EQ(book_->Slots().OpenCount(), 0);
     EXPECT_FALSE(Main().Get("mnuEdit").enabled());
     EXPECT_EQ(Bytes(folder_ / "tables" / "SALES.TBL"), before);
+    // The freed slot and its window's name serve the next table.
+    driver().ChooseMenu(Main(), "cmdRecent", 0);
+    ASSERT_EQ(book_->ActiveSlot(), 1);
+    EXPECT_EQ(book_->Grid(1).GetText(1, 2), "SALES");
+    EXPECT_TRUE(Main().Get("mnuEdit").enabled());
 }
 
 TEST_F(GridBookTest, ExitAsksForEachModifiedTableAndCancelKeepsTheProgram) {
@@ -207,6 +212,23 @@ TEST_F(GridBookTest, ARecentFileFromTablesIniReopensFromTheFileMenu) {
     driver().ChooseMenu(Main(), "cmdRecent", 0);
     ASSERT_EQ(book_->ActiveSlot(), 1);
     EXPECT_EQ(book_->Grid(1).GetText(1, 2), "SALES");
+}
+
+TEST_F(GridBookTest, TileSetsTheTablesSideBySideAndCascadeStepsThem) {
+    book_->Load("sales");
+    driver().AnswerBox(platform::AnswerYes, "Open a new Table?");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ASSERT_EQ(book_->Slots().OpenCount(), 2);
+    ui::Form& first = *book_->DocumentWindow(1);
+    ui::Form& second = *book_->DocumentWindow(2);
+    driver().ChooseMenu(Main(), "cmdTile");
+    EXPECT_EQ(first.left, 0);
+    EXPECT_EQ(second.left, Main().width() / 2);
+    EXPECT_EQ(first.width(), second.width());
+    driver().ChooseMenu(Main(), "cmdCascade");
+    EXPECT_EQ(first.left, 0);
+    EXPECT_EQ(second.left, 450);
+    EXPECT_EQ(second.top, 450);
 }
 
 TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
