@@ -1,0 +1,36 @@
+// gridbook: the tables program. The command line names a table to open ("sales" opens
+// SALES.TBL found along the search path).
+#include <QApplication>
+
+#include <string>
+
+#include "platform/ui/form.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_app.h"
+#include "tables/app/gridbook_window.h"
+#include "tables/core/table_slots.h"
+
+int main(int argc, char** argv) {
+    using namespace quorin;
+    std::string command_line;
+    for (int i = 1; i < argc; ++i) {
+        if (!command_line.empty()) command_line += ' ';
+        command_line += argv[i];
+    }
+    std::string program_folder = argc > 0 ? argv[0] : "";
+    const auto slash = program_folder.find_last_of('/');
+    program_folder = slash == std::string::npos ? "" : program_folder.substr(0, slash + 1);
+    ui::QtBackend backend;
+    ui::App().SetBackend(&backend);
+    {
+        tables::GridBook book(tables::SettingsFileName, program_folder);
+        book.RegisterForms();
+        ui::Form& form = book.Load(command_line);
+        form.Show(true);
+        if (form.loaded()) ui::App().Unload(form);
+    }
+    ui::App().UnloadAll();
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
+    return 0;
+}

@@ -1,0 +1,110 @@
+// The tables program's windows as real windows: the Qt backend on an X server of the test's
+// own (xvfb-run). The headless flows run again: two tables open in the main window, a cell typed
+// as the user types it, the table saved; the main window is saved as a PNG.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/control.h"
+#include "platform/ui/form.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/spread.h"
+#include "platform/ui/ui_app.h"
+#include "tables/app/gridbook_window.h"
+#include "tables/core/table_file.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace quorin::tables {
+namespace {
+
+namespace fs = std::filesystem;
+
+ui::QtBackend* qt_backend = nullptr;
+
+std::string Picture(const std::string& name) {
+    return std::string(QUORIN_GRIDBOOK_QT_OUTPUT) + "/" + name + ".png";
+}
+
+void Settle() {
+    for (int i = 0; i < 20; ++i)
+        qt_backend->Pump();
+    qt_backend->Settle();
+}
+
+TEST(GridBookQt, TheMainWindowWithTwoTablesTakesTypingAndSaves) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("gridbook_qt_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    for (const char* name : {"SALES", "COSTS"}) {
+        TableDocument doc;
+        doc.Row(1, 1).Expression = name;
+        doc.Row(1, 2).Expression = "=";
+        doc.Column(1, 1).Expression = "1995";
+        doc.Column(1, 2).Expression = "1996";
+        doc.Cell(2, 1).Value = 12;
+        doc.Cell(1, 2).Text = "note";
+        doc.Cell(1, 2).TextEntered = true;
+        doc.Cell(1, 2).Format.Bold = true;
+        ASSERT_TRUE(
+            WriteTableFile(doc, (folder / (std::string(name) + ".TBL")).string(), false).ok);
+    }
+    ui::App().Reset();
+    ui::App().SetBackend(qt_backend);
+    {
+        GridBook book((folder / "TABLES.INI").string(), "");
+        book.RegisterForms();
+        ui::Form& main = book.Load("sales");
+        main.Show();
+        main.Activate();
+        Settle();
+        ASSERT_TRUE(book.OpenTableFile((folder / "COSTS.TBL").string()));
+        Settle();
+        ASSERT_EQ(book.Slots().OpenCount(), 2);
+        ui::Form& costs = *book.DocumentWindow(2);
+        ui::Spread& grid = book.Grid(2);
+        EXPECT_EQ(qt_backend->WidgetCell(grid, 2, 1), "COSTS");
+        // Typed as a user would, through the window system.
+        qt_backend->SendCellClick(grid, 4, 3);
+        Settle();
+        qt_backend->SendText(costs, "Typed");
+        qt_backend->SendKey(costs, ui::KeyReturn);
+        Settle();
+        EXPECT_EQ(grid.GetText(3, 4), "Typed");
+        EXPECT_TRUE(qt_backend->Screenshot(main, Picture("MDIMain")));
+        EXPECT_TRUE(book.Slots().Slot(2).Modified);
+        EXPECT_EQ(book.ActiveSlot(), 2);
+        main.Get<ui::Menu>("cmdSave").UserChoose();
+        TableDocument back;
+        ASSERT_TRUE(ReadTableFile((folder / "COSTS.TBL").string(), {}, back).ok);
+        EXPECT_EQ(back.Cell(3, 2).Text, "Typed");
+        // A word typed into a row that takes numbers keeps no text.
+        EXPECT_EQ(back.Cell(2, 1).Value, 12);
+        EXPECT_EQ(back.Cell(1, 2).Text, "note");
+        ui::App().UnloadAll();
+    }
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
+    ASSERT_EQ(::chdir(fs::temp_directory_path().c_str()), 0);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorin::tables
+
+int main(int argc, char** argv) {
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_GRIDBOOK_QT_OUTPUT,
+                                                   quorin::tables::qt_backend);
+}
