@@ -3,7 +3,7 @@
 // (PostScript), .hpgl or .plt (HPGL), .jpg (a 6 x 4 in JPEG picture, 72 pixels an inch).
 // "--show OUT.png" shows it in a picture box of a form and saves what the box shows; with
 // "--qt" the form is a real window (Qt) and OUT.png is its screenshot.
-// "--need SPEC.txt" starts an engine through the client link, runs the SPEC's "run" lines as
+// "--need GRAPH.txt" starts an engine through the client link, runs the file's "run" lines as
 // commands, builds the graph specification its "group", "plot", "xy" and "own" lines describe,
 // and prints the series it needs, what was fetched and the messages of what was not. With
 // "--hold" the engine stops answering before the fetch, so that the wait dialog shows after
@@ -580,7 +580,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
-        "       gradraw --need SPEC.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]\n"
+        "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]\n"
         "       gradraw --request TEXT\n");
     return 2;
 }

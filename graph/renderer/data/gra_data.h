@@ -33,7 +33,7 @@ struct GraData {
     GraPeriod EndPosition;
     std::vector<std::unique_ptr<GraRequirement>> Requirements;
 
-    // Adds the spec's requirements; the list is never cleared.
+    // Adds the graph's requirements; the list is never cleared.
     void Need(const GraSpec& spec);
     // Fetches every requirement over `source`; true when each got data.
     bool Satisfy(GraDataSource& source);

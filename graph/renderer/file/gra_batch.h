@@ -1,6 +1,6 @@
 // Batch graph requests: one line of text, composed by the engine's GRAPH command, that names a
 // graph file, titles, series and where the graph goes. The reader starts from the graph file,
-// applies the request's clauses to the specification and fills the output record.
+// applies the request's clauses to the GraSpec and fills the output record.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +67,7 @@ class BatchStream {
     std::string word_;
 };
 
-// Finds a request's graph file and reads it into the specification: 0, 4 when it is not found,
+// Finds a request's graph file and reads it into the GraSpec: 0, 4 when it is not found,
 // or the file reader's own result.
 using BatchGraphFileReader = std::function<int(GraSpec& spec, const std::string& name)>;
 

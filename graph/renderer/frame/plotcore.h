@@ -64,7 +64,7 @@ short graGetSize(GraHandle session, GraHandle spec, float* width, float* height,
                  short* orientation);
 short graCreateData(GraHandle session, GraHandle* data);
 short graDeleteData(GraHandle session, GraHandle data);
-// Adds the series the specification needs to the data.
+// Adds the series the graph needs to the data.
 short graNeed(GraHandle session, GraHandle spec, GraHandle data);
 // Fetches them from the engine session whose handle variable is given; 0 when every series
 // arrived, else 14. The variable holds the same handle afterwards.

@@ -1,4 +1,4 @@
-// Names of the graph's elements and of a page's elements, the names of the specification's
+// Names of the graph's elements and of a page's elements, the names of the GraSpec's
 // enumerations, and the segment names that compose and parse them: kind, then "_" and up to
 // two indexes. Hit paths are resolved back to the innermost named element.
 #pragma once

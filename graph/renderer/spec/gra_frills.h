@@ -1,6 +1,6 @@
-// The frills block of a specification and its four owned lists: text messages, boxes, ovals
-// and lines. A record's styles inherit from the block of the specification holding it, so a
-// record appended from another specification is first re-made for this one.
+// The frills block of a GraSpec and its four owned lists: text messages, boxes, ovals
+// and lines. A record's styles inherit from the block of the GraSpec holding it, so a
+// record appended from another GraSpec is first re-made for this one.
 #pragma once
 
 #include <cstdint>

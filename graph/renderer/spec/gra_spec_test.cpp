@@ -33,7 +33,7 @@ TEST(GraSpecModel, DefaultSpecificationMatchesTheReviewedListing) {
         FAIL() << "the listing differs from " << path << "; the new one is in "
                << QUORIN_GRAPH_OUTPUT;
     }
-    EXPECT_EQ(got.find("(outside)"), std::string::npos) << "every parent lies in the spec";
+    EXPECT_EQ(got.find("(outside)"), std::string::npos) << "every parent lies in the same GraSpec";
 }
 
 TEST(GraSpecModel, InheritanceWalksToTheNearestOwnValue) {
