@@ -752,13 +752,16 @@ bool WidgetFits(const Control& control, const QWidget& widget) {
 }
 
 void MirrorColours(Color back_color, Color fore_color, QWidget& widget) {
-    // Every role is set, so that nothing is inherited from the form.
+    // Every role is set, so that nothing is inherited from the form. The text colours are
+    // set for the active and inactive states only: a disabled control keeps the desktop's
+    // greyed text, so that it looks disabled.
     QPalette palette = QApplication::palette(&widget);
     QColor back = ToQColor(back_color), fore = ToQColor(fore_color);
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
         palette.setColor(role, back.isValid() ? back : palette.color(role));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, fore.isValid() ? fore : palette.color(role));
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, role, fore.isValid() ? fore : palette.color(group, role));
     if (widget.palette() != palette) widget.setPalette(palette);
     widget.setAutoFillBackground(back.isValid());
 }
